@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz/graphics/Canvas.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
@@ -181,6 +182,35 @@ void TableCell::copySideSplits(const Container& content) {
             setSideSplit(ownTurns.toPhysicalSide(side));
         }
     }
+}
+
+bool TableCell::collapsesBorders() const {
+    return getPropertyList() && cellFlagSet(getOrientedProperties(), kCellBorderCollapse);
+}
+
+std::vector<CollapsedBorderSegment> TableCell::getCollapsedBorderSegments() const {
+    if (!collapsedBorders_.empty() || !collapsesBorders()) return collapsedBorders_;
+    std::vector<BorderSegment> pieces;
+    painter_.collectBorderSegments(pieces, getSplitSides() & 0x0F, edgeFlags_,
+                                   *getPropertyList());
+    std::vector<CollapsedBorderSegment> out;
+    out.reserve(pieces.size());
+    for (const BorderSegment& piece : pieces) {
+        out.push_back(CollapsedBorderSegment{piece.x + getMarginLeft(), piece.y + getMarginTop(),
+                                             piece.horizontal != 0, piece.length, piece.thickness,
+                                             piece.color, piece.style});
+    }
+    return out;
+}
+
+void TableCell::drawCollapsedBorders(__AbstractCanvas& canvas) const {
+    if (!collapsesBorders()) return;
+    // The grid's segments start at the cell's border box.
+    const float dx = getMarginLeft();
+    const float dy = getMarginTop();
+    canvas.translate(dx, dy);
+    painter_.drawCollapsedBorders(canvas, getSplitSides() & 0x0F, edgeFlags_, *getPropertyList());
+    canvas.translate(-dx, -dy);
 }
 
 }  // namespace qz

@@ -17,6 +17,7 @@
 
 namespace qz {
 
+class __AbstractCanvas;
 class ContentFlowIterator;
 struct TableLayoutEnhancementData;
 
@@ -99,10 +100,22 @@ class TableCell : public Container {
     float getStoredWidth() const { return storedWidth_; }
     void setStoredWidth(float width) { storedWidth_ = width; }
 
-    // The segments of the collapsed borders the cell draws; empty for separate borders.
-    const std::vector<CollapsedBorderSegment>& getCollapsedBorderSegments() const {
-        return collapsedBorders_;
-    }
+    // Where a cell that spans rows was made from: the flow over its row's cells standing at
+    // it, the flow over the table's rows standing at its row, and the flow of its content.
+    struct SpanFlows {
+        std::shared_ptr<ContentFlowIterator> cell;
+        std::shared_ptr<ContentFlowIterator> row;
+        std::shared_ptr<ContentFlowIterator> content;
+    };
+    SpanFlows& spanFlows() { return spanFlows_; }
+    const SpanFlows& spanFlows() const { return spanFlows_; }
+
+    // The segments of the collapsed borders the cell draws, in its margin box (those set, else
+    // those of the table's collapsed-border grid); empty for separate borders.
+    std::vector<CollapsedBorderSegment> getCollapsedBorderSegments() const;
+    // Draws the cell's collapsed borders, the canvas standing at the cell's margin box.
+    void drawCollapsedBorders(__AbstractCanvas& canvas) const;
+    bool collapsesBorders() const;
     void setCollapsedBorderSegments(std::vector<CollapsedBorderSegment> segments) {
         collapsedBorders_ = std::move(segments);
     }
@@ -119,6 +132,7 @@ class TableCell : public Container {
     float storedWidth_ = 0.0f;
     IntrinsicWidths widths_;
     std::vector<CollapsedBorderSegment> collapsedBorders_;
+    SpanFlows spanFlows_;
 };
 
 // The button that opens a table viewer; it knows the table it belongs to (not owned).

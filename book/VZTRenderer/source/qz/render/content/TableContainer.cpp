@@ -16,11 +16,13 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/TableCell.h"
 #include "qz/render/content/TableContent.h"
+#include "qz/render/content/TableLayoutData.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RendererProperties.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/tables/LayoutConstants.h"
 #include "qzsdk/PropertyList.h"
@@ -31,6 +33,9 @@ namespace {
 
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
+
+// The key under which a table opened in the viewer also records the positions it laid out.
+constexpr uint32_t kKeyedTablePositions = 4;
 
 // The affordance sizes in points.
 constexpr double kAffordanceButtonPt = static_cast<double>(12.24f);
@@ -265,10 +270,26 @@ void TableContainer::sizeToLastChild() {
 
 LayoutResult TableContainer::doLayout(const std::shared_ptr<LayoutContext>& context,
                                       const std::shared_ptr<ContentFlowIterator>& flow) {
-    LayoutResult result;
     const auto state = flow ? flow->getOwner() : nullptr;
     const auto section = state ? state->getSection() : nullptr;
-    if (!state || !section || !section->getLayoutSettings()) return result;
+    if (!state || !section || !section->getLayoutSettings()) return LayoutResult();
+    const bool keyed =
+        section->getLayoutSettings()->isFeatureEnabled() && tableProperties_ &&
+        (readTableFeatures(OrientedPropertyList(tableProperties_, getWritingTurns())) &
+         kTablePanZoom) != 0;
+    LayoutResult result = layoutTable(context, flow, keyed);
+    if (keyed && result.getPositions()) {
+        const qzsdk::__PositionSet laidOut = *result.getPositions();
+        result.addKeyedPositions(kKeyedTablePositions, laidOut);
+    }
+    return result;
+}
+
+LayoutResult TableContainer::layoutTable(const std::shared_ptr<LayoutContext>& context,
+                                         const std::shared_ptr<ContentFlowIterator>& flow,
+                                         bool keyed) {
+    LayoutResult result;
+    const auto state = flow->getOwner();
     topAffordance_ = nullptr;
     bottomAffordance_ = nullptr;
     removeAllChildren(true);
@@ -276,6 +297,11 @@ LayoutResult TableContainer::doLayout(const std::shared_ptr<LayoutContext>& cont
     uint32_t flags = 0;
     std::unique_ptr<TableContent> content = createTableContent(context, flow, mode, flags);
     if (!content) return result;
+    if (keyed && RendererProperty::minLineGap != 0) {
+        // Lines of a table opened in the viewer keep no gap of their own.
+        content->getOrientedProperties().setProperty(
+            RendererProperty::minLineGap, PropertyValue::fromFloat(0.0f, PropertyValue::px), true);
+    }
     // A caption before the table takes the top of the box; the table goes below it.
     LayoutResult caption = placeCaption(context, flow, *content, nullptr, mode);
     if (!caption.isEmpty()) {

@@ -106,6 +106,10 @@ class TableContainer : public Container {
                               const std::shared_ptr<ContentFlowIterator>& flow,
                               TableContent& content, const Container* bottom, int layoutMode);
     void sizeToLastChild();
+    // The table's layout on the page (doLayout records its positions under key 4 as well when
+    // the table opens in the viewer and the layout feature is on).
+    LayoutResult layoutTable(const std::shared_ptr<LayoutContext>& context,
+                             const std::shared_ptr<ContentFlowIterator>& flow, bool keyed);
 
     std::shared_ptr<RenderPropertyList> tableProperties_;
     TableAffordanceTop* topAffordance_ = nullptr;

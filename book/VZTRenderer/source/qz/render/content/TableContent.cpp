@@ -302,8 +302,11 @@ bool TableContent::generateTableBorderCollapsingData(
                                      std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(r) + 1,
                                                   rows.end(), isTableRow);
             if (lastOfTable) rowFlags |= 8;
+            // The row holds its section's style under its own and has the table's as parent:
+            // cells read the table's borders from their row's parent.
             auto rowStyle = tableStyleOfStructure(rows[r], section, getDigitalBook());
-            rowStyle->setParent(sectionStyle);
+            rowStyle->applyProperties(sectionStyle, false);
+            rowStyle->setParent(tableStyle());
             collapseRowBorders(rows, r, rowIndex, section, rowStyle, rowFlags, wrappers,
                                isFirstRow);
             // The first row's flags (the last-row flag of a one-row table with them) end here.

@@ -22,6 +22,7 @@ class IStructure;
 namespace qz {
 
 class ContentFlowIterator;
+class LayoutState;
 class MeasureContext;
 class RenderDocSection;
 class TableCache;
@@ -97,6 +98,13 @@ class TableContent : public Scale2FitContainer {
     // layout state for the page that continues the table.
     LayoutResult doLayout(const ContextPtr& context, const FlowPtr& flow) override;
     bool onChildLayoutStarted(Container* child) override;
+    void applyProperties(Container* parent, const std::shared_ptr<RenderPropertyList>& style) override;
+    void setAvailableSize(const AvailableSize& size, float stateHint) override;
+    void performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode) override;
+    // A table is paginated as its page is, not scaled into one.
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        return Container::getPaginationLayoutPolicy();
+    }
     // Makes the layout data (or takes the data an earlier page handed over): features, column
     // entries, collapsed borders and column widths.
     void createLayoutData(const std::shared_ptr<RenderDocSection>& section, const FlowPtr& flow);
@@ -109,7 +117,8 @@ class TableContent : public Scale2FitContainer {
     // Lays out the row the flow stands at for measuring and adds what each of its cells
     // measured to the cell grid; the count of measured cells grows.
     void measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
-                    uint32_t limit);
+                    uint32_t limit, const std::vector<std::pair<int32_t, int32_t>>* important = nullptr,
+                    size_t* importantCursor = nullptr);
 
     // What rows read and write.
     float getColumnWidth(size_t index) const;
@@ -129,6 +138,8 @@ class TableContent : public Scale2FitContainer {
     TableRow* getCurrentRow() const { return currentRow_; }
     int32_t getFirstRowIndex() const { return firstRowIndex_; }
     uint32_t getHeaderRowCount() const { return headerRowCount_; }
+    // The layout state of the page being laid out; null outside a layout.
+    std::shared_ptr<LayoutState> getRowsLayoutState() const { return rowsState_.lock(); }
 
   private:
     TableLayoutEnhancementData& data();
@@ -144,10 +155,16 @@ class TableContent : public Scale2FitContainer {
 
     // The row flow of one page.
     void layoutHeader(const ContextPtr& context, const FlowPtr& it);
+    // A stacked table: its rows lay their cells out one under the other.
+    void prepareStacked();
+    // Cells whose row spans go on from the page before stand beside the first rows again.
+    void continuePendingSpans(const ContextPtr& context);
     void layoutSectionRows(const ContextPtr& context, const FlowPtr& rows, bool isBody,
                            qzsdk::SymbolID kind);
     TableRow* createRow(const FlowPtr& rows, qzsdk::SymbolID kind, FlowPtr& cells);
     void releaseRow(TableRow* row);
+    void applySectionStyle(TableRow& row, const std::shared_ptr<qzsdk::IStructure>& section);
+    void restoreSpans(const std::vector<TableCell*>& spanning, const std::vector<float>& carried);
     void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
     void finishRows(const FlowPtr& it);
     void handOver(const FlowPtr& it);
@@ -156,6 +173,7 @@ class TableContent : public Scale2FitContainer {
     void dropOrphanHeader();
 
     LayoutResult result_;
+    LayoutResult spanResult_;
     std::vector<float> carriedHeights_;
     std::vector<TableCell*> spanningCells_;
     TableRow* currentRow_ = nullptr;
@@ -174,7 +192,9 @@ class TableContent : public Scale2FitContainer {
     bool atOwnHeader_ = false;
     bool firstRowAfterHeaderPending_ = true;
     bool dataMade_ = false;
+    bool spansContinued_ = false;
     uint32_t headerRowCount_ = 0;
+    std::weak_ptr<LayoutState> rowsState_;
 };
 
 }  // namespace qz

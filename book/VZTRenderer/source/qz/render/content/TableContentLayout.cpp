@@ -15,6 +15,7 @@
 #include "qz/render/content/TableContent.h"
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/content/TableRow.h"
+#include "qz/render/document/LayoutPolicies.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/TableCache.h"
@@ -115,7 +116,9 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
 }
 
 void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
-                              uint32_t limit) {
+                              uint32_t limit,
+                              const std::vector<std::pair<int32_t, int32_t>>* important,
+                              size_t* importantCursor) {
     Container* built = rows->resolveContainer(this);
     if (!built) return;
     const FlowPtr cells = rows->makeChildFlow();
@@ -129,7 +132,8 @@ void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& m
                 Container::getContentRectSize(this, width, kFlowMeasureHeight), nullptr, 0,
                 Rectangle{}, rows.get());
     std::vector<MeasuredCell> measured;
-    row->measureCells(nullptr, cells, measured, measuredCells, limit);
+    row->measureCells(nullptr, cells, measured, measuredCells, limit, important,
+                      importantCursor);
     for (const MeasuredCell& m : measured) {
         cellGrid_.addWidths(m.column, m.columnSpan, m.row, m.rowSpan, m.widths, m.widths.isEmpty);
     }
@@ -153,19 +157,27 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
         const uint32_t limit = getTableMeasureCellLimit();
         const auto settings = section ? section->getLayoutSettings() : nullptr;
         const int64_t budget = settings ? settings->auxInteger3 : kTableMeasureBudgetMs;
+        std::vector<std::pair<int32_t, int32_t>> important;
+        if (budget != 0 || limit != 0) readImportantCells(important);
+        size_t nextImportant = 0;
+        // Once every important cell is measured, measuring is over.
+        const auto importantDone = [&important, &nextImportant] {
+            return !important.empty() && nextImportant >= important.size();
+        };
         const auto start = std::chrono::steady_clock::now();
         uint32_t measuredCells = 0;
         int32_t rowIndex = 0;
-        for (; !sections->isAtEnd(true, true) && !cutShort; sections->next()) {
+        for (; !sections->isAtEnd(true, true) && !cutShort && !importantDone(); sections->next()) {
             if (state && state->isCancelled()) break;
             const auto s = sections->getCurrentStructure();
             if (!s || !flowIsSection(s->getType())) continue;
             const FlowPtr rows = sections->makeChildFlow();
-            for (; rows && !rows->isAtEnd(true, true) && !cutShort; rows->next()) {
+            for (; rows && !rows->isAtEnd(true, true) && !cutShort && !importantDone();
+                 rows->next()) {
                 if (state && state->isCancelled()) break;
                 const auto r = rows->getCurrentStructure();
                 if (!r || r->getType() != kFlowTableRow) continue;
-                measureRow(rows, rowIndex, measuredCells, limit);
+                measureRow(rows, rowIndex, measuredCells, limit, &important, &nextImportant);
                 if (rowIndex < kMaxTableRows) ++rowIndex;
                 const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - start)
@@ -203,9 +215,10 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
         const uint32_t features = getFeatureFlags();
         if (!(features & kTableAdaptiveOff)) {
             const int mode = state ? state->getLayoutMode() : 0;
-            adjustColumnsAdaptively(d.columns, available, minimum, features, mode);
+            // A narrow table whose columns do not fit side by side shows its cells stacked.
+            d.stacked = adjustColumnsAdaptively(d.columns, available, minimum, features, mode);
         }
-        if (!fitsWidth(d.columns, features, false, available)) {
+        if (!fitsWidth(d.columns, features, d.stacked != 0, available)) {
             distributeColumnWidths(d.columns, available, getMinWidth(getOrientation(), &context),
                                    1);
         }
@@ -243,6 +256,7 @@ bool TableContent::needsBottomLine() const {
 bool TableContent::onChildLayoutStarted(Container* child) {
     if (!child || child->getContentType() != 12) return false;
     if (!isStacked() && !collapsesBorders()) return false;
+    if (isStacked()) static_cast<TableRow*>(child)->setTable(this);
     const OrientedPropertyList& view = child->getOrientedProperties();
     view.unsetProperty(qzSymbol("border_weight"));
     view.unsetProperty(qzSymbol("border_style"));
@@ -256,6 +270,9 @@ bool TableContent::onChildLayoutStarted(Container* child) {
 LayoutResult TableContent::doLayout(const ContextPtr& context, const FlowPtr& flow) {
     const auto state = flow ? flow->getOwner() : nullptr;
     if (!state) return LayoutResult();
+    rowsState_ = state;
+    spansContinued_ = false;
+    spanResult_.clear();
     if (!dataMade_) createLayoutData(state->getSection(), flow);
     result_.clear();
     TableLayoutEnhancementData& d = data();
@@ -272,6 +289,7 @@ LayoutResult TableContent::doLayout(const ContextPtr& context, const FlowPtr& fl
     d.scale = tableScale;
     totalWidth_ = total;
     if (collapsesBorders() && d.cellData) publishColumnWidths(d.columns, *d.cellData);
+    if (isStacked()) prepareStacked();
     afterHeader_ = true;
     const auto first = flow->isAtEnd(true, true) ? nullptr : flow->getCurrentStructure();
     if (continuing_ && d.headerPosition && d.repeatHeaders &&
@@ -309,6 +327,15 @@ LayoutResult TableContent::doLayout(const ContextPtr& context, const FlowPtr& fl
     if (bidi.isSymbol() && bidi.getPayload() == qzSymbol("rtl")) mirrorForRightToLeft();
     if (continuing_) result_.setStatus(LayoutResult::kStatus6, false);
     return result_;
+}
+
+void TableContent::prepareStacked() {
+    // The cells stand one under the other: the table draws no border of its own.
+    const OrientedPropertyList& view = getOrientedProperties();
+    view.unsetProperty(qzSymbol("border_weight"));
+    view.unsetProperty(qzSymbol("border_style"));
+    view.unsetProperty(qzSymbol("border_color"));
+    view.setProperty(qzSymbol("fit_width"), PropertyValue::False, true);
 }
 
 void TableContent::layoutHeader(const ContextPtr& context, const FlowPtr& it) {
@@ -361,6 +388,7 @@ TableRow* TableContent::createRow(const FlowPtr& rows, qzsdk::SymbolID kind, Flo
     if (!owned || owned->getContentType() != 12) return nullptr;
     auto* row = static_cast<TableRow*>(adoptChild(std::move(owned)));
     row->setTable(this);
+    applySectionStyle(*row, rows->getContainerStructure());
     TableLayoutEnhancementData& d = data();
     if (!afterHeader_) {
         // Rows of a header repeated on a later page keep the indexes of the header's rows.
@@ -381,6 +409,18 @@ TableRow* TableContent::createRow(const FlowPtr& rows, qzsdk::SymbolID kind, Flo
     return row;
 }
 
+void TableContent::applySectionStyle(TableRow& row,
+                                     const std::shared_ptr<qzsdk::IStructure>& section) {
+    const qzsdk::__PropertyList* own = section ? section->getRawPropertyList() : nullptr;
+    const auto& style = row.getPropertyList();
+    if (!own || !style || !flowIsSection(section->getType())) return;
+    // The row takes a copy of its style with the style of its header, body or footer over it.
+    auto styled = style->clone(true);
+    styled->applyProperties(own, false);
+    row.setPropertyList(styled);
+    row.applyProperties(this, nullptr);
+}
+
 void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& rows, bool isBody,
                                      qzsdk::SymbolID kind) {
     struct KeptRow {
@@ -392,6 +432,10 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
     const float widestBefore = maxRowWidth_;
     const bool repeatedHeader = !afterHeader_ && !atOwnHeader_;
     TableLayoutEnhancementData& d = data();
+    if (afterHeader_ && !spansContinued_) {
+        spansContinued_ = true;
+        continuePendingSpans(context);
+    }
     while (!full_ && rows && !rows->isAtEnd(true, true)) {
         const auto s = rows->getCurrentStructure();
         if (!s || s->getType() != kFlowTableRow) {
@@ -401,6 +445,9 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
         FlowPtr cells;
         TableRow* row = createRow(rows, kind, cells);
         if (!row) break;
+        // What the row changes of the spans it ends is given back when it is taken out again.
+        const std::vector<TableCell*> spanningBefore = spanningCells_;
+        const std::vector<float> carriedBefore = carriedHeights_;
         if (afterHeader_ && d.rowContinues) {
             row->setContinuesSplitRow(true);
             d.rowContinues = 0;
@@ -411,7 +458,14 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
                     Rectangle{}, rows.get());
         row->setPositionOffset(0.0f, placedHeight_);
         LayoutResult rowResult;
-        const bool laidOut = row->layoutRow(rowResult, context, cells, remainingHeight_);
+        bool laidOut = false;
+        if (isStacked()) {
+            // The row stacks its cells itself.
+            rowResult = row->doLayout(context, cells);
+            laidOut = !rowResult.isEmpty() && !rowResult.hasStatus(LayoutResult::kDoesNotFit);
+        } else {
+            laidOut = row->layoutRow(rowResult, context, cells, remainingHeight_);
+        }
         if (rowResult.hasStatus(LayoutResult::kCancelled)) {
             result_.setStatus(LayoutResult::kCancelled, true);
         }
@@ -419,6 +473,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
                           (placedHeight_ == 0.0f && result_.isEmpty() && kept.empty());
         if (!laidOut || !fits) {
             releaseRow(row);
+            restoreSpans(spanningBefore, carriedBefore);
             if (!repeatedHeader) --d.nextRowIndex;
             full_ = true;
             break;
@@ -427,6 +482,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
             row->setSelectionEnabledRecursively(false);
             rowResult.clearPositionSet();
         }
+        row->noteRowFlow(rows);
         kept.push_back(KeptRow{row, rowResult});
         placeRowAccounting(*row, rowResult, rows);
     }
@@ -447,6 +503,64 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
         result_.addElementRangeAlways(k.row->getElementId(), 1);
         currentRow_ = k.row;
     }
+}
+
+void TableContent::continuePendingSpans(const ContextPtr& context) {
+    TableLayoutEnhancementData& d = data();
+    std::vector<PendingRowSpan> spans = std::move(d.pendingRowSpans);
+    d.pendingRowSpans.clear();
+    const float width = getWidth();
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const PendingRowSpan& span = spans[i];
+        if (span.isEmpty() || !span.rowIterator || !span.resumeIterator) continue;
+        // The rows that follow leave the cell's columns to it (a span marks the rows after
+        // the one it starts in).
+        if (d.nextRowIndex > 0) {
+            for (uint32_t c = 0; c < span.columnSpan; ++c) {
+                cellGrid_.markRowSpan(static_cast<uint32_t>(i) + c,
+                                      static_cast<uint32_t>(d.nextRowIndex - 1),
+                                      static_cast<uint32_t>(span.remainingRows) + 1);
+            }
+        }
+        const FlowPtr rows = span.rowIterator->clone();
+        if (!rows->resolveContainer(this)) continue;
+        std::unique_ptr<Container> owned = rows->takeContainer();
+        if (!owned || owned->getContentType() != 12) continue;
+        auto* row = static_cast<TableRow*>(adoptChild(std::move(owned)));
+        row->setTable(this);
+        row->setIndex(d.nextRowIndex);
+        row->setKind(kFlowBody);
+        row->setFirstOnPage(placedHeight_ == 0.0f);
+        row->layout(width, remainingHeight_,
+                    Container::getContentRectSize(this, width, remainingHeight_), context, 0,
+                    Rectangle{}, rows.get());
+        row->setPositionOffset(0.0f, placedHeight_);
+        LayoutResult rowResult;
+        if (!row->continueSpanningCell(rowResult, context, span, static_cast<uint32_t>(i),
+                                       remainingHeight_)) {
+            releaseRow(row);
+            continue;
+        }
+        // Merged once the rows are placed, so that the first row of the page is still placed
+        // whatever its height.
+        spanResult_.merge(rowResult);
+    }
+}
+
+void TableContent::restoreSpans(const std::vector<TableCell*>& spanning,
+                                const std::vector<float>& carried) {
+    // Cells of rows still placed get their spans back; those of released rows stay gone.
+    std::vector<TableCell*> restored(spanning.size(), nullptr);
+    for (size_t c = 0; c < spanning.size(); ++c) {
+        TableCell* cell = spanning[c];
+        if (!cell) continue;
+        const auto& children = getChildren();
+        if (std::find(children.begin(), children.end(), cell->getParent()) != children.end()) {
+            restored[c] = cell;
+        }
+    }
+    spanningCells_ = std::move(restored);
+    carriedHeights_ = carried;
 }
 
 void TableContent::releaseRow(TableRow* row) {
@@ -496,6 +610,8 @@ void TableContent::handOver(const FlowPtr& it) {
 
 void TableContent::finishRows(const FlowPtr& it) {
     dropOrphanHeader();
+    // What the cells carried over from the page before placed counts with the rows.
+    if (!spanResult_.isEmpty()) result_.merge(spanResult_);
     const bool remains = it && !it->isAtEnd(true, true);
     if (currentRow_) {
         const float before = std::floor(currentRow_->getBorderRect(this, true).height);

@@ -68,6 +68,7 @@ void TableLayoutEnhancementData::compactSpans() {
         if (span.isEmpty()) {
             span.cellPosition.reset();
             span.resumeIterator.reset();
+            span.rowIterator.reset();
         } else {
             keep = i + 1;
         }

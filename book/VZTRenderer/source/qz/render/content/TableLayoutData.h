@@ -35,6 +35,9 @@ struct PendingRowSpan {
     int32_t remainingRows = 0;
     std::shared_ptr<qzsdk::Position> cellPosition;
     std::shared_ptr<ContentFlowIterator> resumeIterator;
+    // The flow over the rows standing at the row the cell starts in.
+    std::shared_ptr<ContentFlowIterator> rowIterator;
+    uint32_t columnSpan = 1;
     bool isEmpty() const { return remainingRows == 0; }
 };
 

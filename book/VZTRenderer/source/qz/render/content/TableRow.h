@@ -22,7 +22,12 @@ class IStructure;
 namespace qz {
 
 class ContentFlowIterator;
+class OrientedPropertyList;
+class TableColumnEntry;
+struct PendingRowSpan;
 class TableCell;
+class __TableCellData;
+struct CellGridRect;
 class TableContent;
 
 // What measuring a row's cells gives: every measured cell's columns, rows and widths.
@@ -44,6 +49,10 @@ class TableRow : public Container {
     static Container* create(const std::shared_ptr<const RenderPropertyList>& style);
     int getContentType() const override { return 12; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // In a stacked table: the row's cells laid out one under the other, each indented by its
+    // column; otherwise nothing (the table content lays the row out with layoutRow).
+    LayoutResult doLayout(const ContextPtr& context, const FlowPtr& flow) override;
+    bool onChildLayoutStarted(Container* child) override;
 
     // Makes, places and lays out the row's cells from the flow over its cell structures within
     // the height; false when the row placed nothing (result status 4) or was cancelled.
@@ -51,11 +60,23 @@ class TableRow : public Container {
                    float height);
     // Lays each cell out in its column (in a tall box) and reports its widths; stops after the
     // cell limit when one is given (0 for none). The count of measured cells grows.
+    // With important cells given (row, column pairs in reading order), only those are
+    // measured; the cursor moves past each one measured.
+    using ImportantCells = std::vector<std::pair<int32_t, int32_t>>;
     void measureCells(const ContextPtr& context, const FlowPtr& cells,
-                      std::vector<MeasuredCell>& out, uint32_t& measuredCount, uint32_t limit);
+                      std::vector<MeasuredCell>& out, uint32_t& measuredCount, uint32_t limit,
+                      const ImportantCells* important = nullptr, size_t* importantCursor = nullptr);
     // The page ends at this row: cells that span further rows are cut, and so are the cells of
     // a row that goes on on the next page.
     void finishRow(bool pageSplit);
+    // Makes the row the holder of a cell whose row span goes on from an earlier page: the cell
+    // is laid out at its column from where that page left it and covers the rows it has left.
+    // Null when nothing could be made.
+    TableCell* continueSpanningCell(LayoutResult& result, const ContextPtr& context,
+                                    const PendingRowSpan& span, uint32_t column, float height);
+    bool isSpanHolder() const { return spanHolder_; }
+    // Tells the row's cells that span rows where the flow over the rows stands at this row.
+    void noteRowFlow(const FlowPtr& rows);
     // The row's or any of its cells' bottom border is drawn.
     bool hasBottomBorder() const;
     // The rows of the cell's span from this row on, this row included.
@@ -84,15 +105,27 @@ class TableRow : public Container {
         FlowPtr flow;
     };
     TableCell* makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags, int32_t rowSpan,
-                        int32_t columnSpan);
+                        int32_t columnSpan, bool adaptive = false);
+    // Fits the cell's side paddings into the column's room for them, the column's own
+    // paddings first, and keeps a little padding under the cell.
+    void applyAdaptivePaddings(OrientedPropertyList& cell, const TableColumnEntry& column) const;
     float spanWidth(uint32_t column, int32_t columnSpan) const;
+    // With collapsed borders: no margins, and the grid's line widths as the cell's borders.
+    void applyCollapsedBoxSides(const OrientedPropertyList& cell, const CellGridRect& rect,
+                                uint8_t edgeFlags, const __TableCellData* grid) const;
+    // Separate borders: the row's border spacing as the cell's margins.
+    void applyBorderSpacing(const OrientedPropertyList& cell, uint8_t edgeFlags) const;
+    // rowsLeft, when not 0, is the rows a cell carried over from an earlier page still spans.
     bool layoutCell(LayoutResult& result, const ContextPtr& context,
                     std::unique_ptr<Container> content, const FlowPtr& flow, float height,
-                    bool lastCell);
+                    bool lastCell, const FlowPtr& cellAt, int32_t rowsLeft);
     void skipOccupiedColumns();
+    void markSpanOccupancy(int32_t rowSpan, int32_t columnSpan);
     void computeRowHeight(bool force);
     void alignCells(bool multiRowOnly);
     void recordCellFlows();
+    // The page ends inside the cell's span: the rows it has left go to the next page.
+    void carrySpanOver(size_t column, TableCell& cell);
 
     std::vector<TableCell*> cells_;
     std::vector<CellSlot> slots_;
@@ -107,6 +140,7 @@ class TableRow : public Container {
     bool firstOnPage_ = false;
     bool followsHeader_ = false;
     bool split_ = false;
+    bool spanHolder_ = false;
 };
 
 // The columns (sum of the first row's column spans) and rows (table_row structures of the

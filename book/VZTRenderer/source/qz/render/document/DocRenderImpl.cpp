@@ -116,6 +116,7 @@ void DocRenderImpl::initRoot(IDocument* document, const LayoutSettings& layoutSe
     initFromParent(std::move(state));
     createPreloader();
     applyExperienceSettings(experienceSettings, true);
+    holdTableCache();
 }
 
 std::shared_ptr<Layout::ContentProvider> DocRenderImpl::getContentProvider() {

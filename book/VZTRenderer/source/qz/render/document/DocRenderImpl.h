@@ -37,6 +37,7 @@ class CursorHelper;
 class IContentDecorationEventListener;
 struct PositionSpan;
 class EditingHelper;
+class TableCache;
 class IHitTestPredicate;
 class PageRenderProxy;
 class IHitTestRectPredicate;
@@ -320,6 +321,10 @@ class DocRenderImpl : public DocumentRender {
     void setEditingEnabled(bool on);
     int onEdit(const std::shared_ptr<Edit::IEdit>& edit);
     const std::shared_ptr<EditingHelper>& getEditingHelper() const { return editingHelper_; }
+    // The table cache of the document and the current layout settings, which the renderer
+    // holds (emptied) from the time the settings are taken, and hands to its editing helper.
+    std::shared_ptr<TableCache> holdTableCache();
+    const std::shared_ptr<TableCache>& getTableCache() const { return tableCache_; }
     // After an edit: the cached pages of the entry's section go from the page state on (the
     // page before it is laid out on again; the whole section when it is the first).
     void onPageEdited(const std::shared_ptr<PageStateSet>& set,
@@ -593,6 +598,7 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<SharedRenderState> shared_;
     std::shared_ptr<Layout::ContentProvider> contentProvider_;
     std::shared_ptr<EditingHelper> editingHelper_;
+    std::shared_ptr<TableCache> tableCache_;
     std::shared_ptr<qzsdk::IReadingOrder> readingOrder_;
     qzsdk::Position lastPosition_;
     qzsdk::SymbolID defaultSection_ = 0;

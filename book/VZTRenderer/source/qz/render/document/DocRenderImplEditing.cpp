@@ -17,6 +17,7 @@ void DocRenderImpl::setEditingEnabled(bool on) {
         editingHelper_.reset();
     } else if (!editingHelper_) {
         editingHelper_ = std::make_shared<EditingHelper>(*this);
+        editingHelper_->setTableCache(tableCache_);
     }
 }
 

@@ -115,6 +115,7 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
         const bool turned = isLandscape(shared) != isLandscape(*copy);
         shared_->layoutSettings = copy;
         rebuildRenderProperties();
+        holdTableCache();
         const bool changed = selectReadingOrder(*copy);
         if (!before.isEmpty()) {
             if (turned && panelViewExitHolds(before)) setPanelViewActive(false);

@@ -15,11 +15,13 @@
 
 namespace qz {
 
+class Container;
 class ContainerCache;
 class DocRenderImpl;
 class IDocument;
 class LayoutSettings;
 class PageStateSet;
+class TableCache;
 
 namespace Edit {
 
@@ -62,6 +64,12 @@ class EditingHelper : public Edit::IListener {
     // Whether the page shows any of the edited positions: by the page's position-id range when
     // its record has one, else by the positions laid out on the page.
     bool pageShowsAny(PageStateSet& set, const qzsdk::__PositionSet& edited) const;
+    // The table cache of the renderer's layout settings; the helper holds it.
+    void setTableCache(std::shared_ptr<TableCache> cache) { tableCache_ = std::move(cache); }
+    const std::shared_ptr<TableCache>& getTableCache() const { return tableCache_; }
+    // Removes the edited tables' entries from the table cache: an entry under an edited
+    // element's id, else the table shown at the edited position of the page (when given).
+    void clearTableCache(Container* page, const std::vector<qzsdk::Position>& edited);
 
   private:
     using EntryPtr = std::shared_ptr<SectionPageCache::Entry>;
@@ -85,6 +93,10 @@ class EditingHelper : public Edit::IListener {
     qzsdk::Position savedPosition_;
     bool hasSavedPosition_ = false;
     uint32_t savedSection_ = 0;
+    std::shared_ptr<TableCache> tableCache_;
 };
+
+// Whether the container is a table content or a table cell.
+bool isTableContainer(const Container& container);
 
 }  // namespace qz

@@ -366,6 +366,12 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     bool hasTableData(qzsdk::ElementID table) const;
     std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table);
     void putTableData(qzsdk::ElementID table, std::shared_ptr<TableLayoutEnhancementData> data);
+    // The handed-over tables as they stand, each data copied, so that a page laid out again
+    // starts from what the tables were before it; putting such copies back replaces them all.
+    using TableDataMap =
+        std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>>;
+    TableDataMap copyTableData() const;
+    void restoreTableData(TableDataMap tables);
     // Rewrites a page template's properties before it is laid out: connected page spreads,
     // then the reading view's panel zoom, the stored layout of fixed-layout books and the
     // panel templates of books with publisher panels.

@@ -58,6 +58,7 @@ struct LayoutState::PageAttempt {
     std::unordered_map<qzsdk::ElementID, FlowPtr> flows;
     std::unordered_map<qzsdk::ElementID, FlowPtr> active;
     std::multimap<uint32_t, uint32_t> pairs;
+    TableDataMap tables;
     PageTemplateStatus status;
     LayoutResult result;
 };
@@ -143,6 +144,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         a.flows = copyFlowTable(storyFlows_, deep);
         a.active = copyFlowTable(activeFlows_, deep);
         a.pairs = elementPairs_;
+        a.tables = copyTableData();
         a.status.clear();
         StructurePtr chosen = pageTemplate ? pageTemplate : fixedTemplate_;
         if (!chosen) {
@@ -176,6 +178,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
+            restoreTableData(std::move(a.tables));
             continue;
         }
         if (container) page->adoptChild(std::move(container));
@@ -193,6 +196,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
+            restoreTableData(std::move(a.tables));
             continue;
         }
         finishPage(*page, a.result);
@@ -277,6 +281,7 @@ void LayoutState::clearTables() {
     pending_.clear();
     elementPairs_.clear();
     elementOrder_.clear();
+    tableData_.clear();
 }
 
 void LayoutState::finish() {

@@ -6,6 +6,7 @@
 #include "model/LayoutImpl.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableLayoutData.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -114,6 +115,18 @@ std::shared_ptr<TableLayoutEnhancementData> LayoutState::takeTableData(qzsdk::El
 void LayoutState::putTableData(qzsdk::ElementID table,
                                std::shared_ptr<TableLayoutEnhancementData> data) {
     if (data) tableData_[table] = std::move(data);
+}
+
+LayoutState::TableDataMap LayoutState::copyTableData() const {
+    TableDataMap copies;
+    for (const auto& [table, data] : tableData_) {
+        if (data) copies.emplace(table, std::make_shared<TableLayoutEnhancementData>(*data));
+    }
+    return copies;
+}
+
+void LayoutState::restoreTableData(TableDataMap tables) {
+    tableData_ = std::move(tables);
 }
 
 }  // namespace qz

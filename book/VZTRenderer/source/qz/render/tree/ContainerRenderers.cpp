@@ -17,6 +17,7 @@
 #include "qz/render/content/ContentLog.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableCell.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/resources/DecorationInfoMap.h"
@@ -445,8 +446,12 @@ void TableContentRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag)
 void TableCellRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
     if (container().getPropertyList() && !isSet(container(), kTableBorderCollapse)) {
         ContainerRenderer::drawBorders(canvas, imageFlag);
+        return;
     }
-    // Collapsed borders are drawn from the table's collapsed-border segments of the cell.
+    // Collapsed borders are drawn from the table's collapsed-border grid.
+    if (container().getContentType() == 11) {
+        static_cast<const TableCell&>(container()).drawCollapsedBorders(canvas);
+    }
 }
 
 NoteComponentContainerRenderer::NoteComponentContainerRenderer(const NoteComponentContainer& note)

@@ -21,6 +21,17 @@ struct TableBookPlan {
     std::string caption = "Table 1: numbers";
     // Text of one cell of the first body row that is much longer than the others.
     std::string longCell;
+    // The rows a spanning first cell covers.
+    int spanRows = 2;
+    // Without the third ("Note") column.
+    bool twoColumns = false;
+    // When set, the text of every body row's first cell.
+    std::string firstColumnText;
+    // Further properties of the table, written as they stand (each followed by ", ").
+    std::string tableStyle;
+    // Properties of the header and body sections, written as they stand.
+    std::string headerStyle;
+    std::string bodyStyle;
     std::string cellStyle =
         "padding_left: {value: 3, unit: px}, padding_right: {value: 3, unit: px}, "
         "border_style_top: solid, border_style_bottom: solid, border_style_left: solid, "
@@ -38,18 +49,25 @@ class TableBookWriter {
         std::ostringstream table;
         table << "{id: " << kTableId << ", type: table, ";
         if (plan_.repeatHeaders) table << "'qz.table_features': [none], ";
+        if (!plan_.tableStyle.empty()) table << plan_.tableStyle << ", ";
         table << "content_list: [";
         note(kTableId, 1);
         if (plan_.header) {
-            table << section(1001, "header", {{"Item", "Count", "Note"}}, 0);
+            std::vector<std::string> names{"Item", "Count", "Note"};
+            if (plan_.twoColumns) names.pop_back();
+            table << section(1001, "header", {names}, 0, plan_.headerStyle);
             table << ", ";
         }
         std::vector<std::vector<std::string>> body;
         for (int r = 0; r < plan_.rows; ++r) {
-            body.push_back({"Row " + std::to_string(r), std::to_string(r * 7),
-                            r == 0 && !plan_.longCell.empty() ? plan_.longCell : "plain"});
+            std::vector<std::string> row{
+                plan_.firstColumnText.empty() ? "Row " + std::to_string(r) : plan_.firstColumnText,
+                std::to_string(r * 7),
+                r == 0 && !plan_.longCell.empty() ? plan_.longCell : "plain"};
+            if (plan_.twoColumns) row.pop_back();
+            body.push_back(std::move(row));
         }
-        table << section(1002, "body", body, 1);
+        table << section(1002, "body", body, 1, plan_.bodyStyle);
         if (!plan_.caption.empty()) {
             const int id = nextId_++;
             table << ", {id: " << id << ", type: text, 'qz.classification': caption, content: \""
@@ -82,9 +100,11 @@ class TableBookWriter {
     void note(int id, size_t length) { positions_.emplace_back(id, length == 0 ? 1 : length); }
 
     std::string section(int id, const char* kind, const std::vector<std::vector<std::string>>& rows,
-                        int rowOffset) {
+                        int rowOffset, const std::string& style = "") {
         std::ostringstream out;
-        out << "{id: " << id << ", type: " << kind << ", content_list: [";
+        out << "{id: " << id << ", type: " << kind << ", ";
+        if (!style.empty()) out << style << ", ";
+        out << "content_list: [";
         note(id, 1);
         int skip = 0;
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -93,7 +113,10 @@ class TableBookWriter {
             out << (r ? ", " : "") << "{id: " << rowId << ", type: table_row, content_list: [";
             const bool last = r + 1 == rows.size();
             int span = 1;
-            if (rowOffset && plan_.spanEvery && r % plan_.spanEvery == 0 && !last) span = 2;
+            if (rowOffset && plan_.spanEvery && r % plan_.spanEvery == 0 &&
+                r + static_cast<size_t>(plan_.spanRows) <= rows.size()) {
+                span = plan_.spanRows;
+            }
             if (rowOffset && last && plan_.spanPastEnd) span = 5;
             bool firstCell = true;
             for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -110,7 +133,7 @@ class TableBookWriter {
                 out << ", content: \"" << rows[r][c] << "\"}";
                 note(cellId, rows[r][c].size());
             }
-            if (span == 2) skip = 1;
+            if (span > 1 && !(last && plan_.spanPastEnd)) skip = span - 1;
             out << "]}";
         }
         out << "]}";

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,14 @@
 #include "qz/render/content/TableCell.h"
 #include "qz/render/content/TableContainer.h"
 #include "qz/render/content/TableContent.h"
+#include "qz/render/content/TableLayoutData.h"
 #include "qz/render/content/TableRow.h"
 #include "qz/render/content/tests/TableBook.h"
+#include "qz/render/document/EditingHelper.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/TableCache.h"
 #include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -46,11 +52,14 @@ const qz::Container* findKind(const qz::Container& c, int kind) {
     return nullptr;
 }
 
-std::vector<const qz::TableRow*> rowsOf(const qz::TableContent& content) {
+// The rows placed on the page (with holders of spans carried over from the page before, when
+// asked).
+std::vector<const qz::TableRow*> rowsOf(const qz::TableContent& content, bool holders = false) {
     std::vector<const qz::TableRow*> out;
     for (const qz::Container* child : content.getChildren()) {
-        if (child && child->getContentType() == 12)
-            out.push_back(static_cast<const qz::TableRow*>(child));
+        if (!child || child->getContentType() != 12) continue;
+        const auto* row = static_cast<const qz::TableRow*>(child);
+        if (holders || !row->isSpanHolder()) out.push_back(row);
     }
     return out;
 }
@@ -264,6 +273,325 @@ TEST_F(TableLayoutTest, ATablePageIsDrawn) {
     }
     qz::testing::expectGoldenPicture(std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_page.png",
                                      canvas.surface(), 24, 400);
+}
+
+// The pages of a table whose first cells span three rows: wherever a page ends inside a span,
+// the next page holds the rest of the cell at its column beside the rows it still covers.
+TEST_F(TableLayoutTest, RowSpansCrossingAPageEndGoOnBesideTheNextRows) {
+    TableBookPlan plan;
+    plan.rows = 60;
+    plan.spanEvery = 3;
+    plan.spanRows = 3;
+    const auto pages = layOut(plan, 400, 320);
+    ASSERT_GE(pages.size(), 3u);
+    expectEveryRowOnce(pages, plan.rows);
+    int carried = 0;
+    for (size_t p = 1; p < pages.size(); ++p) {
+        const qz::TableContent* content = findTableContent(*pages[p]->page);
+        ASSERT_NE(content, nullptr);
+        const auto all = rowsOf(*content, true);
+        const auto rows = rowsOf(*content);
+        for (const qz::TableRow* holder : all) {
+            if (!holder->isSpanHolder()) continue;
+            ++carried;
+            SCOPED_TRACE("page " + std::to_string(p));
+            // The held cell starts the page's first body row and covers the rows it has left.
+            ASSERT_EQ(holder->getChildren().size(), 1u);
+            const auto* cell = static_cast<const qz::TableCell*>(holder->getChildren()[0]);
+            const qz::TableRow* first = nullptr;
+            for (const qz::TableRow* row : rows) {
+                if (row->getKind() != qzsdk::qzSymbol("header")) {
+                    first = row;
+                    break;
+                }
+            }
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(holder->getIndex(), first->getIndex());
+            EXPECT_EQ(cell->getGridRect().firstColumn, 0);
+            EXPECT_TRUE(cell->isSideSplit(qz::BoxEdges::kTop));
+            // Body row r starts a span when r % 3 == 0, so row indexes 1, 4, 7 ... start one.
+            const int left = 3 - (first->getIndex() - 1) % 3;
+            EXPECT_EQ(cell->getGridRect().endRow - cell->getGridRect().firstRow, left);
+            float covered = 0.0f;
+            for (const qz::TableRow* row : rows) {
+                if (row->getIndex() >= first->getIndex() &&
+                    row->getIndex() < first->getIndex() + left) {
+                    covered += row->getHeight();
+                }
+            }
+            EXPECT_NEAR(cell->getBorderRect(content, true).y, first->getBorderRect(content, true).y,
+                        0.5f);
+            EXPECT_NEAR(cell->getBorderRect(content, true).height, covered, 1.0f);
+            // The rows beside it leave its column free.
+            EXPECT_EQ(first->getCells().front()->getGridRect().firstColumn, 1);
+            EXPECT_GE(first->getCells().front()->getBorderRect(first, true).x,
+                      cell->getBorderRect(holder, true).right() - 0.5f);
+        }
+    }
+    EXPECT_GT(carried, 0) << "no page ends inside a span";
+    // Each body cell's text shows once (a spanning cell's on the page that starts the span);
+    // the header's row and cells come first.
+    std::map<qzsdk::ElementID, int> shown;
+    for (const auto& page : pages) {
+        for (const auto& [element, offset, length] : pagetest::shownText(*page)) {
+            if (offset == 0 && element >= 2000 + 4) ++shown[element];
+        }
+    }
+    for (const auto& [element, count] : shown) EXPECT_EQ(count, 1) << "element " << element;
+}
+
+// A table with collapsed borders whose row spans cross the page end, drawn: its second page
+// opens with the repeated header and the rest of a spanning cell, and the grid's lines are
+// drawn once between cells.
+TEST_F(TableLayoutTest, CollapsedBordersAreDrawnFromTheGrid) {
+    TableBookPlan plan;
+    plan.rows = 40;
+    plan.spanEvery = 4;
+    plan.spanRows = 3;
+    // The table's outer lines are wider than the cells' and win where they meet.
+    plan.tableStyle = "table_border_collapse: true";
+    for (const char* side : {"top", "bottom", "left", "right"}) {
+        plan.tableStyle += std::string(", border_style_") + side + ": solid, border_weight_" +
+                           side + ": {value: 3, unit: px}, border_color_" + side + ": 4280307872";
+    }
+    const auto pages = layOut(plan, 320, 400);
+    ASSERT_GE(pages.size(), 2u);
+    const qz::TableContent* content = findTableContent(*pages[1]->page);
+    ASSERT_NE(content, nullptr);
+    // Every cell draws collapsed segments, none its own box.
+    const auto rows = rowsOf(*content, true);
+    ASSERT_FALSE(rows.empty());
+    for (const qz::TableRow* row : rows) {
+        for (const qz::Container* c : row->getChildren()) {
+            const auto* cell = static_cast<const qz::TableCell*>(c);
+            EXPECT_TRUE(cell->collapsesBorders());
+            EXPECT_FALSE(cell->getCollapsedBorderSegments().empty());
+        }
+    }
+    // The table's outer lines win over the cells' thinner ones: the first cell's top line.
+    const auto* corner = static_cast<const qz::TableCell*>(rows.front()->getChildren().front());
+    const auto segments = corner->getCollapsedBorderSegments();
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front().width, 3.0f);
+    EXPECT_EQ(segments.front().color, 4280307872u);
+    qz::__CairoCanvas canvas(320, 400, qz::kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    for (const qz::Container* child : pages[1]->page->getChildren()) {
+        child->renderLayer(canvas, qz::RenderOptions(qz::RenderSettings()));
+    }
+    qz::testing::expectGoldenPicture(
+        std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_collapsed_page.png", canvas.surface(),
+        24, 400);
+}
+
+// A two-column table whose first column holds words wider than half the page is laid out
+// stacked: each cell under the one before, the second column indented.
+TEST_F(TableLayoutTest, ANarrowTableWhoseColumnsDoNotFitIsStacked) {
+    TableBookPlan plan;
+    plan.rows = 30;
+    plan.twoColumns = true;
+    plan.firstColumnText = "Incomprehensibilities counterrevolutionaries";
+    const auto pages = layOut(plan, 260, 400);
+    ASSERT_GE(pages.size(), 2u);
+    expectEveryRowOnce(pages, plan.rows);
+    int rowsSeen = 0;
+    for (const auto& page : pages) {
+        const qz::TableContent* content = findTableContent(*page->page);
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(content->isStacked());
+        for (const qz::TableRow* row : rowsOf(*content)) {
+            ASSERT_EQ(row->getChildren().size(), 2u);
+            ++rowsSeen;
+            const qz::Rectangle a = row->getChildren()[0]->getMarginRect(row, true);
+            const qz::Rectangle b = row->getChildren()[1]->getBorderRect(row, true);
+            EXPECT_GE(b.y, a.bottom() - 0.5f);
+            EXPECT_GT(b.x, a.x);
+            EXPECT_LE(b.right(), content->getWidth() + 0.5f);
+        }
+    }
+    EXPECT_GE(rowsSeen, plan.rows);
+}
+
+// Only the important cells are measured: a column none of them lies in keeps no widths.
+TEST_F(TableLayoutTest, MeasuringStopsOnceTheImportantCellsAreMeasured) {
+    TableBookPlan plan;
+    plan.rows = 12;
+    plan.longCell = "a cell whose text is much longer than any other of the table";
+    for (const bool important : {false, true}) {
+        if (important) plan.tableStyle = "important_cells: [[1, 0], [2, 1]]";
+        openTextBook(TableBookWriter(plan).text());
+        section = sectionAt(sectionNames().at(0), 600, 800);
+        section->getLayoutSettings()->auxInteger3 = 10000;
+        const auto cache = qz::TableCache::get(section->getBook().get(),
+                                               section->getLayoutSettings()->hash(true), true);
+        cache->clear();
+        ASSERT_FALSE(paginate(*newState(section), 20).empty());
+        const auto statistics = cache->getStatistics(TableBookWriter::kTableId);
+        ASSERT_TRUE(statistics.has_value());
+        ASSERT_EQ(statistics->columns.size(), 3u);
+        SCOPED_TRACE(important ? "important cells" : "every cell");
+        EXPECT_GT(statistics->columns[0].maxContentWidth, 0.0f);
+        EXPECT_GT(statistics->columns[1].maxContentWidth, 0.0f);
+        if (important) {
+            EXPECT_EQ(statistics->columns[2].maxContentWidth, 0.0f);
+        } else {
+            EXPECT_GT(statistics->columns[2].maxContentWidth, 200.0f);
+        }
+    }
+}
+
+// A page laid out again starts from the tables as they were before it, and ending the
+// pagination forgets the tables handed from page to page.
+TEST_F(TableLayoutTest, HandedOverTablesRollBackAndAreCleared) {
+    TableBookPlan plan;
+    plan.rows = 3;
+    openTextBook(TableBookWriter(plan).text());
+    section = sectionAt(sectionNames().at(0), 600, 800);
+    auto state = newState(section);
+    auto data = std::make_shared<qz::TableLayoutEnhancementData>();
+    data->nextRowIndex = 5;
+    state->putTableData(TableBookWriter::kTableId, data);
+    auto before = state->copyTableData();
+    state->takeTableData(TableBookWriter::kTableId)->nextRowIndex = 9;
+    EXPECT_EQ(data->nextRowIndex, 9);
+    state->restoreTableData(std::move(before));
+    ASSERT_TRUE(state->hasTableData(TableBookWriter::kTableId));
+    EXPECT_EQ(state->takeTableData(TableBookWriter::kTableId)->nextRowIndex, 5);
+    state->putTableData(TableBookWriter::kTableId, data);
+    state->clearTables();
+    EXPECT_FALSE(state->hasTableData(TableBookWriter::kTableId));
+}
+
+// The cache manager may release the table cache's entries at any time: a released entry
+// reads as missing and leaves the cache.
+TEST_F(TableLayoutTest, ReleasedCacheEntriesReadAsMissing) {
+    static const int document = 0;
+    const auto cache = qz::TableCache::get(&document, 7, true);
+    qz::TableStatistics statistics;
+    statistics.columns.resize(2);
+    statistics.cutShort = true;
+    cache->putStatistics(5, statistics);
+    cache->putCellData(5, std::make_shared<qz::__TableCellData>());
+    ASSERT_TRUE(cache->getStatistics(5).has_value());
+    EXPECT_TRUE(cache->getStatistics(5)->cutShort);
+    ASSERT_NE(cache->getCellData(5), nullptr);
+    qz::CacheManager::instance().releaseAll();
+    EXPECT_FALSE(cache->getStatistics(5).has_value());
+    EXPECT_EQ(cache->getCellData(5), nullptr);
+    EXPECT_FALSE(cache->remove(5, 0)) << "a released entry leaves the cache when read";
+    EXPECT_FALSE(cache->remove(5, 1));
+}
+
+// An edit takes the edited tables out of the renderer's table cache: an entry under the
+// edited element's id (its grid first, then its statistics), else the table shown at the
+// edited position of the page.
+TEST_F(TableLayoutTest, EditsClearTheEditedTablesFromTheCache) {
+    TableBookPlan plan;
+    plan.rows = 5;
+    openTextBook(TableBookWriter(plan).text());
+    section = sectionAt(sectionNames().at(0), 600, 800);
+    const auto cache = qz::TableCache::get(section->getBook().get(),
+                                           section->getLayoutSettings()->hash(true), true);
+    const auto pages = paginate(*newState(section), 20);
+    ASSERT_FALSE(pages.empty());
+    const qzsdk::ElementID table = TableBookWriter::kTableId;
+    ASSERT_TRUE(cache->getStatistics(table).has_value());
+    qz::EditingHelper helper(nullptr, 1);
+    helper.setTableCache(cache);
+    cache->putCellData(table, std::make_shared<qz::__TableCellData>());
+    const std::vector<qzsdk::Position> atTable{
+        qzsdk::Position(table, qzsdk::ElementOffset::scalar(0))};
+    helper.clearTableCache(nullptr, atTable);
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_TRUE(cache->getStatistics(table).has_value());
+    helper.clearTableCache(nullptr, atTable);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
+    // Text of a body cell (the header's row and cells come first).
+    const qzsdk::ElementID cellText = 2000 + 5;
+    cache->putCellData(table, std::make_shared<qz::__TableCellData>());
+    cache->putStatistics(table, qz::TableStatistics{{qz::IntrinsicWidths()}, false});
+    helper.clearTableCache(pages[0]->page.get(),
+                           {qzsdk::Position(cellText, qzsdk::ElementOffset::scalar(0))});
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
+}
+
+// Rows take the style of their header, body or footer: a header's background paints the
+// header's cells and no body cell.
+TEST_F(TableLayoutTest, RowsTakeTheStyleOfTheirSection) {
+    TableBookPlan plan;
+    plan.rows = 3;
+    plan.headerStyle = "fill_color: 4294901760";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto rows = rowsOf(*findTableContent(*pages[0]->page));
+    ASSERT_EQ(rows.size(), 4u);
+    for (const qz::TableRow* row : rows) {
+        const bool header = row->getKind() == qzsdk::qzSymbol("header");
+        for (const qz::Container* cell : row->getChildren()) {
+            const qzsdk::PropertyValue fill =
+                cell->getOrientedProperties().getProperty(qzsdk::qzSymbol("fill_color"));
+            EXPECT_EQ(!fill.isUnset() && fill.asUnsignedInt() == 4294901760u, header)
+                << "row " << row->getIndex();
+        }
+    }
+}
+
+// A table that opens in the viewer records the positions it laid out under key 4 as well,
+// while the layout feature is on; other tables, or with the feature off, record none.
+TEST_F(TableLayoutTest, AViewerTableKeysItsPositionsUnderTheLayoutFeature) {
+    struct Case {
+        const char* features;
+        bool featureOn;
+        bool keyed;
+    };
+    for (const Case& c : {Case{"'qz.table_features': [pan_zoom]", true, true},
+                          Case{"'qz.table_features': [pan_zoom]", false, false},
+                          Case{"'qz.table_features': [scale_fit]", true, false}}) {
+        SCOPED_TRACE(std::string(c.features) + (c.featureOn ? ", feature on" : ", feature off"));
+        TableBookPlan plan;
+        plan.rows = 4;
+        plan.repeatHeaders = false;
+        plan.tableStyle = c.features;
+        openTextBook(TableBookWriter(plan).text());
+        section = sectionAt(sectionNames().at(0), 600, 800);
+        section->getLayoutSettings()->setFeatureEnabled(c.featureOn);
+        const auto pages = paginate(*newState(section), 20);
+        ASSERT_EQ(pages.size(), 1u);
+        const auto& keyed = pages[0]->page->getKeyedPositions();
+        const auto found = keyed.find(4);
+        ASSERT_EQ(found != keyed.end() && found->second, c.keyed);
+        if (!c.keyed) continue;
+        const qzsdk::ElementID firstCell = 2000 + 1;
+        EXPECT_TRUE(found->second->contains(
+            qzsdk::Position(firstCell, qzsdk::ElementOffset::scalar(0))));
+    }
+}
+
+// Border spacing of separate borders: the cells of the page's first row keep the vertical
+// spacing above them, and every cell the horizontal spacing on its right (the first column's
+// on both sides). (The spacing below a cell is set too, but the layout's block-end step does
+// not give a cell its bottom margin back yet.)
+TEST_F(TableLayoutTest, BorderSpacingBecomesTheCellsMargins) {
+    TableBookPlan plan;
+    plan.rows = 3;
+    plan.header = false;
+    plan.bodyStyle = "border_spacing_vertical: {value: 4, unit: px}, "
+                     "border_spacing_horizontal: {value: 2, unit: px}";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto rows = rowsOf(*findTableContent(*pages[0]->page));
+    ASSERT_EQ(rows.size(), 3u);
+    for (const qz::TableRow* row : rows) {
+        for (const qz::Container* cell : row->getChildren()) {
+            const auto* c = static_cast<const qz::TableCell*>(cell);
+            SCOPED_TRACE("row " + std::to_string(row->getIndex()) + ", column " +
+                         std::to_string(c->getGridRect().firstColumn));
+            EXPECT_EQ(c->getMarginTop(), row == rows.front() ? 4.0f : 0.0f);
+            EXPECT_EQ(c->getMarginRight(), 2.0f);
+            EXPECT_EQ(c->getMarginLeft(), c->getGridRect().firstColumn == 0 ? 2.0f : 0.0f);
+        }
+    }
 }
 
 }  // namespace
