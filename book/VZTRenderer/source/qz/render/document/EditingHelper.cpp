@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "qz/render/document/ContainerCache.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -52,6 +53,8 @@ int EditingHelper::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
 void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
     qzsdk::__PositionSet changed;
     for (const qzsdk::PositionRange& range : edit.getChangedRanges()) changed.add(range);
+    std::vector<qzsdk::Position> edited;
+    for (const auto& [element, offsets] : changed.ranges()) edited.emplace_back(element, offsets.first);
     std::set<qzsdk::SymbolID> handled;
     for (const auto& [element, offsets] : changed.ranges()) {
         const qzsdk::Position start(element, offsets.first);
@@ -64,7 +67,7 @@ void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
             const auto& cache = renderer_->getPageCache();
             const auto entry = cache ? cache->getSectionPageCache(section, false) : nullptr;
             if (!entry) continue;
-            markChangedPages(entry, changed);
+            markChangedPages(entry, changed, edited);
         }
         // Plug-ins of a changed element are tracked on no page any more.
         if (Plugin::Manager* plugins = renderer_ ? renderer_->getPluginManager() : nullptr) {
@@ -74,12 +77,15 @@ void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
     }
 }
 
-void EditingHelper::markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed) {
+void EditingHelper::markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed,
+                                     const std::vector<qzsdk::Position>& edited) {
     const auto known = pending_.find(entry);
     const std::shared_ptr<PageStateSet> pending = known != pending_.end() ? known->second : nullptr;
     std::shared_ptr<PageStateSet> before;
     for (auto set = entry->firstPage; set;
          before = set, set = set->getNextPage(PageStateSet::NavCachedLink)) {
+        // Edited tables are measured again when next laid out.
+        clearTableCache(set->getPage(false).get(), edited);
         if (set == pending) return;
         if (!pageShowsAny(*set, changed)) continue;
         const auto from = before ? before : set;

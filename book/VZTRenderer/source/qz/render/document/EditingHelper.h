@@ -81,7 +81,8 @@ class EditingHelper : public Edit::IListener {
     void returnToSavedPlace();
     // Walks the section's cached pages to the first that shows a changed position; the page
     // before it becomes the section's pending page.
-    void markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed);
+    void markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed,
+                          const std::vector<qzsdk::Position>& edited);
     // Puts the laid-out lines of the page and of every cached page after it into the cache.
     void releaseFrom(const std::shared_ptr<PageStateSet>& set);
 

@@ -35,13 +35,6 @@ bool fillsHighlightsOverPage(__AbstractCanvas& canvas) {
     return type == 2 || type == AbstractGC::kOpenGL;
 }
 
-std::vector<Rectangle> rectanglesOf(const std::vector<RectInfo>& infos) {
-    std::vector<Rectangle> out;
-    out.reserve(infos.size());
-    for (const RectInfo& i : infos) out.push_back(i.rect);
-    return out;
-}
-
 void drawHighlightFill(const std::shared_ptr<__AbstractCanvas>& canvas, const StyleStorage& storage,
                        const DecorationInfoMap::Item& item,
                        const GenericMatrix33<double>& transform) {
