@@ -183,6 +183,10 @@ class DocumentRender {
     // The background indexer whose page index gives the book's page count and the page of a
     // position; null while the renderer indexes nothing.
     virtual std::shared_ptr<IDocumentIndexer> getIndexer() const { return nullptr; }
+    // Whether zoomable pages are zoomed as one whole-page image.
+    virtual bool isWholePageZoomEnabled() const { return false; }
+    // The host's source of decorations for the pages; null when it gave none.
+    virtual IContentDecorationDataProvider* getDecorationProvider() const { return nullptr; }
 };
 
 }  // namespace qz

@@ -36,6 +36,7 @@ class ContainerIterator;
 
 class __AbstractCanvas;
 class ContentFlowIterator;
+class AbstractImageLoader;
 class DecorationInfoMapImpl;
 class Icon;
 class PageEventTarget;
@@ -228,6 +229,8 @@ class Scale2FitContainer : public FlexContainer {
     // One design-size layout of the flow; it ends with setSize, which computes the scale.
     LayoutResult layoutAtDesignSize(const std::shared_ptr<LayoutContext>& context,
                                     const std::shared_ptr<ContentFlowIterator>& flow, bool loose);
+    // Each full-page decoration of the fixed-format content becomes a child over the container.
+    void decorateFixedFormatContent(const std::shared_ptr<LayoutContext>& context);
 
     double scale_ = 1.0;
     mutable std::vector<OrdinalEntry> scaleGroup_;
@@ -494,6 +497,34 @@ class RenderDocPage : public StandardContainer {
     // A cursor over the visible containers below start (the page when null); it holds the
     // page. Null for a page that is not held by a shared pointer.
     std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
+    // A new cursor over all of the page's containers (null for a page not held shared).
+    std::shared_ptr<ContainerIterator> createContainerIterator() const {
+        return getContainerIterator(nullptr);
+    }
+
+    // The whole-page image: made on first request (tiled while panel zoom is active, else
+    // variable quality) and kept for the page's life.
+    std::shared_ptr<AbstractImageLoader> getPageImage();
+    std::shared_ptr<AbstractImageLoader> buildPageImage() { return getPageImage(); }
+    // The page is zoomed as a whole: a zoomable page with a pan-and-zoom handler whose
+    // renderer has whole-page zoom on and draws into a canvas of kind 4.
+    bool isPanelZoomActive() const;
+    // The container's pan-and-zoom offset with its border-box size.
+    static Rectangle visibleRegion(const Container& container);
+    // Hands the zoom to the page image; false once the image is at its target scale.
+    bool syncPageImageZoom(bool refine);
+    // Modes: 0 scrolled, 1 resources arrived (the decoration map is dropped too), 2 a zoom
+    // animation step. The renderer is asked to refresh when the image changed.
+    void refreshDecorations(int mode);
+    bool isPageImageReady();
+    // Scrolls the first pan-and-zoom container of the page to the position; always true.
+    bool scrollPageToPosition(const qzsdk::Position& position);
+    bool isZoomable() const { return zoomable_; }
+    void setZoomable(bool on) { zoomable_ = on; }
+    // Before drawing: the first switch is kept (the page image is drawn directly when set).
+    void prepareForDrawing(bool direct, bool accelerated, bool viewers);
+    bool isDirectDrawing() const { return directDrawing_.load(); }
+
   private:
     void applyPageProperties();
     // Moves the reported names into the set; the caller holds missingLock_.
@@ -545,6 +576,10 @@ class RenderDocPage : public StandardContainer {
     mutable int8_t chapterNoteCache_ = -1;
     mutable std::vector<Container*> panelOrder_;
     mutable bool panelOrderBuilt_ = false;
+    mutable std::mutex pageImageMutex_;
+    std::shared_ptr<AbstractImageLoader> pageImage_;
+    bool zoomable_ = false;
+    std::atomic<bool> directDrawing_{false};
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

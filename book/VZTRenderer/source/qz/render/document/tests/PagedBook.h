@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ContainerPacker.h"
@@ -107,6 +108,17 @@ class PagedBook {
         }
     }
 
+    // An anchor of the book, named by a symbol of its own; added before open.
+    void addAnchor(const std::string& name, const qzsdk::Position& position) {
+        anchors_.emplace_back(name, position);
+    }
+    // Style events (Ion text) of the first paragraph of the chapter (from 1); before open.
+    void setFirstParagraphEvents(int chapter, const std::string& events) {
+        firstParagraphEvents_.resize(std::max(firstParagraphEvents_.size(),
+                                              static_cast<size_t>(chapter)));
+        firstParagraphEvents_[static_cast<size_t>(chapter - 1)] = events;
+    }
+
     DocRenderImpl& renderer() { return *renderer_; }
     IDocument& document() { return *document_; }
     // The section id of the chapter (from 1), as the book's reading order names it.
@@ -179,6 +191,7 @@ class PagedBook {
             contents.documentSymbols.push_back("chapter-" + std::to_string(i));
             contents.documentSymbols.push_back("story-" + std::to_string(i));
         }
+        for (const auto& anchor : anchors_) contents.documentSymbols.push_back(anchor.first);
         contents.documentSymbols.push_back("main");
         contents.documentSymbols.push_back("positions");
         contents.documentSymbols.push_back("position-ids");
@@ -231,8 +244,11 @@ class PagedBook {
             for (int p = 0; p < chapters_[c - 1].paragraphs; ++p) {
                 const uint32_t element = static_cast<uint32_t>(100 * c + p);
                 const std::string text = paragraphText(static_cast<int>(c), p);
+                const std::string events =
+                    c <= firstParagraphEvents_.size() ? firstParagraphEvents_[c - 1] : "";
                 content += (p > 0 ? ", {id: " : "{id: ") + std::to_string(element) +
-                           ", type: text, content: \"" + text + "\"}";
+                           ", type: text, content: \"" + text + "\"" +
+                           (p == 0 && !events.empty() ? ", style_events: " + events : "") + "}";
                 contains += ", " + std::to_string(element);
                 pidMap += ", [" + std::to_string(previousLength) + ", " +
                           std::to_string(element) + "]";
@@ -248,6 +264,15 @@ class PagedBook {
             dependencies.push_back({chapterId, {storyId}, {}});
         }
         pidMap += ", [" + std::to_string(previousLength) + ", 99]";
+        for (size_t a = 0; a < anchors_.size(); ++a) {
+            const qzsdk::Position& at = anchors_[a].second;
+            contents.entities.push_back(entity(
+                storagetest::documentSymbolId(2 * chapters_.size() + a + 1),
+                qzsdk::qzSymbol("anchor"),
+                payload("{anchor_name: " + anchors_[a].first + ", position: {id: " +
+                        std::to_string(at.getElementID()) +
+                        ", offset: " + std::to_string(at.getElementOffset().value()) + "}}")));
+        }
         const size_t n = contents.documentSymbols.size();
         contents.entities.push_back(entity(
             qzsdk::qzSymbol("metadata"), qzsdk::qzSymbol("metadata"),
@@ -270,6 +295,8 @@ class PagedBook {
     }
 
     std::vector<ChapterSize> chapters_;
+    std::vector<std::pair<std::string, qzsdk::Position>> anchors_;
+    std::vector<std::string> firstParagraphEvents_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;
