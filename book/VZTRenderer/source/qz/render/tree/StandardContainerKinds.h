@@ -42,6 +42,7 @@ class Icon;
 class PageEventTarget;
 class PageStateSet;
 class PaginationLayoutPolicy;
+class PanZoomNavigationHandler;
 class RenderDocPage;
 class RenderOptions;
 class RenderDocSection;
@@ -525,6 +526,16 @@ class RenderDocPage : public StandardContainer {
     void prepareForDrawing(bool direct, bool accelerated, bool viewers);
     bool isDirectDrawing() const { return directDrawing_.load(); }
 
+    // Pan and zoom of a book with publisher panels or graphical highlights, set up when the
+    // page's backgrounds are: a connected spread steps from page to page through a navigator.
+    void setUpPanZoom();
+    // The navigator over the page's scale-to-fit containers, installed in the first pan-and-zoom
+    // handler of the page; nothing without one.
+    void createNavigationHandler();
+    const std::shared_ptr<PanZoomNavigationHandler>& getNavigationHandler() const {
+        return navigationHandler_;
+    }
+
   private:
     void applyPageProperties();
     // Moves the reported names into the set; the caller holds missingLock_.
@@ -580,6 +591,7 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<AbstractImageLoader> pageImage_;
     bool zoomable_ = false;
     std::atomic<bool> directDrawing_{false};
+    std::shared_ptr<PanZoomNavigationHandler> navigationHandler_;
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

@@ -5,10 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/fonts/FontSetup.h"
-#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/text/TextContent.h"
 #include "qz/render/tree/ContentNodes.h"
 
 namespace qz {
@@ -31,16 +28,11 @@ class ContentNodeLinksTest : public ::testing::Test {
         book_.addAnchor("elsewhere", PagedBook::position(1, 2, 5));
         book_.setFirstParagraphEvents(1, kLinkedRuns);
         book_.open(600, 800);
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), linkedText);
+        testing::useBookText(true);
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        testing::useBookText(false);
         book_.close();
-    }
-    static Container* linkedText(const std::shared_ptr<const RenderPropertyList>& p) {
-        return new TextContent(p);
     }
 
     PagedBook book_{{ChapterSize{3}, ChapterSize{2}}};

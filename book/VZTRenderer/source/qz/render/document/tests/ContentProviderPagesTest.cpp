@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qz/fonts/FontSetup.h"
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/ContentLayoutParams.h"
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -25,7 +23,6 @@
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/PageRenderSettings.h"
-#include "qz/render/text/TextContent.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -41,16 +38,11 @@ class ContentProviderPagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         book_.open(300, 200);
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), realText);
+        testing::useBookText(true);
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        testing::useBookText(false);
         book_.close();
-    }
-    static Container* realText(const std::shared_ptr<const RenderPropertyList>& p) {
-        return new TextContent(p);
     }
 
     static IContentLayoutParams between(const qzsdk::Position& start, const qzsdk::Position& end,

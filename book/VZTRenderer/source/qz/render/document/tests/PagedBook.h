@@ -16,6 +16,7 @@
 #include "FragmentIon.h"
 #include "model/IBookPositionInfo.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PageStateSet.h"
@@ -29,11 +30,24 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BookFactory.h"
 
 namespace qz::testing {
+
+// Text is laid out by the renderer's own text content over the device fonts (on), or by no
+// registered creator (off).
+inline Container* makeBookText(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new TextContent(style);
+}
+inline void useBookText(bool on) {
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    if (!on) return;
+    fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeBookText);
+}
 
 // Sentences from the opening of Virginia Woolf's "The Voyage Out" (1915, public domain).
 inline const std::vector<std::string>& voyageSentences() {

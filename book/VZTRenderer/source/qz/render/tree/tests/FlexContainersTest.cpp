@@ -348,5 +348,31 @@ TEST_F(ContainerTest, DragsAndFlicksMoveBetweenPageStops) {
     }
 }
 
+TEST_F(ContainerTest, ASpreadGetsANavigatorOverItsScaledPages) {
+    const qztest::Props scaled = {
+        {qzsdk::qzSymbol("layout"), qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("scale_fit"))}};
+    auto page = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
+    page->setSelf(page);
+    // The handler's container holds no scaled content of its own; the spread's pages do.
+    auto* view = qztest::adopt(*page, make<ScrollContainer>());
+    qztest::adopt(*view, make<StandardContainer>());
+    qztest::adopt(*page, make<StandardContainer>(scaled));
+    qztest::adopt(*page, make<StandardContainer>(scaled));
+    page->createNavigationHandler();
+    ASSERT_NE(page->getNavigationHandler(), nullptr);
+    EXPECT_EQ(view->getPanZoomHandler()->getNavigator(), page->getNavigationHandler());
+
+    // Without a pan-and-zoom handler there is nothing to navigate.
+    auto bare = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
+    bare->setSelf(bare);
+    qztest::adopt(*bare, make<StandardContainer>(scaled));
+    bare->createNavigationHandler();
+    EXPECT_EQ(bare->getNavigationHandler(), nullptr);
+    // A page not held by a shared pointer gives the navigator no link.
+    RenderDocPage unshared(qztest::listWith({}));
+    qztest::adopt(unshared, make<ScrollContainer>());
+    EXPECT_THROW(unshared.createNavigationHandler(), std::bad_weak_ptr);
+}
+
 }  // namespace
 }  // namespace qz
