@@ -2,6 +2,7 @@
 // a panel page, and the navigator that steps a connected spread from page to page.
 #include <vector>
 
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
