@@ -37,8 +37,9 @@ struct Chapter {
     std::vector<Element> elements;
 };
 
-// The two chapters; element ids are 10 × chapter + 1, + 2, … (the page template is 10 ×
-// chapter), one reading position per character.
+// The two chapters; element ids are 10 × chapter + 1, + 2, … (the page template is 100 ×
+// chapter, so that no element of a ten-element chapter takes the next chapter's template id),
+// one reading position per character.
 std::vector<Chapter> const& chapters() {
     static std::vector<Chapter> const book{
         {"chapter-1",
@@ -118,6 +119,10 @@ std::uint32_t elementId(std::size_t chapter, std::size_t element) {
     return static_cast<std::uint32_t>(10 * (chapter + 1) + element + 1);
 }
 
+std::uint32_t templateId(std::size_t chapter) {
+    return static_cast<std::uint32_t>(100 * (chapter + 1));
+}
+
 std::string quoted(std::string const& text) { return "\"" + text + "\""; }
 
 // The story's content list in Ion text.
@@ -143,9 +148,9 @@ std::pair<std::string, std::string> positionMaps() {
     std::size_t previous = 0;
     for (std::size_t c = 0; c < chapters().size(); ++c) {
         auto const& chapter = chapters()[c];
-        std::string const templateId = std::to_string(10 * (c + 1));
-        std::string contains = templateId;
-        steps += (c > 0 ? ", [" : "[") + std::to_string(previous) + ", " + templateId + "]";
+        std::string const pageTemplate = std::to_string(templateId(c));
+        std::string contains = pageTemplate;
+        steps += (c > 0 ? ", [" : "[") + std::to_string(previous) + ", " + pageTemplate + "]";
         previous = 1;
         for (std::size_t e = 0; e < chapter.elements.size(); ++e) {
             contains += ", " + std::to_string(elementId(c, e));
@@ -198,11 +203,11 @@ storagetest::ContainerSpec sampleBook() {
                        "[{reading_order_name: main, title: \"Main\", "
                        "sections: ['chapter-1', 'chapter-2']}]}")),
         entity(chapter1, qzSymbol("section"),
-               payload("{section_name: 'chapter-1', page_templates: [{id: 10, type: text, "
-                       "story_name: 'story-1'}]}")),
+               payload("{section_name: 'chapter-1', page_templates: [{id: " +
+                       std::to_string(templateId(0)) + ", type: text, story_name: 'story-1'}]}")),
         entity(chapter2, qzSymbol("section"),
-               payload("{section_name: 'chapter-2', page_templates: [{id: 20, type: text, "
-                       "story_name: 'story-2'}]}")),
+               payload("{section_name: 'chapter-2', page_templates: [{id: " +
+                       std::to_string(templateId(1)) + ", type: text, story_name: 'story-2'}]}")),
         entity(story1, qzSymbol("storyline"),
                payload("{story_name: 'story-1', content_list: " + contentList(0) + "}")),
         entity(story2, qzSymbol("storyline"),

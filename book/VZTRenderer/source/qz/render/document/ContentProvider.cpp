@@ -1,6 +1,11 @@
 // The content provider: page questions answered from the page index it was given.
 #include "qz/render/document/ContentProvider.h"
 
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/Indexer.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/SectionPageCache.h"
+
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/PageIndex.h"
 #include "qz/render/document/PageIndexPage.h"
@@ -23,7 +28,15 @@ ContentProvider::ContentProvider(const IDocument& document, const LayoutSettings
     : settings_(std::make_shared<LayoutSettings>(settings)),
       book_(document.getSharedDigitalBook()) {}
 
-ContentProvider::~ContentProvider() = default;
+ContentProvider::~ContentProvider() {
+    // The indexer's threads end first, then the pages go before the renderer they were laid
+    // out by.
+    if (indexer_) indexer_->stop();
+    setIndexedDocument(nullptr);
+    sectionHeads_.clear();
+    pageCache_.reset();
+    indexer_.reset();
+}
 
 void ContentProvider::setIndexedDocument(std::shared_ptr<IndexedDocument> index) {
     std::lock_guard<std::mutex> lock(indexLock_);
@@ -134,7 +147,5 @@ IPageIndex ContentProvider::getIndexOfPreviousPage(const IPageIndex& index) {
     }
     return page->getIndex();
 }
-
-void ContentProvider::setRenderSettings(const RenderSettings&) {}
 
 }  // namespace qz::Layout

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "qz/render/document/PageIndex.h"
 #include "qzsdk/Position.h"
@@ -17,9 +18,15 @@ class IDigitalBook;
 
 namespace qz {
 
+class DocRenderImpl;
+class DocumentIndexer;
+class IContentLayoutParams;
 class IDocument;
 class LayoutSettings;
+class PageStateSet;
 class RenderSettings;
+class SectionPageCache;
+struct IndexingProperties;
 
 namespace Layout {
 
@@ -43,6 +50,11 @@ class ContentProvider : public IContentProvider,
   public:
     // The provider without an index: a copy of the settings and the document's book.
     ContentProvider(const IDocument& document, const LayoutSettings& settings);
+    // The provider with a renderer, page cache and indexer of its own, whose index holds the
+    // pages between the parameters' positions, laid out up to their page limit. Throws what
+    // laying those pages out throws.
+    ContentProvider(IDocument& document, const LayoutSettings& settings,
+                    const IndexingProperties& indexing, const IContentLayoutParams& params);
     ~ContentProvider() override;
     ContentProvider(const ContentProvider&) = delete;
     ContentProvider& operator=(const ContentProvider&) = delete;
@@ -53,7 +65,7 @@ class ContentProvider : public IContentProvider,
     IPageIndex getIndexOfNextPage(const IPageIndex& index) override;
     IPageIndex getIndexOfPreviousPage(const IPageIndex& index) override;
     std::shared_ptr<qzsdk::IDigitalBook> getBook() override { return book_; }
-    // Nothing without a renderer of its own.
+    // Passed on to the provider's own renderer; nothing without one.
     void setRenderSettings(const RenderSettings& settings) override;
 
     const std::shared_ptr<LayoutSettings>& getLayoutSettings() const { return settings_; }
@@ -62,7 +74,18 @@ class ContentProvider : public IContentProvider,
     void setIndexedDocument(std::shared_ptr<IndexedDocument> index);
     std::shared_ptr<IndexedDocument> getIndexedDocument() const;
 
+    // What a provider with its own renderer owns; null for the others.
+    const std::shared_ptr<DocRenderImpl>& getRenderer() const { return renderer_; }
+    const std::shared_ptr<DocumentIndexer>& getIndexer() const { return indexer_; }
+    const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
+
   private:
+    // Declared first, so that it goes last: the pages below hold its sections.
+    std::shared_ptr<DocRenderImpl> renderer_;
+    std::shared_ptr<DocumentIndexer> indexer_;
+    std::shared_ptr<SectionPageCache> pageCache_;
+    std::vector<std::shared_ptr<PageStateSet>> sectionHeads_;
+
     std::shared_ptr<LayoutSettings> settings_;
     mutable std::mutex indexLock_;
     std::shared_ptr<IndexedDocument> index_;

@@ -121,7 +121,9 @@ class DocRenderImpl : public DocumentRender {
     void applyExperienceSettings(const ExperienceSettings& settings, bool force);
     void invalidate(const qzsdk::__PositionSet& changed) override;
     int setDecorationProvider(IContentDecorationDataProvider* provider) override;
-    IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_.load(); }
+    IContentDecorationDataProvider* getDecorationProvider() const override {
+        return decorationProvider_.load();
+    }
     // Keeps the provider weakly; while it lives it tells the document of its changes.
     int setHighlightProvider(const std::shared_ptr<IContentDecorationDataProvider>& provider);
     std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const;

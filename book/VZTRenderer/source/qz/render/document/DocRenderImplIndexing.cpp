@@ -8,6 +8,7 @@
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
@@ -123,9 +124,21 @@ void DocRenderImpl::releaseIndexing() {
 }
 
 void DocRenderImpl::onAssetAttached(const std::string& assetId) {
+    if (const std::shared_ptr<DocRenderImpl> viewer = getActiveViewer()) {
+        viewer->onAssetAttached(assetId);
+    }
     if (const auto manager = getImageManager()) {
         manager->markResourceAvailable(
             qzds::ImmutableString(assetId.c_str(), static_cast<unsigned>(assetId.size())));
+    }
+    const DocumentPage current = getCurrentPage();
+    const std::shared_ptr<PageStateSet> set = current.getPageStateSet();
+    const std::shared_ptr<RenderDocPage> page = current.getRenderDocPage();
+    // The page shows the asset when it waits for it; an empty id stands for any resource that
+    // has arrived.
+    if (set && page && page->isWaitingForResource(assetId)) {
+        set->setPendingDrawing(false);
+        set->refreshSubPageDecorations(1);
     }
     if (indexerBridge_) indexerBridge_->onAssetAttached(assetId);
 }

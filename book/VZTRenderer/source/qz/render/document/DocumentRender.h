@@ -207,6 +207,10 @@ class DocumentRender {
         (void)structure, (void)rect, (void)config;
         return false;
     }
+    // Whether zoomable pages are zoomed as one whole-page image.
+    virtual bool isWholePageZoomEnabled() const { return false; }
+    // The host's source of decorations for the pages; null when it gave none.
+    virtual IContentDecorationDataProvider* getDecorationProvider() const { return nullptr; }
 };
 
 }  // namespace qz

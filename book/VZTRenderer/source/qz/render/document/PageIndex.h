@@ -14,9 +14,11 @@ class IReadingOrder;
 
 namespace qz {
 
+class IContentLayoutParams;
 class LayoutSettings;
 class PageStateSet;
 class SectionPageCache;
+class SnippetGenerator;
 
 namespace Layout {
 
@@ -162,6 +164,11 @@ class IndexedDocument : public IDocumentIndex {
 
     // An empty index over the settings (shared with its sections).
     explicit IndexedDocument(std::shared_ptr<const LayoutSettings> settings);
+    // The first pass: the walker's pages in reading order, section by section, until the
+    // parameters' page limit; every section it reaches is complete.
+    IndexedDocument(std::shared_ptr<const LayoutSettings> settings, SnippetGenerator& walker,
+                    const std::shared_ptr<SectionPageCache>& pageCache,
+                    const IContentLayoutParams& params);
     ~IndexedDocument() override;
     IndexedDocument(const IndexedDocument&) = delete;
     IndexedDocument& operator=(const IndexedDocument&) = delete;

@@ -23,12 +23,17 @@ class IContent;
 
 namespace qz {
 
+class AbstractImageLoader;
+class ContainerIterator;
 class LayoutSettings;
+class __AbstractCanvas;
 class PageMetadata;
 class PageStateSet;
 class SectionPageCache;
 
 namespace Layout {
+
+class IPageRenderSettings;
 
 class IPage {
   public:
@@ -41,7 +46,15 @@ class IPage {
     virtual uint32_t getFirstPositionId() = 0;
     virtual uint32_t getLastPositionId() = 0;
     virtual bool containsPositionId(uint32_t positionId) = 0;
+    // Draws the page into the canvas; false without a canvas or a page, or when the drawing
+    // did not complete.
+    virtual bool renderInto(const std::shared_ptr<__AbstractCanvas>& canvas,
+                            const IPageRenderSettings& settings) = 0;
     virtual std::shared_ptr<qzlayout::IContent> getLayoutTree() = 0;
+    // A new cursor over the laid-out page's containers; null without a page.
+    virtual std::shared_ptr<ContainerIterator> createContainerIterator() = 0;
+    // The laid-out page's whole-page image, made on first request; null without a page.
+    virtual std::shared_ptr<AbstractImageLoader> buildPageImage() = 0;
     // The page's metadata, made from its page state on the first call and kept.
     virtual std::shared_ptr<PageMetadata> retrieveMetadata() = 0;
     virtual Rectangle getContentRect() = 0;
@@ -64,7 +77,11 @@ class IndexedPage : public IPage {
     uint32_t getFirstPositionId() override { return firstId_; }
     uint32_t getLastPositionId() override { return lastId_; }
     bool containsPositionId(uint32_t positionId) override;
+    bool renderInto(const std::shared_ptr<__AbstractCanvas>& canvas,
+                    const IPageRenderSettings& settings) override;
     std::shared_ptr<qzlayout::IContent> getLayoutTree() override;
+    std::shared_ptr<ContainerIterator> createContainerIterator() override;
+    std::shared_ptr<AbstractImageLoader> buildPageImage() override;
     std::shared_ptr<PageMetadata> retrieveMetadata() override;
     Rectangle getContentRect() override;
     PageOrder compareTo(const IPage& other) const override;

@@ -140,6 +140,8 @@ class PageStateSet : public Proxy {
     PagePtr getSubPage(uint32_t k0, uint32_t k1);
     bool hasSubPage(uint32_t k0, uint32_t k1) const;
     bool storeSubPage(uint32_t k0, uint32_t k1, PagePtr page);
+    // Refreshes the decorations (page images) of the page and of every rendered sub-page.
+    void refreshSubPageDecorations(int mode);
     void setMainPage(uint32_t k0, uint32_t k1, PagePtr page);
     SubPageKey getCurrentKey() const;
     bool isBlank();

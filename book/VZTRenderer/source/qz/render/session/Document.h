@@ -76,8 +76,8 @@ class Document : public IDocument, public IContentDecorationListener {
     // The renderers in creation order.
     std::vector<DocumentRender*> getRenderers() const;
     // Content providers over this document for the settings, owned by the caller. A provider
-    // with its own renderer and indexer is made only for valid settings and parameters that
-    // ask for indexing; until indexing exists every provider is made without an index.
+    // with its own renderer, indexer and first indexed pages is made for valid settings and
+    // valid parameters; any other gets a provider without an index.
     std::unique_ptr<Layout::ContentProvider> createContentProvider(
         const LayoutSettings& layout, const IContentLayoutParams& params);
     std::unique_ptr<Layout::ContentProvider> createContentProvider(

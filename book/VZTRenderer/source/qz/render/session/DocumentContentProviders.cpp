@@ -15,9 +15,9 @@ std::unique_ptr<Layout::ContentProvider> Document::createContentProvider(
 std::unique_ptr<Layout::ContentProvider> Document::createContentProvider(
     const LayoutSettings& layout, const IndexingProperties& indexing,
     const IContentLayoutParams& params) {
-    // The indexing form needs the document indexer, which this build does not have yet: the
-    // settings and parameters would only choose it.
-    (void)indexing, (void)params;
+    if (layout.isValid() && params.isValid()) {
+        return std::make_unique<Layout::ContentProvider>(*this, layout, indexing, params);
+    }
     return std::make_unique<Layout::ContentProvider>(*this, layout);
 }
 

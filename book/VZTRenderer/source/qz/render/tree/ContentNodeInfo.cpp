@@ -1,6 +1,7 @@
 // What a content node answers by kind: plug-in placements, book resources, the data of a
 // picture or of a background image, table, row and table-button information, and the links of
 // plug-ins with the targets of their anchors.
+#include <algorithm>
 #include <cmath>
 
 #include "content/IContentIterator.h"
@@ -10,7 +11,12 @@
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableContent.h"
+#include "qz/render/content/TableRow.h"
 #include "qz/render/resources/ImageLoader.h"
+#include "qz/render/text/TateChuYoko.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/text/TextRun.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContentInfo.h"
@@ -139,6 +145,130 @@ bool infoSetAndNonZero(const qzsdk::PropertyValue& v) {
     return !v.isUnset() && v.asBool();
 }
 
+constexpr qzsdk::SymbolID kLinkDisplay = qzsdk::qzSymbol("qz.display");
+constexpr qzsdk::SymbolID kLinkNote = qzsdk::qzSymbol("qz.note");
+
+// The anchor the run's link_to names; false when it has none or the book does not know it.
+bool linkAnchorOfRun(const TextRun& run, qzsdk::IBookContent& content,
+                     qzsdk::AnchorRecord& anchor) {
+    const std::shared_ptr<const RenderPropertyList> style = run.getPropertyList();
+    if (!style) return false;
+    const qzsdk::PropertyValue linkTo = style->getProperty(kInfoLinkTo);
+    return linkTo.isSymbol() && content.getAnchorRecord(linkTo.asUnsignedInt(), anchor) == 0;
+}
+
+bool linkOnlyObjects(const TextLine& line, int32_t first, int32_t last) {
+    for (int32_t c = first; c <= last; ++c) {
+        const UnicodeEntry* entry = line.getCharacterEntryAt(c);
+        if (entry == nullptr || entry->codePoint != TextRun::kObjectReplacement) return false;
+    }
+    return true;
+}
+
+// One link of a line's run before merging, with the element of the line entry it came from.
+struct LinkPiece {
+    qzsdk::ElementID element = 0;
+    ContentLinkInfo link;
+};
+
+// The link pieces of one line entry of a text content or list item.
+void linkPiecesOfLine(const Container& owner, Container* entry, qzsdk::IBookContent& content,
+                      std::vector<LinkPiece>& pieces) {
+    const bool tcy = isTcyContainer(entry);
+    const auto* line = dynamic_cast<const TextLine*>(tcy ? entry->getParent() : entry);
+    if (line == nullptr || line->getRuns().empty()) return;
+    const int32_t lineStart = line->getRuns().front().firstChar;
+    const int32_t lineEnd = line->getRuns().back().lastChar;
+    const Container* root = owner.getPageRoot();
+    for (const TextRun& run : line->getRuns()) {
+        if (run.firstChar > lineEnd || run.lastChar < lineStart) continue;
+        qzsdk::AnchorRecord anchor;
+        if (!linkAnchorOfRun(run, content, anchor)) continue;
+        const int32_t from = std::max(run.firstChar, lineStart);
+        const int32_t to = std::min(run.lastChar, lineEnd);
+        if (to < from || (!tcy && linkOnlyObjects(*line, from, to))) continue;
+        LinkPiece piece;
+        piece.element = entry->getElementId();
+        piece.link.startPosition = line->positionOf(from);
+        piece.link.endPosition = line->positionOf(to);
+        std::vector<Rectangle> rects;
+        line->collectRectsInRange(piece.link.startPosition, piece.link.endPosition, rects);
+        if (rects.empty()) continue;
+        Rectangle area = rects.front();
+        for (const Rectangle& r : rects) {
+            area = Rectangle::fromCorners(std::min(area.left(), r.left()),
+                                          std::min(area.top(), r.top()),
+                                          std::max(area.right(), r.right()),
+                                          std::max(area.bottom(), r.bottom()));
+        }
+        if (!(area.width > 0.0f) || !(area.height > 0.0f)) continue;
+        piece.link.rects.push_back(
+            root != nullptr ? Container::transformRectToAncestor(line, root, area) : area);
+        const std::shared_ptr<const RenderPropertyList> style = run.getPropertyList();
+        const qzsdk::PropertyValue display = style->getProperty(kLinkDisplay);
+        piece.link.showAsNote = display.isSymbol() && display.asUnsignedInt() == kLinkNote;
+        infoResolveTarget(owner, anchor, piece.link);
+        pieces.push_back(std::move(piece));
+    }
+}
+
+std::vector<LinkPiece> linkTextRuns(const Container& owner, qzsdk::IBookContent& content) {
+    std::vector<LinkPiece> pieces;
+    for (Container* entry : owner.getChildren()) {
+        if (entry != nullptr && entry->getContentType() == 19) {
+            linkPiecesOfLine(owner, entry, content, pieces);
+        }
+    }
+    return pieces;
+}
+
+uint32_t linkPidOf(qzsdk::IBookPositionInfo* info, const qzsdk::Position& position) {
+    unsigned pid = 0;
+    if (info == nullptr || info->getPIDForPosition(position, pid) != 0) return 0;
+    return pid;
+}
+
+// Whether the next piece continues the current link: same element, same way out and target,
+// and ranges that touch or overlap.
+bool linkContinues(qzsdk::IBookPositionInfo* info, const ContentLinkInfo& current,
+                   const LinkPiece& before, const LinkPiece& next) {
+    const ContentLinkInfo& r = next.link;
+    if (next.element != before.element || r.openExternally != current.openExternally) return false;
+    if (r.openExternally && !(r.uri == current.uri)) return false;
+    if (!(r.targetPosition == current.targetPosition)) return false;
+    const uint64_t ps = linkPidOf(info, current.startPosition);
+    const uint64_t pe = linkPidOf(info, current.endPosition);
+    const uint64_t rs = linkPidOf(info, r.startPosition);
+    const uint64_t re = linkPidOf(info, r.endPosition);
+    return (ps <= rs && rs <= pe + 1) || (re + 1 >= ps && re <= pe);
+}
+
+// Adjacent pieces of one link become one link with all their areas.
+void linkMergeInto(const Container& owner, std::vector<LinkPiece> pieces,
+                   std::vector<ContentLinkInfo>& links) {
+    if (pieces.empty()) return;
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    auto* book = const_cast<qzsdk::IDigitalBook*>(owner.getDigitalBook());
+    if (book != nullptr && book->getBookPositionInfo(info) != 0) info.reset();
+    ContentLinkInfo current = pieces.front().link;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const ContentLinkInfo& r = pieces[i].link;
+        if (!linkContinues(info.get(), current, pieces[i - 1], pieces[i])) {
+            links.push_back(std::move(current));
+            current = r;
+            continue;
+        }
+        current.rects.insert(current.rects.end(), r.rects.begin(), r.rects.end());
+        if (linkPidOf(info.get(), r.startPosition) <= linkPidOf(info.get(), current.startPosition)) {
+            current.startPosition = r.startPosition;
+        }
+        if (!(linkPidOf(info.get(), r.endPosition) < linkPidOf(info.get(), current.endPosition))) {
+            current.endPosition = r.endPosition;
+        }
+    }
+    links.push_back(std::move(current));
+}
+
 }  // namespace
 
 const PluginPlacement* ContentNodeImpl::getPluginPlacement() const {
@@ -217,6 +347,11 @@ std::shared_ptr<TableContentInfo> ContentNodeImpl::getTableContentInfo() const {
     if (last != nullptr) info->lastPosition = last->getEndPosition();
     info->hasNoText = first == nullptr || last == nullptr;
     info->elementId = container_->getElementId();
+    if (const auto* table = dynamic_cast<const TableContent*>(container_)) {
+        info->scale = table->getScale();
+        info->isPartial = table->isPartial();
+        info->columnCount = static_cast<int32_t>(table->getColumnCount());
+    }
     const qzsdk::PropertyValue features =
         container_->getOrientedProperties().getProperty(kInfoTableFeatures);
     const std::vector<qzsdk::PropertyValue>* items = nullptr;
@@ -269,20 +404,67 @@ const TableRowInfo& ContentNodeImpl::getTableRowInfo() {
         rowInfo_.cells.push_back(std::move(entry));
     }
     rowInfo_.bounds = container_->getBoundsRect(kInfoBorderBounds, true);
+    if (const auto* row = dynamic_cast<const TableRow*>(container_)) rowInfo_.rowKind = row->getKind();
     return rowInfo_;
 }
 
 const std::vector<ContentLinkInfo>& ContentNodeImpl::getLinks() {
     if (linksBuilt_) return links_;
     linksBuilt_ = true;
-    if (container_ == nullptr || container_->getContentType() != 5) return links_;
+    if (container_ == nullptr) return links_;
     std::shared_ptr<qzsdk::IBookContent> content = infoBookContent(*container_);
-    if (!content || !container_->getPropertyList()) return links_;
+    if (!content) return links_;
+    switch (container_->getContentType()) {
+        case 5:
+            addPluginLink(*content);
+            break;
+        case 7:
+        case 18:
+            linkMergeInto(*container_, linkTextRuns(*container_, *content), links_);
+            break;
+        case 2:
+            addInlineImageLinks(*content);
+            break;
+        default:
+            break;
+    }
+    return links_;
+}
+
+void ContentNodeImpl::addInlineImageLinks(qzsdk::IBookContent& content) {
+    const auto* line = dynamic_cast<const TextLine*>(container_->getParent());
+    if (line == nullptr || line->getRuns().empty()) return;
+    const std::shared_ptr<ImageData> data = getImageData();
+    if (!data) return;
+    const int32_t lineStart = line->getRuns().front().firstChar;
+    const int32_t lineEnd = line->getRuns().back().lastChar;
+    const qzsdk::Position start = line->getStartPosition();
+    for (const TextRun& run : line->getRuns()) {
+        qzsdk::AnchorRecord anchor;
+        if (run.firstChar > lineEnd || run.lastChar < lineStart ||
+            !linkAnchorOfRun(run, content, anchor)) {
+            continue;
+        }
+        ContentLinkInfo link;
+        link.rects.push_back(data->bounds);
+        const uint32_t shift =
+            run.firstChar > lineStart ? static_cast<uint32_t>(run.firstChar - lineStart) : 0;
+        link.startPosition = qzsdk::Position(
+            line->getElementId(),
+            qzsdk::ElementOffset::scalar(start.getElementOffset().value() + shift));
+        link.endPosition = link.startPosition;
+        infoResolveTarget(*container_, anchor, link);
+        links_.push_back(std::move(link));
+    }
+}
+
+void ContentNodeImpl::addPluginLink(qzsdk::IBookContent& content) {
+    if (!container_->getPropertyList()) return;
     const OrientedPropertyList& view = container_->getOrientedProperties();
     const qzsdk::PropertyValue linkTo = view.getProperty(kInfoLinkTo);
-    if (!linkTo.isSymbol()) return links_;
+    if (!linkTo.isSymbol()) return;
     qzsdk::AnchorRecord anchor;
-    if (content->getAnchorRecord(linkTo.asUnsignedInt(), anchor) != 0) return links_;
+    if (content.getAnchorRecord(linkTo.asUnsignedInt(), anchor) != 0) return;
     ContentLinkInfo link;
     link.rects.push_back(container_->getBoundsRect(kInfoBorderBounds, true));
     link.startPosition =
@@ -300,7 +482,6 @@ const std::vector<ContentLinkInfo>& ContentNodeImpl::getLinks() {
     if (up.isSymbol()) link.upImage = up.asUnsignedInt();
     if (down.isSymbol()) link.downImage = down.asUnsignedInt();
     links_.push_back(std::move(link));
-    return links_;
 }
 
 }  // namespace qz

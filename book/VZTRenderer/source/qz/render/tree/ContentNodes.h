@@ -14,6 +14,7 @@
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
+class IBookContent;
 class IResource;
 class IStructure;
 class __PropertyList;
@@ -115,6 +116,10 @@ class ContentNodeImpl : public __ContentNode {
     Container* getContainer() const { return container_; }
 
   private:
+    // The links of a plug-in's anchor, and of the runs of an inline picture's line.
+    void addPluginLink(qzsdk::IBookContent& content);
+    void addInlineImageLinks(qzsdk::IBookContent& content);
+
     std::shared_ptr<const RenderDocPage> page_;
     Container* container_;
     std::vector<ContentLinkInfo> links_;

@@ -11,6 +11,7 @@
 #include "qz/render/document/LayoutPolicies.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/resources/PageDecorator.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
@@ -175,8 +176,16 @@ LayoutResult Scale2FitContainer::doLayout(const std::shared_ptr<LayoutContext>& 
         removeAllChildren(true);
     }
     if (flow && pass) flow->takePositionFrom(*pass);
+    decorateFixedFormatContent(context);
     result.addElementRangeAlways(getElementId(), 1);
     return result;
+}
+
+void Scale2FitContainer::decorateFixedFormatContent(const std::shared_ptr<LayoutContext>& context) {
+    // The decorations come from the renderer of the page the container is laid out on.
+    DocumentRender* renderer = getDocumentRender();
+    if (renderer == nullptr) return;
+    decorateFixedFormatContainer(*this, renderer->getDecorationProvider(), context);
 }
 
 void Scale2FitContainer::setSize(float width, float height) {
@@ -462,9 +471,10 @@ EventResult ScrollContainer::answerWithStops(const LocationEvent& event, const P
         ++stop;
     }
     (void)distance;
+    // The view glides to the stop, starting at the flick's speed.
     const PageStop& to = pageStops_[stop];
-    handler->scrollTo(Point{static_cast<float>(to.x * to.zoom), static_cast<float>(to.y * to.zoom)},
-                      0, true);
+    handler->flingTo(Point{static_cast<float>(to.x), static_cast<float>(to.y)},
+                     Point{-0.0f, static_cast<float>(-velocity)});
     return handled;
 }
 

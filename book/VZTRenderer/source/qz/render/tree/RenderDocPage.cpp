@@ -296,6 +296,7 @@ const std::shared_ptr<qzlayout::IContent>& RenderDocPage::getLayoutTree() {
 
 void RenderDocPage::updateBackgrounds() {
     StandardContainer::updateBackgrounds();
+    setUpPanZoom();
     if (isDebugFlagEnabled(0x40) && isDebugFlagEnabled(0x20)) return;
     if (!layoutTree_) layoutTree_ = ContainerUtils::buildLayoutNode(this, nullptr);
 }

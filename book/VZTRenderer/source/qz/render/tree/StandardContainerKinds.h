@@ -38,11 +38,13 @@ class ContainerIterator;
 
 class __AbstractCanvas;
 class ContentFlowIterator;
+class AbstractImageLoader;
 class DecorationInfoMapImpl;
 class Icon;
 class PageEventTarget;
 class PageStateSet;
 class PaginationLayoutPolicy;
+class PanZoomNavigationHandler;
 class RenderDocPage;
 class RenderOptions;
 class RenderDocSection;
@@ -230,6 +232,8 @@ class Scale2FitContainer : public FlexContainer {
     // One design-size layout of the flow; it ends with setSize, which computes the scale.
     LayoutResult layoutAtDesignSize(const std::shared_ptr<LayoutContext>& context,
                                     const std::shared_ptr<ContentFlowIterator>& flow, bool loose);
+    // Each full-page decoration of the fixed-format content becomes a child over the container.
+    void decorateFixedFormatContent(const std::shared_ptr<LayoutContext>& context);
 
     double scale_ = 1.0;
     mutable std::vector<OrdinalEntry> scaleGroup_;
@@ -517,6 +521,44 @@ class RenderDocPage : public StandardContainer {
     bool isPreloaded() const { return preloaded_.load(); }
     void setPreloaded(bool on) { preloaded_.store(on); }
     void notifyAllViewers(int notification);
+    // A new cursor over all of the page's containers (null for a page not held shared).
+    std::shared_ptr<ContainerIterator> createContainerIterator() const {
+        return getContainerIterator(nullptr);
+    }
+
+    // The whole-page image: made on first request (tiled while panel zoom is active, else
+    // variable quality) and kept for the page's life.
+    std::shared_ptr<AbstractImageLoader> getPageImage();
+    std::shared_ptr<AbstractImageLoader> buildPageImage() { return getPageImage(); }
+    // The page is zoomed as a whole: a zoomable page with a pan-and-zoom handler whose
+    // renderer has whole-page zoom on and draws into a canvas of kind 4.
+    bool isPanelZoomActive() const;
+    // The container's pan-and-zoom offset with its border-box size.
+    static Rectangle visibleRegion(const Container& container);
+    // Hands the zoom to the page image; false once the image is at its target scale.
+    bool syncPageImageZoom(bool refine);
+    // Modes: 0 scrolled, 1 resources arrived (the decoration map is dropped too), 2 a zoom
+    // animation step. The renderer is asked to refresh when the image changed.
+    void refreshDecorations(int mode);
+    bool isPageImageReady();
+    // Scrolls the first pan-and-zoom container of the page to the position; always true.
+    bool scrollPageToPosition(const qzsdk::Position& position);
+    bool isZoomable() const { return zoomable_; }
+    void setZoomable(bool on) { zoomable_ = on; }
+    // Before drawing: the first switch is kept (the page image is drawn directly when set).
+    void prepareForDrawing(bool direct, bool accelerated, bool viewers);
+    bool isDirectDrawing() const { return directDrawing_.load(); }
+
+    // Pan and zoom of a book with publisher panels or graphical highlights, set up when the
+    // page's backgrounds are: a connected spread steps from page to page through a navigator.
+    void setUpPanZoom();
+    // The navigator over the page's scale-to-fit containers, installed in the first pan-and-zoom
+    // handler of the page; nothing without one.
+    void createNavigationHandler();
+    const std::shared_ptr<PanZoomNavigationHandler>& getNavigationHandler() const {
+        return navigationHandler_;
+    }
+
   private:
     void applyPageProperties();
     // Moves the reported names into the set; the caller holds missingLock_.
@@ -571,6 +613,11 @@ class RenderDocPage : public StandardContainer {
     mutable bool panelOrderBuilt_ = false;
     SuppressedDecorations suppressed_;
     std::vector<ComponentPlacement> placements_;
+    mutable std::mutex pageImageMutex_;
+    std::shared_ptr<AbstractImageLoader> pageImage_;
+    bool zoomable_ = false;
+    std::atomic<bool> directDrawing_{false};
+    std::shared_ptr<PanZoomNavigationHandler> navigationHandler_;
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

@@ -73,7 +73,7 @@ class StoryContent : public qzsdk::IBookContent {
 
 constexpr qzsdk::SymbolID kBoundaryStory = 900;
 
-class LayoutBoundaryTest : public testing::Test {
+class LayoutBoundaryTest : public ::testing::Test {
   protected:
     void TearDown() override { qz::setParagraphBacktrackLimit(5000); }
     bool find(const BoundaryStructure& root, const Position& target, Position& out) {
@@ -93,9 +93,9 @@ TEST_F(LayoutBoundaryTest, ParagraphStartsWithinTheBacktrackLimit) {
     const BoundaryStructure root = node(1, qzSymbol("container"), {big, three});
     positions.firsts = {{2, 0}, {3, 13000}};
     Position out;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(find(root, positionAt(2, 12000), out));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     qz::setParagraphBacktrackLimit(20000);
     ASSERT_TRUE(find(root, positionAt(2, 12000), out));
     EXPECT_EQ(out, positionAt(2, 0));

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ContainerPacker.h"
 #include "FragmentIon.h"
 #include "model/IBookPositionInfo.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PageStateSet.h"
@@ -28,11 +30,24 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BookFactory.h"
 
 namespace qz::testing {
+
+// Text is laid out by the renderer's own text content over the device fonts (on), or by no
+// registered creator (off).
+inline Container* makeBookText(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new TextContent(style);
+}
+inline void useBookText(bool on) {
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    if (!on) return;
+    fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeBookText);
+}
 
 // Sentences from the opening of Virginia Woolf's "The Voyage Out" (1915, public domain).
 inline const std::vector<std::string>& voyageSentences() {
@@ -120,6 +135,17 @@ class PagedBook {
             std::remove(dir_.c_str());
             dir_.clear();
         }
+    }
+
+    // An anchor of the book, named by a symbol of its own; added before open.
+    void addAnchor(const std::string& name, const qzsdk::Position& position) {
+        anchors_.push_back(BookAnchor{name, position});
+    }
+    // Style events (Ion text) of the first paragraph of the chapter (from 1); before open.
+    void setFirstParagraphEvents(int chapter, const std::string& events) {
+        firstParagraphEvents_.resize(std::max(firstParagraphEvents_.size(),
+                                              static_cast<size_t>(chapter)));
+        firstParagraphEvents_[static_cast<size_t>(chapter - 1)] = events;
     }
 
     DocRenderImpl& renderer() { return *renderer_; }
@@ -259,9 +285,13 @@ class PagedBook {
             for (int p = 0; p < chapters_[c - 1].paragraphs; ++p) {
                 const uint32_t element = static_cast<uint32_t>(100 * c + p);
                 const std::string text = paragraphText(static_cast<int>(c), p);
+                const std::string events =
+                    c <= firstParagraphEvents_.size() ? firstParagraphEvents_[c - 1] : "";
                 content += (p > 0 ? ", {id: " : "{id: ") + std::to_string(element) +
                            ", type: text, content: \"" + text + "\"" +
-                           styleEventsOf(static_cast<int>(c), p) + "}";
+                           (p == 0 && !events.empty() ? ", style_events: " + events
+                                                      : styleEventsOf(static_cast<int>(c), p)) +
+                           "}";
                 contains += ", " + std::to_string(element);
                 pidMap += ", [" + std::to_string(previousLength) + ", " +
                           std::to_string(element) + "]";
@@ -308,6 +338,7 @@ class PagedBook {
     std::vector<ChapterSize> chapters_;
     std::vector<BookLink> links_;
     std::vector<BookAnchor> anchors_;
+    std::vector<std::string> firstParagraphEvents_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;

@@ -8,6 +8,7 @@
 #include "InfoBook.h"
 #include "model/Structure.h"
 #include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/content/TableRow.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -161,6 +162,21 @@ TEST_F(ContainerTest, RowInformationListsTheCellsOnce) {
     EXPECT_EQ(info.cells[2].gridColumn, 2);
     EXPECT_TRUE(info.isNotStorylineContent);
     EXPECT_EQ(&node.getTableRowInfo(), &info) << "built once and kept";
+    EXPECT_EQ(info.rowKind, 0u) << "not a row of the table layout";
+
+    // A row of the table layout tells the group it was made in.
+    struct KindCase {
+        qzsdk::SymbolID given;
+        qzsdk::SymbolID told;
+    } kinds[] = {{0, qzsdk::qzSymbol("table_row")},
+                 {qzsdk::qzSymbol("header"), qzsdk::qzSymbol("header")},
+                 {qzsdk::qzSymbol("footer"), qzsdk::qzSymbol("footer")}};
+    for (const KindCase& k : kinds) {
+        auto* made = p.add(p.book.make<TableRow>());
+        if (k.given != 0) made->setKind(k.given);
+        ContentNodeImpl rowNode = p.node(made);
+        EXPECT_EQ(rowNode.getTableRowInfo().rowKind, k.told);
+    }
 }
 
 TEST_F(ContainerTest, PluginLinksLeadWhereTheirAnchorsSay) {

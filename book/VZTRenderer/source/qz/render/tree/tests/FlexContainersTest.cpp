@@ -9,7 +9,13 @@
 #include "ContainerFixture.h"
 #include "FlowFixture.h"
 #include "InfoBook.h"
+#include "qz/render/content/PluginContent.h"
+#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/Payloads.h"
+#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/ContainerSymbols.h"
@@ -78,6 +84,70 @@ TEST_F(ContainerTest, ALayoutTakesItsDesignSizeFromTheFixedSizes) {
     const auto corner = toParent.transformPoint(800, 1000, 1);
     EXPECT_DOUBLE_EQ(corner.x, 400);
     EXPECT_DOUBLE_EQ(corner.y, 500);
+}
+
+// The host's full-page decorations of fixed-format content, for any range.
+class FullPageNotes : public IContentDecorationDataProvider {
+  public:
+    size_t getDecorations(const qzsdk::Position&, const qzsdk::Position&, uint32_t filter,
+                          PositionSpan** out) override {
+        *out = nullptr;
+        if (filter != 6) return 0;
+        const qzsdk::Position at(9, qzsdk::ElementOffset::scalar(0));
+        *out = new PositionSpan[1]{{std::make_shared<NotesPayload>("widget:fit"), at, at, 6}};
+        return 1;
+    }
+    ReleaseFunction getReleaseFunction() override { return {}; }
+    void setListener(IContentDecorationListener*) override {}
+    void releaseDecorations(PositionSpan* spans, size_t) override { delete[] spans; }
+};
+
+class NotedRenderer : public DocumentRender {
+  public:
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return false; }
+    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
+    const ExperienceSettings* getExperienceSettings() const override { return &settings_; }
+    std::shared_ptr<ImageManager> getImageManager() const override { return nullptr; }
+    IContentDecorationDataProvider* getDecorationProvider() const override { return source; }
+    IContentDecorationDataProvider* source = nullptr;
+
+  private:
+    ExperienceSettings settings_;
+};
+
+class NotedPage : public StandardContainer {
+  public:
+    NotedPage() : StandardContainer(std::make_shared<RenderPropertyList>(nullptr)) {}
+    DocumentRender* getDocumentRender() const override { return &renderer; }
+    mutable NotedRenderer renderer;
+};
+
+Container* makeFitNotePlugin(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new PluginContent(style);
+}
+
+TEST_F(ContainerTest, FullPageDecorationsOfTheRenderersSourceCoverTheScaledContent) {
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("plugin"), makeFitNotePlugin);
+    FullPageNotes notes;
+    for (const bool withSource : {false, true}) {
+        SCOPED_TRACE(withSource);
+        NotedPage page;
+        page.renderer.source = withSource ? &notes : nullptr;
+        auto* box = qztest::adopt(page, make<Scale2FitContainer>(
+                                            {{qzsdk::qzSymbol("fixed_width"), qztest::px(300)},
+                                             {qzsdk::qzSymbol("fixed_height"), qztest::px(400)}}));
+        box->setSize(150, 200);
+        box->doLayout(nullptr, nullptr);
+        ASSERT_EQ(box->getChildren().size(), withSource ? 1u : 0u);
+        if (!withSource) continue;
+        auto* plugin = dynamic_cast<PluginContent*>(box->getChildren()[0]);
+        ASSERT_NE(plugin, nullptr);
+        const auto* id = dynamic_cast<const DynamicPluginId*>(plugin->getPluginId().get());
+        ASSERT_NE(id, nullptr);
+        EXPECT_STREQ(id->getText(), "widget:fit");
+    }
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("plugin"));
 }
 
 TEST_F(ContainerTest, PointsBecomePercentOfTheNaturalSizeClampedToTheDesign) {
@@ -269,8 +339,39 @@ TEST_F(ContainerTest, DragsAndFlicksMoveBetweenPageStops) {
         s.restAt(f.viewY);
         s.send(1, {});
         EXPECT_EQ(s.send(9, {0, f.velocity}).handled, 1);
-        EXPECT_DOUBLE_EQ(s.viewY(), f.endY);
+        // The view glides there frame by frame.
+        const auto& handler = s.scroll->getPanZoomHandler();
+        for (int frame = 0; frame < 1000 && handler->advanceAnimations(16000); ++frame) {
+        }
+        EXPECT_FALSE(handler->isTransitionRunning());
+        EXPECT_NEAR(s.viewY(), f.endY, 0.5);
     }
+}
+
+TEST_F(ContainerTest, ASpreadGetsANavigatorOverItsScaledPages) {
+    const qztest::Props scaled = {
+        {qzsdk::qzSymbol("layout"), qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("scale_fit"))}};
+    auto page = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
+    page->setSelf(page);
+    // The handler's container holds no scaled content of its own; the spread's pages do.
+    auto* view = qztest::adopt(*page, make<ScrollContainer>());
+    qztest::adopt(*view, make<StandardContainer>());
+    qztest::adopt(*page, make<StandardContainer>(scaled));
+    qztest::adopt(*page, make<StandardContainer>(scaled));
+    page->createNavigationHandler();
+    ASSERT_NE(page->getNavigationHandler(), nullptr);
+    EXPECT_EQ(view->getPanZoomHandler()->getNavigator(), page->getNavigationHandler());
+
+    // Without a pan-and-zoom handler there is nothing to navigate.
+    auto bare = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
+    bare->setSelf(bare);
+    qztest::adopt(*bare, make<StandardContainer>(scaled));
+    bare->createNavigationHandler();
+    EXPECT_EQ(bare->getNavigationHandler(), nullptr);
+    // A page not held by a shared pointer gives the navigator no link.
+    RenderDocPage unshared(qztest::listWith({}));
+    qztest::adopt(unshared, make<ScrollContainer>());
+    EXPECT_THROW(unshared.createNavigationHandler(), std::bad_weak_ptr);
 }
 
 }  // namespace
