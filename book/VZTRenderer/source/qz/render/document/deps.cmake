@@ -27,6 +27,10 @@ function(qz_render_document_link_books)
   # The indexing benchmark opens the page-keeping checks' book, which the checks' own helpers
   # write.
   if(TARGET indexing_bench AND TARGET storage_test_support AND TARGET fragments_test_support)
+    # A build of the benchmarks alone has not looked GoogleTest up.
+    if(NOT TARGET GTest::gtest)
+      find_package(GTest REQUIRED)
+    endif()
     target_link_libraries(indexing_bench PRIVATE storage_test_support fragments_test_support
                           GTest::gtest)
   endif()

@@ -106,8 +106,14 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
             result.redraw = opened;
             return result;
         }
-        // The back link: following the link that returns to where the back link was set
-        // moves the back link to the anchor. The renderer keeps no back link yet.
+        // Following the link the back link lights up moves the back link to the anchor.
+        BackLinkState& back = renderer->getBackLinkState();
+        if (back.isActive() && back.getTargetBlock() == target) {
+            if (auto* shown = dynamic_cast<RenderDocPage*>(page)) {
+                refreshPageDecorations(*shown, kDecorationsChanged);
+            }
+            back.set(anchor.position, 1, document->isRightToLeft());
+        }
         if (handlers != nullptr) handlers->onBeforeFollowLink(anchor.position);
         const bool moved = renderer->goToPosition(anchor.position);
         result.handled = moved;

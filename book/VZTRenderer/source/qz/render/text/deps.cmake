@@ -23,12 +23,15 @@ find_library(QZ_HYPHEN_LIBRARY hyphen REQUIRED)
 target_include_directories(libbookrender PRIVATE ${QZ_HYPHEN_INCLUDE_DIR})
 target_link_libraries(libbookrender PUBLIC ${QZ_HYPHEN_LIBRARY})
 
-# The paragraph layout benchmark compares its lines with Pango's on the same font file.
+# The paragraph and story layout benchmarks compare their lines with Pango's on the same font
+# file.
 function(qz_text_link_pango)
-  if(TARGET bench_paragraph_layout)
-    pkg_check_modules(QZ_BENCH_PANGO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
-    target_link_libraries(bench_paragraph_layout PRIVATE PkgConfig::QZ_BENCH_PANGO)
-  endif()
+  foreach(t bench_paragraph_layout bench_float_layout)
+    if(TARGET ${t})
+      pkg_check_modules(QZ_BENCH_PANGO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+      target_link_libraries(${t} PRIVATE PkgConfig::QZ_BENCH_PANGO)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL qz_text_link_pango)
 

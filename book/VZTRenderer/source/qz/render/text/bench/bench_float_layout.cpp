@@ -1,7 +1,9 @@
-// The cost of floats in a story: the same story laid out into 600 x 800 pages, once with a
+// Stories laid out into 600 x 800 pages. The cost of floats: the same story once with a
 // floating box every few paragraphs (left and right in turn, the text flowing around them)
-// and once without any.
+// and once without any. A story of about 60 pages beside what a caller would otherwise use:
+// Pango laying out the same paragraphs in the same font file, size, width and indent.
 #include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/bench/BenchFonts.h"
+#include "qz/render/text/bench/PangoFamily.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "qzsdk/PropertyList.h"
 
@@ -21,8 +24,11 @@ namespace {
 
 constexpr float kPageWidth = 600;
 constexpr float kPageHeight = 800;
-// The opening chapter four times over: about 20 pages.
+// The opening chapter four times over: about 20 pages; twelve times: about 60.
 constexpr int kRepeats = 4;
+constexpr int kLongRepeats = 12;
+constexpr float kSize = 23;
+constexpr float kIndent = 30;
 constexpr size_t kParagraphsPerFloat = 3;
 
 qzsdk::PropertyValue benchPx(float v) {
@@ -55,7 +61,8 @@ FloatBenchFonts& floatBenchFonts() {
 
 // The story, with a float before every few paragraphs when asked; the story structure the
 // floats belong to.
-std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow, bool floats) {
+std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow, bool floats,
+                                                        int repeats) {
     FloatBenchFonts& f = floatBenchFonts();
     auto story = std::make_shared<qzsdk::Structure>(nullptr, 0);
     story->getPropertyList()->setProperty(qzsdk::qzSymbol("id"),
@@ -63,7 +70,7 @@ std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow
     uint32_t element = 100;
     uint32_t floatId = 5000;
     size_t count = 0;
-    for (int r = 0; r < kRepeats; ++r) {
+    for (int r = 0; r < repeats; ++r) {
         for (const std::string& text : testing::aliceOpening()) {
             if (floats && count > 0 && count % kParagraphsPerFloat == 0) {
                 auto box = std::make_shared<qzsdk::Structure>(nullptr, 0);
@@ -83,8 +90,8 @@ std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow
             }
             flow.paragraphs.push_back(testing::makeStoryParagraph(
                 text, element++, f.section, [](qzsdk::__PropertyList& list) {
-                    list.setProperty(qzsdk::qzSymbol("font_size"), benchPx(23));
-                    list.setProperty(qzsdk::qzSymbol("text_indent"), benchPx(30));
+                    list.setProperty(qzsdk::qzSymbol("font_size"), benchPx(kSize));
+                    list.setProperty(qzsdk::qzSymbol("text_indent"), benchPx(kIndent));
                 }));
             ++count;
         }
@@ -94,35 +101,87 @@ std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow
     return story;
 }
 
-void layOutFloatBenchStory(benchmark::State& state, bool floats) {
+int countLines(const TextContent& page) {
+    int lines = 0;
+    for (const Container* child : page.getChildren()) {
+        if (child != nullptr && child->getContentType() == 19) ++lines;
+    }
+    return lines;
+}
+
+void layOutFloatBenchStory(benchmark::State& state, bool floats, int repeats) {
     FloatBenchFonts& f = floatBenchFonts();
     int64_t pages = 0;
+    int64_t lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
         testing::StoryFlow flow;
-        const std::shared_ptr<qzsdk::IStructure> story = buildFloatBenchStory(flow, floats);
+        const std::shared_ptr<qzsdk::IStructure> story = buildFloatBenchStory(flow, floats, repeats);
         state.ResumeTiming();
         while (!flow.isAtEnd()) {
             auto content = TextContent::create(f.contentStyle());
             content->setStructure(story);
             content->setSize(kPageWidth, kPageHeight);
             benchmark::DoNotOptimize(content->doLayout(nullptr, &flow));
+            lines += countLines(*content);
             ++pages;
         }
     }
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    state.counters["pages/pass"] =
+        benchmark::Counter(static_cast<double>(pages) / static_cast<double>(state.iterations()));
 }
 
 void BM_StoryWithoutFloats(benchmark::State& state) {
-    layOutFloatBenchStory(state, false);
+    layOutFloatBenchStory(state, false, kRepeats);
 }
 BENCHMARK(BM_StoryWithoutFloats)->Unit(benchmark::kMillisecond);
 
 void BM_StoryWithAFloatEveryThreeParagraphs(benchmark::State& state) {
-    layOutFloatBenchStory(state, true);
+    layOutFloatBenchStory(state, true, kRepeats);
 }
 BENCHMARK(BM_StoryWithAFloatEveryThreeParagraphs)->Unit(benchmark::kMillisecond);
+
+void BM_StoryOfSixtyPages(benchmark::State& state) {
+    layOutFloatBenchStory(state, false, kLongRepeats);
+}
+BENCHMARK(BM_StoryOfSixtyPages)->Unit(benchmark::kMillisecond);
+
+// Pango lays out the same paragraphs, justified, at the page width with the first-line indent,
+// up to its list of lines.
+void BM_PangoStoryOfSixtyPages(benchmark::State& state) {
+    const std::string family = bench::pangoFamilyOf(*floatBenchFonts().contentStyle());
+    PangoFontMap* map = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* description = pango_font_description_from_string(family.c_str());
+    pango_font_description_set_absolute_size(description, kSize * PANGO_SCALE);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < kLongRepeats; ++r) {
+            for (const std::string& text : testing::aliceOpening()) {
+                PangoLayout* layout = pango_layout_new(context);
+                pango_layout_set_font_description(layout, description);
+                pango_layout_set_width(layout, static_cast<int>(kPageWidth * PANGO_SCALE));
+                pango_layout_set_indent(layout, static_cast<int>(kIndent * PANGO_SCALE));
+                pango_layout_set_justify(layout, TRUE);
+                pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+                pango_layout_set_text(layout, text.c_str(), -1);
+                lines += g_slist_length(pango_layout_get_lines(layout));
+                g_object_unref(layout);
+            }
+        }
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    pango_font_description_free(description);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+BENCHMARK(BM_PangoStoryOfSixtyPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz

@@ -3,7 +3,6 @@
 // caller would otherwise use: Pango's layout of the same text in the same font file, size and
 // width, up to its list of lines.
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cfloat>
@@ -19,6 +18,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/text/bench/BenchFonts.h"
+#include "qz/render/text/bench/PangoFamily.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/FakeInputParagraph.h"
@@ -115,22 +115,7 @@ struct Fonts {
     Fonts() { bench::setUpDeviceFonts(); }
     std::shared_ptr<RenderPropertyList> style() { return bench::georgiaStyle(&document, kSize); }
     // The family name of the file the style's font comes from, for Pango.
-    std::string familyForPango() {
-        auto font = style()->getFontInfo().getFontInstance();
-        const std::string path = font && font->getFont() ? font->getFont()->getPath() : "";
-        FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                               reinterpret_cast<const FcChar8*>(path.c_str()));
-        int count = 0;
-        FcPattern* p =
-            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
-        std::string family = "serif";
-        FcChar8* name = nullptr;
-        if (p != nullptr && FcPatternGetString(p, FC_FAMILY, 0, &name) == FcResultMatch) {
-            family = reinterpret_cast<const char*>(name);
-        }
-        if (p != nullptr) FcPatternDestroy(p);
-        return family;
-    }
+    std::string familyForPango() { return bench::pangoFamilyOf(*style()); }
     int document = 0;
 };
 
