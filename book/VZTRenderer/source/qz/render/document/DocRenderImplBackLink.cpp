@@ -45,8 +45,9 @@ bool DocRenderImpl::takeViewerPendingLink() {
         pendingLink_.passOn = true;
         pendingLink_.follow = false;
     }
-    if (asked.follow) followLinkWithBackLink(asked.position);
+    // The viewers close first, so that the jump is the page's, not a viewer's.
     closeViewerChain();
+    if (asked.follow) followLinkWithBackLink(asked.position);
     return true;
 }
 

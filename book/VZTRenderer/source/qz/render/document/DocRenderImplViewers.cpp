@@ -183,6 +183,8 @@ DocRenderImpl& DocRenderImpl::innermostRenderer() {
 int DocRenderImpl::renderViewerFrame(int64_t* elapsed) {
     const std::shared_ptr<DocRenderImpl> viewer = activeViewer_;
     const int result = viewer->renderCurrentPage(elapsed);
+    // A link the viewer asks for is taken once it has drawn, closing the viewers.
+    if (takeViewerPendingLink()) return result;
     // A viewer that closed leaves the page to be drawn again.
     if (releaseClosedViewer()) finishPageRender(false);
     return result;

@@ -106,9 +106,10 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
             result.redraw = opened;
             return result;
         }
-        // Following the link the back link lights up moves the back link to the anchor.
+        // A link into the element the back link returns to moves the back link to the anchor.
         BackLinkState& back = renderer->getBackLinkState();
-        if (back.isActive() && back.getTargetBlock() == target) {
+        if (back.isActive() &&
+            anchor.position.getElementID() == back.getReturnPosition().getElementID()) {
             if (auto* shown = dynamic_cast<RenderDocPage*>(page)) {
                 refreshPageDecorations(*shown, kDecorationsChanged);
             }
