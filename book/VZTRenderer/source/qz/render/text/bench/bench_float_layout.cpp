@@ -3,7 +3,6 @@
 // and once without any. A story of about 60 pages beside what a caller would otherwise use:
 // Pango laying out the same paragraphs in the same font file, size, width and indent.
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
 
 #include <memory>
 #include <string>
@@ -153,33 +152,17 @@ BENCHMARK(BM_StoryOfSixtyPages)->Unit(benchmark::kMillisecond);
 // Pango lays out the same paragraphs, justified, at the page width with the first-line indent,
 // up to its list of lines.
 void BM_PangoStoryOfSixtyPages(benchmark::State& state) {
-    const std::string family = bench::pangoFamilyOf(*floatBenchFonts().contentStyle());
-    PangoFontMap* map = pango_cairo_font_map_new();
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* description = pango_font_description_from_string(family.c_str());
-    pango_font_description_set_absolute_size(description, kSize * PANGO_SCALE);
+    const bench::PangoLines pango(bench::pangoFamilyOf(*floatBenchFonts().contentStyle()), kSize);
     int64_t lines = 0;
     for (auto _ : state) {
         for (int r = 0; r < kLongRepeats; ++r) {
             for (const std::string& text : testing::aliceOpening()) {
-                PangoLayout* layout = pango_layout_new(context);
-                pango_layout_set_font_description(layout, description);
-                pango_layout_set_width(layout, static_cast<int>(kPageWidth * PANGO_SCALE));
-                pango_layout_set_indent(layout, static_cast<int>(kIndent * PANGO_SCALE));
-                pango_layout_set_justify(layout, TRUE);
-                pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-                pango_layout_set_text(layout, text.c_str(), -1);
-                lines += g_slist_length(pango_layout_get_lines(layout));
-                g_object_unref(layout);
+                lines += pango.count(text.c_str(), kPageWidth, kIndent, true);
             }
         }
     }
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-    pango_font_description_free(description);
-    g_object_unref(context);
-    g_object_unref(map);
 }
 BENCHMARK(BM_PangoStoryOfSixtyPages)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,6 @@
 // caller would otherwise use: Pango's layout of the same text in the same font file, size and
 // width, up to its list of lines.
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
 
 #include <cfloat>
 #include <memory>
@@ -158,29 +157,13 @@ void BM_LinesOneRequestAtATime_TotalFit(benchmark::State& state) {
 BENCHMARK(BM_LinesOneRequestAtATime_TotalFit);
 
 void BM_PangoLayoutLines(benchmark::State& state) {
-    const std::string family = fonts().familyForPango();
-    PangoFontMap* map = pango_cairo_font_map_new();
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* description = pango_font_description_from_string(family.c_str());
-    pango_font_description_set_absolute_size(description, kSize * PANGO_SCALE);
+    const bench::PangoLines pango(fonts().familyForPango(), kSize);
     int64_t lines = 0;
     for (auto _ : state) {
-        for (const char* text : kParagraphs) {
-            PangoLayout* layout = pango_layout_new(context);
-            pango_layout_set_font_description(layout, description);
-            pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-            pango_layout_set_text(layout, text, -1);
-            lines += g_slist_length(pango_layout_get_lines(layout));
-            g_object_unref(layout);
-        }
+        for (const char* text : kParagraphs) lines += pango.count(text, kWidth);
     }
     state.counters["lines/pass"] =
         benchmark::Counter(static_cast<double>(lines) / static_cast<double>(state.iterations()));
-    pango_font_description_free(description);
-    g_object_unref(context);
-    g_object_unref(map);
 }
 BENCHMARK(BM_PangoLayoutLines);
 
