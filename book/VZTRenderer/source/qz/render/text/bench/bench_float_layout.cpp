@@ -1,6 +1,6 @@
 // Stories laid out into 600 x 800 pages. The cost of floats: the same story once with a
 // floating box every few paragraphs (left and right in turn, the text flowing around them)
-// and once without any. A story of about 60 pages beside what a caller would otherwise use:
+// and once without any. A story of about 50 pages beside what a caller would otherwise use:
 // Pango laying out the same paragraphs in the same font file, size, width and indent.
 #include <benchmark/benchmark.h>
 
@@ -23,9 +23,9 @@ namespace {
 
 constexpr float kPageWidth = 600;
 constexpr float kPageHeight = 800;
-// The opening chapter four times over: about 20 pages; twelve times: about 60.
+// The opening chapter four times over: about 20 pages; eighteen times: about 50.
 constexpr int kRepeats = 4;
-constexpr int kLongRepeats = 12;
+constexpr int kLongRepeats = 18;
 constexpr float kSize = 23;
 constexpr float kIndent = 30;
 constexpr size_t kParagraphsPerFloat = 3;
@@ -144,14 +144,14 @@ void BM_StoryWithAFloatEveryThreeParagraphs(benchmark::State& state) {
 }
 BENCHMARK(BM_StoryWithAFloatEveryThreeParagraphs)->Unit(benchmark::kMillisecond);
 
-void BM_StoryOfSixtyPages(benchmark::State& state) {
+void BM_StoryOfFiftyPages(benchmark::State& state) {
     layOutFloatBenchStory(state, false, kLongRepeats);
 }
-BENCHMARK(BM_StoryOfSixtyPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoryOfFiftyPages)->Unit(benchmark::kMillisecond);
 
 // Pango lays out the same paragraphs, justified, at the page width with the first-line indent,
 // up to its list of lines.
-void BM_PangoStoryOfSixtyPages(benchmark::State& state) {
+void BM_PangoStoryOfFiftyPages(benchmark::State& state) {
     const bench::PangoLines pango(bench::pangoFamilyOf(*floatBenchFonts().contentStyle()), kSize);
     int64_t lines = 0;
     for (auto _ : state) {
@@ -164,7 +164,7 @@ void BM_PangoStoryOfSixtyPages(benchmark::State& state) {
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PangoStoryOfSixtyPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PangoStoryOfFiftyPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz
