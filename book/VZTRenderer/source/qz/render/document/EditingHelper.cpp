@@ -120,6 +120,7 @@ void EditingHelper::onEditBegins() {
         hasSavedPosition_ = true;
         savedSection_ = current.getSectionID();
     }
+    hasSavedView_ = renderer_->getOffsetAndScale(savedOffset_, savedScale_);
     renderer_->resetCurrentPage();
     if (Preloader::AsyncLoader* preloader = renderer_->getPreloader()) {
         preloader->cancelPending(true);
@@ -140,7 +141,13 @@ void EditingHelper::onEditEnds() {
 
 void EditingHelper::returnToSavedPlace() {
     const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
-    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) return;
+    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) {
+        // The page the reader is back on shows the view it had before the edit.
+        if (hasSavedView_ && renderer_->hasPanZoom()) {
+            renderer_->animateTo(savedOffset_, savedScale_, 0);
+        }
+        return;
+    }
     if (savedSection_ != 0) {
         renderer_->goToSection(savedSection_);
     } else if (const unsigned count = renderer_->sectionCount(); count > 0) {

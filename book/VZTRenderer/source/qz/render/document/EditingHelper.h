@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "qz/graphics/Geometry.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qzsdk/Position.h"
 
@@ -93,6 +94,10 @@ class EditingHelper : public Edit::IListener {
     std::map<EntryPtr, std::shared_ptr<PageStateSet>> pending_;
     qzsdk::Position savedPosition_;
     bool hasSavedPosition_ = false;
+    // The pan-and-zoom view of the page when the edit began, restored at its end.
+    bool hasSavedView_ = false;
+    Point savedOffset_{0.0f, 0.0f};
+    double savedScale_ = 1.0;
     uint32_t savedSection_ = 0;
     std::shared_ptr<TableCache> tableCache_;
 };
