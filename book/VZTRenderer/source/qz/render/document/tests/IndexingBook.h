@@ -104,12 +104,8 @@ class RecordingListener : public IndexerListener {
     std::vector<std::pair<char, uint64_t>> events_;
 };
 
-// Stories are poured into fixed lines by the pagination checks' text stand-in, in place of any
-// text content the session registered (on: the stand-in; off: none).
-inline void useFlowTextStandIn(bool on) {
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    if (on) ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
-}
+// The pagination checks' text stand-in, switched on or off.
+using pagetest::useFlowTextStandIn;
 
 // Chapters of different lengths, so that sections end at different times. At most nine: the
 // book's page templates are numbered 10 times the chapter, and chapter 10's would take the id of

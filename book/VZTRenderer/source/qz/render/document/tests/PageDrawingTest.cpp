@@ -81,8 +81,7 @@ class PageDrawingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         book_.open(200, 150);
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        pagetest::useFlowTextStandIn(true);
         first_ = book_.handChain(1, 2);
         second_ = book_.handChain(2, 1);
         ASSERT_EQ(first_.size(), 3u);
@@ -93,7 +92,7 @@ class PageDrawingTest : public ::testing::Test {
     void TearDown() override {
         first_.clear();
         second_.clear();
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
     }
 
@@ -647,7 +646,7 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
     fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
     fontaccess::FontSetup::updateFontCache();
     fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    pagetest::useFlowTextStandIn(false);
     ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeSampleBookText);
     std::shared_ptr<qzsdk::IDigitalBook> book;
     ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
@@ -691,7 +690,7 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
         EXPECT_EQ(renderer->getPageStatus(true, 0, true), 2);
         EXPECT_EQ(document->destroyDocumentRender(renderer), SessionResult::Success);
     }
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    pagetest::useFlowTextStandIn(false);
     document->release();
     Session::terminate();
 }

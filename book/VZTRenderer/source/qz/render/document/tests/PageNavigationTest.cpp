@@ -190,8 +190,7 @@ class PaginatedBookTest : public ::testing::Test {
         book_.open(200, 150);
         // Stories are poured into lines by the pagination checks' text stand-in.
         // The stand-in takes the place of any text content the session registered.
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        pagetest::useFlowTextStandIn(true);
         // These checks need pages with text from the pagination of the book's stories.
         if (!book_.renderer().goToFirstPage() ||
             !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
@@ -200,7 +199,7 @@ class PaginatedBookTest : public ::testing::Test {
     }
     void TearDown() override {
         CacheManager::instance().setLimits(0, 0);
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
     }
 
@@ -220,8 +219,7 @@ TEST_F(PaginatedBookTest, PagesFromAMiddlePositionMatchThePagesFromTheStart) {
     book_.close();
     fresh.open(200, 150);
     // The stand-in takes the place of any text content the session registered.
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    pagetest::useFlowTextStandIn(true);
     ASSERT_TRUE(fresh.renderer().goToPosition(PagedBook::position(3, 4, 0)));
     std::vector<Range> fromMiddle{rangeOf(fresh.renderer().getCurrentPage())};
     while (fresh.renderer().goToNextPage(true, false)) {

@@ -51,7 +51,7 @@ class PaginationCacheFileTest : public ::testing::Test {
         open(book_);
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
         std::filesystem::remove_all(cacheDir_);
     }
@@ -60,7 +60,7 @@ class PaginationCacheFileTest : public ::testing::Test {
     // pagination checks' stand-in, and its cache files in the test's folder.
     void open(PagedBook& book) {
         book.open(200, 150);
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeCountedText);
         book.document().setPaginationCacheDirectory(cacheDir_);
     }
@@ -375,8 +375,7 @@ Range setRange(const std::shared_ptr<PageStateSet>& set) {
 TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
     PagedBook book({ChapterSize{8}, ChapterSize{6}, ChapterSize{4}});
     book.open(200, 150);
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    pagetest::useFlowTextStandIn(true);
     DocRenderImpl& renderer = book.renderer();
     ASSERT_TRUE(renderer.goToFirstPage());
     // Turning gives the pages on either side of the first section boundary.
@@ -399,7 +398,7 @@ TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
     EXPECT_EQ(setRange(firstPage->getPageInAdjacentSection(true, true, 0)),
               setRange(firstOfSecond));
     EXPECT_EQ(firstPage->getPageInAdjacentSection(false, true, 0), nullptr) << "no section before";
-    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    pagetest::useFlowTextStandIn(false);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/tree/ContentFlowIterator.h"
@@ -101,6 +102,13 @@ class FlowTextStandIn : public qz::Container {
 
 inline qz::Container* makeFlowText(const std::shared_ptr<const qz::RenderPropertyList>& p) {
     return new FlowTextStandIn(p);
+}
+
+// Stories are poured into fixed lines by the text stand-in, in place of any text content the
+// session registered (on: the stand-in; off: none).
+inline void useFlowTextStandIn(bool on) {
+    qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    if (on) qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeFlowText);
 }
 
 // Our own words: n paragraphs of 1 to 12 sentences from a fixed vocabulary, always the same.

@@ -22,15 +22,14 @@ class PreloadFormsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         book_.open(200, 150);
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        pagetest::useFlowTextStandIn(true);
         if (!book_.renderer().goToFirstPage() ||
             !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
             GTEST_SKIP() << "the pagination lays out no text of this book";
         }
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
     }
 

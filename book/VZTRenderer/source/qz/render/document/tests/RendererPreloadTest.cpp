@@ -37,15 +37,14 @@ class RendererPreloadTest : public ::testing::Test {
     void SetUp() override {
         book_.open(200, 150);
         // The stand-in takes the place of any text content the session registered.
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        pagetest::useFlowTextStandIn(true);
         if (!book_.renderer().goToFirstPage() ||
             !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
             GTEST_SKIP() << "the pagination lays out no text of this book";
         }
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
     }
 

@@ -25,11 +25,10 @@ class SnippetGeneratorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         book_.open(200, 150);
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        pagetest::useFlowTextStandIn(true);
     }
     void TearDown() override {
-        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        pagetest::useFlowTextStandIn(false);
         book_.close();
     }
 
