@@ -111,6 +111,12 @@ class FixedFrameContent : public Container {
     // The regions, in the order of the element's ranges, built on first use from the ranges
     // whose two offsets are both points (the region's corners, in either order).
     const std::vector<ActiveRegion>& getActiveRegions() const;
+    // Content with regions is read panel by panel.
+    bool isVirtualPanelEnabled(int key) const override;
+    // The container's ordinal, then those its regions carry, each for the content's properties.
+    void registerOrdinal(std::vector<OrdinalEntry>& table) const override;
+    // Records the frame size a layout passes with the available size.
+    void setAvailableSize(const AvailableSize& size, float stateHint) override;
 
   protected:
     // Shrinks both scales to fit the available width and height; never enlarges. True when

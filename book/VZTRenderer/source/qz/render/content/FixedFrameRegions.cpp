@@ -1,7 +1,10 @@
-// The clickable regions of fixed-frame content: element ranges given by two points.
+// The clickable regions of fixed-frame content: element ranges given by two points, the
+// ordinals they carry, and the frame size a layout passes down.
 #include "model/EventsData.h"
 #include "model/Structure.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
 
@@ -25,6 +28,31 @@ const std::vector<FixedFrameContent::ActiveRegion>& FixedFrameContent::getActive
         regions_.push_back(std::move(region));
     }
     return regions_;
+}
+
+bool FixedFrameContent::isVirtualPanelEnabled(int key) const {
+    return Container::isVirtualPanelEnabled(key) || !getActiveRegions().empty();
+}
+
+void FixedFrameContent::registerOrdinal(std::vector<OrdinalEntry>& table) const {
+    Container::registerOrdinal(table);
+    const auto& own = getPropertyList();
+    for (const ActiveRegion& region : getActiveRegions()) {
+        if (!region.properties) continue;
+        const qzsdk::PropertyValue ordinal =
+            region.properties->getProperty(qzsdk::qzSymbol("ordinal"));
+        // As for containers: ordinals past the cap are ignored, not allocated.
+        if (!ordinal.isInteger() || ordinal.asInt() <= 0 || ordinal.asInt() > kMaxOrdinal)
+            continue;
+        const auto size = static_cast<size_t>(ordinal.asInt());
+        if (table.size() < size) table.resize(size);
+        table[size - 1] = {own ? own->getProperties() : nullptr, nullptr};
+    }
+}
+
+void FixedFrameContent::setAvailableSize(const AvailableSize& size, float stateHint) {
+    Container::setAvailableSize(size, stateHint);
+    if (size.frameSize) setFrameSize(size.frameSize->first, size.frameSize->second);
 }
 
 }  // namespace qz

@@ -15,6 +15,11 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/tree/PageQueries.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -145,13 +150,17 @@ std::shared_ptr<AbstractImageLoader> ImageContent::getLoader() const {
     const DocumentRender* renderer = getDocumentRender();
     const std::shared_ptr<ImageManager> manager = renderer ? renderer->getImageManager() : nullptr;
     if (name == 0 || !manager) return nullptr;
-    const auto [w, h] = getIntrinsicSize();
+    const auto [iw, ih] = getIntrinsicSize();
+    const auto [w, h] = orientedSize(iw, ih);
     const bool tiled = manager->isTiled(name) || isPdf();
     const float scale = tiled ? getDisplayScale() : 1.0f;
+    // A PDF page is never asked for more detail than the page shows.
+    float maxScale = fitScale();
+    if (isPdf() && scale < maxScale) maxScale = scale;
     auto loader = AbstractImageLoader::create(
         manager.get(), name, name, manager->getResourceThumbnail(name), tiled, scale,
-        static_cast<uint32_t>(std::max(0.0f, w)), static_cast<uint32_t>(std::max(0.0f, h)), 1.0f,
-        Rectangle{0.0f, 0.0f, w, h}, isAccessibleToSelection(), getDisplayScale());
+        static_cast<uint32_t>(std::max(0.0f, w)), static_cast<uint32_t>(std::max(0.0f, h)),
+        maxScale, visibleRect(), isAccessibleToSelection(), getDisplayScale());
     const_cast<ImageContent*>(this)->setImageLoader(loader);
     return loader;
 }
@@ -217,6 +226,116 @@ int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
         return 1004;
     }
     return picture ? 1001 : 1002;
+}
+
+std::pair<qzsdk::Position, qzsdk::Position> ImageContent::getPositionRange() const {
+    const qzsdk::Position start = getStartPosition();
+    return {start, qzsdk::Position(start.getElementID(), qzsdk::ElementOffset(0.0, 0.0))};
+}
+
+std::shared_ptr<ViewportContext> ImageContent::getViewportContext() const {
+    std::shared_ptr<ViewportContext> context = FixedFrameContent::getViewportContext();
+    if (context && context->width && context->height) return context;
+    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const std::shared_ptr<RenderDocSection> section = page ? page->getSection() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        section ? section->getLayoutSettings() : nullptr;
+    if (!settings || !settings->pageWidth.set || !settings->pageHeight.set) return context;
+    auto fromSettings = std::make_shared<ViewportContext>();
+    fromSettings->width = static_cast<float>(settings->pageWidth.value);
+    fromSettings->height = static_cast<float>(settings->pageHeight.value);
+    fromSettings->layoutSettings = settings;
+    return fromSettings;
+}
+
+std::pair<float, float> ImageContent::orientedSize(float w, float h) const {
+    const TransformRecord& t = getTransform();
+    // The quarter turns as a 2x2 matrix; two turns only change signs.
+    static constexpr float kTurns[4][4] = {
+        {1, 0, 0, 1}, {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0}};
+    const float* q = kTurns[getOrientation() & 3];
+    const float a = t.a * q[0] + t.b * q[2], b = t.a * q[1] + t.b * q[3];
+    const float c = t.c * q[0] + t.d * q[2], d = t.c * q[1] + t.d * q[3];
+    if (a == 1.0f && b == 0.0f && c == 0.0f && d == 1.0f) return {w, h};
+    return {std::fabs(h * b + w * a), std::fabs(h * d + w * c)};
+}
+
+float ImageContent::fitScale() const {
+    const auto [w, h] = getIntrinsicSize();
+    const auto frame = getFrameSize().value_or(std::make_pair(getWidth(), getHeight()));
+    float fa = frame.first, fb = frame.second;
+    if (!(w > 0.0f) || !(h > 0.0f) || !(fa > 0.0f) || !(fb > 0.0f)) return 1.0f;
+    const float aspect = w / h;
+    if ((aspect > 1.0f && fa < fb) || (aspect <= 1.0f && fa > fb)) std::swap(fa, fb);
+    return (aspect < fa / fb ? aspect * fb : fa) / w;
+}
+
+Rectangle ImageContent::visibleRect() const {
+    const Container* parent = getParent();
+    Rectangle shown;
+    if (parent != nullptr) {
+        shown = ContainerUtils::convertRectFromAncestor(parent->getMarginRect(), this, parent, true);
+    } else {
+        const auto frame = getFrameSize().value_or(std::make_pair(getWidth(), getHeight()));
+        shown = Rectangle{0.0f, 0.0f, frame.first, frame.second};
+    }
+    // Content units to picture pixels.
+    const auto [sx, sy] = getSizePair();
+    const float kx = sx > 0.0f ? 1.0f / sx : 1.0f, ky = sy > 0.0f ? 1.0f / sy : 1.0f;
+    float left = shown.x * kx, right = (shown.x + shown.width) * kx;
+    float top = shown.y * ky, bottom = (shown.y + shown.height) * ky;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    return Rectangle{left, top, right - left, bottom - top};
+}
+
+void ImageContent::refreshLoader(bool withSelection) {
+    std::lock_guard<std::recursive_mutex> lock(loaderLock_);
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    if (!loader) return;
+    loader->setQuality(getDisplayScale());
+    loader->setViewRect(visibleRect());
+    if (!isPdf() && std::fabs(loader->getScale() - 1.0f) > 1e-4f) {
+        Container* zoomed = ContainerUtils::findFirstWithComponentOrSelf(getRootContainer());
+        const auto& handler = zoomed ? zoomed->getPanZoomHandler() : nullptr;
+        if (handler && handler->getScale() - 1.0 > 1e-4) loader->setScale(1.0f);
+    }
+    // The loaders keep no selection state of their own: nothing to pass on or clear.
+    (void)withSelection;
+}
+
+bool ImageContent::onLocationEvent(const LocationEvent& event, const Point& point) {
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    if (!loader) return true;
+    const auto [iw, ih] = getIntrinsicSize();
+    const auto [sx, sy] = getSizePair();
+    const auto [w, h] = orientedSize(std::ceil(iw * sx), std::ceil(ih * sy));
+    if (!intersectsViewport(Rectangle{0.0f, 0.0f, w, h})) return true;
+    refreshLoader(false);
+    const bool handled = Container::onLocationEvent(event, point);
+    if (loader->isWaitingForResource()) {
+        if (auto* page = dynamic_cast<RenderDocPage*>(getRootContainer())) {
+            std::set<std::string> names;
+            reportMissingResource(getActiveResourceName(), names);
+            for (const std::string& name : names)
+                RenderDocPage::reportMissingResource(page->getMissingQueue(), name);
+        }
+    }
+    return handled;
+}
+
+bool ImageContent::takeLoaderState(bool& pending) const {
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    if (!loader) return true;
+    pending = loader->isWaitingForResource();
+    return loader->isReady();
+}
+
+bool ImageContent::matchesLoaderState(int state) const {
+    if (!isVisible()) return true;
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    if (!loader) return false;
+    return state == 2 || loader->getLoadState() == state;
 }
 
 }  // namespace qz

@@ -74,6 +74,28 @@ class ImageContent : public FixedFrameContent {
     // viewers number it); false when image viewers may not open or there is no resource.
     bool openViewer(int loadingMode) const;
 
+    // The picture's own position with an empty coordinate-pair length.
+    std::pair<qzsdk::Position, qzsdk::Position> getPositionRange() const override;
+    // The container's viewport; without one the page size of the section's layout settings.
+    std::shared_ptr<ViewportContext> getViewportContext() const override;
+    // A picture drawn inside the viewport hands the event to its loader (refreshed first) and
+    // reports its resource when the loader waits for it; outside the viewport nothing happens.
+    bool onLocationEvent(const LocationEvent& event, const Point& point) override;
+    // Whether the loader is idle; pending says whether it still owes a better picture.
+    bool takeLoaderState(bool& pending) const;
+    // Whether the loader is in the given state (2: any state); an unseen picture always is.
+    bool matchesLoaderState(int state) const;
+    // Tells the loader the picture's scale on the page and the part of it that shows; a picture
+    // zoomed inside a zoomed page goes back to its own scale 1.
+    void refreshLoader(bool withSelection);
+
+    // The size (w, h) turned by the content's transform and quarter turns.
+    std::pair<float, float> orientedSize(float w, float h) const;
+    // The scale at which the picture fits the frame in its own orientation.
+    float fitScale() const;
+    // The part of the picture that shows: the parent's margin box in the picture's space.
+    Rectangle visibleRect() const;
+
   private:
     // The larger axis scale; nothing without a positive natural size.
     std::optional<float> largerAxisScale() const;

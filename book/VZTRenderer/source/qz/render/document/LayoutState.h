@@ -379,8 +379,17 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void applyPanelZoom(const StructurePtr& pageTemplate, int32_t readingViewMode);
     void storeTemplateLayout(const StructurePtr& pageTemplate);
     void adjustPanelTemplate(const StructurePtr& pageTemplate, int32_t readingViewMode);
+    // Stories whose first structure, a scale-to-fit panel, ends its page: their flows take a
+    // copy of that structure with break_after set, so the book's own stays as it was.
+    bool breaksAfterFirstPanel(qzsdk::SymbolID storyName) const {
+        return panelBreakStories_.count(storyName) != 0;
+    }
 
   private:
+    // The structures of a named story of the book, in order (empty when the book has none).
+    std::vector<StructurePtr> storyStructures(qzsdk::SymbolID storyName) const;
+    StructurePtr firstStructureOfStory(qzsdk::SymbolID storyName) const;
+    static StructurePtr withBreakAfter(const StructurePtr& structure);
     struct PageAttempt;
     void initPagination();
     std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
@@ -425,6 +434,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     FlowPtr flow_;
     std::unordered_map<qzsdk::ElementID, FlowPtr> activeFlows_;
     std::unordered_map<qzsdk::SymbolID, FlowPtr> storyFlows_;
+    std::set<qzsdk::SymbolID> panelBreakStories_;
     std::set<qzsdk::ElementID> placed_;
     std::unordered_map<qzsdk::ElementID, float> crossSizes_;
     PendingItems pending_;

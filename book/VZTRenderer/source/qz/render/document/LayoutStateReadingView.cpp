@@ -31,6 +31,9 @@ constexpr qzsdk::SymbolID kViewFixedHeight = qzsdk::qzSymbol("fixed_height");
 constexpr qzsdk::SymbolID kViewWidth = qzsdk::qzSymbol("width");
 constexpr qzsdk::SymbolID kViewHeight = qzsdk::qzSymbol("height");
 constexpr qzsdk::SymbolID kViewFitWidth = qzsdk::qzSymbol("fit_width");
+constexpr qzsdk::SymbolID kViewScaleFit = qzsdk::qzSymbol("scale_fit");
+constexpr qzsdk::SymbolID kViewBreakAfter = qzsdk::qzSymbol("break_after");
+constexpr qzsdk::SymbolID kViewAlways = qzsdk::qzSymbol("always");
 
 qzsdk::PropertyValue viewPercent(double value) {
     return qzsdk::PropertyValue::fromFloat(static_cast<float>(value),
@@ -156,6 +159,23 @@ void LayoutState::adjustPanelTemplate(const StructurePtr& pageTemplate, int32_t 
     if (readingViewMode == 1 && viewLayoutOf(props) == kViewPageSpread) {
         viewSetLayout(props, kViewVertical);
     }
+    const qzsdk::PropertyValue story = props.getProperty(kViewStoryName);
+    if (!story.isSymbol() || story.getPayload() == 0 || pageTemplate->hasOnlyChildren()) return;
+    const StructurePtr first = firstStructureOfStory(story.getPayload());
+    if (first && first->getPropertyList() && viewLayoutOf(*first->getPropertyList()) == kViewScaleFit)
+        panelBreakStories_.insert(story.getPayload());
+}
+
+LayoutState::StructurePtr LayoutState::firstStructureOfStory(qzsdk::SymbolID storyName) const {
+    const std::vector<StructurePtr> structures = storyStructures(storyName);
+    return structures.empty() ? nullptr : structures.front();
+}
+
+LayoutState::StructurePtr LayoutState::withBreakAfter(const StructurePtr& structure) {
+    if (!structure || !structure->getPropertyList()) return structure;
+    StructurePtr copy = structure->duplicate();
+    copy->getPropertyList()->setProperty(kViewBreakAfter, qzsdk::PropertyValue::fromSymbol(kViewAlways));
+    return copy;
 }
 
 }  // namespace qz

@@ -76,7 +76,6 @@ GestureAction navigationActionForGesture(const LocationEvent& event, const Conta
 
 bool ContentView::attachContent(const std::shared_ptr<PageStateSet>& set,
                                 std::unique_ptr<Container> content, const Container* source) {
-    (void)source;
     ensureComponent();
     pageSet_ = set;
     if (!content) return false;
@@ -95,6 +94,9 @@ bool ContentView::attachContent(const std::shared_ptr<PageStateSet>& set,
     Container* child = adoptChild(std::move(content));
     child->setParent(this);
     if (getChildren().size() != 1) return false;
+    if (const auto* page = source ? dynamic_cast<const RenderDocPage*>(source->getRootContainer())
+                                  : nullptr)
+        setPageFlag(page->getPageFlag());
     const Rectangle box = child->getMarginRect();
     getPanZoomHandler()->setViewportSize(box.width, box.height, false);
     return true;

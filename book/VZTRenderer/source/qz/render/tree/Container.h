@@ -67,6 +67,8 @@ struct AvailableSize {
     float spacingScale = 1.0f;
     uint8_t noVerticalScaling = 0;
     uint8_t noHorizontalScaling = 0;
+    // The size of the frame around fixed-frame content, when the layout knows it.
+    std::optional<std::pair<float, float>> frameSize;
 };
 
 // One entry of the ordinal table: the book properties of the container with that ordinal.

@@ -134,15 +134,8 @@ LayoutState::FlowPtr LayoutState::findFlowIterator(qzsdk::ElementID structureId)
     return it == finishedFlows_.end() ? nullptr : it->second;
 }
 
-LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
-    if (const auto it = storyFlows_.find(storyName); it != storyFlows_.end()) return it->second;
-    if (isComponentState_) {
-        const std::shared_ptr<RenderComponent> component = component_.lock();
-        FlowPtr flow = component ? component->createFlow(*this, storyName) : nullptr;
-        if (!flow) flow = std::make_shared<ContentFlowIterator>(weak_from_this(), storyName);
-        storyFlows_[storyName] = flow;
-        return flow;
-    }
+std::vector<LayoutState::StructurePtr> LayoutState::storyStructures(
+    qzsdk::SymbolID storyName) const {
     std::vector<StructurePtr> structures;
     std::shared_ptr<qzsdk::IBookContent> content;
     std::shared_ptr<qzsdk::IStoryLine> line;
@@ -153,6 +146,21 @@ LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
         if (structures.empty() && line->getStructure())
             structures = line->getStructure()->getChildList();
     }
+    return structures;
+}
+
+LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
+    if (const auto it = storyFlows_.find(storyName); it != storyFlows_.end()) return it->second;
+    if (isComponentState_) {
+        const std::shared_ptr<RenderComponent> component = component_.lock();
+        FlowPtr flow = component ? component->createFlow(*this, storyName) : nullptr;
+        if (!flow) flow = std::make_shared<ContentFlowIterator>(weak_from_this(), storyName);
+        storyFlows_[storyName] = flow;
+        return flow;
+    }
+    std::vector<StructurePtr> structures = storyStructures(storyName);
+    if (!structures.empty() && breaksAfterFirstPanel(storyName))
+        structures.front() = withBreakAfter(structures.front());
     auto flow =
         std::make_shared<ContentFlowIterator>(weak_from_this(), nullptr, structures, storyName);
     storyFlows_[storyName] = flow;

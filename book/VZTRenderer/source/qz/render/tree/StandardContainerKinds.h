@@ -618,6 +618,15 @@ class RenderDocPage : public StandardContainer {
     bool zoomable_ = false;
     std::atomic<bool> directDrawing_{false};
     std::shared_ptr<PanZoomNavigationHandler> navigationHandler_;
+
+  public:
+    // The one-byte flag a page passes on to the pages built from it (content views opened
+    // on its containers take it over).
+    uint8_t getPageFlag() const { return pageFlag_; }
+    void setPageFlag(uint8_t flag) { pageFlag_ = flag; }
+
+  private:
+    uint8_t pageFlag_ = 0;
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

@@ -8,7 +8,10 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutPolicies.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/IDocument.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContentFlowIterator.h"
@@ -37,6 +40,16 @@ ComponentContent::ComponentLayout& componentLayoutHook() {
 
 qzsdk::SymbolID kindsSymbolOf(const PropertyValue& v, qzsdk::SymbolID fallback) {
     return v.isSymbol() ? v.asUnsignedInt() : fallback;
+}
+
+// Whether the book's pages progress from right to left, as the document of the section being
+// laid out says: page pairs and spreads then run from the right.
+bool kindsPagesRightToLeft(const std::shared_ptr<ContentFlowIterator>& flow) {
+    const std::shared_ptr<LayoutState> state = flow ? flow->getOwner() : nullptr;
+    const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
+    DocumentRender* renderer = section ? section->getRenderer() : nullptr;
+    IDocument* document = renderer ? renderer->getDocument() : nullptr;
+    return document != nullptr && document->isRightToLeft();
 }
 
 bool isSpreadSymbol(qzsdk::SymbolID s) {
@@ -89,7 +102,7 @@ LayoutResult StandardContainer::doLayout(const std::shared_ptr<LayoutContext>& c
             auto state = flow ? flow->getOwner() : nullptr;
             auto storyFlow = state ? state->getOrCreateFlow(story) : nullptr;
             const uint32_t pages = storyFlow ? storyFlow->getStructureCount() : 0;
-            MultipleSpreadPolicy policy(pages);
+            MultipleSpreadPolicy policy(pages, kindsPagesRightToLeft(flow));
             policy.layout(result, context, *this, storyFlow ? storyFlow : flow, w, h, noWidth);
             break;
         }
@@ -108,12 +121,12 @@ LayoutResult StandardContainer::doLayout(const std::shared_ptr<LayoutContext>& c
             break;
         }
         case kPageSpread: {
-            PageSpreadLayoutPolicy policy;
+            PageSpreadLayoutPolicy policy(kindsPagesRightToLeft(flow));
             policy.layout(result, context, *this, flow, w, h, fitTight || noWidth);
             break;
         }
         case kFacingPage: {
-            FacingPageLayoutPolicy policy(-1.0f);
+            FacingPageLayoutPolicy policy(-1.0f, kindsPagesRightToLeft(flow));
             policy.layout(result, context, *this, flow, w, h, fitTight || noWidth);
             break;
         }

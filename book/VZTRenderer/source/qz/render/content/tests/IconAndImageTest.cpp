@@ -303,5 +303,69 @@ TEST(ImageContentDrawing, AMissingPictureDrawsItsPlaceholder) {
     EXPECT_FALSE(image.usesColor());
 }
 
+TEST(ImageContentGeometry, OrientedSizeFitScaleAndVisiblePart) {
+    auto list = newList();
+    set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(4321));
+    ImageContent image(list);
+    image.setIntrinsicSize(200.0f, 100.0f);
+    // Turned and scaled by the content's transform.
+    const struct {
+        float a, b, c, d;
+        float w, h;
+    } turned[] = {{1, 0, 0, 1, 200, 100},
+                  {0, 1, -1, 0, 100, 200},
+                  {-1, 0, 0, -1, 200, 100},
+                  {2, 0, 0, 2, 400, 200}};
+    for (const auto& t : turned) {
+        SCOPED_TRACE(t.w);
+        TransformRecord& m = image.getMutableTransform();
+        m.a = t.a, m.b = t.b, m.c = t.c, m.d = t.d;
+        const auto [w, h] = image.orientedSize(200.0f, 100.0f);
+        EXPECT_FLOAT_EQ(w, t.w);
+        EXPECT_FLOAT_EQ(h, t.h);
+    }
+    TransformRecord& identity = image.getMutableTransform();
+    identity.a = 1, identity.b = 0, identity.c = 0, identity.d = 1;
+    // A landscape picture in a portrait frame is fitted as if the frame were turned.
+    const struct {
+        float frameW, frameH, fit;
+    } frames[] = {{300, 400, 2.0f}, {400, 300, 2.0f}, {400, 100, 1.0f}, {0, 100, 1.0f}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frameW);
+        image.setFrameSize(f.frameW, f.frameH);
+        EXPECT_FLOAT_EQ(image.fitScale(), f.fit);
+    }
+    // Without a parent the frame shows, in picture pixels.
+    image.setFrameSize(100.0f, 50.0f);
+    image.setSizePair(0.5f, 0.5f);
+    const Rectangle shown = image.visibleRect();
+    EXPECT_FLOAT_EQ(shown.width, 200.0f);
+    EXPECT_FLOAT_EQ(shown.height, 100.0f);
+    // The picture's range is its own position with a coordinate-pair length.
+    EXPECT_EQ(image.getPositionRange().second.getElementOffset().kind(),
+              qzsdk::ElementOffset::Point);
+}
+
+TEST(ImageContentGeometry, LoaderStatesAreReadFromTheLoader) {
+    auto list = newList();
+    ImageContent image(list);
+    bool pending = true;
+    EXPECT_TRUE(image.takeLoaderState(pending)) << "no loader: idle";
+    EXPECT_FALSE(image.matchesLoaderState(2)) << "no loader: no state";
+    class WaitingLoader : public AbstractImageLoader {
+      public:
+        int getLoadState() const override { return 1; }
+        bool isWaitingForResource() override { return true; }
+    };
+    image.setLoader(std::make_shared<WaitingLoader>());
+    EXPECT_FALSE(image.takeLoaderState(pending));
+    EXPECT_TRUE(pending);
+    EXPECT_TRUE(image.matchesLoaderState(1));
+    EXPECT_FALSE(image.matchesLoaderState(0));
+    EXPECT_TRUE(image.matchesLoaderState(2));
+    image.setStateFlag(Container::kVisible, false);
+    EXPECT_TRUE(image.matchesLoaderState(0)) << "an unseen picture matches any state";
+}
+
 }  // namespace
 }  // namespace qz

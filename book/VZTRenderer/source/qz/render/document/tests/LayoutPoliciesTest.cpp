@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutPolicies.h"
+#include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
@@ -136,6 +138,53 @@ TEST_F(Policies, PagePairsShowOnePageInPortraitAndTwoInLandscape) {
             EXPECT_FLOAT_EQ(page->getAvailableWidth(), c.pageWidth) << c.layout << " " << c.width;
         EXPECT_TRUE(result.hasStatus(qz::LayoutResult::kContinues)) << c.layout;
     }
+}
+
+// A book whose pages progress from right to left, shown by a renderer of its own.
+class RightToLeftDocument : public qztest::TestDocument {
+  public:
+    RightToLeftDocument() : TestDocument(nullptr) {}
+    bool isRightToLeft() override { return true; }
+};
+
+class DocumentOnlyRenderer : public qz::DocumentRender {
+  public:
+    qz::IDocument* document = nullptr;
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return true; }
+    std::shared_ptr<qz::RenderingState> getRenderingState() const override { return nullptr; }
+    const qz::ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<qz::ImageManager> getImageManager() const override { return nullptr; }
+    qz::IDocument* getDocument() const override { return document; }
+};
+
+TEST_F(Policies, PagePairsRunFromTheRightInARightToLeftBook) {
+    RightToLeftDocument document;
+    DocumentOnlyRenderer renderer;
+    renderer.document = &document;
+    for (const char* layout : {"page_spread", "facing_page"}) {
+        for (const bool rightToLeft : {false, true}) {
+            section->setRenderer(rightToLeft ? &renderer : nullptr);
+            auto page = [](qzsdk::ElementID id) {
+                StructurePtr p = box(id, 0, 0);
+                setStructureProperty(p, "min_width", px(10));
+                setStructureProperty(p, "fit_width", qzsdk::PropertyValue::False);
+                return p;
+            };
+            StructurePtr root = structure(1, "container", {page(2), page(3)});
+            setStructureProperty(root, "layout", symbol(qztest::wordId(layout)));
+            setStructureProperty(root, "width", px(800));
+            setStructureProperty(root, "height", px(600));
+            qz::LayoutResult result;
+            auto container = layOut(root, 800, 600, result);
+            const Origins placed = origins(*container);
+            ASSERT_EQ(placed.size(), 2u) << layout;
+            // The first page stands on the side the book starts from.
+            EXPECT_EQ(placed[0].first > placed[1].first, rightToLeft)
+                << layout << " " << placed[0].first << " " << placed[1].first;
+        }
+    }
+    section->setRenderer(nullptr);
 }
 
 TEST_F(Policies, ScrollContainersStackAlongTheirUnboundedAxisOnly) {

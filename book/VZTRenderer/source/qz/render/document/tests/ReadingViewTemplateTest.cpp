@@ -4,12 +4,17 @@
 
 #include <memory>
 
+#include "model/DocSection.h"
+#include "model/LayoutImpl.h"
+#include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
+#include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/document/tests/PaginationStory.h"
 
 namespace {
 
@@ -131,6 +136,68 @@ TEST_F(ReadingViewTemplate, PanelZoomVariants) {
     auto spread = pageTemplate(qzSymbol("page_spread"));
     state->adjustPanelTemplate(spread, 1);
     EXPECT_EQ(layoutOf(*spread), qzSymbol("vertical"));
+}
+
+// A book with publisher panels: the story's first structure is a scale-to-fit panel.
+class PanelTemplateBook : public pagetest::PaginationTest {
+  protected:
+    std::shared_ptr<qzsdk::IStructure> templateOfFirstSection() {
+        std::shared_ptr<qzsdk::IBookContent> content;
+        std::shared_ptr<qzsdk::IDocSection> docSection;
+        EXPECT_EQ(book->getBookContent(content), 0);
+        EXPECT_EQ(content->getDocSection(docSection, sectionNames().at(0)), 0);
+        return docSection->getPageTemplates().at(0)->getStructure()->duplicate();
+    }
+    static qzsdk::PropertyValue breakAfterOf(const std::shared_ptr<qzsdk::IStructure>& s) {
+        return s->getPropertyList()->getProperty(qzSymbol("break_after"));
+    }
+};
+
+TEST_F(PanelTemplateBook, AScaleFitPanelFirstInTheStoryEndsItsPageInTheFlowOnly) {
+    for (const char* layout : {"scale_fit", "vertical"}) {
+        SCOPED_TRACE(layout);
+        openTextBook(pagetest::storyBookOpening() + "{id: 100, type: container, layout: " +
+                     layout + ", height: 40}, {id: 101, type: text, content: \"After.\"}]}\n");
+        auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+        auto pageTemplate = templateOfFirstSection();
+        state->adjustPanelTemplate(pageTemplate, 0);
+        const qzsdk::SymbolID story =
+            pageTemplate->getPropertyList()->getProperty(qzSymbol("story_name")).getPayload();
+        const bool panel = std::string(layout) == "scale_fit";
+        EXPECT_EQ(state->breaksAfterFirstPanel(story), panel);
+        auto flow = state->getOrCreateFlow(story);
+        auto first = flow->getCurrentStructure();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->getElementID(), 100u);
+        EXPECT_EQ(breakAfterOf(first) == PropertyValue::fromSymbol(qzSymbol("always")), panel);
+        // The book's own structure keeps its properties.
+        std::shared_ptr<qzsdk::IBookContent> content;
+        std::shared_ptr<qzsdk::IStoryLine> line;
+        std::vector<std::shared_ptr<qzsdk::IStructure>> own;
+        ASSERT_EQ(book->getBookContent(content), 0);
+        ASSERT_EQ(content->getStoryLine(line, story), 0);
+        line->getChildren(own);
+        if (own.empty() && line->getStructure()) own = line->getStructure()->getChildList();
+        ASSERT_FALSE(own.empty());
+        EXPECT_TRUE(breakAfterOf(own.front()).isUnset());
+        states.clear();
+        sections.clear();
+        book.reset();
+        std::filesystem::remove_all(dir);
+        dir.clear();
+    }
+}
+
+TEST_F(PanelTemplateBook, ATemplateListingOnlyChildrenLeavesTheStoryAlone) {
+    openTextBook(pagetest::storyBookOpening() +
+                 "{id: 100, type: container, layout: scale_fit, height: 40}]}\n");
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    auto pageTemplate = templateOfFirstSection();
+    pageTemplate->appendChild(std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container")));
+    state->adjustPanelTemplate(pageTemplate, 1);
+    const qzsdk::SymbolID story =
+        pageTemplate->getPropertyList()->getProperty(qzSymbol("story_name")).getPayload();
+    EXPECT_FALSE(state->breaksAfterFirstPanel(story));
 }
 
 }  // namespace

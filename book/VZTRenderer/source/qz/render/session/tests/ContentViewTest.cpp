@@ -99,9 +99,14 @@ TEST_F(ContentViewTest, BookContentIsLaidOutAfreshInTheView) {
     auto fresh = state->buildContainer(shown->getStructure(), nullptr);
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->getChildren().empty());
+    // The view takes over the flag of the page it was opened from.
+    auto* sourcePage = dynamic_cast<qz::RenderDocPage*>(shown->getRootContainer());
+    ASSERT_NE(sourcePage, nullptr);
+    sourcePage->setPageFlag(5);
     const auto view = qz::openContentView(set, std::move(fresh), shown,
                                           qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
     ASSERT_TRUE(view);
+    EXPECT_EQ(view->getPageFlag(), 5);
     ASSERT_EQ(view->getChildren().size(), 1u);
     const qz::Container* laid = view->getChildren().front();
     EXPECT_EQ(laid->getElementId(), shown->getElementId());

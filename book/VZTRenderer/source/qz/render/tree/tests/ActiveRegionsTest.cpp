@@ -98,5 +98,41 @@ TEST_F(ContainerTest, TheTopMostActiveRegionOfAFrameTakesTheEvent) {
     }
 }
 
+TEST_F(ContainerTest, RegionsOfAFrameCarryOrdinalsAndMakeItAPanelPage) {
+    EXPECT_FALSE(qztest::make<FixedFrameContent>()->isVirtualPanelEnabled(0)) << "no regions";
+
+    RegionPage p(false);
+    EXPECT_TRUE(p.frame->isVirtualPanelEnabled(0));
+    auto structure = p.frame->getStructure();
+    const auto withOrdinal = [&](const PropertyValue& ordinal) {
+        addRegion(dynamic_cast<qzsdk::Structure&>(*structure), 0, 0, 10, 10, 0);
+        auto events = structure->getEvents();
+        events->back().setProperties()->setProperty(qzSymbol("ordinal"), ordinal);
+    };
+    // Regions are read once: a fresh frame over the same element sees the new ones.
+    for (const PropertyValue& ordinal :
+         {PropertyValue::fromUnsignedInt(3), PropertyValue::fromUnsignedInt(1),
+          PropertyValue::fromUnsignedInt(70000), PropertyValue::fromInt(-2, PropertyValue::px)})
+        withOrdinal(ordinal);
+    auto* frame = qztest::adopt(*p.page, qztest::make<FixedFrameContent>());
+    frame->setStructure(structure);
+    std::vector<OrdinalEntry> table;
+    frame->registerOrdinal(table);
+    ASSERT_EQ(table.size(), 3u) << "the ordinal past the cap and the negative one are ignored";
+    EXPECT_TRUE(table[0].properties);
+    EXPECT_FALSE(table[1].properties);
+    EXPECT_EQ(table[2].properties, table[0].properties);
+
+    AvailableSize size;
+    size.width = 50;
+    size.height = 40;
+    frame->setAvailableSize(size, 0);
+    EXPECT_FALSE(frame->getFrameSize()) << "no frame size passed";
+    size.frameSize = std::make_pair(300.0f, 200.0f);
+    frame->setAvailableSize(size, 0);
+    ASSERT_TRUE(frame->getFrameSize());
+    EXPECT_EQ(*frame->getFrameSize(), std::make_pair(300.0f, 200.0f));
+}
+
 }  // namespace
 }  // namespace qz

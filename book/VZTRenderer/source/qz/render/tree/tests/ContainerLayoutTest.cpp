@@ -49,7 +49,7 @@ std::unique_ptr<StandardContainer> laidOut(Props props, float w, float h) {
     auto parent = make();
     auto c = make(props);
     c->applyProperties(parent.get(), nullptr);
-    AvailableSize size{w, h, 1.0f, 0, 0};
+    AvailableSize size{w, h, 1.0f, 0, 0, {}};
     c->layout(w, h, size, nullptr, 0, Rectangle{});
     c->setParent(nullptr);
     return c;
@@ -132,7 +132,7 @@ TEST_F(ContainerTest, SizesFromPropertiesWithMinMaxAndBounds) {
             return list;
         }());
         con->applyProperties(parent.get(), nullptr);
-        AvailableSize size{200, 100, 1.0f, 0, 0};
+        AvailableSize size{200, 100, 1.0f, 0, 0, {}};
         const BoxLayoutOutcome outcome = con->layout(200, 100, size, nullptr, 0, Rectangle{});
         EXPECT_FLOAT_EQ(con->getWidth(), c.width) << c.what;
         EXPECT_FLOAT_EQ(con->getHeight(), c.height) << c.what;
@@ -233,7 +233,7 @@ TEST_F(ContainerTest, ABoxBrokenByAPageGivesUpAndRegainsItsEdges) {
     // The box is laid out from a flow that stands past its first structure.
     ContentFlowIterator flow({}, nullptr, {structureWithId(1), structureWithId(2)}, 0);
     flow.next();
-    AvailableSize size{200, 100, 1.0f, 0, 0};
+    AvailableSize size{200, 100, 1.0f, 0, 0, {}};
     BoxLayoutOutcome outcome = c->layout(200, 100, size, context, 1, Rectangle{}, &flow);
     // The box continues from an earlier page: its block start is split and gives up its margin.
     EXPECT_TRUE(c->isBlockStartSideSplit());
@@ -274,7 +274,7 @@ TEST_F(ContainerTest, RegainedEdgesShrinkToTheRoomLeft) {
                    {qzSymbol("margin_bottom"), px(30)},
                    {qzSymbol("padding_bottom"), px(10)}});
     c->applyProperties(parent.get(), nullptr);
-    AvailableSize size{200, 100, 1.0f, 0, 0};
+    AvailableSize size{200, 100, 1.0f, 0, 0, {}};
     BoxLayoutOutcome outcome = c->layout(200, 100, size, context, 1, Rectangle{});
     c->setSize(200, 80);  // 20 left of the 100
     LayoutResult done;
@@ -292,7 +292,7 @@ TEST_F(ContainerTest, FitTightThatOverflowsAsksForAnotherPass) {
     auto c = make({{qzSymbol("fit_tight"), kTrue}, {qzSymbol("width"), px(300)}});
     Container::setElementId(c.get(), 42);
     c->applyProperties(parent.get(), nullptr);
-    AvailableSize size{200, 100, 1.0f, 0, 0};
+    AvailableSize size{200, 100, 1.0f, 0, 0, {}};
     BoxLayoutOutcome outcome = c->layout(200, 100, size, context, 0, Rectangle{});
     EXPECT_TRUE(outcome.fitTight);
     EXPECT_TRUE(outcome.widthFits);
