@@ -1,13 +1,21 @@
 // Laid-out content inside a vector graphic: the shape found for a source element, a one-line
-// label moved up onto its baseline, and the content drawn through the shape.
+// label moved up onto its baseline, the content drawn through the shape, and the scene of a
+// graphic of the layout tree built into shapes and drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "ContentOnlyBook.h"
 #include "RecordingCanvas.h"
 #include "TreeQueryPage.h"
+#include "qz/graphics/ZRVObjects.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qz/render/tree/QZContentShape.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/RenderUtils.h"
 
 using qzlayout::QZContentShape;
 
@@ -77,6 +85,140 @@ TEST_F(ContentShapeDrawing, TheContentIsDrawnOnTheGraphicsCanvas) {
         return c.rfind("drawGlyphs", 0) == 0;
     });
     EXPECT_EQ(glyphs, 1);
+}
+
+class SceneBookContent : public qzsdk::IBookContent {};
+
+qzsdk::PropertyValue sceneNumbers(std::initializer_list<int> values) {
+    std::vector<qzsdk::PropertyValue> items;
+    for (int v : values) items.push_back(qzsdk::PropertyValue::fromInt(v, qzsdk::PropertyValue::px));
+    return qzsdk::PropertyValue::fromList(items);
+}
+
+// One element of a scene: a drawn rectangle, or (type `text`) content of the graphic placed
+// at (x, y).
+qzsdk::PropertyValue sceneElement(bool drawn, int source, int x, int y) {
+    auto element = qzsdk::createNewPropertyList(nullptr);
+    const auto type = qzsdk::PropertyValue::fromSymbol(drawn ? qzsdk::qzSymbol("shape")
+                                                             : qzsdk::qzSymbol("text"));
+    element->setProperty(qzsdk::qzSymbol("type"), type, true);
+    if (drawn) {
+        element->setProperty(qzsdk::qzSymbol("path"), sceneNumbers({0, 0, 0, 1, 40, 0, 1, 40, 30,
+                                                                    1, 0, 30, 4}),
+                             true);
+        element->setProperty(qzsdk::qzSymbol("fill_color"),
+                             qzsdk::PropertyValue::fromInt(0x2060c0, qzsdk::PropertyValue::px),
+                             true);
+    } else {
+        element->setProperty(qzsdk::qzSymbol("source"),
+                             qzsdk::PropertyValue::fromInt(source, qzsdk::PropertyValue::px), true);
+    }
+    element->setProperty(qzsdk::qzSymbol("transform"), sceneNumbers({1, 0, 0, 1, x, y}), true);
+    return qzsdk::PropertyValue::fromPropertyList(element);
+}
+
+// A graphic of 200 x 100 whose scene holds the given elements, over a book that has content.
+std::unique_ptr<qzlayout::ZRVContentNode> graphic(const qzsdk::IDigitalBook& book,
+                                                  const std::vector<qzsdk::PropertyValue>& scene) {
+    auto node = std::make_unique<qzlayout::ZRVContentNode>();
+    node->naturalWidth = 200;
+    node->naturalHeight = 100;
+    node->setPosition(qzsdk::Position(400, qzsdk::ElementOffset::scalar(0)));
+    auto list = qzsdk::createNewPropertyList(&book);
+    list->setProperty(qzsdk::qzSymbol("shape_list"), qzsdk::PropertyValue::fromList(scene), true);
+    node->setPropertyList(list);
+    return node;
+}
+
+TEST(ContentShapeTest, AGraphicsSceneGivesOneShapePerUsableElementInItsOrder) {
+    qztest::ContentOnlyBook<SceneBookContent> book;
+    // Labels 500 (one line on baseline 15) and 501 (two lines) are the graphic's children.
+    auto node = graphic(book, {sceneElement(true, 0, 5, 5), sceneElement(false, 500, 10, 60),
+                               sceneElement(false, 999, 0, 0), sceneElement(false, 501, 120, 20)});
+    const qzlayout::IContent* one = node->addChild(label(1, 15, false));
+    auto* two = node->addChild(label(2, 15, false));
+    two->setPosition(qzsdk::Position(501, qzsdk::ElementOffset::scalar(0)));
+
+    auto canvas = std::make_shared<qztest::RecordingCanvas>();
+    std::shared_ptr<qz::__AbstractCanvas> target = canvas;
+    const qz::RenderOptions options{qz::RenderSettings()};
+    qzlayout::RenderVisitor visitor(target, &options, nullptr,
+                                    qzlayout::RenderUtils::prepareRenderOverrides);
+    visitor.prepare(node.get());
+    const std::unique_ptr<qz::ZRVSurface> surface = visitor.buildZRVSurface(*node);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width(), 200.0f);
+    EXPECT_EQ(surface->height(), 100.0f);
+
+    struct Expected {
+        const char* name;
+        int kind;
+        const qzlayout::IContent* content;
+        double x, y;
+    };
+    // The source that names no child gives no shape; a one-line label stands on its baseline.
+    const Expected expected[] = {
+        {"the rectangle", qz::ZRVShape::kRectangle, nullptr, 5, 5},
+        {"the one-line label", qz::ZRVShape::kContent, one, 10, 45},
+        {"the two-line label", qz::ZRVShape::kContent, two, 120, 20},
+    };
+    ASSERT_EQ(surface->childCount(), 3);
+    for (unsigned i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const qz::ZRVShape* shape = surface->childAt(i);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->shapeType(), expected[i].kind);
+        EXPECT_DOUBLE_EQ(shape->transform().m20, expected[i].x);
+        EXPECT_DOUBLE_EQ(shape->transform().m21, expected[i].y);
+        if (expected[i].content == nullptr) continue;
+        const auto* content = dynamic_cast<const QZContentShape*>(shape);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->getContent(), expected[i].content);
+    }
+
+    // A book without content gives no scene.
+    qztest::PositionedBook bare;
+    auto without = graphic(bare, {sceneElement(true, 0, 5, 5)});
+    qzlayout::RenderVisitor other(target, &options, nullptr,
+                                  qzlayout::RenderUtils::prepareRenderOverrides);
+    other.prepare(without.get());
+    EXPECT_EQ(other.buildZRVSurface(*without), nullptr);
+}
+
+class VectorGraphicDrawing : public qztest::TreeQueryPage {};
+
+TEST_F(VectorGraphicDrawing, TheGraphicDrawsItsSceneAndTheTextItNamesOnce) {
+    buildPage({"Drink me"}, {"Eat me"});
+    qztest::ContentOnlyBook<SceneBookContent> contentBook;
+    struct Case {
+        const char* name;
+        bool namesTheText;
+        long glyphCalls;
+    };
+    const Case cases[] = {{"source names the text", true, 1}, {"source names nothing", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = graphic(contentBook, {});
+        node->ensureChildren();
+        node->appendChild(qz::ContainerUtils::buildLayoutNode(leftColumn, node.get()));
+        ASSERT_EQ(node->getChildren().size(), 1u);
+        const int text = static_cast<int>(node->getChildren().at(0)->getPosition().getElementID());
+        node->getPropertyList()->setProperty(
+            qzsdk::qzSymbol("shape_list"),
+            qzsdk::PropertyValue::fromList({sceneElement(true, 0, 5, 5),
+                                            sceneElement(false, c.namesTheText ? text : 999, 0, 40)}),
+            true);
+        auto canvas = std::make_shared<qztest::RecordingCanvas>();
+        std::shared_ptr<qz::__AbstractCanvas> target = canvas;
+        qzlayout::renderLayoutTree(target, qz::RenderOptions(qz::RenderSettings()), node.get(),
+                                   nullptr, qzlayout::RenderUtils::prepareRenderOverrides);
+        const auto starting = [&](const char* name) {
+            return std::count_if(canvas->calls.begin(), canvas->calls.end(),
+                                 [name](const auto& call) { return call.rfind(name, 0) == 0; });
+        };
+        EXPECT_EQ(starting("addRectangle"), 1) << "the scene's rectangle";
+        EXPECT_EQ(starting("drawGlyphs"), c.glyphCalls) << "the text only through its shape";
+    }
 }
 
 }  // namespace
