@@ -11,6 +11,7 @@
 #include "RecordingCanvas.h"
 #include "TreeQueryPage.h"
 #include "qz/graphics/ZRVObjects.h"
+#include "qz/render/content/VectorContent.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qz/render/tree/QZContentShape.h"
@@ -218,6 +219,51 @@ TEST_F(VectorGraphicDrawing, TheGraphicDrawsItsSceneAndTheTextItNamesOnce) {
         };
         EXPECT_EQ(starting("addRectangle"), 1) << "the scene's rectangle";
         EXPECT_EQ(starting("drawGlyphs"), c.glyphCalls) << "the text only through its shape";
+    }
+}
+
+// A vector graphic laid out as a container: the node built from it carries the scene, which
+// gives the same shapes as the container's own surface.
+TEST(ContentShapeTest, TheNodeOfALaidOutVectorGraphicCarriesItsScene) {
+    qztest::ContentOnlyBook<SceneBookContent> book;
+    auto style = std::make_shared<qz::RenderPropertyList>(&book);
+    style->setProperty(qzsdk::qzSymbol("fixed_width"),
+                       qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px), false);
+    style->setProperty(qzsdk::qzSymbol("fixed_height"),
+                       qzsdk::PropertyValue::fromFloat(100, qzsdk::PropertyValue::px), false);
+    style->setProperty(qzsdk::qzSymbol("shape_list"),
+                       qzsdk::PropertyValue::fromList(
+                           {sceneElement(true, 0, 5, 5), sceneElement(true, 0, 60, 30)}),
+                       false);
+    auto page = std::make_unique<qz::RenderDocPage>(std::make_shared<qz::RenderPropertyList>(&book));
+    page->setSize(300, 200);
+    qz::ZRVContent vector(style);
+    vector.setParent(page.get());
+    vector.applyProperties(page.get(), nullptr);
+    qz::AvailableSize available;
+    available.width = 300;
+    available.height = 200;
+    vector.layout(300, 200, available, nullptr, 0, qz::Rectangle{}, nullptr);
+    vector.doLayout(nullptr, nullptr);
+    ASSERT_EQ(vector.childCount(), 2);
+
+    const auto node = qz::ContainerUtils::buildLayoutNode(&vector, nullptr);
+    const auto* graphic = dynamic_cast<const qzlayout::IZRVResource*>(node.get());
+    ASSERT_NE(graphic, nullptr);
+    auto canvas = std::make_shared<qztest::RecordingCanvas>();
+    std::shared_ptr<qz::__AbstractCanvas> target = canvas;
+    const qz::RenderOptions options{qz::RenderSettings()};
+    qzlayout::RenderVisitor visitor(target, &options, nullptr,
+                                    qzlayout::RenderUtils::prepareRenderOverrides);
+    visitor.prepare(node.get());
+    const std::unique_ptr<qz::ZRVSurface> surface = visitor.buildZRVSurface(*graphic);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width(), vector.width());
+    EXPECT_EQ(surface->height(), vector.height());
+    ASSERT_EQ(surface->childCount(), vector.childCount());
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(surface->childAt(i)->shapeType(), vector.childAt(i)->shapeType());
+        EXPECT_DOUBLE_EQ(surface->childAt(i)->transform().m20, vector.childAt(i)->transform().m20);
     }
 }
 
