@@ -3,13 +3,17 @@
 // graphic of the layout tree built into shapes and drawn.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ContentOnlyBook.h"
 #include "RecordingCanvas.h"
 #include "TreeQueryPage.h"
+#include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/ZRVObjects.h"
 #include "qz/render/content/VectorContent.h"
 #include "qz/render/session/RenderSettings.h"
@@ -264,6 +268,40 @@ TEST(ContentShapeTest, TheNodeOfALaidOutVectorGraphicCarriesItsScene) {
     for (unsigned i = 0; i < 2; ++i) {
         EXPECT_EQ(surface->childAt(i)->shapeType(), vector.childAt(i)->shapeType());
         EXPECT_DOUBLE_EQ(surface->childAt(i)->transform().m20, vector.childAt(i)->transform().m20);
+    }
+}
+
+// A colour range over the graphic's element recolours its scene.
+TEST(ContentShapeTest, AColourRangeOverTheGraphicRecoloursItsScene) {
+    qztest::ContentOnlyBook<SceneBookContent> book;
+    struct Case {
+        const char* name;
+        bool ranged;
+        uint32_t rgb;
+    };
+    const Case cases[] = {{"its own colour", false, 0x2060c0u}, {"the range's", true, 0xc03010u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = graphic(book, {sceneElement(true, 0, 5, 5)});
+        auto cairoCanvas = std::make_shared<qz::__CairoCanvas>(200, 100, qz::kBufferRGB24, nullptr, 0);
+        cairoCanvas->fillWithColor(1, 1, 1, 1);
+        std::shared_ptr<qz::__AbstractCanvas> target = cairoCanvas;
+        qz::RenderOptions options{qz::RenderSettings()};
+        options.setRenderFlag3(true);
+        const bool ranged = c.ranged;
+        qzlayout::renderLayoutTree(target, options, node.get(), nullptr,
+                                   [ranged](const qzlayout::RenderVisitor&, const qzlayout::IContent*,
+                                            qzlayout::RenderOverrides& overrides) {
+                                       if (ranged)
+                                           overrides.colorRanges.emplace(
+                                               400, qzlayout::ColorRange{0, 0, 0xFFC03010u});
+                                   });
+        cairo_surface_flush(cairoCanvas->surface());
+        const unsigned char* row = cairo_image_surface_get_data(cairoCanvas->surface()) +
+                                   20 * cairo_image_surface_get_stride(cairoCanvas->surface());
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, row + 20 * 4, 4);
+        EXPECT_EQ(pixel & 0xFFFFFFu, c.rgb);
     }
 }
 
