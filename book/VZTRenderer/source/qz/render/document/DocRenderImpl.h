@@ -703,6 +703,8 @@ class DocRenderImpl : public DocumentRender {
     void applyAnnotationBar(const ExperienceSettings& settings, bool force);
     void releaseAnnotationBar();
     bool annotationBarShown();
+    // A tap that acts, while the bar is shown, goes to the bar's buttons first.
+    void tellAnnotationBarOfLocation(const ReaderEvent& event);
     std::shared_ptr<AnnotationUI> annotationBar_;
 };
 

@@ -1,11 +1,13 @@
 // The annotation test bar of the document renderer: made while the experience settings switch
-// it on, told of the selection, drawn after the page while a selection exists, and tapped.
+// it on, told of the selection, drawn after the page while a selection exists, and tapped (also
+// by the reader's taps that act).
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/AnnotationUI.h"
 #include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/LocationEvent.h"
 
 namespace qz {
 
@@ -21,7 +23,8 @@ void DocRenderImpl::applyAnnotationBar(const ExperienceSettings& settings, bool 
     if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
         handler->setSelectionListener(bar.get());
     }
-    bar->attach(shared_->document, this);
+    // A decoration event listener already in place keeps the renderer's taps.
+    if (getInteractionHandler() == nullptr) bar->attach(shared_->document, this);
     annotationBar_ = std::move(bar);
 }
 
@@ -33,6 +36,10 @@ void DocRenderImpl::releaseAnnotationBar() {
     // The document and its renderers hold the bar's decoration source by pointer.
     if (auto* document = dynamic_cast<Document*>(shared_->document)) {
         document->withdrawDecorationProvider(&annotationBar_->getProvider());
+    }
+    // So does the renderer its click listener.
+    if (getInteractionHandler() == &annotationBar_->getClickListener()) {
+        setInteractionHandler(nullptr);
     }
     annotationBar_.reset();
 }
@@ -49,6 +56,13 @@ bool DocRenderImpl::annotationBarShown() {
 void DocRenderImpl::drawAnnotationBar(__AbstractCanvas& canvas) {
     if (!annotationBarShown()) return;
     annotationBar_->draw(canvas, static_cast<float>(shared_->layoutSettings->dpi));
+}
+
+void DocRenderImpl::tellAnnotationBarOfLocation(const ReaderEvent& event) {
+    if (event.getKind() != Event::kZoneTap) return;
+    const auto* located = dynamic_cast<const LocationEvent*>(&event);
+    if (located == nullptr) return;
+    tapAnnotationBar(located->getPoint().x, located->getPoint().y);
 }
 
 int DocRenderImpl::tapAnnotationBar(float x, float y) {

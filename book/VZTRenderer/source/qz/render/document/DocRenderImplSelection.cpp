@@ -371,6 +371,7 @@ void DocRenderImpl::attachDecorationClickListener(ContentDecorationClickLogger& 
 bool DocRenderImpl::handleSelectionEvent(bool handled, const ReaderEvent& event) {
     if (handled) return true;
     const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    if (gestures) tellAnnotationBarOfLocation(event);
     return gestures && gestures->handleDirectGesture(selectionEventOf(event));
 }
 

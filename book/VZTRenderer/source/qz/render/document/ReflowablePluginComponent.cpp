@@ -1,15 +1,16 @@
-// A reflowable plug-in component: its plug-in box built over the component's properties and
-// laid out into a size through the component's own layout state.
+// A reflowable plug-in component: its box (the container of a reader's note) built over the
+// component's properties and laid out into a size through the component's own layout state.
 #include "qz/render/document/ReflowablePluginComponent.h"
 
 #include "model/Structure.h"
-#include "qz/render/content/PluginContent.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -48,7 +49,11 @@ bool __ReflowablePluginComponent::buildContent(Container* context) {
     content_.reset();
     context_ = context;
     if (!renderProperties_) return false;
-    auto box = std::make_unique<PluginContent>(renderProperties_);
+    // The note's box is styled from the reading settings of the section it is laid out in.
+    const std::shared_ptr<RenderDocSection> section =
+        layoutState_ ? layoutState_->getSection() : nullptr;
+    auto box = std::make_unique<NoteComponentContainer>(
+        renderProperties_, section ? section->getLayoutSettings() : nullptr);
     if (context != nullptr) box->setStructure(context->getStructure());
     content_ = std::move(box);
     applyCommonRule();

@@ -1,4 +1,4 @@
-// A reflowable plug-in component: a plug-in box built over the component's own copy of the
+// A reflowable plug-in component: a note container built over the component's own copy of the
 // render properties it is given, laid out as a small unit inside a page through a layout state
 // of its own; refused when it does not fit.
 #pragma once
@@ -22,8 +22,8 @@ class __ReflowablePluginComponent : public ReflowableComponent {
         const RenderPropertyList& properties);
     ~__ReflowablePluginComponent() override;
 
-    // A plug-in box over the component's properties whose structure is the context's (kept
-    // while the context stays the same).
+    // A note container over the component's properties and the section's reading settings,
+    // whose structure is the context's (kept while the context stays the same).
     bool buildContent(Container* context) override;
     // Lays the box out into the size: 2 (the box is dropped) when it does not fit under the
     // pagination policy, else 3 with its result merged into the caller's.

@@ -150,8 +150,10 @@ class NotebookViewButton : public AnnotationButton {
   public:
     explicit NotebookViewButton(AnnotationUI* owner) : owner_(owner) {}
     void draw(__AbstractCanvas& canvas, float size) override;
-    void apply(ContentDecorationProvider&, const qzsdk::Position&,
-               const qzsdk::Position&) override {}
+    // Opens the range in a viewer of half the canvas's width and its whole height, its text
+    // cut with an ellipsis, unless the renderer's settings suppress viewers.
+    void apply(ContentDecorationProvider&, const qzsdk::Position& first,
+               const qzsdk::Position& last) override;
     int32_t getType() const override { return 9; }
 
   private:

@@ -1,6 +1,7 @@
 // The annotation bar and the selection: it hides while a selection is made, takes the range of
 // the finished one, turns a selection of several words into a highlight at once when handles
-// are off, and finds the line under an underline button's rectangle.
+// are off, finds the line under an underline button's rectangle, and opens the notebook view of
+// the selected range.
 #include <cstring>
 
 #include "model/IBookPositionInfo.h"
@@ -8,6 +9,7 @@
 #include "qz/render/resources/AnnotationUI.h"
 #include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/resources/StyleStorage.h"
+#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
@@ -34,13 +36,20 @@ bool selectsSeveralWords(ISelectionHandler& handler) {
 void AnnotationUI::attach(IDocument* document, DocRenderImpl* view) {
     attach(document);
     view_ = view;
-    if (view_ == nullptr) return;
-    std::weak_ptr<SelectionHandler> handler = view_->getSelectionHandler();
-    clickListener_.setSelectionHandler(
-        [handler](const qzsdk::Position& first, const qzsdk::Position& last, int mode) {
-            if (const auto held = handler.lock()) held->setSelection(first, last, mode);
-        });
-    if (document != nullptr) clickListener_.setStyleStorage(StyleStorage::get(document, false));
+    // The renderer's taps on decorations go to the click listener, which selects through the
+    // renderer's selection handler.
+    if (view_ != nullptr) view_->attachDecorationClickListener(clickListener_);
+}
+
+void NotebookViewButton::apply(ContentDecorationProvider&, const qzsdk::Position& first,
+                               const qzsdk::Position& last) {
+    DocRenderImpl* view = owner_ != nullptr ? owner_->getView() : nullptr;
+    if (view == nullptr) return;
+    const ExperienceSettings* experience = view->getExperienceSettings();
+    if (experience != nullptr && experience->viewerSuppression) return;
+    const std::shared_ptr<__AbstractCanvas> canvas = view->getCanvas();
+    if (!canvas) return;
+    view->openSnippetViewer(first, last, canvas->width() / 2, canvas->height());
 }
 
 void AnnotationUI::selectionStarted(ISelectionHandler* handler) {

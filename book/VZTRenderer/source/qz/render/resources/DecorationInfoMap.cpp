@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/fonts/Font.h"
 #include "qz/graphics/ColorTheme.h"
 #include "qz/graphics/ColorUtils.h"
 #include "qz/render/content/Icon.h"
@@ -30,6 +31,7 @@ constexpr int kMapDone = 1001;
 constexpr int kMapFailed = 1005;
 constexpr int kMapImageType = 2;
 constexpr int kMapTextLineType = 19;
+constexpr qzsdk::SymbolID kMapSuperscript = qzsdk::qzSymbol("superscript");
 constexpr int32_t kFirstPageKind = 241;
 
 IDocument* documentOfPage(const RenderDocPage& page) {
@@ -336,10 +338,48 @@ int DecorationInfoMapImpl::computeNoteIconRect(const PositionSpan& record, const
     IDocument* document = documentOfPage(*page);
     const bool graphical = document != nullptr && document->hasGraphicalHighlights();
     if (!graphical && rects.back().contentType == kMapTextLineType) {
-        // Lines put the icon on their bottom edge.
+        // Lines put the icon on their bottom edge, raised onto the upper part of the character.
+        const auto* line = dynamic_cast<const TextLine*>(owner);
+        const bool vertical = line != nullptr && line->baselineMode == 1;
+        const float shift = line != nullptr ? noteIconShift(*line, at.last, vertical) : 0.0f;
         out.y = last.bottom() - height;
+        if (vertical) {
+            out.x = last.left() - shift;
+        } else {
+            out.y += shift;
+        }
     }
     return kMapDone;
+}
+
+float DecorationInfoMapImpl::noteIconShift(const TextLine& line, const qzsdk::Position& character,
+                                           bool vertical) {
+    const std::vector<TextRun>& runs = line.getRuns();
+    const auto run = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) {
+        return line.isPositionInRun(character, r);
+    });
+    if (run == runs.end()) return 0.0f;
+    const std::shared_ptr<fontaccess::FontInstance> font = run->getFontInstance();
+    const float ascent = font ? font->getAscent() : run->getFontAscent();
+    const float ownShift = font ? font->getBaselineShift() : 0.0f;
+    const float rise = -0.67f * ascent - ownShift;
+    // Up from the line's bottom to its baseline, by the run's own rise above that baseline,
+    // then two thirds of the run's ascent higher.
+    const float runRise = line.getDescent() - line.getRunBaselineOffset(*run);
+    float s = -line.getBaseline() - runRise + rise;
+    const bool superscript = run != runs.begin() && run->baselineStyle == kMapSuperscript;
+    const uint32_t offset = character.getElementOffset().value();
+    const bool dropCap =
+        line.dropCapChars > 0 && offset <= static_cast<uint32_t>(line.dropCapChars);
+    if (superscript || dropCap) {
+        s = vertical ? -(line.getRunBottom(*run) - line.getRunTop(*run) - line.getRunDepth(*run))
+                     : s + rise;
+    }
+    // A direction in the line, mapped to the page; its y component is what moves the icon.
+    const GenericMatrix33<double> toPage = Container::getTransformToAncestor(&line, nullptr, false);
+    const double x = vertical ? s : 0.0;
+    const double y = vertical ? 0.0 : s;
+    return static_cast<float>(x * toPage.m01 + y * toPage.m11);
 }
 
 void DecorationInfoMapImpl::addComponentNoteItem(const PositionSpan& record) {

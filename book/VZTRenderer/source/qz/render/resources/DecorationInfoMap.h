@@ -21,6 +21,7 @@ class LayoutSettings;
 class RenderDocPage;
 class StyleStorage;
 class TalvenPayload;
+class TextLine;
 class __TextWrapper;
 struct GlossPlacement;
 
@@ -150,6 +151,10 @@ class DecorationInfoMapImpl : public DecorationInfoMap {
     void addHighlightItem(const PositionSpan& record);
     void addNoteIconItem(const PositionSpan& record, uint32_t iconIndex);
     int computeNoteIconRect(const PositionSpan& record, const Icon& icon, Rectangle& out) const;
+    // How far a note icon at the bottom of a text line moves (along y, or along x on vertical
+    // lines) to stand over the upper part of the character's run; 0 when no run holds it.
+    static float noteIconShift(const TextLine& line, const qzsdk::Position& character,
+                               bool vertical);
     void addComponentNoteItem(const PositionSpan& record);
     void addFootnoteItem(const PositionSpan& record);
     void append(std::shared_ptr<DecorationMapItem> item);

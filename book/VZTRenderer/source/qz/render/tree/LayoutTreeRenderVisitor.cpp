@@ -417,8 +417,9 @@ void RenderVisitor::drawPicture(const IExternalResource& picture, float opacity,
     canvas_->restore();
 }
 
-void RenderVisitor::visit(const IZRVResource&) {
-    // Vector content is drawn by its shapes, which this renderer does not build from a node yet.
+void RenderVisitor::visit(const IZRVResource& vector) {
+    if (options_ != nullptr && !options_->renderSwitch3) return;
+    if (layer_ == kLayerContent) drawZRV(vector, getNodeOpacity(vector));
 }
 
 void RenderVisitor::visit(const IIcon& icon) {

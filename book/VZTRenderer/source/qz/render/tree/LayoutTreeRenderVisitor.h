@@ -27,6 +27,7 @@ class __AbstractImage;
 class IColorTheme;
 class IDocument;
 class RenderOptions;
+class ZRVSurface;
 }  // namespace qz
 
 namespace qzlayout {
@@ -103,6 +104,12 @@ class RenderVisitor : public ContentVisitor {
     // A run property looked up through the run's property overrides, latest first.
     qzsdk::PropertyValue getRunProperty(const IRun& run, qzsdk::PropertyName name) const;
     const RenderOverrides& getRenderOverrides() const { return overrides_; }
+    // The shapes of a vector graphic's scene on a surface of its natural size; the elements
+    // that show content of the graphic become content shapes over the graphic's children. Null
+    // without a book content.
+    std::unique_ptr<qz::ZRVSurface> buildZRVSurface(const IZRVResource& vector) const;
+    // Draws that surface, in the colour a colour range gives the graphic's element.
+    void drawZRV(const IZRVResource& vector, float opacity);
 
   private:
     // Saves the canvas, clip matrix, layer and background colours while one node is drawn.

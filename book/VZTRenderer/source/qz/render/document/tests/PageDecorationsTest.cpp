@@ -14,6 +14,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -540,6 +541,8 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     const std::shared_ptr<AnnotationUI> bar = impl->getAnnotationBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getView(), impl);
+    EXPECT_EQ(impl->getInteractionHandler(), &bar->getClickListener())
+        << "taps on decorations reach the bar's listener";
     EXPECT_EQ(impl->tapAnnotationBar(300.0f, 780.0f), -1) << "no selection, no bar";
     ASSERT_EQ(impl->getSelectionHandler()->setSelection(at(0), at(20), 0), 1001);
     draw();
@@ -551,8 +554,25 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     auto* document = dynamic_cast<Document*>(document_);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->getDecorationProvider(), &bar->getProvider());
+
+    // The reader's tap that acts goes to the button under it while the bar is shown.
+    ExperienceSettings withEvents = on;
+    withEvents.annotationEvents = true;
+    ASSERT_EQ(renderer_->setExperienceSettings(withEvents), SessionResult::Success);
+    ASSERT_EQ(impl->getAnnotationBar(), bar);
+    bar->setSelectionRange(at(30), at(40));
+    const float blueX = bar->getBarLeft() + bar->getButtonSize() * 5 + bar->getButtonSize() / 2;
+    draw();
+    LocationEvent tapped(Event::kZoneTap, Point{blueX, y});
+    impl->handleReaderEvent(tapped);
+    PositionSpan* spans = nullptr;
+    const size_t count = bar->getProvider().getDecorations(at(30), at(40), 0, &spans);
+    EXPECT_EQ(count, 1u) << "the second highlight button";
+    bar->getProvider().releaseDecorations(spans, count);
+
     ASSERT_EQ(renderer_->setExperienceSettings(ExperienceSettings()), SessionResult::Success);
     EXPECT_EQ(impl->getAnnotationBar(), nullptr);
+    EXPECT_EQ(impl->getInteractionHandler(), nullptr) << "the listener went with the bar";
     EXPECT_EQ(document->getDecorationProvider(), nullptr) << "taken back before the bar went";
     EXPECT_EQ(impl->getDecorationProvider(), nullptr);
     draw();
@@ -560,6 +580,85 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
     ASSERT_NE(impl->getAnnotationBar(), nullptr);
     draw();
+}
+
+TEST_F(DecoratedSampleBook, TheNotebookButtonOpensTheRangeInAViewerUnlessViewersAreSuppressed) {
+    auto* impl = dynamic_cast<DocRenderImpl*>(renderer_);
+    ASSERT_NE(impl, nullptr);
+    for (const bool suppressed : {false, true}) {
+        SCOPED_TRACE(suppressed ? "suppressed" : "allowed");
+        ExperienceSettings on;
+        on.annotationOverlay = true;
+        on.viewerSuppression = suppressed;
+        ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
+        const std::shared_ptr<AnnotationUI> bar = impl->getAnnotationBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(impl->getSelectionHandler()->setSelection(at(0), at(20), 0), 1001);
+        draw();
+        bar->setSelectionRange(at(0), at(120));
+        const size_t last = bar->getButtons().size() - 1;
+        ASSERT_EQ(bar->getButtons()[last]->getType(), 9);
+        const float x = bar->getBarLeft() + bar->getButtonSize() * static_cast<float>(2 * last + 1) +
+                        bar->getButtonSize() / 2;
+        const float y = bar->getBarTop() + bar->getButtonSize() / 2;
+        EXPECT_EQ(impl->tapAnnotationBar(x, y), static_cast<int>(last));
+        EXPECT_EQ(impl->isViewerActive(), !suppressed);
+        PositionSpan* spans = nullptr;
+        EXPECT_EQ(bar->getProvider().getDecorations(at(0), at(120), 0, &spans), 0u)
+            << "the source is left alone";
+        impl->closeViewerChain();
+        ASSERT_EQ(renderer_->setExperienceSettings(ExperienceSettings()), SessionResult::Success);
+    }
+}
+
+// The note icon of a light page: a dark square of 12 x 12 pixels.
+class NoteSquareIcon : public Icon {
+  public:
+    NoteSquareIcon() { setNaturalSize(12.0, 12.0); }
+    void draw(__AbstractCanvas& canvas, float x, float y) override {
+        canvas.setColor(0xFF203060u);
+        canvas.addRectangle(x, y, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+        canvas.fill();
+    }
+    static bool install(uint32_t index) {
+        return cacheBuiltinIcon(index, std::make_shared<NoteSquareIcon>());
+    }
+};
+
+// A note's icon stands over the upper part of its last character, not on the line's bottom.
+TEST_F(DecoratedSampleBook, ANoteIconStandsOverTheUpperPartOfItsLastCharacter) {
+    ASSERT_TRUE(NoteSquareIcon::install(10));
+    installed_ = std::make_unique<ContentDecorationProvider>(document_);
+    ContentDecorationProvider& provider = *installed_;
+    ASSERT_EQ(document_->setDecorationProvider(&provider), SessionResult::Success);
+    const uint32_t yellow = defineHighlight(0xFFFFFF00u);
+    provider.addDecoration(at(0), at(40), yellow, nullptr);
+    provider.addDecoration(at(0), at(40), 1, std::make_shared<NotesPayload>("a note", 0));
+    provider.applyPendingChanges();
+    draw();
+    expectGolden("sample_600x800_page1_note");
+
+    const auto page = renderer_->getCurrentPage().getRenderDocPage();
+    ASSERT_NE(page, nullptr);
+    const auto map = page->getDecorationMap();
+    ASSERT_NE(map, nullptr);
+    const DecorationNoteItem* note = nullptr;
+    const DecorationMapItem* highlight = nullptr;
+    for (const auto& item : map->getItemList()) {
+        if (const auto* n = dynamic_cast<const DecorationNoteItem*>(item.get())) {
+            note = n;
+        } else {
+            highlight = dynamic_cast<const DecorationMapItem*>(item.get());
+        }
+    }
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(highlight, nullptr);
+    const Rectangle line = highlight->getRectInfos().back().rect;
+    const Rectangle icon = note->getRectInfos().front().rect;
+    EXPECT_GE(icon.x, line.right() - 1.0f) << "after the last character";
+    EXPECT_LT(icon.bottom(), line.bottom() - line.height / 3) << "raised off the line's bottom";
+    EXPECT_GT(icon.bottom(), line.top()) << "still beside its line";
+    clearIconCache();
 }
 
 #endif

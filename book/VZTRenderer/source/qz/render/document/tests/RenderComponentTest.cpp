@@ -13,7 +13,9 @@
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/resources/Payloads.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
+#include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -251,8 +253,9 @@ TEST_F(RenderComponentTest, AFootnoteComponentPlacesItsStoryAtTheBottomOfTheText
     }
 }
 
-// A plug-in component builds a plug-in box over its own copy of the properties, keeps it for
-// the same context, and lays it out (3) with the common defaults applied to its copy only.
+// A plug-in component builds a note container over its own copy of the properties, styled
+// from the section's reading settings, keeps it for the same context, and lays it out (3) with
+// the common defaults applied to its copy only; the note given to it is wrapped to its box.
 TEST_F(RenderComponentTest, APluginComponentLaysOutItsBoxOverACopyOfItsProperties) {
     auto properties = std::make_shared<qz::RenderPropertyList>(
         section.get(), qzsdk::createNewPropertyList(nullptr));
@@ -265,7 +268,12 @@ TEST_F(RenderComponentTest, APluginComponentLaysOutItsBoxOverACopyOfItsPropertie
     ASSERT_TRUE(plugin->buildContent(context.get()));
     const qz::Container* built = plugin->getContent();
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->getContentType(), 5);
+    const auto* note = dynamic_cast<const qz::NoteComponentContainer*>(built);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(built->getContentType(), 0);
+    EXPECT_FALSE(built->isStorylineContent());
+    ASSERT_NE(note->getLayoutSettings(), nullptr);
+    EXPECT_EQ(note->getLayoutSettings(), section->getLayoutSettings());
     EXPECT_TRUE(plugin->buildContent(context.get()));
     EXPECT_EQ(plugin->getContent(), built);
     EXPECT_EQ(plugin->getPositionMode(), qzSymbol("default"));
@@ -273,6 +281,13 @@ TEST_F(RenderComponentTest, APluginComponentLaysOutItsBoxOverACopyOfItsPropertie
     qz::LayoutResult result;
     EXPECT_EQ(plugin->layout(400, 300, result), qz::ReflowableComponent::kPluginLaidOut);
     ASSERT_NE(plugin->getContent(), nullptr);
+    std::unique_ptr<qz::Container> taken = plugin->takeContent();
+    auto& shown = static_cast<qz::NoteComponentContainer&>(*taken);
+    shown.setPayload(std::make_shared<qz::NotesPayload>(longNote()));
+    float wrappedWidth = 0, wrappedHeight = 0;
+    shown.getTextWrapper()->getSize(&wrappedWidth, &wrappedHeight);
+    EXPECT_GT(wrappedWidth, 0.0f);
+    EXPECT_LE(wrappedWidth, shown.getBorderBoxWidth());
     // A different context builds the box again.
     auto other = host("long");
     ASSERT_TRUE(plugin->buildContent(other.get()));
