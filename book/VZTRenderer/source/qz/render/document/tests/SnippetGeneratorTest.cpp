@@ -105,6 +105,10 @@ TEST(SnippetEndTest, TheWalkEndsWithTheEndPosition) {
     EXPECT_TRUE(last->containsPosition(end));
     // The line that holds the end is laid out whole; the paragraph after it is not.
     EXPECT_LT(last->getLastPid(), book.pidOf(PagedBook::position(2, 2, 0)));
+    // The page that reached the end closes its section: no later page is tried.
+    EXPECT_TRUE(last->isLastPageOfSection());
+    EXPECT_FALSE(last->nextPage(PageStateSet::NavPaginate | PageStateSet::NavBuild));
+    EXPECT_TRUE(last->isLastPageOfSection());
     book.close();
 }
 
