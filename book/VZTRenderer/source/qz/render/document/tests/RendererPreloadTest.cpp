@@ -328,6 +328,7 @@ TEST_F(RendererPreloadTest, APageImageIsRenderedAtTheViewSizeAndRegistersThePage
     EXPECT_EQ(image->logicalWidth(), 200.0f);
     EXPECT_EQ(image->logicalHeight(), 150.0f);
     EXPECT_GE(listener.shown, 1);
+    EXPECT_EQ(page->getDisplayLevel(), 1) << "readied at the level of the render";
     EXPECT_EQ(set->getActiveRenders(), 0);
     root.setTrackedValue(false, nullptr);
 }
