@@ -172,6 +172,9 @@ class DocRenderImpl : public DocumentRender {
     // Lays out the page after the set (forward) or before it, in the background when the
     // preloader has a worker and at once otherwise; the page is not reported as shown.
     void layOutNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward);
+    // Runs the call with the background-preloading switch of the experience settings off; the
+    // settings the renderer had are back in place afterwards. The call's answer.
+    bool withoutBackgroundPreloading(const std::function<bool()>& call);
     // Settings that change only the editing switch: the shared settings and the editing
     // helper follow it.
     void takeEditingSwitch(bool on);

@@ -163,6 +163,25 @@ void DocRenderImpl::layOutNeighbour(const std::shared_ptr<PageStateSet>& set, bo
     preloader->requestAdjacentPages(1, request, set, false, forward);
 }
 
+bool DocRenderImpl::withoutBackgroundPreloading(const std::function<bool()>& call) {
+    const std::shared_ptr<ExperienceSettings> kept = shared_->experienceSettings;
+    if (!kept || !kept->backgroundPreloading) return call();
+    // Settings are replaced, never changed in place: the switch is off in a copy.
+    auto off = std::make_shared<ExperienceSettings>(*kept);
+    off->backgroundPreloading = false;
+    shared_->experienceSettings = off;
+    struct Restore {
+        SharedRenderState& state;
+        const std::shared_ptr<ExperienceSettings>& off;
+        const std::shared_ptr<ExperienceSettings>& kept;
+        // Settings the host set during the call stay.
+        ~Restore() {
+            if (state.experienceSettings == off) state.experienceSettings = kept;
+        }
+    } restore{*shared_, off, kept};
+    return call();
+}
+
 void DocRenderImpl::notifyRelayout() {
     if (relayoutPending_.exchange(false)) finishPageRender(false);
 }

@@ -423,6 +423,8 @@ void DocRenderImpl::refreshSelections() {
 void DocRenderImpl::resetSelectionsForDocChange() {
     std::lock_guard<std::mutex> lock(selectionLock_);
     if (selectionHandler_) selectionHandler_->resetForDocChange();
+    if (!hasExtraHandlers_.load()) return;
+    for (const auto& handler : transientHighlighters_) handler->resetForDocChange();
 }
 
 }  // namespace qz

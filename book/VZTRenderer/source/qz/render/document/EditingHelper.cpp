@@ -141,7 +141,9 @@ void EditingHelper::onEditEnds() {
 
 void EditingHelper::returnToSavedPlace() {
     const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
-    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) {
+    // Nothing is laid out ahead in the background while the reader is taken back.
+    const auto goBack = [this] { return renderer_->goToPosition(savedPosition_); };
+    if (inOrder && hasSavedPosition_ && renderer_->withoutBackgroundPreloading(goBack)) {
         // The page the reader is back on shows the view it had before the edit.
         if (hasSavedView_ && renderer_->hasPanZoom()) {
             renderer_->animateTo(savedOffset_, savedScale_, 0);

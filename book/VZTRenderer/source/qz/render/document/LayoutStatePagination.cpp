@@ -207,7 +207,11 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             // With the two-way check the page is the last only when nothing is left before it.
             lastPage = finished && settings && settings->twoWayEndCheck ? isFinished(0) : finished;
         }
-        if (a.result.hasStatus(LayoutResult::kStatus7)) finish();
+        // A page that reached the layout's stop position ends its section's pages.
+        if (a.result.hasStatus(LayoutResult::kStatus7)) {
+            finish();
+            lastPage = true;
+        }
         page->setLastPage(lastPage);
         return page;
     }

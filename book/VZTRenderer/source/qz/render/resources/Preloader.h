@@ -161,6 +161,24 @@ class LayoutItem : public WorkItemPL {
     void layoutFollowingSection(AsyncLoader& loader);
 };
 
+// Puts a page's interactive container into one of its states (performs the state's action on
+// the page) and readies the sub-page that shows it.
+class PrepareStateItem : public WorkItemPL {
+  public:
+    PrepareStateItem(int32_t priority, const DocumentRender* owner)
+        : WorkItemPL(kPrepareState, priority, owner) {}
+    ResultStatusType run(AsyncLoader& loader) override;
+
+    std::shared_ptr<RenderDocPage> page;
+    // The element id of the interactive container and its state number (from 1).
+    SubPageKey subPageKey;
+    std::shared_ptr<PageStateSet> set;
+    std::shared_ptr<LayoutSettings> layoutSettings;
+    std::shared_ptr<RenderPropertyList> renderProperties;
+    PreloadKey key;
+    int32_t displayMode = 0;
+};
+
 // What a section or adjacent-pages layout request carries.
 struct LayoutRequest {
     DocumentRender* owner = nullptr;
@@ -261,6 +279,16 @@ class AsyncLoader {
                                 DocumentRender* owner, SubPageKey subPageKey,
                                 std::shared_ptr<LayoutSettings> layoutSettings, PreloadKey key,
                                 std::shared_ptr<PageStateSet> set, bool blocking);
+
+    // Puts the page's container into the state the key names and leaves the sub-page that shows
+    // it for the renderer: at once without a worker or when blocking on the worker, else posted
+    // (a blocking request waits for it, at the highest priority).
+    void requestPrepareState(int32_t priority, std::shared_ptr<RenderDocPage> page,
+                             const DocumentRender* owner, SubPageKey subPageKey,
+                             std::shared_ptr<PageStateSet> set,
+                             std::shared_ptr<LayoutSettings> layoutSettings,
+                             std::shared_ptr<RenderPropertyList> renderProperties, PreloadKey key,
+                             int32_t displayMode, bool blocking);
 
     // Applies the function to the queued items: posted for the worker when one exists and the
     // caller is not it (waiting when asked), else at once.

@@ -11,6 +11,7 @@
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/ResourceImageLoader.h"
+#include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -139,6 +140,8 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     if (width < 1 || height < 1 || width > kMaxRenderSide || height > kMaxRenderSide) {
         return Failed;
     }
+    // The page is readied at the level of the render asked for; it registers with nobody.
+    page->prepareForDisplay(static_cast<int32_t>(proxy->getFull()), false, true, nullptr);
     const DocumentRender* renderer = page->getDocumentRender();
     const RenderSettings* current = renderer ? renderer->getCurrentRenderSettings() : nullptr;
     RenderOptions options(current != nullptr ? *current : RenderSettings());
@@ -146,6 +149,8 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     options.setScale(params.scale);
     options.setClipEnabled(params.clip != Rectangle{});
     options.setRenderFlag3(false);
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    options.setRenderFlag1(document != nullptr && document->hasGraphicalHighlights());
     options.renderSwitch2 = true;
     proxy->prepareRender(0);
     // The page draws its decorations from its own map, built here when it has none yet.

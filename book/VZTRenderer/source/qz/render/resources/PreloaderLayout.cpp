@@ -109,16 +109,16 @@ namespace {
 // The image loaders of a page prepared ahead are told first.
 constexpr int kPreparingNotification = 1;
 
-// Builds the set's page and readies it for display: the page is registered with the renderer
-// that asked for it, which keeps it in step with what it shows. A section's pages prepared
-// ahead are marked preloaded.
+// Builds the set's page and readies it for display at the level: the page registers with the
+// renderer that asked for it, which keeps it in step with what it shows. A section's pages
+// prepared ahead are marked preloaded.
 void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRender* owner,
-                          bool markPreloaded) {
+                          int32_t level, int32_t displayMode, bool markPreloaded) {
     const auto page = set ? set->getPage(true) : nullptr;
     if (!page) return;
     if (markPreloaded) page->setPreloaded(true);
     page->notifyAllViewers(kPreparingNotification);
-    if (owner != nullptr) owner->addObserver(page);
+    page->prepareForDisplay(level, displayMode == 0, true, owner);
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
         last = next;
     }
     result->result.firstSet = first;
-    if (prepareFirst) prepareSetForDisplay(first, renderer, true);
-    if (prepareLast) prepareSetForDisplay(last, renderer, true);
+    if (prepareFirst) prepareSetForDisplay(first, renderer, firstLevel, displayMode, true);
+    if (prepareLast) prepareSetForDisplay(last, renderer, lastLevel, displayMode, true);
     loader.postResult(result.release());
     return Done;
 }
@@ -172,12 +172,14 @@ ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
     if (!next) next = set->generateNextPage();
     if (next) {
         next->setLayoutSettings(layoutSettings);
-        if (prepareFirst) prepareSetForDisplay(next, renderer, false);
+        if (prepareFirst) prepareSetForDisplay(next, renderer, firstLevel, displayMode, false);
     } else if (followSection) {
         layoutFollowingSection(loader);
     }
     result->result.nextSet = next;
-    if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer, false);
+    if (prepareLast) {
+        prepareSetForDisplay(set->previousPage(27).lock(), renderer, lastLevel, displayMode, false);
+    }
     loader.postResult(result.release());
     return Done;
 }
@@ -226,6 +228,7 @@ ResultStatusType LayoutItem::relayoutSubPage(AsyncLoader& loader) {
         set->setLayoutPending(subPageKey.first, subPageKey.second, false);
         return Done;
     }
+    if (page) made->setDisplayState(page->getDisplayState());
     made->setPageState(set, renderer);
     made->buildDecorationMap();
     set->replaceSubPage(subPageKey.first, subPageKey.second, made, false);

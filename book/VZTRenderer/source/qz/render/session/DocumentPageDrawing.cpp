@@ -6,6 +6,7 @@
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/IDocument.h"
@@ -124,14 +125,26 @@ int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, b
 int DocumentPage::drawComponent(CanvasTarget& target, const RenderOptions& options,
                                 RenderDocPage& page, bool* complete) {
     (void)options;
-    (void)complete;
     if (page.hasMissingResources()) return kDrawWaiting;
     DocRenderImpl* renderer = getRenderer();
-    if (renderer != nullptr && renderer->getRenderSettings()->colorTheme && target.canvas) {
-        target.canvas->setColorTheme(renderer->getRenderSettings()->colorTheme);
+    const std::shared_ptr<RenderSettings> settings =
+        renderer != nullptr ? renderer->getRenderSettings() : nullptr;
+    if (settings && settings->colorTheme && target.canvas) {
+        target.canvas->setColorTheme(settings->colorTheme);
     }
-    // Pages make no component drawables (page images) here: nothing to draw.
-    return kDrawFailed;
+    // The page is drawn from its page image, made by the renderer's preloader; with progressive
+    // drawing on, the drawing waits for it.
+    const std::shared_ptr<AbstractImageLoader> image = page.buildPageImage();
+    Preloader::AsyncLoader* preloader = renderer != nullptr ? renderer->getPreloader() : nullptr;
+    const bool wait = !settings || settings->renderSwitch2;
+    const std::shared_ptr<IRenderableResource> drawable =
+        image ? image->getImage(preloader, target.viewLevel(), wait) : nullptr;
+    if (!drawable || !target.canvas) return kDrawFailed;
+    const Point origin{0.0f, 0.0f};
+    drawable->draw(target.canvas.get(), &origin, 0);
+    // No page keeps a refresh need here, so a drawn image is complete.
+    if (complete != nullptr) *complete = true;
+    return kDrawDone;
 }
 
 int DocumentPage::drawImageRegion(const CanvasTarget& target, const Rectangle& source,

@@ -521,6 +521,19 @@ class RenderDocPage : public StandardContainer {
     bool isPreloaded() const { return preloaded_.load(); }
     void setPreloaded(bool on) { preloaded_.store(on); }
     void notifyAllViewers(int notification);
+    // Readies the page to be shown at a display level: given a renderer, a page that keeps its
+    // page image has the image's pictures loaded through the renderer's preloader, any other
+    // page registers with the renderer; the level is then kept and the viewers of the page's
+    // tree brought up to date with level, switch and update.
+    void prepareForDisplay(int32_t level, bool flag, bool update, DocumentRender* renderer);
+    // The level the page was last prepared at; -1 while it never was.
+    int32_t getDisplayLevel() const { return displayLevel_.load(); }
+    // Brings the image loaders of the page's tree up to date with a display level.
+    void updateViewers(int32_t level, bool flag, bool update);
+    // What the page shows of its interactive state, carried over to a page laid out again in
+    // its place.
+    uint8_t getDisplayState() const { return displayState_.load(); }
+    void setDisplayState(uint8_t state) { displayState_.store(state); }
     // A new cursor over all of the page's containers (null for a page not held shared).
     std::shared_ptr<ContainerIterator> createContainerIterator() const {
         return getContainerIterator(nullptr);
@@ -606,6 +619,8 @@ class RenderDocPage : public StandardContainer {
     mutable std::mutex decorationMutex_;
     std::shared_ptr<DecorationInfoMapImpl> decorationMap_;
     std::atomic<bool> preloaded_{false};
+    std::atomic<int32_t> displayLevel_{-1};
+    std::atomic<uint8_t> displayState_{0};
     mutable std::mutex cacheMutex_;
     mutable int8_t grayscaleCache_ = -1;
     mutable int8_t chapterNoteCache_ = -1;

@@ -9,6 +9,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/OrdinalPageStateSet.h"
+#include "qz/render/resources/Preloader.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
@@ -123,6 +124,41 @@ TEST_F(OrdinalPanelTest, TheRecordNamesTheKindAndPanelsAreForgottenOnUnload) {
     EXPECT_TRUE(set_->getPanels().empty()) << "targets the page does not hold give no panel";
     EXPECT_EQ(set_->getPanelGroups().size(), 2u) << "found again from the page";
     EXPECT_TRUE(set_->isContainerShown(12345)) << "no panel active";
+}
+
+// A state asked for ahead: the container's state is performed on the page and the sub-page
+// that shows it is readied for display, or the result carries no sub-page.
+TEST_F(OrdinalPanelTest, APreparedStateLeavesTheSubPageThatShowsIt) {
+    const auto page = set_->getPage(false);
+    ASSERT_TRUE(page);
+    const auto shown = std::make_shared<RenderDocPage>(panelStyle());
+    shown->setSelf(shown);
+    set_->storeSubPage(10, 2, shown);
+    Preloader::AsyncLoader atOnce(nullptr);  // no worker: the work runs on this thread
+    const PreloadKey key{nullptr, 5};
+    const struct {
+        const char* what;
+        Preloader::SubPageKey state;
+        bool subPage;
+    } cases[] = {
+        {"a state of a panel group", {10, 2}, true},
+        {"a state number past the group's states", {10, 9}, false},
+        {"state number 0", {10, 0}, false},
+        {"a container the page does not hold", {77, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        atOnce.requestPrepareState(2, page, nullptr, c.state, set_, nullptr, nullptr, key, 0,
+                                   false);
+        const auto results = atOnce.takeStateResults(key);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].set, set_);
+        EXPECT_EQ(results[0].subPageKey.first, c.state.first);
+        EXPECT_EQ(results[0].subPageKey.second, c.state.second);
+        EXPECT_EQ(results[0].subPage != nullptr, c.subPage);
+        if (c.subPage) EXPECT_EQ(results[0].subPage, shown);
+    }
+    EXPECT_EQ(shown->getDisplayLevel(), 1);
 }
 
 }  // namespace

@@ -376,6 +376,16 @@ TEST_F(PageDrawingTest, ABoxOfThePageReachesTheCanvasPixels) {
     ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
     EXPECT_EQ(pixelsOfColour(*canvas, 0x336699), 40 * 20);
     EXPECT_EQ(pixelsOfColour(*canvas, 0xFFFFFF), 200 * 150 - 40 * 20);
+
+    // At the view level the page is drawn from its page image: the same pixels.
+    canvas->fillWithColor(0.0f, 0.0f, 0.0f, 1.0f);
+    DocumentPage page = renderer.getCurrentPage();
+    CanvasTarget view(canvas, CanvasTarget::kViewKind);
+    bool complete = false;
+    EXPECT_EQ(page.drawInto(view, RenderOptions(*renderer.getRenderSettings()), &complete), 1001);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0x336699), 40 * 20);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0xFFFFFF), 200 * 150 - 40 * 20);
 }
 
 TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {

@@ -15,6 +15,7 @@
 #include "qz/render/document/ContentLayoutParams.h"
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/EditingHelper.h"
+#include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/PagedBook.h"
@@ -25,6 +26,7 @@
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/ExperienceSettings.h"
 
 namespace qz {
 namespace {
@@ -101,6 +103,11 @@ TEST_F(RendererPreloadTest, SectionLayoutsReachThePageCacheOfTheirGenerationOnly
     ASSERT_TRUE(entry);
     ASSERT_TRUE(entry->firstPage);
     EXPECT_EQ(entry->firstPage->getSectionId(), third);
+    // Its first page is prepared ahead, to be shown in full.
+    const auto first = entry->firstPage->getPage(false);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isPreloaded());
+    EXPECT_EQ(first->getDisplayLevel(), 1);
     EXPECT_EQ(root.collectPreloads(), 0u);
 
     // A layout of an older generation of the settings is left out.
@@ -183,6 +190,7 @@ TEST_F(RendererPreloadTest, ASubPageIsLaidOutAgainOnACopyOfItsSection) {
     const auto set = root.getCurrentPage().getPageStateSet();
     const auto before = set->getPage(false);
     ASSERT_TRUE(before);
+    before->setDisplayState(3);
     Preloader::AsyncLoader& preloader = *root.getPreloader();
     auto start = std::make_shared<qzsdk::Position>(set->getFirstPosition());
     preloader.requestRelayoutSubPage(1, start, &root, {0, 0}, root.getLayoutSettings(),
@@ -196,6 +204,7 @@ TEST_F(RendererPreloadTest, ASubPageIsLaidOutAgainOnACopyOfItsSection) {
     EXPECT_EQ(made->getFirstPosition(), before->getFirstPosition());
     EXPECT_EQ(made->getLastPosition(), before->getLastPosition());
     EXPECT_NE(made->getSection(), before->getSection());  // laid out on a private copy
+    EXPECT_EQ(made->getDisplayState(), 3);
     EXPECT_FALSE(set->isLayoutPending());
 
     // A relayout dropped from the queue takes its pending mark with it.
@@ -275,6 +284,19 @@ class CountingPageListener : public PageShownListener {
     int shown = 0;
 };
 
+// Notes, before each jump to a position, whether background preloading was on.
+class PreloadingSwitchRecorder : public Callbacks::Navigation::Handler {
+  public:
+    explicit PreloadingSwitchRecorder(const DocRenderImpl& renderer) : renderer_(renderer) {}
+    void onBeforeGoToPosition(const qzsdk::Position&) override {
+        seen.push_back(renderer_.getExperienceSettings()->backgroundPreloading);
+    }
+    std::vector<bool> seen;
+
+  private:
+    const DocRenderImpl& renderer_;
+};
+
 // A renderer whose render state the test replaces.
 class ReplaceableStateRenderer : public DocumentRender {
   public:
@@ -306,6 +328,7 @@ TEST_F(RendererPreloadTest, APageImageIsRenderedAtTheViewSizeAndRegistersThePage
     EXPECT_EQ(image->logicalWidth(), 200.0f);
     EXPECT_EQ(image->logicalHeight(), 150.0f);
     EXPECT_GE(listener.shown, 1);
+    EXPECT_EQ(page->getDisplayLevel(), 1) << "readied at the level of the render";
     EXPECT_EQ(set->getActiveRenders(), 0);
     root.setTrackedValue(false, nullptr);
 }
@@ -439,8 +462,15 @@ TEST_F(RendererPreloadTest, AnEditLaysOutThePagesFromTheChangeOnAndReturnsToTheR
 
     CountingPageListener listener;
     root.setTrackedValue(true, &listener);
+    PreloadingSwitchRecorder jumps(root);
+    ASSERT_TRUE(root.addNavigationHandler(&jumps));
+    ASSERT_TRUE(root.getExperienceSettings()->backgroundPreloading);
     ASSERT_EQ(root.onEdit(bookEdit(3)), 1001);
+    root.removeNavigationHandler(&jumps);
     root.setTrackedValue(false, nullptr);
+    // The way back runs with background preloading off, which is on again afterwards.
+    EXPECT_EQ(jumps.seen, std::vector<bool>{false});
+    EXPECT_TRUE(root.getExperienceSettings()->backgroundPreloading);
     EXPECT_GE(listener.shown, 1) << "the listener hears of the page the reader is back on";
     EXPECT_FALSE(root.getEditingHelper()->getPendingPage(book_.section(1)));
     // The cached pages from the pending one on were dropped and laid out afresh.

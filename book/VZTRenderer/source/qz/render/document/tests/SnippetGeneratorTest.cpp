@@ -97,7 +97,9 @@ TEST(SnippetEndTest, TheWalkEndsWithTheEndPosition) {
             .withMaxPageCountFromBeginning(100)
             .build(),
         *book.renderer().getLayoutSettings(), &book.document(), &book.renderer());
-    for (int i = 0; i < 200 && snippet.next(); ++i) {
+    // Walks to the page that shows the end.
+    for (int i = 0; i < 200 && !snippet.getCurrentPage()->containsPosition(end); ++i) {
+        ASSERT_TRUE(snippet.next());
     }
     const auto last = snippet.getCurrentPage();
     ASSERT_TRUE(last);
@@ -105,6 +107,10 @@ TEST(SnippetEndTest, TheWalkEndsWithTheEndPosition) {
     EXPECT_TRUE(last->containsPosition(end));
     // The line that holds the end is laid out whole; the paragraph after it is not.
     EXPECT_LT(last->getLastPid(), book.pidOf(PagedBook::position(2, 2, 0)));
+    // The page that reached the end closes its section before any later page is tried.
+    EXPECT_TRUE(last->isLastPageOfSection());
+    EXPECT_FALSE(snippet.next());
+    EXPECT_EQ(snippet.getCurrentPage(), last);
     book.close();
 }
 

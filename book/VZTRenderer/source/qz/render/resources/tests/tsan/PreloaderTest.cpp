@@ -115,6 +115,25 @@ TEST_F(PreloaderTest, ANavigationCancelDropsWorkNobodyWaitsFor) {
     EXPECT_EQ(busy.get(), qz::Preloader::Done);
 }
 
+// State preparations are kept through a navigation's cancel; a blocking one is waited for.
+TEST_F(PreloaderTest, StatePreparationsOutliveANavigationCancel) {
+    auto busy = occupyWorker();
+    const qz::PreloadKey key{reinterpret_cast<const qz::DocumentRender*>(0x300), 4};
+    preloader_.requestPrepareState(2, nullptr, nullptr, {10, 1}, nullptr, nullptr, nullptr, key,
+                                   0, false);
+    preloader_.cancelPending(false);
+    std::thread opener([this] { gate_.open(); });
+    preloader_.requestPrepareState(2, nullptr, nullptr, {10, 2}, nullptr, nullptr, nullptr, key,
+                                   0, true);
+    opener.join();
+    EXPECT_EQ(busy.get(), qz::Preloader::Done);
+    // The blocking request has run; once the worker is idle, so has the one kept queued.
+    preloader_.cancelPending(true);
+    const auto results = preloader_.takeStateResults(key);
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto& result : results) EXPECT_EQ(result.subPage, nullptr) << "no page";
+}
+
 TEST_F(PreloaderTest, ACancelThatWaitsReturnsOnceTheWorkerIsIdle) {
     auto busy = occupyWorker();
     auto p3 = proxy(3);
