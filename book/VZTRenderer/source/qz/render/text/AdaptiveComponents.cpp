@@ -46,8 +46,7 @@ float componentLineHeight(const Container& line) {
 
 }  // namespace
 
-AdaptiveComponentLayout::AdaptiveComponentLayout(RenderParagraph& paragraph,
-                                                 TextContent& content,
+AdaptiveComponentLayout::AdaptiveComponentLayout(RenderParagraph& paragraph, TextContent& content,
                                                  std::shared_ptr<AdaptiveLayoutState> pageState)
     : paragraph_(paragraph), content_(content), pageState_(std::move(pageState)) {
     if (!pageState_ || pageState_->getMode() == AdaptiveLayoutState::kModeOff) return;
@@ -134,10 +133,10 @@ int AdaptiveComponentLayout::processPending(TextLine& line, text::TextFrame* fra
 std::unique_ptr<Container> AdaptiveComponentLayout::makeComponent(float lineHeight,
                                                                   const PositionSpan& decoration) {
     const std::shared_ptr<RenderDocSection> section = paragraph_.section()->share();
-    const float widthLimit = pageState_->getMode() == AdaptiveLayoutState::kModeOn
-                                 ? content_.getColumnLayoutRegions().columnWidth() *
-                                       kComponentWidthShare
-                                 : 0.0f;
+    const float widthLimit =
+        pageState_->getMode() == AdaptiveLayoutState::kModeOn
+            ? content_.getColumnLayoutRegions().columnWidth() * kComponentWidthShare
+            : 0.0f;
     RenderPropertyList style(content_.getDigitalBook());
     const float height = kComponentLines * lineHeight;
     style.setProperty(qzsdk::qzSymbol("margin_left"), componentLength(kComponentSideMargin), false);
@@ -177,11 +176,9 @@ int AdaptiveComponentLayout::tryPlace(TextLine& line, text::TextFrame*,
 }
 
 void AdaptiveComponentLayout::positionComponent(const std::vector<AdaptiveLayoutEntry>& placed,
-                                                const TextLine& line,
-                                                Container& component) const {
-    const float x = placed.size() % 2 == 0
-                        ? 0.0f
-                        : content_.getWidth() - component.getMarginRect().width;
+                                                const TextLine& line, Container& component) const {
+    const float x =
+        placed.size() % 2 == 0 ? 0.0f : content_.getWidth() - component.getMarginRect().width;
     component.setPositionOffset(x, componentLineTop(line));
 }
 

@@ -398,7 +398,8 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
     const std::shared_ptr<LayoutState> componentState = flow ? flow->getLayoutState() : nullptr;
     AdaptiveComponentLayout components(
         paragraph, *this, componentState ? componentState->getAdaptiveState() : nullptr);
-    text::LineSlot savedSlot = paragraph.layout() ? paragraph.layout()->currentSlot : text::LineSlot{};
+    text::LineSlot savedSlot =
+        paragraph.layout() ? paragraph.layout()->currentSlot : text::LineSlot{};
     std::unique_ptr<TextLine> line = paragraph.layoutNextLine(outOfSpace, false);
     const qzsdk::PropertyValue whiteSpace =
         paragraph.properties() ? paragraph.properties()->getProperty(kPassWhiteSpace)

@@ -198,9 +198,9 @@ TEST_F(AdaptiveComponentsTest, ComponentsStandBesideTheirLinesLeftThenRight) {
     anchorAt(102, 0);
     layOutFirstPage();
     const std::string table = placement();
-    qz::testing::expectGoldenText(testing::sourceFolderOf(__FILE__) / "golden" / "text_content" /
-                                      "adaptive_components.txt",
-                                  table);
+    qz::testing::expectGoldenText(
+        testing::sourceFolderOf(__FILE__) / "golden" / "text_content" / "adaptive_components.txt",
+        table);
     std::vector<const Container*> components;
     for (const Container* child : content->getChildren(false)) {
         if (child != nullptr && child->getContentType() != 19) components.push_back(child);
@@ -238,9 +238,9 @@ TEST_F(AdaptiveComponentsTest, WithoutActiveComponentsTheLinesStayAsTheyWere) {
         bool viewer;
         uint32_t kind;
     };
-    for (const Case& c : {Case{"switch off", false, false, 1},
-                          Case{"component viewer", true, true, 1},
-                          Case{"other decorations only", true, false, 2}}) {
+    for (const Case& c :
+         {Case{"switch off", false, false, 1}, Case{"component viewer", true, true, 1},
+          Case{"other decorations only", true, false, 2}}) {
         SCOPED_TRACE(c.name);
         settings->adaptiveLayout = c.switchOn;
         renderer.viewer = c.viewer;
@@ -285,15 +285,15 @@ TEST_F(AdaptiveComponentsTest, AContentWithAnImageReopensPlacementOnlyWhileCompo
         bool image;
         bool reopened;
     };
-    for (const Case& c : {Case{"nothing placed", false, true, false},
-                          Case{"no image", true, false, false},
-                          Case{"placed and image", true, true, true}}) {
+    for (const Case& c :
+         {Case{"nothing placed", false, true, false}, Case{"no image", true, false, false},
+          Case{"placed and image", true, true, true}}) {
         SCOPED_TRACE(c.name);
         flow.state = LayoutState::create(section);
         const std::shared_ptr<AdaptiveLayoutState> adaptive = flow.state->getAdaptiveState();
         if (c.placed) {
-            adaptive->addPlaced(AdaptiveLayoutEntry(
-                qzsdk::Position(100, qzsdk::ElementOffset::scalar(0))));
+            adaptive->addPlaced(
+                AdaptiveLayoutEntry(qzsdk::Position(100, qzsdk::ElementOffset::scalar(0))));
         }
         content = TextContent::create(style(23));
         if (c.image) {
