@@ -3,6 +3,7 @@
 // ends; the flow is left at the first character not placed.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -10,6 +11,7 @@
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/AdaptiveComponents.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
@@ -88,7 +90,11 @@ LayoutResult TextContent::doLayout(const std::shared_ptr<const RenderDocSection>
         layoutResult.setUpperCount(static_cast<uint32_t>(flowRegions.getColumnCount()));
         layoutResult.setLowerCount(static_cast<uint32_t>(flowRegions.getPotentialCount()));
         finishTextLayout(flow);
-        setStateFlag(kPaints, !flowRegions.separatorLines().empty());
+        if (!AdaptiveComponentLayout::checkPageTemplate(*this, flow)) {
+            setStateFlag(kPaints, !flowRegions.separatorLines().empty());
+            // Derived contents (list items) always pass events on to their children.
+            if (typeid(*this) != typeid(TextContent)) hasLaidOutContent = 1;
+        }
     }
     return layoutResult;
 }
@@ -389,6 +395,11 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
 bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragraph,
                                        uint32_t& startChar, TextLine*& lastLine) {
     bool outOfSpace = false;
+    const std::shared_ptr<LayoutState> componentState = flow ? flow->getLayoutState() : nullptr;
+    AdaptiveComponentLayout components(
+        paragraph, *this, componentState ? componentState->getAdaptiveState() : nullptr);
+    text::LineSlot savedSlot =
+        paragraph.layout() ? paragraph.layout()->currentSlot : text::LineSlot{};
     std::unique_ptr<TextLine> line = paragraph.layoutNextLine(outOfSpace, false);
     const qzsdk::PropertyValue whiteSpace =
         paragraph.properties() ? paragraph.properties()->getProperty(kPassWhiteSpace)
@@ -399,6 +410,12 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
             layoutResult.setStatus(kPassPendingLoad, true);
             return true;
         }
+        if (!AdaptiveComponentLayout::handleLine(&components, paragraph, line, savedSlot,
+                                                 startChar)) {
+            layoutResult.clear();
+            return true;
+        }
+        if (!line) return false;
         if (!paragraph.paragraphMark.isUnset() && flow != nullptr) {
             if (const std::shared_ptr<LayoutState> state = flow->getLayoutState()) {
                 const qzsdk::PropertyValue& mark = paragraph.paragraphMark;
@@ -410,6 +427,7 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
             return false;
         }
         if (nowrap || stopReached_) return false;
+        if (paragraph.layout() != nullptr) savedSlot = paragraph.layout()->currentSlot;
         line = paragraph.layoutNextLine(outOfSpace, false);
     }
     return false;

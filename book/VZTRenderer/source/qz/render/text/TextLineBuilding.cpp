@@ -85,7 +85,11 @@ ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArra
         grown = false;
         while (first > lower && !chars[static_cast<size_t>(first)].has(kClusterStart)) --first;
         while (last < upper && !chars[static_cast<size_t>(last)].has(kClusterEnd)) ++last;
-        for (int32_t k : {first, last}) {
+        // Both ends of the cluster; a cluster of one character is looked up once.
+        const int32_t ends[2] = {first, last};
+        const int count = first == last ? 1 : 2;
+        for (int i = 0; i < count; ++i) {
+            const int32_t k = ends[i];
             const CharacterGroup g = findGroupOfCharacter(k, chars, charRange, glyphs, glyphRange);
             if (g.firstChar < first && g.firstChar >= lower) first = g.firstChar, grown = true;
             if (g.lastChar > last && g.lastChar <= upper) last = g.lastChar, grown = true;

@@ -259,8 +259,15 @@ void Width::addFixed(float x) {
 
 void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, float y2, Op op) {
     Scratch& s = scratch();
-    collect(side, s.mine);
     collect(otherSide, s.other);
+    if (op != Op::kMax && isTerminal(side.extent) && s.other.size() == 1) {
+        // Two unbounded rates: their sum or difference, as the walk below would give it.
+        side.extent = FLT_MAX;
+        side.delta = op == Op::kAdd ? side.delta + s.other[0].delta
+                                    : side.delta - s.other[0].delta;
+        return;
+    }
+    collect(side, s.mine);
     s.result.clear();
     Operand a(s.mine);
     Operand b(s.other);
