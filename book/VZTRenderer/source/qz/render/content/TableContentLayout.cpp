@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "model/Structure.h"
 #include "qz/render/content/ColumnWidths.h"
@@ -15,6 +16,7 @@
 #include "qz/render/content/TableContent.h"
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/content/TableRow.h"
+#include "qz/render/document/GeneratedElementProperties.h"
 #include "qz/render/document/LayoutPolicies.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -105,10 +107,16 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
         }
         updateFeatureFlags();
         buildColumnsFromFormat();
+        // Where the layout keeps what it works out, the first measuring names the cells that
+        // decide each column and writes the columns down.
+        const auto store = state ? state->getGeneratedProperties() : nullptr;
+        std::unique_ptr<CellWidthSamples> summary;
+        if (store) summary = std::make_unique<CellWidthSamples>();
         if (collapse) generateTableBorderCollapsingData(section, cache.get());
-        computeColumnWidths(section, flow, cache.get());
+        computeColumnWidths(section, flow, cache.get(), summary.get());
         layoutData_->pendingRowSpans.clear();
         layoutData_->nextRowIndex = startIndex;
+        if (summary) store->put(id, *buildTableSummary(*summary, layoutData_->columns));
     }
     layoutData_->simpleTable = markSimpleTable() ? 1 : 0;
     if (const auto structure = getStructure()) tableRowCount_ = getTableShape(*structure).second;
@@ -118,7 +126,7 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
 void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
                               uint32_t limit,
                               const std::vector<std::pair<int32_t, int32_t>>* important,
-                              size_t* importantCursor) {
+                              size_t* importantCursor, CellWidthSamples* summary) {
     Container* built = rows->resolveContainer(this);
     if (!built) return;
     const FlowPtr cells = rows->makeChildFlow();
@@ -133,7 +141,7 @@ void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& m
                 Rectangle{}, rows.get());
     std::vector<MeasuredCell> measured;
     row->measureCells(nullptr, cells, measured, measuredCells, limit, important,
-                      importantCursor);
+                      importantCursor, summary);
     for (const MeasuredCell& m : measured) {
         cellGrid_.addWidths(m.column, m.columnSpan, m.row, m.rowSpan, m.widths, m.widths.isEmpty);
     }
@@ -141,7 +149,8 @@ void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& m
 }
 
 void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& section,
-                                       const FlowPtr& flow, TableCache* cache) {
+                                       const FlowPtr& flow, TableCache* cache,
+                                       CellWidthSamples* summary) {
     TableLayoutEnhancementData& d = data();
     bool cutShort = false;
     const auto structure = getStructure();
@@ -177,7 +186,8 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
                 if (state && state->isCancelled()) break;
                 const auto r = rows->getCurrentStructure();
                 if (!r || r->getType() != kFlowTableRow) continue;
-                measureRow(rows, rowIndex, measuredCells, limit, &important, &nextImportant);
+                measureRow(rows, rowIndex, measuredCells, limit, &important, &nextImportant,
+                           summary);
                 if (rowIndex < kMaxTableRows) ++rowIndex;
                 const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - start)
