@@ -129,6 +129,11 @@ class TableContent : public Scale2FitContainer {
     float getColumnWidth(size_t index) const;
     float getTotalWidth() const { return totalWidth_; }
     float getScale() const { return layoutData_ ? layoutData_->scale : 1.0f; }
+    // The width offered to the table as its rows see it: unscaled by the table's scale.
+    float naturalWidth() const {
+        const float scale = getScale();
+        return scale > 0.0f ? getWidth() / scale : getWidth();
+    }
     void setRowHeight(uint32_t row, float height);
     std::vector<float>& carriedHeights() { return carriedHeights_; }
     std::vector<TableCell*>& spanningCells() { return spanningCells_; }
@@ -204,6 +209,8 @@ class TableContent : public Scale2FitContainer {
     void applySectionStyle(TableRow& row, const std::shared_ptr<qzsdk::IStructure>& section);
     void restoreSpans(const std::vector<TableCell*>& spanning, const std::vector<float>& carried);
     void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
+    // The row's border box at the table's natural size (its size when the table is scaled).
+    Rectangle naturalBox(const Container& row) const;
     void finishRows(const FlowPtr& it);
     void handOver(const FlowPtr& it);
     void removeRows();

@@ -462,7 +462,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
             row->setContinuesSplitRow(true);
             d.rowContinues = 0;
         }
-        const float width = getWidth();
+        const float width = naturalWidth();
         row->layout(width, remainingHeight_,
                     Container::getContentRectSize(this, width, remainingHeight_), context, 0,
                     Rectangle{}, rows.get());
@@ -479,7 +479,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
         if (rowResult.hasStatus(LayoutResult::kCancelled)) {
             result_.setStatus(LayoutResult::kCancelled, true);
         }
-        const bool fits = row->getBorderRect(this, true).height <= remainingHeight_ + 0.5f ||
+        const bool fits = naturalBox(*row).height <= remainingHeight_ + 0.5f ||
                           (placedHeight_ == 0.0f && result_.isEmpty() && kept.empty());
         if (!laidOut || !fits) {
             releaseRow(row);
@@ -519,7 +519,7 @@ void TableContent::continuePendingSpans(const ContextPtr& context) {
     TableLayoutEnhancementData& d = data();
     std::vector<PendingRowSpan> spans = std::move(d.pendingRowSpans);
     d.pendingRowSpans.clear();
-    const float width = getWidth();
+    const float width = naturalWidth();
     for (size_t i = 0; i < spans.size(); ++i) {
         const PendingRowSpan& span = spans[i];
         if (span.isEmpty() || !span.rowIterator || !span.resumeIterator) continue;
@@ -585,11 +585,16 @@ void TableContent::releaseRow(TableRow* row) {
     releaseChild(row);
 }
 
+Rectangle TableContent::naturalBox(const Container& row) const {
+    // In the table's own coordinates a row is shown at the table's scale.
+    return getScale() == 1.0f ? row.getBorderRect(this, true) : row.getBorderRect();
+}
+
 void TableContent::placeRowAccounting(TableRow& row, const LayoutResult& rowResult,
                                       const FlowPtr& rows) {
     split_ = rowResult.hasStatus(LayoutResult::kContinues);
     full_ = full_ || split_;
-    const Rectangle box = row.getBorderRect(this, true);
+    const Rectangle box = naturalBox(row);
     placedHeight_ += std::floor(box.height);
     remainingHeight_ = std::floor(availableHeight_ - placedHeight_);
     maxRowWidth_ = std::max(maxRowWidth_, std::floor(box.width));
@@ -624,9 +629,9 @@ void TableContent::finishRows(const FlowPtr& it) {
     if (!spanResult_.isEmpty()) result_.merge(spanResult_);
     const bool remains = it && !it->isAtEnd(true, true);
     if (currentRow_) {
-        const float before = std::floor(currentRow_->getBorderRect(this, true).height);
+        const float before = std::floor(naturalBox(*currentRow_).height);
         currentRow_->finishRow(full_ || split_);
-        placedHeight_ += std::floor(currentRow_->getBorderRect(this, true).height) - before;
+        placedHeight_ += std::floor(naturalBox(*currentRow_).height) - before;
         if ((full_ || split_) && remains) handOver(it);
     } else if (continuing_ && (full_ || split_) && remains) {
         handOver(it);

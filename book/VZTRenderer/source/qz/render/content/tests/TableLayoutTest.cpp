@@ -724,6 +724,43 @@ TEST_F(TableLayoutTest, ATableScaledToFitIsShownAtItsScale) {
     }
 }
 
+// A table scaled to fit whose columns need more than the page's width (a long number that
+// cannot be broken, adaptive layout off) is laid out at its natural width and shown scaled
+// into the page.
+TEST_F(TableLayoutTest, ATableWiderThanThePageIsScaledIntoIt) {
+    TableBookPlan plan;
+    plan.rows = 4;
+    plan.repeatHeaders = false;
+    plan.tableStyle = "'qz.table_features': [scale_fit, 'qz.disable_adaptive_layout'], "
+                      "width: {value: 100, unit: percent}";
+    plan.firstColumnText = "12345678901234567890123456789012345678901234567890";
+    const auto pages = layOut(plan, 240, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const qz::TableContent* content = findTableContent(*pages[0]->page);
+    ASSERT_NE(content, nullptr);
+    const float scale = content->getScale();
+    ASSERT_LT(scale, 0.7f);
+    EXPECT_NEAR(scale * content->getTotalWidth(), content->getWidth(), 1.0f);
+    const auto rows = rowsOf(*content);
+    ASSERT_EQ(rows.size(), 5u);
+    const qz::Container* page = pages[0]->page.get();
+    const float right = content->getBorderRect(page, true).right();
+    for (const qz::TableRow* row : rows) {
+        EXPECT_GE(row->getBorderRect().width, content->getTotalWidth() - 1.0f);
+        const qz::Rectangle last = row->getChildren().back()->getBorderRect(page, true);
+        EXPECT_LE(last.right(), right + 0.5f) << "row " << row->getIndex();
+    }
+    EXPECT_LE(right, 240.5f);
+    qz::__CairoCanvas canvas(240, 200, qz::kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    for (const qz::Container* child : pages[0]->page->getChildren()) {
+        child->renderLayer(canvas, qz::RenderOptions(qz::RenderSettings()));
+    }
+    qz::testing::expectGoldenPicture(
+        std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_scaled_page.png", canvas.surface(), 24,
+        400);
+}
+
 // A renderer that offers the table viewer (or not) and notes the viewers opened.
 class TableViewerRenderer : public pagetest::DocumentOnlyRenderer {
   public:
@@ -858,4 +895,3 @@ TEST_F(TableLayoutTest, TheTableViewerIsSetUpForTheTableAndFindsItsCells) {
 }
 
 }  // namespace
-
