@@ -21,14 +21,19 @@
 #include "qz/render/content/TableLayoutData.h"
 #include "qz/render/content/TableRow.h"
 #include "qz/render/content/tests/TableBook.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/GeneratedElementProperties.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/TableCache.h"
+#include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/Document.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -641,10 +646,17 @@ TEST_F(TableLayoutTest, TheFirstMeasuringWritesTheTableSummary) {
         ->clear();
     auto state = newState(section);
     auto store = std::make_shared<qz::GeneratedElementProperties>();
+    // What the store holds for the table already stays unless the summary writes it anew.
+    auto before = qzsdk::createNewPropertyList(nullptr);
+    before->setProperty(qzsdk::qzSymbol("fallback_width"),
+                        qzsdk::PropertyValue::fromInt(7, qzsdk::PropertyValue::px));
+    before->setProperty(qzsdk::qzSymbol("important_cells"), qzsdk::PropertyValue::fromList({}));
+    store->put(TableBookWriter::kTableId, *before);
     state->setGeneratedProperties(store);
     ASSERT_FALSE(paginate(*state, 20).empty());
     const auto summary = store->get(TableBookWriter::kTableId);
     ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->getProperty(qzsdk::qzSymbol("fallback_width")).asInt(), 7);
     const std::string text = describeSummary(*summary);
     EXPECT_NE(text.find("[1, 2]"), std::string::npos) << "the long cell decides its column";
     qz::testing::expectGoldenText(std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_summary.txt",
@@ -892,6 +904,47 @@ TEST_F(TableLayoutTest, TheTableViewerIsSetUpForTheTableAndFindsItsCells) {
         ASSERT_EQ(left->size(), 1u);
         EXPECT_EQ((*left)[0].getPayload(), qzsdk::qzSymbol("pan_zoom"));
     }
+}
+
+// Through the renderer: once it has laid a table out, an edit of a cell's text takes the
+// table out of the renderer's table cache, so that its next layout measures it again.
+TEST_F(TableLayoutTest, AnEditOfACellThroughTheRendererClearsTheTableFromTheCache) {
+    TableBookPlan plan;
+    plan.rows = 5;
+    openTextBook(TableBookWriter(plan).text());
+    // The fixture may have the session open already.
+    const int session = qz::Session::initialize(qz::SessionSettings());
+    ASSERT_TRUE(session == qz::SessionResult::Success ||
+                session == qz::SessionResult::AlreadyInState);
+    qz::IDocument* document = nullptr;
+    ASSERT_EQ(qz::Session::openDocument(book, &document), qz::SessionResult::Success);
+    qz::LayoutSettings layout;
+    layout.pageWidth.assign(600);
+    layout.pageHeight.assign(800);
+    qz::DocumentRender* made = nullptr;
+    ASSERT_EQ(document->createDocumentRender(layout, qz::RenderSettings(),
+                                             qz::ExperienceSettings(), &made),
+              qz::SessionResult::Success);
+    auto* renderer = dynamic_cast<qz::DocRenderImpl*>(made);
+    ASSERT_NE(renderer, nullptr);
+    renderer->setEditingEnabled(true);
+    ASSERT_TRUE(renderer->goToFirstPage());
+    const auto cache =
+        qz::TableCache::get(book.get(), renderer->getLayoutSettings()->hash(true), false);
+    ASSERT_NE(cache, nullptr);
+    const qzsdk::ElementID table = TableBookWriter::kTableId;
+    ASSERT_TRUE(cache->getStatistics(table).has_value());
+    // Text of a body cell (the header's row and cells come first).
+    const qzsdk::Position cellText(2000 + 5, qzsdk::ElementOffset::scalar(0));
+    EXPECT_EQ(renderer->onEdit(std::make_shared<edittest::ChangeEdit>(
+                  0, std::vector<qzsdk::PositionRange>{
+                         qzsdk::PositionRange(cellText, qzsdk::ElementOffset::scalar(1))})),
+              qz::SessionResult::Success);
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
+    document->destroyDocumentRender(made);
+    document->release();
+    if (session == qz::SessionResult::Success) qz::Session::terminate();
 }
 
 }  // namespace
