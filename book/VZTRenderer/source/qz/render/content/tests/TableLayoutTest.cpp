@@ -826,6 +826,7 @@ TEST_F(TableLayoutTest, ADoubleTapOrAPinchOpensAZoomableTableInTheViewer) {
         SCOPED_TRACE(c.name);
         renderer.offers = c.offers;
         renderer.opened = 0;
+        EXPECT_EQ(content->supportsComponentViewer(), c.offers);
         qz::LocationEvent event(c.kind, c.at);
         event.setScaleFactor(c.scale);
         EXPECT_EQ(content->hitTestComponent(event, c.at).handled, c.handled);
