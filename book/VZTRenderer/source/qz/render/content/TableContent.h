@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "qz/render/content/CollapsedBorders.h"
+#include "qz/render/content/ContainerViewerConfig.h"
 #include "qz/render/content/TableColumnEntry.h"
 #include "qz/render/content/TableLayoutData.h"
 #include "qz/render/document/LayoutResult.h"
@@ -22,7 +24,9 @@ class IStructure;
 namespace qz {
 
 class ContentFlowIterator;
+class DocumentRender;
 class LayoutState;
+class LocationEvent;
 class MeasureContext;
 class RenderDocSection;
 class TableCache;
@@ -112,18 +116,24 @@ class TableContent : public Scale2FitContainer {
     // table that come before it.
     static int32_t findStartRowIndex(ContentFlowIterator& flow);
     // Measures the cells (or takes the table cache's statistics) and settles the widths.
+    // With samples given, each measured cell's widths are recorded for the table's summary.
     void computeColumnWidths(const std::shared_ptr<RenderDocSection>& section, const FlowPtr& flow,
-                             TableCache* cache);
+                             TableCache* cache, CellWidthSamples* summary = nullptr);
     // Lays out the row the flow stands at for measuring and adds what each of its cells
     // measured to the cell grid; the count of measured cells grows.
     void measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
                     uint32_t limit, const std::vector<std::pair<int32_t, int32_t>>* important = nullptr,
-                    size_t* importantCursor = nullptr);
+                    size_t* importantCursor = nullptr, CellWidthSamples* summary = nullptr);
 
     // What rows read and write.
     float getColumnWidth(size_t index) const;
     float getTotalWidth() const { return totalWidth_; }
     float getScale() const { return layoutData_ ? layoutData_->scale : 1.0f; }
+    // The width offered to the table as its rows see it: unscaled by the table's scale.
+    float naturalWidth() const {
+        const float scale = getScale();
+        return scale > 0.0f ? getWidth() / scale : getWidth();
+    }
     void setRowHeight(uint32_t row, float height);
     std::vector<float>& carriedHeights() { return carriedHeights_; }
     std::vector<TableCell*>& spanningCells() { return spanningCells_; }
@@ -140,6 +150,39 @@ class TableContent : public Scale2FitContainer {
     uint32_t getHeaderRowCount() const { return headerRowCount_; }
     // The layout state of the page being laid out; null outside a layout.
     std::shared_ptr<LayoutState> getRowsLayoutState() const { return rowsState_.lock(); }
+
+    // ---- The table as it is shown ----
+    // A table scaled to fit keeps the size it is shown at: the natural size times its scale;
+    // its rows are drawn scaled by the same factor.
+    void setSize(float width, float height) override;
+    double getTotalScale() const override;
+    GenericMatrix33<double> getTransformToParent(bool withPanZoom, bool flag) const override;
+    // A stacked table has no border box of its own.
+    void finishLayout(LayoutResult& result, const std::shared_ptr<LayoutContext>& context,
+                      const BoxLayoutOutcome* outcome) override;
+    // 1 for a table without a parent or shown in the zoomable viewer, else the parent's.
+    float getLayoutScale() const;
+    float getInheritedScale() const override { return getLayoutScale(); }
+
+    // ---- The table viewer ----
+    // The page's renderer offers the table viewer.
+    bool supportsComponentViewer() const;
+    // A double tap or a pinch inside the table opens it in the table viewer when the page's
+    // renderer offers one.
+    EventResult hitTestComponent(const LocationEvent& event, const Point& point) override;
+    // Opens the viewer on the table (only a table shown with pan and zoom); a pinch that does
+    // not zoom counts as handled without opening, one that zooms out is not handled.
+    bool openViewer(DocumentRender& renderer, const LocationEvent& event, int loadingMode);
+    // How the table viewer is set up for a table on the page: four times the page's content
+    // width to lay the table out in (its height, in vertical writing), text sizes from 10 to
+    // 50 points, the table's own colours, and the table not scaled to fit; the area brought
+    // into view is the cell at the position, when given.
+    static std::unique_ptr<ContainerViewerConfig> getViewerConfig(
+        const RenderDocPage* page, const std::optional<qzsdk::Position>& position,
+        bool withOpenClose, bool vertical);
+    // The cell at a (row, column) position of the table, else its row, else the table itself;
+    // null for a position of another element.
+    Container* findChildAtPosition(const qzsdk::Position& position);
 
   private:
     TableLayoutEnhancementData& data();
@@ -166,6 +209,8 @@ class TableContent : public Scale2FitContainer {
     void applySectionStyle(TableRow& row, const std::shared_ptr<qzsdk::IStructure>& section);
     void restoreSpans(const std::vector<TableCell*>& spanning, const std::vector<float>& carried);
     void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
+    // The row's border box at the table's natural size (its size when the table is scaled).
+    Rectangle naturalBox(const Container& row) const;
     void finishRows(const FlowPtr& it);
     void handOver(const FlowPtr& it);
     void removeRows();

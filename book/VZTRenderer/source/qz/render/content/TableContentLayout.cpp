@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "model/Structure.h"
 #include "qz/render/content/ColumnWidths.h"
@@ -15,6 +16,7 @@
 #include "qz/render/content/TableContent.h"
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/content/TableRow.h"
+#include "qz/render/document/GeneratedElementProperties.h"
 #include "qz/render/document/LayoutPolicies.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -105,10 +107,16 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
         }
         updateFeatureFlags();
         buildColumnsFromFormat();
+        // Where the layout keeps what it works out, the first measuring names the cells that
+        // decide each column and writes the columns down.
+        const auto store = state ? state->getGeneratedProperties() : nullptr;
+        std::unique_ptr<CellWidthSamples> summary;
+        if (store) summary = std::make_unique<CellWidthSamples>();
         if (collapse) generateTableBorderCollapsingData(section, cache.get());
-        computeColumnWidths(section, flow, cache.get());
+        computeColumnWidths(section, flow, cache.get(), summary.get());
         layoutData_->pendingRowSpans.clear();
         layoutData_->nextRowIndex = startIndex;
+        if (summary) store->put(id, *buildTableSummary(*summary, layoutData_->columns));
     }
     layoutData_->simpleTable = markSimpleTable() ? 1 : 0;
     if (const auto structure = getStructure()) tableRowCount_ = getTableShape(*structure).second;
@@ -118,7 +126,7 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
 void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
                               uint32_t limit,
                               const std::vector<std::pair<int32_t, int32_t>>* important,
-                              size_t* importantCursor) {
+                              size_t* importantCursor, CellWidthSamples* summary) {
     Container* built = rows->resolveContainer(this);
     if (!built) return;
     const FlowPtr cells = rows->makeChildFlow();
@@ -133,7 +141,7 @@ void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& m
                 Rectangle{}, rows.get());
     std::vector<MeasuredCell> measured;
     row->measureCells(nullptr, cells, measured, measuredCells, limit, important,
-                      importantCursor);
+                      importantCursor, summary);
     for (const MeasuredCell& m : measured) {
         cellGrid_.addWidths(m.column, m.columnSpan, m.row, m.rowSpan, m.widths, m.widths.isEmpty);
     }
@@ -141,7 +149,8 @@ void TableContent::measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& m
 }
 
 void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& section,
-                                       const FlowPtr& flow, TableCache* cache) {
+                                       const FlowPtr& flow, TableCache* cache,
+                                       CellWidthSamples* summary) {
     TableLayoutEnhancementData& d = data();
     bool cutShort = false;
     const auto structure = getStructure();
@@ -177,7 +186,8 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
                 if (state && state->isCancelled()) break;
                 const auto r = rows->getCurrentStructure();
                 if (!r || r->getType() != kFlowTableRow) continue;
-                measureRow(rows, rowIndex, measuredCells, limit, &important, &nextImportant);
+                measureRow(rows, rowIndex, measuredCells, limit, &important, &nextImportant,
+                           summary);
                 if (rowIndex < kMaxTableRows) ++rowIndex;
                 const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - start)
@@ -452,7 +462,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
             row->setContinuesSplitRow(true);
             d.rowContinues = 0;
         }
-        const float width = getWidth();
+        const float width = naturalWidth();
         row->layout(width, remainingHeight_,
                     Container::getContentRectSize(this, width, remainingHeight_), context, 0,
                     Rectangle{}, rows.get());
@@ -469,7 +479,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
         if (rowResult.hasStatus(LayoutResult::kCancelled)) {
             result_.setStatus(LayoutResult::kCancelled, true);
         }
-        const bool fits = row->getBorderRect(this, true).height <= remainingHeight_ + 0.5f ||
+        const bool fits = naturalBox(*row).height <= remainingHeight_ + 0.5f ||
                           (placedHeight_ == 0.0f && result_.isEmpty() && kept.empty());
         if (!laidOut || !fits) {
             releaseRow(row);
@@ -509,7 +519,7 @@ void TableContent::continuePendingSpans(const ContextPtr& context) {
     TableLayoutEnhancementData& d = data();
     std::vector<PendingRowSpan> spans = std::move(d.pendingRowSpans);
     d.pendingRowSpans.clear();
-    const float width = getWidth();
+    const float width = naturalWidth();
     for (size_t i = 0; i < spans.size(); ++i) {
         const PendingRowSpan& span = spans[i];
         if (span.isEmpty() || !span.rowIterator || !span.resumeIterator) continue;
@@ -575,11 +585,16 @@ void TableContent::releaseRow(TableRow* row) {
     releaseChild(row);
 }
 
+Rectangle TableContent::naturalBox(const Container& row) const {
+    // In the table's own coordinates a row is shown at the table's scale.
+    return getScale() == 1.0f ? row.getBorderRect(this, true) : row.getBorderRect();
+}
+
 void TableContent::placeRowAccounting(TableRow& row, const LayoutResult& rowResult,
                                       const FlowPtr& rows) {
     split_ = rowResult.hasStatus(LayoutResult::kContinues);
     full_ = full_ || split_;
-    const Rectangle box = row.getBorderRect(this, true);
+    const Rectangle box = naturalBox(row);
     placedHeight_ += std::floor(box.height);
     remainingHeight_ = std::floor(availableHeight_ - placedHeight_);
     maxRowWidth_ = std::max(maxRowWidth_, std::floor(box.width));
@@ -614,9 +629,9 @@ void TableContent::finishRows(const FlowPtr& it) {
     if (!spanResult_.isEmpty()) result_.merge(spanResult_);
     const bool remains = it && !it->isAtEnd(true, true);
     if (currentRow_) {
-        const float before = std::floor(currentRow_->getBorderRect(this, true).height);
+        const float before = std::floor(naturalBox(*currentRow_).height);
         currentRow_->finishRow(full_ || split_);
-        placedHeight_ += std::floor(currentRow_->getBorderRect(this, true).height) - before;
+        placedHeight_ += std::floor(naturalBox(*currentRow_).height) - before;
         if ((full_ || split_) && remains) handOver(it);
     } else if (continuing_ && (full_ || split_) && remains) {
         handOver(it);

@@ -223,6 +223,8 @@ TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFl
     }
     auto cell = std::make_unique<TableCell>(
         cellStyle, rect, edgeFlags, data ? data->cellData : nullptr, table_->getRowHeights());
+    // A cell's positions are (row, column) pairs of its table.
+    Container::setElementId(cell.get(), table_->getElementId());
     cell->applyProperties(this, nullptr);
     content->applyProperties(cell.get(), nullptr);
     Container* placedContent = content.get();
@@ -574,12 +576,18 @@ bool TableRow::hasBottomBorder() const {
 void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
                             std::vector<MeasuredCell>& out, uint32_t& measuredCount,
                             uint32_t limit, const ImportantCells* important,
-                            size_t* importantCursor) {
+                            size_t* importantCursor, CellWidthSamples* summary) {
     column_ = 0;
     cursorX_ = 0.0f;
     if (!table_ || !cells) return;
+    // However measuring of the row ends, its spans have passed one row.
+    struct SpanCountDown {
+        TableRow* row;
+        ~SpanCountDown() { row->countDownMeasuredSpans(); }
+    } countDown{this};
     skipOccupiedColumns();
     const size_t columns = std::max<size_t>(1, table_->getColumnCount());
+    const float sampleAt = table_->hasFeature(kTablePanZoom) ? 1.0f : 0.9f;
     while (!cells->isAtEnd(true, true)) {
         if (limit != 0 && measuredCount > limit) return;
         Container* built = cells->resolveContainer(this);
@@ -651,6 +659,10 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
         const TableColumnEntry& entry = table_->getColumn(column_);
         w.boxExtra = std::max(cell->getPaddingLeft(), entry.leftPadding()) + 1.0f +
                      std::max(cell->getPaddingRight(), entry.rightPadding());
+        if (summary) {
+            summary->add(static_cast<int32_t>(column_), span.columns, w, std::max(0, index_),
+                         sampleAt);
+        }
         out.push_back(std::move(measured));
         std::unique_ptr<Container> gone = releaseChild(cell);
         markSpanOccupancy(rowSpan, span.columns);
@@ -662,10 +674,21 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
 
 void TableRow::markSpanOccupancy(int32_t rowSpan, int32_t columnSpan) {
     if (rowSpan <= 1) return;
+    TableLayoutEnhancementData* data = table_->getLayoutData().get();
     for (int32_t c = 0; c < columnSpan; ++c) {
         table_->getCellGrid().markRowSpan(column_ + c, static_cast<uint32_t>(index_),
                                           static_cast<uint32_t>(rowSpan));
+        if (data) data->setSpan(column_ + c, rowSpan, nullptr, nullptr);
     }
+}
+
+void TableRow::countDownMeasuredSpans() {
+    TableLayoutEnhancementData* data = table_ ? table_->getLayoutData().get() : nullptr;
+    if (!data) return;
+    for (size_t i = 0; i < data->pendingRowSpans.size(); ++i) {
+        if (data->pendingRowSpans[i].remainingRows > 0) data->countDown(i);
+    }
+    data->compactSpans();
 }
 
 std::pair<int32_t, int32_t> getTableShape(qzsdk::IStructure& structure) {

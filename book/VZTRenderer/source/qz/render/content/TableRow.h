@@ -21,6 +21,7 @@ class IStructure;
 
 namespace qz {
 
+class CellWidthSamples;
 class ContentFlowIterator;
 class OrientedPropertyList;
 class TableColumnEntry;
@@ -63,9 +64,14 @@ class TableRow : public Container {
     // With important cells given (row, column pairs in reading order), only those are
     // measured; the cursor moves past each one measured.
     using ImportantCells = std::vector<std::pair<int32_t, int32_t>>;
+    // A cell spanning rows holds its column's pending span while measuring goes down the
+    // rows; each time the row's measuring ends (the cell limit stops it, or its cells run out)
+    // the running spans count down by one. With samples given, every measured cell's widths
+    // are recorded for the table's summary.
     void measureCells(const ContextPtr& context, const FlowPtr& cells,
                       std::vector<MeasuredCell>& out, uint32_t& measuredCount, uint32_t limit,
-                      const ImportantCells* important = nullptr, size_t* importantCursor = nullptr);
+                      const ImportantCells* important = nullptr, size_t* importantCursor = nullptr,
+                      CellWidthSamples* summary = nullptr);
     // The page ends at this row: cells that span further rows are cut, and so are the cells of
     // a row that goes on on the next page.
     void finishRow(bool pageSplit);
@@ -121,6 +127,8 @@ class TableRow : public Container {
                     bool lastCell, const FlowPtr& cellAt, int32_t rowsLeft);
     void skipOccupiedColumns();
     void markSpanOccupancy(int32_t rowSpan, int32_t columnSpan);
+    // Measuring of the row is over: the spans still running have one row fewer to go.
+    void countDownMeasuredSpans();
     void computeRowHeight(bool force);
     void alignCells(bool multiRowOnly);
     void recordCellFlows();

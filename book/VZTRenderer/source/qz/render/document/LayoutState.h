@@ -40,6 +40,7 @@ class Container;
 class ContainerCache;
 class ContentFlowIterator;
 class IDocument;
+class GeneratedElementProperties;
 class LayoutPolicy;
 class LayoutState;
 class PaginationLayoutPolicy;
@@ -384,6 +385,14 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     bool breaksAfterFirstPanel(qzsdk::SymbolID storyName) const {
         return panelBreakStories_.count(storyName) != 0;
     }
+    // Where the layout writes what it works out for elements (tables' column summaries); null
+    // when nothing is to be kept.
+    void setGeneratedProperties(std::shared_ptr<GeneratedElementProperties> store) {
+        generatedProperties_ = std::move(store);
+    }
+    const std::shared_ptr<GeneratedElementProperties>& getGeneratedProperties() const {
+        return generatedProperties_;
+    }
 
   private:
     // The structures of a named story of the book, in order (empty when the book has none).
@@ -457,7 +466,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     bool knowsContentSize_ = false;
-    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;
+    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;    std::shared_ptr<GeneratedElementProperties> generatedProperties_;
 };
 
 // The container of a book structure: the one cached for its element when it was made for the

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,14 +21,23 @@
 #include "qz/render/content/TableLayoutData.h"
 #include "qz/render/content/TableRow.h"
 #include "qz/render/content/tests/TableBook.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/EditingHelper.h"
+#include "qz/render/document/GeneratedElementProperties.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/TableCache.h"
+#include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/RenderOptions.h"
+#include "qzsdk/PropertyList.h"
 
 namespace {
 
@@ -592,6 +602,350 @@ TEST_F(TableLayoutTest, BorderSpacingBecomesTheCellsMargins) {
             EXPECT_EQ(c->getMarginLeft(), c->getGridRect().firstColumn == 0 ? 2.0f : 0.0f);
         }
     }
+}
+
+// The summary a table's first measuring writes where the layout keeps what it works out:
+// each column's format with whether it shows anything, and the cells whose widths decide the
+// columns (the long cell of the first body row among them).
+std::string describeSummary(const qzsdk::__PropertyList& summary) {
+    std::string out;
+    const std::vector<qzsdk::PropertyValue>* format = nullptr;
+    if (summary.getProperty(qzsdk::qzSymbol("column_format")).asList(&format) && format) {
+        for (size_t c = 0; c < format->size(); ++c) {
+            const auto column = (*format)[c].asPropertyList();
+            const bool empty =
+                column && column->getProperty(qzsdk::qzSymbol("is_empty")).asBool();
+            const bool span =
+                column && column->hasProperty(qzsdk::qzSymbol("column_span"), false);
+            out += "column " + std::to_string(c) + (empty ? ": empty" : ": shown") +
+                   (span ? ", column_span kept\n" : "\n");
+        }
+    }
+    const std::vector<qzsdk::PropertyValue>* cells = nullptr;
+    if (summary.getProperty(qzsdk::qzSymbol("important_cells")).asList(&cells) && cells) {
+        out += "important cells:";
+        for (const qzsdk::PropertyValue& pair : *cells) {
+            const std::vector<qzsdk::PropertyValue>* rc = nullptr;
+            if (!pair.asList(&rc) || !rc || rc->size() != 2) continue;
+            out += " [" + std::to_string((*rc)[0].asInt()) + ", " +
+                   std::to_string((*rc)[1].asInt()) + "]";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_F(TableLayoutTest, TheFirstMeasuringWritesTheTableSummary) {
+    TableBookPlan plan;
+    plan.rows = 12;
+    plan.longCell = "a cell whose text is much longer than any other of the table";
+    openTextBook(TableBookWriter(plan).text());
+    section = sectionAt(sectionNames().at(0), 600, 800);
+    section->getLayoutSettings()->auxInteger3 = 0;
+    qz::TableCache::get(section->getBook().get(), section->getLayoutSettings()->hash(true), true)
+        ->clear();
+    auto state = newState(section);
+    auto store = std::make_shared<qz::GeneratedElementProperties>();
+    // What the store holds for the table already stays unless the summary writes it anew.
+    auto before = qzsdk::createNewPropertyList(nullptr);
+    before->setProperty(qzsdk::qzSymbol("fallback_width"),
+                        qzsdk::PropertyValue::fromInt(7, qzsdk::PropertyValue::px));
+    before->setProperty(qzsdk::qzSymbol("important_cells"), qzsdk::PropertyValue::fromList({}));
+    store->put(TableBookWriter::kTableId, *before);
+    state->setGeneratedProperties(store);
+    ASSERT_FALSE(paginate(*state, 20).empty());
+    const auto summary = store->get(TableBookWriter::kTableId);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->getProperty(qzsdk::qzSymbol("fallback_width")).asInt(), 7);
+    const std::string text = describeSummary(*summary);
+    EXPECT_NE(text.find("[1, 2]"), std::string::npos) << "the long cell decides its column";
+    qz::testing::expectGoldenText(std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_summary.txt",
+                                  text);
+    // A layout without a store writes nothing and still lays the table out.
+    EXPECT_FALSE(paginate(*newState(section), 20).empty());
+    EXPECT_EQ(store->size(), 1u);
+}
+
+// Measuring goes down the rows with the spans of cells covering later rows: each row's end
+// counts the running spans down, also when the cell limit stops the row early.
+TEST_F(TableLayoutTest, MeasuringCountsRunningSpansDownRowByRow) {
+    TableBookPlan plan;
+    plan.rows = 6;
+    plan.header = false;
+    plan.spanEvery = 10;
+    plan.spanRows = 3;
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    auto* content = const_cast<qz::TableContent*>(findTableContent(*pages[0]->page));
+    ASSERT_NE(content, nullptr);
+    qz::TableLayoutEnhancementData& data = *content->getLayoutData();
+    data.pendingRowSpans.clear();
+    content->getCellGrid().resetMeasuring();
+    const auto structure = content->getStructure();
+    const auto measuring = qz::LayoutState::create(section);
+    auto sections = std::make_shared<qz::ContentFlowIterator>(measuring, structure,
+                                                              structure->getChildList(), 0);
+    const auto rows = sections->makeChildFlow();
+    ASSERT_NE(rows, nullptr);
+    struct Step {
+        uint32_t limit;
+        int32_t remaining;  // -1: no span record left
+    };
+    uint32_t measured = 0;
+    int32_t index = 0;
+    // Row 1 starts past the limit: it measures nothing, but its row is still passed.
+    for (const Step step : {Step{0, 2}, Step{1, 1}, Step{0, -1}}) {
+        SCOPED_TRACE("row " + std::to_string(index));
+        content->measureRow(rows, index, measured, step.limit);
+        if (step.remaining < 0) {
+            EXPECT_TRUE(data.pendingRowSpans.empty());
+        } else {
+            ASSERT_FALSE(data.pendingRowSpans.empty());
+            EXPECT_EQ(data.pendingRowSpans[0].remainingRows, step.remaining);
+        }
+        rows->next();
+        ++index;
+    }
+    EXPECT_EQ(measured, 3u + 2u) << "row 0's three cells, none of row 1, row 2's two";
+}
+
+// A table scaled to fit keeps the size it is shown at (its natural size times its scale) and
+// draws its rows scaled into it.
+TEST_F(TableLayoutTest, ATableScaledToFitIsShownAtItsScale) {
+    TableBookPlan plan;
+    plan.rows = 4;
+    plan.repeatHeaders = false;
+    plan.tableStyle = "'qz.table_features': [scale_fit]";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    auto* content = const_cast<qz::TableContent*>(findTableContent(*pages[0]->page));
+    ASSERT_NE(content, nullptr);
+    const auto rows = rowsOf(*content);
+    ASSERT_FALSE(rows.empty());
+    const qz::Container* cell = rows.front()->getChildren().front();
+    const qz::Container* page = pages[0]->page.get();
+    const float naturalCell = cell->getBorderRect(page, true).width;
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        content->getLayoutData()->scale = scale;
+        content->setSize(400.0f, 300.0f);
+        EXPECT_FLOAT_EQ(content->getWidth(), 400.0f * scale);
+        EXPECT_FLOAT_EQ(content->getHeight(), 300.0f * scale);
+        EXPECT_NEAR(content->getTotalScale(), scale, 1e-6);
+        EXPECT_NEAR(cell->getBorderRect(page, true).width, naturalCell * scale, 0.01f);
+    }
+}
+
+// A table scaled to fit whose columns need more than the page's width (a long number that
+// cannot be broken, adaptive layout off) is laid out at its natural width and shown scaled
+// into the page.
+TEST_F(TableLayoutTest, ATableWiderThanThePageIsScaledIntoIt) {
+    TableBookPlan plan;
+    plan.rows = 4;
+    plan.repeatHeaders = false;
+    plan.tableStyle = "'qz.table_features': [scale_fit, 'qz.disable_adaptive_layout'], "
+                      "width: {value: 100, unit: percent}";
+    plan.firstColumnText = "12345678901234567890123456789012345678901234567890";
+    const auto pages = layOut(plan, 240, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const qz::TableContent* content = findTableContent(*pages[0]->page);
+    ASSERT_NE(content, nullptr);
+    const float scale = content->getScale();
+    ASSERT_LT(scale, 0.7f);
+    EXPECT_NEAR(scale * content->getTotalWidth(), content->getWidth(), 1.0f);
+    const auto rows = rowsOf(*content);
+    ASSERT_EQ(rows.size(), 5u);
+    const qz::Container* page = pages[0]->page.get();
+    const float right = content->getBorderRect(page, true).right();
+    for (const qz::TableRow* row : rows) {
+        EXPECT_GE(row->getBorderRect().width, content->getTotalWidth() - 1.0f);
+        const qz::Rectangle last = row->getChildren().back()->getBorderRect(page, true);
+        EXPECT_LE(last.right(), right + 0.5f) << "row " << row->getIndex();
+    }
+    EXPECT_LE(right, 240.5f);
+    qz::__CairoCanvas canvas(240, 200, qz::kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    for (const qz::Container* child : pages[0]->page->getChildren()) {
+        child->renderLayer(canvas, qz::RenderOptions(qz::RenderSettings()));
+    }
+    qz::testing::expectGoldenPicture(
+        std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_scaled_page.png", canvas.surface(), 24,
+        400);
+}
+
+// A renderer that offers the table viewer (or not) and notes the viewers opened.
+class TableViewerRenderer : public pagetest::DocumentOnlyRenderer {
+  public:
+    bool supportsViewer(int kind) const override { return offers && kind == 8; }
+    bool openContainerViewer(const std::shared_ptr<qzsdk::IStructure>& structure,
+                             const qz::Rectangle& rect,
+                             std::unique_ptr<qz::ContainerViewerConfig> config) override {
+        ++opened;
+        shown = structure;
+        area = rect;
+        lastConfig = std::move(config);
+        return true;
+    }
+    bool offers = true;
+    int opened = 0;
+    std::shared_ptr<qzsdk::IStructure> shown;
+    qz::Rectangle area;
+    std::unique_ptr<qz::ContainerViewerConfig> lastConfig;
+};
+
+TEST_F(TableLayoutTest, ADoubleTapOrAPinchOpensAZoomableTableInTheViewer) {
+    TableBookPlan plan;
+    plan.rows = 4;
+    plan.repeatHeaders = false;
+    plan.tableStyle = "'qz.table_features': [pan_zoom]";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    TableViewerRenderer renderer;
+    pages[0]->page->setDocumentRender(&renderer);
+    auto* content = const_cast<qz::TableContent*>(findTableContent(*pages[0]->page));
+    ASSERT_NE(content, nullptr);
+    const qz::Rectangle box = content->getBorderRect();
+    const qz::Point inside{box.x + 5.0f, box.y + 5.0f};
+    const qz::Point outside{box.x - 20.0f, box.y - 20.0f};
+    struct Case {
+        const char* name;
+        int32_t kind;
+        double scale;
+        qz::Point at;
+        bool offers;
+        uint8_t handled;
+        int opened;
+    };
+    for (const Case& c :
+         {Case{"double tap", qz::Event::kDoubleTap, 1.0, inside, true, 1, 1},
+          Case{"pinch zooming in", 10, 1.5, inside, true, 1, 1},
+          Case{"pinch that does not zoom", 10, 1.0, inside, true, 1, 0},
+          Case{"pinch zooming out", 10, 0.8, inside, true, 0, 0},
+          Case{"double tap outside", qz::Event::kDoubleTap, 1.0, outside, true, 0, 0},
+          Case{"no table viewer", qz::Event::kDoubleTap, 1.0, inside, false, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        renderer.offers = c.offers;
+        renderer.opened = 0;
+        EXPECT_EQ(content->supportsComponentViewer(), c.offers);
+        qz::LocationEvent event(c.kind, c.at);
+        event.setScaleFactor(c.scale);
+        EXPECT_EQ(content->hitTestComponent(event, c.at).handled, c.handled);
+        EXPECT_EQ(renderer.opened, c.opened);
+        if (c.opened == 0) continue;
+        EXPECT_EQ(renderer.shown, content->getStructure());
+        ASSERT_NE(renderer.lastConfig, nullptr);
+        EXPECT_EQ(renderer.lastConfig->loadingMode, c.kind == 10 ? 1 : 0);
+        // The viewer brings the table's first cell into view.
+        ASSERT_TRUE(renderer.lastConfig->targetArea);
+        const qz::Rectangle target = renderer.lastConfig->targetArea(pages[0]->page);
+        const qz::Container* firstCell = findKind(*content, 11);
+        EXPECT_EQ(target, firstCell->getBorderRect(pages[0]->page.get(), true));
+    }
+    pages[0]->page->setDocumentRender(nullptr);
+}
+
+TEST_F(TableLayoutTest, TheTableViewerIsSetUpForTheTableAndFindsItsCells) {
+    TableBookPlan plan;
+    plan.rows = 4;
+    plan.repeatHeaders = false;
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    auto* content = const_cast<qz::TableContent*>(findTableContent(*pages[0]->page));
+    ASSERT_NE(content, nullptr);
+    const qzsdk::ElementID table = TableBookWriter::kTableId;
+    struct Find {
+        qzsdk::Position at;
+        int kind;  // 0: null
+        uint32_t row, column;
+    };
+    for (const Find& f :
+         {Find{qzsdk::Position(table + 1, qzsdk::ElementOffset(1, 1)), 0, 0, 0},
+          Find{qzsdk::Position(table, qzsdk::ElementOffset(2, 1)), 11, 2, 1},
+          Find{qzsdk::Position(table, qzsdk::ElementOffset(2, 5)), 12, 2, 0},
+          Find{qzsdk::Position(table, qzsdk::ElementOffset(40, 0)), 10, 0, 0},
+          Find{qzsdk::Position(table, qzsdk::ElementOffset::scalar(3)), 10, 0, 0}}) {
+        const qz::Container* found = content->findChildAtPosition(f.at);
+        if (f.kind == 0) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->getContentType(), f.kind);
+        if (f.kind == 11) {
+            const auto* cell = static_cast<const qz::TableCell*>(found);
+            EXPECT_EQ(cell->getGridIndex(), std::make_pair(f.row, f.column));
+        } else if (f.kind == 12) {
+            EXPECT_EQ(static_cast<const qz::TableRow*>(found)->getIndex(),
+                      static_cast<int32_t>(f.row));
+        }
+    }
+    float areaWidth = 0.0f;
+    float areaHeight = 0.0f;
+    pages[0]->page->computeContentArea(areaWidth, areaHeight);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const auto config = qz::TableContent::getViewerConfig(pages[0]->page.get(), std::nullopt,
+                                                              false, vertical);
+        EXPECT_EQ(config->availableWidth, vertical ? FLT_MAX : 4.0f * areaWidth);
+        EXPECT_EQ(config->availableHeight, vertical ? 4.0f * areaHeight : FLT_MAX);
+        EXPECT_TRUE(config->useAvailableWidth && config->useAvailableHeight);
+        EXPECT_TRUE(config->tableColours && config->pageOverlay && config->showViewerControls);
+        EXPECT_EQ(config->verticalLayout, vertical);
+        EXPECT_FALSE(config->onOpen);
+        EXPECT_EQ(config->targetArea(pages[0]->page), qz::Rectangle{});
+        // The viewer's copy of the table is not scaled to fit.
+        auto list = qzsdk::createNewPropertyList(nullptr);
+        list->setProperty(qzsdk::qzSymbol("qz.table_features"),
+                          qzsdk::PropertyValue::fromList(
+                              {qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("pan_zoom")),
+                               qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("scale_fit"))}));
+        config->adjustProperties(*list);
+        const std::vector<qzsdk::PropertyValue>* left = nullptr;
+        ASSERT_TRUE(list->getProperty(qzsdk::qzSymbol("qz.table_features")).asList(&left));
+        ASSERT_EQ(left->size(), 1u);
+        EXPECT_EQ((*left)[0].getPayload(), qzsdk::qzSymbol("pan_zoom"));
+    }
+}
+
+// Through the renderer: once it has laid a table out, an edit of a cell's text takes the
+// table out of the renderer's table cache, so that its next layout measures it again.
+TEST_F(TableLayoutTest, AnEditOfACellThroughTheRendererClearsTheTableFromTheCache) {
+    TableBookPlan plan;
+    plan.rows = 5;
+    openTextBook(TableBookWriter(plan).text());
+    // The fixture may have the session open already.
+    const int session = qz::Session::initialize(qz::SessionSettings());
+    ASSERT_TRUE(session == qz::SessionResult::Success ||
+                session == qz::SessionResult::AlreadyInState);
+    qz::IDocument* document = nullptr;
+    ASSERT_EQ(qz::Session::openDocument(book, &document), qz::SessionResult::Success);
+    qz::LayoutSettings layout;
+    layout.pageWidth.assign(600);
+    layout.pageHeight.assign(800);
+    qz::DocumentRender* made = nullptr;
+    ASSERT_EQ(document->createDocumentRender(layout, qz::RenderSettings(),
+                                             qz::ExperienceSettings(), &made),
+              qz::SessionResult::Success);
+    auto* renderer = dynamic_cast<qz::DocRenderImpl*>(made);
+    ASSERT_NE(renderer, nullptr);
+    renderer->setEditingEnabled(true);
+    ASSERT_TRUE(renderer->goToFirstPage());
+    const auto cache =
+        qz::TableCache::get(book.get(), renderer->getLayoutSettings()->hash(true), false);
+    ASSERT_NE(cache, nullptr);
+    const qzsdk::ElementID table = TableBookWriter::kTableId;
+    ASSERT_TRUE(cache->getStatistics(table).has_value());
+    // Text of a body cell (the header's row and cells come first).
+    const qzsdk::Position cellText(2000 + 5, qzsdk::ElementOffset::scalar(0));
+    EXPECT_EQ(renderer->onEdit(std::make_shared<edittest::ChangeEdit>(
+                  0, std::vector<qzsdk::PositionRange>{
+                         qzsdk::PositionRange(cellText, qzsdk::ElementOffset::scalar(1))})),
+              qz::SessionResult::Success);
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
+    document->destroyDocumentRender(made);
+    document->release();
+    if (session == qz::SessionResult::Success) qz::Session::terminate();
 }
 
 }  // namespace
