@@ -87,5 +87,34 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     EXPECT_FALSE(parent.isViewerActive());
 }
 
+TEST_F(SnippetViewerTest, AStretchEndsAtItsEndAndItsPieceSeesAViewportOfItsOwn) {
+    DocRenderImpl& parent = book_.renderer();
+    ASSERT_TRUE(parent.ensureCanvas(kBufferRGB24, 300, 400));
+    ASSERT_TRUE(parent.goToPosition(PagedBook::position(1, 0, 0)));
+    int64_t frame = 0;
+    parent.renderCurrentPage(&frame);
+    ASSERT_TRUE(parent.openSnippetViewer(PagedBook::position(1, 0, 0), PagedBook::position(1, 0, 5),
+                                         280, 300));
+    auto* snippet = dynamic_cast<DocumentSnippetRender*>(parent.getActiveViewer().get());
+    ASSERT_NE(snippet, nullptr);
+    ASSERT_EQ(snippet->getPieces().size(), 1u);
+    const std::shared_ptr<RenderDocPage> page = snippet->getPieces().front().page;
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->containsPosition(PagedBook::position(1, 0, 2)));
+    EXPECT_FALSE(page->containsPosition(PagedBook::position(1, 1, 0)))
+        << "the stretch ends in its first paragraph";
+    EXPECT_FALSE(page->getViewportContext()->width.has_value());
+
+    RenderSettings drawing;
+    drawing.colorTheme = ColorThemeFactory::getColorTheme(eColorThemeWhite);
+    EXPECT_EQ(parent.renderPage(drawing), SessionResult::Success);
+    // Drawn at the piece's size, the page's viewport is the canvas again afterwards.
+    const auto viewport = page->getViewportContext();
+    EXPECT_EQ(viewport->width, 300.0f);
+    EXPECT_EQ(viewport->height, 400.0f);
+    EXPECT_TRUE(viewport->widthChanged);
+    EXPECT_TRUE(viewport->heightChanged);
+}
+
 }  // namespace
 }  // namespace qz
