@@ -140,7 +140,9 @@ bool DocRenderImpl::canOpenViewer() {
     return viewer ? viewer->canOpenViewer() : true;
 }
 
-bool DocRenderImpl::isInnermostMain() { return innermostRenderer().isMainRenderer(); }
+bool DocRenderImpl::isInnermostMain() {
+    return innermostRenderer().isMainRenderer();
+}
 
 void DocRenderImpl::followViewportChange() {
     DocRenderImpl& inner = innermostRenderer();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/content/Icon.h"
 #include "qz/render/content/ContainerViewerConfig.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/content/ViewerContentMap.h"
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/ComponentViewerMap.h"
@@ -290,16 +290,16 @@ TEST(ContainerViewerOffsetTest, TheFirstViewStartsAtTheTargetAlongEitherBlockDir
         double offset;
     };
     const Case cases[] = {
-        {false, 100, 150, 1000, 400, 100},   // the target's start at the viewer's start
-        {false, 900, 950, 1000, 400, 600},   // not past the content's end
-        {false, 100, 150, 300, 400, -50},    // short content is centred
-        {true, 600, 700, 1000, 400, 300},    // backwards: the target's end edge at the viewer's
-        {true, 50, 120, 1000, 400, 0},       // not past the content's end (the origin)
-        {true, 100, 150, 300, 400, -50},     // short content is centred either way
+        {false, 100, 150, 1000, 400, 100},  // the target's start at the viewer's start
+        {false, 900, 950, 1000, 400, 600},  // not past the content's end
+        {false, 100, 150, 300, 400, -50},   // short content is centred
+        {true, 600, 700, 1000, 400, 300},   // backwards: the target's end edge at the viewer's
+        {true, 50, 120, 1000, 400, 0},      // not past the content's end (the origin)
+        {true, 100, 150, 300, 400, -50},    // short content is centred either way
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(ContainerViewer::firstBlockOffset(c.backwards, c.targetStart,
-                                                           c.targetEnd, c.content, c.viewer),
+        EXPECT_DOUBLE_EQ(ContainerViewer::firstBlockOffset(c.backwards, c.targetStart, c.targetEnd,
+                                                           c.content, c.viewer),
                          c.offset)
             << c.backwards << " " << c.targetStart << " " << c.content;
     }
