@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "model/Structure.h"
+#include "qz/graphics/Canvas.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/ViewerBar.h"
@@ -325,6 +326,7 @@ std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
     const qzsdk::PropertyValue bidi = container->getOrientedProperties().getProperty(kViewerBidi);
     bidiDirection_ = bidi.isSymbol() ? bidi.getPayload() : kViewerLtr;
     page->adoptChild(std::move(container));
+    page->setPageFlag(layoutState->getPageLayoutState().pageFlag ? 1 : 0);
     page->setLastPage(isSinglePage() || !layoutResult.hasFlag(1u));
     page->setLayoutResults(layoutResult);
     page->collectPagePositions();
@@ -356,6 +358,10 @@ void ComponentRender::layoutComponent() {
     getPageCache()->addSection(entry, true);
     goToSection(sectionName_);
     pageCount_ = numberPages(set);
+    // The page is prepared for drawing at level 1, for a view-level target when the canvas is.
+    const auto canvas = getCanvas();
+    const bool viewLevel = canvas && canvas->graphicsContext().type() == AbstractGC::kOpenGL;
+    page->prepareForDrawing(true, viewLevel, true);
     configureOverlays(set);
     if (viewerBar_) viewerBar_->setEnlargedHitAreas(isSmallScreen());
 }

@@ -67,6 +67,7 @@ class ComponentRender : public DocRenderImpl {
     virtual bool reportsRedraws() const { return false; }
     bool isTransient() const { return true; }
     bool isComponentViewer() const override { return true; }
+    bool isMainRenderer() const override { return false; }
     virtual bool handleReaderEvent(const LocationEvent& event);
     bool allowsPageSelection() const { return false; }
 

@@ -9,12 +9,15 @@
 #include "model/Structure.h"
 #include "qz/render/content/ViewerBar.h"
 #include "qz/render/document/LayoutResult.h"
+#include "qz/render/session/CustomColorTheme.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/SettingTypes.h"
+#include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
+#include "model/IBookPositionInfo.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -138,8 +141,15 @@ void ContainerViewer::initViewerSettings() {
           layout.fontSize.value == config_->baseFontSize)) {
         layout.fontSize.assign(config_->baseFontSize, SettingUnit::Points);
     }
-    DocRenderImpl::setLayoutSettings(layout);
     RenderSettings render(*getRenderSettings());
+    if (render.colorTheme) {
+        auto theme = std::make_shared<CustomColorTheme>(*render.colorTheme);
+        // Table colours: the contrast rules apply even on a white page.
+        if (config_->tableColours) theme->setForceAdjust(true);
+        render.colorTheme = std::move(theme);
+    }
+    layout.setFeatureEnabled(false);
+    DocRenderImpl::setLayoutSettings(layout);
     DocRenderImpl::setRenderSettings(render);
 }
 
@@ -169,6 +179,10 @@ std::shared_ptr<RenderDocPage> ContainerViewer::buildComponentPage(
         state, result, config_->availableWidth, config_->useAvailableWidth,
         config_->availableHeight, config_->useAvailableHeight);
     if (!page) return page;
+    if (config_->pageOverlay != page->getOverlaySwitch()) {
+        page->releaseOverlay();
+        page->setOverlaySwitch(config_->pageOverlay);
+    }
     if (const auto settings = getLayoutSettings()) setZoomLimits(*settings);
     setUpInitialView(page);
     if (config_->loadingMode != kViewerOpenedByAffordance) playOpeningMotion();
@@ -224,21 +238,29 @@ void ContainerViewer::setUpInitialView(const std::shared_ptr<RenderDocPage>& pag
 }
 
 Point ContainerViewer::computeInitialOffset() const {
-    const bool turned = getViewerRegion().side() % 2 == 1;
+    const int side = getViewerRegion().side();
+    const bool turned = side % 2 == 1;
+    // Turned a quarter to the right or upside down, the block axis runs towards the origin.
+    const bool backwards = side == 1 || side == 2;
     const auto [contentWidth, contentHeight] = getContentSize();
     const double inlineContent = (turned ? contentHeight : contentWidth) * initialScale_;
     const double blockContent = (turned ? contentWidth : contentHeight) * initialScale_;
     const double inlineViewer = turned ? getViewportHeight() : getViewportWidth();
     const double blockViewer = turned ? getViewportWidth() : getViewportHeight();
-    const double targetStart = (turned ? targetRect_.x : targetRect_.y) * initialScale_;
+    const double targetStart = (turned ? targetRect_.left() : targetRect_.top()) * initialScale_;
+    const double targetEnd = (turned ? targetRect_.right() : targetRect_.bottom()) * initialScale_;
     const double along = (inlineContent - inlineViewer) / 2.0;
-    double across = (blockContent - blockViewer) / 2.0;
-    if (blockContent + kBoxTolerance >= blockViewer) {
-        across = std::min(targetStart, blockContent - blockViewer);
-    }
+    const double across =
+        firstBlockOffset(backwards, targetStart, targetEnd, blockContent, blockViewer);
     const float x = roundViewerOffset(turned ? across : along);
     const float y = roundViewerOffset(turned ? along : across);
     return {x, y};
+}
+
+double ContainerViewer::firstBlockOffset(bool backwards, double targetStart, double targetEnd,
+                                         double content, double viewer) {
+    if (content + kBoxTolerance < viewer) return (content - viewer) / 2.0;
+    return backwards ? std::max(targetEnd - viewer, 0.0) : std::min(targetStart, content - viewer);
 }
 
 Point ContainerViewer::computeStartOffset() const {
@@ -281,7 +303,27 @@ bool ContainerViewer::goToPosition(const qzsdk::Position& position) {
 
 bool ContainerViewer::rangeOnPage(const qzsdk::Position& first, const qzsdk::Position& last) const {
     const auto page = getCurrentPage().getRenderDocPage();
-    return page && (page->containsPosition(first) || page->containsPosition(last));
+    if (!page || !page->getPositionSet()) return false;
+    std::shared_ptr<qzsdk::IBookPositionInfo> info = page->getPositionInfo();
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    if (!info && (book == nullptr || book->getBookPositionInfo(info) != 0 || !info)) return false;
+    qzsdk::__PositionSet range;
+    if (info->getPositionRanges(first, last, range) != 0) return false;
+    return PositionSetUtils::intersects(&range, page->getPositionSet().get());
+}
+
+bool ContainerViewer::showPositionInView(const qzsdk::Position& position) {
+    DocumentPage page = getCurrentPage();
+    const auto rendered = page.getRenderDocPage();
+    if (!rendered || !rendered->containsPosition(position)) return false;
+    page.showPosition(position);
+    finishPageRender(false);
+    return true;
+}
+
+void ContainerViewer::invalidate(const qzsdk::__PositionSet& changed) {
+    if (const auto page = getCurrentPage().getRenderDocPage()) page->refreshOverlay();
+    DocRenderImpl::invalidate(changed);
 }
 
 bool ContainerViewer::layoutSettingsChanged(const LayoutSettings& settings) {

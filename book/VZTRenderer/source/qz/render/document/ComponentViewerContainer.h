@@ -30,6 +30,10 @@ class ContainerViewer : public MapComponentRender {
     bool isFeatureEnabled(int kind) const override;
     // Whether the page shows any position from first to last.
     bool rangeOnPage(const qzsdk::Position& first, const qzsdk::Position& last) const;
+    // Shows the position in the viewer page when the page holds it; whether it does.
+    bool showPositionInView(const qzsdk::Position& position);
+    // The viewer page's overlay follows the change first.
+    void invalidate(const qzsdk::__PositionSet& changed) override;
     // Whether the viewer must close for the new settings: it absorbs changes of the page size,
     // spacing, font size and column count itself.
     bool layoutSettingsChanged(const LayoutSettings& settings);
@@ -41,6 +45,11 @@ class ContainerViewer : public MapComponentRender {
     StructurePtr getComponentStructure() override { return component_; }
     std::pair<float, float> getComponentSize(const Container& container) override;
 
+    // The first view's offset along the block axis: the target's block-start edge at the
+    // viewer's, but not past the content's end; content shorter than the viewer is centred.
+    // Backwards, the block axis runs towards the origin (the target's end edge counts).
+    static double firstBlockOffset(bool backwards, double targetStart, double targetEnd,
+                                   double content, double viewer);
     // The table renderer's helpers: the handler stops gliding and settles (on) or not.
     void setPanLock(bool on);
 

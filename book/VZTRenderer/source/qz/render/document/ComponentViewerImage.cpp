@@ -10,6 +10,7 @@
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/document/ComponentViewerMap.h"
 #include "qz/render/document/SharedRenderState.h"
+#include "qz/render/resources/ResourceProxy.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -86,7 +87,8 @@ ImageViewerRender::ImageViewerRender(qzsdk::SymbolID resourceName, int32_t eid,
       resourceName_(resourceName),
       eid_(eid),
       loadingMode_(loadingMode),
-      coverColour_(coverColour) {}
+      coverColour_(coverColour),
+      fullImage_(parent.getImage(resourceName, true)) {}
 
 ComponentRender::StructurePtr ImageViewerRender::getComponentStructure() {
     StructurePtr made = newImageViewerStructure(getDigitalBook(), kImageImage);

@@ -132,6 +132,7 @@ void MapComponentRender::setUpZoom(RenderDocPage& page) {
     handler.setMinimumScale(minScale_);
     maxScale_ = std::max(kMapResolutionZoom * naturalExtent / laidExtent, fitScale_);
     handler.setMaximumScale(maxScale_);
+    handler.setReady(true);
     if (contentMap_) {
         contentMap_->setContentOrigin(0.0f, 0.0f);
         contentMap_->setContentSize(laid.width, laid.height);
@@ -288,6 +289,13 @@ int MapComponentRender::renderCurrentPage(int64_t* elapsed) {
 int MapComponentRender::renderPage(const RenderSettings& settings) {
     const auto canvas = getCanvas();
     if (!canvas) return SessionResult::Failure;
+    // A view-level target composes the viewer itself: no backdrop.
+    if (canvas->graphicsContext().type() == AbstractGC::kOpenGL) {
+        canvas->save();
+        const int result = renderComponentPage(settings);
+        canvas->restore();
+        return result;
+    }
     const std::shared_ptr<IColorTheme> theme = canvas->colorTheme();
     uint32_t colour = theme ? theme->getColor1() : 0xffffffffu;
     bool backdrop = true;

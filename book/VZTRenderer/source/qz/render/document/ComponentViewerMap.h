@@ -19,6 +19,7 @@ namespace qz {
 
 class Container;
 class ContentMap;
+class ImageResourceProxy;
 class PanZoomHandler;
 class VisibilityManager;
 
@@ -158,6 +159,7 @@ class ImageViewerRender : public MapComponentRender {
 
     qzsdk::SymbolID getResourceName() const { return resourceName_; }
     ComponentViewerLoadingMode getLoadingMode() const { return loadingMode_; }
+    const std::shared_ptr<ImageResourceProxy>& getFullImage() const { return fullImage_; }
     uint32_t getCoverColour() const { return coverColour_; }
 
   private:
@@ -168,6 +170,8 @@ class ImageViewerRender : public MapComponentRender {
     ComponentViewerLoadingMode loadingMode_;
     int32_t reserved_ = 0;
     uint32_t coverColour_;
+    // The picture at full scale, asked for at construction so that it is ready when drawn.
+    std::shared_ptr<ImageResourceProxy> fullImage_;
 };
 
 }  // namespace qz

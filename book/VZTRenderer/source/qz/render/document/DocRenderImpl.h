@@ -102,9 +102,10 @@ class DocRenderImpl : public DocumentRender {
     // Draws the whole page scaled into width × height; the canvas transform is left as found.
     int renderThumbnail(int width, int height);
     int drawOverlays();
-    bool isRenderComplete() const { return !renderIncomplete_; }
-    void enableRenderMode() { renderMode_ = 1; }
-    void disableRenderMode() { renderMode_ = 0; }
+    // With an active viewer these are the viewer's; the render mode switch is also set here.
+    bool isRenderComplete() const;
+    void enableRenderMode();
+    void disableRenderMode();
     int getRenderMode() const { return renderMode_; }
     bool ensureCanvas(ImageBufferFormat format, int width, int height) override;
     bool setCanvas(std::shared_ptr<__AbstractCanvas> canvas);
@@ -346,7 +347,8 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<CursorHelper> getCursorHelper();
     // Removes the content view open over the current page, leaves panel view and tells the
     // navigation observers.
-    void closeContentView();
+    // The active viewer closes its content view first. Whether this page's view closed.
+    bool closeContentView();
     // Whether the renderer tells navigation observers of its moves (it has an observer list).
     bool notifiesNavigation() const;
     // The panel view's page turn after its slide to the neighbouring page: across sections,
@@ -449,6 +451,37 @@ class DocRenderImpl : public DocumentRender {
     // The handler's offset and scale; false without a handler.
     bool getOffsetAndScale(Point& offset, double& scale);
     bool isPanZoomBusy();
+    // The handler scrolls to the offset; false without a page.
+    bool scrollTo(const Point& offset, int64_t durationMs, bool interruptible);
+    // The handler's offset; zero without a handler.
+    Point getViewportOffset();
+    // The part of the page's content the view shows, in content coordinates (own: this
+    // renderer's page, not the viewer's); all zero without a rendered page.
+    Rectangle getContentRect(bool own);
+    // The page's content at the handler's scale, with the page's insets; zero without a
+    // handler.
+    std::pair<float, float> getContentSize();
+
+    // The viewer chain (DocRenderImplViewerChain.cpp).
+    // A component viewer for the element of the rendered page (a picture component opens in
+    // an image component viewer), owned by the caller; null for any other element.
+    DocRenderImpl* createComponentRender(qzsdk::ElementID elementId, int loadingMode,
+                                         bool ownLayoutSettings);
+    // Opens the component viewer of the element as the active viewer; whether one is active.
+    bool openComponentViewer(qzsdk::ElementID elementId, int loadingMode, bool ownLayoutSettings);
+    // The innermost renderer's current page; with own this renderer's.
+    DocumentPage getCurrentPage(bool own) const;
+    // Hooks the viewers answer; without a viewer nothing happens (false).
+    virtual bool viewerHook1();
+    virtual bool viewerHook2();
+    // Whether a further viewer may open: the active viewer's answer, else true.
+    virtual bool canOpenViewer();
+    // A document renderer is the main renderer; viewers answer for themselves.
+    virtual bool isMainRenderer() const { return true; }
+    bool isInnermostMain();
+    // After a viewport change: the innermost page is drawn again with its decorations, and
+    // the observers hear that pan and zoom moved.
+    void followViewportChange();
 
     // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
     // nothing hit (or no page).

@@ -7,14 +7,16 @@
 
 namespace qz {
 
-void DocRenderImpl::closeContentView() {
+bool DocRenderImpl::closeContentView() {
+    if (const std::shared_ptr<DocRenderImpl> viewer = activeViewer_) viewer->closeContentView();
     const DocumentPage page = getCurrentPage();
     const auto set = page.getPageStateSet();
-    if (!set || !set->getActiveContentView()) return;
+    if (!set || !set->getActiveContentView()) return false;
     set->setActiveContentView(nullptr);
     set->setRendered(false);
     setPanelViewActive(false);
     if (NavHandlers* list = handlers()) list->onContentViewClosed();
+    return true;
 }
 
 bool DocRenderImpl::notifiesNavigation() const { return handlers() != nullptr; }

@@ -262,17 +262,24 @@ bool DocRenderImpl::animateTo(const Point& offset, double scale, int64_t duratio
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
     handler->animateTo(offset, scale, durationMs, true);
-    innermostRenderer().finishPageRender(false);
+    followViewportChange();
     return true;
 }
 
 bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs) {
+    // The anchor is on the screen; the page starts inside its insets.
+    Point at = anchor;
+    float insets[4] = {};  // top, bottom, left, right
+    if (innermostRenderer().getPageInsets(insets) == SessionResult::Success) {
+        at.x -= insets[2];
+        at.y -= insets[0];
+    }
     if (preparePanZoom() != SessionResult::Success) return false;
     const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
-    handler->zoomTo(scale, anchor, durationMs, true);
-    innermostRenderer().finishPageRender(false);
+    handler->zoomTo(scale, at, durationMs, true);
+    followViewportChange();
     return true;
 }
 

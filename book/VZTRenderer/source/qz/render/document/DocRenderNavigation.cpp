@@ -487,6 +487,10 @@ bool DocRenderImpl::stepPage(bool stepAcross, bool forward, int flags) {
 
 bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flags,
                              bool leavePanel) {
+    // A viewer open over the page turns its own pages.
+    if (const std::shared_ptr<DocRenderImpl> viewer = activeViewer_) {
+        return viewer->turnPage(stepAcross, forward, quiet, flags, leavePanel);
+    }
     cancelPendingPreloads();
     flushDeferredNotification();
     const DocumentPage before = getCurrentPage();

@@ -175,6 +175,8 @@ std::shared_ptr<RenderDocPage> DocumentSnippetRender::buildComponentPage(
     (void)result, (void)width, (void)useWidth, (void)height, (void)useHeight;
     if (!state) return nullptr;
     if (sectionIndex_ == 0) state->startPaginationAtPosition(start_);
+    // The stretch ends in the last section.
+    if (sectionIndex_ + 1 == sections_.size()) state->stopPosition = end_;
     const std::shared_ptr<PaginatedPage> laid = state->paginateNextPage();
     if (!laid || !laid->page) return nullptr;
     currentPage_ = laid->page;
@@ -239,10 +241,16 @@ int DocumentSnippetRender::renderComponentPage(const RenderSettings& settings) {
         const Piece piece = pieces_.back();
         pieces_.pop_back();
         if (!piece.page) continue;
+        // The piece's page sees a viewport of the piece's size while it is drawn.
+        piece.page->setViewportSize(piece.rect.width, piece.rect.height);
         canvas->save();
         canvas->translate(0.0f, piece.top);
         const int drawn = piece.page->render(*canvas, options);
         canvas->restore();
+        if (showsViewerControls()) {
+            piece.page->setViewportSize(static_cast<float>(canvasWidth_),
+                                        static_cast<float>(canvasHeight_));
+        }
         if (drawn != SessionResult::Success) result = drawn;
     }
     if (result == SessionResult::Success && showsViewerControls()) {

@@ -110,6 +110,15 @@ class PanZoomHandler {
 
     void setNavigator(std::shared_ptr<PanZoomNavigationHandler> navigator);
     std::shared_ptr<PanZoomNavigationHandler> getNavigator() const;
+    // A viewer turns it on once it has set the handler up.
+    void setReady(bool on) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        ready_ = on;
+    }
+    bool isReady() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return ready_;
+    }
 
     Container* getOwner() const { return owner_; }
     std::recursive_mutex& mutex() const { return mutex_; }
@@ -161,6 +170,7 @@ class PanZoomHandler {
     bool zoomOutInterpolating_ = false;
     bool clampingEnabled_ = true;
     bool tapPassThrough_ = false;
+    bool ready_ = false;
     Container* owner_;
     mutable std::recursive_mutex mutex_;
     double viewportWidth_ = 0.0, viewportHeight_ = 0.0;

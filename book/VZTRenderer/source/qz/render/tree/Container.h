@@ -98,6 +98,9 @@ struct ViewportContext {
     std::shared_ptr<const LayoutSettings> layoutSettings;
     // The page is shown on a colour display.
     bool color = false;
+    // Raised when a page's viewer set the width or height to another value.
+    bool widthChanged = false;
+    bool heightChanged = false;
 };
 
 // A container's own linear map and transform origin.

@@ -571,6 +571,30 @@ class RenderDocPage : public StandardContainer {
     const std::shared_ptr<PanZoomNavigationHandler>& getNavigationHandler() const {
         return navigationHandler_;
     }
+    // The overlay drawn over the page's content: its switch (on by default), its release and
+    // its refresh after the content changed (counted; it is made again on its next use).
+    bool getOverlaySwitch() const { return overlaySwitch_; }
+    void setOverlaySwitch(bool on) { overlaySwitch_ = on; }
+    void releaseOverlay() { overlayReleased_ = true; }
+    bool isOverlayReleased() const { return overlayReleased_; }
+    void refreshOverlay() { ++overlayRefreshes_; }
+    uint32_t getOverlayRefreshCount() const { return overlayRefreshes_; }
+    // A viewer sizes the page's viewport itself; the containers below read that context, and
+    // the pages without one the default.
+    std::shared_ptr<ViewportContext> getViewportContext() const override {
+        return viewportContext_ ? viewportContext_ : Container::getViewportContext();
+    }
+    void setViewportSize(float width, float height) {
+        if (!viewportContext_) viewportContext_ = std::make_shared<ViewportContext>();
+        ViewportContext& v = *viewportContext_;
+        if (v.width != width) v.widthChanged = true;
+        if (v.height != height) v.heightChanged = true;
+        v.width = width;
+        v.height = height;
+    }
+    // The page flag of the layout state that laid the page out.
+    uint8_t getPageFlag() const { return pageFlag_; }
+    void setPageFlag(uint8_t flag) { pageFlag_ = flag; }
 
   private:
     void applyPageProperties();
@@ -633,14 +657,10 @@ class RenderDocPage : public StandardContainer {
     bool zoomable_ = false;
     std::atomic<bool> directDrawing_{false};
     std::shared_ptr<PanZoomNavigationHandler> navigationHandler_;
-
-  public:
-    // The one-byte flag a page passes on to the pages built from it (content views opened
-    // on its containers take it over).
-    uint8_t getPageFlag() const { return pageFlag_; }
-    void setPageFlag(uint8_t flag) { pageFlag_ = flag; }
-
-  private:
+    bool overlaySwitch_ = true;
+    bool overlayReleased_ = false;
+    uint32_t overlayRefreshes_ = 0;
+    std::shared_ptr<ViewportContext> viewportContext_;
     uint8_t pageFlag_ = 0;
 };
 

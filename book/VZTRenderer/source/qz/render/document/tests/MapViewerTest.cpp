@@ -90,6 +90,7 @@ TEST_F(MapViewerTest, ADoubleTapOnAPictureOpensItsViewerWhichClosesAgain) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->getLoadingMode(), kViewerOpenedByDoubleTap);
     EXPECT_EQ(viewer->getSourceRect().width, place.width);
+    EXPECT_NE(viewer->getFullImage(), nullptr) << "the picture at full scale is asked for";
     // Shown at half its pixels on the page, the picture opens at its own resolution, which
     // the screen holds; while it glides in the backdrop fades.
     EXPECT_DOUBLE_EQ(viewer->getPageScale(), place.width / PictureBook::kPictureWidth);

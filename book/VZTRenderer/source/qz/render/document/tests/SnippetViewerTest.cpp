@@ -39,6 +39,17 @@ class SnippetViewerTest : public ::testing::Test {
     static Container* snippetText(const std::shared_ptr<const RenderPropertyList>& p) {
         return new TextContent(p);
     }
+    // Shows the first chapter's first page and opens the snippet from start to end over it, in
+    // 280 by 300 pixels; null when none opened.
+    DocumentSnippetRender* openOverFirstPage(const qzsdk::Position& start,
+                                             const qzsdk::Position& end) {
+        DocRenderImpl& parent = book_.renderer();
+        if (!parent.goToPosition(PagedBook::position(1, 0, 0))) return nullptr;
+        int64_t frame = 0;
+        parent.renderCurrentPage(&frame);
+        if (!parent.openSnippetViewer(start, end, 280, 300)) return nullptr;
+        return dynamic_cast<DocumentSnippetRender*>(parent.getActiveViewer().get());
+    }
 
     PagedBook book_{{ChapterSize{3}, ChapterSize{2}}};
 };
@@ -53,12 +64,9 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     EXPECT_FALSE(parent.openSnippetViewer(PagedBook::position(1, 2, 0),
                                           PagedBook::position(2, 0, 5), 280, 300))
         << "no page shown yet";
-    ASSERT_TRUE(parent.goToPosition(PagedBook::position(1, 0, 0)));
     int64_t frame = 0;
-    parent.renderCurrentPage(&frame);
-    ASSERT_TRUE(parent.openSnippetViewer(PagedBook::position(1, 2, 0), PagedBook::position(2, 0, 5),
-                                         280, 300));
-    auto* snippet = dynamic_cast<DocumentSnippetRender*>(parent.getActiveViewer().get());
+    DocumentSnippetRender* snippet =
+        openOverFirstPage(PagedBook::position(1, 2, 0), PagedBook::position(2, 0, 5));
     ASSERT_NE(snippet, nullptr);
     ASSERT_FALSE(snippet->getPieces().empty());
     EXPECT_LE(snippet->getPieces().size(), 2u);
@@ -85,6 +93,31 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     EXPECT_EQ(snippet->getExitRecord().target, PagedBook::position(1, 2, 0));
     parent.renderCurrentPage(&frame);
     EXPECT_FALSE(parent.isViewerActive());
+}
+
+TEST_F(SnippetViewerTest, AStretchEndsAtItsEndAndItsPieceSeesAViewportOfItsOwn) {
+    DocRenderImpl& parent = book_.renderer();
+    ASSERT_TRUE(parent.ensureCanvas(kBufferRGB24, 300, 400));
+    DocumentSnippetRender* snippet =
+        openOverFirstPage(PagedBook::position(1, 0, 0), PagedBook::position(1, 0, 5));
+    ASSERT_NE(snippet, nullptr);
+    ASSERT_EQ(snippet->getPieces().size(), 1u);
+    const std::shared_ptr<RenderDocPage> page = snippet->getPieces().front().page;
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->containsPosition(PagedBook::position(1, 0, 2)));
+    EXPECT_FALSE(page->containsPosition(PagedBook::position(1, 1, 0)))
+        << "the stretch ends in its first paragraph";
+    EXPECT_FALSE(page->getViewportContext()->width.has_value());
+
+    RenderSettings drawing;
+    drawing.colorTheme = ColorThemeFactory::getColorTheme(eColorThemeWhite);
+    EXPECT_EQ(parent.renderPage(drawing), SessionResult::Success);
+    // Drawn at the piece's size, the page's viewport is the canvas again afterwards.
+    const auto viewport = page->getViewportContext();
+    EXPECT_EQ(viewport->width, 300.0f);
+    EXPECT_EQ(viewport->height, 400.0f);
+    EXPECT_TRUE(viewport->widthChanged);
+    EXPECT_TRUE(viewport->heightChanged);
 }
 
 }  // namespace
