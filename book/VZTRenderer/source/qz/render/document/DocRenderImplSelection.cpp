@@ -197,6 +197,24 @@ class DocRenderSelectionContext final : public SelectionContext {
         visible = Rectangle::transform(p->getBorderRect(), toScreen);
         return image.width != 0.0f && image.height != 0.0f;
     }
+    bool zoomedImageFrame(qzsdk::ElementID element, Rectangle& image,
+                          Rectangle& visible) override {
+        const auto p = page();
+        if (!p) return false;
+        Container* component = ContainerUtils::findFirstWithComponentOrSelf(p.get());
+        if (component == nullptr || !component->getPanZoomHandler())
+            return imageFrame(element, image, visible);
+        Container* c =
+            p->findContainerForPosition(qzsdk::Position(element, qzsdk::ElementOffset::scalar(0)));
+        if (!c) return false;
+        const GenericMatrix33<double> toScreen = pageTransform();
+        // From the image's container to the page through the component's pan and zoom.
+        image = Rectangle::transform(
+            Rectangle::transform(c->getBorderRect(), ContainerUtils::getComponentTransform(c)),
+            toScreen);
+        visible = Rectangle::transform(p->getBorderRect(), toScreen);
+        return image.width != 0.0f && image.height != 0.0f;
+    }
     bool componentPageFit(qzsdk::ElementID element, float& pageWidth, float& pageHeight,
                           float& imageWidth, float& imageHeight) override {
         const auto p = page();

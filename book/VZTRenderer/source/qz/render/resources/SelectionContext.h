@@ -89,6 +89,11 @@ class SelectionContext {
     // The on-screen rectangle of the image of the element and the page's visible rectangle,
     // both in screen pixels; false when the image has no size.
     virtual bool imageFrame(qzsdk::ElementID element, Rectangle& image, Rectangle& visible) = 0;
+    // The same as a moved area sees it: the image carried through the pan and zoom of the
+    // page's component; the plain frame on pages without one.
+    virtual bool zoomedImageFrame(qzsdk::ElementID element, Rectangle& image, Rectangle& visible) {
+        return imageFrame(element, image, visible);
+    }
     // For a page whose content sits in a pan-and-zoom component: the page's width and height
     // and the element's image size in pixels; false for other pages.
     virtual bool componentPageFit(qzsdk::ElementID element, float& pageWidth, float& pageHeight,

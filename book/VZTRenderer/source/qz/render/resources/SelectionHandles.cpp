@@ -197,7 +197,10 @@ bool SelectionHandler::enforceAreaMinimumSize(float width, float height, bool mo
         }
     }
     Rectangle image, visible;
-    if (!context_->imageFrame(anchorStart_.getElementID(), image, visible)) return false;
+    const qzsdk::ElementID element = anchorStart_.getElementID();
+    if (!(moved ? context_->zoomedImageFrame(element, image, visible)
+                : context_->imageFrame(element, image, visible)))
+        return false;
     const double imageWidth = std::fabs(image.width);
     const double imageHeight = std::fabs(image.height);
     if (imageWidth == 0.0 || imageHeight == 0.0) return false;

@@ -356,6 +356,15 @@ class PageContext : public qz::SelectionContext {
         visible = {0.0f, 0.0f, 600.0f, 800.0f};
         return true;
     }
+    // A moved area sees the image zoomed by this factor about the page's origin.
+    float componentZoom = 1.0f;
+    bool zoomedImageFrame(ElementID element, qz::Rectangle& image,
+                          qz::Rectangle& visible) override {
+        if (!imageFrame(element, image, visible)) return false;
+        image = {image.x * componentZoom, image.y * componentZoom, image.width * componentZoom,
+                 image.height * componentZoom};
+        return true;
+    }
     bool componentPageFit(ElementID element, float& pageWidth, float& pageHeight,
                           float& imageWidth, float& imageHeight) override {
         if (element != kImage || componentPage.width == 0.0f) return false;

@@ -301,6 +301,22 @@ TEST_F(SelectionPage, AMovedAreaOnAWideComponentPageGrowsByItsFit) {
     }
 }
 
+// A moved area measures its quarter inch on the zoomed image: at twice the size it keeps half
+// as much of the picture; an area that was not moved keeps the unzoomed minimum.
+TEST_F(SelectionPage, AMovedAreaMeasuresItsMinimumOnTheZoomedImage) {
+    handler->setSelectionLevel(3);
+    page->componentZoom = 2.0f;
+    ASSERT_EQ(handler->startSelection(100, 300, 0), 1001);
+    ASSERT_EQ(handler->endSelection(), 1001);
+    ASSERT_EQ(handler->grabHandle(175, 400, 0), 1001);
+    ASSERT_EQ(handler->updateSelection(30, 205, 0), 1001);
+    ASSERT_EQ(handler->endSelection(), 1001);
+    const auto rects = screenRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].width, 12.5f, 0.01f);
+    EXPECT_NEAR(rects[0].height, 12.5f, 0.01f);
+}
+
 TEST_F(SelectionPage, OptionsOutOfRangeThrowAndMaskedBitsStayOut) {
     EXPECT_EQ(handler->getOptions(), 0x403u);
     try {
