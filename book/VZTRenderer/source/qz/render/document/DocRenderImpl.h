@@ -349,6 +349,10 @@ class DocRenderImpl : public DocumentRender {
     // navigation observers.
     // The active viewer closes its content view first. Whether this page's view closed.
     bool closeContentView();
+    // Opens a content view over the innermost container of the book's content under the point
+    // (page coordinates) of the current page, with the event that asked for it; the active
+    // viewer opens it on its own page. Whether a view opened.
+    bool openContentView(const Point& point, const LocationEvent& event);
     // Whether the renderer tells navigation observers of its moves (it has an observer list).
     bool notifiesNavigation() const;
     // The panel view's page turn after its slide to the neighbouring page: across sections,

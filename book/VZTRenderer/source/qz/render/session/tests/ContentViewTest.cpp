@@ -116,6 +116,26 @@ TEST_F(ContentViewTest, BookContentIsLaidOutAfreshInTheView) {
     EXPECT_EQ(laid->getChildren().front()->getContentType(), 19);
 }
 
+// The renderer opens a view over the element under a point of its page and tells observers;
+// a point over no content opens none.
+TEST_F(ContentViewTest, TheRendererOpensAViewOverTheContentUnderAPoint) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    const auto page = renderer_->getCurrentPage().getRenderDocPage();
+    ASSERT_TRUE(set && page);
+    const qz::LocationEvent press(1, qz::Point{0, 0});
+    EXPECT_FALSE(renderer_->openContentView(qz::Point{-50, -50}, press));
+    EXPECT_FALSE(set->getActiveContentView());
+    const qz::Container* line = lines_.front();
+    const qz::Rectangle box = line->getMarginRect(page.get(), true);
+    const qz::Point inside{box.x + box.width / 2, box.y + box.height / 2};
+    ASSERT_TRUE(renderer_->openContentView(inside, press));
+    const auto view = std::dynamic_pointer_cast<qz::ContentView>(set->getActiveContentView());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->getChildren().size(), 1u);
+    EXPECT_EQ(view->getChildren().front()->getElementId(), line->getParent()->getElementId());
+    EXPECT_TRUE(renderer_->closeContentView());
+}
+
 // A recorded sequence: gestures (kind > 0) and frames (kind 0, elapsed µs), with the view's
 // zoom (as a multiple of the base zoom; negative: between the base and twice it), its close
 // flag and whether it is still open after each.
