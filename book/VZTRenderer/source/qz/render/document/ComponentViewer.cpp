@@ -101,6 +101,7 @@ ComponentRender::ComponentRender(DocRenderImpl& parent, std::shared_ptr<RenderDo
       bidiDirection_(kViewerLtr) {
     getSharedState()->rootKey.owner = this;
     getSharedState()->generationKey.owner = this;
+    setViewerOption(parent.getViewerOption());
     if (section_) sectionName_ = section_->getSectionName();
     const auto canvas = parent.getCanvas();
     if (canvas) {

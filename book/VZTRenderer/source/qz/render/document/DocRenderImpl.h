@@ -349,6 +349,10 @@ class DocRenderImpl : public DocumentRender {
     // navigation observers.
     // The active viewer closes its content view first. Whether this page's view closed.
     bool closeContentView();
+    // The viewer option byte: 1 for a new renderer, copied into every component viewer it
+    // makes; a table renderer clears its viewer's.
+    uint8_t getViewerOption() const { return viewerOption_; }
+    void setViewerOption(uint8_t option) { viewerOption_ = option; }
     // Opens a content view over the innermost container of the book's content under the point
     // (page coordinates) of the current page, with the event that asked for it; the active
     // viewer opens it on its own page. Whether a view opened.
@@ -746,6 +750,7 @@ class DocRenderImpl : public DocumentRender {
     // A tap that acts, while the bar is shown, goes to the bar's buttons first.
     void tellAnnotationBarOfLocation(const ReaderEvent& event);
     std::shared_ptr<AnnotationUI> annotationBar_;
+    uint8_t viewerOption_ = 1;
 };
 
 }  // namespace qz

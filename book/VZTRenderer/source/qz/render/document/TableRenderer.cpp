@@ -14,7 +14,10 @@
 namespace qz {
 
 TableRenderer::TableRenderer(std::unique_ptr<ContainerViewer> viewer)
-    : viewer_(std::move(viewer)) {}
+    : viewer_(std::move(viewer)) {
+    // The viewer took the renderer's option when it was made; a table viewer does without.
+    if (viewer_) viewer_->setViewerOption(0);
+}
 
 TableRenderer::~TableRenderer() {
     if (viewer_) viewer_->setCanvas(canvas_);

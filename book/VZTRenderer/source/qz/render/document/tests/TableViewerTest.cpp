@@ -31,6 +31,9 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
         renderer.createTableViewer(tabletest::TableBookWriter::kTableId));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getViewer().getConfig().loadingMode, kViewerOpenedByAffordance);
+    // The viewer option of the renderer reaches its component viewers; a table's is cleared.
+    EXPECT_EQ(renderer.getViewerOption(), 1);
+    EXPECT_EQ(table->getViewer().getViewerOption(), 0);
     EXPECT_EQ(table->layout(), 1);
     EXPECT_GT(table->getViewer().getPageCount(), 0);
     const auto& geometry = table->getGeometry();

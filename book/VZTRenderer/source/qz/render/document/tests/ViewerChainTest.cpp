@@ -120,6 +120,7 @@ TEST_F(ViewerChainTest, APictureComponentOpensInAViewerOfItsOwn) {
     auto* viewer = dynamic_cast<ImageComponentRender*>(renderer().getActiveViewer().get());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->getElementId(), static_cast<qzsdk::ElementID>(PictureBook::kPictureId));
+    EXPECT_EQ(viewer->getViewerOption(), renderer().getViewerOption());
     EXPECT_EQ(viewer->getPageCount(), 1);
     const auto shown = viewer->getCurrentPage().getRenderDocPage();
     ASSERT_NE(shown, nullptr);
