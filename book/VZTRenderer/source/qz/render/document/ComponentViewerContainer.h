@@ -14,6 +14,9 @@ namespace qz {
 
 class ContainerViewer : public MapComponentRender {
   public:
+    // The option byte of the drawing the table renderer asks for; the viewer keeps it.
+    uint8_t getRenderOption() const { return renderOption_; }
+    void setRenderOption(uint8_t option) { renderOption_ = option; }
     // The viewer takes the configuration, which must not be null (the renderer substitutes its
     // defaults for a missing one).
     ContainerViewer(std::unique_ptr<ContainerViewerConfig> config,
@@ -80,6 +83,7 @@ class ContainerViewer : public MapComponentRender {
     Point initialOffset_;
     double enlargedTextPx_ = 0.0;
     std::unique_ptr<ContainerViewerConfig> config_;
+    uint8_t renderOption_ = 0;
 };
 
 }  // namespace qz

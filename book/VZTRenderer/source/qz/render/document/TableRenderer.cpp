@@ -94,9 +94,9 @@ std::shared_ptr<ContainerIterator> TableRenderer::getContainerIterator() const {
 
 int TableRenderer::render(const std::shared_ptr<__AbstractCanvas>& canvas, const Point& offset,
                           double scale, uint8_t flag, Rectangle& out) {
-    (void)flag;
     return guardResult([&] {
         if (viewer_->getCanvas() != canvas) viewer_->setCanvas(canvas);
+        viewer_->setRenderOption(flag);
         const std::shared_ptr<PanZoomHandler>& handler = viewer_->getPanZoomHandler();
         if (handler) handler->animateTo(offset, scale, 0, true);
         const int result = viewer_->renderRegion(true, Rectangle{}, Rectangle{});

@@ -54,7 +54,8 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     EXPECT_EQ(drawn.width, -1.0f);
     // The whole table at the first view's level fitted into the canvas.
     const double scale = geometry[TableRenderer::kLevel] * geometry[TableRenderer::kFitScale];
-    ASSERT_EQ(table->render(canvas, Point{0, 0}, scale, 0, drawn), SessionResult::Success);
+    ASSERT_EQ(table->render(canvas, Point{0, 0}, scale, 2, drawn), SessionResult::Success);
+    EXPECT_EQ(table->getViewer().getRenderOption(), 2) << "the flag reaches the viewer";
     EXPECT_GE(drawn.x, 0.0f);
     EXPECT_GT(drawn.width, 0.0f);
     testing::expectGoldenPicture(
