@@ -96,6 +96,8 @@ struct ViewportContext {
     std::shared_ptr<const LayoutSettings> layoutSettings;
     // The page is shown on a colour display.
     bool color = false;
+    // The page's overlay (the font flags and legend) is drawn over it.
+    bool overlay = false;
 };
 
 // A container's own linear map and transform origin.
