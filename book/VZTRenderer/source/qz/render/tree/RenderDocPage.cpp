@@ -245,10 +245,7 @@ int64_t RenderDocPage::estimateMemoryUsage() const {
 }
 
 float RenderDocPage::getInheritedFactor() const {
-    if (!section_) return 1.0f;
-    // A relaxed policy asks for the factor whatever the section's language.
-    const bool relaxed = layoutPolicy_ && (layoutPolicy_->isFullyRelaxed() || layoutPolicy_->isRelaxed());
-    return section_->getSmallPageScale(relaxed);
+    return 1.0f;
 }
 
 void RenderDocPage::setLayoutResults(const LayoutResult& result) {
