@@ -512,7 +512,9 @@ void PageStateSet::replaceSubPage(uint32_t k0, uint32_t k1, PagePtr page, bool m
             std::lock_guard<std::recursive_mutex> render(renderLock_);
             if (old && page) ContainerUtils::updatePanZoom(page.get(), old.get());
             // The rebuilt page learns where it is shown.
-            if (page) page->dispatchEvent(0, RenderDocPage::drawsIntoViewKind(renderer_), true, true);
+            if (page) {
+                page->dispatchEvent(0, RenderDocPage::drawsIntoViewKind(renderer_), true, true);
+            }
             selectSubPage(k0, k1);
         }
     }

@@ -76,8 +76,7 @@ bool RenderDocPage::dispatchEvent(int32_t code, bool viewLevel, bool selecting, 
     return dispatchLocationEvent(event, Point{});
 }
 
-void RenderDocPage::updateImageLoaders(int mode, int level, bool refine,
-                                       DocumentRender* renderer) {
+void RenderDocPage::updateImageLoaders(int mode, int level, bool refine, DocumentRender* renderer) {
     if (renderer != nullptr) {
         if (isSelectionAllowed(level)) {
             // A page drawn through its image: the image follows the renderer's state.
@@ -95,6 +94,8 @@ void RenderDocPage::updateImageLoaders(int mode, int level, bool refine,
     updateImageLoaders(mode, level, refine && !animating_ ? 1 : 0);
 }
 
-bool RenderDocPage::setSelectionMode(int mode) { return selectionMode_.exchange(mode) != mode; }
+bool RenderDocPage::setSelectionMode(int mode) {
+    return selectionMode_.exchange(mode) != mode;
+}
 
 }  // namespace qz

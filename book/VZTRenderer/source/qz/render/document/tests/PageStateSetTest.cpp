@@ -529,7 +529,8 @@ class EventRecordingBox : public StandardContainer {
 };
 
 EventRecordingBox* addRecordingBox(RenderDocPage& page) {
-    auto* box = static_cast<EventRecordingBox*>(page.adoptChild(std::make_unique<EventRecordingBox>()));
+    auto* box =
+        static_cast<EventRecordingBox*>(page.adoptChild(std::make_unique<EventRecordingBox>()));
     box->setParent(&page);
     return box;
 }
