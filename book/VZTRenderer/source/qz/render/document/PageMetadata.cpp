@@ -51,6 +51,8 @@ std::shared_ptr<PageMetadata> buildPageMetadata(const std::shared_ptr<PageStateS
     if (shown.second) {
         metadata->setPageStates(buildStepviewPanelStates(set));
         metadata->setSpreadPageCount(spreadPageCount(*shown.second));
+        metadata->setFirstPageFlag(shown.second->getFirstPageFlag());
+        metadata->setSecondPageFlag(shown.second->getSecondPageFlag());
     }
     if (!wasBusy) set->setBusy(false);
     return metadata;

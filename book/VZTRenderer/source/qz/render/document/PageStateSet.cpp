@@ -42,7 +42,8 @@ void logInvalidPageRange() {
 
 }  // namespace
 
-PageStateSet::PageStateSet() : record_(std::make_shared<PageRecord>()) {
+PageStateSet::PageStateSet()
+    : record_(std::make_shared<PageRecord>()), viewport_(std::make_shared<ViewportContext>()) {
     memoryEstimate_ = static_cast<int32_t>(sizeof(PageStateSet));
 }
 
@@ -485,11 +486,10 @@ int PageStateSet::render(__AbstractCanvas& canvas, const RenderOptions& options)
     std::lock_guard<std::recursive_mutex> lock(renderLock_);
     PagePtr page = getPage(true);
     if (!page) return 1002;
-    RenderOptions copy(options);
     // The debugging switch draws the page through its own render pass (its render mode and
-    // its queue of missing resources).
-    const int result = isDebugFlagEnabled(32) ? page->render(canvas, copy)
-                                              : page->renderLayer(canvas, copy);
+    // its queue of missing resources); otherwise its layout tree is drawn.
+    const int result = isDebugFlagEnabled(32) ? page->render(canvas, RenderOptions(options))
+                                              : renderLayoutTree(*page, canvas, options);
     if (result != 1001) renderIncomplete_ = false;
     return result;
 }
@@ -511,6 +511,10 @@ void PageStateSet::replaceSubPage(uint32_t k0, uint32_t k1, PagePtr page, bool m
             if (mark) renderIncomplete_ = true;
             std::lock_guard<std::recursive_mutex> render(renderLock_);
             if (old && page) ContainerUtils::updatePanZoom(page.get(), old.get());
+            // The rebuilt page learns where it is shown.
+            if (page) {
+                page->dispatchEvent(0, RenderDocPage::drawsIntoViewKind(renderer_), true, true);
+            }
             selectSubPage(k0, k1);
         }
     }
@@ -534,6 +538,7 @@ bool PageStateSet::isLinkContiguous(bool forward) {
         readUnderChainLock(section_, [&] { return forward ? next_ : previous_.lock(); });
     if (!other) return false;
     if (record_->paginationOrigin == other->record_->paginationOrigin) return true;
+    if (joinsPaginationOrigins() && rangesTouch(forward)) return true;
     PageStateSet& earlier = forward ? *this : *other;
     PageStateSet& later = forward ? *other : *this;
     if (!earlier.record_->restorePoint) return false;

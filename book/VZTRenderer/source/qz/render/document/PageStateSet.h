@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/document/PageRecord.h"
@@ -38,6 +39,7 @@ struct PaginatedPage;
 class RenderDocPage;
 class RenderDocSection;
 class RenderOptions;
+struct ViewportContext;
 class __AbstractCanvas;
 
 // The key of a sub-page; (0, 0) names the main page.
@@ -235,6 +237,20 @@ class PageStateSet : public Proxy {
     // Every stored page evaluates its decorations again.
     virtual void refreshDecorations();
 
+    // The shown page's display (PageStateSetDisplay.cpp).
+    // Applies a selection mode to the page; a page it changed is drawn anew (the incomplete
+    // drawing is forgotten). Whether it changed anything.
+    virtual bool setSelectionMode(int mode);
+    // Every stored page drops its whole-page image.
+    virtual void releasePageImages();
+    // While the renderer draws into a canvas, the page returns to its resting view and takes
+    // the mode (with the renderer's own mode bit), the canvas's view level and the hint.
+    virtual void updateDisplayMode(int mode, bool hint);
+    // Every stored page, in map order, detaches what its containers attached.
+    void detachViewers();
+    // The viewport the set's pages show their containers in (never null).
+    const std::shared_ptr<ViewportContext>& getViewportContext() const { return viewport_; }
+
   protected:
     static constexpr uint8_t kEnteredBackwards = 0x01;
     static constexpr uint8_t kRendered = 0x02;
@@ -267,6 +283,14 @@ class PageStateSet : public Proxy {
     // the new one is not zoomed yet; panel view keeps each page's own.
     void carryViewState(const PagePtr& from, const PagePtr& to);
     void dropCaretIndex();
+    // The stored pages, taken under the state lock (empty entries left out).
+    std::vector<PagePtr> storedPages();
+    // Draws the page's layout tree with the options pointed at the page's view, then the
+    // page's decorations over it; 1002 without a layout tree.
+    int renderLayoutTree(RenderDocPage& page, __AbstractCanvas& canvas,
+                         const RenderOptions& options);
+    // Whether pages of different pagination origins may be joined when their ranges touch.
+    bool joinsPaginationOrigins() const;
 
     std::recursive_mutex stateLock_;
     std::unordered_map<SubPageKey, PagePtr, SubPageKeyHash> subPages_;
@@ -299,6 +323,7 @@ class PageStateSet : public Proxy {
     std::pair<uint32_t, uint32_t> navigationRequest_{0, 0};
     std::unique_ptr<CaretIndex> caretIndex_;
     PagePtr caretPage_;
+    std::shared_ptr<ViewportContext> viewport_;
 };
 
 }  // namespace qz

@@ -26,15 +26,17 @@ void PageStateSet::dropCaretIndex() {
     caretPage_.reset();
 }
 
-void PageStateSet::refreshDecorations() {
+std::vector<PageStateSet::PagePtr> PageStateSet::storedPages() {
     std::vector<PagePtr> pages;
-    {
-        std::lock_guard<std::recursive_mutex> lock(stateLock_);
-        for (const auto& entry : subPages_) {
-            if (entry.second) pages.push_back(entry.second);
-        }
+    std::lock_guard<std::recursive_mutex> lock(stateLock_);
+    for (const auto& entry : subPages_) {
+        if (entry.second) pages.push_back(entry.second);
     }
-    for (const PagePtr& page : pages) {
+    return pages;
+}
+
+void PageStateSet::refreshDecorations() {
+    for (const PagePtr& page : storedPages()) {
         page->releaseDecorationMap();
         page->buildDecorationMap();
     }

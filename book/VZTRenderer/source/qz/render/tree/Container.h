@@ -101,6 +101,8 @@ struct ViewportContext {
     // Raised when a page's viewer set the width or height to another value.
     bool widthChanged = false;
     bool heightChanged = false;
+    // The page's overlay (the font flags and legend) is drawn over it.
+    bool overlay = false;
 };
 
 // A container's own linear map and transform origin.

@@ -22,6 +22,7 @@
 #include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/session/FontDebugOverlay.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -494,13 +495,15 @@ int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions&
         canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
     }
     const int result = ContainerRenderer::render(canvas, options, context);
-    drawPageDecorationMap(canvas, options);
+    drawPageDecorationsOver(page, canvas, options);
+    // The page's overlay goes over everything, when its viewport asks for it.
+    const std::shared_ptr<ViewportContext> viewport = page.getViewportContext();
+    if (viewport && viewport->overlay) FontDebugOverlay(page).draw(canvas);
     return result;
 }
 
-void RenderDocPageRenderer::drawPageDecorationMap(__AbstractCanvas& canvas,
-                                                  const RenderOptions& options) {
-    const auto& page = static_cast<const RenderDocPage&>(container());
+void drawPageDecorationsOver(const RenderDocPage& page, __AbstractCanvas& canvas,
+                             const RenderOptions& options) {
     // The map is drawn as the page has it; whoever shows the page builds it first.
     const std::shared_ptr<DecorationInfoMapImpl> map = page.getDecorationMap();
     const DocumentRender* renderer = page.getDocumentRender();

@@ -178,9 +178,11 @@ class RenderDocPageRenderer : public ContainerRenderer {
     // The theme's page colour; behind a first child with an aspect ratio black, with the
     // child's content area in the page colour unless the child is one full-size picture.
     void paintBehindFirstChild(__AbstractCanvas& canvas, const RenderOptions& options);
-    // The decorations of the page's current map over the drawn page (the map is not built
-    // here).
-    void drawPageDecorationMap(__AbstractCanvas& canvas, const RenderOptions& options);
 };
+
+// The decorations of the page's current map over the drawn page (the map is not built here);
+// nothing without a map or a document.
+void drawPageDecorationsOver(const RenderDocPage& page, __AbstractCanvas& canvas,
+                             const RenderOptions& options);
 
 }  // namespace qz

@@ -12,6 +12,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RendererProperties.h"
@@ -71,6 +72,11 @@ bool pagePid(qzsdk::IBookPositionInfo* info, const qzsdk::Position& p, uint64_t&
 RenderDocPage::RenderDocPage(std::shared_ptr<RenderDocSection> section, bool contentView)
     : StandardContainer(makePageStyle(section), kVertical), section_(std::move(section)) {
     documentRender_ = section_ ? section_->getRenderer() : nullptr;
+    // Without image requests the renderer hands no render modes to its pages: they start in
+    // the mode that asks for no better images.
+    const ExperienceSettings* experience =
+        documentRender_ != nullptr ? documentRender_->getExperienceSettings() : nullptr;
+    if (experience != nullptr && !experience->imageRequests) renderMode_.store(1);
     getOrientedProperties().setProperty(kPageIllustrated,
                                         qzsdk::PropertyValue::fromSymbol(kPageInherit), true);
     if (section_ && section_->getBook()) {

@@ -14,13 +14,6 @@ namespace qz {
 
 namespace {
 
-// Whether the renderer draws into a canvas of kind 4; false without renderer or canvas.
-bool drawsIntoKindFour(DocumentRender* renderer) {
-    if (renderer == nullptr) return false;
-    const std::shared_ptr<__AbstractCanvas> canvas = renderer->getCanvas();
-    return canvas && canvas->graphicsContext().type() == AbstractGC::kOpenGL;
-}
-
 // The first container of the tree, depth first, that carries a pan-and-zoom handler.
 Container* firstPanZoomContainer(const Container& root) {
     if (root.getPanZoomHandler()) return const_cast<Container*>(&root);
@@ -36,7 +29,7 @@ Container* firstPanZoomContainer(const Container& root) {
 bool RenderDocPage::isPanelZoomActive() const {
     if (!zoomable_ || !getPanZoomHandler()) return false;
     DocumentRender* renderer = getDocumentRender();
-    return renderer != nullptr && renderer->isWholePageZoomEnabled() && drawsIntoKindFour(renderer);
+    return renderer != nullptr && renderer->isWholePageZoomEnabled() && drawsIntoViewKind(renderer);
 }
 
 Rectangle RenderDocPage::visibleRegion(const Container& container) {
@@ -99,7 +92,7 @@ bool RenderDocPage::syncPageImageZoom(bool refine) {
 
 void RenderDocPage::refreshDecorations(int mode) {
     DocumentRender* renderer = getDocumentRender();
-    const bool kindFour = drawsIntoKindFour(renderer);
+    const bool kindFour = drawsIntoViewKind(renderer);
     std::shared_ptr<AbstractImageLoader> image;
     {
         std::lock_guard<std::mutex> lock(pageImageMutex_);

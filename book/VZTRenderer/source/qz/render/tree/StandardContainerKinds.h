@@ -579,11 +579,7 @@ class RenderDocPage : public StandardContainer {
     bool isOverlayReleased() const { return overlayReleased_; }
     void refreshOverlay() { ++overlayRefreshes_; }
     uint32_t getOverlayRefreshCount() const { return overlayRefreshes_; }
-    // A viewer sizes the page's viewport itself; the containers below read that context, and
-    // the pages without one the default.
-    std::shared_ptr<ViewportContext> getViewportContext() const override {
-        return viewportContext_ ? viewportContext_ : Container::getViewportContext();
-    }
+    // A viewer sizes the page's viewport itself (see getViewportContext below).
     void setViewportSize(float width, float height) {
         if (!viewportContext_) viewportContext_ = std::make_shared<ViewportContext>();
         ViewportContext& v = *viewportContext_;
@@ -595,6 +591,51 @@ class RenderDocPage : public StandardContainer {
     // The page flag of the layout state that laid the page out.
     uint8_t getPageFlag() const { return pageFlag_; }
     void setPageFlag(uint8_t flag) { pageFlag_ = flag; }
+
+    // What the page does while it is shown (RenderDocPageDisplay.cpp).
+    // The viewport a viewer set on the page, else that of the page-state set that holds the
+    // page; an empty record without either.
+    std::shared_ptr<ViewportContext> getViewportContext() const override;
+    // While panel zoom is active the page's own image stands for its loaders.
+    bool queryImageLoaders() const override;
+    // The page image is detached first, then the loaders of the tree.
+    void detachImageLoaders() override;
+    // Detaches what the page's containers have attached: the page image and image loaders.
+    void detachViewers() { detachImageLoaders(); }
+    // Sends a location event of the code into the page's tree, top-most child first; false
+    // when a container stopped it. While it runs, the containers find the dispatch's context
+    // on the page: the page takes part in selection when selecting is asked and it is not
+    // animating.
+    struct EventContext {
+        int renderMode = 0;
+        AtomicWorkHead* missingQueue = nullptr;
+        bool viewLevel = false;
+        bool selecting = false;
+        bool refresh = false;
+    };
+    bool dispatchEvent(int32_t code, bool viewLevel, bool selecting, bool refresh);
+    // The context of the dispatch under way; null between dispatches.
+    const EventContext* getEventContext() const { return eventContext_; }
+    // With a renderer: a page drawn through its image updates the image at the level; any
+    // other page observes the renderer. Then the mode is kept, the page image follows the
+    // zoom and the tree's loaders are updated.
+    using StandardContainer::updateImageLoaders;
+    void updateImageLoaders(int mode, int level, bool refine, DocumentRender* renderer);
+    void notifyAllImageLoaders(int value) { notifyImageLoaders(value); }
+    // Applies a selection mode; whether it differed from the one applied before.
+    bool setSelectionMode(int mode);
+    int getSelectionMode() const { return selectionMode_.load(); }
+    // Drops the whole-page image; the next request makes a new one.
+    void releasePageImage();
+    // Whether the renderer draws into a canvas of the view kind (kind 4).
+    static bool drawsIntoViewKind(const DocumentRender* renderer);
+    // The two page flags handed to the host with the page's metadata (on by default).
+    bool getFirstPageFlag() const { return firstPageFlag_; }
+    bool getSecondPageFlag() const { return secondPageFlag_; }
+    void setPageFlags(bool first, bool second) {
+        firstPageFlag_ = first;
+        secondPageFlag_ = second;
+    }
 
   private:
     void applyPageProperties();
@@ -662,6 +703,10 @@ class RenderDocPage : public StandardContainer {
     uint32_t overlayRefreshes_ = 0;
     std::shared_ptr<ViewportContext> viewportContext_;
     uint8_t pageFlag_ = 0;
+    std::atomic<int> selectionMode_{0};
+    const EventContext* eventContext_ = nullptr;
+    bool firstPageFlag_ = true;
+    bool secondPageFlag_ = true;
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

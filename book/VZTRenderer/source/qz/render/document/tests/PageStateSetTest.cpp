@@ -3,10 +3,14 @@
 // backwards, and what unloading refuses; the cache manager's trimming order.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/LayoutStateRecord.h"
@@ -17,10 +21,15 @@
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/resources/ImageLoader.h"
 #include "qz/render/session/CaretIndex.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -426,6 +435,199 @@ TEST_F(PageStateSetTest, RefreshedDecorationsAreEvaluatedAgainOnEveryStoredPage)
     EXPECT_NE(panel->getDecorationMap(), nullptr);
     set->refreshDecorations();
     EXPECT_NE(main->getDecorationMap(), first) << "made again, not kept";
+}
+
+
+TEST_F(PageStateSetTest, TheShownPageTakesSelectionAndDisplayModes) {
+    struct Case {
+        const char* what;
+        std::function<bool(PageStateSet&)> act;
+        bool answer;
+        bool incompleteAfter;
+    };
+    const Case cases[] = {
+        {"the mode the page has", [](PageStateSet& s) { return s.setSelectionMode(0); }, false,
+         true},
+        {"a new mode", [](PageStateSet& s) { return s.setSelectionMode(3); }, true, false},
+        {"the new mode again", [](PageStateSet& s) { return s.setSelectionMode(3); }, false,
+         true},
+    };
+    SetPtr set = PageStateSet::create(page(2));
+    set->setRenderer(&book_.renderer());
+    for (const Case& c : cases) {
+        set->setRenderIncomplete(true);
+        EXPECT_EQ(c.act(*set), c.answer) << c.what;
+        EXPECT_EQ(set->isRenderIncomplete(), c.incompleteAfter) << c.what;
+    }
+    EXPECT_EQ(set->getPage(false)->getSelectionMode(), 3);
+
+    // The display mode reaches the page only while the renderer draws into a canvas; the
+    // renderer's own mode bit is added.
+    const auto shown = set->getPage(false);
+    set->updateDisplayMode(4, false);
+    EXPECT_EQ(shown->getRenderMode(), 0) << "no canvas yet";
+    ASSERT_TRUE(book_.renderer().ensureCanvas(kBufferRGB24, 300, 400));
+    set->updateDisplayMode(4, false);
+    EXPECT_EQ(shown->getRenderMode(), 4);
+    book_.renderer().enableRenderMode();
+    set->updateDisplayMode(4, true);
+    EXPECT_EQ(shown->getRenderMode(), 5);
+    book_.renderer().disableRenderMode();
+}
+
+// Records the image loader calls that concern the page's display.
+class DetachRecorder : public AbstractImageLoader {
+  public:
+    explicit DetachRecorder(std::vector<int>& log, int id) : log_(log), id_(id) {}
+    void detach() override { log_.push_back(id_); }
+
+  private:
+    std::vector<int>& log_;
+    int id_;
+};
+
+TEST_F(PageStateSetTest, EveryStoredPageLosesItsImageAndDetachesItsLoaders) {
+    SetPtr set = PageStateSet::create(page(2));
+    set->setRenderer(&book_.renderer());
+    set->storeSubPage(5, 1, page(3));
+    const auto main = set->getSubPage(0, 0);
+    const auto panel = set->getSubPage(5, 1);
+    const auto mainImage = main->getPageImage();
+    const auto panelImage = panel->getPageImage();
+    ASSERT_NE(mainImage, nullptr);
+    EXPECT_EQ(main->getPageImage(), mainImage) << "kept until released";
+    set->releasePageImages();
+    EXPECT_NE(main->getPageImage(), mainImage);
+    EXPECT_NE(panel->getPageImage(), panelImage);
+
+    std::vector<int> detached;
+    main->setImageLoader(std::make_shared<DetachRecorder>(detached, 1));
+    panel->setImageLoader(std::make_shared<DetachRecorder>(detached, 2));
+    set->detachViewers();
+    std::sort(detached.begin(), detached.end());
+    EXPECT_EQ(detached, (std::vector<int>{1, 2}));
+}
+
+// A box that records the location events sent through its page, with the dispatch's context.
+class EventRecordingBox : public StandardContainer {
+  public:
+    struct Seen {
+        int32_t kind;
+        bool selecting;
+        bool viewLevel;
+    };
+    EventRecordingBox()
+        : StandardContainer(std::make_shared<RenderPropertyList>(nullptr), kVertical) {}
+    bool onLocationEvent(const LocationEvent& event, const Point& point) override {
+        const auto* root = dynamic_cast<const RenderDocPage*>(getPageRoot());
+        const RenderDocPage::EventContext* context = root ? root->getEventContext() : nullptr;
+        EXPECT_NE(context, nullptr) << "the page's context is there while the event runs";
+        if (context) seen.push_back({event.getKind(), context->selecting, context->viewLevel});
+        return StandardContainer::onLocationEvent(event, point);
+    }
+    std::vector<Seen> seen;
+};
+
+EventRecordingBox* addRecordingBox(RenderDocPage& page) {
+    auto* box =
+        static_cast<EventRecordingBox*>(page.adoptChild(std::make_unique<EventRecordingBox>()));
+    box->setParent(&page);
+    return box;
+}
+
+TEST_F(PageStateSetTest, AnEventSentThroughThePageRootReachesItsContainers) {
+    auto shown = page(2);
+    EventRecordingBox* box = addRecordingBox(*shown);
+    EXPECT_TRUE(shown->dispatchEvent(6, true, true, false));
+    ASSERT_EQ(box->seen.size(), 1u);
+    EXPECT_EQ(box->seen[0].kind, 6);
+    EXPECT_TRUE(box->seen[0].selecting);
+    EXPECT_TRUE(box->seen[0].viewLevel);
+    EXPECT_EQ(shown->getEventContext(), nullptr) << "cleared when the dispatch ends";
+
+    // The preloader's rebuilt page, handed back while shown, learns where it is.
+    SetPtr set = PageStateSet::create(shown);
+    auto rebuilt = page(2);
+    EventRecordingBox* rebuiltBox = addRecordingBox(*rebuilt);
+    set->replaceSubPage(0, 0, rebuilt, true);
+    ASSERT_EQ(rebuiltBox->seen.size(), 1u);
+    EXPECT_EQ(rebuiltBox->seen[0].kind, 0);
+    EXPECT_TRUE(rebuiltBox->seen[0].selecting);
+    EXPECT_EQ(box->seen.size(), 1u) << "the old page hears nothing";
+    // A sub-page that is not shown is only stored.
+    auto other = page(3);
+    EventRecordingBox* otherBox = addRecordingBox(*other);
+    set->replaceSubPage(5, 1, other, false);
+    EXPECT_TRUE(otherBox->seen.empty());
+}
+
+TEST_F(PageStateSetTest, TouchingPagesOfAnotherPaginationAreJoinedWhenTheSettingsAllowIt) {
+    std::vector<SetPtr> sets = chain({0, 1});
+    SetPtr touching = PageStateSet::create(page(2));
+    touching->getPageRecord()->paginationOrigin = 77;
+    ASSERT_TRUE(sets[1]->insertAfter(touching, true));
+    SetPtr far = PageStateSet::create(page(5));
+    far->getPageRecord()->paginationOrigin = 78;
+    ASSERT_TRUE(touching->insertAfter(far, true));
+    auto settings = std::make_shared<LayoutSettings>();
+    for (const SetPtr& set : {sets[1], touching, far}) set->setLayoutSettings(settings);
+    for (const bool join : {false, true}) {
+        settings->startIndexingNearFocus = join;
+        EXPECT_EQ(sets[1]->isLinkContiguous(true), join) << join;
+        EXPECT_EQ(touching->isLinkContiguous(false), join) << join;
+        EXPECT_FALSE(touching->isLinkContiguous(true)) << "ranges apart stay untrusted";
+    }
+}
+
+
+// Reaches the drawing of a page from its layout tree, which the process's fixed debug flags
+// leave to pages that draw themselves.
+class TreeDrawingSet : public PageStateSet {
+  public:
+    using PageStateSet::registerSet;
+    using PageStateSet::renderLayoutTree;
+};
+
+// Dark pixels of a drawn page.
+int darkPixels(__CairoCanvas& canvas) {
+    cairo_surface_t* surface = canvas.surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int dark = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            if (data[y * stride + 4 * x + 1] < 128) ++dark;
+        }
+    }
+    return dark;
+}
+
+TEST_F(PageStateSetTest, ThePageDrawnFromItsLayoutTreeShowsTheTextItDrawsItself) {
+    // The book's text in the device fonts.
+    testing::useBookText(true);
+    struct StandInBack {
+        ~StandInBack() { testing::useBookText(false); }
+    } standInBack;
+    SetPtr laid = book_.renderer().getPageSetAtPosition(PagedBook::position(1, 2, 0), true);
+    ASSERT_NE(laid, nullptr);
+    const auto shown = laid->getPage(true);
+    ASSERT_NE(shown, nullptr);
+    auto made = std::make_shared<TreeDrawingSet>();
+    TreeDrawingSet::registerSet(made);
+    TreeDrawingSet& drawer = *made;
+    drawer.setRenderer(&book_.renderer());
+    const RenderOptions options{RenderSettings()};
+    __CairoCanvas fromTree(300, 400, kBufferRGB24, nullptr, 0);
+    fromTree.fillWithColor(1, 1, 1, 1);
+    EXPECT_EQ(drawer.renderLayoutTree(*shown, fromTree, options), 1001);
+    __CairoCanvas itself(300, 400, kBufferRGB24, nullptr, 0);
+    itself.fillWithColor(1, 1, 1, 1);
+    EXPECT_EQ(shown->render(itself, options), 1001);
+    const int tree = darkPixels(fromTree);
+    const int own = darkPixels(itself);
+    EXPECT_GT(own, 500);
+    EXPECT_NEAR(tree, own, own / 10) << "the same lines of text, drawn either way";
 }
 
 }  // namespace

@@ -421,6 +421,27 @@ TEST_F(TextDrawingTest, ARunBackgroundImageIsTiledUnderItsRunOnly) {
 
 // The glyph batches of one run --------------------------------------------------------------
 
+TEST_F(TextDrawingTest, APageWhoseViewportAsksForItIsDrawnWithItsFontOverlay) {
+    auto p = addParagraph(aliceFirstParagraph());
+    const std::string& text = aliceFirstParagraph();
+    span(*p, byteToCharIndex(text, "very tired"), 10)
+        ->setProperty(qzSymbol("font_style"), symbol(qzSymbol("italic")));
+    layOut();
+    settings->fontSize.assign(20, SettingUnit::Pixels);
+    settings->setMargin(Margin::Bottom, 40, SettingUnit::Pixels);
+    // The page's viewport comes from the page-state set that holds it.
+    const std::shared_ptr<PageStateSet> set = PageStateSet::create(nullptr);
+    page->setPageState(set, nullptr);
+    ASSERT_EQ(page->getViewportContext(), set->getViewportContext());
+    auto plain = draw();
+    set->getViewportContext()->overlay = true;
+    auto overlaid = draw();
+    // The flags mark the upright and the italic font on the text; the legend sits at the bottom.
+    EXPECT_GT(inkIn(overlaid->surface(), 0, 0, static_cast<int>(kWidth), 40),
+              inkIn(plain->surface(), 0, 0, static_cast<int>(kWidth), 40));
+    expectGoldenPicture("page_font_overlay", overlaid->surface());
+}
+
 TEST_F(TextDrawingTest, GlyphsGoToTheCanvasInBatchesAndEmptyGlyphsNever) {
     const auto font = style(20)->getFontInfo().getFontInstance();
     ASSERT_TRUE(font);
