@@ -129,8 +129,8 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     const float fontSize =
         getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
     text::LineSlot band = slot;
-    flowRegions.findLineSpace(band, std::const_pointer_cast<RenderPropertyList>(childStyle),
-                              columnWidth, fontSize, columnWidth, false, false, false);
+    findBlockBand(*state, *structure, band, std::const_pointer_cast<RenderPropertyList>(childStyle),
+                  columnWidth, columnWidth, false, false, fontSize);
     const bool atTop = flowRegions.currentIsEmpty();
     if (band.width <= 0 || band.height <= 0) {
         if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
