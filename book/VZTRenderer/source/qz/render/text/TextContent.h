@@ -116,8 +116,8 @@ class TextContent : public Container, public TextContentServices {
     // (in the next column when it has no room in this one); one with no room in either waits
     // in the state for the next page. A box at the bottom moves down to the content's bottom
     // when atBottom is set. Whether it was placed.
-    bool placePageBox(const std::shared_ptr<LayoutState>& state, const std::shared_ptr<PageBox>& box,
-                      bool atBottom, LayoutResult& into);
+    bool placePageBox(const std::shared_ptr<LayoutState>& state,
+                      const std::shared_ptr<PageBox>& box, bool atBottom, LayoutResult& into);
     // Places the components embedded in the line's characters as page boxes.
     void layoutAnchoredComponents(const TextLine& line, RenderParagraph& paragraph,
                                   const std::shared_ptr<LayoutState>& state, LayoutResult& into);
@@ -235,10 +235,9 @@ class TextContent : public Container, public TextContentServices {
     // part way through. A band in a column not yet visited first takes the floats still
     // pending from the page before; when one went there the slot is emptied and no band is
     // found. Whether exclusions narrowed the band.
-    bool findBlockBand(LayoutState& state, const qzsdk::IStructure& structure,
-                       text::LineSlot& slot, const std::shared_ptr<RenderPropertyList>& style,
-                       float neededWidth, float available, bool widthGiven, bool heightGiven,
-                       float neededHeight);
+    bool findBlockBand(LayoutState& state, const qzsdk::IStructure& structure, text::LineSlot& slot,
+                       const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
+                       float available, bool widthGiven, bool heightGiven, float neededHeight);
     // A block beside floats whose size is not stated (at most one of width and height, as a
     // share) and that is not cropped takes the largest free area around them.
     static bool wantsFreeArea(qzsdk::IStructure& structure, const RenderPropertyList* style);
@@ -335,9 +334,6 @@ class TextContent : public Container, public TextContentServices {
     // Places a float that stays: it becomes a child in its column, its outline an exclusion,
     // its result the content's, and one that goes on is left pending for the next page.
     void commitFloat(qzsdk::IStructure& structure, LayoutState& state, LaidOutFloat& laid);
-    // A float cut at the page's end whose margin box ends above its column's height limit
-    // gets the gap as bottom margin, so that it reaches the limit.
-    void reachColumnLimit(Container& floatBox);
     // Places one float at the left or right of the band below the text placed so far.
     FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                      const std::shared_ptr<LayoutState>& state,

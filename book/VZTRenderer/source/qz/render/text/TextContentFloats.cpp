@@ -213,7 +213,6 @@ void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
     Container* floatBox = laid.child.release();
     ++lastChildIndex;
     addChildAt(floatBox, static_cast<size_t>(lastChildIndex));
-    if (laid.result.hasStatus(kFloatContinues)) reachColumnLimit(*floatBox);
     flowRegions.registerFloat(floatBox, laid.edge.y, lastChildIndex);
     addEdges({laid.edge}, floatBox);
     layoutResult.merge(laid.result);
@@ -221,19 +220,6 @@ void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
     if (laid.splittable) settleSplitFloat(*floatBox, state, laid.result);
     applyFloatBias(*floatBox, floatStructureSymbol(structure, qzsdk::qzSymbol("qz.float_bias"),
                                                    qzsdk::qzSymbol("auto")));
-}
-
-void TextContent::reachColumnLimit(Container& floatBox) {
-    if (!floatBox.isSideSplit(BoxEdges::kBottom)) return;
-    const int32_t index = flowRegions.currentColumn();
-    if (index < 0 || index >= flowRegions.getColumnCount()) return;
-    const float limit = flowRegions.columns()[static_cast<size_t>(index)].heightLimit;
-    const Rectangle margin = floatBox.getMarginRect();
-    const float gap = limit - (floatBox.getPositionOffsets().getNumber(BoxEdges::kTop) + margin.height);
-    // Only a float that ends above the limit grows, down to it.
-    if (gap <= kContentFloatTolerance) return;
-    BoxEdges& own = floatBox.getMutableMargin();
-    own.setSide(BoxEdges::kBottom, floatBox.getMarginBottom() + gap, BoxEdges::kSet);
 }
 
 std::unique_ptr<Container> TextContent::makeFloatChild(

@@ -244,29 +244,6 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
     }
 }
 
-// A text float cut at the end of its page reaches down to the end of its column: its bottom
-// margin takes up the gap below its last line, so no text of the story slips under it.
-TEST_F(TextPaginationTest, ACutTextFloatReachesTheEndOfItsColumn) {
-    const std::vector<std::string> words = generatedStory(40);
-    std::vector<NestedItem> items = storyWithSplitFloat(words);
-    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, ""});
-    openTextBook(nestedBookText(items));
-    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
-    const auto pages = paginate(*state);
-    ASSERT_GE(pages.size(), 2u);
-    const qz::Container* cut = nullptr;
-    for (const qz::Container* c : qz::ContainerUtils::getDescendantsByType(pages[0]->page.get(), 18)) {
-        if (c->getElementId() == kSplitFloatId) cut = c;
-    }
-    ASSERT_NE(cut, nullptr);
-    ASSERT_TRUE(cut->isSideSplit(qz::BoxEdges::kBottom));
-    const qz::Container* content = cut->getParent();
-    ASSERT_NE(content, nullptr);
-    const float bottom =
-        cut->getPositionOffsets().getNumber(qz::BoxEdges::kTop) + cut->getMarginRect().height;
-    EXPECT_NEAR(bottom, content->getContentRect().height, 0.5f);
-}
-
 // The children of the page's text content that stand for the element: page, x, y of each
 // (lines of a paragraph, a block), one row per child, in the content's coordinates.
 std::string placedChildren(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
