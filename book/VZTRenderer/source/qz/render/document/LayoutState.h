@@ -373,6 +373,20 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>>;
     TableDataMap copyTableData() const;
     void restoreTableData(TableDataMap tables);
+
+    // The per-structure record the pagination keeps: a pointer and a flag byte by structure
+    // id. A set flag byte makes the float layout lay that structure out as a block.
+    struct StructureRecord {
+        const void* pointer = nullptr;
+        uint8_t flags = 0;
+    };
+    void setStructureRecord(qzsdk::ElementID structure, StructureRecord record) {
+        structureRecords_[structure] = record;
+    }
+    bool isStructureFlagged(qzsdk::ElementID structure) const {
+        const auto it = structureRecords_.find(structure);
+        return it != structureRecords_.end() && it->second.flags != 0;
+    }
     // Rewrites a page template's properties before it is laid out: connected page spreads,
     // then the reading view's panel zoom, the stored layout of fixed-layout books and the
     // panel templates of books with publisher panels.
@@ -466,7 +480,9 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     bool knowsContentSize_ = false;
-    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;    std::shared_ptr<GeneratedElementProperties> generatedProperties_;
+    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;
+    std::shared_ptr<GeneratedElementProperties> generatedProperties_;
+    std::unordered_map<qzsdk::ElementID, StructureRecord> structureRecords_;
 };
 
 // The container of a book structure: the one cached for its element when it was made for the

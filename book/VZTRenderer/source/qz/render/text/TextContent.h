@@ -17,6 +17,7 @@
 
 namespace qz {
 
+class PageBox;
 class RenderDocSection;
 class RenderParagraph;
 class TextFlow;
@@ -109,6 +110,17 @@ class TextContent : public Container, public TextContentServices {
     // Lays one paragraph out without a flow (text wrappers and list markers).
     void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
                                const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
+
+    // Page boxes.
+    // Places a box in the area the columns give its style, below the boxes already placed
+    // (in the next column when it has no room in this one); one with no room in either waits
+    // in the state for the next page. A box at the bottom moves down to the content's bottom
+    // when atBottom is set. Whether it was placed.
+    bool placePageBox(const std::shared_ptr<LayoutState>& state,
+                      const std::shared_ptr<PageBox>& box, bool atBottom, LayoutResult& into);
+    // Places the components embedded in the line's characters as page boxes.
+    void layoutAnchoredComponents(const TextLine& line, RenderParagraph& paragraph,
+                                  const std::shared_ptr<LayoutState>& state, LayoutResult& into);
 
     // Exclusions.
     void importPageEdges(const ShapeEdgeList& edges, bool clearFirst);
@@ -218,16 +230,31 @@ class TextContent : public Container, public TextContentServices {
         qzsdk::ElementID id = 0;
         std::shared_ptr<ContentFlowIterator> saved;
     };
+    // The band of a block in the slot: the columns' band for the size it needs below the
+    // floats it must clear, taken as a continuation when the state holds the block's flow
+    // part way through. A band in a column not yet visited first takes the floats still
+    // pending from the page before; when one went there the slot is emptied and no band is
+    // found. Whether exclusions narrowed the band.
+    bool findBlockBand(LayoutState& state, const qzsdk::IStructure& structure, text::LineSlot& slot,
+                       const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
+                       float available, bool widthGiven, bool heightGiven, float neededHeight);
     // A block beside floats whose size is not stated (at most one of width and height, as a
     // share) and that is not cropped takes the largest free area around them.
     static bool wantsFreeArea(qzsdk::IStructure& structure, const RenderPropertyList* style);
-    // Lays the block out into the largest free rectangle of its column beside the content's
-    // exclusions, below the band's top; true, with the child, its result and the band replaced,
-    // when that places something.
+    // Lays the block out into the largest free rectangle beside the content's exclusions, in
+    // its column below the band's top, else in the columns after it; true, with the child,
+    // its result and the band replaced, when that places something.
     bool layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
                             const std::shared_ptr<qzsdk::IStructure>& structure,
                             std::unique_ptr<Container>& child, LayoutResult& own,
                             text::LineSlot& band);
+    // Lays the block out into the largest free rectangle of the target beside the content's
+    // exclusions whose top is at least a fifth of the target's width wide; true, with the
+    // child, its result and the band replaced, when that places something.
+    bool layoutInFreeRect(const std::shared_ptr<LayoutState>& state,
+                          const std::shared_ptr<qzsdk::IStructure>& structure,
+                          const Rectangle& target, std::unique_ptr<Container>& child,
+                          LayoutResult& own, text::LineSlot& band);
     // The band of a salient block: the rectangle the columns give a float of its style.
     void bandForSalientBlock(const RenderPropertyList& style, text::LineSlot& band) const;
     // A block that placed nothing in its band is laid out once more, in a fresh container and
@@ -271,12 +298,42 @@ class TextContent : public Container, public TextContentServices {
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
                                const RenderParagraph& paragraph) const;
 
+    // The boxes waiting in the state are placed before the text, until one is not.
+    void layoutPageBoxes(const std::shared_ptr<LayoutState>& state);
+    // Where a page box goes: the columns' rectangle for its style (in the next column when
+    // asked) below the boxes placed, the margins it takes at its sides, and whether it sits
+    // at the bottom (its float flags say so).
+    struct PageBoxArea {
+        Rectangle area;
+        float left = 0;
+        float right = 0;
+        bool atBottom = false;
+    };
+    PageBoxArea pageBoxArea(const PageBox& box, bool nextColumn) const;
+
     // Floats.
     enum class FloatOutcome { Placed, Deferred, AsBlock, Skipped };
     // Lays the flow's current float out: beside the text, as a block, or left for the next
     // page; true when the pass must stop (a float turned into a block found no room).
     bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
                          text::LineSlot& slot, bool& noRoom);
+    // A float laid out and found to stay: its container, its result, its outline in the
+    // content, and whether its text breaks over pages.
+    struct LaidOutFloat {
+        std::unique_ptr<Container> child;
+        LayoutResult result;
+        ShapeEdge edge;
+        bool splittable = false;
+    };
+    // Lays one float out and decides what becomes of it: it stays (Placed, laid out into
+    // laid, positioned at the left or right of its band), becomes a block, or waits for the
+    // next page (its own flow as it was).
+    FloatOutcome layoutFloat(const std::shared_ptr<qzsdk::IStructure>& structure,
+                             const std::shared_ptr<LayoutState>& state, const text::LineSlot& slot,
+                             LaidOutFloat& laid);
+    // Places a float that stays: it becomes a child in its column, its outline an exclusion,
+    // its result the content's, and one that goes on is left pending for the next page.
+    void commitFloat(qzsdk::IStructure& structure, LayoutState& state, LaidOutFloat& laid);
     // Places one float at the left or right of the band below the text placed so far.
     FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                      const std::shared_ptr<LayoutState>& state,

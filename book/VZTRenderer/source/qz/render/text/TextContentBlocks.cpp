@@ -129,14 +129,16 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     const float fontSize =
         getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
     text::LineSlot band = slot;
-    flowRegions.findLineSpace(band, std::const_pointer_cast<RenderPropertyList>(childStyle),
-                              columnWidth, fontSize, columnWidth, false, false, false);
+    findBlockBand(*state, *structure, band, std::const_pointer_cast<RenderPropertyList>(childStyle),
+                  columnWidth, columnWidth, false, false, fontSize);
     const bool atTop = flowRegions.currentIsEmpty();
     if (band.width <= 0 || band.height <= 0) {
         if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
         noRoom = true;
         return true;
     }
+    // Boxes the block adds to the page while it lays out reach this content's lines too.
+    const size_t pageEdgesBefore = state->pageEdges.edges().size();
     // The block's own flow is kept under its id while it lays out, so that a block taller
     // than what is left of the column goes on where it stopped on the next page.
     const qzsdk::ElementID blockId = structure->getElementID();
@@ -172,6 +174,9 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         noRoom = true;
         return true;
     }
+    if (state->pageEdges.edges().size() != pageEdgesBefore) {
+        importPageEdges(state->pageEdges, false);
+    }
     placeAtBand(*child, band);
     // A block beside floats stands in a band they narrowed.
     child->setStateFlag(Container::kTextKindFlag, band.narrowed != 0);
@@ -195,6 +200,11 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     flow->skipItem();
     endBlockFlows(*state, structure);
     slot.columnIndex = flowRegions.currentColumn();
+    // A block whose layout lets it run past the page's end ends the page.
+    if (const std::shared_ptr<PaginationLayoutPolicy> policy = placed->getPaginationLayoutPolicy();
+        policy && policy->allowsVerticalOverflow()) {
+        return true;
+    }
     if (blockSymbolOf(*structure, qzsdk::qzSymbol("break_after"), 0) == always) {
         layoutResult.setStatus(kBlockForcedBreak, true);
         return true;

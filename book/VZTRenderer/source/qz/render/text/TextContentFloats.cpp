@@ -58,6 +58,25 @@ void TextContent::setupColumnsFor(const std::shared_ptr<LayoutState>& state,
 TextContent::FloatOutcome TextContent::placeFloatStructure(
     const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
     const text::LineSlot& slot) {
+    LaidOutFloat laid;
+    const FloatOutcome outcome = layoutFloat(structure, state, slot, laid);
+    if (outcome != FloatOutcome::Placed) {
+        // A float that placed nothing here with qz.float_bias qz.at leaves the column to the
+        // text after it.
+        if (outcome == FloatOutcome::Deferred && structure && structure->getPropertyList() &&
+            floatStructureSymbol(*structure, qzsdk::qzSymbol("qz.float_bias"), 0) ==
+                qzsdk::qzSymbol("qz.at")) {
+            flowRegions.closeColumn();
+        }
+        return outcome;
+    }
+    commitFloat(*structure, *state, laid);
+    return FloatOutcome::Placed;
+}
+
+TextContent::FloatOutcome TextContent::layoutFloat(
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    const text::LineSlot& slot, LaidOutFloat& laid) {
     if (!structure || !state || !structure->getPropertyList()) return FloatOutcome::Skipped;
     const uint32_t flags = FloatLayout::floatFlags(*structure->getPropertyList());
     const qzsdk::ElementID id = structure->getElementID();
@@ -70,8 +89,11 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
                    ? FloatOutcome::Deferred
                    : FloatOutcome::AsBlock;
     }
-    // A float the text cannot go around as one box is a block at once.
-    if (FloatLayout::isComplexFloat(*structure)) return FloatOutcome::AsBlock;
+    // A float the text cannot go around as one box, or one the pagination asks to be a block,
+    // is a block at once.
+    if (state->isStructureFlagged(id) || FloatLayout::isComplexFloat(*structure)) {
+        return FloatOutcome::AsBlock;
+    }
     std::unique_ptr<Container> child = makeFloatChild(structure, state, flags);
     if (!child) {
         logError("text content: no container for a float");
@@ -167,19 +189,37 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     }
     const float x = (flags & FloatLayout::kRight) != 0 ? band.x + band.width - box.width : band.x;
     child->setPositionOffset(x, band.y);
-    Container* floatBox = child.release();
+    // A float that goes on on the next page while more than half of it lies outside what is
+    // left of its column, with floats pending already, waits for the next page whole.
+    if (own.hasStatus(kFloatContinues) || FloatLayout::hasPendingFloats(*this, *state)) {
+        const Rectangle remaining = flowRegions.currentFreeRect();
+        const Rectangle border{x + child->getMarginLeft(), band.y + child->getMarginTop(),
+                               child->getBorderBoxWidth(), child->getBorderBoxHeight()};
+        if (remaining.width > 0 && !FloatLayout::isMostlyInside(remaining, border)) {
+            if (splittable) restoreStructureFlow(*state, kept);
+            return FloatOutcome::Deferred;
+        }
+    }
+    laid.child = std::move(child);
+    laid.result = own;
+    laid.edge = ShapeEdge{band.y, box.height, x, x, x + box.width, x + box.width};
+    laid.edge.extra = flags;
+    laid.splittable = splittable;
+    return FloatOutcome::Placed;
+}
+
+void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
+                              LaidOutFloat& laid) {
+    Container* floatBox = laid.child.release();
     ++lastChildIndex;
     addChildAt(floatBox, static_cast<size_t>(lastChildIndex));
-    flowRegions.registerFloat(floatBox, band.y, lastChildIndex);
-    ShapeEdge edge{band.y, box.height, x, x, x + box.width, x + box.width};
-    edge.extra = flags;
-    addEdges({edge}, floatBox);
-    layoutResult.merge(own);
+    flowRegions.registerFloat(floatBox, laid.edge.y, lastChildIndex);
+    addEdges({laid.edge}, floatBox);
+    layoutResult.merge(laid.result);
     layoutResult.addElementRangeAlways(getElementId(), 0);
-    if (splittable) settleSplitFloat(*floatBox, *state, own);
-    applyFloatBias(*floatBox, floatStructureSymbol(*structure, qzsdk::qzSymbol("qz.float_bias"),
+    if (laid.splittable) settleSplitFloat(*floatBox, state, laid.result);
+    applyFloatBias(*floatBox, floatStructureSymbol(structure, qzsdk::qzSymbol("qz.float_bias"),
                                                    qzsdk::qzSymbol("auto")));
-    return FloatOutcome::Placed;
 }
 
 std::unique_ptr<Container> TextContent::makeFloatChild(

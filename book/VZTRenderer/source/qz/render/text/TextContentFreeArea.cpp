@@ -47,13 +47,27 @@ bool TextContent::layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
                                      const std::shared_ptr<qzsdk::IStructure>& structure,
                                      std::unique_ptr<Container>& child, LayoutResult& own,
                                      text::LineSlot& band) {
-    const int32_t index = band.columnIndex >= 0 ? band.columnIndex : flowRegions.currentColumn();
-    if (index < 0 || index >= flowRegions.getColumnCount()) return false;
-    const ColumnBox& column = flowRegions.columns()[static_cast<size_t>(index)];
-    const Rectangle target{column.x, band.y, column.width, column.heightLimit - band.y};
+    const int32_t first = band.columnIndex >= 0 ? band.columnIndex : flowRegions.currentColumn();
+    for (int32_t index = std::max(first, 0); index < flowRegions.getColumnCount(); ++index) {
+        // The band's column from the band's top, a later one from what it holds.
+        const ColumnBox& column = flowRegions.columns()[static_cast<size_t>(index)];
+        const float top = index == first ? band.y : column.usedHeight;
+        const Rectangle target{column.x, top, column.width, column.heightLimit - top};
+        if (layoutInFreeRect(state, structure, target, child, own, band)) {
+            band.columnIndex = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TextContent::layoutInFreeRect(const std::shared_ptr<LayoutState>& state,
+                                   const std::shared_ptr<qzsdk::IStructure>& structure,
+                                   const Rectangle& target, std::unique_ptr<Container>& child,
+                                   LayoutResult& own, text::LineSlot& band) {
     if (target.width <= 0 || target.height <= 0) return false;
     const Rectangle free =
-        findFreeRectangle(target, exclusionEdges.edges(), kFreeAreaTopShare * column.width,
+        findFreeRectangle(target, exclusionEdges.edges(), kFreeAreaTopShare * target.width,
                           {target.width, target.height}, {0.0f, 0.0f});
     if (free.width <= 0 || free.height <= 0) return false;
     std::unique_ptr<Container> fresh = state->buildContainer(structure, this);
@@ -93,10 +107,14 @@ bool TextContent::layoutBlockAgain(const std::shared_ptr<LayoutState>& state,
                                    text::LineSlot& band) {
     const float columnWidth =
         flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
-    const float needed = std::max(band.height + 1, child->getMinHeight(child->getOrientation(), nullptr));
+    // Below the first band's height, and at least as tall as the child must be.
+    const float needed =
+        std::max({band.height + 1, child->getMinHeight(child->getOrientation(), nullptr),
+                  static_cast<float>(own.getValue())});
     text::LineSlot again = slot;
-    flowRegions.findLineSpace(again, std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()),
-                              columnWidth, needed, columnWidth, true, true, false);
+    findBlockBand(*state, *structure, again,
+                  std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()),
+                  columnWidth, columnWidth, true, true, needed);
     if (again.width <= 0 || again.height <= 0) return false;
     std::unique_ptr<Container> fresh = state->buildContainer(structure, this);
     if (!fresh) return false;

@@ -120,6 +120,7 @@ bool TextContent::initLayout(TextFlow* flow) {
     flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()), getWidth(),
                         false);
     fitTextForced_ = isFitTextForced() ? 1 : 0;
+    layoutPageBoxes(state);
     flow->floatsPending = false;
     return true;
 }
@@ -373,6 +374,8 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
     if (!footnote && layout != nullptr && !layout->currentSlot.exclusions.empty()) {
         FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions, true);
     }
+    // Components embedded in the line's characters stand on the page beside it.
+    if (flow != nullptr) layoutAnchoredComponents(placed, paragraph, flow->getLayoutState(), into);
     // The characters the text layout moved past for this line: the line's own range can
     // differ from them by the white space or cluster it starts after.
     const uint32_t n = layout != nullptr && layout->nextChar > static_cast<int32_t>(startChar)

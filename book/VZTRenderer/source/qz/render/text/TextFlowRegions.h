@@ -165,6 +165,8 @@ class TextFlowRegions {
     void addHeight(const TextLine* line, float height);
     void markFull(bool full);
     bool isFull() const;
+    // How many columns have been marked full or not full.
+    int32_t markedColumnCount() const { return static_cast<int32_t>(fullColumns_.size()); }
     bool hasNoFootnotes(const text::LineSlot& slot) const;
     bool currentIsEmpty() const;
     Container* firstChild() const;

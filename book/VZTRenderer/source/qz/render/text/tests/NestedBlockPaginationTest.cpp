@@ -29,12 +29,14 @@ struct NestedItem {
 
 // A text storage book of the items: outer paragraphs get ids 100, 101, …; the paragraphs of
 // the container at item i get ids 1000 + 100 × i, 1001 + 100 × i, …, one position each.
-std::string nestedBookText(const std::vector<NestedItem>& items) {
+std::string nestedBookText(const std::vector<NestedItem>& items,
+                           const std::string& templateProperties = "") {
     std::ostringstream out;
     out << "QuorinDigitalBook\n"
         << "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
            "sections: [c1]}]}\n"
-        << "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
+        << "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1"
+        << templateProperties << "}]}\n"
         << "storyline::{story_name: s1, content_list: [";
     std::vector<std::pair<uint32_t, size_t>> positions;  // element, length in reading order
     for (size_t i = 0; i < items.size(); ++i) {
@@ -240,6 +242,54 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
         }
         EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
     }
+}
+
+// The children of the page's text content that stand for the element: page, x, y of each
+// (lines of a paragraph, a block), one row per child, in the content's coordinates.
+std::string placedChildren(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
+    std::string out = "# page\telement\tx\ty\theight\n";
+    char row[96];
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const qz::Container* content :
+             qz::ContainerUtils::getDescendantsByType(pages[p]->page.get(), 18)) {
+            if (content->getElementId() != 10) continue;
+            for (const qz::Container* c : content->getChildren()) {
+                const qz::BoxEdges& at = c->getPositionOffsets();
+                std::snprintf(row, sizeof row, "%zu\t%u\t%.1f\t%.1f\t%.1f\n", p + 1,
+                              c->getElementId(), at.getNumber(qz::BoxEdges::kLeft),
+                              at.getNumber(qz::BoxEdges::kTop), c->getMarginRect().height);
+                out += row;
+            }
+        }
+    }
+    return out;
+}
+
+// A block that does not fit what is left of the first column is laid out once more, in a
+// band of the next column, instead of ending the page there.
+TEST_F(TextPaginationTest, ABlockWithNoRoomLeftTakesABandInTheNextColumn) {
+    const std::vector<std::string> words = generatedStory(16);
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, ""});
+    const qzsdk::ElementID blockId = 103;
+    items.push_back({"", {560}, ""});
+    for (size_t i = 3; i < 16; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(
+        items, ", column_count: 2, column_gap: {value: 24, unit: px}"));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    section->getLayoutSettings()->columnsEnabled = true;
+    section->getLayoutSettings()->columnsForced = true;
+    auto state = newState(section);
+    const auto pages = paginate(*state);
+    ASSERT_GE(pages.size(), 1u);
+    expectEachCharacterOnce(pages, textLengths(items));
+    // The block opens the second column of the first page.
+    const std::string table = placedChildren(pages);
+    EXPECT_NE(table.find("1\t" + std::to_string(blockId) + "\t312.0\t0.0\t"), std::string::npos)
+        << table;
+    qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
+                                      "text_content" / "block_second_band.txt",
+                                  table);
 }
 
 // A snap block after a text float that goes on over the page waits for it: it comes as a

@@ -22,6 +22,8 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/PageBox.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -600,6 +602,90 @@ TEST_F(TextContentLayoutTest, ABlockBesideAFloatTakesTheLargestFreeArea) {
     }
 }
 
+// A page box answering as scripted: 0 not placed, 1 or 2 no room, anything else placed (a
+// box of its size at the area's origin). It records the areas it was offered.
+class ScriptedPageBox : public PageBox {
+  public:
+    ScriptedPageBox(std::vector<int> answers, uint32_t floatFlags) : answers_(std::move(answers)) {
+        auto list = qzsdk::createNewPropertyList(nullptr);
+        if (floatFlags != 0) {
+            list->setProperty(qzSymbol("float"), qzsdk::PropertyValue::fromUnsignedInt(floatFlags));
+        }
+        style_ = std::make_shared<RenderPropertyList>(nullptr, list);
+    }
+    void prepare(TextContent&) override {}
+    const RenderPropertyList* getStyle() const override { return style_.get(); }
+    int place(const Rectangle& area, LayoutResult&) override {
+        areas.push_back(area);
+        const int answer = next_ < answers_.size() ? answers_[next_++] : 3;
+        if (answer == kNotPlaced || answer == kNoRoom || answer == kNoRoomHere) return answer;
+        box_ = std::make_unique<StandardContainer>(style_);
+        box_->setSize(100, 50);
+        box_->setPositionOffset(area.x, area.y);
+        return answer;
+    }
+    std::unique_ptr<Container> takeContainer() override { return std::move(box_); }
+    std::vector<Rectangle> areas;
+
+  private:
+    std::vector<int> answers_;
+    size_t next_ = 0;
+    std::shared_ptr<RenderPropertyList> style_;
+    std::unique_ptr<Container> box_;
+};
+
+// Boxes waiting in the state are placed before the text of the next page, in the first
+// column's area, else in the next column's; one with no room in either waits again, one not
+// placed is dropped, and a box at the bottom moves down to the content's bottom.
+TEST_F(TextContentLayoutTest, PageBoxesWaitingInTheStateArePlacedFirst) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    const float secondColumn = (kPageWidth - 24) / 2 + 24;
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        uint32_t flags;
+        bool placed;
+        float x;
+        float y;
+        size_t waiting;
+    } cases[] = {
+        {"placed at once", {3}, 0, true, 0, 0, 0},
+        {"no room in the first column", {1, 4}, 0, true, secondColumn, 0, 0},
+        {"no room in either", {1, 1}, 0, false, 0, 0, 1},
+        {"not placed", {0}, 0, false, 0, 0, 0},
+        {"no room here twice", {2, 2}, 0, false, 0, 0, 0},
+        {"at the bottom", {3}, FloatLayout::kBottom, true, 0, kPageHeight - 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages.clear();
+        flow = testing::StoryFlow();
+        buildStory({testing::aliceOpening()[0]});
+        flow.state->setSection(section);
+        auto box = std::make_shared<ScriptedPageBox>(c.answers, c.flags);
+        PageBox::queue(*flow.state, box);
+        layOutPages(
+            [](RenderPropertyList& s) {
+                s.setProperty(qzSymbol("column_count"),
+                              qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
+                s.setProperty(qzSymbol("column_gap"), px(24), false);
+            },
+            1);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(box->areas.size(), std::min<size_t>(c.answers.size(), 2));
+        const std::vector<Rectangle>& rects = pages[0].content->getFloatRects();
+        EXPECT_EQ(flow.state->pendingCount(), c.waiting);
+        if (!c.placed) {
+            EXPECT_TRUE(rects.empty());
+            continue;
+        }
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_FLOAT_EQ(rects[0].x, c.x);
+        EXPECT_FLOAT_EQ(rects[0].y, c.y);
+    }
+}
+
 TEST(TextContent, KeepRulesMoveAtMostAShareOfThePage) {
     struct Case {
         float pageHeight;
@@ -1038,6 +1124,57 @@ TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
         text += buffer;
     }
     expectGolden("alice_floats", text);
+}
+
+// What the pagination and a float's own qz.float_bias decide for it: a float whose structure
+// the state has flagged is a block (no line beside it); a float that does not fit and goes to
+// the next page with qz.float_bias qz.at ends its column, so no text after it stays on the
+// page.
+TEST_F(TextContentLayoutTest, AFlaggedFloatIsABlockAndAnUnplacedFloatAtEndsTheColumn) {
+    struct Case {
+        const char* name;
+        bool flagged;
+        bool biasAt;
+        bool lineBesideFloat;
+        bool textAfterOnFirstPage;
+    } cases[] = {
+        {"plain", false, false, true, true},
+        {"flagged by the pagination", true, false, false, true},
+        {"qz.at, not placed", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages.clear();
+        story.reset();
+        flow = testing::StoryFlow();
+        buildStory(testing::aliceOpening());
+        const uint32_t early = insertFloat(2, FloatLayout::kLeft, 200, 180);
+        const uint32_t late = insertFloat(5, FloatLayout::kRight, 240, 560);
+        if (c.flagged) flow.state->setStructureRecord(early, {nullptr, 1});
+        if (c.biasAt) {
+            story->getChildList().back()->getPropertyList()->setProperty(
+                qzSymbol("qz.float_bias"), symbol(qzSymbol("qz.at")));
+        }
+        layOutPages();
+        ASSERT_TRUE(flow.isAtEnd());
+        const std::vector<PlacedLine> lines = placedLines();
+        expectWholeStory(lines);
+        const std::vector<PlacedFloat> floats = placedFloats();
+        ASSERT_EQ(floats.size(), 2u);
+        ASSERT_EQ(floats[0].element, early);
+        EXPECT_EQ(floats[1].element, late);
+        EXPECT_EQ(floats[1].page, 2);
+        bool beside = false;
+        bool after = false;
+        for (const PlacedLine& l : lines) {
+            if (l.page != 1) continue;
+            if (l.y < floats[0].box.bottom() && l.bottom > floats[0].box.top()) beside = true;
+            // Paragraphs after the late float's anchor.
+            if (l.element >= 104) after = true;
+        }
+        EXPECT_EQ(beside, c.lineBesideFloat);
+        EXPECT_EQ(after, c.textAfterOnFirstPage);
+    }
 }
 
 // A float taller than any page is not lost: at the top of a page it becomes a block.
