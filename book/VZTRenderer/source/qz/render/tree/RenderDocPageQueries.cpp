@@ -338,6 +338,16 @@ EventResult RenderDocPage::zoomToTarget(int32_t context,
     result.value = zoomIn ? context : 0;
     result.zoomIn = zoomIn ? 1 : 0;
     result.hasTarget = 1;
+    // A zoom into a panel makes the panel's page once. Without a zoom container there is no key
+    // to keep it under but the page's own, which it must not replace.
+    if (zoomIn && zoom != nullptr && !set->hasSubPage(zoom->getElementId(),
+                                                      static_cast<uint32_t>(context))) {
+        if (isStepViewPanelMode()) {
+            generateFitToScreenPanels(set, zoom->getElementId(), context, targets);
+        } else {
+            generateBackdropOverlayPanels(set, zoom->getElementId(), context, targets, zoom);
+        }
+    }
     result.handled = 1;
     return result;
 }
