@@ -3,6 +3,7 @@
 // taken from the panel, its root's backdrop style or the defaults.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -131,6 +132,7 @@ TEST_F(PanelPagesTest, AZoomIntoAPanelLaysItOutOnceOverTheBackdrop) {
     ASSERT_EQ(cover->getChildren().size(), 1u);
     EXPECT_EQ(propertyOf(cover->getChildren()[0], qzSymbol("fill_color")).asUnsignedInt(),
               0xCC333333u);
+    EXPECT_FALSE(page_->openVirtualPanelView(true)) << "no container has virtual panels";
     // The page it came from keeps its own content.
     EXPECT_TRUE(ContainerUtils::getDescendantById(page_.get(), 18)->getChildren().empty());
 }
@@ -209,6 +211,76 @@ TEST_F(PanelPagesTest, APanelsColourComesFromItsFillItsBackdropStyleOrTheDefault
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(page_->getPanelColor(c.root, c.source, c.fitToScreen), c.expected);
+    }
+}
+
+// Where a backdrop panel page scrolls: one page centres the panel's picture frame (100 wide) in
+// the page width (480); several pages start from the panel's own width less the frame's and add
+// up the frames' widths; a single target on a spread takes the scale-to-fit container's edge.
+TEST_F(PanelPagesTest, TheBackgroundShiftCentresOrLinesUpThePanels) {
+    ASSERT_NO_FATAL_FAILURE(open(480, 400, false));
+    constexpr float kUnset = FLT_MAX;
+    const struct {
+        const char* what;
+        uint32_t target;
+        size_t count;
+        bool single;
+        float shift;
+        float extent;
+        float expectedShift;
+        float expectedExtent;
+    } cases[] = {
+        {"one page", 30, 1, true, kUnset, 0, -190, 0},
+        {"several pages, first target", 30, 2, false, kUnset, 0, 0, 100},
+        {"several pages, a later target", 40, 2, false, 5, 100, 5, 200},
+        {"one target on a spread", 40, 2, true, kUnset, 0, 0, 0},
+        {"a target the page lacks", 99, 1, true, 7, 3, 7, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        float shift = c.shift;
+        float extent = c.extent;
+        page_->calculatePanelBackgroundShift(c.target, c.count, c.single, shift, extent);
+        EXPECT_FLOAT_EQ(shift, c.expectedShift);
+        EXPECT_FLOAT_EQ(extent, c.expectedExtent);
+    }
+}
+
+// Two pictures read panel by panel; the page opens the first or the last in a panel view.
+TEST_F(PanelPagesTest, APanelViewOpensOnTheFirstOrLastContainerWithVirtualPanels) {
+    const auto picture = [](int id) {
+        return "{id: " + std::to_string(id) +
+               ", type: container, virtual_panel: enabled, fixed_width: 200, fixed_height: 100, "
+               "content_list: [{id: " +
+               std::to_string(id + 1) +
+               ", type: image, resource_name: pic1, fixed_width: 200, fixed_height: 100}]}";
+    };
+    book_.open(480, 400,
+               "QuorinDigitalBook\n"
+               "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
+               "sections: [c1]}]}\n"
+               "section::{section_name: c1, page_templates: [{id: 10, type: container, "
+               "story_name: s1}]}\n"
+               "storyline::{story_name: s1, content_list: [" +
+                   picture(50) + ", " + picture(60) +
+                   "]}\n"
+                   "external_resource::{resource_name: pic1, location: \"pic.png\", format: png, "
+                   "mime: \"image/png\", resource_width: 240, resource_height: 160}\n"
+                   "position_map::[{section_name: c1, contains: [10, 51, 61]}]\n"
+                   "position_id_map::[[0, 10], [1, 51], [2, 61], [3, 99999]]\n");
+    set_ = book_.renderer().getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set_);
+    page_ = set_->getSubPage(0, 0);
+    ASSERT_TRUE(page_);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward);
+        const uint32_t expected = forward ? 50 : 60;
+        const std::shared_ptr<ContentView> view = page_->openVirtualPanelView(forward);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isPanelView());
+        ASSERT_EQ(view->getChildren().size(), 1u);
+        EXPECT_EQ(view->getChildren()[0]->getElementId(), expected);
+        EXPECT_EQ(set_->getSubPage(expected, 0), view);
     }
 }
 
