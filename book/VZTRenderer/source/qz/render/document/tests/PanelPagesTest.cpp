@@ -14,6 +14,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qzsdk/PropertyList.h"
 
@@ -26,7 +27,7 @@ using qzsdk::qzSymbol;
 // Two panels side by side in a scale-to-fit container (20) on the left page (16) of a spread
 // (15): each panel (30, 40) holds a backdrop (31, 41) and a frame (32, 42) with the picture.
 // A zoom into panel 30 shows it over the page picture 25.
-std::string panelBookText(bool stepView) {
+std::string panelBookText(bool stepView, bool publisherPanels = false) {
     const auto panel = [](int id, int x) {
         const std::string n = std::to_string(id);
         return "{id: " + n +
@@ -60,7 +61,11 @@ std::string panelBookText(bool stepView) {
            "external_resource::{resource_name: pic1, location: \"pic.png\", format: png, mime: "
            "\"image/png\", resource_width: 240, resource_height: 160}\n"
            "position_map::[{section_name: c1, contains: [10, 25, 33, 43]}]\n"
-           "position_id_map::[[0, 10], [1, 25], [2, 33], [3, 43], [4, 99999]]\n";
+           "position_id_map::[[0, 10], [1, 25], [2, 33], [3, 43], [4, 99999]]\n" +
+           (publisherPanels ? "book_metadata::{categorised_metadata: [{category: "
+                              "\"pruvet_capability_metadata\", metadata: [{key: "
+                              "\"qz_publisher_panels\", value: 1}]}]}\n"
+                            : "");
 }
 
 // Each target with the page picture as its source; the first item asks to zoom in.
@@ -84,8 +89,8 @@ PropertyValue propertyOf(const Container* c, qzsdk::PropertyName name) {
 
 class PanelPagesTest : public ::testing::Test {
   protected:
-    void open(int width, int height, bool stepView) {
-        book_.open(width, height, panelBookText(stepView));
+    void open(int width, int height, bool stepView, bool publisherPanels = false) {
+        book_.open(width, height, panelBookText(stepView, publisherPanels));
         set_ = book_.renderer().getCurrentPage().getPageStateSet();
         ASSERT_TRUE(set_);
         page_ = set_->getSubPage(0, 0);
@@ -244,6 +249,23 @@ TEST_F(PanelPagesTest, TheBackgroundShiftCentresOrLinesUpThePanels) {
         EXPECT_FLOAT_EQ(shift, c.expectedShift);
         EXPECT_FLOAT_EQ(extent, c.expectedExtent);
     }
+}
+
+// A page of a book with its own panels pans over the extent of its content, which it gives
+// its pan-and-zoom handler, in the panel page zoom mode.
+TEST_F(PanelPagesTest, APageWithPublisherPanelsGivesItsHandlerTheContentsExtent) {
+    ASSERT_NO_FATAL_FAILURE(open(480, 400, false, true));
+    if (!page_->getPanZoomHandler()) page_->ensureComponent();
+    const std::shared_ptr<PanZoomHandler> handler = page_->getPanZoomHandler();
+    ASSERT_TRUE(handler);
+    EXPECT_FALSE(handler->isExtentKnown());
+    page_->updateBackgrounds();
+    ASSERT_FALSE(page_->getChildren().empty());
+    const Rectangle content = page_->getChildren()[0]->getMarginRect();
+    EXPECT_TRUE(handler->isExtentKnown());
+    EXPECT_EQ(handler->getZoomMode(), 3);
+    EXPECT_FLOAT_EQ(static_cast<float>(handler->getExtent().first), content.width);
+    EXPECT_FLOAT_EQ(static_cast<float>(handler->getExtent().second), content.height);
 }
 
 // Two pictures read panel by panel; the page opens the first or the last in a panel view.
