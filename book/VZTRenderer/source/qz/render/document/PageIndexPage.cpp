@@ -16,6 +16,8 @@ namespace qz::Layout {
 
 namespace {
 
+constexpr uint32_t kContainerTreeDebugFlag = 0x20;
+
 // A length counts as its scalar value; any other length as 1.
 uint32_t rangeLengthOf(const qzsdk::ElementOffset& length) {
     if (length.kind() != qzsdk::ElementOffset().kind()) return 1;
@@ -207,8 +209,7 @@ void IndexedPage::rebind(const std::shared_ptr<PageStateSet>& pageState) {
 
 // The editable page.
 
-EditablePage::EditablePage(std::shared_ptr<const LayoutSettings> settings,
-                           const IPageIndex& index,
+EditablePage::EditablePage(std::shared_ptr<const LayoutSettings> settings, const IPageIndex& index,
                            const std::shared_ptr<PageStateSet>& pageState, uint32_t sectionId,
                            std::shared_ptr<SectionPageCache> pageCache)
     : IndexedPage(std::move(settings), index, pageState, sectionId, std::move(pageCache)) {
@@ -272,6 +273,10 @@ std::shared_ptr<PageStateSet> EditablePage::getPageState() {
 void EditablePage::onSectionIndexChanged(uint32_t sectionIndex) {
     (void)sectionIndex;
     clearRanges();
+}
+
+bool isLayoutTreeRenderingEnabled() {
+    return !isDebugFlagEnabled(kContainerTreeDebugFlag);
 }
 
 }  // namespace qz::Layout

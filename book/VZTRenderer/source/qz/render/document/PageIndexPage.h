@@ -35,6 +35,10 @@ namespace Layout {
 
 class IPageRenderSettings;
 
+// Pages are drawn from their layout-node trees unless the debug flag 0x20 asks for the
+// container trees.
+bool isLayoutTreeRenderingEnabled();
+
 class IPage {
   public:
     using RangeMap = std::map<uint32_t, uint32_t>;

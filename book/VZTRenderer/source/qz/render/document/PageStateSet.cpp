@@ -12,6 +12,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/OrdinalPageStateSet.h"
+#include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/VirtualPanelPageStateSet.h"
 #include "qz/render/resources/CacheManager.h"
@@ -488,8 +489,9 @@ int PageStateSet::render(__AbstractCanvas& canvas, const RenderOptions& options)
     if (!page) return 1002;
     // The debugging switch draws the page through its own render pass (its render mode and
     // its queue of missing resources); otherwise its layout tree is drawn.
-    const int result = isDebugFlagEnabled(32) ? page->render(canvas, RenderOptions(options))
-                                              : renderLayoutTree(*page, canvas, options);
+    const int result = !Layout::isLayoutTreeRenderingEnabled()
+                           ? page->render(canvas, RenderOptions(options))
+                           : renderLayoutTree(*page, canvas, options);
     if (result != 1001) renderIncomplete_ = false;
     return result;
 }

@@ -123,6 +123,13 @@ class PanZoomHandler {
     Container* getOwner() const { return owner_; }
     std::recursive_mutex& mutex() const { return mutex_; }
 
+    // Whether the extent was given by the page rather than measured, and the zoom mode a panel
+    // page sets (3); written under mutex().
+    void setExtentKnown(bool on) { extentKnown_ = on; }
+    bool isExtentKnown() const { return extentKnown_; }
+    void setZoomMode(int mode) { zoomMode_ = mode; }
+    int getZoomMode() const { return zoomMode_; }
+
   private:
     struct Size {
         double width = 0.0;
@@ -175,6 +182,8 @@ class PanZoomHandler {
     mutable std::recursive_mutex mutex_;
     double viewportWidth_ = 0.0, viewportHeight_ = 0.0;
     float extentWidth_ = 0.0f, extentHeight_ = 0.0f;
+    bool extentKnown_ = false;
+    int zoomMode_ = 0;
     double centringX_ = 0.0, centringY_ = 0.0;
     std::shared_ptr<Animation<Point>> slide_;
     double allowanceX_ = 0.0, allowanceY_ = 0.0;

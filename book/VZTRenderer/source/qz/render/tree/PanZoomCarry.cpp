@@ -1,11 +1,14 @@
 // Carrying a page's zoom and pan over to a new layout of the same page.
 #include <cmath>
 
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/session/PanZoomNavigationHandler.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 
@@ -53,8 +56,14 @@ void ContainerUtils::updatePanZoom(Container* newRoot, Container* oldRoot) {
     const std::shared_ptr<PanZoomHandler>& to = fresh->getPanZoomHandler();
     const std::shared_ptr<PanZoomHandler>& from = old->getPanZoomHandler();
     if (!to || !from) return;
-    // Books with their own panels keep their panel anchor instead; their pages steer it.
-    if (publisherPanelsOf(newRoot)) return;
+    // Books with their own panels go back to the renderer's panel anchor instead.
+    if (publisherPanelsOf(newRoot)) {
+        auto* page = dynamic_cast<RenderDocPage*>(newRoot);
+        auto* renderer = dynamic_cast<DocRenderImpl*>(newRoot->getDocumentRender());
+        if (page != nullptr && renderer != nullptr && page->getNavigationHandler())
+            page->getNavigationHandler()->scrollToElement(renderer->getLastPosition());
+        return;
+    }
     const double s = from->getScale();
     const auto [ox, oy] = from->getOffset();
     if (s == 1.0 && ox == 0.0 && oy == 0.0) return;

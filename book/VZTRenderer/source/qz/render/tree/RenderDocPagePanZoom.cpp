@@ -14,6 +14,8 @@ namespace qz {
 
 namespace {
 
+constexpr int kPanelPageZoomMode = 3;
+
 // The scale-to-fit containers below the container, depth first, children in order.
 void collectSpreadPanels(Container& container, std::vector<Container*>& out) {
     for (Container* child : container.getChildren()) {
@@ -42,6 +44,8 @@ void RenderDocPage::setUpPanZoom() {
     const Rectangle extent = getChildren()[0]->getMarginRect();
     std::lock_guard<std::recursive_mutex> lock(handler->mutex());
     handler->setExtent(extent.width, extent.height);
+    handler->setExtentKnown(true);
+    handler->setZoomMode(kPanelPageZoomMode);
 }
 
 void RenderDocPage::createNavigationHandler() {

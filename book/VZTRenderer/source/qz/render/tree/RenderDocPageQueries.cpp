@@ -338,6 +338,15 @@ EventResult RenderDocPage::zoomToTarget(int32_t context,
     result.value = zoomIn ? context : 0;
     result.zoomIn = zoomIn ? 1 : 0;
     result.hasTarget = 1;
+    // A zoom into a panel makes the panel's page once.
+    const uint32_t key = zoom != nullptr ? zoom->getElementId() : 0;
+    if (zoomIn && !set->hasSubPage(key, static_cast<uint32_t>(context))) {
+        if (isStepViewPanelMode()) {
+            generateFitToScreenPanels(set, key, context, targets);
+        } else {
+            generateBackdropOverlayPanels(set, key, context, targets, zoom);
+        }
+    }
     result.handled = 1;
     return result;
 }

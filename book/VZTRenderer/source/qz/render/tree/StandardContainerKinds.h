@@ -46,6 +46,8 @@ class PageStateSet;
 class PaginationLayoutPolicy;
 class PanZoomNavigationHandler;
 class RenderDocPage;
+class ContentView;
+class LocationEvent;
 class RenderOptions;
 class RenderDocSection;
 class __TextWrapper;
@@ -637,6 +639,52 @@ class RenderDocPage : public StandardContainer {
         secondPageFlag_ = second;
     }
 
+    // Panel pages (RenderDocPagePanels.cpp). A zoom into a panel lays out a copy of the page's
+    // content as a page of its own, stored in the page-state set under (element id, context).
+    using PanelTargets = std::vector<std::pair<uint32_t, uint32_t>>;  // (target, source)
+    // A node of a structure tree with its parent and its index there; the root has no parent
+    // and index -1, a missing node none of them.
+    struct ElementPath {
+        std::shared_ptr<qzsdk::IStructure> node;
+        std::shared_ptr<qzsdk::IStructure> parent;
+        int index = -1;
+    };
+    // Depth first.
+    static ElementPath findElementPath(const std::shared_ptr<qzsdk::IStructure>& root, uint32_t id);
+    // The targets' panels side by side (or stacked) over a backdrop, scaled to fit the screen;
+    // false when nothing was stored.
+    bool generateFitToScreenPanels(const std::shared_ptr<PageStateSet>& set, uint32_t elementId,
+                                   int32_t context, const PanelTargets& targets);
+    // The page again with the targets shown, their sources hidden and the other pages of the
+    // spread under the backdrop colour; scrolled to the panel when the page steps through panels.
+    bool generateBackdropOverlayPanels(const std::shared_ptr<PageStateSet>& set,
+                                       uint32_t elementId, int32_t context,
+                                       const PanelTargets& targets, const Container* zoom);
+    // The backdrop colour of a panel: the source's fill, else the root's backdrop style's fill,
+    // else black (fit to screen) or a translucent grey; an opacity scales the alpha.
+    uint32_t getPanelColor(const std::shared_ptr<qzsdk::IStructure>& root,
+                           const std::shared_ptr<qzsdk::IStructure>& source,
+                           bool fitToScreen) const;
+    void applyPanelOverlay(const std::shared_ptr<qzsdk::IStructure>& page,
+                           const std::shared_ptr<qzsdk::IStructure>& root,
+                           const std::shared_ptr<qzsdk::IStructure>& source, bool dim,
+                           uint32_t colour) const;
+    // Where a backdrop panel page scrolls to show the target, over count spread pages.
+    void calculatePanelBackgroundShift(uint32_t target, size_t count, bool single, float& shift,
+                                       float& extent) const;
+    // A content view of the container (a panel view when its virtual panels are enabled),
+    // begun with the event when one is given and stored under (the container's id, 0); null
+    // without a page-state set or content.
+    std::shared_ptr<ContentView> openContentView(const Container& container,
+                                                 const LocationEvent* event, const Point& point);
+    // The panel view of the first (forward) or last container with virtual panels, at its
+    // first or last panel; null when the page has none.
+    std::shared_ptr<ContentView> openVirtualPanelView(bool forward);
+    // The page's panel view mode is the panel-by-panel one (fit to screen).
+    bool isStepViewPanelMode() const;
+    bool getPanelFlag() const { return panelFlag_; }
+    void setPanelFlag(bool on) { panelFlag_ = on; }
+
   private:
     void applyPageProperties();
     // Moves the reported names into the set; the caller holds missingLock_.
@@ -707,6 +755,14 @@ class RenderDocPage : public StandardContainer {
     const EventContext* eventContext_ = nullptr;
     bool firstPageFlag_ = true;
     bool secondPageFlag_ = true;
+    bool panelFlag_ = false;
+
+    // Lays the tree out as a page of a copy of the section and stores it in the set.
+    std::shared_ptr<RenderDocPage> layOutPanelPage(const std::shared_ptr<PageStateSet>& set,
+                                                   const std::shared_ptr<qzsdk::IStructure>& root,
+                                                   uint32_t elementId, int32_t context);
+    std::shared_ptr<ContentView> makeContentView(const std::shared_ptr<PageStateSet>& set,
+                                                 const Container& container, bool panels);
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by
