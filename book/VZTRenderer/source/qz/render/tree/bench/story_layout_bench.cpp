@@ -29,6 +29,16 @@ struct StoryInit {
     }
 } gStoryInit;
 
+// The image closing each section of a story: 300 x 200 pixels.
+StructurePtr storyImage(qzsdk::ElementID id) {
+    StructurePtr image = qztest::structure(id, "image");
+    qztest::setStructureProperty(image, "width",
+                                 qzsdk::PropertyValue::fromFloat(300, qzsdk::PropertyValue::px));
+    qztest::setStructureProperty(image, "height",
+                                 qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px));
+    return image;
+}
+
 // About 50 pages of 600 pixels at a width of 400: 25 sections of a heading, 8 paragraphs of
 // 300 characters and an image, in nested blocks.
 StructurePtr fiftyPageStory(std::vector<StructurePtr>& paragraphs) {
@@ -41,12 +51,7 @@ StructurePtr fiftyPageStory(std::vector<StructurePtr>& paragraphs) {
             children.push_back(qztest::paragraph(id++, std::string(300, 'x')));
             paragraphs.push_back(children.back());
         }
-        StructurePtr image = qztest::structure(id++, "image");
-        qztest::setStructureProperty(
-            image, "width", qzsdk::PropertyValue::fromFloat(300, qzsdk::PropertyValue::px));
-        qztest::setStructureProperty(
-            image, "height", qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px));
-        children.push_back(image);
+        children.push_back(storyImage(id++));
         sections.push_back(qztest::structure(id++, "container", children));
     }
     return qztest::structure(1, "container", sections);
@@ -138,12 +143,7 @@ struct RealTextStory {
                 children.push_back(qztest::paragraph(id++, text));
                 paragraphs.push_back(children.back());
             }
-            StructurePtr image = qztest::structure(id++, "image");
-            qztest::setStructureProperty(
-                image, "width", qzsdk::PropertyValue::fromFloat(300, qzsdk::PropertyValue::px));
-            qztest::setStructureProperty(
-                image, "height", qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px));
-            children.push_back(image);
+            children.push_back(storyImage(id++));
             sections.push_back(qztest::structure(id++, "container", children));
         }
         story = qztest::structure(1, "container", sections);
