@@ -42,6 +42,9 @@ class Icon {
     virtual int getKind() const { return 0; }
     // Turns the icon about its origin by whole degrees.
     virtual void setRotation(double degrees);
+    // Lengthens the part of the picture that follows a selection (a handle's stem); nothing
+    // for icons without one.
+    virtual void setExtent(double length) { (void)length; }
     virtual void draw(__AbstractCanvas& canvas, float x, float y) = 0;
     // An icon of its own with the same picture (shared, never changed) and settings; empty for
     // icons that cannot be copied.

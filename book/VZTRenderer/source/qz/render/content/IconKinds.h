@@ -74,6 +74,10 @@ class VectorIcon : public Icon {
     std::shared_ptr<Icon> clone() const override;
     const std::shared_ptr<ZRVImage>& getPicture() const { return picture_; }
 
+  protected:
+    // Replaces the picture (pictures built in code); the natural size is left to the caller.
+    void setPicture(std::shared_ptr<ZRVImage> picture) { picture_ = std::move(picture); }
+
   private:
     std::shared_ptr<ZRVImage> picture_;
     uint32_t tint_ = 0;

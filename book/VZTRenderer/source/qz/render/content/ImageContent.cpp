@@ -179,11 +179,22 @@ void ImageContent::reportMissingResource(qzsdk::SymbolID name, std::set<std::str
     if (!text.empty()) names.insert(text);
 }
 
+bool ImageContent::isOutsideViewport(float width, float height) const {
+    const std::shared_ptr<ViewportContext> viewport = getViewportContext();
+    // Without a viewport nothing is known to be outside it.
+    if (!viewport || !viewport->width || !viewport->height) return false;
+    const auto [w, h] = orientedSize(width, height);
+    return !intersectsViewport(Rectangle{0.0f, 0.0f, w, h});
+}
+
 int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
                        std::set<std::string>* missing) const {
+    // The options can switch pictures off.
+    if (!options.renderSwitch3) return 1001;
     const auto [iw, ih] = getIntrinsicSize();
     const auto [sx, sy] = getSizePair();
     const float drawnWidth = std::ceil(iw * sx), drawnHeight = std::ceil(ih * sy);
+    if (!options.isClipEnabled() && isOutsideViewport(drawnWidth, drawnHeight)) return 1001;
     const std::shared_ptr<AbstractImageLoader> loader = getLoader();
     if (!loader) {
         drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
@@ -218,7 +229,6 @@ int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
             picture->draw(&canvas, &origin, 0);
         }
     }
-    (void)options;
     if (!picture) drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
     if (!loader->hasFailed() && !loader->isWaitingForResource()) return picture ? 1001 : 1002;
     if (loader->isWaitingForResource() && missing != nullptr) {

@@ -64,8 +64,9 @@ class ImageContent : public FixedFrameContent {
     std::shared_ptr<AbstractImageLoader> getLoader() const;
     void setLoader(std::shared_ptr<AbstractImageLoader> loader);
     // Draws the picture at the content's origin, scaled to its drawn size: 1001 drawn (or
-    // nothing to draw), 1002 no picture, 1004 waiting for a resource that was reported missing
-    // (its name text is then in `missing`).
+    // nothing to draw: pictures switched off in the options, or outside the viewport of a pass
+    // that does not clip), 1002 no picture, 1004 waiting for a resource that was reported
+    // missing (its name text is then in `missing`).
     int draw(__AbstractCanvas& canvas, const RenderOptions& options,
              std::set<std::string>* missing) const;
     // Adds the resource's name text to `names` when the book says it is not available here.
@@ -97,6 +98,8 @@ class ImageContent : public FixedFrameContent {
     Rectangle visibleRect() const;
 
   private:
+    // True when a viewport is known and the drawn size (w, h), turned, misses it.
+    bool isOutsideViewport(float width, float height) const;
     // The larger axis scale; nothing without a positive natural size.
     std::optional<float> largerAxisScale() const;
 

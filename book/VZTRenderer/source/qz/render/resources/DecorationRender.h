@@ -2,10 +2,12 @@
 // either the outline of their union or each rectangle's own border stroked.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "qz/render/resources/DecorationItems.h"
+#include "qz/render/resources/SelectionTypes.h"
 
 namespace qz {
 
@@ -27,6 +29,38 @@ class DecorationRender {
 
   private:
     std::shared_ptr<__AbstractCanvas> canvas_;
+
+    // Selection handles and marks drawn with built-in icons.
+  public:
+    // The built-in icon of a selection handle kind in a theme row (0
+    // dark, 1 light): the left handle for types 1, 3, 6 and 7, the right one for 2, 4, 5 and
+    // 8; Icon::kBuiltinCount (no icon) for any other type.
+    static uint32_t handleIconIndex(HandleKind handleType, int themeRow);
+    // Draws the handle of the type at the selection rectangle (a negative width or height
+    // counts from the other side), scaled by scale, its stem as long as the rectangle's side
+    // along the line.
+    void drawSelectionHandle(const Rectangle& rect, HandleKind handleType, double scale);
+    // Draws the built-in icon with its origin at (x, y); nothing without icon or canvas.
+    void drawBuiltinIconAt(float x, float y, uint32_t iconIndex);
+    // A positive value that differs from the current one becomes the line scale and asks for
+    // the decorations to be drawn again.
+    void setLineScale(double scale);
+    double getLineScale() const { return lineScale_; }
+    int getState() const { return state_; }
+    double getReferenceSize() const { return referenceSize_; }
+    uint32_t getColor(int which) const { return colors_[which != 0 ? 1 : 0]; }
+    int getHandleThemeRow() const { return handleThemeRow_; }
+    void setHandleThemeRow(int row) { handleThemeRow_ = row; }
+
+    // A state that asks for every decoration to be drawn again.
+    static constexpr int kStateRedraw = 3;
+
+  private:
+    int state_ = kStateRedraw;
+    double referenceSize_ = 240.0;
+    double lineScale_ = 1.5;
+    uint32_t colors_[2] = {0x2fff0000u, 0x2fff0000u};
+    int handleThemeRow_ = 0;
 };
 
 }  // namespace qz

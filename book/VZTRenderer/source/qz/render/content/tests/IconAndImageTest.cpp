@@ -303,6 +303,56 @@ TEST(ImageContentDrawing, AMissingPictureDrawsItsPlaceholder) {
     EXPECT_FALSE(image.usesColor());
 }
 
+// A frame that shows a viewport of its own to the containers below it.
+class ViewportBlock : public ImageContent {
+  public:
+    using ImageContent::ImageContent;
+    std::shared_ptr<ViewportContext> getViewportContext() const override {
+        auto viewport = std::make_shared<ViewportContext>();
+        viewport->width = 100.0f;
+        viewport->height = 100.0f;
+        return viewport;
+    }
+};
+
+TEST(ImageContentDrawing, SwitchedOffOrOutOfSightPicturesAreNotDrawn) {
+    const struct {
+        const char* name;
+        bool imagesOn;
+        bool clip;
+        float offset;  // of the picture in the viewport block
+        int answer;
+        bool drawn;
+    } cases[] = {
+        {"shown", true, false, 10.0f, 1002, true},
+        {"pictures switched off", false, false, 10.0f, 1001, false},
+        {"outside the viewport", true, false, 500.0f, 1001, false},
+        {"outside, but the pass clips", true, true, 500.0f, 1002, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewportBlock block(newList());
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(4321));
+        auto* image = static_cast<ImageContent*>(block.adoptChild(std::make_unique<ImageContent>(list)));
+        image->setParent(&block);
+        image->setIntrinsicSize(40.0f, 30.0f);
+        image->setSizePair(1.0f, 1.0f);
+        image->addRelativeShift(c.offset, c.offset);
+        __CairoCanvas canvas(50, 40, kBufferRGB24, nullptr, 0);
+        canvas.fillWithColor(1, 1, 1, 1);
+        RenderSettings settings;
+        settings.renderSwitch3 = c.imagesOn;
+        RenderOptions options{settings};
+        options.setClipEnabled(c.clip);
+        EXPECT_EQ(image->draw(canvas, options, nullptr), c.answer);
+        cairo_surface_flush(canvas.surface());
+        const unsigned char* p = cairo_image_surface_get_data(canvas.surface());
+        const int stride = cairo_image_surface_get_stride(canvas.surface());
+        EXPECT_EQ(p[15 * stride + 20 * 4] < 200, c.drawn) << "the placeholder's crossing";
+    }
+}
+
 TEST(ImageContentGeometry, OrientedSizeFitScaleAndVisiblePart) {
     auto list = newList();
     set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(4321));

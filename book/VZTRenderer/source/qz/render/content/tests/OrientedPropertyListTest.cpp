@@ -144,8 +144,8 @@ TEST(OrientedPropertyList, WritesThroughTheView) {
     view.setPropertyIfAbsent(qzSymbol("margin_left"), PropertyValue::Unset, true);
     EXPECT_FALSE(list->getProperties()->hasProperty(qzSymbol("margin_top"), false));
     // Inherited only: set.
-    set(*parent, qzSymbol("language"), text("fr"));
-    OrientedPropertyList(list).setPropertyIfAbsent(qzSymbol("language"), text("de"), true);
+    set(*parent, qzSymbol("language"), testing::text("fr"));
+    OrientedPropertyList(list).setPropertyIfAbsent(qzSymbol("language"), testing::text("de"), true);
     EXPECT_TRUE(list->getProperties()->hasProperty(qzSymbol("language"), false));
     view.unsetProperty(qzSymbol("margin_top"));
     EXPECT_TRUE(list->getProperty(qzSymbol("margin_right")).isUnset());
