@@ -271,23 +271,28 @@ TEST_F(SelectionPage, AreaSelectionGrowsAndMovesCorners) {
 // A moved area on a wide page fitted into a pan-and-zoom component keeps the quarter inch
 // scaled by the page width over the side the image is fitted to: the page height when the
 // image is at least as wide (by the whole ratio of the page), else the page width times the
-// image's ratio. Pages that are not wider, and pages without a component, keep 25 pixels.
+// image's ratio. Pages that are not wider, and pages without a component, keep 25 pixels. The
+// minimum is measured on the image as the page's pan and zoom shows it: at twice the size the
+// area keeps half as much of the picture.
 TEST_F(SelectionPage, AMovedAreaOnAWideComponentPageGrowsByItsFit) {
     const struct {
         qz::Rectangle page;
         qz::Rectangle image;
+        float zoom;
         float side;
     } cases[] = {
-        {{}, {}, 25.0f},                                   // no component
-        {{0, 0, 600, 800}, {0, 0, 200, 100}, 25.0f},       // not wider than high
-        {{0, 0, 1200, 800}, {0, 0, 200, 100}, 37.5f},      // fitted to the height: 1200 / 800
-        {{0, 0, 1600, 800}, {0, 0, 100, 200}, 50.0f},      // ratio 1/2 < 2: 1600 / (1600 / 2)
+        {{}, {}, 1.0f, 25.0f},                              // no component
+        {{0, 0, 600, 800}, {0, 0, 200, 100}, 1.0f, 25.0f},  // not wider than high
+        {{0, 0, 1200, 800}, {0, 0, 200, 100}, 1.0f, 37.5f}, // fitted to the height: 1200 / 800
+        {{0, 0, 1600, 800}, {0, 0, 100, 200}, 1.0f, 50.0f}, // ratio 1/2 < 2: 1600 / (1600 / 2)
+        {{}, {}, 2.0f, 12.5f},                              // the image shown at twice its size
     };
     handler->setSelectionLevel(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.width);
         page->componentPage = c.page;
         page->componentImage = c.image;
+        page->componentZoom = c.zoom;
         handler->clearSelection();
         ASSERT_EQ(handler->startSelection(100, 300, 0), 1001);
         ASSERT_EQ(handler->endSelection(), 1001);
@@ -299,22 +304,6 @@ TEST_F(SelectionPage, AMovedAreaOnAWideComponentPageGrowsByItsFit) {
         EXPECT_NEAR(rects[0].width, c.side, 0.01f);
         EXPECT_NEAR(rects[0].height, c.side, 0.01f);
     }
-}
-
-// A moved area measures its quarter inch on the zoomed image: at twice the size it keeps half
-// as much of the picture; an area that was not moved keeps the unzoomed minimum.
-TEST_F(SelectionPage, AMovedAreaMeasuresItsMinimumOnTheZoomedImage) {
-    handler->setSelectionLevel(3);
-    page->componentZoom = 2.0f;
-    ASSERT_EQ(handler->startSelection(100, 300, 0), 1001);
-    ASSERT_EQ(handler->endSelection(), 1001);
-    ASSERT_EQ(handler->grabHandle(175, 400, 0), 1001);
-    ASSERT_EQ(handler->updateSelection(30, 205, 0), 1001);
-    ASSERT_EQ(handler->endSelection(), 1001);
-    const auto rects = screenRects();
-    ASSERT_EQ(rects.size(), 1u);
-    EXPECT_NEAR(rects[0].width, 12.5f, 0.01f);
-    EXPECT_NEAR(rects[0].height, 12.5f, 0.01f);
 }
 
 TEST_F(SelectionPage, OptionsOutOfRangeThrowAndMaskedBitsStayOut) {
