@@ -143,12 +143,12 @@ std::string pagesOfElements(const std::vector<std::shared_ptr<qz::PaginatedPage>
 TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
     const std::vector<std::string> words = generatedStory(40);
     std::vector<NestedItem> items;
-    for (size_t i = 0; i < 4; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 0; i < 4; ++i) items.push_back({words[i], {}, "", {}});
     // Eleven boxes of 150 to 250 pixels: more than two 800-pixel pages.
     NestedItem block;
     for (int i = 0; i < 11; ++i) block.inner.push_back(150 + 50 * (i % 3));
     items.push_back(block);
-    for (size_t i = 4; i < 20; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 4; i < 20; ++i) items.push_back({words[i], {}, "", {}});
     openTextBook(nestedBookText(items));
     const auto section = sectionAt(sectionNames().at(0), 600, 800);
     for (bool keepRules : {false, true}) {
@@ -186,9 +186,9 @@ std::vector<NestedItem> storyWithSplitFloat(const std::vector<std::string>& word
     std::string floatText;
     for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
     std::vector<NestedItem> items;
-    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, "", {}});
     items.push_back({floatText, {},
-                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}", {}});
     return items;
 }
 
@@ -215,7 +215,7 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
     const std::vector<std::string> words = generatedStory(40);
     std::vector<NestedItem> items = storyWithSplitFloat(words);
     const qzsdk::ElementID floatId = kSplitFloatId;
-    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, "", {}});
     openTextBook(nestedBookText(items));
     const auto section = sectionAt(sectionNames().at(0), 600, 800);
     for (bool keepRules : {false, true}) {
@@ -270,10 +270,10 @@ std::string placedChildren(const std::vector<std::shared_ptr<qz::PaginatedPage>>
 TEST_F(TextPaginationTest, ABlockWithNoRoomLeftTakesABandInTheNextColumn) {
     const std::vector<std::string> words = generatedStory(16);
     std::vector<NestedItem> items;
-    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, "", {}});
     const qzsdk::ElementID blockId = 103;
-    items.push_back({"", {560}, ""});
-    for (size_t i = 3; i < 16; ++i) items.push_back({words[i], {}, ""});
+    items.push_back({"", {560}, "", {}});
+    for (size_t i = 3; i < 16; ++i) items.push_back({words[i], {}, "", {}});
     openTextBook(nestedBookText(
         items, ", column_count: 2, column_gap: {value: 24, unit: px}"));
     const auto section = sectionAt(sectionNames().at(0), 600, 800);
@@ -299,8 +299,8 @@ TEST_F(TextPaginationTest, ASnapBlockKeepsItsPlaceBehindASplitFloat) {
     std::vector<NestedItem> items = storyWithSplitFloat(words);
     const qzsdk::ElementID floatId = kSplitFloatId;
     const size_t snapItem = items.size();
-    items.push_back({"", {60}, ", float: [snap_block]"});
-    for (size_t i = 6; i < 12; ++i) items.push_back({words[i], {}, ""});
+    items.push_back({"", {60}, ", float: [snap_block]", {}});
+    for (size_t i = 6; i < 12; ++i) items.push_back({words[i], {}, "", {}});
     openTextBook(nestedBookText(items));
     auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
     const auto pages = paginate(*state);
@@ -328,9 +328,9 @@ TEST_F(TextPaginationTest, AFloatStoppedBetweenItsParagraphsGoesOn) {
         floating.paragraphs.push_back("Short line " + std::to_string(i) + ".");
     }
     std::vector<NestedItem> items;
-    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, "", {}});
     items.push_back(floating);
-    for (size_t i = 3; i < 12; ++i) items.push_back({words[i], {}, ""});
+    for (size_t i = 3; i < 12; ++i) items.push_back({words[i], {}, "", {}});
     openTextBook(nestedBookText(items));
     auto state = newState(sectionAt(sectionNames().at(0), 600, 640));
     state->keepRulesEnabled = true;
@@ -356,10 +356,10 @@ TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
         floating.properties =
             ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
         floating.paragraphs = c.paragraphs;
-        std::vector<NestedItem> items = {{words[0], {}, ""}, {words[1], {}, ""}};
+        std::vector<NestedItem> items = {{words[0], {}, "", {}}, {words[1], {}, "", {}}};
         const size_t floatItem = items.size();
         items.push_back(floating);
-        for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, ""});
+        for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, "", {}});
         openTextBook(nestedBookText(items));
         for (int height = 160; height <= 304; height += 8) {
             SCOPED_TRACE(height);
@@ -395,7 +395,7 @@ TEST_F(TextPaginationTest, AnUnbreakableBlockMovesWholeWhenAPageHoldsIt) {
     NestedItem block;
     block.inner = {300, 300, 300};
     const std::vector<std::string> words = generatedStory(2);
-    openTextBook(nestedBookText({block, {words[0], {}, ""}, {words[1], {}, ""}}));
+    openTextBook(nestedBookText({block, {words[0], {}, "", {}}, {words[1], {}, "", {}}}));
     struct Case {
         const char* name;
         float room;
