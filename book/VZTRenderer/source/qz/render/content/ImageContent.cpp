@@ -270,10 +270,13 @@ std::pair<float, float> ImageContent::orientedSize(float w, float h) const {
     return {std::fabs(h * b + w * a), std::fabs(h * d + w * c)};
 }
 
+std::pair<float, float> ImageContent::frameOrOwnSize() const {
+    return getFrameSize().value_or(std::make_pair(getWidth(), getHeight()));
+}
+
 float ImageContent::fitScale() const {
     const auto [w, h] = getIntrinsicSize();
-    const auto frame = getFrameSize().value_or(std::make_pair(getWidth(), getHeight()));
-    float fa = frame.first, fb = frame.second;
+    auto [fa, fb] = frameOrOwnSize();
     if (!(w > 0.0f) || !(h > 0.0f) || !(fa > 0.0f) || !(fb > 0.0f)) return 1.0f;
     const float aspect = w / h;
     if ((aspect > 1.0f && fa < fb) || (aspect <= 1.0f && fa > fb)) std::swap(fa, fb);
@@ -286,8 +289,8 @@ Rectangle ImageContent::visibleRect() const {
     if (parent != nullptr) {
         shown = ContainerUtils::convertRectFromAncestor(parent->getMarginRect(), this, parent, true);
     } else {
-        const auto frame = getFrameSize().value_or(std::make_pair(getWidth(), getHeight()));
-        shown = Rectangle{0.0f, 0.0f, frame.first, frame.second};
+        const auto [frameWidth, frameHeight] = frameOrOwnSize();
+        shown = Rectangle{0.0f, 0.0f, frameWidth, frameHeight};
     }
     // Content units to picture pixels.
     const auto [sx, sy] = getSizePair();

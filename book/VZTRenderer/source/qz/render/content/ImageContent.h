@@ -100,6 +100,8 @@ class ImageContent : public FixedFrameContent {
   private:
     // True when a viewport is known and the drawn size (w, h), turned, misses it.
     bool isOutsideViewport(float width, float height) const;
+    // The size of the enclosing frame, the content's own while the frame's is unknown.
+    std::pair<float, float> frameOrOwnSize() const;
     // The larger axis scale; nothing without a positive natural size.
     std::optional<float> largerAxisScale() const;
 

@@ -186,32 +186,29 @@ class DocRenderSelectionContext final : public SelectionContext {
                            [this](const Container* c) { return c && opensInViewer(*c); });
     }
     bool imageFrame(qzsdk::ElementID element, Rectangle& image, Rectangle& visible) override {
-        const auto p = page();
-        if (!p) return false;
-        Container* c =
-            p->findContainerForPosition(qzsdk::Position(element, qzsdk::ElementOffset::scalar(0)));
-        if (!c) return false;
-        const GenericMatrix33<double> toScreen = pageTransform();
-        image = Rectangle::transform(
-            Container::transformRectToAncestor(c, p.get(), c->getBorderRect()), toScreen);
-        visible = Rectangle::transform(p->getBorderRect(), toScreen);
-        return image.width != 0.0f && image.height != 0.0f;
+        return elementFrame(element, false, image, visible);
     }
     bool zoomedImageFrame(qzsdk::ElementID element, Rectangle& image,
                           Rectangle& visible) override {
+        return elementFrame(element, true, image, visible);
+    }
+    // The element's box and the page's on the screen; with panZoom the box is carried through
+    // the pan and zoom of the page's component, when the page has one.
+    bool elementFrame(qzsdk::ElementID element, bool panZoom, Rectangle& image,
+                      Rectangle& visible) {
         const auto p = page();
         if (!p) return false;
-        Container* component = ContainerUtils::findFirstWithComponentOrSelf(p.get());
-        if (component == nullptr || !component->getPanZoomHandler())
-            return imageFrame(element, image, visible);
         Container* c =
             p->findContainerForPosition(qzsdk::Position(element, qzsdk::ElementOffset::scalar(0)));
         if (!c) return false;
+        const Container* component =
+            panZoom ? ContainerUtils::findFirstWithComponentOrSelf(p.get()) : nullptr;
+        const Rectangle box =
+            component != nullptr && component->getPanZoomHandler()
+                ? Rectangle::transform(c->getBorderRect(), ContainerUtils::getComponentTransform(c))
+                : Container::transformRectToAncestor(c, p.get(), c->getBorderRect());
         const GenericMatrix33<double> toScreen = pageTransform();
-        // From the image's container to the page through the component's pan and zoom.
-        image = Rectangle::transform(
-            Rectangle::transform(c->getBorderRect(), ContainerUtils::getComponentTransform(c)),
-            toScreen);
+        image = Rectangle::transform(box, toScreen);
         visible = Rectangle::transform(p->getBorderRect(), toScreen);
         return image.width != 0.0f && image.height != 0.0f;
     }
