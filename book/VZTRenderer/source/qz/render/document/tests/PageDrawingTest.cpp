@@ -581,6 +581,10 @@ TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
     EXPECT_EQ(empty.getTransform(), GenericMatrix33<double>::identity());
     EXPECT_FALSE(empty.hasPendingDrawing());
     EXPECT_FALSE(empty.handleEvent(Event(Event::kTap), nullptr));
+    EXPECT_EQ(empty.getLayoutTree(), nullptr);
+    ASSERT_NE(page.getLayoutTree(), nullptr);
+    EXPECT_EQ(page.getLayoutTree(), page.getRenderDocPage()->getLayoutTree())
+        << "the laid-out page's own tree";
 
     auto iterator = page.getContainerIterator();
     ASSERT_NE(iterator, nullptr);
