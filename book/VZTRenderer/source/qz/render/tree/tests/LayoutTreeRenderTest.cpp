@@ -435,3 +435,49 @@ TEST_F(LayoutTreeRenderTest, APageWithAPictureAndAMissingOneMatchesItsGoldenPict
     EXPECT_GE(differing, 0) << "sizes differ";
     EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
 }
+
+// A background image under a node is tiled from the document's pictures, each tile one
+// resource size further on (40 x 30 here, two columns over a 100-wide box); without a document
+// nothing is drawn.
+TEST_F(LayoutTreeRenderTest, BackgroundImagesAreTiledFromTheDocumentsPictures) {
+    qztest::ImageBook images;
+    images.addPng(61, 40, 30);
+    PictureDocument document(images.book, images.manager);
+    ContainerContentNode root;
+    root.setPropertyList(propsWith(0));
+    root.setBounds({0, 0, 100, 40});
+    auto tiles = std::make_unique<Decoration_BackgroundImage>();
+    tiles->rect = {0, 0, 100, 40};
+    tiles->resource = 61;
+    tiles->rows = 1;
+    tiles->columns = 2;
+    root.addDecoration(std::move(tiles));
+
+    // Dark pixels of the strip x0 <= x < x0 + 20 in the top 30 rows.
+    const auto darkIn = [](qz::__CairoCanvas& drawn, int x0) {
+        cairo_surface_t* surface = drawn.surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int dark = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = x0; x < x0 + 20; ++x) dark += data[y * stride + x * 4] < 0xF0 ? 1 : 0;
+        }
+        return dark;
+    };
+    for (qz::IDocument* with : {static_cast<qz::IDocument*>(nullptr),
+                                static_cast<qz::IDocument*>(&document)}) {
+        auto cairoCanvas =
+            std::make_shared<qz::__CairoCanvas>(100, 40, qz::kBufferRGB24, nullptr, 0);
+        cairoCanvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
+        std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
+        ASSERT_EQ(renderLayoutTree(base, options, &root, with, kNoOverrides), 1001);
+        if (with == nullptr) {
+            EXPECT_EQ(darkIn(*cairoCanvas, 0), 0) << "no pictures without a document";
+            continue;
+        }
+        EXPECT_GT(darkIn(*cairoCanvas, 0), 0);
+        EXPECT_EQ(darkIn(*cairoCanvas, 40), darkIn(*cairoCanvas, 0)) << "the second tile";
+        EXPECT_EQ(darkIn(*cairoCanvas, 80), 0) << "past the two columns";
+    }
+}
