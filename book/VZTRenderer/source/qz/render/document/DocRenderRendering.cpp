@@ -9,9 +9,11 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PluginManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/RenderSupport.h"
 #include "qz/render/session/SessionResult.h"
@@ -58,6 +60,7 @@ void drawRenderMark(__AbstractCanvas& canvas, int dpi) {
 
 int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
     return guardResult([&] {
+        collectPreloads();
         if (activeViewer_) return renderViewerFrame(elapsed);
         const int64_t step = elapsed != nullptr ? *elapsed : 0;
         DocumentPage page = getCurrentPage();
@@ -72,7 +75,21 @@ int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
         }
         // A link the viewer asks for is taken once the viewer has drawn.
         takeViewerPendingLink();
-        // No selection handlers keep work of their own here: the page's pass decides.
+        // While the page keeps drawing, a selection that still has to be drawn asks for
+        // another frame.
+        if (result == kRenderDone && page.hasPendingDrawing()) {
+            for (const auto& handler : selectionHandlers()) {
+                if (!handler->needsRedraw()) continue;
+                result = kRenderAgain;
+                break;
+            }
+        }
+        // Plug-ins on the page learn the area they are shown in.
+        if (const std::shared_ptr<__AbstractCanvas> canvas = getCanvas()) {
+            if (Plugin::Manager* plugins = getPluginManager()) {
+                plugins->visibleAreaChanged(canvas->width(), canvas->height(), page);
+            }
+        }
         if (shared_->experienceSettings->backgroundPreloading) {
             accountAnimationTime(page, step, result == kRenderAgain, !renderIncomplete_, partial);
         }

@@ -318,6 +318,8 @@ std::shared_ptr<BookImageManager> Document::getImageManager() const {
     return imageManager_;
 }
 
+std::shared_ptr<ImageManager> Document::getPictureManager() const { return getImageManager(); }
+
 void Document::setResourceHandler(IResourceHandler* handler) {
     const auto manager = getImageManager();
     if (!manager) {

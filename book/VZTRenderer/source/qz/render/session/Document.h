@@ -137,6 +137,7 @@ class Document : public IDocument, public IContentDecorationListener {
     void decorationsInvalidated() override;
     // The document's image manager; empty after close.
     std::shared_ptr<BookImageManager> getImageManager() const;
+    std::shared_ptr<ImageManager> getPictureManager() const override;
 
     // The first value of a metadata key in a category (0 to 2); false when there is none.
     bool getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const;

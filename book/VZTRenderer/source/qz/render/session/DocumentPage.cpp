@@ -216,6 +216,11 @@ bool DocumentPage::handleEvent(const Event& event, bool* panelChanged) {
     return handled;
 }
 
+std::shared_ptr<qzlayout::IContent> DocumentPage::getLayoutTree() const {
+    const auto page = getRenderDocPage();
+    return page ? page->getLayoutTree() : nullptr;
+}
+
 IDocument* DocumentPage::getPageDocument() const {
     DocRenderImpl* renderer = getRenderer();
     return renderer != nullptr ? renderer->getDocument() : nullptr;

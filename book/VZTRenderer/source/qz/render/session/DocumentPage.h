@@ -12,6 +12,10 @@
 #include "qz/render/session/CanvasTarget.h"
 #include "qzsdk/Position.h"
 
+namespace qzlayout {
+class IContent;
+}  // namespace qzlayout
+
 namespace qz {
 
 class ContainerIterator;
@@ -70,6 +74,8 @@ class DocumentPage {
     // Whether the page is drawn through its component at the view level.
     bool isSelectionAllowed(bool viewLevel) const;
     IDocument* getPageDocument() const;
+    // The laid-out page's layout-node tree; empty for an empty page.
+    std::shared_ptr<qzlayout::IContent> getLayoutTree() const;
     // Only for "qz.header_overlay" and "qz.footer_overlay": whether a container of the page,
     // the page included, has the property "disabled".
     bool hasPageMarginDisabled(const char* name) const;

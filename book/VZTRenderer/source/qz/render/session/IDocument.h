@@ -23,6 +23,7 @@ namespace qz {
 
 class DocumentRender;
 class IContentDecorationDataProvider;
+class ImageManager;
 class IResourceHandler;
 struct ChangedDecoration;
 class LayoutSettings;
@@ -98,6 +99,9 @@ class IDocument {
     virtual void decorationsChanged(const ChangedDecoration* first, size_t firstCount,
                                     const ChangedDecoration* second, size_t secondCount) = 0;
     virtual void decorationsInvalidated() = 0;
+    // The manager of the book's image resources, through which pictures are drawn; null when
+    // the document draws none.
+    virtual std::shared_ptr<ImageManager> getPictureManager() const { return nullptr; }
 };
 
 }  // namespace qz

@@ -165,12 +165,26 @@ std::unique_ptr<IDecoration> Decoration_BackgroundImage::clone() const {
     return std::make_unique<Decoration_BackgroundImage>(*this);
 }
 
+namespace {
+
+// Bitmaps go through the canvas's image drawing; other drawables draw themselves.
+void drawTileAt(qz::__AbstractCanvas& canvas, qz::IRenderableResource& image, int x, int y) {
+    if (auto* bitmap = dynamic_cast<qz::__AbstractImage*>(&image)) {
+        qz::drawResource(&canvas, bitmap, x, y, 0, 0);
+        return;
+    }
+    const qz::Point at{static_cast<float>(x), static_cast<float>(y)};
+    image.draw(&canvas, &at, 0);
+}
+
+}  // namespace
+
 void Decoration_BackgroundImage::drawKind(const DecorationDrawContext& context) const {
     if (!context.imagesEnabled || !(context.opacity > 0.0f) || !context.createImage) return;
     // A zero or vanishing scale would put the tile origin at infinity; such an image covers
     // nothing.
     if (!(std::fabs(scaleX) >= kMinTileScale) || !(std::fabs(scaleY) >= kMinTileScale)) return;
-    std::shared_ptr<qz::__AbstractImage> image = context.createImage(resource, rect);
+    std::shared_ptr<qz::IRenderableResource> image = context.createImage(resource, rect);
     if (!image) return;
     qz::__AbstractCanvas& canvas = *context.canvas;
     canvas.save();
@@ -184,7 +198,7 @@ void Decoration_BackgroundImage::drawKind(const DecorationDrawContext& context) 
         for (uint32_t c = 0; c < columns; ++c) {
             const int x = static_cast<int>(std::lround(x0 + static_cast<float>(c) * size.first));
             const int y = static_cast<int>(std::lround(y0 + static_cast<float>(r) * size.second));
-            qz::drawResource(&canvas, image.get(), x, y, 0, 0);
+            drawTileAt(canvas, *image, x, y);
         }
     }
     canvas.restore();

@@ -17,6 +17,7 @@ namespace qz {
 class __AbstractCanvas;
 class AbstractGradient;
 class __AbstractImage;
+class IRenderableResource;
 
 // Colour that stands for "no colour"; a box with it as background has no background fill.
 inline constexpr uint32_t kColorNone = 0x01FFFFFF;
@@ -62,7 +63,8 @@ struct DecorationDrawContext {
     // The book of the render, where box gradients are looked up; none without it.
     const qzsdk::IDigitalBook* book = nullptr;
     // The image for a background-image resource over the given bounds, or null.
-    std::function<std::shared_ptr<qz::__AbstractImage>(uint32_t resource, const qz::Rectangle&)>
+    std::function<std::shared_ptr<qz::IRenderableResource>(uint32_t resource,
+                                                            const qz::Rectangle&)>
         createImage;
     // Width and height of a resource; (0, 0) when unknown.
     std::function<std::pair<float, float>(uint32_t resource)> resourceSize;

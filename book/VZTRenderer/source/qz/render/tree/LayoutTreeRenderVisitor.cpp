@@ -11,7 +11,11 @@
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/Canvas.h"
+#include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/resources/ImageLoader.h"
+#include "qz/render/resources/ImageManager.h"
+#include "qz/render/resources/Preloader.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/text/InlineStyleNode.h"
@@ -213,7 +217,14 @@ void RenderVisitor::drawDecorations(const IContent& node, int32_t layer,
     context.imagesEnabled = options_ == nullptr || options_->renderSwitch3;
     context.book = book_;
     context.createImage = [this](uint32_t resource, const qz::Rectangle& bounds) {
-        return createImageLoader(resource, resource, bounds);
+        PictureSource source;
+        source.displayResource = source.resourceName = resource;
+        return createImageLoader(source, bounds);
+    };
+    context.resourceSize = [this](uint32_t resource) {
+        const std::shared_ptr<qz::ImageManager> manager =
+            document_ != nullptr ? document_->getPictureManager() : nullptr;
+        return manager ? manager->getResourceSize(resource) : std::pair<float, float>{0, 0};
     };
     for (const IDecoration* decoration : list) {
         canvas_->save();
@@ -381,22 +392,71 @@ void RenderVisitor::visit(const IExternalResource& picture) {
         drawPicture(picture, opacity, layer_ == kLayerContent);
 }
 
-std::shared_ptr<qz::__AbstractImage> RenderVisitor::createImageLoader(uint32_t, uint32_t,
-                                                                      const qz::Rectangle&) const {
-    // Pictures come through the document's image loaders, which this renderer does not have
-    // yet: every picture is shown as its placeholder.
-    return nullptr;
+std::shared_ptr<qz::IRenderableResource> RenderVisitor::createImageLoader(
+    const PictureSource& source, const qz::Rectangle& bounds) const {
+    const std::shared_ptr<qz::ImageManager> manager =
+        document_ != nullptr ? document_->getPictureManager() : nullptr;
+    if (!manager || source.displayResource == 0) return nullptr;
+    const bool kindFour = canvas_ && canvas_->graphicsContext().type() == qz::AbstractGC::kOpenGL;
+    // Stored tiles and PDF pages are drawn at the scale they are shown; any other picture is
+    // loaded whole.
+    float scaleLimited = source.scaleLimited;
+    float limitedScale = source.limitedScale;
+    bool tiled = manager->isTiled(source.displayResource);
+    if (!tiled) {
+        tiled = manager->getResourceFormat(source.displayResource) == qzSymbol("pdf");
+        if (!tiled) {
+            limitedScale = 1.0f;
+            scaleLimited = source.displayScale;
+        }
+    }
+    const auto dimension = [](float v) {
+        return v > 0.0f && v < 1e9f ? static_cast<uint32_t>(v) : 0u;
+    };
+    const std::shared_ptr<qz::AbstractImageLoader> loader = qz::AbstractImageLoader::create(
+        manager.get(), source.displayResource, source.resourceName,
+        manager->getResourceThumbnail(source.displayResource), tiled, scaleLimited,
+        dimension(source.naturalWidth), dimension(source.naturalHeight), 1.0f, bounds, true,
+        limitedScale);
+    if (!loader) return nullptr;
+    // A preloader of this drawing alone, never started: the picture is loaded at once.
+    qz::Preloader::AsyncLoader preloader(document_->getSharedDigitalBook());
+    loader->prepare(&preloader, 1, false);
+    return loader->getImage(&preloader, kindFour, true);
 }
 
 void RenderVisitor::drawPicture(const IExternalResource& picture, float opacity,
                                 bool contentLayer) {
     if (!(opacity > 0.0f) || document_ == nullptr) return;
     const qz::Rectangle bounds = picture.getBounds();
-    std::shared_ptr<qz::__AbstractImage> image =
-        createImageLoader(picture.getDisplayResource(), picture.getResourceName(), bounds);
-    if (image) {
+    PictureSource source;
+    source.displayResource = picture.getDisplayResource();
+    source.resourceName = picture.getResourceName();
+    source.displayScale = picture.getDisplayScale();
+    source.scaleLimited = picture.isScaleLimited();
+    source.limitedScale = picture.getLimitedScale();
+    source.naturalWidth = picture.getNaturalWidth();
+    source.naturalHeight = picture.getNaturalHeight();
+    const std::shared_ptr<qz::IRenderableResource> image = createImageLoader(source, bounds);
+    const float iw = image ? static_cast<float>(image->width()) : 0.0f;
+    const float ih = image ? static_cast<float>(image->height()) : 0.0f;
+    if (iw > 0.0f && ih > 0.0f) {
         canvas_->save();
-        qz::drawResource(canvas_.get(), image.get(), 0, 0, 0, 0);
+        if (std::fabs(iw - bounds.width) >= 1e-4f || std::fabs(ih - bounds.height) >= 1e-4f) {
+            // The image's pixels are laid over the picture's natural size.
+            // A picture without a natural size of its own takes its bounds.
+            const bool natural = source.naturalWidth > 0.0f && source.naturalHeight > 0.0f;
+            qz::scaleImageToSize({iw, ih},
+                                 natural ? std::pair<float, float>{source.naturalWidth,
+                                                                   source.naturalHeight}
+                                         : std::pair<float, float>{bounds.width, bounds.height},
+                                 *canvas_);
+            if (options_ != nullptr && options_->renderSwitch4) {
+                qz::snapImageScale({iw, ih}, *canvas_);
+            }
+        }
+        const qz::Point origin{0.0f, 0.0f};
+        image->draw(canvas_.get(), &origin, 0);
         canvas_->restore();
         return;
     }
@@ -410,9 +470,9 @@ void RenderVisitor::drawPicture(const IExternalResource& picture, float opacity,
     canvas_->save();
     canvas_->scale(1.0f / sx, 1.0f / sy);
     const qz::Rectangle device{bounds.x, bounds.y, bounds.width * sx, bounds.height * sy};
-    const ThemeColorSource source(theme_);
+    const ThemeColorSource tint(theme_);
     qz::drawImagePlaceholder(
-        *canvas_, device, source,
+        *canvas_, device, tint,
         static_cast<float>(options_ ? options_->getTag() : qz::RenderOptions::kDefaultTag));
     canvas_->restore();
 }

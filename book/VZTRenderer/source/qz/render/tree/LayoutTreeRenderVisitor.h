@@ -24,6 +24,7 @@ class IDigitalBook;
 namespace qz {
 class __AbstractCanvas;
 class __AbstractImage;
+class IRenderableResource;
 class IColorTheme;
 class IDocument;
 class RenderOptions;
@@ -92,9 +93,20 @@ class RenderVisitor : public ContentVisitor {
                                                    int32_t layer) const;
     bool applyClip(const RoundedRect& clip);
     void drawIcon(int32_t index, float height, float opacity);
-    std::shared_ptr<qz::__AbstractImage> createImageLoader(uint32_t displayResource,
-                                                           uint32_t resourceName,
-                                                           const qz::Rectangle& bounds) const;
+    // What a picture is loaded from: its resources and the scales and size it is shown at.
+    struct PictureSource {
+        uint32_t displayResource = 0;
+        uint32_t resourceName = 0;
+        float displayScale = 1.0f;
+        float scaleLimited = 1.0f;
+        float limitedScale = 1.0f;
+        float naturalWidth = 0.0f;
+        float naturalHeight = 0.0f;
+    };
+    // The picture's image, loaded through the document's image manager; null without a
+    // document, a manager or pixels.
+    std::shared_ptr<qz::IRenderableResource> createImageLoader(const PictureSource& source,
+                                                               const qz::Rectangle& bounds) const;
     uint32_t getBackgroundColor() const { return backgroundColor_; }
     uint32_t getAdjustedBackgroundColor() const { return adjustedBackgroundColor_; }
     const std::shared_ptr<qz::IColorTheme>& getColorTheme() const { return theme_; }

@@ -137,7 +137,13 @@ TEST_F(PageDrawingTest, TheDrawingPassReportsLoadersStillAtWorkOnce) {
     EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1003);
     EXPECT_TRUE(page.hasPendingDrawing());
     EXPECT_GT(loader->updates, 0);
-    // Nothing progressed since: the page counts as drawn.
+    // Nothing progressed since: the page counts as drawn, unless a selection still has to be
+    // drawn over it.
+    const auto selection = book_.renderer().getSelectionHandler();
+    ASSERT_EQ(selection->setSelection(page.firstPosition(), page.lastPosition(), 0), 1001);
+    ASSERT_TRUE(selection->needsRedraw());
+    EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1003);
+    book_.renderer().markSelectionsDrawn();
     EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1001);
     loader->ready = true;
     EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1001);
@@ -581,6 +587,10 @@ TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
     EXPECT_EQ(empty.getTransform(), GenericMatrix33<double>::identity());
     EXPECT_FALSE(empty.hasPendingDrawing());
     EXPECT_FALSE(empty.handleEvent(Event(Event::kTap), nullptr));
+    EXPECT_EQ(empty.getLayoutTree(), nullptr);
+    ASSERT_NE(page.getLayoutTree(), nullptr);
+    EXPECT_EQ(page.getLayoutTree(), page.getRenderDocPage()->getLayoutTree())
+        << "the laid-out page's own tree";
 
     auto iterator = page.getContainerIterator();
     ASSERT_NE(iterator, nullptr);

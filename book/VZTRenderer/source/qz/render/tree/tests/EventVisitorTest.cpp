@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LocationEvent.h"
@@ -26,10 +27,14 @@ class CountingTarget : public PageEventTarget {
   public:
     int links = 0;
     int views = 0;
+    // Whether a followed link counts as handling the event.
+    bool linksHandle = false;
     EventResult performAction(const PropertyValue&, int32_t) override { return {}; }
     EventResult followLink(const PropertyValue&, bool, const qzsdk::Position&) override {
         ++links;
-        return {};
+        EventResult followed;
+        followed.handled = linksHandle ? 1 : 0;
+        return followed;
     }
     void openContentView(const Container&) override { ++views; }
 };
@@ -224,6 +229,51 @@ TEST_F(ContainerTest, TheTopMostOfOverlappingChildrenTakesTheEvent) {
     Container::setElementId(over, 2);
     const Point at{20, 20};
     EXPECT_EQ(hitTestContainer(*p.page, LocationEvent(Event::kActivate, at), at).reference, 2u);
+}
+
+class PlainIcon : public Icon {
+  public:
+    void draw(__AbstractCanvas&, float, float) override {}
+};
+
+// A zone tap is taken by a button within a circle about its centre: half its larger side, or
+// the dpi tolerance when that is larger (a quarter of the dpi with the large tolerance, else a
+// hundredth; 72 dpi here). A press is only marked handled; a button without icon takes nothing.
+TEST_F(ContainerTest, ZoneTapsNearAButtonReachItWithinItsRadius) {
+    PanZoomRenderer renderer;
+    EventPage p;
+    p.target.linksHandle = true;
+    p.page->setDocumentRender(&renderer);
+    auto* button = eventAddChild(
+        *p.page, make<ButtonContainer>({{qzSymbol("link_to"), PropertyValue::fromUnsignedInt(7)}}));
+    button->setSize(20, 10);
+    button->setPositionOffset(50, 50);  // centre (60, 55), half the larger side 10
+    struct Case {
+        const char* name;
+        int32_t kind;
+        Point at;
+        bool largeTolerance;
+        bool icon;
+        int links;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"on the button", Event::kZoneTap, {60, 55}, false, true, 1, false},
+        {"outside its box, inside the circle", Event::kZoneTap, {60, 64}, false, true, 1, false},
+        {"outside the circle", Event::kZoneTap, {60, 66}, false, true, 0, false},
+        {"inside the large tolerance", Event::kZoneTap, {60, 66}, true, true, 1, false},
+        {"outside the large tolerance", Event::kZoneTap, {60, 74}, true, true, 0, false},
+        {"a press", Event::kTap, {60, 55}, false, true, 0, true},
+        {"no icon", Event::kZoneTap, {60, 55}, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        renderer.settings.largeHitTolerance = c.largeTolerance;
+        button->setIcon(c.icon ? std::make_shared<PlainIcon>() : nullptr);
+        p.target.links = 0;
+        const EventResult r = hitTestContainer(*p.page, LocationEvent(c.kind, c.at), c.at);
+        EXPECT_EQ(p.target.links, c.links) << c.name;
+        if (c.handled) EXPECT_TRUE(r.handled) << c.name;
+    }
 }
 
 TEST_F(ContainerTest, PendingContainersOwnTheirContainerUntilHandedOn) {

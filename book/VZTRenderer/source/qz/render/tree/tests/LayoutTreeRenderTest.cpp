@@ -16,6 +16,8 @@
 #include "LaidOutPage.h"
 #include "RecordingCanvas.h"
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/render/resources/ImageManager.h"
+#include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -352,5 +354,130 @@ TEST_F(LayoutTreeRenderTest, LaidOutPagesMatchTheirGoldenPictures) {
         cairo_surface_destroy(expected);
         EXPECT_GE(differing, 0) << "sizes differ";
         EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
+    }
+}
+
+namespace {
+
+// A document whose pictures come from the image manager of a test book.
+class PictureDocument : public qztest::TestDocument {
+  public:
+    PictureDocument(std::shared_ptr<qztest::TestBook> book, qz::ImageManager& manager)
+        : TestDocument(std::move(book)), manager_(&manager, [](qz::ImageManager*) {}) {}
+    std::shared_ptr<qz::ImageManager> getPictureManager() const override { return manager_; }
+
+  private:
+    std::shared_ptr<qz::ImageManager> manager_;
+};
+
+// A picture node of the resource, natural size 40 x 30, shown twice as large at (x, y).
+std::unique_ptr<ImageContentNode> pictureAt(uint32_t resource, float x, float y) {
+    auto node = std::make_unique<ImageContentNode>();
+    node->setPropertyList(propsWith(20));
+    qz::GenericMatrix33<double> placed = qz::GenericMatrix33<double>::translation(x, y);
+    placed *= qz::GenericMatrix33<double>::fromLinear(2, 0, 0, 2);  // scaled first
+    node->setTransform(placed);
+    node->setBounds({0, 0, 40, 30});
+    node->displayResource = node->resourceName = resource;
+    node->naturalWidth = 40;
+    node->naturalHeight = 30;
+    node->displayScale = node->scaleLimited = node->limitedScale = 2.0f;
+    return node;
+}
+
+}  // namespace
+
+// A page of text with a picture the book holds and one it does not: the first is drawn from its
+// pixels at its shown size, the second as the placeholder, both in the content layer.
+TEST_F(LayoutTreeRenderTest, APageWithAPictureAndAMissingOneMatchesItsGoldenPicture) {
+    qztest::ImageBook images;
+    images.addPng(61, 40, 30);
+    PictureDocument document(images.book, images.manager);
+
+    auto page = std::make_unique<qz::RenderDocPage>(style(20));
+    page->setSize(320, 240);
+    place(*page,
+          layOut({"Alice took the bottle from the shelf and looked at the picture on its "
+                  "label."},
+                 [](qzsdk::__PropertyList&) {}, 296, 100),
+          12, 12);
+    auto root = qz::ContainerUtils::buildLayoutNode(page.get(), nullptr);
+    auto* rootNode = dynamic_cast<LayoutNodeBase*>(root.get());
+    ASSERT_NE(rootNode, nullptr);
+    rootNode->addChild(pictureAt(61, 20, 130));
+    rootNode->addChild(pictureAt(404, 190, 130));
+
+    // On a recording canvas the found picture is one image drawn in the content layer.
+    render(root.get());
+    EXPECT_EQ(indicesOf(canvas->calls, "drawImage").size(), 0u) << "no pictures without a document";
+    canvas = std::make_shared<GlyphRecordingCanvas>();
+    std::shared_ptr<qz::__AbstractCanvas> recording = canvas;
+    ASSERT_EQ(renderLayoutTree(recording, options, root.get(), &document, kNoOverrides), 1001);
+    const std::vector<size_t> drawn = indicesOf(canvas->calls, "drawImage");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_GT(drawn.front(), indicesOf(canvas->calls, "drawGlyphs").front());
+
+    auto cairoCanvas = std::make_shared<qz::__CairoCanvas>(320, 240, qz::kBufferRGB24, nullptr, 0);
+    cairoCanvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
+    std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
+    ASSERT_EQ(renderLayoutTree(base, options, root.get(), &document, kNoOverrides), 1001);
+
+    const fs::path golden = layoutGoldenFolder() / "page_with_picture_and_placeholder.png";
+    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+        fs::create_directories(golden.parent_path());
+        ASSERT_TRUE(cairoCanvas->writePng(golden.c_str()));
+        return;
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+    const int differing = differingPixels(cairoCanvas->surface(), expected, 24);
+    cairo_surface_destroy(expected);
+    EXPECT_GE(differing, 0) << "sizes differ";
+    EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
+}
+
+// A background image under a node is tiled from the document's pictures, each tile one
+// resource size further on (40 x 30 here, two columns over a 100-wide box); without a document
+// nothing is drawn.
+TEST_F(LayoutTreeRenderTest, BackgroundImagesAreTiledFromTheDocumentsPictures) {
+    qztest::ImageBook images;
+    images.addPng(61, 40, 30);
+    PictureDocument document(images.book, images.manager);
+    ContainerContentNode root;
+    root.setPropertyList(propsWith(0));
+    root.setBounds({0, 0, 100, 40});
+    auto tiles = std::make_unique<Decoration_BackgroundImage>();
+    tiles->rect = {0, 0, 100, 40};
+    tiles->resource = 61;
+    tiles->rows = 1;
+    tiles->columns = 2;
+    root.addDecoration(std::move(tiles));
+
+    // Dark pixels of the strip x0 <= x < x0 + 20 in the top 30 rows.
+    const auto darkIn = [](qz::__CairoCanvas& drawn, int x0) {
+        cairo_surface_t* surface = drawn.surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int dark = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = x0; x < x0 + 20; ++x) dark += data[y * stride + x * 4] < 0xF0 ? 1 : 0;
+        }
+        return dark;
+    };
+    for (qz::IDocument* with : {static_cast<qz::IDocument*>(nullptr),
+                                static_cast<qz::IDocument*>(&document)}) {
+        auto cairoCanvas =
+            std::make_shared<qz::__CairoCanvas>(100, 40, qz::kBufferRGB24, nullptr, 0);
+        cairoCanvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
+        std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
+        ASSERT_EQ(renderLayoutTree(base, options, &root, with, kNoOverrides), 1001);
+        if (with == nullptr) {
+            EXPECT_EQ(darkIn(*cairoCanvas, 0), 0) << "no pictures without a document";
+            continue;
+        }
+        EXPECT_GT(darkIn(*cairoCanvas, 0), 0);
+        EXPECT_EQ(darkIn(*cairoCanvas, 40), darkIn(*cairoCanvas, 0)) << "the second tile";
+        EXPECT_EQ(darkIn(*cairoCanvas, 80), 0) << "past the two columns";
     }
 }
