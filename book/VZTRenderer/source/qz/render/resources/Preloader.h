@@ -35,6 +35,7 @@ class LayoutState;
 class PageRenderProxy;
 class PageStateSet;
 class RenderDocPage;
+class RenderOptions;
 class RenderPropertyList;
 
 namespace Preloader {
@@ -99,6 +100,11 @@ class RenderPageItem : public WorkItemPL {
     ResultStatusType run(AsyncLoader& loader) override;
     std::shared_ptr<PageRenderProxy> proxy;
 };
+
+// The options a page's render into its proxy is drawn with: the renderer's current settings
+// (defaults without one) with the proxy's clip as region, its scale, clipping unless the whole
+// page is wanted, and the proxy's direct-render flag in the settings' flag byte.
+RenderOptions renderPageOptions(PageRenderProxy& proxy, RenderDocPage& page);
 
 // Asks the work in progress to stop.
 class PreemptivelyCancelAction {

@@ -125,6 +125,23 @@ std::pair<int, int> renderTargetSize(const ImageParams& params, const LayoutSett
 
 }  // namespace
 
+RenderOptions renderPageOptions(PageRenderProxy& proxy, RenderDocPage& page) {
+    const ImageParams params = proxy.getParameters();
+    const DocumentRender* renderer = page.getDocumentRender();
+    const RenderSettings* current = renderer ? renderer->getCurrentRenderSettings() : nullptr;
+    RenderOptions options(current != nullptr ? *current : RenderSettings());
+    options.region = RenderRegion(params.clip, Rectangle{});
+    options.setScale(params.scale);
+    options.setClipEnabled(params.clip != Rectangle{});
+    options.setRenderFlag3(false);
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    options.setRenderFlag1(document != nullptr && document->hasGraphicalHighlights());
+    options.renderSwitch2 = true;
+    // A page drawn straight for the host says so in the settings' flag byte.
+    options.renderMode = proxy.getDirectRender() ? 1 : 0;
+    return options;
+}
+
 ResultStatusType RenderPageItem::run(AsyncLoader&) {
     const auto page = proxy ? proxy->getPage().lock() : nullptr;
     if (!page) return Failed;
@@ -142,16 +159,7 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     }
     // The page is readied at the level of the render asked for; it registers with nobody.
     page->prepareForDisplay(static_cast<int32_t>(proxy->getFull()), false, true, nullptr);
-    const DocumentRender* renderer = page->getDocumentRender();
-    const RenderSettings* current = renderer ? renderer->getCurrentRenderSettings() : nullptr;
-    RenderOptions options(current != nullptr ? *current : RenderSettings());
-    options.region = RenderRegion(params.clip, Rectangle{});
-    options.setScale(params.scale);
-    options.setClipEnabled(params.clip != Rectangle{});
-    options.setRenderFlag3(false);
-    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
-    options.setRenderFlag1(document != nullptr && document->hasGraphicalHighlights());
-    options.renderSwitch2 = true;
+    RenderOptions options = renderPageOptions(*proxy, *page);
     proxy->prepareRender(0);
     // The page draws its decorations from its own map, built here when it has none yet.
     options.setDecorationMap(page->buildDecorationMap());

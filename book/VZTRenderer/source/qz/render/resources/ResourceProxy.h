@@ -61,6 +61,18 @@ class AbstractResourceProxy : public Proxy {
     virtual DocumentRender* getRenderer() = 0;
     // Shows another proxy's image here until this proxy has its own.
     virtual bool adoptImageFrom(const std::shared_ptr<AbstractResourceProxy>& other);
+    // Slots that keep their fixed answers in every proxy; nothing asks them.
+    virtual bool reserved15() const { return false; }
+    virtual int32_t reserved16() const { return 2; }
+    virtual bool reserved17() const { return false; }
+    virtual void reserved18() {}
+    virtual void reserved19() {}
+    virtual void reserved20() {}
+    virtual bool reserved21() const { return true; }
+    virtual bool reserved22() const { return false; }
+    virtual void reserved23() {}
+    virtual bool reserved24() const { return false; }
+    virtual bool reserved25() const { return true; }
 
     // Stamps the last use with the next use tick.
     void touch();

@@ -72,7 +72,10 @@ void startIcons(const SessionSettings& settings) {
 
 void startHyphenation() {
     HyphenationSystem::create();
-    HyphenationSystem::instance()->setResourceOpener(hyphenationResourceFolder(kHyphenationFolder));
+    HyphenationSystem* system = HyphenationSystem::instance();
+    system->setResourceOpener(hyphenationResourceFolder(kHyphenationFolder));
+    // The cache manager weighs the loaded dictionaries and purges them under memory pressure.
+    CacheManager::instance().addEntry(system->shared_from_this());
 }
 
 void stopHyphenation() {

@@ -5,12 +5,16 @@
 #include <thread>
 
 #include "ResourceFixtures.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/resources/EncodedImageProxy.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/ShadowImage.h"
 #include "qz/render/resources/TileManager.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace {
 
@@ -121,6 +125,55 @@ TEST(RenderedImageTest, APageProxyWithoutItsPageRendersNothing) {
     EXPECT_EQ(proxy->getImage(&preloader, true), nullptr);
     EXPECT_EQ(proxy->getCanvasFormat(), qz::kBufferRGB32);
     EXPECT_FALSE(proxy->setScale(2.0f));
+}
+
+// A renderer that only answers its current render settings.
+class SettingsRenderer : public qz::DocumentRender {
+  public:
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return false; }
+    std::shared_ptr<qz::RenderingState> getRenderingState() const override { return nullptr; }
+    const qz::ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<qz::ImageManager> getImageManager() const override { return nullptr; }
+    const qz::RenderSettings* getCurrentRenderSettings() const override { return &settings; }
+    qz::RenderSettings settings;
+};
+
+TEST(RenderedImageTest, APageRenderTakesItsOptionsFromTheProxyAndTheRenderer) {
+    SettingsRenderer renderer;
+    renderer.settings.renderSwitch3 = false;  // the renderer's own switches are kept
+    renderer.settings.renderSwitch2 = false;  // but the second is always turned on
+    const struct {
+        const char* name;
+        bool withRenderer;
+        qz::Rectangle clip;
+        float scale;
+        bool direct;
+    } cases[] = {
+        {"whole page, defaults", false, {}, 1.0f, false},
+        {"region of the page, for the host", true, {10, 20, 30, 40}, 0.5f, true},
+        {"whole page, renderer's settings", true, {}, 2.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = qz::RenderDocPage::make(nullptr);
+        if (c.withRenderer) page->setDocumentRender(&renderer);
+        qz::ImageParams params;
+        params.clip = c.clip;
+        params.scale = c.scale;
+        auto proxy = qz::makePageRenderProxy(page, params, 1, false);
+        proxy->setDirectRender(c.direct);
+        const qz::RenderOptions options = qz::Preloader::renderPageOptions(*proxy, *page);
+        EXPECT_EQ(options.region.source, c.clip);
+        EXPECT_EQ(options.region.target, qz::Rectangle{});
+        EXPECT_EQ(options.isClipEnabled(), c.clip != qz::Rectangle{});
+        EXPECT_EQ(options.getScale(), c.scale);
+        EXPECT_EQ(options.renderMode, c.direct ? 1 : 0) << "the direct-render flag byte";
+        EXPECT_TRUE(options.renderSwitch2);
+        EXPECT_EQ(options.renderSwitch3, !c.withRenderer);
+        EXPECT_FALSE(options.getRenderFlag3());
+        EXPECT_FALSE(options.getRenderFlag1()) << "no document reports graphical highlights";
+    }
 }
 
 class CountingCallback : public qz::EncodedImageCallback {

@@ -23,6 +23,26 @@ std::vector<uint32_t> tags(const qz::ShapeEdgeList& list) {
     return out;
 }
 
+TEST(ShapeEdgeListTest, InsertionOrdersByTopThenLeftWithANewBandBeforeEqualOnes) {
+    const struct {
+        const char* name;
+        std::vector<qz::ShapeEdge> inserted;
+        std::vector<uint32_t> order;
+    } cases[] = {
+        {"one band", {band(5, 5, 1)}, {1}},
+        {"by top first", {band(20, 0, 1), band(10, 90, 2), band(30, -5, 3)}, {2, 1, 3}},
+        {"then by left", {band(10, 40, 1), band(10, 20, 2), band(10, 30, 3)}, {2, 3, 1}},
+        {"equal top and left: newest first", {band(10, 20, 1), band(10, 20, 2), band(10, 20, 3)},
+         {3, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qz::ShapeEdgeList list;
+        for (const auto& b : c.inserted) list.insertSorted(b);
+        EXPECT_EQ(tags(list), c.order);
+    }
+}
+
 TEST(ShapeEdgeListTest, MergingKeepsTheOrderTheOtherListsEqualBandFirst) {
     qz::ShapeEdgeList mine;
     qz::ShapeEdgeList theirs;

@@ -99,9 +99,14 @@ TEST_F(ImageTilesTest, LevelsArePowersOfTwoUnlessTheyWouldTakeHalfTheBudget) {
         EXPECT_EQ(manager->getTiles()[9]->getSpec().parameters.tileRow, 1u);
         EXPECT_EQ(manager->getTiles()[9]->getSpec().parameters.tileColumn, 1u);
     }
-    // Without a stored tile size there is no grid.
+    // Without a stored tile size there is no grid, nor with more than 8000 rows or columns.
     book_.addResource(72, 2048, 2048);
     EXPECT_TRUE(gridFor(72, 2048, 2048, 0.5f, 71)->getTiles().empty());
+    auto fine = book_.addResource(73, 9000, 16);
+    const auto onePixel = qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px);
+    fine->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.tile_width"), onePixel);
+    fine->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.tile_height"), onePixel);
+    EXPECT_TRUE(gridFor(73, 9000, 16, 0.5f, 71)->getTiles().empty());
 }
 
 TEST_F(ImageTilesTest, ProvidersMakeBufferedProxiesOnlyForPages) {

@@ -20,7 +20,9 @@
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/ViewerMetrics.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/TextRun.h"
 #include "qz/render/text/TextLayoutQueue.h"
 #include "qz/render/tree/tests/ContainerFixture.h"
 #include "qz/render/tree/tests/StoryStandIns.h"
@@ -74,6 +76,23 @@ TEST_F(SessionTest, StartUpBringsUpWhatTeardownTakesDown) {
     ASSERT_EQ(Session::initialize(settings), Success);
     EXPECT_NE(qzsdk::Condition::findFunctor(qzSymbol("hasContent")), nullptr);
     EXPECT_NE(qzsdk::Condition::findVariable(qzSymbol("isLandscape")), nullptr);
+}
+
+TEST_F(SessionTest, TheCacheManagerPurgesTheSessionsHyphenationDictionaries) {
+    settings.primaryCacheLimit = 1;
+    ASSERT_EQ(Session::initialize(settings), Success);
+    qz::HyphenationSystem* system = qz::HyphenationSystem::instance();
+    ASSERT_NE(system, nullptr);
+    for (const char* name : {"first", "second", "third"}) {
+        qz::HyphenationDictionaryInfo info;
+        info.dictionaryName = name;
+        system->getHyphenator(info);
+    }
+    ASSERT_EQ(system->loadedCount(), 3u);
+    // Growth past the budget makes the cache manager weigh its entries and purge them.
+    qz::CacheManager::instance().adjustUsage(10, 0, true);
+    qz::CacheManager::instance().adjustUsage(-10, 0, false);
+    EXPECT_EQ(system->loadedCount(), 1u) << "only the current dictionary is kept";
 }
 
 TEST_F(SessionTest, TheFlagWordHoldsItsOneValue) {

@@ -134,6 +134,42 @@ TEST_F(PreloaderTest, StatePreparationsOutliveANavigationCancel) {
     for (const auto& result : results) EXPECT_EQ(result.subPage, nullptr) << "no page";
 }
 
+// Work of a renderer that is gone never runs, and a renderer can take its own work back.
+TEST_F(PreloaderTest, WorkIsCancelledByItsOwner) {
+    const auto* kept = reinterpret_cast<const qz::DocumentRender*>(0x100);
+    const auto* withdrawn = reinterpret_cast<const qz::DocumentRender*>(0x200);
+    const auto* gone = reinterpret_cast<const qz::DocumentRender*>(0x300);
+    preloader_.registerRenderer(kept);
+    preloader_.registerRenderer(withdrawn);
+    // The urgent load of resource 2 runs first; while it runs, the withdrawing renderer takes
+    // its queued work back (on the worker the erase applies at once).
+    book_.book->content->beforeLookup = [this, withdrawn](qzsdk::SymbolID id) {
+        if (id == kBlocking) gate_.wait();
+        if (id == 2) preloader_.cancelTasksFromDocRender(withdrawn);
+    };
+    auto busy = occupyWorker();
+    const qz::PreloadKey key{kept, 7};
+    const struct {
+        const qz::DocumentRender* owner;
+        uint32_t state;
+    } queued[] = {{kept, 1}, {withdrawn, 2}, {gone, 3}};
+    for (const auto& item : queued) {
+        preloader_.requestPrepareState(2, nullptr, item.owner, {10, item.state}, nullptr, nullptr,
+                                       nullptr, key, 0, false);
+    }
+    auto p2 = proxy(2);
+    auto urgent = post(p2, 5);
+    gate_.open();
+    EXPECT_EQ(busy.get(), qz::Preloader::Done);
+    EXPECT_EQ(urgent.get(), qz::Preloader::Done);
+    preloader_.cancelPending(true);
+    const auto results = preloader_.takeStateResults(key);
+    ASSERT_EQ(results.size(), 1u) << "only the work of the renderer that kept it ran";
+    EXPECT_EQ(results.front().subPageKey.second, 1u);
+    preloader_.unregisterRenderer(kept);
+    preloader_.unregisterRenderer(withdrawn);
+}
+
 TEST_F(PreloaderTest, ACancelThatWaitsReturnsOnceTheWorkerIsIdle) {
     auto busy = occupyWorker();
     auto p3 = proxy(3);
