@@ -148,6 +148,27 @@ TEST_F(IndexerTest, AnEditDropsOnlyTheIndexedPagesOfItsSection) {
     EXPECT_EQ(testing::indexedPages(*indexer_->getIndexedDocument()), before);
 }
 
+// A page list the renderer's page states changed builds the index anew: once at the report,
+// and again when the next page is shown.
+TEST_F(IndexerTest, AChangedPageListBuildsTheIndexAgain) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(indexer_->start());
+    ASSERT_TRUE(renderer.goToFirstPage());
+    auto old = indexer_->getIndexedDocument();
+    const size_t replaced = listener_.count('I');
+    const uint32_t section = renderer.getCurrentPage().getSectionID();
+    renderer.onSectionPagesChanged(section);
+    renderer.onSectionPagesChanged(section);
+    EXPECT_EQ(listener_.count('I'), replaced + 1) << "one report until a page is shown";
+    auto rebuilt = indexer_->getIndexedDocument();
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(rebuilt->getLayoutKey(), old->getLayoutKey());
+    EXPECT_EQ(rebuilt->getSectionCount(), old->getSectionCount());
+    ASSERT_TRUE(renderer.goToNextPage(true, false));
+    EXPECT_EQ(listener_.count('I'), replaced + 2);
+    EXPECT_NE(indexer_->getIndexedDocument(), rebuilt);
+}
+
 // The work provider hands the focus section out alone, then its neighbours nearest first, or
 // every section from the beginning without a focus; complete sections get no task.
 TEST(IndexWorkOrderTest, TheFocusSectionGoesFirstThenItsNeighbours) {
