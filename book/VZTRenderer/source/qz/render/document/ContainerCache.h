@@ -16,6 +16,10 @@ namespace qz {
 class Container;
 class IDocument;
 
+// Whether a container found in the cache may be used again as it stands: text lines and list
+// decorators are always built afresh.
+bool isReusableContainer(const Container& container);
+
 class ContainerCache {
   public:
     ContainerCache() = default;

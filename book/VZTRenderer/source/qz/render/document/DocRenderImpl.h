@@ -667,7 +667,8 @@ class DocRenderImpl : public DocumentRender {
     bool editingEnabled_ = false;
     bool fitToViewport_ = false;
     bool trailingBlankSkipped_ = false;
-    bool pagesChanged_ = false;
+    // Set from the preloader thread by page-state sets, taken by the next page shown.
+    std::atomic<bool> pagesChanged_{false};
     bool hostBusy_ = false;
     std::atomic<bool> paginationChanged_{false};
     std::atomic<bool> relayoutPending_{false};

@@ -306,8 +306,10 @@ void DocRenderImpl::onPaginationChanged() {
 
 void DocRenderImpl::onSectionPagesChanged(uint32_t sectionId) {
     (void)sectionId;
-    // The next page shown is found again from the reading position.
-    pagesChanged_ = true;
+    // The next page shown is found again from the reading position; the first report since
+    // then also builds the page index anew.
+    if (pagesChanged_.exchange(true)) return;
+    if (indexerBridge_) indexerBridge_->rebuildIndex();
 }
 
 void DocRenderImpl::resetCaches(const std::shared_ptr<LayoutSettings>& settings,
@@ -459,9 +461,9 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
     finishPageRender(false);
-    if (pagesChanged_) {
-        pagesChanged_ = false;
+    if (pagesChanged_.exchange(false)) {
         refreshAfterLayoutChange(false, true);
+        if (indexerBridge_) indexerBridge_->rebuildIndex();
     }
     if (paginationChanged_.exchange(false)) advanceGenerationKey();
     return true;

@@ -24,9 +24,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kStateListDecorator = 8;
-constexpr int kStateTextLine = 19;
-
 void collectElementIds(qzsdk::IStructure& structure, std::vector<qzsdk::ElementID>& out,
                        int depth) {
     out.push_back(structure.getElementID());
@@ -294,8 +291,7 @@ std::unique_ptr<Container> buildContainerForStructure(
         if (container) {
             const auto& list = container->getPropertyList();
             const bool sameContext = list && list->getRenderContext() == renderContext;
-            const int type = container->getContentType();
-            if (sameContext && type != kStateListDecorator && type != kStateTextLine) {
+            if (sameContext && isReusableContainer(*container)) {
                 container->setPositionOffset(0.0f, 0.0f);
             } else if (sameContext) {
                 // A text line or list decorator is never reused: it goes back to the cache.

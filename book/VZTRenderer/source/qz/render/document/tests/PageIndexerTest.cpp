@@ -11,6 +11,7 @@
 #include "qz/render/document/IndexerWorkProvider.h"
 #include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/IndexingBook.h"
+#include "qz/render/document/tests/WorkTestSupport.h"
 #include "qz/render/session/LayoutSettings.h"
 
 namespace qz {
@@ -146,6 +147,96 @@ TEST_F(IndexerTest, AnEditDropsOnlyTheIndexedPagesOfItsSection) {
               1001);
     ASSERT_TRUE(settle());
     EXPECT_EQ(testing::indexedPages(*indexer_->getIndexedDocument()), before);
+}
+
+// A page list the renderer's page states changed builds the index anew: once at the report,
+// and again when the next page is shown.
+TEST_F(IndexerTest, AChangedPageListBuildsTheIndexAgain) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(indexer_->start());
+    ASSERT_TRUE(renderer.goToFirstPage());
+    auto old = indexer_->getIndexedDocument();
+    const size_t replaced = listener_.count('I');
+    const uint32_t section = renderer.getCurrentPage().getSectionID();
+    renderer.onSectionPagesChanged(section);
+    renderer.onSectionPagesChanged(section);
+    EXPECT_EQ(listener_.count('I'), replaced + 1) << "one report until a page is shown";
+    auto rebuilt = indexer_->getIndexedDocument();
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(rebuilt->getLayoutKey(), old->getLayoutKey());
+    EXPECT_EQ(rebuilt->getSectionCount(), old->getSectionCount());
+    ASSERT_TRUE(renderer.goToNextPage(true, false));
+    EXPECT_EQ(listener_.count('I'), replaced + 2);
+    EXPECT_NE(indexer_->getIndexedDocument(), rebuilt);
+}
+
+// What the renderer's bridge asks of a settled index, with no worker running: pages between two
+// positions announced, a section dropped, settings of the same layout and a repeated focus
+// left alone, the listeners called, and one item run alone.
+TEST_F(IndexerTest, TheBridgesRequestsOnASettledIndex) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(indexer_->start());
+    ASSERT_TRUE(renderer.goToFirstPage());
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(indexer_->stop());
+    auto index = indexer_->getIndexedDocument();
+    auto provider = renderer.getContentProvider();
+
+    // Every indexed page from the page of the start to the page of the end.
+    const qzsdk::Position start = PagedBook::position(2, 40, 0);
+    const qzsdk::Position end = PagedBook::position(4, 10, 0);
+    const Layout::IPageIndex first = provider->getIndexForPosition(start);
+    const Layout::IPageIndex last = provider->getIndexForPosition(end);
+    ASSERT_TRUE(first.isValid() && last.isValid());
+    size_t between = 0;
+    for (uint32_t s = first.sectionIndex; s <= last.sectionIndex; ++s) {
+        auto section = index->getSectionAt(s);
+        const int32_t from = s == first.sectionIndex ? first.pageIndex : section->getFirstPageIndex();
+        const int32_t to = s == last.sectionIndex ? last.pageIndex : section->getLastPageIndex();
+        between += static_cast<size_t>(to - from + 1);
+    }
+    const size_t announced = listener_.count('P');
+    indexer_->notifyPagesInRange(start, end);
+    EXPECT_EQ(listener_.count('P') - announced, between);
+    indexer_->notifyPagesInRange(qzsdk::Position(99999, qzsdk::ElementOffset::scalar(0)), end);
+    EXPECT_EQ(listener_.count('P') - announced, between) << "an unplaced start announces nothing";
+
+    // Settings of the same layout keep the index; a focus set twice restarts work once.
+    const size_t replaced = listener_.count('I');
+    indexer_->setLayoutSettings(*renderer.getLayoutSettings());
+    EXPECT_EQ(indexer_->getIndexedDocument(), index);
+    EXPECT_EQ(listener_.count('I'), replaced);
+    (void)indexer_->getState()->takeResetRequest();
+    indexer_->setFocusPosition(PagedBook::position(7, 3, 0));
+    EXPECT_EQ(indexer_->getState()->getFocus().sectionId, book_.section(7));
+    EXPECT_TRUE(indexer_->getState()->takeResetRequest()) << "another section";
+    indexer_->setFocusPosition(PagedBook::position(7, 3, 0));
+    EXPECT_FALSE(indexer_->getState()->takeResetRequest()) << "the same focus again";
+
+    // A section the index does not hold changes nothing; a held one loses its pages alone.
+    const auto pages = testing::indexedPages(*index);
+    const size_t resets = listener_.count('R');
+    indexer_->invalidateSection(424242);
+    EXPECT_EQ(listener_.count('R'), resets);
+    EXPECT_EQ(testing::indexedPages(*index), pages);
+    indexer_->invalidateSection(book_.section(5));
+    EXPECT_EQ(listener_.count('R'), resets + 1);
+    EXPECT_EQ(listener_.values('R').back(), 4u);
+    EXPECT_EQ(index->getSectionAt(4)->getPageCount(), 0u);
+    EXPECT_EQ(index->getSectionAt(4)->getState(), Layout::NotIndexed);
+    EXPECT_EQ(index->getSectionAt(3)->getState(), Layout::Complete);
+
+    indexer_->notifyAll();
+    EXPECT_EQ(listener_.count('N'), 1u);
+
+    // Only the item given runs: the dropped section stays without pages.
+    auto item = std::make_shared<worktest::StepItem>("alone", 2);
+    indexer_->runOnly(item);
+    ASSERT_TRUE(indexer_->start());
+    ASSERT_TRUE(testing::waitFor([&] { return item->isDone(); }));
+    ASSERT_TRUE(testing::waitFor([&] { return !index->isIndexing(); }));
+    EXPECT_EQ(item->stepsRun.load(), 2);
+    EXPECT_EQ(index->getSectionAt(4)->getPageCount(), 0u);
 }
 
 // The work provider hands the focus section out alone, then its neighbours nearest first, or

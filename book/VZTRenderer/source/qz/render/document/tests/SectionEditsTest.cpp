@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerCache.h"
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 #include "qzsdk/IDigitalBook.h"
@@ -102,6 +104,47 @@ TEST(EditingHelper, ChangedElementsLeaveTheSharedCacheWhileReleasing) {
     EXPECT_EQ(helper->getContainerCache(), twin.getContainerCache());
     helper.reset();
     EXPECT_TRUE(qz::ContainerCache::getContainerCache(document, 9, false));
+}
+
+}  // namespace
+
+namespace {
+
+// A container that reports the content type it is given.
+class TypedContainer : public qz::StandardContainer {
+  public:
+    explicit TypedContainer(int type)
+        : qz::StandardContainer(std::make_shared<qz::RenderPropertyList>(
+              nullptr, std::make_shared<qzsdk::__PropertyList>(nullptr))),
+          type_(type) {}
+    int getContentType() const override { return type_; }
+
+  private:
+    int type_;
+};
+
+// Which cached containers layout takes again, and which an edit's table search stops at.
+TEST(ContainerChecks, ReuseAndTablePartsByContentType) {
+    const struct {
+        int type;
+        bool reusable;
+        bool table;
+    } cases[] = {
+        {0, true, false},   // a plain block
+        {2, true, false},   // a picture
+        {8, false, false},  // a list decorator
+        {9, true, false},   // the table's frame
+        {10, true, true},   // the table's content
+        {11, true, true},   // a cell
+        {18, true, false},  // a text block
+        {19, false, false}, // a text line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const TypedContainer container(c.type);
+        EXPECT_EQ(qz::isReusableContainer(container), c.reusable);
+        EXPECT_EQ(qz::isTableContainer(container), c.table);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include "qz/render/document/PageIndex.h"
 #include "qz/render/document/tests/IndexingBook.h"
+#include "qz/render/session/LayoutSettings.h"
 
 namespace qz {
 namespace {
@@ -47,6 +49,32 @@ TEST(IndexerThreadsTest, PauseResumeStopAndStartAgainWhileTheHostReads) {
     indexer.reset();
     testing::useFlowTextStandIn(false);
     book.close();
+}
+
+// The reader's thread reads sections by place while another thread installs section lists:
+// every read takes the list's lock.
+TEST(IndexerThreadsTest, SectionsAreReadWhileTheListIsReplaced) {
+    auto settings = std::make_shared<const LayoutSettings>();
+    Layout::IndexedDocument index(settings);
+    Layout::IndexedDocument::SectionList sections;
+    for (uint32_t id = 1; id <= 4; ++id) {
+        sections.push_back(std::make_shared<Layout::IndexedSection>(settings, id - 1, id));
+    }
+    index.replaceSections(sections);
+    std::thread writer([&] {
+        for (int round = 0; round < 300; ++round) {
+            sections[static_cast<size_t>(round % 4)]->appendPage(nullptr, nullptr);
+            index.replaceSections(sections);
+        }
+    });
+    uint32_t seen = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (uint32_t i = 0; i < index.getSectionCount(); ++i) {
+            seen += index.getSection(i).getPageCount();
+        }
+    }
+    writer.join();
+    EXPECT_GT(seen + index.getPageCount(), 0u);
 }
 
 }  // namespace
