@@ -280,8 +280,13 @@ public:
     virtual uint8_t* copyRgb(int* width, int* height) = 0;
     virtual void* reserved75() const { return nullptr; }
 
+    // Set while a caller only measures what would be drawn: pictures then draw nothing.
+    void setMeasuringOnly(bool on) { m_measuringOnly = on; }
+    bool isMeasuringOnly() const { return m_measuringOnly; }
+
 private:
     bool m_pixelSnap = true;
+    bool m_measuringOnly = false;
 };
 
 // Image loaders of the graphics context: this system has none.

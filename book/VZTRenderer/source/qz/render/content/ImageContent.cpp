@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/IBookPositionInfo.h"
 #include "model/Resource.h"
 #include "qz/graphics/CairoResources.h"
 #include "qz/pdf/PDFDocCache.h"
@@ -14,10 +15,13 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/resources/ImageManager.h"
@@ -134,6 +138,8 @@ bool ImageContent::loadResource() {
 }
 
 bool ImageContent::isSelectionEnabled() const {
+    const RenderDocSection* context = getPropertyList() ? getPropertyList()->getRenderContext() : nullptr;
+    if (context != nullptr && context->refusesSelection()) return false;
     const PropertyValue v = getOrientedProperties().getProperty(kImageSelection);
     return !v.isSymbol() || v.asUnsignedInt() == kImageEnabled;
 }
@@ -187,10 +193,53 @@ bool ImageContent::isOutsideViewport(float width, float height) const {
     return !intersectsViewport(Rectangle{0.0f, 0.0f, w, h});
 }
 
+std::shared_ptr<IRenderableResource> ImageContent::takePicture(AbstractImageLoader& loader,
+                                                               int renderMode) const {
+    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    loader.setRenderState(page ? page->getRenderGeneration() : 0u);
+    // A quick pass takes what is there now; otherwise the exact picture, loaded now if need
+    // be, and what is there when it cannot be had.
+    if (renderMode != 1) {
+        if (auto exact = loader.getImageWaiting(nullptr, false)) return exact;
+    }
+    return loader.getImage(nullptr, false, false);
+}
+
+bool ImageContent::drawPicture(__AbstractCanvas& canvas, AbstractImageLoader& loader,
+                               int renderMode, float drawnWidth, float drawnHeight) const {
+    float opacity = 1.0f;
+    const PropertyValue o = getOrientedProperties().getProperty(kImageFillOpacity);
+    if (o.isNumber()) opacity = std::min(o.asFloat(), 1.0f);
+    if (!(opacity > 0.0f)) return true;
+    ImageCanvasState state(canvas);
+    const auto [sx, sy] = getSizePair();
+    if (hasCrop()) {
+        const Rectangle crop = getEdgeOffsets();
+        canvas.clipRect({0.0f, 0.0f, crop.width * sx, crop.height * sy});
+        canvas.translate(-crop.x * sx, -crop.y * sy);
+    } else {
+        float rx[4], ry[4];
+        const Rectangle box{0.0f, 0.0f, drawnWidth, drawnHeight};
+        if (resolveBorderRadii(box, getPropertyList().get(), getOrientation(), rx, ry, nullptr)) {
+            addBoxPath(canvas, box, rx, ry);
+            canvas.clipToCurrentPath(0);
+        }
+    }
+    const std::shared_ptr<IRenderableResource> picture = takePicture(loader, renderMode);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return false;
+    const float pw = static_cast<float>(picture->width());
+    const float ph = static_cast<float>(picture->height());
+    if (std::fabs(pw - drawnWidth) >= 1e-4f || std::fabs(ph - drawnHeight) >= 1e-4f)
+        canvas.scale(drawnWidth / pw, drawnHeight / ph);
+    const Point origin{0.0f, 0.0f};
+    picture->draw(&canvas, &origin, 0);
+    return true;
+}
+
 int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
-                       std::set<std::string>* missing) const {
-    // The options can switch pictures off.
-    if (!options.renderSwitch3) return 1001;
+                       std::set<std::string>* missing, int renderMode) const {
+    // A canvas that only measures, and options that switch pictures off, draw nothing.
+    if (canvas.isMeasuringOnly() || !options.renderSwitch3) return 1001;
     const auto [iw, ih] = getIntrinsicSize();
     const auto [sx, sy] = getSizePair();
     const float drawnWidth = std::ceil(iw * sx), drawnHeight = std::ceil(ih * sy);
@@ -200,42 +249,19 @@ int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
         drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
         return 1002;
     }
-    float opacity = 1.0f;
-    const PropertyValue o = getOrientedProperties().getProperty(kImageFillOpacity);
-    if (o.isNumber()) opacity = std::min(o.asFloat(), 1.0f);
-    if (!(opacity > 0.0f)) return 1001;
-    std::shared_ptr<IRenderableResource> picture;
-    {
-        ImageCanvasState state(canvas);
-        if (hasCrop()) {
-            const Rectangle crop = getEdgeOffsets();
-            canvas.clipRect({0.0f, 0.0f, crop.width * sx, crop.height * sy});
-            canvas.translate(-crop.x * sx, -crop.y * sy);
-        } else {
-            float rx[4], ry[4];
-            const Rectangle box{0.0f, 0.0f, drawnWidth, drawnHeight};
-            if (resolveBorderRadii(box, getPropertyList().get(), getOrientation(), rx, ry, nullptr)) {
-                addBoxPath(canvas, box, rx, ry);
-                canvas.clipToCurrentPath(0);
-            }
-        }
-        picture = loader->getImage(nullptr, false, false);
-        if (picture && picture->width() > 0 && picture->height() > 0) {
-            const float pw = static_cast<float>(picture->width());
-            const float ph = static_cast<float>(picture->height());
-            if (std::fabs(pw - drawnWidth) >= 1e-4f || std::fabs(ph - drawnHeight) >= 1e-4f)
-                canvas.scale(drawnWidth / pw, drawnHeight / ph);
-            const Point origin{0.0f, 0.0f};
-            picture->draw(&canvas, &origin, 0);
-        }
-    }
-    if (!picture) drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
-    if (!loader->hasFailed() && !loader->isWaitingForResource()) return picture ? 1001 : 1002;
+    const Container* root = getRootContainer();
+    if (root != nullptr && root->hasLostSelectionOwner()) return 1002;
+    bool drawn = false;
+    if (!canvas.isNull()) drawn = drawPicture(canvas, *loader, renderMode, drawnWidth, drawnHeight);
+    // A one-off pass keeps no loader: the next use makes a new one.
+    if (options.getRenderFlag3()) const_cast<ImageContent*>(this)->setLoader(nullptr);
+    if (!drawn && !canvas.isNull()) drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
+    if (!loader->hasFailed() && !loader->isWaitingForResource()) return drawn ? 1001 : 1002;
     if (loader->isWaitingForResource() && missing != nullptr) {
         reportMissingResource(getActiveResourceName(), *missing);
         return 1004;
     }
-    return picture ? 1001 : 1002;
+    return drawn ? 1001 : 1002;
 }
 
 std::pair<qzsdk::Position, qzsdk::Position> ImageContent::getPositionRange() const {
@@ -306,15 +332,53 @@ void ImageContent::refreshLoader(bool withSelection) {
     std::lock_guard<std::recursive_mutex> lock(loaderLock_);
     const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
     if (!loader) return;
-    loader->setQuality(getDisplayScale());
+    // The scale it already has changes nothing; telling it again would load the picture anew.
+    const float quality = getDisplayScale();
+    if (std::fabs(loader->getEffectiveScale() - quality) > 1e-6f) loader->setQuality(quality);
     loader->setViewRect(visibleRect());
     if (!isPdf() && std::fabs(loader->getScale() - 1.0f) > 1e-4f) {
         Container* zoomed = ContainerUtils::findFirstWithComponentOrSelf(getRootContainer());
         const auto& handler = zoomed ? zoomed->getPanZoomHandler() : nullptr;
         if (handler && handler->getScale() - 1.0 > 1e-4) loader->setScale(1.0f);
     }
-    // The loaders keep no selection state of their own: nothing to pass on or clear.
-    (void)withSelection;
+    if (withSelection) {
+        passSelectionState(*loader);
+    } else {
+        loader->clearSelectionState();
+    }
+}
+
+void ImageContent::passSelectionState(AbstractImageLoader& loader) const {
+    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const int mode = page ? page->getSelectionMode() : 0;
+    if (mode == 0) return;
+    // Outside when the picture's position is not inside the renderer's current selection.
+    bool outside = true;
+    auto* renderer = dynamic_cast<DocRenderImpl*>(getDocumentRender());
+    const std::shared_ptr<SelectionHandler> handler = renderer ? renderer->getSelectionHandler() : nullptr;
+    qzsdk::Position first, last;
+    auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    if (handler && handler->getSelectionRange(first, last) == SessionResult::Success && book &&
+        book->getBookPositionInfo(info) == 0 && info) {
+        unsigned own = 0, from = 0, to = 0;
+        if (info->getPIDForPosition(getStartPosition(), own) == 0 &&
+            info->getPIDForPosition(first, from) == 0 && info->getPIDForPosition(last, to) == 0)
+            outside = own < std::min(from, to) || own > std::max(from, to);
+    }
+    loader.setRenderState(mode, outside);
+}
+
+void ImageContent::setActive(bool active) {
+    if (const std::shared_ptr<AbstractImageLoader> loader = getImageLoader()) loader->setActive(active);
+    FixedFrameContent::setActive(active);
+}
+
+void ImageContent::updateImageLoaders(int a, int b, int c) {
+    // A picture on a page brings its loader up to date before the loader hears of the pass.
+    if (isVisible() && dynamic_cast<const RenderDocPage*>(getRootContainer()) != nullptr)
+        refreshLoader(c != 0);
+    FixedFrameContent::updateImageLoaders(a, b, c);
 }
 
 bool ImageContent::onLocationEvent(const LocationEvent& event, const Point& point) {
@@ -324,7 +388,11 @@ bool ImageContent::onLocationEvent(const LocationEvent& event, const Point& poin
     const auto [sx, sy] = getSizePair();
     const auto [w, h] = orientedSize(std::ceil(iw * sx), std::ceil(ih * sy));
     if (!intersectsViewport(Rectangle{0.0f, 0.0f, w, h})) return true;
-    refreshLoader(false);
+    // The dispatch says whether it runs while the reader selects.
+    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const RenderDocPage::EventContext* dispatch = page ? page->getEventContext() : nullptr;
+    refreshLoader(dispatch != nullptr && dispatch->selecting);
+    if (page != nullptr) loader->setRenderGeneration(page->getRenderGeneration());
     const bool handled = Container::onLocationEvent(event, point);
     if (loader->isWaitingForResource()) {
         if (auto* page = dynamic_cast<RenderDocPage*>(getRootContainer())) {

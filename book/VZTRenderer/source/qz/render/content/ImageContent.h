@@ -15,6 +15,7 @@
 namespace qz {
 
 class AbstractImageLoader;
+class IRenderableResource;
 class RenderOptions;
 
 class IconContent : public FixedFrameContent {
@@ -67,8 +68,11 @@ class ImageContent : public FixedFrameContent {
     // nothing to draw: pictures switched off in the options, or outside the viewport of a pass
     // that does not clip), 1002 no picture, 1004 waiting for a resource that was reported
     // missing (its name text is then in `missing`).
+    // A pass in render mode 1 is quick: it takes the best picture there is now instead of
+    // the exact one. A canvas that only measures draws nothing (1001); a tree whose selection
+    // owner has gone draws no picture (1002); a one-off pass (render flag 3) drops the loader.
     int draw(__AbstractCanvas& canvas, const RenderOptions& options,
-             std::set<std::string>* missing) const;
+             std::set<std::string>* missing, int renderMode = 0) const;
     // Adds the resource's name text to `names` when the book says it is not available here.
     void reportMissingResource(qzsdk::SymbolID name, std::set<std::string>& names) const;
     // Asks the page's renderer to open the image viewer on the picture (loading mode as the
@@ -88,7 +92,13 @@ class ImageContent : public FixedFrameContent {
     bool matchesLoaderState(int state) const;
     // Tells the loader the picture's scale on the page and the part of it that shows; a picture
     // zoomed inside a zoomed page goes back to its own scale 1.
+    // With the flag the loader also learns the page's selection mode and whether the picture
+    // is outside the selection; without it the loader's selection state is cleared.
     void refreshLoader(bool withSelection);
+    // The loader hears of the picture's activation too.
+    void setActive(bool active) override;
+    // A picture on a page refreshes its loader (with selection when c is set) first.
+    void updateImageLoaders(int a, int b, int c) override;
 
     // The size (w, h) turned by the content's transform and quarter turns.
     std::pair<float, float> orientedSize(float w, float h) const;
@@ -98,6 +108,12 @@ class ImageContent : public FixedFrameContent {
     Rectangle visibleRect() const;
 
   private:
+    void passSelectionState(AbstractImageLoader& loader) const;
+    // Draws the loader's picture at the drawn size; false when there was none to draw.
+    bool drawPicture(__AbstractCanvas& canvas, AbstractImageLoader& loader, int renderMode,
+                     float drawnWidth, float drawnHeight) const;
+    std::shared_ptr<IRenderableResource> takePicture(AbstractImageLoader& loader,
+                                                     int renderMode) const;
     // True when a viewport is known and the drawn size (w, h), turned, misses it.
     bool isOutsideViewport(float width, float height) const;
     // The size of the enclosing frame, the content's own while the frame's is unknown.

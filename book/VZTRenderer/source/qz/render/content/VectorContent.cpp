@@ -10,6 +10,8 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/VectorShapes.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/ContainerRenderers.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/session/RenderSettings.h"
@@ -187,7 +189,12 @@ LayoutResult ZRVContent::doLayout(const std::shared_ptr<LayoutContext>& context,
     GenericMatrix33<double> scale = GenericMatrix33<double>::fromLinear(sx, 0.0, 0.0, sy);
     scale.classify();
     surface_->setTransform(scale);
-    loadZRV();
+    // A section whose settings defer the scene leaves it to the first draw or query.
+    const RenderDocSection* section =
+        getPropertyList() ? getPropertyList()->getRenderContext() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        section ? section->getLayoutSettings() : nullptr;
+    if (!settings || !settings->deferredLoading) loadZRV();
     return result;
 }
 

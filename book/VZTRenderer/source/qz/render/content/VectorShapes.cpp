@@ -59,10 +59,10 @@ bool vecNear(double a, double b) {
 
 // The colour a theme gives a book colour against the background; the book colour itself
 // without a theme.
+// The book's colour made opaque, then kept readable against the background by the theme.
 uint32_t adaptVectorColor(uint32_t color, const ZRVBuildContext& context) {
     if ((color >> 24) == 0) color |= 0xff000000u;
-    (void)context;
-    return color;
+    return context.theme ? context.theme->ensureContrast(color, context.backgroundColor) : color;
 }
 
 uint32_t themeTextColor(const ZRVBuildContext& context) {

@@ -4,6 +4,7 @@
 // that caps font sizes, and the scale of small pages.
 #pragma once
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -129,6 +130,11 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     std::shared_ptr<ContentFlowIterator> createContentFlowIterator(
         qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner = {}) const;
 
+    // Whether the pictures of this section refuse to be selected whatever their style says;
+    // off unless the owner turns it on.
+    bool refusesSelection() const { return refusesSelection_.load(); }
+    void setRefusesSelection(bool refuses) { refusesSelection_ = refuses; }
+
   private:
     float viewSize(bool height) const;
     float marginPixels(int first, int second) const;
@@ -148,6 +154,7 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     mutable float viewHeight_ = -1.0f;
     float smallPageScale_ = -1.0f;
     bool attached_ = false;
+    std::atomic<bool> refusesSelection_{false};
 };
 
 }  // namespace qz

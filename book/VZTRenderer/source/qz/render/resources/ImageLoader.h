@@ -127,6 +127,33 @@ class AbstractImageLoader {
     virtual void rescale() {}
     virtual bool isVariableQuality() { return false; }
     virtual void setAllowTiling(bool allow) { (void)allow; }
+
+    // What a picture tells its loader of the page it shows on. The loaders keep it for the
+    // picture; choosing and loading images does not depend on it.
+    virtual void setActive(bool active) { active_ = active; }
+    bool isActive() const { return active_.load(); }
+    // The page's render generation, as the picture passes it on events and draws.
+    virtual void setRenderGeneration(uint32_t generation) { renderGeneration_ = generation; }
+    virtual void setRenderState(uint32_t generation) { setRenderGeneration(generation); }
+    uint32_t getRenderGeneration() const { return renderGeneration_.load(); }
+    // The page's selection mode and whether the picture lies outside the selection; cleared
+    // when the page shows no selection.
+    virtual void setRenderState(int selectionMode, bool outsideSelection) {
+        selectionMode_ = selectionMode;
+        outsideSelection_ = outsideSelection;
+    }
+    virtual void clearSelectionState() {
+        selectionMode_ = 0;
+        outsideSelection_ = false;
+    }
+    int getSelectionStateMode() const { return selectionMode_.load(); }
+    bool isOutsideSelection() const { return outsideSelection_.load(); }
+
+  private:
+    std::atomic<bool> active_{false};
+    std::atomic<uint32_t> renderGeneration_{0};
+    std::atomic<int> selectionMode_{0};
+    std::atomic<bool> outsideSelection_{false};
 };
 
 // One image at two levels: a preview (a thumbnail, the resource at a reduced scale or a page

@@ -133,6 +133,8 @@ class LayoutSettings {
     std::array<uint8_t, 11> featureBytes = kFeatureBytesAllOff;
     // Tables that open in the table viewer are framed by their affordances.
     bool tableAffordances = false;
+    // Vector drawings build their scene when first drawn or asked about, not during layout.
+    bool deferredLoading = false;
     FloatMeasure lineSpacing;  // a percentage
     FloatMeasure lineSpacingExtra;
     std::shared_ptr<IColorTheme> colorTheme;

@@ -530,6 +530,15 @@ class Container {
     // The record that containers without an own transform share.
     static const TransformRecord* sharedIdentity();
 
+    // The object that owns a selection over the tree, weakly held; a tree whose owner has
+    // gone draws no pictures. A tree that was never given one has none to lose.
+    void setSelectionOwner(std::weak_ptr<void> owner) { selectionOwner_ = std::move(owner); }
+    bool hasLostSelectionOwner() const {
+        const std::weak_ptr<void> none;
+        const bool given = selectionOwner_.owner_before(none) || none.owner_before(selectionOwner_);
+        return given && selectionOwner_.expired();
+    }
+
   protected:
     // Writes the box-model message while laid out; the change is made in every state.
     void checkBoxModelMutable() const;
@@ -585,6 +594,7 @@ class Container {
     mutable uint8_t subtreeBoundsValid_ = 0;
     std::mutex listenerMutex_;
     std::vector<DestroyListener> destroyListeners_;
+    std::weak_ptr<void> selectionOwner_;
 };
 
 }  // namespace qz

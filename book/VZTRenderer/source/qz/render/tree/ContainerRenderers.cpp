@@ -366,7 +366,7 @@ int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpti
     const auto& image = static_cast<const ImageContent&>(container());
     // A picture that is not there (yet) shows its placeholder; the siblings are drawn all the
     // same.
-    image.draw(canvas, options, nullptr);
+    image.draw(canvas, options, nullptr, context.renderMode);
     if (options.getRenderFlag3()) return kRenderDone;
     const auto [sx, sy] = image.getSizePair();
     if (sx == 0.0f || sy == 0.0f) return kRenderDone;

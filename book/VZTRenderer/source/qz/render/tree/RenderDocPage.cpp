@@ -323,6 +323,7 @@ bool RenderDocPage::isSelectionAllowed(int level) const {
 }
 
 int RenderDocPage::render(__AbstractCanvas& target, const RenderOptions& options) const {
+    renderGeneration_.fetch_add(1);
     RenderPassContext context;
     context.renderMode = renderMode_.load();
     return renderContainer(*this, target, options, context);

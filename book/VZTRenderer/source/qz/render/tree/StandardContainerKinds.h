@@ -627,6 +627,8 @@ class RenderDocPage : public StandardContainer {
     // Applies a selection mode; whether it differed from the one applied before.
     bool setSelectionMode(int mode);
     int getSelectionMode() const { return selectionMode_.load(); }
+    // The number of the drawing pass in progress (or last run): each `render` starts a new one.
+    uint32_t getRenderGeneration() const { return renderGeneration_.load(); }
     // Drops the whole-page image; the next request makes a new one.
     void releasePageImage();
     // Whether the renderer draws into a canvas of the view kind (kind 4).
@@ -752,6 +754,7 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<ViewportContext> viewportContext_;
     uint8_t pageFlag_ = 0;
     std::atomic<int> selectionMode_{0};
+    mutable std::atomic<uint32_t> renderGeneration_{0};
     const EventContext* eventContext_ = nullptr;
     bool firstPageFlag_ = true;
     bool secondPageFlag_ = true;

@@ -14,6 +14,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/CairoResources.h"
+#include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/content/FrameFit.h"
 #include "qz/render/content/ImageContent.h"
 #include "qz/render/content/VectorContent.h"
@@ -445,6 +446,18 @@ TEST(VectorShapes, StyleOfShapeElements) {
     }
     EXPECT_EQ(createZRVShape(qzsdk::qzSymbol("shape"), *element({}), context), nullptr)
         << "a shape without path builds nothing";
+
+    // On a dark theme a dark colour of the book is lightened to stay readable; the theme's
+    // own adjustment decides by how much.
+    ZRVBuildContext dark;
+    dark.theme = ColorThemeFactory::getColorTheme(eColorThemeDark);
+    dark.backgroundColor = 0xff000000u;
+    const uint32_t navy = 0xff000040u;
+    auto onDark = createZRVShape(qzsdk::qzSymbol("shape"),
+                                 *element({{"path", square}, {"fill_color", integer(navy)}}), dark);
+    ASSERT_NE(onDark, nullptr);
+    EXPECT_EQ(onDark->fillColor, dark.theme->ensureContrast(navy, 0xff000000u));
+    EXPECT_NE(onDark->fillColor, navy);
 }
 
 TEST(VectorShapes, TransformsDashesAndClipsAreRead) {

@@ -19,10 +19,12 @@
 #include "qz/render/content/IconResourceBooks.h"
 #include "qz/render/content/ImageContent.h"
 #include "qz/render/content/PluginContent.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/content/tests/SizedImageRenderer.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "storage/BookFactory.h"
 
 namespace qz {
@@ -351,6 +353,115 @@ TEST(ImageContentDrawing, SwitchedOffOrOutOfSightPicturesAreNotDrawn) {
         const int stride = cairo_image_surface_get_stride(canvas.surface());
         EXPECT_EQ(p[15 * stride + 20 * 4] < 200, c.drawn) << "the placeholder's crossing";
     }
+}
+
+// A picture of one colour that records how often it was drawn.
+class FlatPicture : public IRenderableResource {
+  public:
+    int width() const override { return 40; }
+    int height() const override { return 30; }
+    bool bufferSize(int*, int*) const override { return false; }
+    void draw(__AbstractCanvas* canvas, const Point*, int) override {
+        ++draws;
+        canvas->setColor(0xff0000ffu);
+        canvas->newPath();
+        canvas->addRectangle(0.0f, 0.0f, 40.0f, 30.0f);
+        canvas->fill();
+    }
+    int draws = 0;
+};
+
+// A loader that has its picture at once: the exact one unless a pass is quick.
+class ReadyLoader : public AbstractImageLoader {
+  public:
+    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader*, bool, bool) override {
+        ++bestRequests;
+        return picture;
+    }
+    std::shared_ptr<IRenderableResource> getImageWaiting(Preloader::AsyncLoader*, bool) override {
+        ++exactRequests;
+        return picture;
+    }
+    std::shared_ptr<FlatPicture> picture = std::make_shared<FlatPicture>();
+    int bestRequests = 0;
+    int exactRequests = 0;
+};
+
+TEST(ImageContentDrawing, WhatAPassMayDrawAndWhatItKeeps) {
+    const struct {
+        const char* name;
+        bool measuringOnly;
+        bool lostOwner;
+        bool oneOff;  // render flag 3
+        int renderMode;
+        int answer;
+        int draws;
+        bool keepsLoader;
+        int exact, best;  // picture requests
+    } cases[] = {
+        {"an ordinary pass takes the exact picture", false, false, false, 0, 1001, 1, true, 1, 0},
+        {"a quick pass takes the best there is now", false, false, false, 1, 1001, 1, true, 0, 1},
+        {"a canvas that only measures", true, false, false, 0, 1001, 0, true, 0, 0},
+        {"the selection owner has gone", false, true, false, 0, 1002, 0, true, 0, 0},
+        {"a one-off pass drops the loader", false, false, true, 0, 1001, 1, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(4321));
+        // The page the picture is on holds the selection owner.
+        RenderDocPage page(newList());
+        auto& image =
+            static_cast<ImageContent&>(*page.adoptChild(std::make_unique<ImageContent>(list)));
+        image.setParent(&page);
+        image.setIntrinsicSize(40.0f, 30.0f);
+        image.setSizePair(1.0f, 1.0f);
+        auto loader = std::make_shared<ReadyLoader>();
+        image.setLoader(loader);
+        auto owner = std::make_shared<int>(1);
+        page.setSelectionOwner(owner);
+        if (c.lostOwner) owner.reset();
+        __CairoCanvas canvas(50, 40, kBufferRGB24, nullptr, 0);
+        canvas.fillWithColor(1, 1, 1, 1);
+        canvas.setMeasuringOnly(c.measuringOnly);
+        RenderOptions options{RenderSettings()};
+        options.setRenderFlag3(c.oneOff);
+        EXPECT_EQ(image.draw(canvas, options, nullptr, c.renderMode), c.answer);
+        EXPECT_EQ(loader->picture->draws, c.draws);
+        EXPECT_EQ(loader->exactRequests, c.exact);
+        EXPECT_EQ(loader->bestRequests, c.best);
+        EXPECT_EQ(image.getImageLoader() != nullptr, c.keepsLoader);
+    }
+    // A tree never given a selection owner has none to lose.
+    RenderDocPage plain(newList());
+    EXPECT_FALSE(plain.hasLostSelectionOwner());
+}
+
+TEST(ImageContentDrawing, TheLoaderHearsOfActivationAndSelection) {
+    auto list = newList();
+    ImageContent image(list);
+    auto loader = std::make_shared<ReadyLoader>();
+    image.setLoader(loader);
+    image.setActive(true);
+    EXPECT_TRUE(loader->isActive());
+    image.setActive(false);
+    EXPECT_FALSE(loader->isActive());
+    // Outside a page nothing reports a selection mode: the state is cleared either way.
+    loader->setRenderState(3, true);
+    image.refreshLoader(true);
+    EXPECT_EQ(loader->getSelectionStateMode(), 3) << "no page, no mode to pass on";
+    image.refreshLoader(false);
+    EXPECT_EQ(loader->getSelectionStateMode(), 0);
+    EXPECT_FALSE(loader->isOutsideSelection());
+
+    // A section that refuses selection overrides the picture's style.
+    RenderDocSection section(newList());
+    auto refusing = newList();
+    refusing->setRenderContext(&section);
+    ImageContent inSection(refusing);
+    EXPECT_TRUE(inSection.isSelectionEnabled());
+    section.setRefusesSelection(true);
+    EXPECT_FALSE(inSection.isSelectionEnabled());
 }
 
 TEST(ImageContentGeometry, OrientedSizeFitScaleAndVisiblePart) {

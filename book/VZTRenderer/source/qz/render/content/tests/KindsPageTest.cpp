@@ -14,6 +14,8 @@
 #include "qz/render/content/AbstractImageLoader.h"
 #include "qz/render/content/ImageContent.h"
 #include "qz/render/content/VectorContent.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/session/RenderSettings.h"
@@ -148,6 +150,32 @@ TEST(ContentKindsPage, APictureAVectorDrawingAndAFramedBoxAreDrawn) {
     qz::testing::expectGoldenPicture(
         std::filesystem::path(__FILE__).parent_path() / "golden" / "kinds_page.png",
         canvas.surface(), 24, 40);
+}
+
+TEST(ContentKindsPage, ASectionCanLeaveAVectorSceneToItsFirstUse) {
+    qztest::ContentOnlyBook<PageBookContent> book;
+    testing::initPropertyTables();
+    auto section = std::make_shared<RenderDocSection>(std::make_shared<RenderPropertyList>(&book));
+    auto settings = std::make_shared<LayoutSettings>();
+    section->setOwnLayoutSettings(settings);
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "during layout");
+        settings->deferredLoading = deferred;
+        auto page = std::make_unique<RenderDocPage>(std::make_shared<RenderPropertyList>(&book));
+        auto style = std::make_shared<RenderPropertyList>(&book);
+        style->setRenderContext(section.get());
+        testing::set(*style, qzSymbol("fixed_width"), px(50));
+        testing::set(*style, qzSymbol("fixed_height"), px(50));
+        testing::set(*style, qzSymbol("shape_list"),
+                     PropertyValue::fromList({pageElement(
+                         {{"type", symbol("shape")},
+                          {"path", pageInts({0, 0, 0, 1, 10, 0, 1, 10, 10, 1, 0, 10, 4})}})}));
+        ZRVContent vector(style);
+        layOut(vector, *page, 0, 0);
+        EXPECT_EQ(vector.childCount(), deferred ? 0 : 1) << "after layout";
+        EXPECT_TRUE(vector.hasPlainBorders()) << "one square";
+        EXPECT_EQ(vector.childCount(), 1) << "the first question builds the scene";
+    }
 }
 
 }  // namespace
