@@ -7,6 +7,7 @@
 
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
@@ -146,7 +147,13 @@ DocumentPage DocRenderImpl::findPageByWalking(const qzsdk::Position& position,
 }
 
 double DocRenderImpl::estimatePositionsPerPage() const {
-    // The first laid-out page of the shown section stands for every page of the book.
+    // The document's estimate, learnt from the layout times of its pages.
+    const IDocument* document = getDocument();
+    if (const std::shared_ptr<APDCalculator> calculator =
+            APDCalculatorCache::getSharedValueFromWeakCache(document, false, document)) {
+        return calculator->estimate();
+    }
+    // Without one, the first laid-out page of the shown section stands for every page.
     auto set = currentPage_.getPageStateSet();
     if (set && set->hasValidRange()) {
         return static_cast<double>(set->getLastPid()) - set->getFirstPid() + 1.0;

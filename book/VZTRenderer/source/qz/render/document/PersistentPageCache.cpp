@@ -180,12 +180,14 @@ std::shared_ptr<PersistentPageCache> PersistentPageCache::fromBytes(
     mismatch = false;
     auto cache = std::make_shared<PersistentPageCache>(renderer, std::move(ids));
     if (!verifyCacheFile(bytes)) return cache;
-    if (assetId) {
-        const auto* stored = pgnc::GetPaginationCacheFile(bytes.data())->asset_id();
-        if (stored == nullptr || stored->string_view() != *assetId) {
-            mismatch = true;
-            return cache;
-        }
+    // The file must name the same book. A book without an asset id never writes one, so a
+    // file that names an asset id belongs to another book and its ids mean nothing here.
+    const auto* stored = pgnc::GetPaginationCacheFile(bytes.data())->asset_id();
+    const bool sameBook = assetId ? stored != nullptr && stored->string_view() == *assetId
+                                  : stored == nullptr;
+    if (!sameBook) {
+        mismatch = true;
+        return cache;
     }
     cache->bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     if (!cache->indexSections()) {

@@ -94,8 +94,8 @@ class PersistentPageCache {
     static std::shared_ptr<PersistentPageCache> readFile(
         const std::string& path, DocRenderImpl* renderer,
         std::shared_ptr<const PageCacheIdTranslator> ids, bool& mismatch);
-    // The same checks over plain file bytes, for a book of the given asset id (none: any file
-    // is accepted).
+    // The same checks over plain file bytes, for a book of the given asset id (none: only a
+    // file that names no asset id is accepted).
     static std::shared_ptr<PersistentPageCache> fromBytes(
         std::vector<uint8_t> bytes, const std::optional<std::string>& assetId,
         DocRenderImpl* renderer, std::shared_ptr<const PageCacheIdTranslator> ids, bool& mismatch);

@@ -332,6 +332,7 @@ std::shared_ptr<PageStateSet> SectionPageCache::getFirstPageState(
     auto first = PageStateSet::fromPaginated(state->paginateNextPage(), state);
     if (!first || !first->getPage(true)) return nullptr;
     first->setLayoutState(state);
+    first->setLayoutSettings(section->getLayoutSettings());
     Entry made;
     made.section = first->getSectionContext() ? first->getSectionContext() : section;
     made.sectionId = sectionId;
@@ -345,11 +346,13 @@ std::shared_ptr<PageStateSet> SectionPageCache::paginateFrom(
     const qzsdk::Position& reference) {
     if (!section) return nullptr;
     auto state = LayoutState::create(section, section->getBook());
+    state->setStartPosition(reference);
     if (!state->startPaginationAtPosition(start)) return nullptr;
     auto made = PageStateSet::fromPaginated(state->paginateNextPage(), state);
     if (!made || !made->getPage(true)) return made;
     made->setRenderer(renderer_);
     made->setLayoutState(state);
+    made->setLayoutSettings(section->getLayoutSettings());
     std::lock_guard<std::recursive_mutex> lock(lock_);
     const uint32_t sectionId = section->getSectionName();
     EntryPtr entry = findEntry(sectionId);

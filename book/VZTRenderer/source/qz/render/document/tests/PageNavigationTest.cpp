@@ -311,5 +311,31 @@ TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     EXPECT_EQ(set->getFirstPosition(), original->getFirstPosition());
 }
 
+// A jump that lies within the document's estimate of positions (this small book stays below
+// its floor) is not far: the pages on the way are laid out from the section's first page and
+// chained, none from an estimated start.
+TEST_F(PaginatedBookTest, AJumpWithinTheDocumentsEstimateLaysOutThePagesOnTheWay) {
+    const qzsdk::Position target = PagedBook::position(1, 13, 0);
+    ASSERT_TRUE(book_.renderer().goToPosition(target));
+    const auto shown = book_.renderer().getCurrentPage().getPageStateSet();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(book_.renderer().getCurrentPage().containsPosition(target));
+    const auto entry = book_.renderer().getSectionCache(book_.section(1), false);
+    ASSERT_NE(entry, nullptr);
+    int pagesBefore = 0;
+    bool reached = false;
+    for (auto set = entry->firstPage; set && !reached;
+         set = set->getNextPage(PageStateSet::NavCachedLink)) {
+        reached = set == shown;
+        if (reached) break;
+        if (auto next = set->getNextPage(PageStateSet::NavCachedLink)) {
+            EXPECT_EQ(next->getFirstPid(), set->getLastPid() + 1) << "page " << pagesBefore;
+        }
+        ++pagesBefore;
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_GT(pagesBefore, 2);
+}
+
 }  // namespace
 }  // namespace qz

@@ -268,7 +268,8 @@ TEST_F(PaginationCacheFileTest, AFileOfAnotherBookIsRefused) {
         bool accepted;
     };
     const Case cases[] = {
-        {"a book without an asset id takes any file", named, std::nullopt, true},
+        {"a book without an asset id takes a file without one", unnamed, std::nullopt, true},
+        {"a book without an asset id refuses a file that names one", named, std::nullopt, false},
         {"the same asset id", named, "B0001", true},
         {"another asset id", named, "B0002", false},
         {"an asset id that only begins the same", named, "B000", false},

@@ -1,7 +1,7 @@
 // The section page cache's queue: the eviction pass's allowed distance, pins and placeholders,
 // the section a lookup works on, removing pinned sections, the layouts evicted sections give
-// back, the section the renderer shows, laying sections out on request, and the section-wide
-// invalidations.
+// back, the section the renderer shows, laying sections out on request, pages laid out from a
+// position, and the section-wide invalidations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/resources/DecorationInfoMap.h"
@@ -16,6 +17,7 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/document/tests/PaginationStory.h"
 
 namespace qz {
 namespace {
@@ -180,6 +182,57 @@ TEST_F(SectionPageCacheTest, SectionsNeitherCachedNorKeptAreLaidOutOnRequest) {
     cache_->setSectionLayoutRequester(failing);
     EXPECT_EQ(cache_->getSection(book_.section(4), true), nullptr);
     EXPECT_EQ(failing->calls, 1);
+}
+
+// A page laid out from a position keeps the reference position in its layout state; with flag
+// bit 0 it joins the section's chain after the last page that ends before it; without a first
+// page, other flags and two real positions make it the section's first page.
+TEST(SectionPageCachePositions, PagesLaidOutFromAPositionJoinTheSection) {
+    PagedBook book({ChapterSize{14}});
+    book.open(200, 150);
+    pagetest::useFlowTextStandIn(true);
+    const qzsdk::Position start = PagedBook::position(1, 6, 0);
+    const qzsdk::Position reference = PagedBook::position(1, 5, 0);
+    struct Case {
+        const char* what;
+        bool firstPageCached;
+        int flags;
+        qzsdk::Position reference;
+        bool linkedAfterFirst;
+        bool becomesFirst;
+    };
+    const Case cases[] = {
+        {"linked after the first page", true, 1, reference, true, false},
+        {"not linked without flag bit 0", true, 2, reference, false, false},
+        {"the first page of an empty section", false, 2, reference, false, true},
+        {"not kept without flags", false, 0, reference, false, false},
+        {"not kept without a reference", false, 2, qzsdk::Position(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cache = SectionPageCache::create(&book.renderer(), false);
+        auto section = makeRenderSection(&book.renderer(), book.section(1));
+        ASSERT_NE(section, nullptr);
+        std::shared_ptr<PageStateSet> first;
+        if (c.firstPageCached) {
+            first = cache->getFirstPageState(section, true);
+            ASSERT_NE(first, nullptr);
+            if (!first->hasValidRange() || first->getLastPid() >= book.pidOf(start)) {
+                GTEST_SKIP() << "the first page does not end before the start";
+            }
+        }
+        auto made = cache->paginateFrom(section, start, c.flags, c.reference);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getFirstPid(), book.pidOf(start));
+        ASSERT_NE(made->getLayoutState(), nullptr);
+        EXPECT_EQ(made->getLayoutState()->getStartPosition(), c.reference);
+        if (first) {
+            EXPECT_EQ(first->getNextPage(PageStateSet::NavCachedLink) == made, c.linkedAfterFirst);
+        }
+        EXPECT_EQ(cache->getFirstPageState(section, false) == made, c.becomesFirst);
+    }
+    pagetest::useFlowTextStandIn(false);
+    book.close();
 }
 
 // One footnote frame over whatever range is asked.

@@ -179,6 +179,55 @@ TEST_F(ContainerTest, RowInformationListsTheCellsOnce) {
     }
 }
 
+// A caller outside the layout walks a page that holds a table and a picture, finds each by
+// its kind and reads what it holds, going down from the table to its cells.
+TEST_F(ContainerTest, AWalkReadsThePictureAndTheTableOfAPage) {
+    InfoPage p;
+    p.book.addResource(kInfoPicture, {{csym::kResourceWidth, infoInteger(300)},
+                                      {csym::kResourceHeight, infoInteger(200)}});
+    auto* table = p.add(p.book.make<TableContent>());
+    auto* row = qztest::adopt(*table, p.book.make<TableRow>());
+    for (uint32_t column = 0; column < 2; ++column) {
+        qztest::adopt(*row, p.book.make<TableCell>())->setGridIndex(0, column);
+    }
+    auto* picture = p.add(p.book.make<ImageContent>(
+        {{qzsdk::qzSymbol("resource_name"), PropertyValue::fromBookSymbol(kInfoPicture)}}));
+    Container::setElementId(table, 41);
+    Container::setElementId(picture, 42);
+
+    auto iterator = p.page->getContainerIterator(nullptr);
+    ASSERT_NE(iterator, nullptr);
+    std::vector<int> kinds;
+    for (auto node = iterator->next(); !node->isNull(); node = iterator->next()) {
+        kinds.push_back(node->getContentType());
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{11, 11, 12, 10, 2, 0})) << "cells, row, table, picture, page";
+
+    iterator->first();
+    auto tableNode = iterator->nextOfType(10);
+    ASSERT_FALSE(tableNode->isNull());
+    EXPECT_EQ(tableNode->getElementId(), table->getElementId());
+    ASSERT_NE(tableNode->getTableContentInfo(), nullptr);
+    EXPECT_EQ(tableNode->getImageData(), nullptr);
+    ASSERT_EQ(tableNode->getChildCount(), 1u);
+    auto rowNode = tableNode->getChild(0);
+    ASSERT_NE(rowNode, nullptr);
+    EXPECT_EQ(rowNode->getContentType(), 12);
+    EXPECT_EQ(rowNode->getTableRowInfo().cells.size(), 2u);
+    EXPECT_EQ(rowNode->getParent()->getElementId(), table->getElementId());
+
+    auto pictureNode = iterator->nextOfType(2);
+    ASSERT_FALSE(pictureNode->isNull());
+    EXPECT_EQ(pictureNode->getElementId(), picture->getElementId());
+    const std::shared_ptr<ImageData> data = pictureNode->getImageData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_DOUBLE_EQ(data->width, 300);
+    EXPECT_DOUBLE_EQ(data->height, 200);
+    EXPECT_EQ(pictureNode->getTableContentInfo(), nullptr);
+    EXPECT_TRUE(iterator->nextOfType(2)->isNull()) << "one picture";
+    EXPECT_EQ(iterator->previousOfType(10)->getElementId(), table->getElementId());
+}
+
 TEST_F(ContainerTest, PluginLinksLeadWhereTheirAnchorsSay) {
     const qzsdk::SymbolID anchor = 9201;
     const qzsdk::Position inside(500, qzsdk::ElementOffset::scalar(7));
