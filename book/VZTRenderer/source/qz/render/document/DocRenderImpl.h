@@ -371,6 +371,16 @@ class DocRenderImpl : public DocumentRender {
     // Whether the pan-and-zoom notices of this renderer's page reach the observers; a viewer
     // that keeps its own zoom answers for itself.
     virtual bool notifiesPanZoomChanges() const { return true; }
+    // Class queries the component viewers answer for themselves: an overlay viewer is drawn
+    // over its parent's page; an image viewer shows one picture; a viewer that does not
+    // accept new layout settings keeps its own.
+    virtual bool isOverlay() const { return false; }
+    virtual bool isImageViewer() const { return false; }
+    virtual bool acceptsLayoutSettings() const { return true; }
+    // The parent's page was replaced by a refresh; the component viewers follow it.
+    virtual void onParentPageChanged(const std::shared_ptr<PageStateSet>& pageSet) {
+        (void)pageSet;
+    }
     // The panel view's page turn after its slide to the neighbouring page: across sections,
     // quiet, without leaving panel view; whether the page changed.
     bool turnPageFromPanelView(bool forward);
@@ -491,6 +501,8 @@ class DocRenderImpl : public DocumentRender {
     bool openComponentViewer(qzsdk::ElementID elementId, int loadingMode, bool ownLayoutSettings);
     // The innermost renderer's current page; with own this renderer's.
     DocumentPage getCurrentPage(bool own) const;
+    // The active viewer hears that this renderer's page was replaced.
+    void tellViewerOfParentPage();
     // Hooks the viewers answer; without a viewer nothing happens (false).
     virtual bool viewerHook1();
     virtual bool viewerHook2();
