@@ -85,6 +85,7 @@ std::shared_ptr<SharedRenderState> makeViewerRenderState(const DocRenderImpl& pa
     state->experienceSettings = std::make_shared<ExperienceSettings>(*from->experienceSettings);
     state->renderProperties = from->renderProperties;
     state->pluginsEnabled = from->pluginsEnabled;
+    state->stringProvider = from->stringProvider;
     // The viewer's pages are its own: no page notices reach the parent's observers.
     state->navigationHandlers = std::make_shared<NavHandlers>();
     return state;

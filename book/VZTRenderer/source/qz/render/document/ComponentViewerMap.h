@@ -146,7 +146,7 @@ class ImageViewerRender : public MapComponentRender {
     void start();
     int renderPage(const RenderSettings& settings) override;
     int setLayoutSettings(const LayoutSettings& settings) override;
-    bool isImageViewer() const { return true; }
+    bool isImageViewer() const override { return true; }
     // An image viewer opens no further image viewers.
     bool isFeatureEnabled(int kind) const override;
     std::shared_ptr<RenderDocPage> buildComponentPage(const std::shared_ptr<LayoutState>& state,

@@ -11,6 +11,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/ViewerBar.h"
+#include "qz/render/document/HostStrings.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -218,9 +219,9 @@ bool NoteComponentRender::goToPosition(const qzsdk::Position& position) {
 }
 
 std::string NoteComponentRender::hostText(int index, const char* builtIn) const {
-    // The host gives no texts of its own here: the built-in ones stand.
-    (void)index;
-    return builtIn;
+    const StringProvider* provider = getStringProvider();
+    std::string text = provider != nullptr ? provider->getString(index) : std::string();
+    return text.empty() ? builtIn : text;
 }
 
 std::string NoteComponentRender::counterText(int page) const {

@@ -241,6 +241,15 @@ class DocRenderImpl : public DocumentRender {
     void setNavigationContext(void* context) { shared_->navigationContext = context; }
     void setSharedOption(bool option) { shared_->sharedOption = option; }
     void setFrameTimeLogging(bool on) { shared_->frameTimeLogging = on; }
+    // The host's texts for the viewers (not owned; null takes them back).
+    void setStringProvider(const StringProvider* provider) { shared_->stringProvider = provider; }
+    const StringProvider* getStringProvider() const { return shared_->stringProvider; }
+    // The shared layout settings themselves, which every renderer of the view reads.
+    const std::shared_ptr<LayoutSettings>& getLayoutSettingsRef() const {
+        return shared_->layoutSettings;
+    }
+    // Kept for hosts that call it; does nothing.
+    void reservedHook() {}
     void setSharedValue(int32_t value);
     int32_t getSharedValue() const;
 
@@ -359,6 +368,19 @@ class DocRenderImpl : public DocumentRender {
     bool openContentView(const Point& point, const LocationEvent& event);
     // Whether the renderer tells navigation observers of its moves (it has an observer list).
     bool notifiesNavigation() const;
+    // Whether the pan-and-zoom notices of this renderer's page reach the observers; a viewer
+    // that keeps its own zoom answers for itself.
+    virtual bool notifiesPanZoomChanges() const { return true; }
+    // Class queries the component viewers answer for themselves: an overlay viewer is drawn
+    // over its parent's page; an image viewer shows one picture; a viewer that does not
+    // accept new layout settings keeps its own.
+    virtual bool isOverlay() const { return false; }
+    virtual bool isImageViewer() const { return false; }
+    virtual bool acceptsLayoutSettings() const { return true; }
+    // The parent's page was replaced by a refresh; the component viewers follow it.
+    virtual void onParentPageChanged(const std::shared_ptr<PageStateSet>& pageSet) {
+        (void)pageSet;
+    }
     // The panel view's page turn after its slide to the neighbouring page: across sections,
     // quiet, without leaving panel view; whether the page changed.
     bool turnPageFromPanelView(bool forward);
@@ -479,6 +501,8 @@ class DocRenderImpl : public DocumentRender {
     bool openComponentViewer(qzsdk::ElementID elementId, int loadingMode, bool ownLayoutSettings);
     // The innermost renderer's current page; with own this renderer's.
     DocumentPage getCurrentPage(bool own) const;
+    // The active viewer hears that this renderer's page was replaced.
+    void tellViewerOfParentPage();
     // Hooks the viewers answer; without a viewer nothing happens (false).
     virtual bool viewerHook1();
     virtual bool viewerHook2();
@@ -614,6 +638,10 @@ class DocRenderImpl : public DocumentRender {
     double estimatePositionsPerPage() const;
     void switchReadingOrderPosition();
     NavHandlers* handlers() const { return shared_ ? shared_->navigationHandlers.get() : nullptr; }
+    // The observers of pan-and-zoom notices; null while this renderer sends none.
+    NavHandlers* panZoomObservers() const {
+        return notifiesPanZoomChanges() ? handlers() : nullptr;
+    }
 
     void initRoot(IDocument* document, const LayoutSettings& layoutSettings,
                   const RenderSettings& renderSettings,

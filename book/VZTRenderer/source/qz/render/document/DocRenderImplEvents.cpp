@@ -223,7 +223,7 @@ bool DocRenderImpl::handleEvent(ReaderEvent& event) {
     if (wasMoving && eventsClearsBusyFlags(event.getKind())) page->clearBusyFlagRecursively();
     const bool result = handleReaderEvent(event);
     const bool moving = eventsPanZoomMoving(page);
-    if (NavHandlers* observers = handlers()) {
+    if (NavHandlers* observers = panZoomObservers()) {
         const int32_t kind = event.getKind();
         if (moving && !wasMoving) {
             observers->onPanZoomStarted();

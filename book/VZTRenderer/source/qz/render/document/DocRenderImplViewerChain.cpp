@@ -151,7 +151,7 @@ void DocRenderImpl::followViewportChange() {
         set->refreshSubPageDecorations(1);
     }
     inner.finishPageRender(false);
-    if (NavHandlers* list = handlers()) list->onPanZoomMoved();
+    if (NavHandlers* list = panZoomObservers()) list->onPanZoomMoved();
 }
 
 bool DocRenderImpl::scrollTo(const Point& offset, int64_t durationMs, bool interruptible) {

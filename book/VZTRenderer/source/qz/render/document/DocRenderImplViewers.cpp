@@ -302,7 +302,9 @@ void DocRenderImpl::passLayoutSettingsToViewer(const LayoutSettings& settings) {
         if (container->layoutSettingsChanged(settings)) closeViewerChain();
         return;
     }
-    if (activeViewer_) activeViewer_->setLayoutSettings(settings);
+    if (activeViewer_ && activeViewer_->acceptsLayoutSettings()) {
+        activeViewer_->setLayoutSettings(settings);
+    }
 }
 
 }  // namespace qz

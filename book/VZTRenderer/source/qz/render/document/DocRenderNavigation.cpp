@@ -352,6 +352,7 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
         now->adoptViewState(*old);
     }
     refreshSelections();
+    tellViewerOfParentPage();
 }
 
 bool DocRenderImpl::selectReadingOrder(const LayoutSettings& settings) {
@@ -649,7 +650,12 @@ DocumentPage DocRenderImpl::refreshPage() {
             goToSectionIndex(index);
         }
     }
+    tellViewerOfParentPage();
     return copy;
+}
+
+void DocRenderImpl::tellViewerOfParentPage() {
+    if (activeViewer_) activeViewer_->onParentPageChanged(getCurrentPage(true).getPageStateSet());
 }
 
 bool DocRenderImpl::goToNextPage(bool stepAcross, bool notifyLeave) {

@@ -69,7 +69,7 @@ int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
         const bool partial = wasMoving ? false : !hostBusy_;
         int result = page.drawPass(step, renderMode_, CanvasTarget(getCanvas()), partial);
         const bool moving = panZoomActive(rendered);
-        if (NavHandlers* list = handlers()) {
+        if (NavHandlers* list = panZoomObservers()) {
             if (wasMoving && moving && result == kRenderAgain) list->onPanZoomMoved();
             if (wasMoving && !moving) list->onPanZoomEnded();
         }

@@ -13,6 +13,7 @@
 #include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/LayoutStateContext.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -329,9 +330,11 @@ void LayoutState::layoutPageStory(Container& container, float width, float heigh
     }
     if (!flow) return;
     const std::shared_ptr<PaginationLayoutPolicy> policy = container.getPaginationLayoutPolicy();
+    // The page's containers ask this state through the context while they lay out.
+    const auto context = std::make_shared<LayoutStateContext>(weak_from_this());
     const BoxLayoutOutcome outcome =
         container.layout(width, height, Container::getContentRectSize(nullptr, width, height),
-                         nullptr, 0, Rectangle{}, flow.get());
+                         context, 0, Rectangle{}, flow.get());
     const bool relaxed = policy && policy->isRelaxed();
     const bool fully = policy && policy->isFullyRelaxed();
     if ((!outcome.heightFits && !fully) || (!outcome.widthFits && !relaxed)) {
@@ -340,8 +343,8 @@ void LayoutState::layoutPageStory(Container& container, float width, float heigh
     }
     container.setPositionOffset(0.0f, 0.0f);
     container.setSize(container.getAvailableWidth(), container.getAvailableHeight());
-    LayoutResult own = container.doLayout(nullptr, flow);
-    container.finishLayout(own, nullptr, &outcome);
+    LayoutResult own = container.doLayout(context, flow);
+    container.finishLayout(own, context, &outcome);
     container.setPositionOffset(0.0f, 0.0f);
     result = own;
 }

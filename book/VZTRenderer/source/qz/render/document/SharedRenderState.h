@@ -17,6 +17,7 @@ class IDocument;
 class LayoutSettings;
 class RenderPropertyList;
 class RenderSettings;
+class StringProvider;
 struct ExperienceSettings;
 
 namespace Preloader {
@@ -55,6 +56,8 @@ struct SharedRenderState {
     std::shared_ptr<Plugin::Manager> pluginManager;
     // The host's handler of taps on interactive elements and decorations (not owned).
     IContentDecorationEventListener* interactionHandler = nullptr;
+    // The host's texts for the viewers (not owned); null while it gave none.
+    const StringProvider* stringProvider = nullptr;
 };
 
 }  // namespace qz

@@ -15,6 +15,7 @@
 #include "qz/render/document/ComponentViewerNote.h"
 #include "qz/render/document/NoteRenderer.h"
 #include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/HostStrings.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/document/PageStateSet.h"
@@ -207,6 +208,35 @@ TEST_F(NoteRendererTest, ANoteViewerOpensOverThePageAndIsReleasedOnceClosed) {
     // Closing a chain without a viewer does nothing.
     parent.closeViewerChain();
     EXPECT_FALSE(parent.isViewerActive());
+}
+
+// The host's texts reach the viewers opened over its renderer; a kind it has no text for
+// keeps the built-in one.
+TEST_F(NoteRendererTest, TheNoteViewerCountsPagesInTheHostsWords) {
+    struct HostTexts : StringProvider {
+        std::string getString(int kind) const override {
+            return kind == 1 ? "Seite %d von %d" : std::string();
+        }
+    } texts;
+    DocRenderImpl& parent = book_.renderer();
+    ASSERT_TRUE(parent.ensureCanvas(kBufferRGB24, 300, 400));
+    ASSERT_TRUE(parent.goToPosition(PagedBook::position(1, 0, 0)));
+    int64_t frame = 50000;
+    parent.renderCurrentPage(&frame);
+    struct Case {
+        const StringProvider* provider;
+        const char* counter;  // before the page count
+    } cases[] = {{nullptr, "1 of "}, {&texts, "Seite 1 von "}};
+    for (const Case& c : cases) {
+        parent.setStringProvider(c.provider);
+        ASSERT_TRUE(parent.openNoteViewer(PagedBook::position(1, 1, 0)));
+        auto* note = dynamic_cast<NoteComponentRender*>(parent.getActiveViewer().get());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->counterText(1), c.counter + std::to_string(note->getPageCount()));
+        parent.closeViewerChain();
+        parent.releaseClosedViewer();
+    }
+    parent.setStringProvider(nullptr);
 }
 
 TEST(NotePanelSlideTest, TheSlideStartsAtThePanelsSpeed) {

@@ -37,9 +37,12 @@ class FlowTextStandIn : public qz::Container {
     using qz::Container::Container;
     ~FlowTextStandIn() override = default;
     static inline bool keepsAdaptiveOpen = false;
+    // The layout context of the last layout, as the page's layout handed it down.
+    static inline std::shared_ptr<qz::LayoutContext> lastContext;
     int getContentType() const override { return 18; }
-    qz::LayoutResult doLayout(const std::shared_ptr<qz::LayoutContext>&,
+    qz::LayoutResult doLayout(const std::shared_ptr<qz::LayoutContext>& context,
                               const std::shared_ptr<qz::ContentFlowIterator>& flow) override {
+        lastContext = context;
         qz::LayoutResult result;
         if (!flow) return result;
         if (const auto owner = flow->getOwner(); owner && owner->isCancelled()) {
