@@ -85,9 +85,15 @@ TEST_F(IndexerTest, ASettingsChangeReplacesTheIndexAndDropsItsPages) {
     DocRenderImpl& renderer = book_.renderer();
     ASSERT_TRUE(indexer_->start());
     ASSERT_TRUE(renderer.goToFirstPage());
-    ASSERT_TRUE(testing::waitFor([&] { return indexer_->getDocumentIndex()->getPageCount() > 5; }));
+    // Wait for a page of the first section itself: the count can grow elsewhere first.
+    ASSERT_TRUE(testing::waitFor([&] {
+        const auto section = indexer_->getIndexedDocument()->getSectionAt(0);
+        return indexer_->getDocumentIndex()->getPageCount() > 5 && section && section->getPage(0);
+    }));
     auto old = indexer_->getIndexedDocument();
-    const Layout::IPageIndex oldPage = old->getSectionAt(0)->getPage(0)->getIndex();
+    const auto oldFirst = old->getSectionAt(0)->getPage(0);
+    ASSERT_NE(oldFirst, nullptr);
+    const Layout::IPageIndex oldPage = oldFirst->getIndex();
     ASSERT_NE(indexer_->getPage(oldPage), nullptr);
 
     LayoutSettings taller = *renderer.getLayoutSettings();
