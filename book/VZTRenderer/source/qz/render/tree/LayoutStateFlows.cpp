@@ -221,14 +221,13 @@ void LayoutState::layoutStory(const StructurePtr& structure, Container& containe
 }
 
 std::unique_ptr<Container> LayoutState::layoutStoryInCandidateSizes(
-    const StructurePtr& structure, Container* parent, const std::shared_ptr<RenderPropertyList>& style,
-    const std::vector<CandidateSize>& candidates, float reservedHeight, LayoutResult& result,
-    int baseOrientation) {
+    const StructurePtr& structure, Container* parent,
+    const std::shared_ptr<RenderPropertyList>& style, const std::vector<CandidateSize>& candidates,
+    float reservedHeight, LayoutResult& result, int baseOrientation) {
     if (!structure) return nullptr;
     for (const auto& [width, height] : candidates) {
-        std::unique_ptr<Container> container =
-            buildContainerForStructure(structure, parent, style, cache_.get(), getSection().get(),
-                                       nullptr);
+        std::unique_ptr<Container> container = buildContainerForStructure(
+            structure, parent, style, cache_.get(), getSection().get(), nullptr);
         if (!container) continue;
         container->setBaseOrientation(baseOrientation);
         layoutStory(structure, *container, width, height - reservedHeight, result);

@@ -105,15 +105,15 @@ TEST_F(StoryCandidates, TheFirstCandidateThatPlacesContentWins) {
     ASSERT_EQ(chosen->getChildren().size(), 1u);
 
     qz::LayoutResult none;
-    EXPECT_EQ(state->layoutStoryInCandidateSizes(story, nullptr, nullptr,
-                                                 {{100, 400}, {150, 400}}, 0, none, 0),
+    EXPECT_EQ(state->layoutStoryInCandidateSizes(story, nullptr, nullptr, {{100, 400}, {150, 400}},
+                                                 0, none, 0),
               nullptr);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(state->findFlowIterator(1), nullptr);
     EXPECT_FALSE(state->isPlaced(1));
-    EXPECT_EQ(state->layoutStoryInCandidateSizes(nullptr, nullptr, nullptr, {{100, 400}},
-                                                 0, none, 0),
-              nullptr);
+    EXPECT_EQ(
+        state->layoutStoryInCandidateSizes(nullptr, nullptr, nullptr, {{100, 400}}, 0, none, 0),
+        nullptr);
 }
 
 TEST_F(StoryCandidates, CopiesStandWhereTheSourceStandsAndLoseAGoneSection) {
