@@ -196,10 +196,12 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
                      LayoutResult& result);
     // The container of the first candidate whose layout places content without the flagged
     // outcomes (flag bits 0 and 2); null when none does.
+    // The parent and style are those the container's properties are applied with.
     std::unique_ptr<Container> layoutStoryInCandidateSizes(
-        const StructurePtr& structure, const qzsdk::Position& positionOffset,
-        const StructurePtr& positionStructure, const std::vector<CandidateSize>& candidates,
-        float reservedHeight, LayoutResult& result, int baseOrientation);
+        const StructurePtr& structure, Container* parent,
+        const std::shared_ptr<RenderPropertyList>& style,
+        const std::vector<CandidateSize>& candidates, float reservedHeight, LayoutResult& result,
+        int baseOrientation);
 
     // The cross size stored for a structure by a fitted layout.
     std::optional<float> getStoredCrossSize(qzsdk::ElementID element) const;
@@ -488,10 +490,11 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
 // The container of a book structure: the one cached for its element when it was made for the
 // same section (text lines and list decorators excepted), else a new one from the container
 // factory (a standard container when the factory has none for the type), with the overrides
-// merged into its style and its properties applied. The caller owns it.
+// merged into its style and its properties applied with the given parent and style. The caller
+// owns it.
 std::unique_ptr<Container> buildContainerForStructure(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const qzsdk::Position& positionOffset,
-    const std::shared_ptr<qzsdk::IStructure>& positionStructure, ContainerCache* cache,
+    const std::shared_ptr<qzsdk::IStructure>& structure, Container* parent,
+    const std::shared_ptr<RenderPropertyList>& style, ContainerCache* cache,
     RenderDocSection* renderContext, const qzsdk::__PropertyList* overrides);
 
 }  // namespace qz

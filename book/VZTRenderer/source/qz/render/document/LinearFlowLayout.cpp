@@ -154,16 +154,14 @@ void afterChild(FlowWalk& w, const LayoutResult& childResult, qzsdk::SymbolID br
         return;
     }
     w.flow->next();
-    if (w.flow->hasMore(true)) {
-        if (!w.continueFlag) {
-            w.record(true);
-            w.result.setStatus(LayoutResult::kContinues | LayoutResult::kForcedBreak, true);
-            w.stop = true;
-        } else if (breakAfter == kFlowAlways) {
-            w.record(true);
-            w.result.setStatus(LayoutResult::kContinues | LayoutResult::kForcedBreak, true);
-            w.stop = true;
-        }
+    // A forced break after the child, or a child that did not meet its minimum, ends the page.
+    // With more children the next page resumes at the next one; after the last child the
+    // container itself is cut, so that the break reaches its parent and the page ends after
+    // it (the container resumes empty on the next page).
+    if (!w.continueFlag || breakAfter == kFlowAlways) {
+        w.record(true);
+        w.result.setStatus(LayoutResult::kContinues | LayoutResult::kForcedBreak, true);
+        w.stop = true;
     }
 }
 

@@ -198,10 +198,9 @@ std::unique_ptr<Container> LayoutState::buildContainer(const StructurePtr& struc
                                                        Container* parent) {
     if (!structure) return nullptr;
     std::unique_ptr<Container> container = buildContainerForStructure(
-        structure, qzsdk::Position(), nullptr, cache_.get(), getSection().get(), nullptr);
+        structure, parent, nullptr, cache_.get(), getSection().get(), nullptr);
     if (!container) return nullptr;
     placed_.insert(structure->getElementID());
-    if (parent) container->applyProperties(parent, nullptr);
     return container;
 }
 
@@ -219,14 +218,13 @@ void LayoutState::layoutStory(const StructurePtr& structure, Container& containe
 }
 
 std::unique_ptr<Container> LayoutState::layoutStoryInCandidateSizes(
-    const StructurePtr& structure, const qzsdk::Position& positionOffset,
-    const StructurePtr& positionStructure, const std::vector<CandidateSize>& candidates,
+    const StructurePtr& structure, Container* parent,
+    const std::shared_ptr<RenderPropertyList>& style, const std::vector<CandidateSize>& candidates,
     float reservedHeight, LayoutResult& result, int baseOrientation) {
     if (!structure) return nullptr;
     for (const auto& [width, height] : candidates) {
-        std::unique_ptr<Container> container =
-            buildContainerForStructure(structure, positionOffset, positionStructure, cache_.get(),
-                                       getSection().get(), nullptr);
+        std::unique_ptr<Container> container = buildContainerForStructure(
+            structure, parent, style, cache_.get(), getSection().get(), nullptr);
         if (!container) continue;
         container->setBaseOrientation(baseOrientation);
         layoutStory(structure, *container, width, height - reservedHeight, result);
@@ -278,11 +276,9 @@ void LayoutState::copyFrom(std::shared_ptr<LayoutState>& out, const LayoutState&
 // Containers for structures.
 
 std::unique_ptr<Container> buildContainerForStructure(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const qzsdk::Position& positionOffset,
-    const std::shared_ptr<qzsdk::IStructure>& positionStructure, ContainerCache* cache,
+    const std::shared_ptr<qzsdk::IStructure>& structure, Container* parent,
+    const std::shared_ptr<RenderPropertyList>& style, ContainerCache* cache,
     RenderDocSection* renderContext, const qzsdk::__PropertyList* overrides) {
-    (void)positionOffset;
-    (void)positionStructure;
     if (!structure) return nullptr;
     std::unique_ptr<Container> container;
     if (cache) {
@@ -318,7 +314,7 @@ std::unique_ptr<Container> buildContainerForStructure(
     if (overrides && container->getPropertyList())
         std::const_pointer_cast<RenderPropertyList>(container->getPropertyList())
             ->applyProperties(overrides, true);
-    container->applyProperties(nullptr, nullptr);
+    container->applyProperties(parent, style);
     return container;
 }
 

@@ -180,6 +180,8 @@ class ButtonContainer : public FixedFrameContent {
     }
     bool isStorylineContent() const override { return false; }
     bool getPositionForPoint(const Point&, qzsdk::Position&) const override { return false; }
+    // The button's picture is its icon, which is always at hand.
+    bool loadResource() override { return true; }
     // 1 for a table viewer button, 2 for a table affordance page button, 0 for a plain one.
     virtual int getButtonKind() const { return 0; }
     // The icon the button shows (shared); empty for none.

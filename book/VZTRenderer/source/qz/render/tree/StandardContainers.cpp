@@ -63,7 +63,10 @@ bool isSpreadSymbol(qzsdk::SymbolID s) {
 
 StandardContainer::StandardContainer(std::shared_ptr<const RenderPropertyList> propertyList,
                                      qzsdk::SymbolID layoutSymbol)
-    : Container(std::move(propertyList)), layoutSymbol_(layoutSymbol) {}
+    : Container(std::move(propertyList)), layoutSymbol_(layoutSymbol) {
+    // A plain block paints nothing until its properties or a background ask for it.
+    setStateFlag(kPaints, false);
+}
 
 void StandardContainer::applyProperties(Container* parent,
                                         const std::shared_ptr<RenderPropertyList>& style) {
@@ -159,7 +162,9 @@ bool StandardContainer::isCacheable() const {
 // Flexible container.
 
 FlexContainer::FlexContainer(std::shared_ptr<const RenderPropertyList> propertyList)
-    : Container(std::move(propertyList)) {}
+    : Container(std::move(propertyList)) {
+    setStateFlag(kPaints, false);
+}
 
 // Component content.
 

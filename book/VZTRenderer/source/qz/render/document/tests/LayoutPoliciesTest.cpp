@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "qz/render/document/DocumentRender.h"
@@ -89,6 +90,58 @@ TEST_F(Policies, AForcedBreakEndsThePageOnlyAfterContent) {
     }
 }
 
+// The element ids of a container's children, and of their children one level down.
+std::vector<std::vector<uint32_t>> childIds(const qz::Container& c) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const qz::Container* child : c.getChildren()) {
+        std::vector<uint32_t> ids{child->getElementId()};
+        for (const qz::Container* grandchild : child->getChildren())
+            ids.push_back(grandchild->getElementId());
+        out.push_back(ids);
+    }
+    return out;
+}
+
+TEST_F(Policies, AForcedBreakAfterAChildEndsThePageAfterIt) {
+    using Ids = std::vector<std::vector<uint32_t>>;
+    auto breakingBox = [](qzsdk::ElementID id) {
+        StructurePtr s = box(id, 0, 20);
+        setStructureProperty(s, "break_after", symbol(qzSymbol("always")));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        StructurePtr root;
+        Ids firstPage;
+        Ids secondPage;
+    } cases[] = {
+        {"between children",
+         structure(1, "container", {box(2, 0, 20), breakingBox(3), box(4, 0, 20)}),
+         {{2}, {3}},
+         {{4}}},
+        // After the last child of a block the break reaches the block's parent: the block is
+        // cut there and resumes, empty, on the next page before its next sibling.
+        {"after the last child of a block",
+         structure(1, "container",
+                   {structure(2, "container", {box(3, 0, 20), breakingBox(4)}), box(5, 0, 20)}),
+         {{2, 3, 4}},
+         {{2}, {5}}},
+    };
+    for (const Case& c : cases) {
+        qz::LayoutResult first;
+        auto page = layOut(c.root, 300, 200, first);
+        EXPECT_EQ(childIds(*page), c.firstPage) << c.name;
+        EXPECT_TRUE(first.hasStatus(qz::LayoutResult::kForcedBreak)) << c.name;
+        EXPECT_TRUE(first.hasStatus(qz::LayoutResult::kContinues)) << c.name;
+        // The next page resumes from the flows the state recorded: nothing is laid out twice.
+        qz::LayoutResult second;
+        std::unique_ptr<qz::Container> next = state->buildContainer(c.root, nullptr);
+        state->layoutStory(c.root, *next, 300, 200, second);
+        EXPECT_EQ(childIds(*next), c.secondPage) << c.name;
+        EXPECT_FALSE(second.hasStatus(qz::LayoutResult::kContinues)) << c.name;
+    }
+}
+
 TEST_F(Policies, ContentThatDoesNotFitEndsThePageAndFixedChildrenNeverDo) {
     StructurePtr fixed = box(4, 50, 500);
     setStructureProperty(fixed, "position", symbol(qzSymbol("fixed")));
@@ -103,6 +156,21 @@ TEST_F(Policies, ContentThatDoesNotFitEndsThePageAndFixedChildrenNeverDo) {
     auto resumed = state->findFlowIterator(1);
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->getCurrentStructure()->getElementID(), 3u);
+}
+
+// "avoid" alone keeps a block whole: the block is checked before any child is placed, when it
+// has no descendant yet, and a block cut short reports that it placed nothing.
+TEST_F(Policies, ABlockThatAvoidsBreaksInsideMovesOnWhole) {
+    for (const char* breakInside : {"auto", "avoid"}) {
+        const bool avoid = std::string(breakInside) == "avoid";
+        StructurePtr root = structure(1, "container", {box(2, 0, 150), box(3, 0, 150)});
+        setStructureProperty(root, "break_inside", symbol(qztest::wordId(breakInside)));
+        qz::LayoutResult result;
+        auto container = layOut(root, 300, 200, result);
+        EXPECT_EQ(result.hasStatus(qz::LayoutResult::kDoesNotFit), avoid) << breakInside;
+        EXPECT_EQ(result.hasStatus(qz::LayoutResult::kContinues), !avoid) << breakInside;
+        EXPECT_EQ(result.isEmpty(), avoid) << breakInside;
+    }
 }
 
 TEST_F(Policies, PagePairsShowOnePageInPortraitAndTwoInLandscape) {

@@ -15,14 +15,15 @@ using qzsdk::qzSymbol;
 TEST_F(ContainerTest, NewContainerDefaults) {
     auto c = make();
     EXPECT_TRUE(c->isVisible());
-    EXPECT_FALSE(c->isBlank());
+    // A plain block paints nothing until its style asks for it.
+    EXPECT_TRUE(c->isBlank());
     EXPECT_EQ(c->getLayoutState(), Container::kLayoutNew);
     EXPECT_FALSE(c->hasOwnTransform());
     EXPECT_TRUE(c->getTransform().isIdentityLinear());
     EXPECT_EQ(c->getWidth(), 0.0f);
     EXPECT_EQ(c->getHeight(), 0.0f);
     EXPECT_EQ(c->getRelativeOffset(), (std::pair<float, float>{0.0f, 0.0f}));
-    EXPECT_EQ(c->getStateFlags(), Container::kInitialFlags);
+    EXPECT_EQ(c->getStateFlags(), Container::kInitialFlags & ~Container::kPaints);
     EXPECT_EQ(c->getPageRoot(), nullptr);
     EXPECT_NE(c->getViewportContext(), nullptr);
     EXPECT_FALSE(c->getViewportContext()->width.has_value());
@@ -120,9 +121,13 @@ TEST_F(ContainerTest, AFailedChildIsTakenBackWithOneOwner) {
 
 TEST_F(ContainerTest, BlankFollowsThePropertyThePaintBitAndTheChildren) {
     auto c = make();
-    c->setStateFlag(Container::kPaints, false);
     EXPECT_TRUE(c->isBlank());
+    c->setStateFlag(Container::kPaints, true);
+    EXPECT_FALSE(c->isBlank());
+    c->setStateFlag(Container::kPaints, false);
     auto* child = c->adoptChild(make());
+    EXPECT_TRUE(c->isBlank());
+    child->setStateFlag(Container::kPaints, true);
     EXPECT_FALSE(c->isBlank());
     child->setStateFlag(Container::kPaints, false);
     EXPECT_TRUE(c->isBlank());

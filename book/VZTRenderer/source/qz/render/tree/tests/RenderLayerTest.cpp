@@ -39,12 +39,12 @@ Kind* addChild(Container& parent, std::unique_ptr<Kind> child) {
     return raw;
 }
 
-// A 4-pixel solid top border, read into the box model.
+// A 4-pixel solid top border, taken up as layout takes up a style: by applying the properties.
 void giveTopBorder(Container& c) {
     auto list = std::const_pointer_cast<RenderPropertyList>(c.getPropertyList());
     list->setProperty(qzSymbol("border_style_top"), symbol(qzSymbol("solid")), true);
     list->setProperty(qzSymbol("border_weight_top"), px(4), true);
-    c.mutableBoxModel().readFromProperties(c.getOrientedProperties(), 0);
+    c.applyProperties(c.getParent(), nullptr);
 }
 
 RenderOptions defaultOptions() {
@@ -64,6 +64,7 @@ struct RenderLayerSmallTree {
         block =
             addChild(*page, make({{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF112233)},
                                   {csym::kClip, kRenderLayerTrue}}));
+        block->applyProperties(page.get(), nullptr);
         renderLayerSetBox(*block, 10, 5, 100, 50);
         block->mutableBoxModel().setFillOpacity(1.0f);
         plain = addChild(*block, make());
@@ -315,6 +316,7 @@ TEST_F(ContainerTest, ShadowsAreDrawnAroundTheBackgroundAndBadItemsAreReported) 
          {csym::kShadows, PropertyValue::fromList({PropertyValue::fromInt(7, PropertyValue::px),
                                                    PropertyValue::fromPropertyList(inset),
                                                    PropertyValue::fromPropertyList(shadow)})}});
+    c->applyProperties(nullptr, nullptr);
     renderLayerSetBox(*c, 0, 0, 20, 10);
     c->mutableBoxModel().setFillOpacity(1.0f);
     setLogLevel(2);

@@ -2,6 +2,9 @@
 // fixed placement of a flow's children.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/session/ColorThemeFactory.h"
@@ -83,6 +86,37 @@ TEST_F(StandardKinds, CreatorsMakeEveryStructuralKind) {
     EXPECT_EQ(qz::createNoContainer(listWith({})), nullptr);
 }
 
+// Blocks and flexible containers paint nothing of their own until their style asks for a fill,
+// a border, a shadow or an outline.
+TEST_F(StandardKinds, ABlockPaintsOnlyWhatItsStyleAsksFor) {
+    using Make = std::function<std::unique_ptr<qz::Container>(
+        std::shared_ptr<const qz::RenderPropertyList>)>;
+    const std::pair<const char*, Make> kinds[] = {
+        {"standard", [](auto l) { return std::make_unique<StandardContainer>(l); }},
+        {"scale_fit", [](auto l) { return std::make_unique<qz::Scale2FitContainer>(l); }},
+        {"overflow", [](auto l) { return std::make_unique<qz::ScrollContainer>(l); }}};
+    const char* styles[] = {"plain", "fill", "border"};
+    auto styleNamed = [](const std::string& name) {
+        if (name == "fill")
+            return listWith({{qzSymbol("fill_color"), PropertyValue::fromUnsignedInt(0xFF336699)}});
+        if (name == "border")
+            return listWith({{qzSymbol("border_style_top"), symbol(qzSymbol("solid"))},
+                             {qzSymbol("border_weight_top"), px(2)}});
+        return listWith({});
+    };
+    for (const auto& [kind, make] : kinds) {
+        for (const char* name : styles) {
+            std::unique_ptr<qz::Container> c = make(styleNamed(name));
+            EXPECT_EQ(c->getStateFlags() & qz::Container::kPaints, 0) << kind << " " << name;
+            c->applyProperties(nullptr, nullptr);
+            const bool paints = std::string(name) != "plain";
+            EXPECT_EQ((c->getStateFlags() & qz::Container::kPaints) != 0, paints)
+                << kind << " " << name;
+            EXPECT_EQ(c->isBlank(), !paints) << kind << " " << name;
+        }
+    }
+}
+
 TEST_F(StandardKinds, FixedLayoutsKeepTheirSizeOnlyWhenBothAreGiven) {
     auto child = [](qzsdk::ElementID id, float x, float y, float w, float h) {
         auto s = structure(id, "container");
@@ -150,6 +184,8 @@ TEST_F(StandardKinds, ButtonsScaleTheirIconToTheirExtent) {
     EXPECT_FLOAT_EQ(button.getHeight(), 30);
     EXPECT_FALSE(button.isStorylineContent());
     EXPECT_FLOAT_EQ(button.getMaxAutoGrow(), 1.0f);
+    EXPECT_TRUE(button.loadResource());
+    EXPECT_FALSE(button.isPdf());
 
     // An icon without extent keeps its scale rather than dividing by zero.
     auto flat = std::make_shared<FixedSizeIcon>(10, 0);

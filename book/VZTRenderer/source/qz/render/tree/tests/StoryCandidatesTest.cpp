@@ -51,13 +51,13 @@ TEST_F(StoryCandidates, CachedContainersAreReusedButNeverTextLines) {
     cache.held[2] = std::move(line);
 
     std::unique_ptr<qz::Container> reused = qz::buildContainerForStructure(
-        structure(1, "container"), qzsdk::Position(), nullptr, &cache, section.get(), nullptr);
+        structure(1, "container"), nullptr, nullptr, &cache, section.get(), nullptr);
     EXPECT_EQ(reused.get(), cachedBlock);
     EXPECT_FLOAT_EQ(reused->getPositionOffsets().getLeft(), 0);
     EXPECT_FLOAT_EQ(reused->getPositionOffsets().getTop(), 0);
 
     std::unique_ptr<qz::Container> fresh = qz::buildContainerForStructure(
-        paragraph(2, "x"), qzsdk::Position(), nullptr, &cache, section.get(), nullptr);
+        paragraph(2, "x"), nullptr, nullptr, &cache, section.get(), nullptr);
     EXPECT_NE(fresh.get(), cachedLine);
     EXPECT_EQ(fresh->getContentType(), 18);
     ASSERT_EQ(cache.returned.size(), 1u);
@@ -69,14 +69,27 @@ TEST_F(StoryCandidates, CachedContainersAreReusedButNeverTextLines) {
         std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(
             &other, std::make_shared<qzsdk::__PropertyList>(nullptr)));
     std::unique_ptr<qz::Container> rebuilt = qz::buildContainerForStructure(
-        structure(3, "container"), qzsdk::Position(), nullptr, &cache, section.get(), nullptr);
+        structure(3, "container"), nullptr, nullptr, &cache, section.get(), nullptr);
     EXPECT_EQ(rebuilt->getPropertyList()->getRenderContext(), section.get());
 
     // A type no creator makes gets a standard container.
     std::unique_ptr<qz::Container> unknown = qz::buildContainerForStructure(
-        structure(4, "center"), qzsdk::Position(), nullptr, nullptr, section.get(), nullptr);
+        structure(4, "center"), nullptr, nullptr, nullptr, section.get(), nullptr);
     EXPECT_NE(dynamic_cast<qz::StandardContainer*>(unknown.get()), nullptr);
     EXPECT_EQ(unknown->getElementId(), 4u);
+
+    // The parent and the style given are those the container's properties are applied with.
+    qz::StandardContainer parent(std::make_shared<qz::RenderPropertyList>(
+        section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr)));
+    auto style = std::make_shared<qz::RenderPropertyList>(
+        section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr));
+    for (const auto& given : {std::shared_ptr<qz::RenderPropertyList>(), style}) {
+        std::unique_ptr<qz::Container> placed = qz::buildContainerForStructure(
+            structure(5, "container"), &parent, given, nullptr, section.get(), nullptr);
+        EXPECT_EQ(placed->getParent(), &parent);
+        EXPECT_EQ(placed->getPropertyList()->getParent().get(),
+                  given ? given.get() : parent.getPropertyList().get());
+    }
 }
 
 TEST_F(StoryCandidates, TheFirstCandidateThatPlacesContentWins) {
@@ -85,22 +98,22 @@ TEST_F(StoryCandidates, TheFirstCandidateThatPlacesContentWins) {
     setStructureProperty(story, "min_width", px(200));
     qz::LayoutResult result;
     std::unique_ptr<qz::Container> chosen = state->layoutStoryInCandidateSizes(
-        story, qzsdk::Position(), nullptr, {{100, 400}, {150, 400}, {250, 400}}, 20, result, 0);
+        story, nullptr, nullptr, {{100, 400}, {150, 400}, {250, 400}}, 20, result, 0);
     ASSERT_NE(chosen, nullptr);
     EXPECT_FLOAT_EQ(chosen->getAvailableWidth(), 250);
     EXPECT_FALSE(result.isEmpty());
     ASSERT_EQ(chosen->getChildren().size(), 1u);
 
     qz::LayoutResult none;
-    EXPECT_EQ(state->layoutStoryInCandidateSizes(story, qzsdk::Position(), nullptr,
-                                                 {{100, 400}, {150, 400}}, 0, none, 0),
+    EXPECT_EQ(state->layoutStoryInCandidateSizes(story, nullptr, nullptr, {{100, 400}, {150, 400}},
+                                                 0, none, 0),
               nullptr);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(state->findFlowIterator(1), nullptr);
     EXPECT_FALSE(state->isPlaced(1));
-    EXPECT_EQ(state->layoutStoryInCandidateSizes(nullptr, qzsdk::Position(), nullptr, {{100, 400}},
-                                                 0, none, 0),
-              nullptr);
+    EXPECT_EQ(
+        state->layoutStoryInCandidateSizes(nullptr, nullptr, nullptr, {{100, 400}}, 0, none, 0),
+        nullptr);
 }
 
 TEST_F(StoryCandidates, CopiesStandWhereTheSourceStandsAndLoseAGoneSection) {
