@@ -482,6 +482,10 @@ class DocRenderImpl : public DocumentRender {
     // Hooks the viewers answer; without a viewer nothing happens (false).
     virtual bool viewerHook1();
     virtual bool viewerHook2();
+    // The page this viewer was opened over was replaced by a refresh; nothing here.
+    virtual void onParentPageChanged(const std::shared_ptr<PageStateSet>& pageState) {
+        (void)pageState;
+    }
     // Whether a further viewer may open: the active viewer's answer, else true.
     virtual bool canOpenViewer();
     // A document renderer is the main renderer; viewers answer for themselves.
@@ -599,6 +603,9 @@ class DocRenderImpl : public DocumentRender {
 
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
+    // After a turn the shown page's spread navigator starts at the stop the reader comes to:
+    // the first after a forward turn, the last after a backward one; a jump leaves it.
+    void scrollNavigatorOnShow(const DocumentPage& page, int kind);
     bool stepPage(bool stepAcross, bool forward, int flags);
     bool turnPage(bool stepAcross, bool forward, bool quiet, int flags, bool leavePanel);
     bool stepSection(bool forward);

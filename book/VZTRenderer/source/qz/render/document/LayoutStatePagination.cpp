@@ -31,8 +31,7 @@ namespace {
 constexpr qzsdk::SymbolID kDriverStoryName = qzsdk::qzSymbol("story_name");
 constexpr qzsdk::SymbolID kDriverTextOverflow = qzsdk::qzSymbol("text_overflow");
 constexpr qzsdk::SymbolID kDriverEllipsis = qzsdk::qzSymbol("ellipsis");
-constexpr qzsdk::SymbolID kDriverStorylineContent =
-    qzsdk::qzSymbol("PRIVATE_is_storyline_content");
+constexpr qzsdk::SymbolID kDriverStorylineContent = qzsdk::qzSymbol("PRIVATE_is_storyline_content");
 // Every retry of a page has a cause that runs out (templates tried, levels raised, adaptive
 // attempts); this bound stops a page whose causes never run out: its last attempt is kept
 // when it placed something, else the page cannot advance.

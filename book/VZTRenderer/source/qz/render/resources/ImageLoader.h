@@ -67,6 +67,8 @@ class AbstractImageLoader {
         return true;
     }
     virtual void detach() {}
+    // The page or container that holds the loader became active or inactive.
+    virtual void setActive(bool active) { (void)active; }
     virtual int getLoadState() const { return 0; }
     virtual bool isReady() const { return false; }
     virtual bool isGray() const { return true; }

@@ -330,6 +330,9 @@ bool RenderDocPage::isSelectionAllowed(int level) const {
 int RenderDocPage::render(__AbstractCanvas& target, const RenderOptions& options) const {
     RenderPassContext context;
     context.renderMode = renderMode_.load();
+    // Containers that find a resource missing report it into the page's queue.
+    context.missingQueue = &missingQueue_.head;
+    context.hasQueue = true;
     return renderContainer(*this, target, options, context);
 }
 

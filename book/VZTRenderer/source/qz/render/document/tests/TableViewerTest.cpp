@@ -10,11 +10,11 @@
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/TableRenderer.h"
-#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -81,7 +81,8 @@ TEST(TableViewerTest, ASmallPageShrinksTheSpacingOfItsTables) {
         int width, height;
         bool smaller;
     };
-    for (const Case& c : {Case{"small page", 320, 400, true}, Case{"wide page", 1072, 1448, false}}) {
+    for (const Case& c :
+         {Case{"small page", 320, 400, true}, Case{"wide page", 1072, 1448, false}}) {
         tabletest::TableBookPlan plan;
         plan.rows = 4;
         testing::PictureBook book;
