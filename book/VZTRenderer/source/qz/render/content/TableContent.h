@@ -163,6 +163,9 @@ class TableContent : public Scale2FitContainer {
     // 1 for a table without a parent or shown in the zoomable viewer, else the parent's.
     float getLayoutScale() const;
     float getInheritedScale() const override { return getLayoutScale(); }
+    // The spacing factor its rows and cells are laid out with: 1 without a parent or in the
+    // zoomable viewer, else the parent's.
+    float getInheritedFactor() const override;
 
     // ---- The table viewer ----
     // The page's renderer offers the table viewer.

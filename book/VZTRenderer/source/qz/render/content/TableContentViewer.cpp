@@ -81,6 +81,12 @@ float TableContent::getLayoutScale() const {
     return parent->getInheritedScale();
 }
 
+float TableContent::getInheritedFactor() const {
+    const Container* parent = getParent();
+    if (!parent || (getFeatureFlags() & kTablePanZoom) != 0) return 1.0f;
+    return parent->getInheritedFactor();
+}
+
 // ---- The table viewer ----------------------------------------------------------------------
 
 bool TableContent::supportsComponentViewer() const {

@@ -623,6 +623,9 @@ class DocRenderImpl : public DocumentRender {
 
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
+    // After a turn the shown page's spread navigator starts at the stop the reader comes to:
+    // the first after a forward turn, the last after a backward one; a jump leaves it.
+    void scrollNavigatorOnShow(const DocumentPage& page, int kind);
     bool stepPage(bool stepAcross, bool forward, int flags);
     bool turnPage(bool stepAcross, bool forward, bool quiet, int flags, bool leavePanel);
     bool stepSection(bool forward);

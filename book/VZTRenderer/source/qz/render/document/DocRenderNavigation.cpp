@@ -14,6 +14,7 @@
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -346,12 +347,13 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
     if (notify) finishNavigation(ok, before);
     setPanelViewActive(panelView);
     lastPosition_ = position;
-    std::shared_ptr<PageStateSet> now = getCurrentPage().getPageStateSet();
+    const DocumentPage current = getCurrentPage();
+    std::shared_ptr<PageStateSet> now = current.getPageStateSet();
     if (old && now && old != now) {
         std::lock_guard<std::recursive_mutex> lock(pageLock_);
-        now->adoptViewState(*old);
+        if (now->adoptViewState(*old) || panelViewActive_) finishPageRender(false);
     }
-    refreshSelections();
+    if (!current.isEmpty() && !current.isSelectionDisabled()) refreshSelections();
     tellViewerOfParentPage();
 }
 
@@ -465,6 +467,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     if (pageCache_) pageCache_->setCurrentSection(currentPage_.getSectionID());
     lastNavForward_ = kind == kShowForward || kind == kShowJump;
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
+    scrollNavigatorOnShow(currentPage_, kind);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
     currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
@@ -637,6 +640,10 @@ bool DocRenderImpl::goToSectionIndex(int index) { return goToSection(sectionAt(i
 DocumentPage DocRenderImpl::refreshPage() {
     const DocumentPage copy = getCurrentPage();
     const int index = copy.isEmpty() ? -1 : sectionIndex(copy.getSectionID());
+    // The rendered page is held so that its pan and zoom can go over to its replacement.
+    const std::shared_ptr<RenderDocPage> rendered =
+        copy.isEmpty() ? nullptr : copy.getRenderDocPage();
+    resetRenderState();
     if (index >= 0) {
         if (static_cast<unsigned>(index) >= sectionCount()) {
             if (sectionCount() > 0) {
@@ -648,6 +655,10 @@ DocumentPage DocRenderImpl::refreshPage() {
             }
         } else {
             goToSectionIndex(index);
+            const DocumentPage now = getCurrentPage();
+            const std::shared_ptr<RenderDocPage> fresh =
+                now.isEmpty() ? nullptr : now.getRenderDocPage();
+            if (rendered && fresh) ContainerUtils::updatePanZoom(fresh.get(), rendered.get());
         }
     }
     tellViewerOfParentPage();

@@ -422,6 +422,10 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void prepareAttempt();
     // A copy of the template with a copy of its properties, for the reading view.
     static StructurePtr duplicateTemplate(const StructurePtr& pageTemplate);
+    // Puts a split table of a record back, its flows made live again.
+    void restoreTable(const TableRecordSnapshot& table);
+    // The position-index range the page shows; not valid when the book cannot tell.
+    PageSpan pageSpanOf(const RenderDocPage& page) const;
     // Gives the document the page's layout time per position it shows.
     void samplePageTime(const RenderDocPage& page, double seconds);
     bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,

@@ -8,6 +8,7 @@
 #include "model/DocSection.h"
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
+#include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/AdaptiveLayoutState.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr qzsdk::SymbolID kDriverStoryName = qzsdk::qzSymbol("story_name");
 constexpr qzsdk::SymbolID kDriverTextOverflow = qzsdk::qzSymbol("text_overflow");
 constexpr qzsdk::SymbolID kDriverEllipsis = qzsdk::qzSymbol("ellipsis");
+constexpr qzsdk::SymbolID kDriverStorylineContent = qzsdk::qzSymbol("PRIVATE_is_storyline_content");
 // Every retry of a page has a cause that runs out (templates tried, levels raised, adaptive
 // attempts); this bound stops a page whose causes never run out: its last attempt is kept
 // when it placed something, else the page cannot advance.
@@ -184,14 +186,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         }
         if (container) page->adoptChild(std::move(container));
         page->setLayoutResults(a.result);
-        PageSpan span;
-        unsigned first = 0;
-        unsigned last = 0;
-        if (driverPid(book_, page->getFirstPosition(), first) &&
-            driverPid(book_, page->getLastPosition(), last)) {
-            span.positions = qzds::ValueSet(first, last);
-            span.valid = true;
-        }
+        PageSpan span = pageSpanOf(*page);
         if (!pageTemplate && !lastAttempt &&
             templateFilter_->onPageLaidOut(choice, a.status, span)) {
             storyFlows_ = std::move(a.flows);
@@ -199,6 +194,12 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             elementPairs_ = std::move(a.pairs);
             restoreTableData(std::move(a.tables));
             continue;
+        }
+        if (!span.valid) {
+            // A page that shows no position of the book holds content of its own story only.
+            page->getOrientedProperties().setProperty(kDriverStorylineContent,
+                                                      qzsdk::PropertyValue::True, true);
+            span = pageSpanOf(*page);
         }
         finishPage(*page, a.result);
         templateFilter_->queueOverlappingTemplates(choice, a.status, span);
@@ -216,6 +217,18 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         page->setLastPage(lastPage);
         return page;
     }
+}
+
+PageSpan LayoutState::pageSpanOf(const RenderDocPage& page) const {
+    PageSpan span;
+    unsigned first = 0;
+    unsigned last = 0;
+    if (driverPid(book_, page.getFirstPosition(), first) &&
+        driverPid(book_, page.getLastPosition(), last)) {
+        span.positions = qzds::ValueSet(first, last);
+        span.valid = true;
+    }
+    return span;
 }
 
 LayoutState::StructurePtr LayoutState::duplicateTemplate(const StructurePtr& pageTemplate) {
@@ -338,7 +351,10 @@ void LayoutState::layoutPageStory(Container& container, float width, float heigh
     const bool relaxed = policy && policy->isRelaxed();
     const bool fully = policy && policy->isFullyRelaxed();
     if ((!outcome.heightFits && !fully) || (!outcome.widthFits && !relaxed)) {
+        // Refused: the widths the container would need go up with the refusal.
         result.setStatus(LayoutResult::kDoesNotFit, true);
+        result.mergeIntrinsicWidths(container.computeIntrinsicWidths(
+            nullptr, MeasureContext(container.getPropertyList(), width), 0));
         return;
     }
     container.setPositionOffset(0.0f, 0.0f);

@@ -25,11 +25,16 @@ struct FlowRecord {
     bool pendingAdvance = false;
 };
 
+struct TableLayoutEnhancementData;
+
 // A split table and how far it was laid out.
 struct TableRecordSnapshot {
     uint32_t tableId = 0;
-    // The table's saved layout data; opaque to the layout state.
-    std::shared_ptr<const void> layoutData;
+    // A copy of the table's layout data without its flows; kept in memory only.
+    std::shared_ptr<const TableLayoutEnhancementData> layoutData;
+    // Where the table's flows stood, in a fixed order: the header, then for each pending row
+    // span its resume and its row flow, then the resume flows of cut rows by content id. A
+    // flow that was absent or cannot describe itself leaves a record without data.
     std::vector<FlowRecord> rowIterators;
 };
 

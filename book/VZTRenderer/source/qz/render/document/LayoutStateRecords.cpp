@@ -4,6 +4,7 @@
 
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableLayoutData.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderConditionContext.h"
@@ -41,6 +42,38 @@ void recordFlowTable(const std::unordered_map<qzsdk::ElementID, LayoutState::Flo
     }
 }
 
+// One flow of a split table; a record without data stands for a flow that is absent.
+void recordTableFlow(const std::shared_ptr<ContentFlowIterator>& flow, uint32_t key,
+                     std::vector<FlowRecord>& out) {
+    FlowRecord record;
+    if (!flow || !recordFlow(*flow, key, record)) record = FlowRecord{nullptr, 0, key, false};
+    out.push_back(std::move(record));
+}
+
+TableRecordSnapshot recordTable(uint32_t id, const TableLayoutEnhancementData& data) {
+    TableRecordSnapshot table;
+    table.tableId = id;
+    auto copy = std::make_shared<TableLayoutEnhancementData>(data);
+    recordTableFlow(data.headerPosition, 0, table.rowIterators);
+    copy->headerPosition = nullptr;
+    for (PendingRowSpan& span : copy->pendingRowSpans) {
+        recordTableFlow(span.resumeIterator, 0, table.rowIterators);
+        recordTableFlow(span.rowIterator, 0, table.rowIterators);
+        span.resumeIterator = nullptr;
+        span.rowIterator = nullptr;
+    }
+    for (auto& [content, flow] : copy->resumeFlows) {
+        recordTableFlow(flow, content, table.rowIterators);
+        flow = nullptr;
+    }
+    table.layoutData = std::move(copy);
+    return table;
+}
+
+size_t tableFlowCount(const TableLayoutEnhancementData& data) {
+    return 1 + 2 * data.pendingRowSpans.size() + data.resumeFlows.size();
+}
+
 }  // namespace
 
 std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
@@ -52,6 +85,13 @@ std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
         if (record->elementPairs.empty() || record->elementPairs.back().first != first)
             record->elementPairs.emplace_back(first, std::vector<uint32_t>{});
         record->elementPairs.back().second.push_back(second);
+    }
+    std::vector<qzsdk::ElementID> tables;
+    for (const auto& entry : tableData_) tables.push_back(entry.first);
+    std::sort(tables.begin(), tables.end());
+    for (qzsdk::ElementID id : tables) {
+        if (const auto& data = tableData_.at(id))
+            record->tableRecords.push_back(recordTable(id, *data));
     }
     record->pageStartIndex = pageStartIndex;
     record->startPosition = startPosition_;
@@ -86,6 +126,8 @@ void LayoutState::restoreFrom(const LayoutStateRecord& record) {
     for (const auto& [first, seconds] : record.elementPairs) {
         for (uint32_t second : seconds) elementPairs_.emplace(first, second);
     }
+    tableData_.clear();
+    for (const TableRecordSnapshot& table : record.tableRecords) restoreTable(table);
     pageStartIndex = record.pageStartIndex;
     const std::shared_ptr<RenderDocSection> section = getSection();
     auto context = std::make_shared<RenderConditionContext>(
@@ -95,6 +137,22 @@ void LayoutState::restoreFrom(const LayoutStateRecord& record) {
         std::make_unique<PageTemplateSelector>(section_, context, &record.filterRecord);
     startPosition_ = record.startPosition;
     extents_ = record.elementExtents;
+}
+
+void LayoutState::restoreTable(const TableRecordSnapshot& table) {
+    // Without its layout data (a record read from a file) the table starts again.
+    if (!table.layoutData) return;
+    auto data = std::make_shared<TableLayoutEnhancementData>(*table.layoutData);
+    if (table.rowIterators.size() == tableFlowCount(*data)) {
+        auto next = table.rowIterators.begin();
+        data->headerPosition = restoreFlow(*next++);
+        for (PendingRowSpan& span : data->pendingRowSpans) {
+            span.resumeIterator = restoreFlow(*next++);
+            span.rowIterator = restoreFlow(*next++);
+        }
+        for (auto& entry : data->resumeFlows) entry.second = restoreFlow(*next++);
+    }
+    putTableData(table.tableId, std::move(data));
 }
 
 void LayoutState::restoreForPage(const LayoutStateRecord& record, int32_t startIndex) {

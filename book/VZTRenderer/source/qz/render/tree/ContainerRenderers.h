@@ -3,6 +3,7 @@
 // children, which they draw through the render visitor. A renderer lives for one call.
 #pragma once
 
+#include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 
@@ -11,7 +12,6 @@ namespace qz {
 class __AbstractCanvas;
 class AbstractImageLoader;
 class BackgroundImageFill;
-class MissingResourceQueue;
 class RenderOptions;
 
 // Result codes of drawing.
@@ -25,7 +25,7 @@ inline constexpr int kRenderSpecialMode = 1004;
 struct RenderPassContext {
     int renderMode = 0;
     // The page's queue of missing resources (not owned); only read when hasQueue is set.
-    MissingResourceQueue* missingQueue = nullptr;
+    AtomicWorkHead* missingQueue = nullptr;
     bool hasQueue = false;
 };
 

@@ -245,7 +245,12 @@ int64_t RenderDocPage::estimateMemoryUsage() const {
 }
 
 float RenderDocPage::getInheritedFactor() const {
-    return 1.0f;
+    if (!section_) return 1.0f;
+    // Pages smaller than a few reference lengths shrink their spacing. Chinese and Japanese
+    // text keeps its spacing unless the page was laid out under a relaxed policy.
+    bool relaxed = false;
+    if (layoutPolicy_) relaxed = layoutPolicy_->isFullyRelaxed() || layoutPolicy_->isRelaxed();
+    return section_->getSmallPageScale(relaxed);
 }
 
 void RenderDocPage::setLayoutResults(const LayoutResult& result) {
@@ -326,6 +331,9 @@ int RenderDocPage::render(__AbstractCanvas& target, const RenderOptions& options
     renderGeneration_.fetch_add(1);
     RenderPassContext context;
     context.renderMode = renderMode_.load();
+    // Containers that find a resource missing report it into the page's queue.
+    context.missingQueue = &missingQueue_.head;
+    context.hasQueue = true;
     return renderContainer(*this, target, options, context);
 }
 

@@ -44,6 +44,11 @@ Rectangle RenderDocPage::visibleRegion(const Container& container) {
                      container.getBorderBoxHeight()};
 }
 
+void RenderDocPage::setActive(bool active) {
+    if (const std::shared_ptr<AbstractImageLoader> image = getPageImage()) image->setActive(active);
+    Container::setActive(active);
+}
+
 std::shared_ptr<AbstractImageLoader> RenderDocPage::getPageImage() {
     std::lock_guard<std::mutex> lock(pageImageMutex_);
     const bool accessible = isAccessibleToSelection();

@@ -547,6 +547,8 @@ class RenderDocPage : public StandardContainer {
     // variable quality) and kept for the page's life.
     std::shared_ptr<AbstractImageLoader> getPageImage();
     std::shared_ptr<AbstractImageLoader> buildPageImage() { return getPageImage(); }
+    // The page image (made when absent) hears the flag first, then the tree.
+    void setActive(bool active) override;
     // The page is zoomed as a whole: a zoomable page with a pan-and-zoom handler whose
     // renderer has whole-page zoom on and draws into a canvas of kind 4.
     bool isPanelZoomActive() const;
@@ -728,7 +730,8 @@ class RenderDocPage : public StandardContainer {
         AtomicWorkHead head{nullptr};
         ~MissingQueue();
     };
-    MissingQueue missingQueue_;
+    // Drawing is const; reports are pushed into the queue while the page is drawn.
+    mutable MissingQueue missingQueue_;
     std::mutex missingLock_;
     std::set<std::string> missingResources_;
     std::array<float, 4> contentInsets_{};

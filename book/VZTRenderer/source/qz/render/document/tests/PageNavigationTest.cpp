@@ -282,6 +282,24 @@ TEST_F(PaginatedBookTest, ARefreshAfterALayoutChangeShowsTheReadingPositionAgain
     EXPECT_TRUE(renderer.getCurrentPage().isEmpty());
 }
 
+// A refresh drops what was laid out and shows its section's first page anew; the page it
+// left is answered.
+TEST_F(PaginatedBookTest, ARefreshLaysOutTheSectionOfThePageAgain) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.goToPosition(PagedBook::position(3, 4, 0)));
+    const DocumentPage before = renderer.getCurrentPage();
+    ASSERT_TRUE(renderer.goToSection(book_.section(3)));
+    const auto firstBefore = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(renderer.goToPosition(PagedBook::position(3, 4, 0)));
+    const DocumentPage left = renderer.refreshPage();
+    EXPECT_EQ(left.getPageStateSet(), before.getPageStateSet());
+    const DocumentPage now = renderer.getCurrentPage();
+    ASSERT_FALSE(now.isEmpty());
+    EXPECT_EQ(now.getSectionID(), book_.section(3));
+    EXPECT_NE(now.getPageStateSet(), firstBefore) << "laid out again";
+    EXPECT_EQ(now.getPageStateSet()->getFirstPid(), firstBefore->getFirstPid());
+}
+
 TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 5, 0)));
     auto original = book_.renderer().getCurrentPage().getPageStateSet();

@@ -8,11 +8,13 @@
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/tests/TableBook.h"
 #include "qz/render/document/ComponentViewerContainer.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/TableRenderer.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -61,6 +63,40 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     testing::expectGoldenPicture(
         std::filesystem::path(__FILE__).parent_path() / "golden" / "table_viewer.png",
         canvas->surface(), 24, 400);
+}
+
+const Container* firstTableContent(const Container& c) {
+    if (c.getContentType() == 10) return &c;
+    for (const auto& child : c.getChildren()) {
+        if (const Container* found = firstTableContent(*child)) return found;
+    }
+    return nullptr;
+}
+
+// A page only a few reference lengths wide lays its contents out with smaller spacing; a table
+// on it that is not zoomable takes the page's factor.
+TEST(TableViewerTest, ASmallPageShrinksTheSpacingOfItsTables) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool smaller;
+    };
+    for (const Case& c :
+         {Case{"small page", 320, 400, true}, Case{"wide page", 1072, 1448, false}}) {
+        tabletest::TableBookPlan plan;
+        plan.rows = 4;
+        testing::PictureBook book;
+        book.open(c.width, c.height, tabletest::TableBookWriter(plan).text());
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto page = book.renderer().getCurrentPage().getRenderDocPage();
+        ASSERT_NE(page, nullptr) << c.name;
+        const float factor = page->getInheritedFactor();
+        EXPECT_FLOAT_EQ(factor, page->getSection()->getSmallPageScale(true)) << c.name;
+        EXPECT_EQ(factor < 1.0f, c.smaller) << c.name << " " << factor;
+        const Container* table = firstTableContent(*page);
+        ASSERT_NE(table, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(table->getInheritedFactor(), factor) << c.name << ": not zoomable";
+    }
 }
 
 }  // namespace

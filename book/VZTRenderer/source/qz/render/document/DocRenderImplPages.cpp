@@ -1,0 +1,18 @@
+// The page the renderer shows: where a turned-to page's spread navigator starts.
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/session/PanZoomNavigationHandler.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+void DocRenderImpl::scrollNavigatorOnShow(const DocumentPage& page, int kind) {
+    if (kind != 0 && kind != 1) return;
+    const std::shared_ptr<RenderDocPage> rendered = page.getRenderDocPage();
+    if (!rendered) return;
+    const std::shared_ptr<PanZoomNavigationHandler>& navigator = rendered->getNavigationHandler();
+    if (!navigator || navigator->getStops().empty()) return;
+    const int last = static_cast<int>(navigator->getStops().size()) - 1;
+    navigator->scrollToIndex(kind == 0 ? 0 : last, 0);
+}
+
+}  // namespace qz
