@@ -20,6 +20,7 @@
 #include "qz/render/content/VectorContent.h"
 #include "qz/render/content/VectorShapes.h"
 #include "qz/render/content/LengthMeasure.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/PageBox.h"
@@ -562,6 +563,59 @@ TEST_F(TextContentLayoutTest, ABlockBetweenParagraphsTakesItsBand) {
     ASSERT_LT(at + 1, children.size());
     EXPECT_EQ(children[at + 1]->getElementId(), 101u);
     expectWholeStory(placedLines());
+}
+
+// A text content under a layout policy of a given relaxation level, with the band of a block
+// no band has room for exposed.
+class RelaxedContent : public TextContent {
+  public:
+    using TextContent::bandWhenNoRoom;
+    using TextContent::TextContent;
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        auto policy = std::make_shared<PaginationLayoutPolicy>();
+        for (int i = 0; i < level; ++i) policy->relax();
+        return policy;
+    }
+    int level = 0;
+};
+
+// A block no band has room for: none under a strict layout; under a relaxed one, what is left
+// of the column at the available width; when it may also run past the page, the whole content.
+TEST_F(TextContentLayoutTest, ABlockWithNoBandOverflowsOnlyUnderARelaxedLayout) {
+    struct Case {
+        const char* name;
+        int level;
+        bool found;
+        bool wholeContent;
+    } cases[] = {
+        {"strict", 0, false, false},
+        {"relaxed", 1, true, false},
+        {"fully relaxed", 2, true, true},
+    };
+    RelaxedContent content(contentStyle());
+    content.setSize(kPageWidth, kPageHeight);
+    // One column, 300 pixels of it used.
+    TextFlowRegions& regions = content.getColumnLayoutRegions();
+    regions.prepare(contentStyle(), kPageWidth, false);
+    regions.setupColumns(contentStyle(), settings.get(), false);
+    regions.addHeight(nullptr, 300);
+    const Rectangle rest = regions.currentFreeRect();
+    ASSERT_EQ(rest.y, 300.0f);
+    ASSERT_GT(rest.height, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content.level = c.level;
+        text::LineSlot band;
+        EXPECT_EQ(content.bandWhenNoRoom(content, 250, band), c.found);
+        if (!c.found) continue;
+        const Rectangle expected = c.wholeContent
+                                       ? Rectangle{0, 0, 250, content.getHeight()}
+                                       : Rectangle{rest.x, rest.y, 250, rest.height};
+        EXPECT_EQ(band.x, expected.x);
+        EXPECT_EQ(band.y, expected.y);
+        EXPECT_EQ(band.width, expected.width);
+        EXPECT_EQ(band.height, expected.height);
+    }
 }
 
 // A block of no stated size after a float that leaves a strip narrower than a fifth of the
