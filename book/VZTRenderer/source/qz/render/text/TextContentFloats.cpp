@@ -338,6 +338,8 @@ bool TextContent::continuePendingFloats(const std::shared_ptr<LayoutState>& stat
     // Each column takes the floats left from the page before once.
     if (!state || flowRegions.isFull()) return false;
     flowRegions.markFull(true);
+    // Not while a flow of the section holds floats of its own for later.
+    if (state->storyFlowHoldsFloats()) return false;
     return layoutPendingFloats(state);
 }
 

@@ -121,7 +121,7 @@ bool TextContent::initLayout(TextFlow* flow) {
                         false);
     fitTextForced_ = isFitTextForced() ? 1 : 0;
     layoutPageBoxes(state);
-    flow->floatsPending = false;
+    flow->clearFloatsPending();
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/LayoutDecoration.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -1178,6 +1179,34 @@ TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
         text += buffer;
     }
     expectGolden("alice_floats", text);
+}
+
+// A float left for the next page opens it, unless a story flow of the section still holds
+// floats of its own for later: the float then waits.
+TEST_F(TextContentLayoutTest, AFloatLeftForTheNextPageWaitsWhileAStoryFlowHoldsFloats) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        pages.clear();
+        flow = testing::StoryFlow();
+        story.reset();
+        buildStory(testing::aliceOpening());
+        insertFloat(2, FloatLayout::kLeft, 200, 180);
+        const uint32_t late = insertFloat(5, FloatLayout::kRight, 240, 560);
+        layOutPages({}, 1);
+        const std::vector<PlacedFloat> first = placedFloats();
+        ASSERT_TRUE(std::none_of(first.begin(), first.end(),
+                                 [late](const PlacedFloat& f) { return f.element == late; }));
+        if (held) {
+            flow.state->getOrCreateFlow(qzSymbol("sidebar"))->setPendingContent(true);
+        }
+        layOutPages({}, 1);
+        ASSERT_EQ(pages.size(), 2u);
+        size_t onSecond = 0;
+        for (const PlacedFloat& f : placedFloats()) {
+            if (f.page == 2 && f.element == late) ++onSecond;
+        }
+        EXPECT_EQ(onSecond, held ? 0u : 1u);
+    }
 }
 
 // What the pagination and a float's own qz.float_bias decide for it: a float whose structure
