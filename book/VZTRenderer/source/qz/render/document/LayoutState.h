@@ -338,6 +338,9 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         (void)flow;
         return false;
     }
+    // Whether a story flow of the section holds floats for later: its floats-pending flag is
+    // set, or a flow is kept for continuation under its key.
+    bool storyFlowHoldsFloats() const;
 
     // Text contents' page switches: floats broken across pages keep to the page edge; the keep
     // rules and the suppression of space before at the top of a page apply.

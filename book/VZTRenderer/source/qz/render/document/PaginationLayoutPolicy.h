@@ -47,6 +47,8 @@ class PaginationLayoutPolicy : public LayoutPolicy {
     virtual bool allowsVerticalOverflow() const { return isFullyRelaxed(); }
     // Whether the page ends after content that overflowed it.
     virtual bool endsPageAfterOverflow() const { return paginates(); }
+    // Whether content may be laid out wider than its place when it fits nowhere.
+    virtual bool allowsHorizontalOverflow() const { return isRelaxed(); }
 
   protected:
     int32_t level_ = 0;

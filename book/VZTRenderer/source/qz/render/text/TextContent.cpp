@@ -398,8 +398,8 @@ bool TextContent::narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>
     return true;
 }
 
-bool TextContent::continueFloatsFromPreviousPage(LayoutState*) {
-    return false;
+bool TextContent::continueFloatsFromPreviousPage(LayoutState* layoutState) {
+    return layoutState != nullptr && continuePendingFloats(layoutState->shared_from_this());
 }
 
 bool TextContent::hasExclusionBelow(LayoutState*, float y) const {

@@ -107,6 +107,12 @@ class TextContent : public Container, public TextContentServices {
     // Lays the floats the content left for this page out before its text; true when one of
     // them was placed.
     bool layoutPendingFloats(const std::shared_ptr<LayoutState>& state);
+    // The floats left from the page before, laid out into the current column unless it had
+    // them offered already (the column is then marked); true when one of them was placed.
+    bool continuePendingFloats(const std::shared_ptr<LayoutState>& state);
+    // After the story's end, floats still pending go on in the columns after the current
+    // one, column by column until one takes none; those left keep the flow going.
+    void continueFloatsInLaterColumns(TextFlow& flow);
     // Lays one paragraph out without a flow (text wrappers and list markers).
     void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
                                const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
@@ -235,9 +241,44 @@ class TextContent : public Container, public TextContentServices {
     // part way through. A band in a column not yet visited first takes the floats still
     // pending from the page before; when one went there the slot is emptied and no band is
     // found. Whether exclusions narrowed the band.
+    // A band found for a block whose container exists lets the container read its user
+    // margins afresh.
     bool findBlockBand(LayoutState& state, const qzsdk::IStructure& structure, text::LineSlot& slot,
                        const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
-                       float available, bool widthGiven, bool heightGiven, float neededHeight);
+                       float available, bool widthGiven, bool heightGiven, float neededHeight,
+                       Container* block = nullptr);
+    // The size a block asks of its band: its stated width and height (each flagged when
+    // stated) with its margins, borders and paddings; the available width and the content
+    // font's size where it states none. A stated width is limited to the available one.
+    struct BlockNeeds {
+        float width = 0;
+        float height = 0;
+        bool widthGiven = false;
+        bool heightGiven = false;
+    };
+    BlockNeeds blockNeedsOf(const Container& child, float available, float fontSize) const;
+    // Where layoutBlockContainer put a block: its band, whether no band had room for it, and
+    // whether its column held nothing yet.
+    struct BlockPlacement {
+        text::LineSlot band;
+        bool noRoom = false;
+        bool atTop = false;
+    };
+    // Lays the block's child out: in the band its stated size asks for (sought again after
+    // floats beside it were centred as blocks), in the largest free area beside floats, in
+    // the place the columns give a salient block, else in any band a line would take; with
+    // no band at all, in what a relaxed layout lets it overflow. A block that placed nothing
+    // is tried once more below (layoutBlockAgain). The child positioned at its band, or none
+    // when nothing of it was placed; its result is in own.
+    std::unique_ptr<Container> layoutBlockContainer(const std::shared_ptr<LayoutState>& state,
+                                                    const std::shared_ptr<qzsdk::IStructure>& structure,
+                                                    std::unique_ptr<Container> child,
+                                                    const text::LineSlot& slot, LayoutResult& own,
+                                                    BlockPlacement& placement);
+    // The band of a block no band has room for, when the child's layout policy lets it
+    // overflow sideways: what is left of the current column, or the whole content when it
+    // may also run past the page. False when the policy allows neither.
+    bool bandWhenNoRoom(const Container& child, float available, text::LineSlot& band) const;
     // A block beside floats whose size is not stated (at most one of width and height, as a
     // share) and that is not cropped takes the largest free area around them.
     static bool wantsFreeArea(qzsdk::IStructure& structure, const RenderPropertyList* style);
@@ -334,6 +375,9 @@ class TextContent : public Container, public TextContentServices {
     // Places a float that stays: it becomes a child in its column, its outline an exclusion,
     // its result the content's, and one that goes on is left pending for the next page.
     void commitFloat(qzsdk::IStructure& structure, LayoutState& state, LaidOutFloat& laid);
+    // A float cut at the page's end that ends above its column's height limit reaches it: its
+    // bottom margin grows by the gap, as an absolute length.
+    void reachColumnLimit(Container& floatBox);
     // Places one float at the left or right of the band below the text placed so far.
     FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                      const std::shared_ptr<LayoutState>& state,
@@ -363,9 +407,10 @@ class TextContent : public Container, public TextContentServices {
     // it is, 0 it goes on whole, else the height at which it is cut.
     float splitFloatCut(const Container& floatBox, LayoutState& state);
     // A float whose own flow has content left after a layout that placed something goes on
-    // on the next page, its bottom side cut.
+    // on the next page, its bottom side cut; one whose kept flow stood past its start goes on
+    // from the page before, its top side cut.
     static void noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
-                                     LayoutResult& result);
+                                     LayoutResult& result, const KeptFlow& kept);
     // A float placed here that goes on is left pending for the next page; one that ended
     // here forgets its flow.
     void settleSplitFloat(const Container& floatBox, LayoutState& state,

@@ -14,7 +14,7 @@ bool TextContent::findBlockBand(LayoutState& state, const qzsdk::IStructure& str
                                 text::LineSlot& slot,
                                 const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
                                 float available, bool widthGiven, bool heightGiven,
-                                float neededHeight) {
+                                float neededHeight, Container* block) {
     // A block whose own flow stopped part way on the page before goes on beside the floats
     // that go on with it.
     bool continuation = false;
@@ -30,12 +30,14 @@ bool TextContent::findBlockBand(LayoutState& state, const qzsdk::IStructure& str
         // The first band in a fresh column: the floats left from the page before go there
         // first.
         const int32_t column = slot.columnIndex;
-        if (layoutPendingFloats(state.shared_from_this())) {
+        if (continuePendingFloats(state.shared_from_this())) {
             slot = text::LineSlot();
             slot.columnIndex = column;
             return false;
         }
     }
+    // The container sets itself up for the band again: its user margins are read afresh.
+    if (slot.width > 0 && block != nullptr) block->mutableBoxModel().clearUserMargins();
     return slot.narrowed != 0;
 }
 

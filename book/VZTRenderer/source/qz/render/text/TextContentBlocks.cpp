@@ -123,46 +123,24 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         endBlockFlows(*state, structure);
         return false;
     }
-    const float columnWidth =
-        flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
-    const auto& childStyle = child->getPropertyList();
-    const float fontSize =
-        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
-    text::LineSlot band = slot;
-    findBlockBand(*state, *structure, band, std::const_pointer_cast<RenderPropertyList>(childStyle),
-                  columnWidth, columnWidth, false, false, fontSize);
-    const bool atTop = flowRegions.currentIsEmpty();
-    if (band.width <= 0 || band.height <= 0) {
-        if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
-        noRoom = true;
-        return true;
-    }
     // Boxes the block adds to the page while it lays out reach this content's lines too.
     const size_t pageEdgesBefore = state->pageEdges.edges().size();
     // The block's own flow is kept under its id while it lays out, so that a block taller
     // than what is left of the column goes on where it stopped on the next page.
     const qzsdk::ElementID blockId = structure->getElementID();
-    // A block of no stated size beside floats takes the largest free area around them.
-    const bool freeArea = band.narrowed != 0 && !blockOverride_ &&
-                          !state->findFlowIterator(blockId) &&
-                          wantsFreeArea(*structure, child->getPropertyList().get());
-    if (!freeArea || !layoutIntoFreeArea(state, structure, child, own, band)) {
-        if (const auto& style = child->getPropertyList();
-            style && !style->getProperty(qzsdk::qzSymbol("salience")).isUnset()) {
-            // A salient block takes the place the columns give a float of its style.
-            bandForSalientBlock(*style, band);
-        }
-        const KeptFlow kept = keepStructureFlow(*state, structure);
-        state->layoutStory(structure, *child, band.width, band.height, own);
-        if ((own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) &&
-            !own.hasStatus(kBlockForcedBreak)) {
-            layoutBlockAgain(state, structure, slot, kept, child, own, band);
-        }
+    BlockPlacement placement;
+    std::unique_ptr<Container> laid =
+        layoutBlockContainer(state, structure, std::move(child), slot, own, placement);
+    if (!laid && placement.noRoom) {
+        // No band anywhere: the block waits for the next page, its flow as it was.
+        if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
+        noRoom = true;
+        return true;
     }
     const bool continues = own.hasStatus(kBlockContinues) && resultHasPositions(own);
     if (!continues) state->dropIterators({blockId});
-    if (own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) {
-        if (atTop) {
+    if (!laid) {
+        if (placement.atTop) {
             // Nothing of it fits even an empty column: it is left out so that the story goes
             // on.
             logError("text content: a block that fits no column left out");
@@ -177,10 +155,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     if (state->pageEdges.edges().size() != pageEdgesBefore) {
         importPageEdges(state->pageEdges, false);
     }
-    placeAtBand(*child, band);
-    // A block beside floats stands in a band they narrowed.
-    child->setStateFlag(Container::kTextKindFlag, band.narrowed != 0);
-    Container* placed = child.release();
+    Container* placed = laid.release();
     ++lastChildIndex;
     addChildAt(placed, static_cast<size_t>(lastChildIndex));
     flowRegions.addBlock(*placed, lastChildIndex);

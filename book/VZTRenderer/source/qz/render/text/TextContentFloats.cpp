@@ -130,7 +130,7 @@ TextContent::FloatOutcome TextContent::layoutFloat(
     }
     LayoutResult own;
     state->layoutStory(structure, *child, columnWidth, layoutHeight, own);
-    if (splittable) noteSplitFloatGoesOn(*state, *child, own);
+    if (splittable) noteSplitFloatGoesOn(*state, *child, own, kept);
     keepStatedSize(*child, *structure, columnsWidth, columnHeight);
     Rectangle box = child->getMarginRect();
     bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
@@ -172,7 +172,7 @@ TextContent::FloatOutcome TextContent::layoutFloat(
             if (!child) return FloatOutcome::Skipped;
             own.clear();
             state->layoutStory(structure, *child, columnWidth, cut, own);
-            noteSplitFloatGoesOn(*state, *child, own);
+            noteSplitFloatGoesOn(*state, *child, own, kept);
             keepStatedSize(*child, *structure, columnsWidth, columnHeight);
             box = child->getMarginRect();
             placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
@@ -213,6 +213,7 @@ void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
     Container* floatBox = laid.child.release();
     ++lastChildIndex;
     addChildAt(floatBox, static_cast<size_t>(lastChildIndex));
+    if (laid.result.hasStatus(kFloatContinues)) reachColumnLimit(*floatBox);
     flowRegions.registerFloat(floatBox, laid.edge.y, lastChildIndex);
     addEdges({laid.edge}, floatBox);
     layoutResult.merge(laid.result);
@@ -220,6 +221,21 @@ void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
     if (laid.splittable) settleSplitFloat(*floatBox, state, laid.result);
     applyFloatBias(*floatBox, floatStructureSymbol(structure, qzsdk::qzSymbol("qz.float_bias"),
                                                    qzsdk::qzSymbol("auto")));
+}
+
+void TextContent::reachColumnLimit(Container& floatBox) {
+    if (!floatBox.isSideSplit(BoxEdges::kBottom)) return;
+    const int32_t index = flowRegions.currentColumn();
+    if (index < 0 || index >= flowRegions.getColumnCount()) return;
+    const float limit = flowRegions.columns()[static_cast<size_t>(index)].heightLimit;
+    const float bottom = floatBox.getPositionOffsets().getNumber(BoxEdges::kTop) +
+                         floatBox.getMarginRect().height;
+    // Only a float that ends above the limit grows, down to it.
+    const float gap = limit - bottom;
+    if (gap <= kContentFloatTolerance) return;
+    // The float is laid out already; its bottom margin is lengthened in place.
+    const float margin = floatBox.getMarginBottom();
+    floatBox.mutableBoxModel().margin().setSide(BoxEdges::kBottom, margin + gap, BoxEdges::kSet);
 }
 
 std::unique_ptr<Container> TextContent::makeFloatChild(
@@ -316,6 +332,26 @@ void TextContent::applyBlockOverride(Container& child) {
     if (!blockOverride_) return;
     const auto style = std::const_pointer_cast<RenderPropertyList>(child.getPropertyList());
     if (style) style->applyProperties(blockOverride_, true);
+}
+
+bool TextContent::continuePendingFloats(const std::shared_ptr<LayoutState>& state) {
+    // Each column takes the floats left from the page before once.
+    if (!state || flowRegions.isFull()) return false;
+    flowRegions.markFull(true);
+    // Not while a flow of the section holds floats of its own for later.
+    if (state->storyFlowHoldsFloats()) return false;
+    return layoutPendingFloats(state);
+}
+
+void TextContent::continueFloatsInLaterColumns(TextFlow& flow) {
+    const std::shared_ptr<LayoutState> state = flow.getLayoutState();
+    if (!state || !flow.isExhausted()) return;
+    // The story has ended: the floats still pending fill the columns after the current one.
+    while (!flowRegions.isLastColumn() && FloatLayout::hasPendingFloats(*this, *state)) {
+        flowRegions.closeColumn();
+        if (!continuePendingFloats(state)) break;
+    }
+    if (FloatLayout::hasPendingFloats(*this, *state)) flow.floatsPending = true;
 }
 
 bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state) {

@@ -121,7 +121,7 @@ bool TextContent::initLayout(TextFlow* flow) {
                         false);
     fitTextForced_ = isFitTextForced() ? 1 : 0;
     layoutPageBoxes(state);
-    flow->floatsPending = false;
+    flow->clearFloatsPending();
     return true;
 }
 
@@ -142,7 +142,7 @@ void TextContent::layoutFlow(TextFlow* flow) {
         layoutResult.addElementRangeAlways(getElementId(), 0);
     }
     // Floats this content left on the page before come first.
-    if (flow != nullptr) layoutPendingFloats(state);
+    if (flow != nullptr) continuePendingFloats(state);
     text::LineSlot slot;
     TextLine* lastLine = nullptr;
     qzsdk::Position stop;
@@ -369,10 +369,12 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
     ++lastChildIndex;
     if ((placed.getStateFlags() & kPaints) != 0) hasLaidOutContent = 1;
     importLineExclusions(placed);
-    // Floats beside the line meet the top of its text (those going on from the page before
-    // keep their place).
+    // Floats beside the line meet the top of its text (with split floats pinned, those going
+    // on from the page before keep their place).
     if (!footnote && layout != nullptr && !layout->currentSlot.exclusions.empty()) {
-        FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions, true);
+        const std::shared_ptr<LayoutState> pinState = flow ? flow->getLayoutState() : nullptr;
+        FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions,
+                                       pinState && pinState->pinSplitFloats);
     }
     // Components embedded in the line's characters stand on the page beside it.
     if (flow != nullptr) layoutAnchoredComponents(placed, paragraph, flow->getLayoutState(), into);
@@ -466,6 +468,7 @@ void TextContent::placeOverflowLine(RenderParagraph& paragraph, TextLine*& lastL
 }
 
 void TextContent::finishTextLayout(TextFlow* flow) {
+    if (flow != nullptr) continueFloatsInLaterColumns(*flow);
     float h0 = 0;
     if (flow == nullptr || (flow->isAtEnd() && layoutResult.hasStatus(kPassFirstColumn))) {
         h0 = flowRegions.finishColumns(true);

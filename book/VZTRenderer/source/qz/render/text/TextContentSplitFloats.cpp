@@ -73,8 +73,11 @@ float TextContent::splitFloatCut(const Container& floatBox, LayoutState& state) 
 }
 
 void TextContent::noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
-                                       LayoutResult& result) {
+                                       LayoutResult& result, const KeptFlow& kept) {
     if (!result.getPositions() || result.getPositions()->size() == 0) return;
+    // A float laid out from where its flow stopped on the page before goes on from there: its
+    // top side is cut.
+    if (kept.saved && kept.saved->startsMidContent(false)) floatBox.setSideSplit(BoxEdges::kTop);
     // A container that stopped between its children goes on as well, whatever it reported;
     // its bottom side is then cut.
     const std::shared_ptr<ContentFlowIterator> flow = state.findFlowIterator(floatBox.getElementId());

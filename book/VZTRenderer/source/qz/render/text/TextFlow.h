@@ -48,6 +48,9 @@ class TextFlow {
     // Records the flow, shared, with its pagination state under the element of the content
     // that continues on the next page, so that the continuation takes it up there.
     virtual void recordContinuation(uint32_t elementId) { (void)elementId; }
+    // Clears the floats-pending flag, on the underlying flow too, so that the pagination state
+    // sees it cleared at once.
+    virtual void clearFloatsPending() { floatsPending = false; }
 
     // The flow is at its end: no more content and no floats waiting for room.
     bool isAtEnd() const { return !floatsPending && isExhausted(); }

@@ -176,6 +176,11 @@ void ContentFlowTextAdapter::recordContinuation(uint32_t elementId) {
     if (state && flow_) state->setFlowIterator(elementId, flow_, true);
 }
 
+void ContentFlowTextAdapter::clearFloatsPending() {
+    floatsPending = false;
+    if (flow_) flow_->setPendingContent(false);
+}
+
 void ContentFlowTextAdapter::settle() {
     if (flow_) flow_->setPendingContent(floatsPending);
 }

@@ -48,6 +48,7 @@ class ContentFlowTextAdapter : public TextFlow {
     // Hands the floats-pending flag back to the flow as its pending content, so that the flow
     // is not at its end while floats wait for the next page.
     void settle();
+    void clearFloatsPending() override;
     const std::shared_ptr<ContentFlowIterator>& getFlow() const { return flow_; }
 
   private:

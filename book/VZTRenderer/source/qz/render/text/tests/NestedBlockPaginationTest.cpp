@@ -438,5 +438,137 @@ TEST_F(TextPaginationTest, AnUnbreakableBlockMovesWholeWhenAPageHoldsIt) {
     }
 }
 
+// The children of the first page's text content that stand for the element.
+std::vector<const qz::Container*> childrenOf(const qz::PaginatedPage& page,
+                                             qzsdk::ElementID element) {
+    std::vector<const qz::Container*> out;
+    for (const qz::Container* content :
+         qz::ContainerUtils::getDescendantsByType(page.page.get(), 18)) {
+        if (content->getElementId() != 10) continue;
+        for (const qz::Container* c : content->getChildren()) {
+            if (c->getElementId() == element) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A block that states its width takes a band as wide as it asks: beside a left float when the
+// strip beside it is wide enough, else below the float.
+TEST_F(TextPaginationTest, ABlockOfStatedWidthTakesABandThatHoldsIt) {
+    const std::vector<std::string> words = generatedStory(8);
+    struct Case {
+        const char* name;
+        int width;
+        bool beside;
+    } cases[] = {
+        {"fits beside the float", 300, true},
+        {"wider than the strip", 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NestedItem> items = {{words[0], {}, "", {}}};
+        items.push_back({words[1] + " " + words[2], {},
+                         ", float: [left], width: {value: 30, unit: percent}", {}});
+        const qzsdk::ElementID floatId = 101;
+        items.push_back({"", {40},
+                         ", width: {value: " + std::to_string(c.width) + ", unit: px}", {}});
+        const qzsdk::ElementID blockId = 102;
+        for (size_t i = 3; i < 6; ++i) items.push_back({words[i], {}, "", {}});
+        openTextBook(nestedBookText(items));
+        auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 1u);
+        expectEachCharacterOnce(pages, textLengths(items));
+        const auto floats = childrenOf(*pages[0], floatId);
+        const auto blocks = childrenOf(*pages[0], blockId);
+        ASSERT_EQ(floats.size(), 1u);
+        ASSERT_EQ(blocks.size(), 1u);
+        const qz::BoxEdges& floatAt = floats[0]->getPositionOffsets();
+        const qz::BoxEdges& blockAt = blocks[0]->getPositionOffsets();
+        const float floatBottom =
+            floatAt.getNumber(qz::BoxEdges::kTop) + floats[0]->getMarginRect().height;
+        const float floatRight =
+            floatAt.getNumber(qz::BoxEdges::kLeft) + floats[0]->getMarginRect().width;
+        if (c.beside) {
+            EXPECT_GE(blockAt.getNumber(qz::BoxEdges::kLeft), floatRight - 0.001f);
+            EXPECT_LT(blockAt.getNumber(qz::BoxEdges::kTop), floatBottom);
+        } else {
+            EXPECT_EQ(blockAt.getNumber(qz::BoxEdges::kLeft), 0.0f);
+            EXPECT_GE(blockAt.getNumber(qz::BoxEdges::kTop), floatBottom - 0.001f);
+        }
+    }
+}
+
+// The part of a split text float on a page reaches down to its column's end: one cut above the
+// end (between its paragraphs, or a line earlier by the keep rules) gets a bottom margin as long
+// as what was left below it, while its border box stays on the page.
+TEST_F(TextPaginationTest, ASplitFloatReachesTheEndOfItsColumn) {
+    const std::vector<std::string> words = generatedStory(12);
+    NestedItem floating;
+    floating.properties = ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
+    floating.paragraphs = {words[8] + " " + words[9], "Short line."};
+    std::vector<NestedItem> items = {{words[0], {}, "", {}}, {words[1], {}, "", {}}};
+    const qzsdk::ElementID floatId = 100 + static_cast<qzsdk::ElementID>(items.size());
+    items.push_back(floating);
+    for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, "", {}});
+    openTextBook(nestedBookText(items));
+    size_t split = 0;
+    size_t lengthened = 0;
+    for (int height = 160; height <= 304; height += 8) {
+        SCOPED_TRACE(height);
+        auto state = newState(sectionAt(sectionNames().at(0), 600, height));
+        state->keepRulesEnabled = true;
+        for (const auto& page : paginate(*state)) {
+            for (const qz::Container* content :
+                 qz::ContainerUtils::getDescendantsByType(page->page.get(), 18)) {
+                if (content->getElementId() != 10) continue;
+                for (const qz::Container* c : content->getChildren()) {
+                    if (c->getElementId() != floatId || !c->isSideSplit(qz::BoxEdges::kBottom)) {
+                        continue;
+                    }
+                    ++split;
+                    const float top = c->getPositionOffsets().getNumber(qz::BoxEdges::kTop);
+                    const float limit = content->getHeight();
+                    EXPECT_GE(top + c->getMarginRect().height, limit - 0.001f);
+                    EXPECT_LE(top + c->getMarginTop() + c->getBorderBoxHeight(), limit + 0.001f);
+                    if (c->getBoxModel().margin().getUnit(qz::BoxEdges::kBottom) ==
+                        qz::BoxEdges::kSet) {
+                        ++lengthened;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(split, 1u);
+    EXPECT_GE(lengthened, 1u);
+}
+
+// The rest of a split text float, at the top of the next page, meets the top of the text of
+// the line beside it like any float; with split floats pinned to the page edge it keeps its
+// place.
+TEST_F(TextPaginationTest, AContinuedFloatKeepsItsTopOnlyWhenSplitFloatsArePinned) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::vector<NestedItem> items = storyWithSplitFloat(words);
+    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, "", {}});
+    openTextBook(nestedBookText(items));
+    for (bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned);
+        auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+        state->pinSplitFloats = pinned;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 2u);
+        expectEachCharacterOnce(pages, textLengths(items));
+        const auto continued = childrenOf(*pages[1], kSplitFloatId);
+        ASSERT_EQ(continued.size(), 1u);
+        ASSERT_TRUE(continued[0]->isBlockStartSideSplit());
+        const float top = continued[0]->getPositionOffsets().getNumber(qz::BoxEdges::kTop);
+        if (pinned) {
+            EXPECT_EQ(top, 0.0f);
+        } else {
+            EXPECT_GT(top, 0.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pagetest

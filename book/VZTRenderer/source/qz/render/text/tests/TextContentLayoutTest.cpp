@@ -20,6 +20,7 @@
 #include "qz/render/content/VectorContent.h"
 #include "qz/render/content/VectorShapes.h"
 #include "qz/render/content/LengthMeasure.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/PageBox.h"
@@ -35,6 +36,7 @@
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/LayoutDecoration.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -562,6 +564,59 @@ TEST_F(TextContentLayoutTest, ABlockBetweenParagraphsTakesItsBand) {
     ASSERT_LT(at + 1, children.size());
     EXPECT_EQ(children[at + 1]->getElementId(), 101u);
     expectWholeStory(placedLines());
+}
+
+// A text content under a layout policy of a given relaxation level, with the band of a block
+// no band has room for exposed.
+class RelaxedContent : public TextContent {
+  public:
+    using TextContent::bandWhenNoRoom;
+    using TextContent::TextContent;
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        auto policy = std::make_shared<PaginationLayoutPolicy>();
+        for (int i = 0; i < level; ++i) policy->relax();
+        return policy;
+    }
+    int level = 0;
+};
+
+// A block no band has room for: none under a strict layout; under a relaxed one, what is left
+// of the column at the available width; when it may also run past the page, the whole content.
+TEST_F(TextContentLayoutTest, ABlockWithNoBandOverflowsOnlyUnderARelaxedLayout) {
+    struct Case {
+        const char* name;
+        int level;
+        bool found;
+        bool wholeContent;
+    } cases[] = {
+        {"strict", 0, false, false},
+        {"relaxed", 1, true, false},
+        {"fully relaxed", 2, true, true},
+    };
+    RelaxedContent content(contentStyle());
+    content.setSize(kPageWidth, kPageHeight);
+    // One column, 300 pixels of it used.
+    TextFlowRegions& regions = content.getColumnLayoutRegions();
+    regions.prepare(contentStyle(), kPageWidth, false);
+    regions.setupColumns(contentStyle(), settings.get(), false);
+    regions.addHeight(nullptr, 300);
+    const Rectangle rest = regions.currentFreeRect();
+    ASSERT_EQ(rest.y, 300.0f);
+    ASSERT_GT(rest.height, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content.level = c.level;
+        text::LineSlot band;
+        EXPECT_EQ(content.bandWhenNoRoom(content, 250, band), c.found);
+        if (!c.found) continue;
+        const Rectangle expected = c.wholeContent
+                                       ? Rectangle{0, 0, 250, content.getHeight()}
+                                       : Rectangle{rest.x, rest.y, 250, rest.height};
+        EXPECT_EQ(band.x, expected.x);
+        EXPECT_EQ(band.y, expected.y);
+        EXPECT_EQ(band.width, expected.width);
+        EXPECT_EQ(band.height, expected.height);
+    }
 }
 
 // A block of no stated size after a float that leaves a strip narrower than a fifth of the
@@ -1124,6 +1179,34 @@ TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
         text += buffer;
     }
     expectGolden("alice_floats", text);
+}
+
+// A float left for the next page opens it, unless a story flow of the section still holds
+// floats of its own for later: the float then waits.
+TEST_F(TextContentLayoutTest, AFloatLeftForTheNextPageWaitsWhileAStoryFlowHoldsFloats) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        pages.clear();
+        flow = testing::StoryFlow();
+        story.reset();
+        buildStory(testing::aliceOpening());
+        insertFloat(2, FloatLayout::kLeft, 200, 180);
+        const uint32_t late = insertFloat(5, FloatLayout::kRight, 240, 560);
+        layOutPages({}, 1);
+        const std::vector<PlacedFloat> first = placedFloats();
+        ASSERT_TRUE(std::none_of(first.begin(), first.end(),
+                                 [late](const PlacedFloat& f) { return f.element == late; }));
+        if (held) {
+            flow.state->getOrCreateFlow(qzSymbol("sidebar"))->setPendingContent(true);
+        }
+        layOutPages({}, 1);
+        ASSERT_EQ(pages.size(), 2u);
+        size_t onSecond = 0;
+        for (const PlacedFloat& f : placedFloats()) {
+            if (f.page == 2 && f.element == late) ++onSecond;
+        }
+        EXPECT_EQ(onSecond, held ? 0u : 1u);
+    }
 }
 
 // What the pagination and a float's own qz.float_bias decide for it: a float whose structure
