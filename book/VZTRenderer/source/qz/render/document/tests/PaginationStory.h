@@ -37,8 +37,9 @@ class FlowTextStandIn : public qz::Container {
     using qz::Container::Container;
     ~FlowTextStandIn() override = default;
     static inline bool keepsAdaptiveOpen = false;
-    // The layout context of the last layout, as the page's layout handed it down.
-    static inline std::shared_ptr<qz::LayoutContext> lastContext;
+    // The layout context of this thread's last layout, as the page's layout handed it down
+    // (indexing and preloading threads lay pages out too).
+    static inline thread_local std::shared_ptr<qz::LayoutContext> lastContext;
     int getContentType() const override { return 18; }
     qz::LayoutResult doLayout(const std::shared_ptr<qz::LayoutContext>& context,
                               const std::shared_ptr<qz::ContentFlowIterator>& flow) override {
