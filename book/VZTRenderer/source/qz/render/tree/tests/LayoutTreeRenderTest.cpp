@@ -291,6 +291,22 @@ int differingPixels(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
     return differing;
 }
 
+// Compares the canvas with the golden picture of that name (or writes it when asked to).
+void expectLayoutGolden(qz::__CairoCanvas& canvas, const std::string& name) {
+    const fs::path golden = layoutGoldenFolder() / (name + ".png");
+    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+        fs::create_directories(golden.parent_path());
+        ASSERT_TRUE(canvas.writePng(golden.c_str()));
+        return;
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+    const int differing = differingPixels(canvas.surface(), expected, 24);
+    cairo_surface_destroy(expected);
+    EXPECT_GE(differing, 0) << "sizes differ";
+    EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
+}
+
 }  // namespace
 
 TEST_F(LayoutTreeRenderTest, LaidOutPagesMatchTheirGoldenPictures) {
@@ -342,18 +358,7 @@ TEST_F(LayoutTreeRenderTest, LaidOutPagesMatchTheirGoldenPictures) {
         std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
         ASSERT_EQ(renderLayoutTree(base, options, root.get(), nullptr, kNoOverrides), 1001);
 
-        const fs::path golden = layoutGoldenFolder() / (std::string(c.golden) + ".png");
-        if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-            fs::create_directories(golden.parent_path());
-            ASSERT_TRUE(cairoCanvas->writePng(golden.c_str()));
-            continue;
-        }
-        cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
-        const int differing = differingPixels(cairoCanvas->surface(), expected, 24);
-        cairo_surface_destroy(expected);
-        EXPECT_GE(differing, 0) << "sizes differ";
-        EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
+        expectLayoutGolden(*cairoCanvas, c.golden);
     }
 }
 
@@ -422,18 +427,7 @@ TEST_F(LayoutTreeRenderTest, APageWithAPictureAndAMissingOneMatchesItsGoldenPict
     std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
     ASSERT_EQ(renderLayoutTree(base, options, root.get(), &document, kNoOverrides), 1001);
 
-    const fs::path golden = layoutGoldenFolder() / "page_with_picture_and_placeholder.png";
-    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-        fs::create_directories(golden.parent_path());
-        ASSERT_TRUE(cairoCanvas->writePng(golden.c_str()));
-        return;
-    }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
-    const int differing = differingPixels(cairoCanvas->surface(), expected, 24);
-    cairo_surface_destroy(expected);
-    EXPECT_GE(differing, 0) << "sizes differ";
-    EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
+    expectLayoutGolden(*cairoCanvas, "page_with_picture_and_placeholder");
 }
 
 // A background image under a node is tiled from the document's pictures, each tile one
