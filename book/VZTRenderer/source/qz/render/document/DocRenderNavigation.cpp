@@ -9,6 +9,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
@@ -315,19 +316,26 @@ void DocRenderImpl::onPaginationChanged() {
 void DocRenderImpl::onSectionPagesChanged(uint32_t sectionId) {
     (void)sectionId;
     // The next page shown is found again from the reading position; the first report since
-    // then also builds the page index anew.
+    // then also forgets the records read from the file and builds the page index anew. The
+    // report comes from the thread that lays the pages out, so the cached sections themselves
+    // are dropped on the host thread by that next page shown.
     if (pagesChanged_.exchange(true)) return;
+    if (pageCache_) pageCache_->discardMemoryState();
     if (indexerBridge_) indexerBridge_->rebuildIndex();
 }
 
 void DocRenderImpl::resetCaches(const std::shared_ptr<LayoutSettings>& settings,
                                 bool closeViewers) {
-    (void)settings;
-    (void)closeViewers;
-    if (pageCache_) pageCache_->reset();
-    std::lock_guard<std::recursive_mutex> lock(pageLock_);
-    currentPage_.reset();
-    if (pageCache_) pageCache_->setCurrentSection(0);
+    if (closeViewers) closeViewerChain();
+    if (pageCache_) pageCache_->resetFor(settings.get());
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        currentPage_.reset();
+        if (pageCache_) pageCache_->setCurrentSection(0);
+    }
+    if (editingHelper_) {
+        editingHelper_->onLayoutSettingsChanged(settings.get(), settings ? settings->hash(true) : 0);
+    }
 }
 
 void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
@@ -469,11 +477,11 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
     scrollNavigatorOnShow(currentPage_, kind);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
-    currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
-    finishPageRender(false);
+    finishPageRender(true);
     if (pagesChanged_.exchange(false)) {
         refreshAfterLayoutChange(false, true);
+        if (pageCache_) pageCache_->discardMemoryState();
         if (indexerBridge_) indexerBridge_->rebuildIndex();
     }
     if (paginationChanged_.exchange(false)) advanceGenerationKey();
