@@ -342,7 +342,13 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
     const DocumentPage before = getCurrentPage();
     if (before.isEmpty()) return;
     std::shared_ptr<PageStateSet> old = before.getPageStateSet();
-    resetCaches(dropSettings ? nullptr : getLayoutSettings(), false);
+    // The laid-out page is held, so that its view goes over to the page that replaces it.
+    std::shared_ptr<RenderDocPage> held;
+    if (old && old->getLoadState() == PageStateSet::kLoaded) held = before.getRenderDocPage();
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        resetCaches(dropSettings ? nullptr : getLayoutSettings(), false);
+    }
     const qzsdk::Position position = lastPosition_;
     const bool panelView = panelViewActive_;
     NavHandlers* list = handlers();
@@ -357,7 +363,7 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
     lastPosition_ = position;
     const DocumentPage current = getCurrentPage();
     std::shared_ptr<PageStateSet> now = current.getPageStateSet();
-    if (old && now && old != now) {
+    if (held && now && old != now) {
         std::lock_guard<std::recursive_mutex> lock(pageLock_);
         if (now->adoptViewState(*old) || panelViewActive_) finishPageRender(false);
     }
@@ -523,9 +529,7 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
             list->onBeforeTurnBackward(before);
         }
     }
-    if (leavePanel && panelViewActive_ && !before.isEmpty() && before.isPanelPage()) {
-        setPanelViewActive(false);
-    }
+    if (leavePanel && panelViewExitHolds(before)) setPanelViewActive(false);
     if (stepPage(stepAcross, forward, flags)) {
         afterNavigation(before, forward ? kShowForward : kShowBackward);
         preloadAfterTurn(forward);
@@ -536,12 +540,13 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
 }
 
 bool DocRenderImpl::stepSection(bool forward) {
+    closeViewerChain();
     DocumentPage copy = getCurrentPage();
+    cancelPendingPreloads();
     if (copy.isEmpty()) {
         if (!forward) return false;
         copy = getPageAtSectionIndex(0);
     }
-    cancelPendingPreloads();
     flushDeferredNotification();
     const DocumentPage before = getCurrentPage();
     NavHandlers* list = handlers();
@@ -577,7 +582,7 @@ bool DocRenderImpl::goToPositionInternal(const qzsdk::Position& position) {
 // Notifications.
 
 void DocRenderImpl::afterNavigation(const DocumentPage& before, int kind) {
-    fitPageToViewport(getCurrentPage().getRenderDocPage().get());
+    fitPageToViewport(getCurrentPage(false).getRenderDocPage().get());
     indexerFollowPage();
     notifyNavigation(before, kind);
     const DocumentPage current = getCurrentPage();
@@ -631,6 +636,7 @@ bool DocRenderImpl::goToFirstPage() { return goToSectionIndex(0); }
 
 bool DocRenderImpl::goToSection(qzsdk::SymbolID sectionId) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
@@ -719,6 +725,7 @@ bool DocRenderImpl::goToPreviousSection() {
 
 bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         const DocumentPage before = getCurrentPage();
         flushDeferredNotification();
@@ -734,6 +741,7 @@ bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
 
 bool DocRenderImpl::goToPositionId(uint32_t id) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
