@@ -19,7 +19,8 @@ void DocRenderImpl::scrollNavigatorOnShow(const DocumentPage& page, int kind) {
 
 void DocRenderImpl::beginHostBusy() {
     const DocumentPage page = getCurrentPage(false);
-    const std::shared_ptr<RenderDocPage> rendered = page.isEmpty() ? nullptr : page.getRenderDocPage();
+    const std::shared_ptr<RenderDocPage> rendered =
+        page.isEmpty() ? nullptr : page.getRenderDocPage();
     if (rendered && rendered->isPanZoomBusy()) {
         if (NavHandlers* list = panZoomObservers()) list->onPanZoomEnded();
         rendered->clearBusyFlagRecursively();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,30 @@ TEST_F(ViewerChainTest, ResettingTheCachesDropsWhatItIsAskedTo) {
         // Records read for the same settings stay; without settings every record goes.
         if (records) EXPECT_EQ(cache.getPersistentCache() == records, c.withSettings);
         renderer().closeViewerChain();
+    }
+}
+
+TEST_F(ViewerChainTest, JumpsCloseTheViewers) {
+    const qzsdk::SymbolID section = renderer().getCurrentPage().getSectionID();
+    struct Case {
+        const char* what;
+        std::function<bool(DocRenderImpl&)> jump;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"to a position",
+         [](DocRenderImpl& r) { return r.goToPosition(at(PictureBook::kParagraphId, 4)); }, true},
+        {"to a position id", [](DocRenderImpl& r) { return r.goToPositionId(1); }, true},
+        {"to a section", [section](DocRenderImpl& r) { return r.goToSection(section); }, true},
+        {"to the next section, which the book lacks",
+         [](DocRenderImpl& r) { return r.goToNextSection(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(renderer().openComponentViewer(PictureBook::kPictureId, 0, true));
+        EXPECT_EQ(c.jump(renderer()), c.moves);
+        EXPECT_FALSE(renderer().isViewerActive());
+        EXPECT_FALSE(renderer().getCurrentPage().isEmpty());
     }
 }
 
