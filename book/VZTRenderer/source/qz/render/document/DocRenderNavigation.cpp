@@ -13,6 +13,7 @@
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
+#include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -392,6 +393,11 @@ bool DocRenderImpl::selectReadingOrder(const LayoutSettings& settings) {
     defaultSection_ = readingOrder_->getSection(0);
     if (order->getName() == current) return false;
     switchReadingOrderPosition();
+    {
+        // The selection follows the positions of the new order.
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (selectionHandler_) selectionHandler_->resetForDocChange();
+    }
     return true;
 }
 
