@@ -299,7 +299,7 @@ class DocRenderImpl : public DocumentRender {
     void releasePageLayouts(const std::shared_ptr<PageStateSet>& first);
     // Phases of the host's own work; ending one may tell the page the reader came from that it
     // is left.
-    void beginHostBusy() { hostBusy_ = true; }
+    void beginHostBusy();
     void endHostBusy(bool flag);
     bool isHostBusy() const { return hostBusy_; }
 

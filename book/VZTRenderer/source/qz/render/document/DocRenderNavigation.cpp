@@ -9,9 +9,11 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
+#include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -315,26 +317,39 @@ void DocRenderImpl::onPaginationChanged() {
 void DocRenderImpl::onSectionPagesChanged(uint32_t sectionId) {
     (void)sectionId;
     // The next page shown is found again from the reading position; the first report since
-    // then also builds the page index anew.
+    // then also forgets the records read from the file and builds the page index anew. The
+    // report comes from the thread that lays the pages out, so the cached sections themselves
+    // are dropped on the host thread by that next page shown.
     if (pagesChanged_.exchange(true)) return;
+    if (pageCache_) pageCache_->discardMemoryState();
     if (indexerBridge_) indexerBridge_->rebuildIndex();
 }
 
 void DocRenderImpl::resetCaches(const std::shared_ptr<LayoutSettings>& settings,
                                 bool closeViewers) {
-    (void)settings;
-    (void)closeViewers;
-    if (pageCache_) pageCache_->reset();
-    std::lock_guard<std::recursive_mutex> lock(pageLock_);
-    currentPage_.reset();
-    if (pageCache_) pageCache_->setCurrentSection(0);
+    if (closeViewers) closeViewerChain();
+    if (pageCache_) pageCache_->resetFor(settings.get());
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        currentPage_.reset();
+        if (pageCache_) pageCache_->setCurrentSection(0);
+    }
+    if (editingHelper_) {
+        editingHelper_->onLayoutSettingsChanged(settings.get(), settings ? settings->hash(true) : 0);
+    }
 }
 
 void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
     const DocumentPage before = getCurrentPage();
     if (before.isEmpty()) return;
     std::shared_ptr<PageStateSet> old = before.getPageStateSet();
-    resetCaches(dropSettings ? nullptr : getLayoutSettings(), false);
+    // The laid-out page is held, so that its view goes over to the page that replaces it.
+    std::shared_ptr<RenderDocPage> held;
+    if (old && old->getLoadState() == PageStateSet::kLoaded) held = before.getRenderDocPage();
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        resetCaches(dropSettings ? nullptr : getLayoutSettings(), false);
+    }
     const qzsdk::Position position = lastPosition_;
     const bool panelView = panelViewActive_;
     NavHandlers* list = handlers();
@@ -349,7 +364,7 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
     lastPosition_ = position;
     const DocumentPage current = getCurrentPage();
     std::shared_ptr<PageStateSet> now = current.getPageStateSet();
-    if (old && now && old != now) {
+    if (held && now && old != now) {
         std::lock_guard<std::recursive_mutex> lock(pageLock_);
         if (now->adoptViewState(*old) || panelViewActive_) finishPageRender(false);
     }
@@ -378,6 +393,11 @@ bool DocRenderImpl::selectReadingOrder(const LayoutSettings& settings) {
     defaultSection_ = readingOrder_->getSection(0);
     if (order->getName() == current) return false;
     switchReadingOrderPosition();
+    {
+        // The selection follows the positions of the new order.
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (selectionHandler_) selectionHandler_->resetForDocChange();
+    }
     return true;
 }
 
@@ -469,11 +489,11 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
     scrollNavigatorOnShow(currentPage_, kind);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
-    currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
-    finishPageRender(false);
+    finishPageRender(true);
     if (pagesChanged_.exchange(false)) {
         refreshAfterLayoutChange(false, true);
+        if (pageCache_) pageCache_->discardMemoryState();
         if (indexerBridge_) indexerBridge_->rebuildIndex();
     }
     if (paginationChanged_.exchange(false)) advanceGenerationKey();
@@ -515,9 +535,7 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
             list->onBeforeTurnBackward(before);
         }
     }
-    if (leavePanel && panelViewActive_ && !before.isEmpty() && before.isPanelPage()) {
-        setPanelViewActive(false);
-    }
+    if (leavePanel && panelViewExitHolds(before)) setPanelViewActive(false);
     if (stepPage(stepAcross, forward, flags)) {
         afterNavigation(before, forward ? kShowForward : kShowBackward);
         preloadAfterTurn(forward);
@@ -528,12 +546,13 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
 }
 
 bool DocRenderImpl::stepSection(bool forward) {
+    closeViewerChain();
     DocumentPage copy = getCurrentPage();
+    cancelPendingPreloads();
     if (copy.isEmpty()) {
         if (!forward) return false;
         copy = getPageAtSectionIndex(0);
     }
-    cancelPendingPreloads();
     flushDeferredNotification();
     const DocumentPage before = getCurrentPage();
     NavHandlers* list = handlers();
@@ -569,7 +588,7 @@ bool DocRenderImpl::goToPositionInternal(const qzsdk::Position& position) {
 // Notifications.
 
 void DocRenderImpl::afterNavigation(const DocumentPage& before, int kind) {
-    fitPageToViewport(getCurrentPage().getRenderDocPage().get());
+    fitPageToViewport(getCurrentPage(false).getRenderDocPage().get());
     indexerFollowPage();
     notifyNavigation(before, kind);
     const DocumentPage current = getCurrentPage();
@@ -623,6 +642,7 @@ bool DocRenderImpl::goToFirstPage() { return goToSectionIndex(0); }
 
 bool DocRenderImpl::goToSection(qzsdk::SymbolID sectionId) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
@@ -711,6 +731,7 @@ bool DocRenderImpl::goToPreviousSection() {
 
 bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         const DocumentPage before = getCurrentPage();
         flushDeferredNotification();
@@ -726,6 +747,7 @@ bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
 
 bool DocRenderImpl::goToPositionId(uint32_t id) {
     return guardedNavigation([&] {
+        closeViewerChain();
         cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();

@@ -132,6 +132,7 @@ bool SectionPageCache::save() {
     std::string folder;
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
+        applyPendingDiscard();
         if (!persist::isSet(filePath_) || !persistent_) return true;
         for (const EntryPtr& entry : entries_) persistSection(*entry);
         persistent = persistent_;
@@ -156,6 +157,7 @@ std::string SectionPageCache::getFilePath() const {
 
 std::shared_ptr<PersistentPageCache> SectionPageCache::getPersistentCache() const {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    applyPendingDiscard();
     return persistent_;
 }
 
@@ -174,6 +176,7 @@ size_t SectionPageCache::entryCount() const {
 }
 
 void SectionPageCache::persistSection(const Entry& entry) {
+    applyPendingDiscard();
     if (!persistent_) return;
     if (isLogLevelEnabled(2)) std::printf("QZ-ERROR:   SPC sectionEvicted %u\n", entry.sectionId);
     persistent_->storeSection(entry);
@@ -459,6 +462,34 @@ void SectionPageCache::reset() {
     }
     entries_.clear();
     // The kept pages may no longer match the book's layout.
+    if (persistent_) persistent_ = std::make_shared<PersistentPageCache>(renderer_, ids_);
+}
+
+void SectionPageCache::resetFor(const LayoutSettings* settings) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (settings == nullptr) {
+        reset();
+        entries_.clear();
+        if (persistent_) persistent_ = std::make_shared<PersistentPageCache>(renderer_, ids_);
+        return;
+    }
+    if (settings->hash(true) != settingsHash_) {
+        settingsChanged(settings);
+        return;
+    }
+    entries_.clear();
+}
+
+void SectionPageCache::discardMemoryState() {
+    discardPending_.store(true);
+    // The report may come from a thread that holds a section's chain while another holds the
+    // cache: never wait here.
+    std::unique_lock<std::recursive_mutex> lock(lock_, std::try_to_lock);
+    if (lock.owns_lock()) applyPendingDiscard();
+}
+
+void SectionPageCache::applyPendingDiscard() const {
+    if (!discardPending_.exchange(false)) return;
     if (persistent_) persistent_ = std::make_shared<PersistentPageCache>(renderer_, ids_);
 }
 

@@ -113,6 +113,12 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     std::shared_ptr<PageStateSet> layoutPageFrom(Entry& entry, const qzsdk::Position& start);
     bool releaseSection(uint32_t sectionId);
     void reset();
+    // Drops every entry. With settings, the cache takes them (saving the pages of the old ones)
+    // and keeps the records read for them; without, it forgets every record read as well.
+    void resetFor(const LayoutSettings* settings);
+    // Forgets the records read from the file (the file stays). Safe from any thread: when
+    // another thread holds the cache, they are forgotten at the cache's next use of them.
+    void discardMemoryState();
 
   private:
     using EntryPtr = std::shared_ptr<Entry>;
@@ -123,6 +129,7 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     int64_t currentSectionNumber() const;
     void loadFile(const std::string& folder);
     Entry requestSectionLayout(uint32_t sectionId);
+    void applyPendingDiscard() const;
 
     mutable std::recursive_mutex lock_;
     std::deque<EntryPtr> entries_;
@@ -131,7 +138,9 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     uint64_t settingsHash_ = 0;
     std::string folderPath_;
     std::string filePath_;
-    std::shared_ptr<PersistentPageCache> persistent_;
+    // Mutable: a discard asked for from another thread lands at the next lookup.
+    mutable std::shared_ptr<PersistentPageCache> persistent_;
+    mutable std::atomic<bool> discardPending_{false};
     std::shared_ptr<const PageCacheIdTranslator> ids_;
     bool persistentEnabled_;
     uint32_t lastAddedId_ = 0;

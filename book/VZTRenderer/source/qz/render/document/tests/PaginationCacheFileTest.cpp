@@ -15,6 +15,7 @@
 #include "qz/render/document/PaginationCacheFile_generated.h"
 #include "qz/render/document/PersistentCache.h"
 #include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/session/DocumentPage.h"
@@ -140,6 +141,44 @@ TEST_F(PaginationCacheFileTest, AReopenedBookShowsItsPagesWithoutLayout) {
     EXPECT_GT(textContainersMade, 0);
     EXPECT_TRUE(middle->hasValidRange());
     EXPECT_EQ(Range(middle->getFirstPid(), middle->getLastPid()), chapters[0][2]);
+}
+
+TEST_F(PaginationCacheFileTest, ChangedPagesForgetTheRecordsAndTheNextPageIsFoundAgain) {
+    const auto chapters = paginateAndSave();
+    ASSERT_GT(chapters[0].size(), 3u) << "the stand-in lays out no text of this book";
+    PagedBook reopened({ChapterSize{14}, ChapterSize{6}, ChapterSize{9}});
+    book_.close();
+    open(reopened);
+    DocRenderImpl& renderer = reopened.renderer();
+    SectionPageCache& cache = *renderer.getPageCache();
+    ASSERT_TRUE(renderer.goToFirstPage());
+    const auto records = cache.getPersistentCache();
+    ASSERT_NE(records->findSection(reopened.section(3)), nullptr);
+
+    // Reported twice, as a layout thread may: the records of every section go at once.
+    renderer.onSectionPagesChanged(reopened.section(1));
+    renderer.onSectionPagesChanged(reopened.section(1));
+    EXPECT_NE(cache.getPersistentCache(), records);
+    EXPECT_EQ(cache.getPersistentCache()->findSection(reopened.section(3)), nullptr);
+    EXPECT_EQ(cache.getPersistentCache()->findSection(reopened.section(1)), nullptr);
+
+    // The next page shown drops the cached pages and lays the reading position's page out anew.
+    const auto first = renderer.getCurrentPage().getPageStateSet();
+    textContainersMade = 0;
+    ASSERT_TRUE(renderer.goToNextPage(true, false));
+    const auto shown = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Range(shown->getFirstPid(), shown->getLastPid()), chapters[0][1]);
+    EXPECT_EQ(shown->getPreviousPage(PageStateSet::NavCachedLink).lock() == first, false)
+        << "the chain it hangs from was laid out again";
+    EXPECT_GT(textContainersMade, 0);
+    EXPECT_EQ(cache.entryCount(), 1u);
+
+    // The refresh is done: the next turn is an ordinary one.
+    const auto before = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(renderer.goToNextPage(true, false));
+    EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(),
+              before->getNextPage(PageStateSet::NavCachedLink));
 }
 
 TEST_F(PaginationCacheFileTest, DamagedFilesAreMissesNeverCrashes) {

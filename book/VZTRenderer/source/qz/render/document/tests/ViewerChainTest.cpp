@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "qz/render/content/ViewerContentMap.h"
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/ComponentViewerMap.h"
+#include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/NavHandlers.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/CustomColorTheme.h"
@@ -139,6 +143,66 @@ TEST_F(ViewerChainTest, APictureComponentOpensInAViewerOfItsOwn) {
     testing::expectGoldenPicture(
         std::filesystem::path(__FILE__).parent_path() / "golden" / "component_viewer.png",
         cairo->surface(), 24, 200);
+}
+
+TEST_F(ViewerChainTest, ResettingTheCachesDropsWhatItIsAskedTo) {
+    struct Case {
+        const char* what;
+        bool withSettings;
+        bool closeViewers;
+    };
+    const Case cases[] = {
+        {"the renderer's settings, viewers kept", true, false},
+        {"the renderer's settings, viewers closed", true, true},
+        {"every layout, viewers kept", false, false},
+        {"every layout, viewers closed", false, true},
+    };
+    renderer().setEditingEnabled(true);
+    ASSERT_NE(renderer().getEditingHelper(), nullptr);
+    SectionPageCache& cache = *renderer().getPageCache();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(renderer().goToFirstPage());
+        ASSERT_TRUE(renderer().openComponentViewer(PictureBook::kPictureId, 0, true));
+        const auto& lines = renderer().getEditingHelper()->getContainerCache();
+        ASSERT_TRUE(lines->put(nullptr, at(PictureBook::kParagraphId, 3)));
+        const auto records = cache.getPersistentCache();
+        ASSERT_GT(cache.entryCount(), 0u);
+
+        renderer().resetCaches(c.withSettings ? renderer().getLayoutSettings() : nullptr,
+                               c.closeViewers);
+        EXPECT_TRUE(renderer().getCurrentPage().isEmpty());
+        EXPECT_EQ(cache.entryCount(), 0u);
+        EXPECT_EQ(renderer().isViewerActive(), !c.closeViewers);
+        EXPECT_EQ(renderer().getEditingHelper()->getContainerCache()->size(), 0u);
+        // Records read for the same settings stay; without settings every record goes.
+        if (records) EXPECT_EQ(cache.getPersistentCache() == records, c.withSettings);
+        renderer().closeViewerChain();
+    }
+}
+
+TEST_F(ViewerChainTest, JumpsCloseTheViewers) {
+    const qzsdk::SymbolID section = renderer().getCurrentPage().getSectionID();
+    struct Case {
+        const char* what;
+        std::function<bool(DocRenderImpl&)> jump;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"to a position",
+         [](DocRenderImpl& r) { return r.goToPosition(at(PictureBook::kParagraphId, 4)); }, true},
+        {"to a position id", [](DocRenderImpl& r) { return r.goToPositionId(1); }, true},
+        {"to a section", [section](DocRenderImpl& r) { return r.goToSection(section); }, true},
+        {"to the next section, which the book lacks",
+         [](DocRenderImpl& r) { return r.goToNextSection(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(renderer().openComponentViewer(PictureBook::kPictureId, 0, true));
+        EXPECT_EQ(c.jump(renderer()), c.moves);
+        EXPECT_FALSE(renderer().isViewerActive());
+        EXPECT_FALSE(renderer().getCurrentPage().isEmpty());
+    }
 }
 
 TEST_F(ViewerChainTest, TheRenderersWorkPassesDownToTheViewer) {
