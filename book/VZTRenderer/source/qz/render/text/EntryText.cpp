@@ -38,6 +38,13 @@ void clearChunk(UText* ut) {
     ut->nativeIndexingLimit = 0;
 }
 
+// The UTF-16 unit an entry of the Basic Multilingual Plane shows. A surrogate code point on
+// its own is no character: it reads as U+FFFD, so that no two entries ever pair up into one
+// character behind their native indices (break engines would step back and forth forever).
+UChar entryTextUnit(uint32_t codePoint) {
+    return codePoint >= 0xD800 && codePoint <= 0xDFFF ? UChar(0xFFFD) : UChar(codePoint);
+}
+
 // Fills the chunk from entry start on, the way the access rules give it.
 void fillChunk(UText* ut, int32_t start) {
     const UnicodeEntry* entries = entriesOf(ut);
@@ -58,7 +65,7 @@ void fillChunk(UText* ut, int32_t start) {
     int32_t units = 0;
     while (units < kChunkUnits && start + units < length &&
            entries[start + units].codePoint <= 0xFFFF) {
-        buffer[units] = static_cast<UChar>(entries[start + units].codePoint);
+        buffer[units] = entryTextUnit(entries[start + units].codePoint);
         ++units;
     }
     ut->chunkLength = units;
@@ -143,7 +150,7 @@ int32_t extract(UText* ut, int64_t start, int64_t limit, UChar* dest, int32_t ca
             }
             needed += 2;
         } else {
-            if (needed < capacity) dest[needed] = static_cast<UChar>(c);
+            if (needed < capacity) dest[needed] = entryTextUnit(c);
             needed += 1;
         }
     }

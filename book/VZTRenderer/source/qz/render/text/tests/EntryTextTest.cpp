@@ -305,5 +305,36 @@ TEST(EntryText, ClonesAreShallowOnly) {
     EXPECT_EQ(utext_next32From(empty.get(), 0), U_SENTINEL);
 }
 
+// Surrogate code points in book text are no characters: each reads as U+FFFD on its own, and
+// a Thai dictionary walk over them ends (it used to step back and forth for ever).
+TEST(EntryText, LoneSurrogatesReadAsReplacementCharacters) {
+    std::u32string text = U"\u0e2a\u0e27\u0e31\u0e2a";
+    text += static_cast<char32_t>(0xDA21);
+    text += static_cast<char32_t>(0xDADA);
+    text += U"\u0e14\u0e35\U00032b00";
+    TextPair t(text);
+    UTextPtr ut = entryText(t);
+    EXPECT_EQ(utext_char32At(ut.get(), 4), 0xFFFD);
+    EXPECT_EQ(utext_char32At(ut.get(), 5), 0xFFFD);
+    UChar buffer[16];
+    UErrorCode status = U_ZERO_ERROR;
+    ASSERT_EQ(utext_extract(ut.get(), 4, 6, buffer, 16, &status), 2);
+    EXPECT_EQ(buffer[0], 0xFFFD);
+    EXPECT_EQ(buffer[1], 0xFFFD);
+    for (const char* tag : {"th", ""}) {
+        status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> words(
+            icu::BreakIterator::createWordInstance(icu::Locale(tag), status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        words->setText(ut.get(), status);
+        int steps = 0;
+        for (int32_t p = words->first(); p != icu::BreakIterator::DONE && steps < 100;
+             p = words->next()) {
+            ++steps;
+        }
+        EXPECT_LT(steps, 100) << tag;
+    }
+}
+
 }  // namespace
 }  // namespace qz
