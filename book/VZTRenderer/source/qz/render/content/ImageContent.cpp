@@ -240,9 +240,7 @@ int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
                        std::set<std::string>* missing, int renderMode) const {
     // A canvas that only measures, and options that switch pictures off, draw nothing.
     if (canvas.isMeasuringOnly() || !options.renderSwitch3) return 1001;
-    const auto [iw, ih] = getIntrinsicSize();
-    const auto [sx, sy] = getSizePair();
-    const float drawnWidth = std::ceil(iw * sx), drawnHeight = std::ceil(ih * sy);
+    const auto [drawnWidth, drawnHeight] = drawnSize();
     if (!options.isClipEnabled() && isOutsideViewport(drawnWidth, drawnHeight)) return 1001;
     const std::shared_ptr<AbstractImageLoader> loader = getLoader();
     if (!loader) {
@@ -294,6 +292,12 @@ std::pair<float, float> ImageContent::orientedSize(float w, float h) const {
     const float c = t.c * q[0] + t.d * q[2], d = t.c * q[1] + t.d * q[3];
     if (a == 1.0f && b == 0.0f && c == 0.0f && d == 1.0f) return {w, h};
     return {std::fabs(h * b + w * a), std::fabs(h * d + w * c)};
+}
+
+std::pair<float, float> ImageContent::drawnSize() const {
+    const auto [iw, ih] = getIntrinsicSize();
+    const auto [sx, sy] = getSizePair();
+    return {std::ceil(iw * sx), std::ceil(ih * sy)};
 }
 
 std::pair<float, float> ImageContent::frameOrOwnSize() const {
@@ -384,9 +388,8 @@ void ImageContent::updateImageLoaders(int a, int b, int c) {
 bool ImageContent::onLocationEvent(const LocationEvent& event, const Point& point) {
     const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
     if (!loader) return true;
-    const auto [iw, ih] = getIntrinsicSize();
-    const auto [sx, sy] = getSizePair();
-    const auto [w, h] = orientedSize(std::ceil(iw * sx), std::ceil(ih * sy));
+    const auto [drawnWidth, drawnHeight] = drawnSize();
+    const auto [w, h] = orientedSize(drawnWidth, drawnHeight);
     if (!intersectsViewport(Rectangle{0.0f, 0.0f, w, h})) return true;
     // The dispatch says whether it runs while the reader selects.
     const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());

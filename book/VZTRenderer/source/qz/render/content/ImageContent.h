@@ -116,6 +116,8 @@ class ImageContent : public FixedFrameContent {
                                                      int renderMode) const;
     // True when a viewport is known and the drawn size (w, h), turned, misses it.
     bool isOutsideViewport(float width, float height) const;
+    // The natural size at the laid-out scale, rounded up to whole pixels.
+    std::pair<float, float> drawnSize() const;
     // The size of the enclosing frame, the content's own while the frame's is unknown.
     std::pair<float, float> frameOrOwnSize() const;
     // The larger axis scale; nothing without a positive natural size.
