@@ -36,8 +36,8 @@ int getString(lua_State* L) {
 int getInt(lua_State* L) {
     const char *group, *key;
     if (!twoTexts(L, &group, &key)) return 0;
-    int value = 0;
-    int status = devcap_get_int(group, key, &value);
+    int status = 0;
+    int value = devcap_get_int(group, key, &status);
     lua_pushinteger(L, status);
     lua_pushinteger(L, value);
     return 2;

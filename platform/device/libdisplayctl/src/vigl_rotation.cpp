@@ -201,9 +201,9 @@ int32_t vigl_rotation_orlina_set_orientation(int32_t orientation) {
 
 int32_t VIGLRotation_is_screen_inverted(void*) {
     if (devcap_initialize() != 0) return 0;
-    int value = 0;
-    if (devcap_get_int("screen", "inverted", &value) != 0) return 0;
-    return value;
+    int status = 0;
+    int value = devcap_get_int("screen", "inverted", &status);
+    return status == 0 ? value : 0;
 }
 
 char* getDefaultOrientation(void) {

@@ -40,7 +40,12 @@ void storeValue(float* slot, double value, int type) {
 void queryResolution(const char* key, int32_t* out, const char* what) {
     if (*out != -1) return;
     int value = -1;
-    if (devcap_initialize() != 0 || devcap_get_int("screen", key, &value) != 0)
+    int status = devcap_initialize();
+    if (status == 0) {
+        int found = devcap_get_int("screen", key, &status);
+        if (status == 0) value = found;
+    }
+    if (status != 0)
         plog_error(
             "renderutils: :updateDeviceScreenResolution:Failed to retrieve the screen %s "
             "from devcap:",

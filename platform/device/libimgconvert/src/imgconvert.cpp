@@ -148,7 +148,7 @@ extern "C" {
 int prv_get_screen_dpi(void) {
     int dpi = 0;
     int error = devcap_initialize();
-    if (error == 0) error = devcap_get_int("screen", "dpi", &dpi);
+    if (error == 0) dpi = devcap_get_int("screen", "dpi", &error);
     if (error != 0) {
         plog_info("def:util:get screen dpi:failed, error = %d", error);
         return 167;

@@ -8,7 +8,10 @@ namespace {
 
 // An integer capability; the lookup's status when it fails (the value is then untouched).
 int capsInt(const char* group, const char* key, int* value) {
-    return devcap_get_int(group, key, value);
+    int status = 0;
+    int v = devcap_get_int(group, key, &status);
+    if (status == 0) *value = v;
+    return status;
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ enum { DEVCAP_OK = 0, DEVCAP_NOT_INITIALIZED = 1, DEVCAP_NO_SUCH_KEY = 2, DEVCAP
 
 /* Loads the capability table once; 0 on success. */
 int devcap_initialize(void);
-/* 0 and the value, or a non-zero status with the value untouched. */
-int devcap_get_int(const char* group, const char* key, int* value);
+/* The value; *status (when given) is 0 when the capability exists as an integer, else the
+   failure (DEVCAP_NOT_INITIALIZED, DEVCAP_NO_SUCH_KEY, DEVCAP_BAD_VALUE) and the value is 0. */
+int devcap_get_int(const char* group, const char* key, int* status);
 /* A new text (free it), or null when there is none. */
 char* devcap_get_string(const char* group, const char* key);
 /* Non-zero when the feature is available. */

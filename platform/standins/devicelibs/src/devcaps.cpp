@@ -43,16 +43,20 @@ int devcap_initialize(void) {
     return DEVCAP_OK;
 }
 
-int devcap_get_int(const char* group, const char* key, int* value) {
+int devcap_get_int(const char* group, const char* key, int* status) {
+    int ignored = 0;
+    int& st = status ? *status : ignored;
     std::string v;
-    int st = lookup(group, key, v);
-    if (st != DEVCAP_OK) return st;
+    st = lookup(group, key, v);
+    if (st != DEVCAP_OK) return 0;
     char* end = nullptr;
     errno = 0;
     long n = strtol(v.c_str(), &end, 0);
-    if (v.empty() || *end || errno || n < INT_MIN || n > INT_MAX) return DEVCAP_BAD_VALUE;
-    if (value) *value = static_cast<int>(n);
-    return DEVCAP_OK;
+    if (v.empty() || *end || errno || n < INT_MIN || n > INT_MAX) {
+        st = DEVCAP_BAD_VALUE;
+        return 0;
+    }
+    return static_cast<int>(n);
 }
 
 char* devcap_get_string(const char* group, const char* key) {

@@ -84,18 +84,25 @@ TEST_F(DeviceLibs, MetricsAreWrittenInTheMetricLogFormat) {
 }
 
 TEST_F(DeviceLibs, CapabilitiesPolicyAndModuleOptions) {
-    EXPECT_EQ(devcap_get_int("framebuffer", "stride", nullptr), DEVCAP_NOT_INITIALIZED);
+    int status = -1;
+    EXPECT_EQ(devcap_get_int("framebuffer", "stride", &status), 0);
+    EXPECT_EQ(status, DEVCAP_NOT_INITIALIZED);
+    EXPECT_EQ(devcap_get_int("framebuffer", "stride", nullptr), 0);
     write("/var/local/devcaps.conf",
           "[framebuffer]\nstride=1072\nname=panel\nbad=12x\n[features]\nwifi=true\n"
           "[device]\nlow_ram=1\n");
     ASSERT_EQ(devcap_initialize(), 0);
-    int v = -1;
-    EXPECT_EQ(devcap_get_int("framebuffer", "stride", &v), 0);
-    EXPECT_EQ(v, 1072);
-    v = -1;
-    EXPECT_EQ(devcap_get_int("framebuffer", "bad", &v), DEVCAP_BAD_VALUE);
-    EXPECT_EQ(devcap_get_int("nogroup", "stride", &v), DEVCAP_NO_SUCH_KEY);
-    EXPECT_EQ(v, -1);
+    struct Case {
+        const char *group, *key;
+        int value, status;
+    };
+    for (const Case& c : {Case{"framebuffer", "stride", 1072, DEVCAP_OK},
+                          Case{"framebuffer", "bad", 0, DEVCAP_BAD_VALUE},
+                          Case{"nogroup", "stride", 0, DEVCAP_NO_SUCH_KEY}}) {
+        status = -1;
+        EXPECT_EQ(devcap_get_int(c.group, c.key, &status), c.value) << c.key;
+        EXPECT_EQ(status, c.status) << c.group << "/" << c.key;
+    }
     char* s = devcap_get_string("framebuffer", "name");
     EXPECT_STREQ(s, "panel");
     free(s);
@@ -113,6 +120,7 @@ TEST_F(DeviceLibs, CapabilitiesPolicyAndModuleOptions) {
     EXPECT_EQ(get_control_status_for_action(11, 1), 0);
     EXPECT_EQ(is_device_bricked(), 0);
 
+    int v = -1;
     EXPECT_EQ(getConfigOption("touch", "enable", &v), -1);
     EXPECT_EQ(registerConfigOption("touch", "enable", 1), 0);
     EXPECT_EQ(updateConfigOption("touch", "enable", 0), 0);
