@@ -309,6 +309,8 @@ function(qz_add_fuzzer name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # FuzzScratch.h: the scratch folder every harness that writes files uses.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   _qz_use_pch(${name} exe)
   add_dependencies(qz_fuzzers ${name})

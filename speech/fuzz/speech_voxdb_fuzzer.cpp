@@ -1,20 +1,16 @@
 // Reads arbitrary bytes as a voice database: opening, registration, every unit's context and
 // the audio of the first units.
-#include <unistd.h>
+#include <FuzzScratch.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "context.h"
 #include "voxdb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/speech_voxdb_fuzz_" + std::to_string(getpid());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = fuzzscratch::file("voice.db");
+    if (!fuzzscratch::write(path, data, size)) return 0;
     ufw_featset* voice = ufw_featset_new();
     if (diphonedb* db = voxdb_register(voice, path.c_str())) {
         context_record r;
@@ -30,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     ufw_featset_delete(voice);
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -1,17 +1,27 @@
 // Fuzzes reading a book's PDF bytes: the page cache with reads at offsets taken from the input,
 // then opening the bytes as a document and drawing its first page small.
+#include <FuzzScratch.h>
+#include <stdlib.h>
+
 #include <boost/make_shared.hpp>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "PdfDataSource.h"
 #include "PdfDocument.h"
+#include "PdfEngine.h"
 #include "PdfLog.h"
 #include "RenderablePage.h"
 #include "RenderedImage.h"
 #include "tests/PdfTestSupport.h"
+
+#ifndef QZ_PDF_STANDIN
+#error "QZ_PDF_STANDIN must name the engine stand-in library"
+#endif
 
 namespace {
 
@@ -52,11 +62,24 @@ class SilentLog : public PruvetPDF::Log {
     void write(int, const std::string&) override {}
 };
 
+// Binds the engine from a test root that holds only a link to the stand-in, then removes the
+// root at once: the bound library no longer needs its path, so a run that ends in a crash or a
+// time-out leaves nothing behind.
+void bindEngineStandin() {
+    const std::string root = fuzzscratch::file("root");
+    std::error_code error;
+    std::filesystem::create_directories(root + "/usr/lib", error);
+    std::filesystem::create_symlink(QZ_PDF_STANDIN, root + "/usr/lib/libfpdfemb.so", error);
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    PruvetPDF::initialize();
+    std::filesystem::remove_all(fuzzscratch::folder(), error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    pdftest::useEngineStandin();
     PruvetPDF::setLogger(new SilentLog);
+    bindEngineStandin();
     return 0;
 }
 

@@ -70,8 +70,8 @@ int readObject(std::uint8_t const* data, std::size_t size,
     deserializer.setFactory(std::make_shared<PlainFactory>());
     std::shared_ptr<qzsdk::ICoreObjectID> id;
     qzsdk::ICoreObjectID::getInstance("fuzz", id);
-    auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
-        data, static_cast<unsigned>(size), true);
+    auto stream =
+        std::make_shared<qzio::__SimpleIStream_Buffer>(data, static_cast<unsigned>(size), true);
     return deserializer.deserialize(stream, id, out);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../storage/fuzz/FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "content/IntegerVZTIDMapCreator.h"
 #include "model/DigitalBook.h"
 #include "qzio/InputStreams.h"

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "fragments/SDLVersionCreator.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BinaryStorage.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzScratch.h"
-#include "storage/BookFactory.h"
+#include <FuzzScratch.h>
 #include "storage/BookDirectory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

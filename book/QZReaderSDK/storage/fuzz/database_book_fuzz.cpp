@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "qzsdk/IDigitalBook.h"
 #include "search/SearchManager.h"
 #include "storage/BookFactory.h"

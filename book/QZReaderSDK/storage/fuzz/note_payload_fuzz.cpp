@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "storage/LocalFileStorage.h"
 #include "storage/NoteFragment.h"
 

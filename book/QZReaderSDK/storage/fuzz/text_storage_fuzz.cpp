@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "storage/BookFactory.h"
 #include "storage/QZTextStorage.h"
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "../../storage/fuzz/FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "content/IWordIterator.h"
 #include "model/DigitalBook.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
 #include "words/ICUWordIterator.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../../storage/fuzz/FuzzScratch.h"
+#include <FuzzScratch.h>
 #include "content/IContentIterator.h"
 #include "model/DigitalBook.h"
 #include "model/IBookPositionInfo.h"

@@ -1,23 +1,14 @@
 // Version and device-code files with any content go through their readers.
+#include <FuzzScratch.h>
 #include <deviceutil.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/devfuzz.XXXXXX";
-        int fd = mkstemp(tmpl);
-        close(fd);
-        return std::string(tmpl);
-    }();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = fuzzscratch::file("version");
+    if (!fuzzscratch::write(path, data, size)) return 0;
     int64_t version = 0;
     getSoftwareVersionFromFile(path.c_str(), &version);
     int code = 0;
@@ -25,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* text = nullptr;
     int kind = 0;
     if (getDeviceCodeAsStringFromFile(path.c_str(), &text, &kind) == 0) free(text);
+    fuzzscratch::clearInput();
     return 0;
 }

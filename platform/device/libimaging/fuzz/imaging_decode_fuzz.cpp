@@ -1,24 +1,15 @@
 // Feeds arbitrary bytes as a picture file to the three gray decoders.
+#include <FuzzScratch.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "imaging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        char name[] = "/tmp/imaging_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = fuzzscratch::file("picture");
+    if (!fuzzscratch::write(path, data, size)) return 0;
     using Decoder = int (*)(const char*, int, unsigned char**, int*, int*, int*);
     for (Decoder decode :
          {VG_DecodePNGImageFile2Gray, VG_DecodeJPGImageFile2Gray, VG_DecodeBPGImageFile2Gray}) {
@@ -33,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             free(buffer);
         }
     }
+    fuzzscratch::clearInput();
     return 0;
 }

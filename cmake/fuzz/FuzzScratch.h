@@ -6,11 +6,12 @@
 
 #include <stdlib.h>
 
-#include <boost/filesystem/operations.hpp>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fuzzscratch {
@@ -18,13 +19,16 @@ namespace fuzzscratch {
 class Folder {
   public:
     Folder() {
-        std::string pattern = (boost::filesystem::temp_directory_path() / "qzfuzz-XXXXXX").string();
+        std::error_code error;
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(error);
+        if (error) tmp = "/tmp";
+        std::string pattern = (tmp / "qzfuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~Folder() {
         if (path_.empty()) return;
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(path_, ignored);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
     }
     Folder(Folder const&) = delete;
     Folder& operator=(Folder const&) = delete;
@@ -63,9 +67,9 @@ inline bool write(std::string const& path, void const* data, std::size_t size,
 // them (journals, logs), except the entries named in `keep`.
 inline void clearInput(std::initializer_list<char const*> keep = {}) {
     if (folder().empty()) return;
-    std::vector<boost::filesystem::path> left;
-    boost::system::error_code error;
-    for (boost::filesystem::directory_iterator it(folder(), error), end; !error && it != end;
+    std::vector<std::filesystem::path> left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder(), error), end; !error && it != end;
          it.increment(error)) {
         std::string const name = it->path().filename().string();
         bool kept = false;
@@ -73,8 +77,8 @@ inline void clearInput(std::initializer_list<char const*> keep = {}) {
         if (!kept) left.push_back(it->path());
     }
     for (auto const& path : left) {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(path, ignored);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
     }
 }
 
