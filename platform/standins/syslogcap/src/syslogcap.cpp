@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace syslogcap {
@@ -12,7 +13,7 @@ namespace {
 
 struct State {
     std::mutex mutex;
-    std::vector<Line> lines;
+    std::deque<Line> lines;  // the last kKeptLines lines
     std::string ident;
     int option = 0;
     int facility = LOG_USER;
@@ -38,6 +39,7 @@ void record(int priority, const char* format, va_list args) {
     line.ident = s.ident;
     line.option = s.option;
     line.text = std::move(text);
+    if (s.lines.size() == kKeptLines) s.lines.pop_front();
     s.lines.push_back(std::move(line));
 }
 
@@ -46,7 +48,7 @@ void record(int priority, const char* format, va_list args) {
 std::vector<Line> lines() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    return s.lines;
+    return std::vector<Line>(s.lines.begin(), s.lines.end());
 }
 
 std::vector<std::string> texts() {
