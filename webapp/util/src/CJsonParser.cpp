@@ -5,8 +5,12 @@
 namespace quorin::qwa::util {
 
 namespace {
-cJSON* asCJson(Json* json) { return reinterpret_cast<cJSON*>(json); }
-Json* asJson(cJSON* node) { return reinterpret_cast<Json*>(node); }
+cJSON* asCJson(Json* json) {
+    return reinterpret_cast<cJSON*>(json);
+}
+Json* asJson(cJSON* node) {
+    return reinterpret_cast<Json*>(node);
+}
 std::shared_ptr<Json> autoDeleted(Json* json) {
     if (json == nullptr) return nullptr;
     return std::shared_ptr<Json>(json, CJsonAutoDeleter());
@@ -33,7 +37,9 @@ std::shared_ptr<Json> CJsonParser::parseFromStringAutoDeleted(const char* text) 
     return autoDeleted(parseFromString(text));
 }
 
-int CJsonParser::getArraySize(Json* array) const { return cJSON_GetArraySize(asCJson(array)); }
+int CJsonParser::getArraySize(Json* array) const {
+    return cJSON_GetArraySize(asCJson(array));
+}
 
 Json* CJsonParser::getArrayItem(Json* array, int index) const {
     return asJson(cJSON_GetArrayItem(asCJson(array), index));
@@ -57,6 +63,8 @@ bool CJsonParser::getBoolItem(Json* object, const char* name, bool& found) const
     return cJSON_GetBoolItem(asCJson(object), name, &found);
 }
 
-void CJsonParser::jsonDelete(Json* json) const { cJSON_Delete(asCJson(json)); }
+void CJsonParser::jsonDelete(Json* json) const {
+    cJSON_Delete(asCJson(json));
+}
 
 }  // namespace quorin::qwa::util

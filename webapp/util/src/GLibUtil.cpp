@@ -32,8 +32,8 @@ bool deleteFile(GFile& file, GCancellable* cancellable) {
 }
 
 std::shared_ptr<GFile> childInfoToFile(GFile& folder, GFileInfo& info) {
-    return std::shared_ptr<GFile>(g_file_resolve_relative_path(&folder, g_file_info_get_name(&info)),
-                                  GObjectDeleter());
+    return std::shared_ptr<GFile>(
+        g_file_resolve_relative_path(&folder, g_file_info_get_name(&info)), GObjectDeleter());
 }
 
 }  // namespace quorin::qwa::util
@@ -49,9 +49,9 @@ bool IOUtil::readAndClose(GInputStream* stream, GByteArray* array) {
             continue;
         }
         if (got == 0) break;
-        const char* message =
-            error != nullptr && error->message != nullptr ? error->message
-                                                          : "Read resulted in error code";
+        const char* message = error != nullptr && error->message != nullptr
+                                  ? error->message
+                                  : "Read resulted in error code";
         QWA_LOG_E("IOUtil.readerr", "Error while reading into buffer. msg=%s, error=%d", message,
                   static_cast<int>(got));
         g_input_stream_close(stream, nullptr, nullptr);

@@ -19,8 +19,12 @@ namespace {
 std::atomic<int> gdkInitialised{0};
 std::shared_ptr<DebugUILocks> debugLocksInstance;
 
-void debugLockCallback() { debugLocksInstance->lock(); }
-void debugUnlockCallback() { debugLocksInstance->unlock(); }
+void debugLockCallback() {
+    debugLocksInstance->lock();
+}
+void debugUnlockCallback() {
+    debugLocksInstance->unlock();
+}
 
 }  // namespace
 
@@ -96,7 +100,11 @@ void initGdk(bool debugLocks) {
 
 void shutdownGdk() {}
 
-GdkThreadsAutoLock::GdkThreadsAutoLock() { gdk_threads_enter(); }
-GdkThreadsAutoLock::~GdkThreadsAutoLock() { gdk_threads_leave(); }
+GdkThreadsAutoLock::GdkThreadsAutoLock() {
+    gdk_threads_enter();
+}
+GdkThreadsAutoLock::~GdkThreadsAutoLock() {
+    gdk_threads_leave();
+}
 
 }  // namespace quorin::qwa::util

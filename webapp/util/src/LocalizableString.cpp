@@ -86,8 +86,8 @@ LocalizableString& LocalizableString::trim() {
     flattened_.reset();
     for (TextNode& node : nodes_) {
         std::string& v = node.value();
-        v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size()
-                                                                 : v.find_first_not_of(' '));
+        v.erase(
+            0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
         if (!v.empty()) break;
     }
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
@@ -101,7 +101,8 @@ LocalizableString& LocalizableString::trim() {
 
 LocalizableString& LocalizableString::normalizeWhitespace() {
     flattened_.reset();
-    for (TextNode& node : nodes_) node.value() = unicodeUtil_->normalizeWhitespace(node.getValue().c_str());
+    for (TextNode& node : nodes_)
+        node.value() = unicodeUtil_->normalizeWhitespace(node.getValue().c_str());
     return *this;
 }
 

@@ -39,15 +39,23 @@ std::string& VFatFilenameMunger::replaceFilePathUnsafeCharacters(std::string& te
     return text;
 }
 
-UUID::UUID() { uuid_clear(bytes_); }
-UUID::UUID(const unsigned char (&bytes)[16]) { std::memcpy(bytes_, bytes, 16); }
-UUID::UUID(const UUID& other) { std::memcpy(bytes_, other.bytes_, 16); }
+UUID::UUID() {
+    uuid_clear(bytes_);
+}
+UUID::UUID(const unsigned char (&bytes)[16]) {
+    std::memcpy(bytes_, bytes, 16);
+}
+UUID::UUID(const UUID& other) {
+    std::memcpy(bytes_, other.bytes_, 16);
+}
 UUID& UUID::operator=(const UUID& other) {
     std::memmove(bytes_, other.bytes_, 16);
     return *this;
 }
 
-bool UUID::operator==(const UUID& other) const { return uuid_compare(bytes_, other.bytes_) == 0; }
+bool UUID::operator==(const UUID& other) const {
+    return uuid_compare(bytes_, other.bytes_) == 0;
+}
 
 std::string UUID::toString() const {
     char text[37];

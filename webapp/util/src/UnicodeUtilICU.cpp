@@ -32,10 +32,14 @@ std::string UnicodeUtilICU::doNormalizeWhitespace(const char* input) const {
 
 static UChar32 openingMarkFor(LocalizableString::Direction direction) {
     switch (direction) {
-        case LocalizableString::LTR: return 0x200E;
-        case LocalizableString::RTL: return 0x200F;
-        case LocalizableString::LRO: return 0x202D;
-        case LocalizableString::RLO: return 0x202E;
+        case LocalizableString::LTR:
+            return 0x200E;
+        case LocalizableString::RTL:
+            return 0x200F;
+        case LocalizableString::LRO:
+            return 0x202D;
+        case LocalizableString::RLO:
+            return 0x202E;
     }
     throw std::runtime_error("Invalid direction of LocalizableString::TextNode.");
 }

@@ -63,7 +63,9 @@ std::string upperEscapes(const char* path) {
     return out;
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 void dropLastSegment(std::string& output) {
     size_t slash = output.rfind('/');

@@ -10,7 +10,9 @@ namespace quorin::tamarelo::util {
 
 namespace {
 
-std::string xmlText(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+std::string xmlText(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
 
 Option<std::string> ownedXmlText(xmlChar* text) {
     if (text == nullptr) return {};
@@ -71,8 +73,7 @@ std::shared_ptr<XmlDocument> XmlParser::parse(const char* path, const char* enco
 }
 
 std::shared_ptr<XmlDocument> XmlParserLibXml::doParse(const char* buffer, unsigned int size,
-                                                      const char* url,
-                                                      const char* encoding) const {
+                                                      const char* url, const char* encoding) const {
     ParserContext ctxt = newQuietContext();
     xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), buffer, static_cast<int>(size), url, encoding,
                                     XML_PARSE_NONET);
@@ -105,13 +106,18 @@ XmlNodeLibXml::XmlNodeLibXml(xmlNode* node) : node_(node) {
 
 XmlNode::NodeType XmlNodeLibXml::doGetNodeType() const {
     switch (node_->type) {
-        case XML_ELEMENT_NODE: return ELEMENT;
-        case XML_TEXT_NODE: return TEXT;
-        default: return OTHER;
+        case XML_ELEMENT_NODE:
+            return ELEMENT;
+        case XML_TEXT_NODE:
+            return TEXT;
+        default:
+            return OTHER;
     }
 }
 
-std::shared_ptr<XmlNode> XmlNodeLibXml::doGetParent() const { return wrapNode(node_->parent); }
+std::shared_ptr<XmlNode> XmlNodeLibXml::doGetParent() const {
+    return wrapNode(node_->parent);
+}
 
 Option<std::string> XmlNodeLibXml::doGetName() const {
     if (node_->name == nullptr) return {};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "webapp_testhost.h"
 #include "webapputil/DeviceJson.h"
 
 extern "C" {
@@ -50,3 +51,21 @@ bool cJSON_GetBoolItem(cJSON* object, const char* name, bool* found) {
 
 // The runtime's process log mask word; tests set the levels they look at.
 extern "C" uint32_t g_vexo33_log_mask = 0;
+
+namespace {
+int screenDpi = 300;
+bool screenDpiExists = true;
+}  // namespace
+
+void webapp_testhost::setScreenDpi(int dpi, bool exists) {
+    screenDpi = dpi;
+    screenDpiExists = exists;
+}
+
+// The device-capability call as the runtime provides it: only the screen's dots per inch.
+extern "C" int devcap_get_int(const char* group, const char* key, int* status) {
+    bool known = screenDpiExists && group != nullptr && key != nullptr &&
+                 std::string(group) == "screen" && std::string(key) == "dpi";
+    if (status != nullptr) *status = known ? 0 : 2;
+    return known ? screenDpi : 0;
+}

@@ -65,8 +65,8 @@ TEST(GioHelpers, DeleteFileAndChildren) {
 
 TEST(IOUtil, ReadsWholeStreamAndReleasesItOnFailure) {
     std::string big(20000, 'q');
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(big.c_str()), big.size(),
-                                                               g_free);
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(g_strdup(big.c_str()), big.size(), g_free);
     GByteArray* array = g_byte_array_new();
     EXPECT_TRUE(IOUtil::readAndClose(stream, array));
     EXPECT_EQ(big.size(), array->len);
@@ -95,7 +95,8 @@ TEST(IOUtil, ReadsWholeStreamAndReleasesItOnFailure) {
 TEST(StringUtil, SplitTable) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"a,b,", {"a", "b"}}, {",a", {"", "a"}}, {"", {}}, {"a,,b", {"a", "", "b"}}, {",", {""}}};
-    for (const auto& [text, pieces] : cases) EXPECT_EQ(pieces, StringUtil::split(text, ',')) << text;
+    for (const auto& [text, pieces] : cases)
+        EXPECT_EQ(pieces, StringUtil::split(text, ',')) << text;
 }
 
 TEST(StringUtil, TrimKeepsTabsSqueezeMakesThemBlanks) {

@@ -52,10 +52,14 @@ TEST(UriCompare, UnknownDefaultPortIsLogged) {
 
 TEST(UriCompare, RemoveDotSegments) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b/c/./../../g", "/a/g"}, {"mid/content=5/../6", "mid/6"},
-        {"/./x", "/x"},              {"/..", "/"},
-        {"../a", "a"},               {".", ""},
-        {"a/..", "a/"},              {"/a/b/..", "/a/"},
+        {"/a/b/c/./../../g", "/a/g"},
+        {"mid/content=5/../6", "mid/6"},
+        {"/./x", "/x"},
+        {"/..", "/"},
+        {"../a", "a"},
+        {".", ""},
+        {"a/..", "a/"},
+        {"/a/b/..", "/a/"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(out, uri::removeDotSegments(in)) << in;
 }
@@ -73,7 +77,8 @@ TEST(UriMunger, ReverseHost) {
 TEST(VFatFilenameMunger, ReplacesUnsafeCharacters) {
     VFatFilenameMunger munger;
     std::string text = "a/b*c?d<e>f|g:h\"i\\j!k~l=m%n 09\xc3\xa9";
-    EXPECT_EQ("a.b.c.d.e.f.g.h.i.j.k.l.mxn 09\xc3\xa9", munger.replaceFilePathUnsafeCharacters(text));
+    EXPECT_EQ("a.b.c.d.e.f.g.h.i.j.k.l.mxn 09\xc3\xa9",
+              munger.replaceFilePathUnsafeCharacters(text));
 }
 
 TEST(UUID, TextFormsAndNull) {
@@ -93,10 +98,11 @@ TEST(UUID, TextFormsAndNull) {
 
 TEST(FeatureURIUtil, FeatureNames) {
     std::string name = "old";
-    EXPECT_TRUE(FeatureURIUtil::extractFeatureNameFromURI("HTTP://PRUVET/features/camera/x", name,
-                                                          false));
+    EXPECT_TRUE(
+        FeatureURIUtil::extractFeatureNameFromURI("HTTP://PRUVET/features/camera/x", name, false));
     EXPECT_EQ("camera", name);
-    EXPECT_TRUE(FeatureURIUtil::extractFeatureNameFromURI("http://pruvet/features/gps", name, true));
+    EXPECT_TRUE(
+        FeatureURIUtil::extractFeatureNameFromURI("http://pruvet/features/gps", name, true));
     EXPECT_EQ("cameragps", name);
     EXPECT_FALSE(FeatureURIUtil::extractFeatureNameFromURI("http://pruvet/features/", name, false));
     EXPECT_EQ("", name);

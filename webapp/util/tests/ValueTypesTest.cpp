@@ -11,7 +11,9 @@ using quorin::tamarelo::util::UnicodeUtilICU;
 
 namespace {
 
-std::shared_ptr<UnicodeUtil> icu() { return std::make_shared<UnicodeUtilICU>(); }
+std::shared_ptr<UnicodeUtil> icu() {
+    return std::make_shared<UnicodeUtilICU>();
+}
 
 // Throws from its copy constructor when asked to.
 struct Fragile {
@@ -97,11 +99,22 @@ TEST(LocalizableString, TrimStopsAtFirstNonEmptyNodeFromEachEnd) {
 TEST(LocalizableString, FlattenMarksNodesOfOtherDirections) {
     LocalizableString s(icu(), LocalizableString::LTR, "en");
     s.append("abc").append("def", LocalizableString::RTL, "ar");
-    EXPECT_EQ("abc\u200F" "def\u202C", std::string(s.c_str()));
+    EXPECT_EQ(
+        "abc\u200F"
+        "def\u202C",
+        std::string(s.c_str()));
     s.append("g", LocalizableString::RLO, "");
-    EXPECT_EQ("abc\u200F" "def\u202C\u202Eg\u202C", s.flatten());  // cache emptied by append
+    EXPECT_EQ(
+        "abc\u200F"
+        "def\u202C\u202Eg\u202C",
+        s.flatten());  // cache emptied by append
     s.setDirection(LocalizableString::RTL);
-    EXPECT_EQ("\u200E" "abc\u202C" "def\u202E" "g\u202C", s.flatten());
+    EXPECT_EQ(
+        "\u200E"
+        "abc\u202C"
+        "def\u202E"
+        "g\u202C",
+        s.flatten());
 }
 
 TEST(LocalizableString, EqualityIncludesLanguageTags) {

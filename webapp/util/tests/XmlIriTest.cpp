@@ -104,7 +104,10 @@ TEST(IDNConverterICU, PunycodeOrRefusal) {
     ASSERT_TRUE(converter.tryConvertToASCII("b\u00fccher.example", out));
     EXPECT_EQ("xn--bcher-kva.example", out);
     out = "unchanged";
-    EXPECT_FALSE(converter.tryConvertToASCII("a\xe2\x80\xae" "b..c", out));
+    EXPECT_FALSE(
+        converter.tryConvertToASCII("a\xe2\x80\xae"
+                                    "b..c",
+                                    out));
     EXPECT_EQ("unchanged", out);
     EXPECT_THROW(converter.tryConvertToASCII(nullptr, out), std::invalid_argument);
 }

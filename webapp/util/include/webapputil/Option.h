@@ -73,11 +73,13 @@ class Option {
     explicit operator bool() const { return hasValue(); }
 
     T& get() {
-        if (value_ == nullptr) throw std::logic_error("Attempt to obtain value when there is None.");
+        if (value_ == nullptr)
+            throw std::logic_error("Attempt to obtain value when there is None.");
         return *value_;
     }
     const T& get() const {
-        if (value_ == nullptr) throw std::logic_error("Attempt to obtain value when there is None.");
+        if (value_ == nullptr)
+            throw std::logic_error("Attempt to obtain value when there is None.");
         return *value_;
     }
 

@@ -13,15 +13,17 @@ constexpr uint32_t kLogWarn = 0x1000000u;
 constexpr uint32_t kLogInfo = 0x800000u;
 constexpr uint32_t kLogDebug = 0x8000u;
 
-inline const char* appId() { return APP_ID != nullptr ? APP_ID : ""; }
+inline const char* appId() {
+    return APP_ID != nullptr ? APP_ID : "";
+}
 
 }  // namespace quorin::qwa::util
 
-#define QWA_LOG_LINE_(bit, priority, letter, event, format, ...)                              \
-    do {                                                                                      \
-        if ((g_vexo33_log_mask & (bit)) != 0)                                                 \
+#define QWA_LOG_LINE_(bit, priority, letter, event, format, ...)                               \
+    do {                                                                                       \
+        if ((g_vexo33_log_mask & (bit)) != 0)                                                  \
             syslog(priority, letter " %s:%s:" format ":", ::quorin::qwa::util::appId(), event, \
-                   ##__VA_ARGS__);                                                            \
+                   ##__VA_ARGS__);                                                             \
     } while (0)
 
 #define QWA_LOG_E(event, format, ...) \
