@@ -39,9 +39,10 @@ void* AsynchronousQueueWorkerImpl::workerFirstStep(void* self) {
 void AsynchronousQueueWorkerImpl::shutdownWorkerThread() {
     pthread_mutex_lock(&mutex);
     stopped = true;
-    QWA_LOG_D("virtual void quorin::qwa::internal::AsynchronousQueueWorkerImpl::"
-              "shutdownWorkerThread()",
-              "Shutting down worker thread");
+    QWA_LOG_D(
+        "virtual void quorin::qwa::internal::AsynchronousQueueWorkerImpl::"
+        "shutdownWorkerThread()",
+        "Shutting down worker thread");
     pthread_mutex_unlock(&mutex);
     signalConditionVariable(&condition);
 }
@@ -66,7 +67,9 @@ bool AsynchronousQueueWorkerImpl::isWorkerThreadStopped() {
     return result;
 }
 
-bool AsynchronousQueueWorkerImpl::workerThreadShouldWait() { return !isWorkerThreadStopped(); }
+bool AsynchronousQueueWorkerImpl::workerThreadShouldWait() {
+    return !isWorkerThreadStopped();
+}
 
 bool AsynchronousQueueWorkerImpl::isWorkerProcessing() {
     pthread_mutex_lock(&mutex);
@@ -108,8 +111,8 @@ void AsynchronousQueueWorkerImpl::addFunctionToDefaultMainLoop(GSourceFunc callb
                                                                gpointer data) {
     auto* record = new AddCallbackStoreInner{callback, destroy, data, this, 0};
     pthread_mutex_lock(&mutex);
-    record->sourceId = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, safeExecuteStatic,
-                                                 record, safeDestructStatic);
+    record->sourceId = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, safeExecuteStatic, record,
+                                                 safeDestructStatic);
     pthread_mutex_unlock(&mutex);
 }
 

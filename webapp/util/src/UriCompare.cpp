@@ -2,6 +2,7 @@
 // and document equivalence over libsoup.
 #include <libsoup/soup.h>
 #include <unicode/idna.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>

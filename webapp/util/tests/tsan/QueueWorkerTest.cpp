@@ -131,7 +131,9 @@ gboolean countCall(gpointer data) {
     static_cast<Handover*>(data)->called++;
     return TRUE;  // not used: the source runs once
 }
-void countDestroy(gpointer data) { static_cast<Handover*>(data)->destroyed++; }
+void countDestroy(gpointer data) {
+    static_cast<Handover*>(data)->destroyed++;
+}
 
 void runMainLoopBriefly() {
     for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
@@ -152,7 +154,8 @@ guint lastIdleSourceId() {
 TEST(AsynchronousQueueWorker, MainLoopHandOverCallsExactlyOneOfCallbackAndDestroy) {
     RecordingWorker worker;
     Handover ran;
-    std::thread producer([&] { worker.addFunctionToDefaultMainLoop(countCall, countDestroy, &ran); });
+    std::thread producer(
+        [&] { worker.addFunctionToDefaultMainLoop(countCall, countDestroy, &ran); });
     producer.join();
     runMainLoopBriefly();
     EXPECT_EQ(1, ran.called.load());
