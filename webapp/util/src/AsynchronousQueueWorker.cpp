@@ -109,19 +109,17 @@ void AsynchronousQueueWorkerImpl::mainWorker() {
 void AsynchronousQueueWorkerImpl::addFunctionToDefaultMainLoop(GSourceFunc callback,
                                                                GDestroyNotify destroy,
                                                                gpointer data) {
-    auto* record = new AddCallbackStoreInner{callback, destroy, data, this, 0};
-    pthread_mutex_lock(&mutex);
+    auto* record = new AddCallbackStoreInner{callback, destroy, data, this, 0, {}};
+    std::lock_guard lock(record->sourceIdLock);
     record->sourceId = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, safeExecuteStatic, record,
                                                  safeDestructStatic);
-    pthread_mutex_unlock(&mutex);
 }
 
 gboolean AsynchronousQueueWorkerImpl::safeExecuteStatic(gpointer data) {
     auto* record = static_cast<AddCallbackStoreInner*>(data);
     if (record == nullptr) return FALSE;
     // The id is stored before the callback may run.
-    pthread_mutex_lock(&record->worker->mutex);
-    pthread_mutex_unlock(&record->worker->mutex);
+    { std::lock_guard lock(record->sourceIdLock); }
     record->callback(record->data);
     record->sourceId = 0;
     return FALSE;
@@ -130,12 +128,14 @@ gboolean AsynchronousQueueWorkerImpl::safeExecuteStatic(gpointer data) {
 void AsynchronousQueueWorkerImpl::safeDestructStatic(gpointer data) {
     auto* record = static_cast<AddCallbackStoreInner*>(data);
     if (record == nullptr) return;
+    std::unique_lock lock(record->sourceIdLock);
     if (record->sourceId != 0) {
         if (g_main_context_find_source_by_id(nullptr, record->sourceId) != nullptr)
             g_source_remove(record->sourceId);
         else if (record->destroy != nullptr)
             record->destroy(record->data);
     }
+    lock.unlock();
     delete record;
 }
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <deque>
+#include <mutex>
 
 #include "webapputil/NotCopyable.h"
 
@@ -13,13 +14,15 @@ namespace quorin::qwa::internal {
 
 class AsynchronousQueueWorkerImpl;
 
-// One hand-over of a callback to the main loop.
+// One hand-over of a callback to the main loop. The main loop touches only the record, never
+// the worker, which may be gone by the time the source runs.
 struct AddCallbackStoreInner {
     GSourceFunc callback;
     GDestroyNotify destroy;
     gpointer data;
     AsynchronousQueueWorkerImpl* worker;
     guint sourceId;
+    std::mutex sourceIdLock;  // held while the id is stored, so it is there before the run
 };
 
 class AsynchronousQueueWorkerImpl : public tamarelo::util::NotCopyable {

@@ -169,4 +169,14 @@ TEST(AsynchronousQueueWorker, MainLoopHandOverCallsExactlyOneOfCallbackAndDestro
     runMainLoopBriefly();
     EXPECT_EQ(0, removed.called.load());
     EXPECT_EQ(1, removed.destroyed.load());
+
+    // A hand-over outlives the worker that made it.
+    Handover orphan;
+    {
+        RecordingWorker gone;
+        gone.addFunctionToDefaultMainLoop(countCall, countDestroy, &orphan);
+    }
+    runMainLoopBriefly();
+    EXPECT_EQ(1, orphan.called.load());
+    EXPECT_EQ(0, orphan.destroyed.load());
 }
