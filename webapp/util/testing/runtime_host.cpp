@@ -50,7 +50,9 @@ bool cJSON_GetBoolItem(cJSON* object, const char* name, bool* found) {
 }
 
 // The runtime's process log mask word; tests set the levels they look at.
-extern "C" uint32_t g_vexo33_log_mask = 0;
+extern "C" {
+uint32_t g_vexo33_log_mask = 0;
+}
 
 namespace {
 int screenDpi = 300;

@@ -5,6 +5,7 @@
 #include <syslogcap.h>
 
 #include "webapputil/HostSymbols.h"
+#include "webapputil/QwaLog.h"
 #include "webapputil/UriUtil.h"
 
 using namespace quorin::qwa::util;
