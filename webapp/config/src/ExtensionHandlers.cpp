@@ -31,6 +31,33 @@ struct KeyValue {
     bool complete() const { return key.hasValue() && value.hasValue(); }
 };
 
+// How the children of one extension element are read: the child element, its first attribute
+// ("key" or "name", read with "value"), the log component and the two error texts.
+struct ChildForm {
+    const char* child;
+    const char* first;
+    const char* component;
+    const char* wrongChild;
+    const char* missing;
+};
+
+// The pair of a child; false, with the error recorded, for a wrong child or a missing attribute.
+bool readChild(TamareloConfigParser& parser, const ConfigRules& rules,
+               const std::shared_ptr<XmlNode>& child, const ChildForm& form, KeyValue& kv) {
+    if (!rules.xmlNodeHasName(child, kPruvetNamespace, form.child)) {
+        parser.setError(form.wrongChild);
+        return false;
+    }
+    kv = KeyValue{rules.getSingleAttributeValue(child, nullptr, form.first),
+                  rules.getSingleAttributeValue(child, nullptr, "value")};
+    QWA_LOG_D(form.component, "%s = %s, value = %s", form.first, orNone(kv.key), orNone(kv.value));
+    if (!kv.complete()) {
+        parser.setError(form.missing);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TamareloConfigParser::isPruvetChild(const std::shared_ptr<XmlNode>& child,
@@ -51,17 +78,13 @@ bool TamareloConfigParser::processCookieJar(std::shared_ptr<XmlNode> node) {
          &Config::CookieJarSettings::useAuthCookiesForRegionalStack},
     };
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "asset")) {
-            setError("pruvet:cookiejar is missing pruvet:asset element ");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"asset", "key", "XmlConfigParser::processCookieJar",
+                        "pruvet:cookiejar is missing pruvet:asset element ",
+                        "pruvet:cookie, missing attributes for pruvet:asset element"},
+                       kv))
             return false;
-        }
-        KeyValue kv{attribute(child, "key"), attribute(child, "value")};
-        QWA_LOG_D("XmlConfigParser::processCookieJar", "key = %s, value = %s", orNone(kv.key),
-                  orNone(kv.value));
-        if (!kv.complete()) {
-            setError("pruvet:cookie, missing attributes for pruvet:asset element");
-            return false;
-        }
         if (kv.value.get() != "true") continue;
         for (const auto& [key, field] : flags)
             if (kv.key.get() == key) jar.*field = true;
@@ -73,17 +96,13 @@ bool TamareloConfigParser::processAuth(std::shared_ptr<XmlNode> node) {
     if (!node || !config_) return false;
     bool result = true;
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "asset")) {
-            setError("pruvet:auth is missing pruvet:asset element ");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"asset", "key", "TamareloConfigParser::processAuth",
+                        "pruvet:auth is missing pruvet:asset element ",
+                        "pruvet:auth, missing attributes for pruvet:asset element"},
+                       kv))
             return false;
-        }
-        KeyValue kv{attribute(child, "key"), attribute(child, "value")};
-        QWA_LOG_D("TamareloConfigParser::processAuth", "key = %s, value = %s", orNone(kv.key),
-                  orNone(kv.value));
-        if (!kv.complete()) {
-            setError("pruvet:auth, missing attributes for pruvet:asset element");
-            return false;
-        }
         if (kv.value.get() == "token") {
             config_->quorAuthMode() = 1;
         } else {
@@ -121,17 +140,13 @@ bool TamareloConfigParser::processNetwork(std::shared_ptr<XmlNode> node) {
             net.errorPage = src.get();
             continue;
         }
-        if (!isPruvetChild(child, "asset")) {
-            setError("pruvet:network unknown sub element");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"asset", "key", "TamareloConfigParser::processNetwork",
+                        "pruvet:network unknown sub element",
+                        "pruvet:network, missing attributes for pruvet:asset element"},
+                       kv))
             return false;
-        }
-        KeyValue kv{attribute(child, "key"), attribute(child, "value")};
-        QWA_LOG_D("TamareloConfigParser::processNetwork", "key = %s, value = %s", orNone(kv.key),
-                  orNone(kv.value));
-        if (!kv.complete()) {
-            setError("pruvet:network, missing attributes for pruvet:asset element");
-            return false;
-        }
         const std::string& key = kv.key.get();
         const std::string& value = kv.value.get();
         if (key == "user-agent") net.userAgents.push_back(value);
@@ -207,17 +222,13 @@ bool TamareloConfigParser::processChrome(std::shared_ptr<XmlNode> node) {
     if (!node || !config_) return false;
     config_->chromeSettings() = "system";
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "asset")) {
-            setError("pruvet:chrome unknown sub element");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"asset", "key", "TamareloConfigParser::processChrome",
+                        "pruvet:chrome unknown sub element",
+                        "pruvet:chrome, missing attributes for pruvet:asset element"},
+                       kv))
             return false;
-        }
-        KeyValue kv{attribute(child, "key"), attribute(child, "value")};
-        QWA_LOG_D("TamareloConfigParser::processChrome", "key = %s, value = %s", orNone(kv.key),
-                  orNone(kv.value));
-        if (!kv.complete()) {
-            setError("pruvet:chrome, missing attributes for pruvet:asset element");
-            return false;
-        }
         if (kv.key.get() == "configureSearchBar") config_->chromeSettings() = kv.value.get();
     }
     return true;
@@ -278,19 +289,14 @@ bool TamareloConfigParser::processSettings(std::shared_ptr<XmlNode> node) {
     std::string densityName =
         status != 0 ? std::string("defaultFontSize") : "defaultFontSize" + std::to_string(dpi);
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "setting")) {
-            setError("pruvet:settings unknown sub element");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"setting", "name", "TamareloConfigParser::processSettings",
+                        "pruvet:settings unknown sub element",
+                        "pruvet:settings, missing attributes for pruvet:settings element\n"},
+                       kv))
             return false;
-        }
-        Option<std::string> name = attribute(child, "name");
-        Option<std::string> value = attribute(child, "value");
-        QWA_LOG_D("TamareloConfigParser::processSettings", "name = %s, value = %s", orNone(name),
-                  orNone(value));
-        if (!name.hasValue() || !value.hasValue()) {
-            setError("pruvet:settings, missing attributes for pruvet:settings element\n");
-            return false;
-        }
-        applySetting(name.get(), value.get(), densityName);
+        applySetting(kv.key.get(), kv.value.get(), densityName);
     }
     return true;
 }
@@ -298,19 +304,15 @@ bool TamareloConfigParser::processSettings(std::shared_ptr<XmlNode> node) {
 bool TamareloConfigParser::processMessaging(std::shared_ptr<XmlNode> node) {
     if (!node || !config_) return false;
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "app")) {
-            setError("pruvet:messaging unknown sub element");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"app", "name", "TamareloConfigParser::processMessaging",
+                        "pruvet:messaging unknown sub element",
+                        "pruvet:messaging, missing attributes for pruvet:messaging element"},
+                       kv))
             return false;
-        }
-        Option<std::string> name = attribute(child, "name");
-        Option<std::string> value = attribute(child, "value");
-        QWA_LOG_D("TamareloConfigParser::processMessaging", "name = %s, value = %s", orNone(name),
-                  orNone(value));
-        if (!name.hasValue() || !value.hasValue()) {
-            setError("pruvet:messaging, missing attributes for pruvet:messaging element");
-            return false;
-        }
-        config_->messagingPermissions()[name.get()] = value.get() == "yes" || value.get() == "true";
+        config_->messagingPermissions()[kv.key.get()] =
+            kv.value.get() == "yes" || kv.value.get() == "true";
     }
     return true;
 }
@@ -329,17 +331,13 @@ bool TamareloConfigParser::processLocalResources(std::shared_ptr<XmlNode> node) 
         {"ApplicationCachePath", &Config::LocalResources::ApplicationCachePath},
     };
     for (auto child = node->getFirstElementChild(); child; child = child->getNextElementSibling()) {
-        if (!isPruvetChild(child, "asset")) {
-            setError("pruvet:resources unknown sub element");
+        KeyValue kv;
+        if (!readChild(*this, rules_, child,
+                       {"asset", "key", "TamareloConfigParser::processLocalResources",
+                        "pruvet:resources unknown sub element",
+                        "pruvet:resources, missing attributes for pruvet:resources element"},
+                       kv))
             return false;
-        }
-        KeyValue kv{attribute(child, "key"), attribute(child, "value")};
-        QWA_LOG_D("TamareloConfigParser::processLocalResources", "key = %s, value = %s",
-                  orNone(kv.key), orNone(kv.value));
-        if (!kv.complete()) {
-            setError("pruvet:resources, missing attributes for pruvet:resources element");
-            return false;
-        }
         const std::string& key = kv.key.get();
         const std::string& value = kv.value.get();
         bool known = false;

@@ -138,58 +138,61 @@ void TirroSipcHandler::setIntProperty(const char* target, const char* property, 
         throw SipcException(writeFailure(target, property, std::to_string(value), status));
 }
 
-void TirroSipcHandler::publishStringProperty(
-    const char* name, std::shared_ptr<SipcPropertyPublisher<const char*>> publisher) {
+namespace {
+
+// Stores the publisher under the name and registers the property; a repeated name is dropped
+// with a debug line. register(readable, writable) makes the library call.
+template <typename T, typename Register>
+void publishWith(TirroSipcPropertyPublisherRegistrar<T>& registrar, const char* name,
+                 const std::shared_ptr<SipcHandler::SipcPropertyPublisher<T>>& publisher,
+                 const char* signature, const char* operation, Register registerProperty) {
     checkPublishArguments(name, publisher);
-    if (!d_->strings.addPropertyPublisher(name, publisher)) {
-        QWA_LOG_D(__PRETTY_FUNCTION__,
-                  "TirroSipcHandler.publishStringProperty - publisher for property %s published "
-                  "again. The second publication attempt was discarded.",
-                  name);
+    if (!registrar.addPropertyPublisher(name, publisher)) {
+        QWA_LOG_D(signature,
+                  "%s - publisher for property %s published again. The second publication "
+                  "attempt was discarded.",
+                  operation, name);
         return;
     }
-    SipcStringGetter getter = &TirroSipcHandlerPrivate::onPropertyGet;
-    SipcStringSetter setter = &TirroSipcHandlerPrivate::onPropertySet;
-    SipcStatus status =
-        SipcRegisterStringProperty(d_->handle, name, publisher->isReadable(name) ? getter : nullptr,
-                                   publisher->isWritable(name) ? setter : nullptr, &d_->strings);
+    SipcStatus status = registerProperty(publisher->isReadable(name), publisher->isWritable(name));
     throwIfRegistrationFailed(status, name);
+}
+
+}  // namespace
+
+void TirroSipcHandler::publishStringProperty(
+    const char* name, std::shared_ptr<SipcPropertyPublisher<const char*>> publisher) {
+    publishWith(d_->strings, name, publisher, __PRETTY_FUNCTION__,
+                "TirroSipcHandler.publishStringProperty", [&](bool readable, bool writable) {
+                    SipcStringGetter getter = &TirroSipcHandlerPrivate::onPropertyGet;
+                    SipcStringSetter setter = &TirroSipcHandlerPrivate::onPropertySet;
+                    return SipcRegisterStringProperty(d_->handle, name, readable ? getter : nullptr,
+                                                      writable ? setter : nullptr, &d_->strings);
+                });
 }
 
 void TirroSipcHandler::publishIntegerProperty(
     const char* name, std::shared_ptr<SipcPropertyPublisher<int>> publisher) {
-    checkPublishArguments(name, publisher);
-    if (!d_->integers.addPropertyPublisher(name, publisher)) {
-        QWA_LOG_D(__PRETTY_FUNCTION__,
-                  "TirroSipcHandler::publishIntegerProperty - publisher for property %s published "
-                  "again. The second publication attempt was discarded.",
-                  name);
-        return;
-    }
-    SipcIntGetter getter = &TirroSipcHandlerPrivate::onPropertyGet;
-    SipcIntSetter setter = &TirroSipcHandlerPrivate::onPropertySet;
-    SipcStatus status =
-        SipcRegisterIntProperty(d_->handle, name, publisher->isReadable(name) ? getter : nullptr,
-                                publisher->isWritable(name) ? setter : nullptr, &d_->integers);
-    throwIfRegistrationFailed(status, name);
+    publishWith(d_->integers, name, publisher, __PRETTY_FUNCTION__,
+                "TirroSipcHandler::publishIntegerProperty", [&](bool readable, bool writable) {
+                    SipcIntGetter getter = &TirroSipcHandlerPrivate::onPropertyGet;
+                    SipcIntSetter setter = &TirroSipcHandlerPrivate::onPropertySet;
+                    return SipcRegisterIntProperty(d_->handle, name, readable ? getter : nullptr,
+                                                   writable ? setter : nullptr, &d_->integers);
+                });
 }
 
 void TirroSipcHandler::publishHasharrayProperty(
     const char* name,
     std::shared_ptr<SipcPropertyPublisher<SipcHasharrayHandleStruct*>> publisher) {
-    checkPublishArguments(name, publisher);
-    if (!d_->hashArrays.addPropertyPublisher(name, publisher)) {
-        QWA_LOG_D(__PRETTY_FUNCTION__,
-                  "TirroSipcHandler::publishHashArrayProperty - publisher for property %s "
-                  "published again. The second publication attempt was discarded.",
-                  name);
-        return;
-    }
-    bool accessible = publisher->isReadable(name) || publisher->isWritable(name);
-    SipcStatus status = SipcRegisterHasharrayProperty(
-        d_->handle, name, accessible ? &TirroSipcHandlerPrivate::onPropertyAccessed : nullptr,
-        &d_->hashArrays);
-    throwIfRegistrationFailed(status, name);
+    publishWith(
+        d_->hashArrays, name, publisher, __PRETTY_FUNCTION__,
+        "TirroSipcHandler::publishHashArrayProperty", [&](bool readable, bool writable) {
+            return SipcRegisterHasharrayProperty(
+                d_->handle, name,
+                readable || writable ? &TirroSipcHandlerPrivate::onPropertyAccessed : nullptr,
+                &d_->hashArrays);
+        });
 }
 
 namespace {
