@@ -32,15 +32,18 @@ struct MapLock {
     ~MapLock() { holdsHandlerMapMutex = false; }
 };
 
-// Forgets the handler's entry (unless a newer handler took the name) and destroys it before
-// the name can be asked for again, so a new handler never meets the old one's open service.
+// Closes the handler, then forgets its entry (unless a newer handler took the name). The entry
+// stays until the service is closed, so a new handler of the name waits for that instead of
+// meeting the old one's open service; the handler is destroyed without the map's mutex, so
+// nothing the handler locks ever nests inside it.
 struct SipcHandlerDeleter {
     void operator()(SipcHandler* handler) const {
+        std::string id = handler->getID();
+        delete handler;
         std::unique_lock<std::mutex> lock(handlerMapMutex, std::defer_lock);
         if (!holdsHandlerMapMutex) lock.lock();
-        auto it = handlerMap.find(handler->getID());
+        auto it = handlerMap.find(id);
         if (it != handlerMap.end() && it->second.expired()) handlerMap.erase(it);
-        delete handler;
         handlerClosed.notify_all();
     }
 };

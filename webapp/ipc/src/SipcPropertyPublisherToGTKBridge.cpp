@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "MainLoopHandoff.h"
 #include "webappipc/PropertyPublisherRegistrar.h"
 #include "webapputil/GdkUtil.h"
 #include "webapputil/QwaLog.h"
@@ -102,6 +103,7 @@ void SipcPropertyPublisherToGTKBridge<T>::setValue(const char* name, T value) {
         delete message;
         throw;
     }
+    publishHandoff();
     pending_[message] = gdk_threads_add_idle_full(kill ? -100 : 130, onGDKIdle_setValue, message,
                                                   onSourceDestory_setValue);
 }
@@ -112,6 +114,7 @@ gboolean SipcPropertyPublisherToGTKBridge<T>::onGDKIdle_setValue(gpointer data) 
         QWA_LOG_E("SipcPropertyPublisherToGTKBridge.onGDKIdle", "Input data cannot be null");
         return FALSE;
     }
+    takeHandoff();
     auto* message = static_cast<SetValueArgs<T>*>(data);
     if (auto bridge = message->bridge.lock()) bridge->onIdle_setValue(message);
     return FALSE;
@@ -144,6 +147,7 @@ void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* messa
 template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::onSourceDestory_setValue(gpointer data) {
     if (data == nullptr) return;
+    takeHandoff();
     auto* message = static_cast<SetValueArgs<T>*>(data);
     if (auto bridge = message->bridge.lock()) {
         std::lock_guard lock(bridge->lock_);

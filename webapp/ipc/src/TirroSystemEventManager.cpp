@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "AutoLock.h"
+#include "MainLoopHandoff.h"
 #include "webappipc/SipcHandlerFactory.h"
 #include "webapputil/QwaLog.h"
 
@@ -82,7 +83,9 @@ void TirroSystemEventManager::subscribe(const char* source, const char* event,
                   "Subscribe called with NULL source or event, subscribe ignored.");
         throw std::invalid_argument("subscribe called with NULL source or event");
     }
-    std::shared_ptr<SipcHandler> released;  // let go after the lock
+    // The handler that protects the manager is looked up before the manager's mutex is taken,
+    // so the factory's lock never nests inside it; what is not kept is let go after the lock.
+    std::shared_ptr<SipcHandler> released = SipcHandlerFactory::getSipcHandler(name_.c_str());
     AutoLock lock(mutex_);
     UniqueEvent key{source, event};
     auto it = subscriptions_.find(key);
@@ -94,7 +97,7 @@ void TirroSystemEventManager::subscribe(const char* source, const char* event,
     }
     if (!handler_) {
         QWA_LOG_D(__PRETTY_FUNCTION__, "Protecting SipcHandler");
-        handler_ = SipcHandlerFactory::getSipcHandler(name_.c_str());
+        handler_ = std::move(released);
     }
     SipcStatus status =
         SipcSubscribeExtWrapper(handler_->getUnderlyingSipcHandle(), source, event,
@@ -207,6 +210,7 @@ void TirroSystemEventManager::readAndSchedule(const char* eventName, SipcEventHa
         data.push_back(SystemEventListener::SystemEventData::ofString(text != nullptr ? text : ""));
     }
     auto* record = new EventData{anchor_->shared_from_this(), source, eventName, std::move(data)};
+    publishHandoff();
     addFunctionToDefaultMainLoop(&TirroSystemEventManager::glibSerilizationFunction, record);
 }
 
@@ -221,6 +225,7 @@ gboolean TirroSystemEventManager::glibSerilizationFunction(void* data) {
                   "TirroSystemEventManager::glibSerilizationFunction called with null data");
         return FALSE;
     }
+    takeHandoff();
     std::unique_ptr<EventData> record(static_cast<EventData*>(data));
     QWA_LOG_D(__PRETTY_FUNCTION__, "source %s, event %s scheduled to run on the main thread",
               record->source.c_str(), record->event.c_str());

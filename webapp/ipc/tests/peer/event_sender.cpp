@@ -35,3 +35,9 @@ int main(int argc, char** argv) {
     SipcClose(handle);
     return 0;
 }
+
+// GLib and GIO are not built with the race checker (see the suites' own list).
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\n";
+}

@@ -164,3 +164,11 @@ TEST(SipcHandlerFactory, ConcurrentUseAndRelease) {
         });
     for (auto& t : threads) t.join();
 }
+
+// GLib and GDK are not built with the race checker: the memory calls they make for a main-loop
+// source (allocated by the scheduling thread, freed by the main loop) carry no synchronisation
+// it can see.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\ncalled_from_lib:libgdk-x11-2.0.so.0\n";
+}

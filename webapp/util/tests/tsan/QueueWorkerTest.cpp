@@ -180,3 +180,11 @@ TEST(AsynchronousQueueWorker, MainLoopHandOverCallsExactlyOneOfCallbackAndDestro
     EXPECT_EQ(1, orphan.called.load());
     EXPECT_EQ(0, orphan.destroyed.load());
 }
+
+// GLib and GDK are not built with the race checker: the memory calls they make for a main-loop
+// source (allocated by the scheduling thread, freed by the main loop) carry no synchronisation
+// it can see.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\ncalled_from_lib:libgdk-x11-2.0.so.0\n";
+}
