@@ -1,0 +1,120 @@
+// The publisher-to-GTK bridge: lets a UI object on the GTK main thread publish messaging
+// properties. Reads are answered on the messaging thread under the GDK lock; writes are queued
+// to the main loop.
+#pragma once
+
+#include <glib.h>
+#include <sipc.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "webappipc/SipcHandler.h"
+#include "webapputil/NotCopyable.h"
+
+namespace quorin::qwa::sipc {
+
+// What the UI object implements; both run with the GDK lock held.
+template <typename T>
+class SipcPropertyPublisherUI {
+  public:
+    virtual ~SipcPropertyPublisherUI() = default;
+    virtual void getValue(const char* name, T* out) = 0;
+    // May throw standard exceptions only.
+    virtual void setValue(const char* name, T value) = 0;
+};
+
+template <typename T>
+class SipcPropertyPublisherToUIBridge : public SipcHandler::SipcPropertyPublisher<T> {
+  public:
+    // Called by the UI object, at the latest from its destructor.
+    virtual void detachFromUI() = 0;
+};
+
+// A name's (readable, writable).
+typedef std::map<std::string, std::pair<bool, bool>> BridgePropertyTable;
+
+template <typename T>
+class SipcPropertyPublisherToGTKBridge;
+
+// A queued message.
+class SharedData : public tamarelo::util::NotCopyable {
+  public:
+    explicit SharedData(const char* name) : name(name) {}
+    virtual ~SharedData() = default;
+    std::string name;
+};
+
+// The value of a queued write as the bridge keeps it, and as the UI object receives it.
+template <typename T>
+struct BridgeValue {
+    using Stored = T;
+    static T give(const Stored& v) { return v; }
+};
+template <>
+struct BridgeValue<const char*> {
+    using Stored = std::string;
+    static const char* give(const Stored& v) { return v.c_str(); }
+};
+
+template <typename T>
+class SetValueArgs : public SharedData {
+  public:
+    SetValueArgs(const char* name, std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>> bridge,
+                 T value)
+        : SharedData(name), bridge(std::move(bridge)), value(value) {}
+    // The bridge is held weakly: a message never reaches a bridge that is gone.
+    std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>> bridge;
+    typename BridgeValue<T>::Stored value;
+};
+
+template <typename T>
+class SipcPropertyPublisherToGTKBridge
+    : public SipcPropertyPublisherToUIBridge<T>,
+      public std::enable_shared_from_this<SipcPropertyPublisherToGTKBridge<T>> {
+  public:
+    // Publishes the bridge under every name of the table, in ascending order.
+    static std::shared_ptr<SipcPropertyPublisherToGTKBridge<T>> createNewInstance(
+        std::shared_ptr<SipcHandler> handler, SipcPropertyPublisherUI<T>* uiPublisher,
+        const BridgePropertyTable& properties);
+    // Ends the process when the UI object never detached.
+    ~SipcPropertyPublisherToGTKBridge() override;
+
+    void getValue(const char* name, T* out) override;
+    void setValue(const char* name, T value) override;
+    bool isReadable(const char* name) override;
+    bool isWritable(const char* name) override;
+    void detachFromUI() override;
+
+    static gboolean onGDKIdle_setValue(gpointer data);
+    static void onSourceDestory_setValue(gpointer data);
+    void onIdle_setValue(SetValueArgs<T>* message);
+
+  private:
+    SipcPropertyPublisherToGTKBridge(std::shared_ptr<SipcHandler> handler,
+                                     SipcPropertyPublisherUI<T>* uiPublisher,
+                                     const BridgePropertyTable& properties);
+
+    std::recursive_mutex lock_;
+    std::weak_ptr<SipcHandler> handler_;
+    SipcPropertyPublisherUI<T>* uiPublisher_;
+    const BridgePropertyTable properties_;
+    std::map<SetValueArgs<T>*, guint> pending_;
+};
+
+template <typename T>
+std::shared_ptr<SipcPropertyPublisherToUIBridge<T>> createNewBridge(
+    std::shared_ptr<SipcHandler> handler, SipcPropertyPublisherUI<T>* uiPublisher,
+    const BridgePropertyTable& properties) {
+    return SipcPropertyPublisherToGTKBridge<T>::createNewInstance(std::move(handler), uiPublisher,
+                                                                  properties);
+}
+
+extern template class SipcPropertyPublisherToGTKBridge<int>;
+extern template class SipcPropertyPublisherToGTKBridge<const char*>;
+extern template class SipcPropertyPublisherToGTKBridge<SipcHasharrayHandleStruct*>;
+
+}  // namespace quorin::qwa::sipc

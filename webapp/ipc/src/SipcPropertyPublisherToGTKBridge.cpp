@@ -1,0 +1,190 @@
+// SipcPropertyPublisherToGTKBridge for integers, texts and hash arrays.
+#include "webappipc/SipcPropertyPublisherToGTKBridge.h"
+
+#include <gdk/gdk.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "MainLoopHandoff.h"
+#include "webappipc/PropertyPublisherRegistrar.h"
+#include "webapputil/GdkUtil.h"
+#include "webapputil/QwaLog.h"
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace quorin::qwa::sipc {
+
+namespace {
+
+constexpr const char* kDetached = "Asynchronous publisher has detached from this bridge.";
+
+void checkName(const char* name) {
+    if (name == nullptr) throw std::invalid_argument("propertyName argument was NULL");
+}
+
+}  // namespace
+
+template <typename T>
+SipcPropertyPublisherToGTKBridge<T>::SipcPropertyPublisherToGTKBridge(
+    std::shared_ptr<SipcHandler> handler, SipcPropertyPublisherUI<T>* uiPublisher,
+    const BridgePropertyTable& properties)
+    : handler_(handler),
+      uiPublisher_(uiPublisher != nullptr
+                       ? uiPublisher
+                       : throw std::invalid_argument("uiPublisher argument was NULL")),
+      properties_(properties) {}
+
+template <typename T>
+std::shared_ptr<SipcPropertyPublisherToGTKBridge<T>>
+SipcPropertyPublisherToGTKBridge<T>::createNewInstance(std::shared_ptr<SipcHandler> handler,
+                                                       SipcPropertyPublisherUI<T>* uiPublisher,
+                                                       const BridgePropertyTable& properties) {
+    if (!handler) throw std::invalid_argument("SipcHandler passed into method was NULL");
+    std::shared_ptr<SipcPropertyPublisherToGTKBridge<T>> bridge(
+        new SipcPropertyPublisherToGTKBridge<T>(handler, uiPublisher, properties));
+    for (const auto& entry : properties) publishProperty<T>(*handler, entry.first.c_str(), bridge);
+    if (properties.empty())
+        QWA_LOG_W("SipcPropertyPublisherToGTKBridge.createNewInstance",
+                  "SipcPropertyPublisherToGTKBridge created with no published properties.");
+    return bridge;
+}
+
+template <typename T>
+SipcPropertyPublisherToGTKBridge<T>::~SipcPropertyPublisherToGTKBridge() {
+    std::lock_guard lock(lock_);
+    if (uiPublisher_ != nullptr) {
+        QWA_LOG_E("SipcPropertyPublisherToGTKBridge.dtor",
+                  "Bridge was still connected to outer object on deletion. Call "
+                  "SipcPropertyPublisherToGTKBridge.detach from your UI object's destructor!");
+        std::exit(1);
+    }
+}
+
+template <typename T>
+bool SipcPropertyPublisherToGTKBridge<T>::isReadable(const char* name) {
+    checkName(name);
+    auto it = properties_.find(name);
+    return it != properties_.end() && it->second.first;
+}
+
+template <typename T>
+bool SipcPropertyPublisherToGTKBridge<T>::isWritable(const char* name) {
+    checkName(name);
+    auto it = properties_.find(name);
+    return it != properties_.end() && it->second.second;
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::getValue(const char* name, T* out) {
+    checkName(name);
+    util::GdkThreadsAutoLock gdk;
+    std::lock_guard lock(lock_);
+    if (uiPublisher_ == nullptr) throw SipcException(kDetached);
+    if (!isReadable(name))
+        throw SipcException(std::string(name) + " is not a readable property for this publisher.");
+    uiPublisher_->getValue(name, out);
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::setValue(const char* name, T value) {
+    checkName(name);
+    std::lock_guard lock(lock_);
+    if (uiPublisher_ == nullptr) throw SipcException(kDetached);
+    if (!isWritable(name))
+        throw SipcException(std::string(name) + " is not a writable property for this publisher.");
+    auto* message = new SetValueArgs<T>(name, this->weak_from_this(), value);
+    bool kill = message->name == "kill";
+    if (kill)
+        QWA_LOG_I(__PRETTY_FUNCTION__, "SipcPropertyPublisherToGTKBridge - kill Property Detected");
+    try {
+        pending_[message] = 0;
+    } catch (...) {
+        delete message;
+        throw;
+    }
+    publishHandoff();
+    pending_[message] = gdk_threads_add_idle_full(kill ? -100 : 130, onGDKIdle_setValue, message,
+                                                  onSourceDestory_setValue);
+}
+
+template <typename T>
+gboolean SipcPropertyPublisherToGTKBridge<T>::onGDKIdle_setValue(gpointer data) {
+    if (data == nullptr) {
+        QWA_LOG_E("SipcPropertyPublisherToGTKBridge.onGDKIdle", "Input data cannot be null");
+        return FALSE;
+    }
+    takeHandoff();
+    auto* message = static_cast<SetValueArgs<T>*>(data);
+    if (auto bridge = message->bridge.lock()) bridge->onIdle_setValue(message);
+    return FALSE;
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* message) {
+    SipcPropertyPublisherUI<T>* ui;
+    {
+        std::lock_guard lock(lock_);
+        ui = uiPublisher_;
+    }
+    if (ui == nullptr) {
+        QWA_LOG_D(__PRETTY_FUNCTION__,
+                  "SipcPropertyPublisherToGTKBridge.onSourceMessage - UI object has detached. "
+                  "This message will be discarded.");
+        return;
+    }
+    try {
+        ui->setValue(message->name.c_str(), BridgeValue<T>::give(message->value));
+    } catch (const std::exception& e) {
+        QWA_LOG_E("qwa_tirroapplication_manager",
+                  "error=%s SipcPropertyPublisher.setValue allowed an std.exception to escape. "
+                  "This should not happen. setValue needs to handle all standard exceptions in a "
+                  "recoverable manner.",
+                  e.what());
+    }
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::onSourceDestory_setValue(gpointer data) {
+    if (data == nullptr) return;
+    takeHandoff();
+    auto* message = static_cast<SetValueArgs<T>*>(data);
+    if (auto bridge = message->bridge.lock()) {
+        std::lock_guard lock(bridge->lock_);
+        bridge->pending_.erase(message);
+    }
+    delete message;
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::detachFromUI() {
+    std::lock_guard lock(lock_);
+    if (uiPublisher_ == nullptr) return;
+    std::shared_ptr<SipcHandler> handler = handler_.lock();
+    if (handler)
+        for (auto it = properties_.rbegin(); it != properties_.rend(); ++it)
+            unpublishProperty<T>(*handler, it->first.c_str());
+    while (!pending_.empty()) {
+        auto first = pending_.begin();
+        SetValueArgs<T>* message = first->first;
+        guint sourceId = first->second;
+        if (sourceId != 0 && g_main_context_find_source_by_id(nullptr, sourceId) != nullptr) {
+            g_source_remove(sourceId);  // its destroy notification erases and deletes
+            continue;
+        }
+        QWA_LOG_W("SipcPropertyPublisherToGTKBridge.detach",
+                  "sourceId=%d We found an orphaned GTK main context source ID when detaching "
+                  "from the UI!",
+                  static_cast<int>(sourceId));
+        pending_.erase(first);
+        delete message;
+    }
+    handler_.reset();
+    uiPublisher_ = nullptr;
+}
+
+template class SipcPropertyPublisherToGTKBridge<int>;
+template class SipcPropertyPublisherToGTKBridge<const char*>;
+template class SipcPropertyPublisherToGTKBridge<SipcHasharrayHandleStruct*>;
+
+}  // namespace quorin::qwa::sipc
