@@ -286,6 +286,48 @@ int vesklib_get_wcdma_snapshot(uint8_t* buffer396);
 int vesklib_get_gsm_snapshot(uint8_t* buffer72);
 int vesk_get_snapshot(vesk_snapshot* snapshot, uint32_t* rat);
 
+/* ---- Radio controls and status queries ---- */
+typedef struct vesk_bars_entry {
+    uint32_t rat; /* 0 GSM, 1 WCDMA; anything else ends the table */
+    uint8_t first_threshold;
+    uint8_t second_threshold;
+    uint8_t bars;
+    uint8_t spare;
+} vesk_bars_entry;
+
+typedef struct vesk_reject_info {
+    uint8_t cs_state;
+    uint8_t ps_state;
+    uint8_t lu_status;
+    uint8_t lu_rej_cause;
+    uint32_t rej_mcc;
+    uint32_t rej_mnc;
+    uint32_t home_mcc;
+    uint32_t home_mnc;
+    uint32_t serv_mcc;
+    uint32_t serv_mnc;
+} vesk_reject_info;
+
+int vesk_set_bars_update_period(uint32_t seconds);
+int vesk_get_bars(uint32_t* bars);
+int vesk_set_bars_table(const vesk_bars_entry* table);
+int vesk_get_roaming_status(uint32_t* status);
+int vesk_get_data_service_mode(uint32_t* mode);
+int vesk_get_pdp_context_activation_allowed(uint32_t* attached, uint32_t* allowed);
+int vesk_set_max_tx_power(uint8_t value);
+int vesk_get_max_tx_power(uint8_t* value);
+int vesk_initiate_fast_dormancy(void);
+int vesk_begin_factory_test(void);
+int vesk_end_factory_test(char* text, uint32_t* size);
+int vesklib_enable_connector_test(void);
+int vesklib_connector_test(uint16_t value);
+int vesk_set_field_test_mode(int flag);
+int vesk_get_field_test_mode(uint32_t* mode);
+int vesk_check_for_fatal_failure(void);
+int vesk_get_reject_info(vesk_reject_info* record);
+/* 1 when the home network rejected the device for good, else 0. */
+int vesk_check_hplmn_rej(vesk_reject_info record);
+
 #ifdef __cplusplus
 }
 #endif
