@@ -113,10 +113,10 @@ bool gatherForBuffer(Gathered& g) {
 
 void rejectLine(Appender& out, const char* label, int cause, const char* mcc, const char* mnc) {
     if (cause) {
-        out.add("%s (%d)%s%s%s%s%s\n", label, cause, enumName(kTabMmCause, cause), "-", mcc, "/",
+        out.add("%s(%d)%s%s%s%s%s\n", label, cause, enumName(kTabMmCause, cause), "-", mcc, "/",
                 mnc);
     } else {
-        out.add("%s (%d)%s%s%s%s%s\n", label, cause, enumName(kTabMmCause, cause), " ", " ", " ",
+        out.add("%s(%d)%s%s%s%s%s\n", label, cause, enumName(kTabMmCause, cause), " ", " ", " ",
                 " ");
     }
 }
@@ -151,10 +151,10 @@ void numberedReport(Appender& out, const Gathered& g) {
         enumName(kTabProcState, c.rau_status), c.pdp_state, enumName(kTabPdpState, c.pdp_state),
         g.card, g.pin, enumName(kTabSimCard, g.card), enumName(kTabSimPin, g.pin));
     out.add("7  ******** REJECT CAUSES ********\n");
-    rejectLine(out, "7.1 MM LU Rej Cause:", c.lu_rej_cause, c.lu_rej_mcc, c.lu_rej_mnc);
-    rejectLine(out, "7.2 GMM Attach Rej Cause:", c.attach_rej_cause, c.attach_rej_mcc,
+    rejectLine(out, "7.1 MM LU Rej Cause:  ", c.lu_rej_cause, c.lu_rej_mcc, c.lu_rej_mnc);
+    rejectLine(out, "7.2 GMM Attach Rej Cause: ", c.attach_rej_cause, c.attach_rej_mcc,
                c.attach_rej_mnc);
-    rejectLine(out, "7.3 GMM RAU Rej Cause:", c.rau_rej_cause, c.rau_rej_mcc, c.rau_rej_mnc);
+    rejectLine(out, "7.3 GMM RAU Rej Cause: ", c.rau_rej_cause, c.rau_rej_mcc, c.rau_rej_mnc);
     out.add("7.4 PDP Rej Cause: (%d)%s\n", c.pdp_rej_cause, enumName(kTabSmCause, c.pdp_rej_cause));
     out.add(
         "8  ******** WCDMA ********\n8.1 ECIO               :   %d\n8.2 HSDPA Indication   :  "
