@@ -7,7 +7,7 @@
 #include "vlib_log.h"
 #include "wanmodem/mempool.h"
 
-namespace {
+namespace mempool_detail {
 
 struct PoolGroup {
     uint32_t block_size;  // defined size rounded up to a multiple of 4
@@ -33,7 +33,15 @@ size_t blockStride(uint32_t block_size) {
     return alignUp(sizeof(BlockHeader)) + alignUp(block_size);
 }
 
-}  // namespace
+}  // namespace mempool_detail
+
+using mempool_detail::alignUp;
+using mempool_detail::BlockHeader;
+using mempool_detail::blockStride;
+using mempool_detail::kAlign;
+using mempool_detail::kMaxPoolBytes;
+using mempool_detail::kPoolDumpBit;
+using mempool_detail::PoolGroup;
 
 struct mempool {
     int32_t thread_safe;

@@ -141,11 +141,14 @@ ReadOutcome drainPort(PktIo& s, int fd) {
     }
 }
 
+// The stop end of the socket pair stays open for pktio_shutdown, which closes it after the join.
 void finishReader(PktIo& s) {
     if (pktio_shutdown_callback cb = s.shutdown_cb.load()) cb(s.shutdown_arg.load());
-    if (s.fd.load() < 0)
+    if (s.fd.load() < 0) {
         VLOG_E("E vlib:cleanup:fd val=%d:pktIO fd has garbage value\n", s.fd.load());
-    closeAll(s);
+    }
+    closeFd(s.fd);
+    closeFd(s.sock_reader);
 }
 
 void* readerMain(void*) {
@@ -262,7 +265,8 @@ void pktio_shutdown(void) {
     if (!s.running) return;
     static const char stop[] = "STOP";
     const int sock = s.sock_stop.load();
-    if (sock < 0 || !writeAll(sock, reinterpret_cast<const uint8_t*>(stop), sizeof stop)) {
+    if (sock < 0 ||
+        send(sock, stop, sizeof stop, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof stop)) {
         VLOG_W("W vlib:socketpair:errno=%d:unable to write to socket pair\n", errno);
         // The reader may still sit in select: shutting its end down wakes it.
         const int rd = s.sock_reader.load();
@@ -272,6 +276,7 @@ void pktio_shutdown(void) {
         }
     }
     pthread_join(s.reader, nullptr);
+    closeAll(s);
     VLOG_E("E vlib:cleanup: pktio:ops=%s :success\n", "thread join returned");
     s.running = false;
 }

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "report_internal.h"
@@ -351,14 +352,14 @@ void gsmRatLine(const uint8_t* p, bool hide) {
 
 void neighbourFields(Appender& out, const vesk_common_snapshot& c) {
     out.add("num_wcdma_nghbrs=%d,num_gsm_nghbrs=%d,", c.num_wcdma_nghbrs, c.num_gsm_nghbrs);
-    const int nw = c.num_wcdma_nghbrs < VESK_MAX_NGHBRS ? c.num_wcdma_nghbrs : VESK_MAX_NGHBRS;
+    const int nw = std::min<int>(c.num_wcdma_nghbrs, VESK_MAX_NGHBRS);
     if (nw) out.add("wcdma_nghbrs_cell_val=");
     for (int i = 0; i < nw; ++i) {
         const vesk_wcdma_nghbr& n = c.wcdma_nghbrs[i];
         out.add("%u;%u;%d;%d;%d;%s%s", n.psc, n.uarfcn, n.rscp - n.ecio, n.rscp, n.ecio,
                 enumName(kTabCellSet, n.cell_set), i + 1 < nw ? "|" : ",");
     }
-    const int ng = c.num_gsm_nghbrs < VESK_MAX_NGHBRS ? c.num_gsm_nghbrs : VESK_MAX_NGHBRS;
+    const int ng = std::min<int>(c.num_gsm_nghbrs, VESK_MAX_NGHBRS);
     if (ng) out.add("gsm_nghbrs_cell_val=");
     for (int i = 0; i < ng; ++i) {
         const vesk_gsm_nghbr& n = c.gsm_nghbrs[i];

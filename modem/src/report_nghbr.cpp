@@ -7,7 +7,7 @@ namespace wanmodem {
 namespace {
 
 int shownCells(uint8_t count) {
-    return count < VESK_MAX_NGHBRS ? count : VESK_MAX_NGHBRS;
+    return count < int{VESK_MAX_NGHBRS} ? count : int{VESK_MAX_NGHBRS};
 }
 
 void wcdmaTable(Appender& out, const vesk_common_snapshot& s) {

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
 #include <string>
 
 #include "vesk_internal.h"
@@ -32,10 +33,24 @@ constexpr int kImeiConversionFailed = -2;
 constexpr int kPrefsFailed = 4;
 constexpr size_t kFaultTextMax = 1023;
 
+// The caches are read by the logging thread while the daemon's thread may fill them.
+std::mutex gCacheMutex;
 vesk_modem_info gInfoCache;
 bool gInfoValid = false;
 vesk_modem_prefs gPrefsCache;
 bool gPrefsValid = false;
+
+bool cachedInfo(vesk_modem_info* info) {
+    std::lock_guard lock(gCacheMutex);
+    if (gInfoValid) *info = gInfoCache;
+    return gInfoValid;
+}
+
+bool cachedPrefs(vesk_modem_prefs* prefs) {
+    std::lock_guard lock(gCacheMutex);
+    if (gPrefsValid) *prefs = gPrefsCache;
+    return gPrefsValid;
+}
 
 // An answer copied into a zeroed buffer of its full size, so short answers read as zeros.
 template <int32_t N>
@@ -155,10 +170,7 @@ extern "C" {
 
 int vesk_get_modem_info(vesk_modem_info* info) {
     if (!info) return VESK_BAD_PARAM;
-    if (gInfoValid) {
-        *info = gInfoCache;
-        return VESK_OK;
-    }
+    if (cachedInfo(info)) return VESK_OK;
     int status = vesklib_check_library_status();
     if (status != VESK_OK) return status;
     vesk_modem_info fresh{};
@@ -174,8 +186,11 @@ int vesk_get_modem_info(vesk_modem_info* info) {
         VLOG_W("W vlib:get_diag_version:diag_version=%u,expected=%u:Diag version mismatch\n", diag,
                static_cast<unsigned>(VESK_EXPECTED_DIAG_VERSION));
     }
-    gInfoCache = fresh;
-    gInfoValid = true;
+    {
+        std::lock_guard lock(gCacheMutex);
+        gInfoCache = fresh;
+        gInfoValid = true;
+    }
     *info = fresh;
     return VESK_OK;
 }
@@ -200,10 +215,7 @@ void vesklib_reset_modem_pref(void) {
 
 int vesk_get_modem_prefs(vesk_modem_prefs* prefs) {
     if (!prefs) return VESK_BAD_PARAM;
-    if (gPrefsValid) {
-        *prefs = gPrefsCache;
-        return VESK_OK;
-    }
+    if (cachedPrefs(prefs)) return VESK_OK;
     int status = vesklib_check_library_status();
     if (status != VESK_OK) return status;
     vesk_modem_prefs fresh{};
@@ -211,8 +223,11 @@ int vesk_get_modem_prefs(vesk_modem_prefs* prefs) {
         vepkt_request_vesk_generic(kCmdModemPrefs, nullptr, 0, &fresh, kPrefsSize, prefsCallback);
     status = vesklib_translate_status(rc, 0);
     if (status != VESK_OK) return status;
-    gPrefsCache = fresh;
-    gPrefsValid = true;
+    {
+        std::lock_guard lock(gCacheMutex);
+        gPrefsCache = fresh;
+        gPrefsValid = true;
+    }
     *prefs = fresh;
     return VESK_OK;
 }

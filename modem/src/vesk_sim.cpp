@@ -276,14 +276,20 @@ int vesk_get_sim_info(vesk_sim_info* info) {
     if (!info) return VESK_BAD_PARAM;
     int status = vesklib_check_library_status();
     if (status != VESK_OK) return status;
-    if (!s_cached_sim_iccid_imsi.valid) status = simInfoRequest();
+    vesklib_time_mutex_lock();
+    const bool cached = s_cached_sim_iccid_imsi.valid;
+    vesklib_time_mutex_unlock();
+    if (!cached) status = simInfoRequest();
     if (status != VESK_OK) {
         info->iccid[0] = '\0';
         info->imsi[0] = '\0';
         return status;
     }
+    // The cache is written by the answer's callback while the time mutex is held.
+    vesklib_time_mutex_lock();
     snprintf(info->iccid, sizeof info->iccid, "%s", s_cached_sim_iccid_imsi.iccid);
     snprintf(info->imsi, sizeof info->imsi, "%s", s_cached_sim_iccid_imsi.imsi);
+    vesklib_time_mutex_unlock();
     return VESK_OK;
 }
 

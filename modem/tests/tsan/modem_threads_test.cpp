@@ -2,14 +2,19 @@
 // records flow to the dispatch thread, and a queue between a producer and a consumer.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "modem_fixture.h"
 #include "wanmodem/vepkt.h"
 #include "wanmodem/vqueue.h"
+#include "wanmodem/wabs.h"
 
 namespace {
 
@@ -46,6 +51,38 @@ TEST_F(ModemThreads, ConcurrentRequestsWithEventsAndLogs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GT(gDispatched.load(), 0);
+}
+
+// The logging thread and the dispatch thread together, from open to close.
+TEST(WabsThreads, EventsWhileTheLoggingThreadRuns) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("wanmodem_tsan_" + std::to_string(getpid()));
+    fs::create_directories(root / "var/local/wan/debug");
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    modemsim::ModemSim sim;
+    modemtest::putDefaultAnswers(sim);
+    for (uint16_t c : {3, 5}) sim.answerCommand(c, {});
+    sim.answerCommand(4, {0});
+    sim.answerCommand(29, modemsim::Bytes(640, 0));
+    sim.answerCommand(7, {0});
+    modemsim::Bytes common(252, 0);
+    common[41] = 1;
+    sim.answerCommand(8, common);
+    sim.answerCommand(9, modemsim::Bytes(396, 0));
+    sim.answerCommand(16, modemsim::Bytes(8, 0));
+    setenv(WABS_DIAG_PORT_SETTING, sim.path().c_str(), 1);
+    wabs_set_log_mask(0xFFFFFFFF);
+    ASSERT_EQ(wabs_open(), WABS_OK);
+    for (int i = 0; i < 5; ++i) {
+        sim.sendEvents({0x01, 0xAC, 0, 0, static_cast<uint8_t>(i % 2 ? 0x11 : 0x01)});
+        sim.sendEvents({0x05, 0x8C, 0, 0});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    wabs_close();
+    wabs_set_log_mask(0);
+    unsetenv(WABS_DIAG_PORT_SETTING);
+    unsetenv("QZ_TEST_ROOT");
+    fs::remove_all(root);
 }
 
 TEST(QueueThreads, ProducerAndConsumer) {
