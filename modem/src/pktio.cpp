@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "vesk_internal.h"
 #include "vlib_log.h"
 #include "wanmodem/hdlc.h"
 #include "wanmodem/pktio.h"
@@ -47,15 +48,10 @@ PktIo& io() {
     return *s;
 }
 
-void closeFd(std::atomic<int>& fd) {
-    const int old = fd.exchange(-1);
-    if (old >= 0) close(old);
-}
-
 void closeAll(PktIo& s) {
-    closeFd(s.fd);
-    closeFd(s.sock_reader);
-    closeFd(s.sock_stop);
+    wanmodem::closeShared(s.fd);
+    wanmodem::closeShared(s.sock_reader);
+    wanmodem::closeShared(s.sock_stop);
 }
 
 // Writes all bytes, completing short writes; false on an error.
@@ -147,8 +143,8 @@ void finishReader(PktIo& s) {
     if (s.fd.load() < 0) {
         VLOG_E("E vlib:cleanup:fd val=%d:pktIO fd has garbage value\n", s.fd.load());
     }
-    closeFd(s.fd);
-    closeFd(s.sock_reader);
+    wanmodem::closeShared(s.fd);
+    wanmodem::closeShared(s.sock_reader);
 }
 
 void* readerMain(void*) {

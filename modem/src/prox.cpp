@@ -15,6 +15,7 @@
 #include <string>
 
 #include "prox_internal.h"
+#include "vesk_internal.h"
 #include "vmod_log.h"
 #include "wanmodem/vesk.h"
 #include "wanmodem/wabs.h"
@@ -48,16 +49,11 @@ ProxState& px() {
     return *s;
 }
 
-void closeSock(std::atomic<int>& fd) {
-    const int old = fd.exchange(-1);
-    if (old >= 0) close(old);
-}
-
 void closeAllSockets() {
     ProxState& s = px();
-    closeSock(s.netlink);
-    closeSock(s.sock0);
-    closeSock(s.sock1);
+    wanmodem::closeShared(s.netlink);
+    wanmodem::closeShared(s.sock0);
+    wanmodem::closeShared(s.sock1);
 }
 
 std::string regPath(const char* name) {

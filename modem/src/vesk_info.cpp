@@ -52,18 +52,8 @@ bool cachedPrefs(vesk_modem_prefs* prefs) {
     return gPrefsValid;
 }
 
-// An answer copied into a zeroed buffer of its full size, so short answers read as zeros.
-template <int32_t N>
-struct Answer {
-    uint8_t b[N];
-    Answer(const uint8_t* payload, int32_t length) {
-        memset(b, 0, N);
-        if (length > 0) memcpy(b, payload, static_cast<size_t>(length < N ? length : N));
-    }
-};
-
 int modemInfoCallback(void* out, const uint8_t* payload, int32_t length) {
-    Answer<kModemInfoSize> a(payload, length);
+    wanmodem::PaddedAnswer<kModemInfoSize> a(payload, length);
     vesk_modem_info* info = static_cast<vesk_modem_info*>(out);
     if (vesklib_convert_imei(a.b + 32, info->imei) != 0) {
         VLOG_E(
@@ -82,7 +72,7 @@ int modemInfoCallback(void* out, const uint8_t* payload, int32_t length) {
 }
 
 int prefsCallback(void* out, const uint8_t* payload, int32_t length) {
-    Answer<kPrefsSize> a(payload, length);
+    wanmodem::PaddedAnswer<kPrefsSize> a(payload, length);
     if (a.b[0] != 0) {
         VLOG_E("E vlib:get_modem_prefs_callback:status=%d:Unforeseen error\n", a.b[0]);
         return kPrefsFailed;
@@ -142,7 +132,7 @@ struct NvAnswer {
 };
 
 int nvAnswerCallback(void* out, const uint8_t* payload, int32_t length) {
-    Answer<kNvAnswerSize> a(payload, length);
+    wanmodem::PaddedAnswer<kNvAnswerSize> a(payload, length);
     NvAnswer* nv = static_cast<NvAnswer*>(out);
     memcpy(nv->data, a.b + 2, VESK_NV_ITEM_SIZE);
     nv->status = wanmodem::le16(a.b + 2 + VESK_NV_ITEM_SIZE);

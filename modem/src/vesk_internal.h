@@ -4,6 +4,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <unistd.h>
+#include <atomic>
+
 namespace wanmodem {
 
 // Configuration requests are tried this often (raw requests from the configuration file once).
@@ -41,6 +44,22 @@ inline void copyText(char* dst, const uint8_t* src, size_t max) {
     while (n < max && src[n] != 0) ++n;
     memcpy(dst, src, n);
     dst[n] = '\0';
+}
+
+// An answer copied into a zeroed buffer of its full size, so short answers read as zeros.
+template <int32_t N>
+struct PaddedAnswer {
+    uint8_t b[N];
+    PaddedAnswer(const uint8_t* payload, int32_t length) {
+        memset(b, 0, N);
+        if (payload && length > 0) memcpy(b, payload, static_cast<size_t>(length < N ? length : N));
+    }
+};
+
+// Closes a descriptor shared between threads once, leaving -1 behind.
+inline void closeShared(std::atomic<int>& fd) {
+    const int old = fd.exchange(-1);
+    if (old >= 0) close(old);
 }
 
 }  // namespace wanmodem

@@ -45,15 +45,6 @@ SimInfoRecord gSimInfo;
 int gFillCounter = 0;
 int gFillLimit = 0;
 
-template <int32_t N>
-struct SimAnswer {
-    uint8_t b[N];
-    SimAnswer(const uint8_t* payload, int32_t length) {
-        memset(b, 0, N);
-        if (length > 0) memcpy(b, payload, static_cast<size_t>(length < N ? length : N));
-    }
-};
-
 // Scrambles the answer's word and byte into the network-time request's guard word.
 uint16_t guardWord(uint16_t word, uint8_t byte) {
     uint16_t v = static_cast<uint16_t>(word ^ ((byte << 8) | byte));
@@ -62,7 +53,7 @@ uint16_t guardWord(uint16_t word, uint8_t byte) {
 }
 
 int simInfoCallback(void*, const uint8_t* payload, int32_t length) {
-    SimAnswer<kSimInfoSize> a(payload, length);
+    wanmodem::PaddedAnswer<kSimInfoSize> a(payload, length);
     if (a.b[0] != 0) return kNotAvailable;
     g_get_time_req = guardWord(wanmodem::le16(a.b + 54), a.b[45]);
     memcpy(gSimInfo.cs_plmn, a.b + 2, 3);
@@ -147,7 +138,7 @@ void fillRegistered(vesk_sim_plmn_info* r) {
 }
 
 int networkTimeCallback(void* out, const uint8_t* payload, int32_t length) {
-    SimAnswer<VESK_NETWORK_TIME_SIZE> a(payload, length);
+    wanmodem::PaddedAnswer<VESK_NETWORK_TIME_SIZE> a(payload, length);
     if (a.b[0] != 0) return kNotAvailable;
     memcpy(out, a.b, VESK_NETWORK_TIME_SIZE);
     return 0;
@@ -158,7 +149,7 @@ struct NameAnswer {
 };
 
 int networkNameCallback(void* out, const uint8_t* payload, int32_t length) {
-    SimAnswer<kNameAnswerSize> a(payload, length);
+    wanmodem::PaddedAnswer<kNameAnswerSize> a(payload, length);
     if (a.b[0] != 0) {
         VLOG_E("E vlib:prv_get_network_name_for_plmn:status=%d:Can't get network name for plmn\n",
                a.b[0]);
@@ -322,7 +313,7 @@ int vesk_get_sim_plmn_info(vesk_sim_plmn_info* record, uint32_t flags) {
 }
 
 int recv_func_prv_get_sim_plmns(void* entries, const uint8_t* answer, int32_t length) {
-    SimAnswer<kSimPlmnsSize> a(answer, length);
+    wanmodem::PaddedAnswer<kSimPlmnsSize> a(answer, length);
     if (a.b[0] != 0) {
         VLOG_E("E vlib:get_sim_plmns_callback:status=%d:Index out of bound\n", a.b[0]);
         return -3;
