@@ -317,7 +317,7 @@ std::optional<Bytes> ModemSim::defaultAnswer(const Bytes& req) {
             return a;
         }
         case 0x7D:
-            return Bytes{0x7D, req.size() > 1 ? req[1] : uint8_t{0}, 1, 0, 0, 1, 0, 0};
+            return Bytes{0x7D, req.size() > 1 ? req[1] : uint8_t{0}, 1, 0, 0, 0, 1, 0};
         case 0x26:
         case 0x27: {
             const uint16_t item = u16At(req, 1);

@@ -77,7 +77,9 @@ TEST_F(ConfigTest, LogEventAndRawCommandLines) {
         "E 0x0003,0x0005\n"
         "C 0x4B 0x00 0x000E\n"
         "C 0x27 0x05 0x00\n"
-        "M 0x0005 0x0007 1F\n";
+        "M 0x0005 0x0007 1F\n"
+        "M 0x0005 0x0007 0x1F\n"
+        "D 0x0\n";
     EXPECT_EQ(vesk_set_debug_config_file(writeConfig(text).c_str()), 0);
     const modemsim::Bytes log = lastRequest({0x73, 0, 0, 0, 3});
     ASSERT_EQ(log.size(), 48u);
@@ -86,7 +88,12 @@ TEST_F(ConfigTest, LogEventAndRawCommandLines) {
     for (size_t i = 16; i < 48; ++i) EXPECT_EQ(log[i], 0xFF);
     EXPECT_TRUE(logged("Invalid Equipment ID range"));
     EXPECT_TRUE(logged("Can't find prefix 0"));  // "1F" without its prefix
-    EXPECT_EQ(sim().countRequests({0x7D, 0x04}), 0);
+    const modemsim::Bytes msg = lastRequest({0x7D, 0x04});
+    ASSERT_EQ(msg.size(), 20u);
+    EXPECT_EQ(msg[2], 5);
+    EXPECT_EQ(msg[4], 7);
+    EXPECT_EQ(msg[16], 0x1F);
+    EXPECT_EQ(sim().countRequests({0x7D, 0x04}), 1);
     EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x0E, 0x00}), 1);
     EXPECT_EQ(sim().countRequests({0x27}), 0);  // raw NV writes are refused
     const modemsim::Bytes mask = lastRequest({0x82});

@@ -159,6 +159,39 @@ TEST_F(ReportTest, LogLinesOfEachKind) {
     EXPECT_TRUE(logged("cs_rplmn=310260(0),ps_rplmn=26201(0),FPLMN=,PDP_FPLMN=:"));
 }
 
+TEST_F(ReportTest, PlmnListLinesSettleAfterTwoSeconds) {
+    prv_veskd_update_plmn_list(1);  // the first update logs both list groups
+    EXPECT_TRUE(
+        logged("I vesk:plmn:HPLMN=Home Net|310260W,cs_rplmn=310260(0),ps_rplmn=26201(0),"
+               "FPLMN=,PDP_FPLMN=,OPLMN=,D_APPLMN=,S_APPLMN=:"));
+    syslogcap::clear();
+    prv_veskd_update_plmn_list(2);
+    EXPECT_FALSE(logged("I vesk:plmn:"));
+    prv_veskd_update_plmn_list(3);
+    EXPECT_TRUE(logged("I vesk:plmn:cs_rplmn=310260(0),ps_rplmn=26201(0),FPLMN=,PDP_FPLMN=:"));
+}
+
+TEST_F(ReportTest, NasSearchEndListsItsNetworksWhenDetailed) {
+    uint8_t payload[8 + 8 * 11] = {1, 1, 0, 0, 11};
+    gLogDebugMode = 1;
+    prv_event_log_nas_pre_camp(VESK_LEVENT_NAS_PLMN_SEARCH_END, sizeof payload, payload);
+    EXPECT_TRUE(logged("num_available_plmns=11,pplmns=invalid_num:"));
+    payload[4] = 1;
+    payload[8] = 0x13;
+    payload[9] = 0x00;
+    payload[10] = 0x62;
+    payload[11] = 0x05;
+    payload[12] = 9;
+    prv_event_log_nas_pre_camp(VESK_LEVENT_NAS_PLMN_SEARCH_END, 16, payload);
+    EXPECT_TRUE(logged("num_available_plmns=1,pplmns=310_260,0x5,9|:"));
+    // An entry the payload does not hold is not read.
+    prv_event_log_nas_pre_camp(VESK_LEVENT_NAS_PLMN_SEARCH_END, 12, payload);
+    EXPECT_TRUE(logged("num_available_plmns=1,pplmns=:"));
+    gLogDebugMode = 0;
+    prv_event_log_nas_pre_camp(7, sizeof payload, payload);
+    EXPECT_TRUE(logged("E vesk:levt_pre_camp_id:id=0x7:invalid levent id"));
+}
+
 TEST(ReportNames, EnumToStrEdges) {
     struct Case {
         int table, value;

@@ -97,6 +97,20 @@ TEST_F(VepktTest, ErrorResponsesAndLateAnswers) {
     EXPECT_EQ(vepkt_request(nullptr, 1, nullptr, 0), VEPKT_FAILED);
 }
 
+TEST_F(VepktTest, LateAnswerIsNotTakenForTheNextRequest) {
+    sim().on({0x4B, 0x00, 0x29, 0x00}, [](const modemsim::Bytes& req) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        modemsim::Bytes a(req.begin(), req.begin() + 4);
+        a.insert(a.end(), {0xAA, 0xAA});
+        return std::optional<modemsim::Bytes>(a);
+    });
+    sim().answerCommand(42, {0x42, 0x00});
+    uint16_t out = 0;
+    EXPECT_EQ(vepkt_request_vesk_0_16(41, &out), VEPKT_TIMEOUT);
+    EXPECT_EQ(vepkt_request_vesk_0_16(42, &out), VEPKT_OK);
+    EXPECT_EQ(out, 0x42);
+}
+
 TEST_F(VepktTest, ShortAndLongResponsesAgainstTheExpectedLength) {
     sim().answerCommand(40, {9, 8, 7, 6});
     uint8_t buf[3] = {0, 0, 0xAA};
