@@ -334,6 +334,14 @@ int processLine(const char* line) {
 
 }  // namespace
 
+namespace wanmodem {
+
+int processDebugConfigLine(const char* line) {
+    return processLine(line);
+}
+
+}  // namespace wanmodem
+
 extern "C" {
 
 int vesklib_parser_read_range(const char** position, uint32_t* start, uint32_t* end) {

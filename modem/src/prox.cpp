@@ -223,6 +223,10 @@ void* proxMonitor(void*) {
 
 namespace wanmodem {
 
+int proxConfigLine(const char* line) {
+    return applyConfigLine(line);
+}
+
 void proxOnKernelUevent(const char* message, size_t length) {
     const std::string header(message, strnlen(message, length));
     if (header.find("proximity") == std::string::npos) return;

@@ -9,6 +9,9 @@
 
 namespace wanmodem {
 
+// Runs one line of the debug configuration file; 4 for a bad or unknown command letter.
+int processDebugConfigLine(const char* line);
+
 // Configuration requests are tried this often (raw requests from the configuration file once).
 constexpr int kConfigAttempts = 3;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modem_fixture.h"
+#include "report_internal.h"
 #include "wanmodem/wabs.h"
 
 namespace {
@@ -204,6 +205,35 @@ TEST(ReportNames, EnumToStrEdges) {
         EXPECT_STREQ(vesk_module_enum_to_str(c.table, c.value), c.name)
             << c.table << "/" << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NeighbourTables, ColumnsCountsAndHiddenLabels) {
+    vesk_common_snapshot snap{};
+    char buf[4096] = {0};
+    wanmodem::Appender empty{buf, sizeof buf};
+    EXPECT_EQ(wanmodem::printNeighbourCells(empty, snap, 0), 0);
+    EXPECT_EQ(empty.pos, buf);  // no neighbours: nothing written
+    EXPECT_EQ(empty.space, sizeof buf);
+
+    snap.num_wcdma_nghbrs = 9;
+    for (int i = 0; i < 6; ++i) snap.wcdma_nghbrs[i] = {static_cast<uint16_t>(i), 10, -95, -7, 1};
+    snap.num_gsm_nghbrs = 1;
+    snap.gsm_nghbrs[0] = {20, 9, 5, -70, 321, 12, 0, 1, {0, 0}};
+    wanmodem::Appender out{buf, sizeof buf};
+    ASSERT_EQ(wanmodem::printNeighbourCells(out, snap, VESK_LOG_HIDE), 0);
+    const std::string text(buf);
+    EXPECT_NE(text.find("******** WCDMA neighbor cell (9) ********\n"), std::string::npos);
+    EXPECT_NE(text.find("      rssi:    -88    -88    -88    -88    -88    -88 \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        S3: 5       \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("        S3: 321     \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("      band: DCS1800 \n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bsic"), std::string::npos);
 }
 
 }  // namespace
