@@ -54,24 +54,6 @@ void closeAll(PktIo& s) {
     wanmodem::closeShared(s.sock_stop);
 }
 
-// Writes all bytes, completing short writes; false on an error.
-bool writeAll(int fd, const uint8_t* bytes, int32_t length) {
-    int32_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(fd, bytes + done, static_cast<size_t>(length - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<int32_t>(n);
-    }
-    return true;
-}
-
 bool configureTerminal(int fd) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
@@ -189,6 +171,28 @@ void* readerMain(void*) {
 
 }  // namespace
 
+namespace wanmodem {
+
+// Writes all bytes, completing short writes; false on an error.
+bool writeAll(int fd, const uint8_t* bytes, int32_t length) {
+    int32_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, bytes + done, static_cast<size_t>(length - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<int32_t>(n);
+    }
+    return true;
+}
+
+}  // namespace wanmodem
+
 extern "C" {
 
 int pktio_init(const char* device_path, pktio_packet_handler handler, void* arg) {
@@ -242,7 +246,7 @@ int pktio_send_packet(const uint8_t* packet, int32_t length) {
 
 int pktio_send_raw_packet(const uint8_t* bytes, int32_t length) {
     const int fd = io().fd.load();
-    if (!bytes || length < 0 || fd < 0 || !writeAll(fd, bytes, length)) {
+    if (!bytes || length < 0 || fd < 0 || !wanmodem::writeAll(fd, bytes, length)) {
         const int err = fd < 0 ? EBADF : errno;
         VLOG_E("E vlib:write:errno=%d (%s):error writing\n", err, strerror(err));
         return 1;

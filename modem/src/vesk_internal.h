@@ -59,6 +59,9 @@ struct PaddedAnswer {
     }
 };
 
+// Writes all bytes, completing short writes (a signal can cut a write short); false on an error.
+bool writeAll(int fd, const uint8_t* bytes, int32_t length);
+
 // Closes a descriptor shared between threads once, leaving -1 behind.
 inline void closeShared(std::atomic<int>& fd) {
     const int old = fd.exchange(-1);

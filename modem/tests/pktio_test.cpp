@@ -2,7 +2,9 @@
 // overlong frames, the extra flag after whole 64-byte frames, and the device going away.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "modem_sim.h"
 #include "syslogcap.h"
+#include "vesk_internal.h"
 #include "wanmodem/pktio.h"
 
 namespace {
@@ -136,6 +139,40 @@ TEST_F(PktioTest, DeviceGoneEndsTheReaderOnce) {
     EXPECT_EQ(pktio_send_raw_packet(&byte, 1), 1);  // the descriptor is closed
     pktio_shutdown();
     EXPECT_EQ(gShutdowns.load(), 1);
+}
+
+void noteSignal(int) {}
+
+TEST(PktioWrites, ShortWritesAreCompleted) {
+    // A signal that arrives while a large write blocks cuts it short; the rest must follow.
+    struct sigaction sa {};
+    sa.sa_handler = noteSignal;  // no SA_RESTART
+    struct sigaction old {};
+    sigaction(SIGUSR1, &sa, &old);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<uint8_t> data(4 << 20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread writer([&] {
+        ok = wanmodem::writeAll(fds[1], data.data(), static_cast<int32_t>(data.size()));
+        done = true;
+    });
+    std::vector<uint8_t> got;
+    uint8_t buf[4096];
+    while (got.size() < data.size()) {
+        if (!done) pthread_kill(writer.native_handle(), SIGUSR1);
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    writer.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(got == data);
+    close(fds[0]);
+    close(fds[1]);
+    sigaction(SIGUSR1, &old, nullptr);
 }
 
 }  // namespace

@@ -139,6 +139,22 @@ TEST_F(VepktTest, EventReportIsSplitIntoEvents) {
     EXPECT_EQ(seen[2].id, 0xC05);
 }
 
+TEST_F(VepktTest, EventSlotsCarryPayloadsUpToTheirCap) {
+    vepkt_set_default_event_callback(record);
+    modemsim::Bytes events = {0x20, 0xEC, 0, 0, 32};  // 0xC20, length byte 32
+    for (int i = 0; i < 32; ++i) events.push_back(static_cast<uint8_t>(i));
+    events.insert(events.end(), {0x21, 0xEC, 0, 0, 33});  // 33 bytes do not fit a slot
+    for (int i = 0; i < 33; ++i) events.push_back(static_cast<uint8_t>(i));
+    sim().sendEvents(events);
+    const std::vector<Seen> seen = waitSeen(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(waitSeen(1).size(), 1u);
+    EXPECT_EQ(seen[0].id, 0xC20);
+    ASSERT_EQ(seen[0].payload.size(), 32u);
+    EXPECT_EQ(seen[0].payload[31], 31);
+    EXPECT_TRUE(logged("event payload too long for a slot"));
+}
+
 TEST_F(VepktTest, MalformedEventsAndLogsAreDropped) {
     vepkt_set_default_event_callback(record);
     vepkt_set_default_log_callback(record);

@@ -127,6 +127,11 @@ TEST_F(WabsTest, OpenQueriesAndClose) {
 
 TEST_F(WabsTest, ModuleTimeOffsets) {
     ASSERT_EQ(wabs_open(), WABS_OK);
+    // Summer time in the local zone: the C library decides it from the date.
+    const char* old_tz = getenv("TZ");
+    const std::string saved_tz = old_tz ? old_tz : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
     struct Case {
         int32_t quarters;
         int offset;
@@ -142,13 +147,12 @@ TEST_F(WabsTest, ModuleTimeOffsets) {
         int offset = 1;
         ASSERT_EQ(wabs_get_module_time(&seconds, &offset), WABS_OK);
         EXPECT_EQ(offset, c.offset);
-        tm expected{};
-        expected.tm_year = 126;
-        expected.tm_mon = 6;
-        expected.tm_mday = 1;
-        expected.tm_hour = 12;
-        expected.tm_isdst = -1;
-        EXPECT_EQ(seconds, static_cast<int64_t>(mktime(&expected)));
+        tm utc{};
+        utc.tm_year = 126;
+        utc.tm_mon = 6;
+        utc.tm_mday = 1;
+        utc.tm_hour = 10;  // 12:00 in Berlin in July is 10:00 UTC
+        EXPECT_EQ(seconds, static_cast<int64_t>(timegm(&utc)));
     }
     {
         std::lock_guard lock(sim_->stateMutex());
@@ -157,6 +161,22 @@ TEST_F(WabsTest, ModuleTimeOffsets) {
     int64_t seconds = 0;
     int offset = 0;
     EXPECT_EQ(wabs_get_module_time(&seconds, &offset), WABS_NO_NETWORK_TIME);
+    if (old_tz) {
+        setenv("TZ", saved_tz.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST_F(WabsTest, PppCountersBeyondFourGigabytes) {
+    fs::create_directories(root_ / "proc/net");
+    std::ofstream(root_ / "proc/net/dev")
+        << "Inter-|   Receive |  Transmit\n face |bytes packets\n"
+        << "  ppp0: 5000000000 10 0 0 0 0 0 0 6000000000 20 0 0 0 0 0 0\n";
+    ASSERT_EQ(wabs_open(), WABS_OK);
+    vesk_module_get_log_string(nullptr, nullptr, VESK_LOG_KIND8);
+    EXPECT_TRUE(loggedText("rx_bytes=5000000000,tx_bytes=6000000000,"));
 }
 
 TEST_F(WabsTest, FailedOpenUnwindsEverything) {
