@@ -108,7 +108,7 @@ bool snapshotOf(vesk_snapshot& snap) {
 }
 
 // 2 unchanged, 0 changed (and recorded). Mutex held.
-int fcCauseChanged(LogState& s) {
+int prv_fc_cause_changed(LogState& s) {
     auto snap = std::make_unique<vesk_snapshot>();
     if (!snapshotOf(*snap)) return 0;
     const vesk_common_snapshot& c = snap->common;
@@ -132,7 +132,7 @@ RejectRecord rejectRecordOf(const vesk_common_snapshot& c) {
     return r;
 }
 
-int rejectCausesChanged(LogState& s) {
+int prv_reject_causes_changed(LogState& s) {
     auto snap = std::make_unique<vesk_snapshot>();
     if (!snapshotOf(*snap)) return 0;
     const RejectRecord now = rejectRecordOf(snap->common);
@@ -185,11 +185,11 @@ void applyTrigger(LogState& s, int t, uint32_t& next) {
             } else if (t == 5 || t == 10 || t == 12) {
                 print(s, kStPreAttach, VESK_LOG_KIND4, t, next);
             } else if (t == 7 || t == 9) {
-                if (!gLogDebugMode && rejectCausesChanged(s) == 0) {
+                if (!gLogDebugMode && prv_reject_causes_changed(s) == 0) {
                     print(s, kStPreAttach, VESK_LOG_KIND4, t, next);
                 }
             } else if (t == 8) {
-                if (!gLogDebugMode && fcCauseChanged(s) == 0) {
+                if (!gLogDebugMode && prv_fc_cause_changed(s) == 0) {
                     print(s, kStPreAttach, VESK_LOG_KIND4, t, next);
                 }
             } else if (t == 11) {
@@ -207,13 +207,13 @@ void applyTrigger(LogState& s, int t, uint32_t& next) {
                 clearBits(s, kFcValid);
                 print(s, kStPreAttach, VESK_LOG_KIND4, t, next);
             } else if (t == 7) {
-                rejectCausesChanged(s);
+                prv_reject_causes_changed(s);
                 clearBits(s, kFcValid);
                 print(s, kStPreAttach, VESK_LOG_KIND4, t, next);
             } else if (t == 8) {
-                if (fcCauseChanged(s) == 0) print(s, kStAttached, VESK_LOG_KIND8, t, next);
+                if (prv_fc_cause_changed(s) == 0) print(s, kStAttached, VESK_LOG_KIND8, t, next);
             } else if (t == 9) {
-                rejectCausesChanged(s);
+                prv_reject_causes_changed(s);
             } else if (t == 11) {
                 clearBits(s, kFcValid | kRejValid);
                 print(s, kStAttached, VESK_LOG_KIND8, t, next);
@@ -232,7 +232,7 @@ bool hasFilledDigit(const char* text) {
 }
 
 // 0 when the initial state is known (a trigger was sent), 4 to try again.
-int initialState() {
+int prv_get_logging_initial_state() {
     auto snap = std::make_unique<vesk_snapshot>();
     if (!snapshotOf(*snap)) {
         VMOD_D(kModGeneralBit, kLogModule,
@@ -260,7 +260,7 @@ void pauseForRetry(LogState& s) {
     pthread_mutex_unlock(&s.mutex);
 }
 
-void* loggingThread(void*) {
+void* prv_logging_thread(void*) {
     LogState& s = ls();
     VMOD_D(kModGeneralBit, kLogModule, "D vesk:logging - print thread started");
     uint32_t state = kStInvalid;
@@ -268,7 +268,7 @@ void* loggingThread(void*) {
     for (;;) {
         if (state == kStInvalid) {
             // Retries until a snapshot can be read; a stop ends the retries.
-            while (!s.stopping && initialState() != 0) pauseForRetry(s);
+            while (!s.stopping && prv_get_logging_initial_state() != 0) pauseForRetry(s);
         } else {
             vesk_module_get_log_string(nullptr, nullptr, mask);
             if (frequency == kPrintOnce) frequency = kPrintNoMore;
@@ -394,7 +394,7 @@ void prv_veskd_start_logging_thread(void) {
     s.state = kStInvalid;
     s.stopping = false;
     pthread_mutex_unlock(&s.mutex);
-    const int rc = pthread_create(&s.thread, nullptr, loggingThread, nullptr);
+    const int rc = pthread_create(&s.thread, nullptr, prv_logging_thread, nullptr);
     if (rc != 0) {
         VMOD_E("E vesk:logging_thread:status=%d:can't start logging_thread", rc);
     } else {

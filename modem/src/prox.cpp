@@ -96,7 +96,7 @@ int applyConfigLine(const char* line) {
         VMOD_E("E proxlib:config file::invalid register name (%s) in config file", name);
         return 2;
     }
-    return wanmodem::proxWriteReg(name, value);
+    return prox_write_reg(name, value);
 }
 
 int readConfig() {
@@ -137,7 +137,7 @@ bool startUpUntilSettled() {
             VMOD_W("W proxlib:config file:rc=%d:proxlib will proceed with default values", rc);
             return true;
         }
-        if (rc != 4 || wanmodem::proxHwReset() != 0) return false;
+        if (rc != 4 || prox_hw_reset() != 0) return false;
     }
 }
 
@@ -165,7 +165,7 @@ void receiveUevent(int fd) {
     wanmodem::proxOnKernelUevent(buf, static_cast<size_t>(n));
 }
 
-void* proxMonitor(void*) {
+void* prox_monitor(void*) {
     ProxState& s = px();
     if (!startUpUntilSettled()) return errorExit(), nullptr;
     for (;;) {
@@ -205,9 +205,9 @@ void* proxMonitor(void*) {
         }
         if (n == 0) {
             uint16_t fw = 0;
-            const int rc = wanmodem::proxReadReg("fwver", &fw);
+            const int rc = prox_read_reg("fwver", &fw);
             if (rc == 4) {
-                if (wanmodem::proxHwReset() != 0 || !startUpUntilSettled()) {
+                if (prox_hw_reset() != 0 || !startUpUntilSettled()) {
                     return errorExit(), nullptr;
                 }
             } else if (rc != 0) {
@@ -231,7 +231,7 @@ void proxOnKernelUevent(const char* message, size_t length) {
     const std::string header(message, strnlen(message, length));
     if (header.find("proximity") == std::string::npos) return;
     uint16_t state = 0;
-    if (proxReadReg("proxstate", &state) != 0) return;
+    if (prox_read_reg("proxstate", &state) != 0) return;
     if (state > 1) VMOD_I("I proxlib:proxlib::incorrect prox state: 0x%x", state);
     const char* power = state == 0 ? "HIGH" : "LOW";
     if (px().do_not_lower) {
@@ -247,7 +247,11 @@ void proxOnKernelUevent(const char* message, size_t length) {
     }
 }
 
-int proxWriteReg(const char* name, uint16_t value) {
+}  // namespace wanmodem
+
+extern "C" {
+
+int prox_write_reg(const char* name, uint16_t value) {
     const std::string path = regPath(name);
     const int fd = open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
@@ -267,7 +271,7 @@ int proxWriteReg(const char* name, uint16_t value) {
     return rc;
 }
 
-int proxReadReg(const char* name, uint16_t* value) {
+int prox_read_reg(const char* name, uint16_t* value) {
     const std::string path = regPath(name);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -290,7 +294,7 @@ int proxReadReg(const char* name, uint16_t* value) {
     return 0;
 }
 
-int proxHwReset() {
+int prox_hw_reset(void) {
     VMOD_I("I proxlib:proxlib::performing hardware reset");
     const std::string path = regPath("reset");
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -304,16 +308,12 @@ int proxHwReset() {
     return ok ? 0 : 3;
 }
 
-}  // namespace wanmodem
-
-extern "C" {
-
 int prox_change_pwr_mode(int high) {
     uint16_t reg = 0;
-    int rc = wanmodem::proxReadReg("wdtcon", &reg);
+    int rc = prox_read_reg("wdtcon", &reg);
     if (rc == 0) {
         reg = static_cast<uint16_t>(high ? (reg | 1) : (reg & ~1u));
-        rc = wanmodem::proxWriteReg("wdtcon", reg);
+        rc = prox_write_reg("wdtcon", reg);
     }
     if (rc == 0) {
         VMOD_D(wanmodem::kModGeneralBit, kProxModule, "D proxlib:new prox pwr mode: %s",
@@ -353,7 +353,7 @@ int prox_open(const char* sensor_dir, const char* config_path) {
     }
     s.sock0 = pair[0];
     s.sock1 = pair[1];
-    const int rc = pthread_create(&s.thread, nullptr, proxMonitor, nullptr);
+    const int rc = pthread_create(&s.thread, nullptr, prox_monitor, nullptr);
     if (rc != 0) {
         VMOD_E("E proxlib:pthread:status=%d:can't create thread", rc);
         closeAllSockets();

@@ -12,8 +12,4 @@ void proxOnKernelUevent(const char* message, size_t length);
 // Applies one line of the limiter's configuration file (0 applied, 1 disabled, 2 bad line).
 int proxConfigLine(const char* line);
 
-int proxWriteReg(const char* name, uint16_t value);
-int proxReadReg(const char* name, uint16_t* value);
-int proxHwReset();
-
 }  // namespace wanmodem

@@ -49,11 +49,6 @@ const uint8_t* part(const Gathered& g) {
     return g.snap.rat_part;
 }
 
-int diagVersion() {
-    vesk_modem_info info;
-    return vesk_get_modem_info(&info) == VESK_OK ? info.diag_version : -1;
-}
-
 void staticLine(uint32_t flags) {
     ReportState& s = reportState();
     if (s.static_done) return;
@@ -220,7 +215,7 @@ void gsmPage(Appender& out, const uint8_t* p, bool hide) {
         partU16(p, 32), partU16(p, 34), partU16(p, 36), partU16(p, 38), partU16(p, 40),
         partU16(p, 42), partU16(p, 44), partU16(p, 46), partU16(p, 48), partU16(p, 50),
         partU16(p, 52), partU16(p, 54));
-    if (diagVersion() > 104) {
+    if (prv_get_diag_version() > 104) {
         out.add(
             "mac_mode:     %-6d   mac_xfr_state: %-6d\nmac_null_fsm: %-6d   mac_idle_fsm:  "
             "%-6d\nrlc_dl_rx:    %-6d   rlc_ul_tx:     %-6d\nrlc_ul_retx: %-6d\n",
@@ -301,7 +296,7 @@ void wcdmaRatLine(const uint8_t* w) {
         ",Total_ACKS=%d,Total_NACKS=%d,Total_ACK_AND_NACKS=%d,HS_OPS_START=%d,HS_OPS_STOP=%d,"
         "HS_OPS_RECONFIG=%d,",
         acks, nacks, acks + nacks, w[24], w[26], w[25]);
-    if (diagVersion() >= 106) {
+    if (prv_get_diag_version() >= 106) {
         out.add(
             "Num_rbs=%d,DL_rb_rate=%d,UL_rb_rate=%d,rx_pdu_bytes=%d,rx_data_pdu_cnt=%d,"
             "rx_err_pdu_cnt=%d,rx_nak_pdu_cnt=%d,rlc_reset_cnt=%d,tx_pdu_bytes=%d,tx_pdu_cnt=%d,"
@@ -341,7 +336,7 @@ void gsmRatLine(const uint8_t* p, bool hide) {
     for (int i = 0; i < 9; ++i) {
         if (const uint32_t v = partU16(p, 38 + 2 * i)) out.add("%d;%d|", i + 1, v);
     }
-    if (diagVersion() > 104) {
+    if (prv_get_diag_version() > 104) {
         out.add(
             ",mac_mode=%d,mac_null_fsm=%d,mac_idle_fsm=%d,mac_xfr_state=%d,rlc_dl_rx=%d,"
             "rlc_ul_tx=%d,rlc_ul_retx=%d",
@@ -460,6 +455,41 @@ void logLines(uint32_t kind, Gathered& g) {
 }  // namespace wanmodem
 
 extern "C" {
+
+int prv_get_diag_version(void) {
+    vesk_modem_info info;
+    return vesk_get_modem_info(&info) == VESK_OK ? info.diag_version : -1;
+}
+
+int prv_print_neighbor_cells(char** position, int* space, const vesk_common_snapshot* snapshot,
+                             uint32_t flags) {
+    if (!position || !*position || !space || !snapshot || *space <= 0) return VESK_BAD_PARAM;
+    wanmodem::Appender out{*position, static_cast<size_t>(*space)};
+    const int rc = wanmodem::printNeighbourCells(out, *snapshot, flags);
+    *position = out.pos;
+    *space = static_cast<int>(out.space);
+    return rc;
+}
+
+int prv_veskd_plmn_info_string(char** report_position, int* report_space, char** line_position,
+                               int* line_space, uint32_t flags, uint32_t list_mask) {
+    auto appenderOf = [](char** pos, int* space) {
+        return wanmodem::Appender{pos ? *pos : nullptr,
+                                  space && *space > 0 ? static_cast<size_t>(*space) : 0};
+    };
+    wanmodem::Appender report = appenderOf(report_position, report_space);
+    wanmodem::Appender line = appenderOf(line_position, line_space);
+    const int rc = wanmodem::plmnInfoString(&report, &line, flags, list_mask);
+    if (report_position && report_space) {
+        *report_position = report.pos;
+        *report_space = static_cast<int>(report.space);
+    }
+    if (line_position && line_space) {
+        *line_position = line.pos;
+        *line_space = static_cast<int>(line.space);
+    }
+    return rc;
+}
 
 int vesk_module_get_log_string(char* buffer, int* size, uint32_t flags) {
     using namespace wanmodem;

@@ -126,7 +126,7 @@ const Table& pdpForbiddenTable() {
 
 #undef TABLE
 
-const char* lookup(const Table* t, int value) {
+const char* prv_enum_lookup(const Table* t, int value) {
     if (!t) return "N/A";
     if (value >= 0 && static_cast<size_t>(value) < t->count && t->pairs[value].value == value) {
         return t->pairs[value].name;
@@ -157,10 +157,10 @@ void Appender::add(const char* format, ...) {
 }
 
 const char* enumName(int table, int value) {
-    if (table == kTabSrvRejStatus) return lookup(&srvRejTable(), value);
-    if (table == kTabPdpForbidden) return lookup(&pdpForbiddenTable(), value);
-    if (table < 0 || table > 23) return lookup(nullptr, value);
-    return lookup(&tableAt(table), value);
+    if (table == kTabSrvRejStatus) return prv_enum_lookup(&srvRejTable(), value);
+    if (table == kTabPdpForbidden) return prv_enum_lookup(&pdpForbiddenTable(), value);
+    if (table < 0 || table > 23) return prv_enum_lookup(nullptr, value);
+    return prv_enum_lookup(&tableAt(table), value);
 }
 
 int32_t partI16(const uint8_t* p, size_t at) {

@@ -263,7 +263,7 @@ int copyIdentity(char* buffer, int size, int minimum, const char* text) {
     return WABS_OK;
 }
 
-void reportMccChange(const char* mcc) {
+void prv_report_mcc_change(const char* mcc) {
     const std::string path = qzDevicePath(kMccFile);
     char previous[4] = {0};
     bool write_it = false;
@@ -539,7 +539,7 @@ int wabs_get_mcc_mnc(int* mcc, int* mnc) {
     const char* smnc = snap->common.mnc;
     if (!missingCode(smcc)) {
         if (strcmp(smcc, m.serving_mcc) != 0) {
-            reportMccChange(smcc);
+            prv_report_mcc_change(smcc);
             snprintf(m.serving_mcc, sizeof m.serving_mcc, "%s", smcc);
         }
         *mcc = atoi(smcc);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "modem_fixture.h"
-#include "report_internal.h"
 #include "wanmodem/wabs.h"
 
 namespace {
@@ -214,17 +213,19 @@ namespace {
 TEST(NeighbourTables, ColumnsCountsAndHiddenLabels) {
     vesk_common_snapshot snap{};
     char buf[4096] = {0};
-    wanmodem::Appender empty{buf, sizeof buf};
-    EXPECT_EQ(wanmodem::printNeighbourCells(empty, snap, 0), 0);
-    EXPECT_EQ(empty.pos, buf);  // no neighbours: nothing written
-    EXPECT_EQ(empty.space, sizeof buf);
+    char* pos = buf;
+    int space = sizeof buf;
+    EXPECT_EQ(prv_print_neighbor_cells(&pos, &space, &snap, 0), 0);
+    EXPECT_EQ(pos, buf);  // no neighbours: nothing written
+    EXPECT_EQ(space, static_cast<int>(sizeof buf));
+    EXPECT_EQ(prv_print_neighbor_cells(&pos, &space, nullptr, 0), VESK_BAD_PARAM);
 
     snap.num_wcdma_nghbrs = 9;
     for (int i = 0; i < 6; ++i) snap.wcdma_nghbrs[i] = {static_cast<uint16_t>(i), 10, -95, -7, 1};
     snap.num_gsm_nghbrs = 1;
     snap.gsm_nghbrs[0] = {20, 9, 5, -70, 321, 12, 0, 1, {0, 0}};
-    wanmodem::Appender out{buf, sizeof buf};
-    ASSERT_EQ(wanmodem::printNeighbourCells(out, snap, VESK_LOG_HIDE), 0);
+    ASSERT_EQ(prv_print_neighbor_cells(&pos, &space, &snap, VESK_LOG_HIDE), 0);
+    EXPECT_EQ(space, static_cast<int>(sizeof buf) - static_cast<int>(pos - buf));
     const std::string text(buf);
     EXPECT_NE(text.find("******** WCDMA neighbor cell (9) ********\n"), std::string::npos);
     EXPECT_NE(text.find("      rssi:    -88    -88    -88    -88    -88    -88 \n"),

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "wanmodem/vesk.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -70,6 +72,15 @@ enum {
 int vesk_module_get_log_string(char* buffer, int* size, uint32_t flags);
 const char* vesk_module_enum_to_str(int table, int value);
 void vesk_module_update_ppp(int64_t* tx_rate, int64_t* rx_rate);
+/* The diagnostic version of the modem information, or -1 when it cannot be read. */
+int prv_get_diag_version(void);
+/* Append at *position with *space left and update both; 6 for a missing or empty position. */
+int prv_print_neighbor_cells(char** position, int* space, const vesk_common_snapshot* snapshot,
+                             uint32_t flags);
+/* Appends the PLMN report section or page (flags 0x20/0x40) and the line fields (0x02-0x10);
+ * the fetch status when the SIM's lists cannot be read. */
+int prv_veskd_plmn_info_string(char** report_position, int* report_space, char** line_position,
+                               int* line_space, uint32_t flags, uint32_t list_mask);
 
 /* Logging state machine. */
 void prv_veskd_log_init(void);
@@ -84,6 +95,11 @@ void prv_event_log_nas_pre_attach(uint16_t id, uint16_t length, void* payload);
 int prox_open(const char* sensor_dir, const char* config_path);
 void prox_close(void);
 int prox_change_pwr_mode(int high);
+/* Sensor registers under the sensor directory: 0, 3 when the entry cannot be opened, 4 when it
+ * cannot be written or read after four attempts. */
+int prox_write_reg(const char* name, uint16_t value);
+int prox_read_reg(const char* name, uint16_t* value);
+int prox_hw_reset(void);
 
 #ifdef __cplusplus
 }
