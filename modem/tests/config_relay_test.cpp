@@ -212,6 +212,19 @@ TEST_F(RelayTest, ToolFramesGoWholeAndModemBytesComeBack) {
     EXPECT_EQ(vesk_close(), 0);  // stops the relay and closes its port
     EXPECT_EQ(relay_stop(), 0);
     ASSERT_EQ(vesk_open(sim().path().c_str()), VESK_OK);
+    if (geteuid() != 0) return;
+    // A relay port named in the configuration file ends the file's processing there.
+    const fs::path conf =
+        fs::temp_directory_path() / ("wanmodem_relay_" + std::to_string(getpid()));
+    std::ofstream(conf) << "F " << tool.path << "\nE 0xC00-0xC08\n";
+    sim().clearRequests();
+    EXPECT_EQ(vesk_set_debug_config_file(conf.c_str()), 0);
+    fs::remove(conf);
+    EXPECT_TRUE(logged("Starting Serial Relay"));
+    EXPECT_EQ(sim().countRequests({0x82}), 0);
+    EXPECT_EQ(vesk_close(), 0);
+    EXPECT_EQ(relay_stop(), 0);
+    ASSERT_EQ(vesk_open(sim().path().c_str()), VESK_OK);
 }
 
 }  // namespace

@@ -192,6 +192,35 @@ TEST_F(ReportTest, NasSearchEndListsItsNetworksWhenDetailed) {
     EXPECT_TRUE(logged("E vesk:levt_pre_camp_id:id=0x7:invalid levent id"));
 }
 
+TEST_F(ReportTest, GsmStatisticsPageAndLines) {
+    modemsim::Bytes common = wcdmaCommon();
+    common[41] = 0;     // GSM
+    common[44] = 9;     // DCS1800
+    common[46] = 0x22;  // GSM cell id 0x1122
+    common[47] = 0x11;
+    sim().answerCommand(8, common);
+    modemsim::Bytes g(72, 0);
+    g[0] = 0xB5;  // RSSI -75
+    g[1] = 0xFF;
+    g[2] = 33;  // BSIC
+    g[4] = 20;  // C2
+    g[8] = 10;  // C1
+    g[24] = 1;  // EGPRS capable
+    g[30] = 5;  // CS1 blocks
+    g[40] = 6;  // MCS2 blocks
+    sim().answerCommand(10, g);
+    const std::string p = report(VESK_LOG_PAGES);
+    for (const char* l : {"S3 / rssi:  33 / -75\n", "Serving Cell c1 / c2:      20 / 10\n",
+                          "CS1:  5     CS2:  0", "MCS1: 0     MCS2: 6", "mac_mode:     0"}) {
+        EXPECT_NE(p.find(l), std::string::npos) << l << "\n" << p;
+    }
+    vesk_module_get_log_string(nullptr, nullptr, VESK_LOG_KIND8);
+    EXPECT_TRUE(logged("I vesk:diagg:S3=33,SC_rssi=-75,SC_c2=20,SC_c1=10,"));
+    EXPECT_TRUE(logged("CS=1;5|,MCS=2;6|,mac_mode=0,"));
+    EXPECT_TRUE(logged("C3=4386,"));
+    EXPECT_TRUE(logged("RAT=GSM,MCCMNC=310/260,ARFCN=0,Band=DCS1800,"));
+}
+
 TEST(ReportNames, EnumToStrEdges) {
     struct Case {
         int table, value;

@@ -215,6 +215,20 @@ TEST_F(WabsTest, LoggingFollowsCampAttachAndChange) {
     EXPECT_TRUE(loggedText("E vesk:cleanup:logging:ops=thread join returned :success"));
 }
 
+TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
+    std::ofstream(root_ / "var/local/wan/debug/ENABLE_DETAILED_LOGGING") << "";
+    ASSERT_EQ(wabs_open(), WABS_OK);
+    EXPECT_EQ(gLogDebugMode, 1);
+    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs="));
+    syslogcap::clear();
+    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));  // once a second
+    // The stop wakes the thread out of its one-second sleep.
+    const auto start = std::chrono::steady_clock::now();
+    wabs_close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    gLogDebugMode = 0;
+}
+
 class ProxTest : public modemtest::ModemTest {
   protected:
     void SetUp() override {
