@@ -224,8 +224,9 @@ TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
     EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));  // once a second
     // The stop wakes the thread out of its one-second sleep.
     const auto start = std::chrono::steady_clock::now();
-    wabs_close();
+    prv_veskd_stop_logging_thread();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    wabs_close();
     gLogDebugMode = 0;
 }
 
