@@ -65,7 +65,8 @@ TEST_F(PublisherTest, SequenceNumbersAcrossSessions) {
         const Json::Value& d = e["data"];
         std::string version = d["app_session"]["payload"]["app_version"].asString();
         numbers[version].push_back(d["reading_session"]["sequence_number"].asInt64());
-        for (const Json::Value& r : d["records"]) numbers[version].push_back(r["sequence_number"].asInt64());
+        for (const Json::Value& r : d["records"])
+            numbers[version].push_back(r["sequence_number"].asInt64());
         EXPECT_EQ(d["app_session"]["sequence_number"].asInt64(), 1);
     }
     EXPECT_EQ(numbers["1.0"], (std::vector<int64_t>{2, 3, 4}));
@@ -95,8 +96,13 @@ TEST_F(PublisherTest, TheHostsFirstSessionTakesTheDefaultSessionsPlace) {
     EXPECT_NE(currentAppSessionId, defaultId);
     EXPECT_EQ(currentReadingSessionId, 0);
     SqlFile sql(dir_.file("c.db"));
-    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM app_sessions WHERE session LIKE '%\"is_complete\":true%'"), 1);
-    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM reading_sessions WHERE session LIKE '%\"is_complete\":true%'"), 1);
+    EXPECT_EQ(
+        sql.count("SELECT COUNT(*) FROM app_sessions WHERE session LIKE '%\"is_complete\":true%'"),
+        1);
+    EXPECT_EQ(
+        sql.count(
+            "SELECT COUNT(*) FROM reading_sessions WHERE session LIKE '%\"is_complete\":true%'"),
+        1);
     Json::Value body = parseBody(publisher->GetPayload());
     ASSERT_EQ(body["events"].size(), 1u);
     EXPECT_EQ(body["events"][0]["data"]["app_session"]["payload"]["os_version"].asString(), "7");
@@ -192,7 +198,8 @@ TEST_F(PublisherTest, StreamNamesByFamilyAndStage) {
         {Beta, false, "com.quorin.ferl.PruvetDozoRodedir.Beta.fm"},
     };
     for (auto [family, debug, name] : table)
-        EXPECT_EQ(make(std::make_shared<MemoryCache>(10), 0, family)->GetTarvoEndpoint(debug), name);
+        EXPECT_EQ(make(std::make_shared<MemoryCache>(10), 0, family)->GetTarvoEndpoint(debug),
+                  name);
 }
 
 TEST(PublisherBuilder, ClampsAndDefaults) {
