@@ -62,20 +62,27 @@ void BM_EmitRecordInline(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitRecordInline)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+// kInserts records of one app session, and an empty cache file for them at `path`.
+std::vector<std::shared_ptr<Record>> freshInserts(const std::string& path) {
+    std::filesystem::remove(path);
+    SQLiteCache cache(path, 100000000);
+    auto app = std::make_shared<AppSession>(AppSession::Builder().build());
+    app->setInstanceId(cache.putAppSession(app));
+    DozoRodedirHttpSDKInterface sdk;
+    auto payload = samplePayload(sdk).build();
+    std::vector<std::shared_ptr<Record>> records;
+    for (int i = 0; i < kInserts; ++i)
+        records.push_back(std::make_shared<Record>(app, nullptr, *payload, i + 2));
+    return records;
+}
+
 // kInserts records through putRecord, each in its own transaction.
 void BM_PutRecordRate(benchmark::State& state) {
     std::string root = scratchDir();
-    auto app = std::make_shared<AppSession>(AppSession::Builder().build());
-    DozoRodedirHttpSDKInterface sdk;
-    auto payload = samplePayload(sdk).build();
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(root + "/fmcache.db");
+        auto records = freshInserts(root + "/fmcache.db");
         SQLiteCache cache(root + "/fmcache.db", 100000000);
-        app->setInstanceId(cache.putAppSession(app));
-        std::vector<std::shared_ptr<Record>> records;
-        for (int i = 0; i < kInserts; ++i)
-            records.push_back(std::make_shared<Record>(app, nullptr, *payload, i + 2));
         state.ResumeTiming();
         for (auto& r : records) cache.putRecord(r);
     }
@@ -87,16 +94,11 @@ BENCHMARK(BM_PutRecordRate)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 // The same inserts as SQL text to one run of the sqlite3 shell.
 void BM_SqliteShellInsertRate(benchmark::State& state) {
     std::string root = scratchDir();
-    auto app = std::make_shared<AppSession>(AppSession::Builder().build());
-    DozoRodedirHttpSDKInterface sdk;
-    auto payload = samplePayload(sdk).build();
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(root + "/shell.db");
-        { SQLiteCache cache(root + "/shell.db", 100000000); }
         std::string script;
-        for (int i = 0; i < kInserts; ++i) {
-            Record r(app, nullptr, *payload, i + 2);
+        for (const auto& record : freshInserts(root + "/shell.db")) {
+            const Record& r = *record;
             script +=
                 "INSERT INTO records(schema_name, schema_version, app_session_id, "
                 "reading_session_id, encoded_size, sequence_number, created_timestamp, "

@@ -106,6 +106,10 @@ class SQLiteCache : public DozoRodedirCache {
     int64_t putSession(std::string table, PutSessionBindings* bindings);
     void replaceSession(std::string table, ReplaceSessionBindings* bindings);
     void removeRows(std::string table, std::vector<int64_t>* ids);
+    template <typename SessionT>
+    int64_t putSessionOf(const char* table, const std::shared_ptr<SessionT>& session);
+    template <typename SessionT>
+    void replaceSessionOf(const char* table, const std::shared_ptr<SessionT>& session);
 
     uint32_t maximumSize_;
     std::mutex mutex_;

@@ -304,34 +304,37 @@ void SQLiteCache::replaceSession(std::string table, ReplaceSessionBindings* bind
                        bindReplaceSession, bindings);
 }
 
-int64_t SQLiteCache::putAppSession(std::shared_ptr<AppSession> session) {
+template <typename SessionT>
+int64_t SQLiteCache::putSessionOf(const char* table, const std::shared_ptr<SessionT>& session) {
     if (!session) return 0;
-    PutSessionBindings b{kAppSessionsTable, session->toJsonString(), session->getEncodedSize()};
+    PutSessionBindings b{table, session->toJsonString(), session->getEncodedSize()};
     std::lock_guard lock(mutex_);
-    return putSession(kAppSessionsTable, &b);
+    return putSession(table, &b);
+}
+
+template <typename SessionT>
+void SQLiteCache::replaceSessionOf(const char* table, const std::shared_ptr<SessionT>& session) {
+    if (!session) return;
+    ReplaceSessionBindings b{table, session->getInstanceId(), session->toJsonString(),
+                             session->getEncodedSize()};
+    std::lock_guard lock(mutex_);
+    replaceSession(table, &b);
+}
+
+int64_t SQLiteCache::putAppSession(std::shared_ptr<AppSession> session) {
+    return putSessionOf(kAppSessionsTable, session);
 }
 
 void SQLiteCache::replaceAppSession(std::shared_ptr<AppSession> session) {
-    if (!session) return;
-    ReplaceSessionBindings b{kAppSessionsTable, session->getInstanceId(), session->toJsonString(),
-                             session->getEncodedSize()};
-    std::lock_guard lock(mutex_);
-    replaceSession(kAppSessionsTable, &b);
+    replaceSessionOf(kAppSessionsTable, session);
 }
 
 int64_t SQLiteCache::putReadingSession(std::shared_ptr<ReadingSession> session) {
-    if (!session) return 0;
-    PutSessionBindings b{kReadingSessionsTable, session->toJsonString(), session->getEncodedSize()};
-    std::lock_guard lock(mutex_);
-    return putSession(kReadingSessionsTable, &b);
+    return putSessionOf(kReadingSessionsTable, session);
 }
 
 void SQLiteCache::replaceReadingSession(std::shared_ptr<ReadingSession> session) {
-    if (!session) return;
-    ReplaceSessionBindings b{kReadingSessionsTable, session->getInstanceId(),
-                             session->toJsonString(), session->getEncodedSize()};
-    std::lock_guard lock(mutex_);
-    replaceSession(kReadingSessionsTable, &b);
+    replaceSessionOf(kReadingSessionsTable, session);
 }
 
 int32_t SQLiteCache::getSize() {
