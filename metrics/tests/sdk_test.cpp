@@ -42,7 +42,9 @@ TEST(TextNumbers, ThirtyTwoBitRangeOnASixtyFourBitMachine) {
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(dozorodedir_sdk::parseInt32(c.text, &value), c.error) << c.text;
-        if (c.error == 0) EXPECT_EQ(value, c.value) << c.text;
+        if (c.error == 0) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
@@ -165,7 +167,9 @@ TEST_F(RequestHandlerTest, RefusedPayloads) {
         Table t;
         t.add("schemaName", "s").add("schemaVersion", "1").add(c.key, c.value);
         EXPECT_EQ(replyCode(handler_.emitPayload("", t.table)), c.reply) << c.key << "=" << c.value;
-        if (c.error >= 0) EXPECT_EQ(errorCode, c.error) << c.key;
+        if (c.error >= 0) {
+            EXPECT_EQ(errorCode, c.error) << c.key;
+        }
     }
     EXPECT_EQ(replyCode(handler_.emitPayload(
                   "", Table().add("schemaName", "s").add("schemaVersion", "99999999999").table)),
