@@ -32,4 +32,15 @@ int emit_fast_metric(const char* schema, int version, GHashTable* payload);
 }
 #endif
 
+/* Reading metrics: one counter of an operation's outcome, with an optional extra key and
+ * value (both or neither). 0 on success. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+int recordDeviceMetric(const char* operation, const char* metric, int value, const char* extraKey,
+                       const char* extraValue);
+#ifdef __cplusplus
+}
+#endif
+
 #endif
