@@ -28,14 +28,18 @@ gboolean prv_expose_event(GtkWidget* widget, GdkEventExpose* event, gpointer) {
 gboolean prv_configure_event(GtkWidget* widget, GdkEventConfigure*, gpointer) {
     int width = 0, height = 0;
     x11_get_screen_dimensions(&width, &height);
-    globals.screen_width = width;
-    globals.screen_height = height;
-    globals.large_screen = (width == 1264 && height == 1680) || (width == 1680 && height == 1264);
-    keymap_unload(globals.keymap);
-    globals.keymap = keymap_load_language(globals.language);
-    if (!globals.keymap) {
-        plog_error("def:kb:lang=%s:Failed to load keymap", globals.language);
-        exit(2);
+    {
+        kb::Lock hold;  // the messaging thread reads the size and the key map
+        globals.screen_width = width;
+        globals.screen_height = height;
+        globals.large_screen =
+            (width == 1264 && height == 1680) || (width == 1680 && height == 1264);
+        keymap_unload(globals.keymap);
+        globals.keymap = keymap_load_language(globals.language);
+        if (!globals.keymap) {
+            plog_error("def:kb:lang=%s:Failed to load keymap", globals.language);
+            exit(2);
+        }
     }
     if (globals.pixmap) g_object_unref(globals.pixmap);
     globals.pixmap =

@@ -156,3 +156,16 @@ TEST(Keymap, TheScreenSizeAndASafeLanguageCodeChooseTheFile) {
     }
     setenv("DISPLAY", getenv("DISPLAY_SAVED"), 1);
 }
+
+TEST(Keymap, AScreenSizeWithoutKeyMapEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // "xx" has a key map for 800x600 only; the next configure event needs one for 600x800.
+            free(globals.language);
+            globals.language = strdup("xx");
+            gtk_widget_set_size_request(globals.drawing_area, 600, kCandHeight + kKeysHeight + 10);
+            pump(2000);
+        },
+        ::testing::ExitedWithCode(2), "");
+}
