@@ -78,9 +78,9 @@ void BM_KeyboardPenUpToSend(benchmark::State& state) {
     for (auto _ : state) {
         us.clear();
         for (int i = 0; i < kTaps; ++i) {
-            keyboard_pen_down(globals.drawing_area, globals.pixmap, 10, 10);
+            keyboard_pen_down(globals.drawing_area, globals.pixmap, 10, 80);
             auto start = std::chrono::steady_clock::now();
-            keyboard_pen_up(globals.drawing_area, globals.pixmap, 10, 10);
+            keyboard_pen_up(globals.drawing_area, globals.pixmap, 10, 80);
             us.push_back(
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                     .count());

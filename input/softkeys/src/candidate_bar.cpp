@@ -113,7 +113,10 @@ void prv_get_candidates() {
     if (!s_predictor || !s_predictor->get_candidates) return;
     int count = KB_MAX_CANDIDATES;
     char* list[KB_MAX_CANDIDATES] = {};
-    s_predictor->get_candidates(list, &count, s_predictor->data);
+    {
+        kb::Lock hold;  // the preedit getter reads the plug-in's state on the messaging thread
+        s_predictor->get_candidates(list, &count, s_predictor->data);
+    }
     candidate_load_list(list, count);
     PangoFontDescription* font = candidateFont();
     PangoAttrList* attrs = get_pango_attr_list_for_language(
@@ -364,7 +367,10 @@ extern "C" int candidate_unload(void) {
 extern "C" int candidate_open(int flags) {
     if (!s_predictor || !(flags & 1)) return -1;
     kb::candidateCloseExtAndRedraw();
-    if (s_predictor->open) s_predictor->open(flags, s_predictor->data);
+    if (s_predictor->open) {
+        kb::Lock hold;
+        s_predictor->open(flags, s_predictor->data);
+    }
     prv_get_candidates();
     return 0;
 }
@@ -372,7 +378,10 @@ extern "C" int candidate_open(int flags) {
 extern "C" int candidate_close(void) {
     if (!s_predictor || !flagsOn()) return -1;
     kb::candidateCloseExtAndRedraw();
-    if (s_predictor->close) s_predictor->close(s_predictor->data);
+    if (s_predictor->close) {
+        kb::Lock hold;
+        s_predictor->close(s_predictor->data);
+    }
     candidate_unload_list();
     return 0;
 }
@@ -380,7 +389,10 @@ extern "C" int candidate_close(void) {
 extern "C" int candidate_set_surround(const char* text, int cursor) {
     if (!s_predictor || !flagsOn() || !text) return -1;
     kb::PerfMark perf;
-    if (s_predictor->set_surround) s_predictor->set_surround(text, cursor, s_predictor->data);
+    if (s_predictor->set_surround) {
+        kb::Lock hold;
+        s_predictor->set_surround(text, cursor, s_predictor->data);
+    }
     prv_get_candidates();
     perf.mark("candidate_set_surround");
     return 0;
@@ -408,7 +420,11 @@ extern "C" int candidate_key_press(int code) {
     s_list.refreshTimer = g_timeout_add(450, prv_candidate_refresh_timer, nullptr);
     if (!flagsOn() || !s_predictor->key_press) return 0;
     kb::PerfMark perf;
-    int result = s_predictor->key_press(code, s_predictor->data);
+    int result;
+    {
+        kb::Lock hold;
+        result = s_predictor->key_press(code, s_predictor->data);
+    }
     perf.mark("candidate_key_press");
     return result;
 }
@@ -416,7 +432,10 @@ extern "C" int candidate_key_press(int code) {
 extern "C" int candidate_user_selection(int index) {
     if (!flagsOn() || !s_predictor) return -1;
     ++globals.log_candidate_selected;
-    if (s_predictor->select) s_predictor->select(index, s_predictor->data);
+    if (s_predictor->select) {
+        kb::Lock hold;
+        s_predictor->select(index, s_predictor->data);
+    }
     prv_get_candidates();
     if (ext_cand_is_open()) ext_cand_close();
     candidate_draw_candidate_list(globals.drawing_area, globals.pixmap);

@@ -1,7 +1,7 @@
 // The candidate bar: plug-in candidates, measuring and paging, selection, the refresh after
 // key presses and the extended window's grid.
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
 

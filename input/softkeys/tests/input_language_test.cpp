@@ -1,6 +1,6 @@
 // The input buffer, automatic capitals, languages and the settings file.
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 

@@ -1,7 +1,8 @@
 // The keyboard's test world (see kb_test_env.h).
+#include <gtest/gtest.h>
+
 #include "kb_test_env.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // Key maps: defaults, carried-over sizes, refusal of incomplete files, inflating and the file
 // chosen by the screen size; argument parsing of the keyboard process.
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <cstring>
 
 #include "kb_test_env.h"

@@ -1,6 +1,6 @@
 // The screen reader's widget query and the reading-statistics event cache.
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <cstring>
 
 #include "kb_test_env.h"
