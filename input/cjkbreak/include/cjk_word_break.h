@@ -8,11 +8,39 @@
 #include <unicode/uchriter.h>
 #include <unicode/utext.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace Vexo33 {
+
+// The map from UTF-8 byte offsets to native indices that populateBreakPositions builds: byte
+// offsets are dense, so the map is a table indexed by offset; kNotMapped marks offsets inside a
+// character. at() enters an offset that is not mapped as index 0.
+class ByteToNativeMap {
+  public:
+    static constexpr int32_t kNotMapped = -1;
+    void reset(size_t reserve) {
+        table_.clear();
+        table_.reserve(reserve);
+    }
+    void set(int32_t offset, int32_t native) {
+        if (offset < 0) return;
+        if (static_cast<size_t>(offset) >= table_.size())
+            table_.resize(static_cast<size_t>(offset) + 1, kNotMapped);
+        table_[static_cast<size_t>(offset)] = native;
+    }
+    int32_t at(int32_t offset) {
+        if (offset < 0) return 0;
+        if (static_cast<size_t>(offset) >= table_.size())
+            table_.resize(static_cast<size_t>(offset) + 1, kNotMapped);
+        int32_t& v = table_[static_cast<size_t>(offset)];
+        if (v == kNotMapped) v = 0;
+        return v;
+    }
+
+  private:
+    std::vector<int32_t> table_;
+};
 
 class CJKWordBreakIterator : public icu::BreakIterator {
   public:
@@ -43,8 +71,7 @@ class CJKWordBreakIterator : public icu::BreakIterator {
                                           UErrorCode& status) override;
     icu::BreakIterator& refreshInputText(UText* input, UErrorCode& status) override;
     // Adds the word starts of the UTF-8 text; map takes UTF-8 byte offsets to native indices.
-    virtual void segmentText(std::string& utf8, std::map<int32_t, int32_t>& map,
-                             UErrorCode& status) = 0;
+    virtual void segmentText(std::string& utf8, ByteToNativeMap& map, UErrorCode& status) = 0;
 
     void reset(UErrorCode& status);
     void populateBreakPositions(UErrorCode& status);
@@ -76,8 +103,7 @@ class ZHSegmenterWordBreakIterator : public CJKWordBreakIterator {
     static UClassID getStaticClassID();
     UClassID getDynamicClassID() const override;
     ZHSegmenterWordBreakIterator* clone() const override;
-    void segmentText(std::string& utf8, std::map<int32_t, int32_t>& map,
-                     UErrorCode& status) override;
+    void segmentText(std::string& utf8, ByteToNativeMap& map, UErrorCode& status) override;
 
     // Maps the mmseg dictionary "/usr/lib/mmseg/data_mmap"; true when it was mapped.
     static bool mmseg_get_mmap();

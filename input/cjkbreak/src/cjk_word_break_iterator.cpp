@@ -223,7 +223,9 @@ void CJKWordBreakIterator::reset(UErrorCode& status) {
 void CJKWordBreakIterator::populateBreakPositions(UErrorCode& status) {
     if (!text_) return;
     std::string utf8;
-    std::map<int32_t, int32_t> map;
+    utf8.reserve(static_cast<size_t>(utext_nativeLength(text_)) * 3);
+    ByteToNativeMap map;
+    map.reset(static_cast<size_t>(utext_nativeLength(text_)) * 3 + 1);
     bool previousSeparator = false;
     utext_setNativeIndex(text_, 0);
     while (true) {
@@ -233,16 +235,16 @@ void CJKWordBreakIterator::populateBreakPositions(UErrorCode& status) {
         bool separator = isSeparator(c);
         if (separator || previousSeparator) breakPositions_.push_back(native);
         previousSeparator = separator;
-        map[static_cast<int32_t>(utf8.size())] = native;
+        map.set(static_cast<int32_t>(utf8.size()), native);
         char bytes[4];
         int32_t length = 0;
         U8_APPEND_UNSAFE(bytes, length, c);
         utf8.append(bytes, static_cast<size_t>(length));
     }
     auto end = static_cast<int32_t>(utext_getNativeIndex(text_));
-    map[static_cast<int32_t>(utf8.size())] = end;
+    map.set(static_cast<int32_t>(utf8.size()), end);
     segmentText(utf8, map, status);
-    breakPositions_.push_back(map[static_cast<int32_t>(utf8.size())]);
+    breakPositions_.push_back(map.at(static_cast<int32_t>(utf8.size())));
     removeDuplicateBreakpositions();
 }
 

@@ -65,7 +65,7 @@ ZHSegmenterWordBreakIterator* ZHSegmenterWordBreakIterator::clone() const {
     return new ZHSegmenterWordBreakIterator(*this);  // ICU objects give null when memory runs out
 }
 
-void ZHSegmenterWordBreakIterator::segmentText(std::string& utf8, std::map<int32_t, int32_t>& map,
+void ZHSegmenterWordBreakIterator::segmentText(std::string& utf8, ByteToNativeMap& map,
                                                UErrorCode& status) {
     if (!dictionariesAreLoaded) {
         cjk_error(
@@ -78,7 +78,7 @@ void ZHSegmenterWordBreakIterator::segmentText(std::string& utf8, std::map<int32
     rmmseg::Algorithm algorithm(utf8.data(), static_cast<int>(utf8.size()));
     for (rmmseg::Token token = algorithm.next_token(); token.text; token = algorithm.next_token()) {
         auto offset = static_cast<int32_t>(token.text - utf8.data());
-        breakPositions_.push_back(map[offset]);  // an offset not in the map counts as index 0
+        breakPositions_.push_back(map.at(offset));  // an offset not in the map counts as index 0
     }
     cjk_debug("ZHSegmenterWordBreakIterator:ZHSegmenter_RUN_TIME:%d microseconds elapsed:",
               static_cast<int>(microsSince(start)));

@@ -21,6 +21,7 @@ struct Mapped {
     const unsigned char* base = nullptr;
     size_t size = 0;
     uint32_t count = 0;
+    int maxChars = 1;  // characters of the longest word
 };
 
 Mapped s_dict;
@@ -53,7 +54,9 @@ int charLength(unsigned char lead) {
     return 1;
 }
 
-bool asciiWordChar(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool asciiWordChar(unsigned char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
 
 }  // namespace
 
@@ -73,6 +76,18 @@ bool get_mmap(const char* path) {
     if (memcmp(m.base, "MMSG", 4) != 0 || (m.size - 8) / 4 < m.count) {
         munmap(map, m.size);
         return false;
+    }
+    for (uint32_t i = 0; i < m.count; ++i) {
+        const char* word;
+        int length;
+        if (!wordAt(m, i, &word, &length)) {
+            munmap(map, m.size);
+            return false;
+        }
+        int chars = 0;
+        for (int b = 0; b < length; ++b)
+            chars += (static_cast<unsigned char>(word[b]) & 0xC0) != 0x80;
+        m.maxChars = std::max(m.maxChars, chars);
     }
     if (s_dict.base) munmap(const_cast<unsigned char*>(s_dict.base), s_dict.size);
     s_dict = m;
@@ -111,8 +126,10 @@ bool has_word(const char* bytes, int length) {
         if (!wordAt(s_dict, mid, &word, &wordLength)) return false;
         int c = compare(word, wordLength, bytes, length);
         if (c == 0) return true;
-        if (c < 0) lo = mid + 1;
-        else hi = mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return false;
 }
@@ -130,9 +147,10 @@ Token Algorithm::next_token() {
         return Token(text_ + start, at_ - start);
     }
     // Ends of the first eight characters; the longest dictionary word wins.
-    int ends[8];
+    int ends[8] = {};
     int n = 0;
-    for (int p = at_; p < length_ && n < 8;) {
+    int most = std::min(8, s_dict.maxChars);
+    for (int p = at_; p < length_ && n < most;) {
         p += charLength(static_cast<unsigned char>(text_[p]));
         if (p > length_) p = length_;
         ends[n++] = p;
