@@ -286,3 +286,23 @@ TEST_F(Keyboard, ATextKeyReplacesNothingAndCommitsItsText) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], std::make_pair(std::string("keyboardReplace"), std::string("0:0:.com")));
 }
+
+TEST_F(Keyboard, ASlideMovesThePressToTheKeyUnderThePen) {
+    openKeyboard("abc", 0);
+    FocusWindow target;
+    KbKey* c = findKey("c");
+    KbKey* d = findKey("d");
+    keyboard_pen_down(globals.drawing_area, globals.pixmap, c->x + 5, c->y + 5);
+    keyboard_pen_move(globals.drawing_area, globals.pixmap, c->x + 20, c->y + 5);  // same key
+    keyboard_pen_move(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
+    EXPECT_LT(pixel(d->x + 1, d->y + d->height / 2), 50);
+    keyboard_pen_up(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
+    pump(120);
+    EXPECT_GT(pixel(c->x + 1, c->y + c->height / 2), 200);
+    auto got = target.presses();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, KeySym('d'));
+    keyboard_pen_move(globals.drawing_area, globals.pixmap, c->x + 5,
+                      c->y + 5);  // no contact: ignored
+    EXPECT_TRUE(target.presses().empty());
+}

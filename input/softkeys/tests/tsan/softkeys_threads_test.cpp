@@ -27,8 +27,8 @@ TEST(Threads, GettersAndQueriesRunBesideLanguageSwitchesAndDraws) {
     std::thread reader([&] {
         SipcHandleStruct* h = SipcOpenNoName();
         while (!stop) {
-            for (const char* p :
-                 {"language", "languages", "bounds", "preedit", "keyboard_language", "appID"}) {
+            for (const char* p : {"language", "languages", "bounds", "preedit", "keyboard_language",
+                                  "appID", "rescan"}) {
                 char* value = nullptr;
                 if (SipcGetStringProperty(h, KB_SERVICE_NAME, p, &value) == sipcErrNone) ++answers;
                 SipcFreeString(value);
