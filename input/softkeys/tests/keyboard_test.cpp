@@ -1,10 +1,12 @@
 // The keyboard window, X11 key injection into a focused window, drawing and pen input.
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "kb_test_env.h"
+#include "syslogcap.h"
 
 using namespace kbtest;
 
@@ -305,4 +307,37 @@ TEST_F(Keyboard, ASlideMovesThePressToTheKeyUnderThePen) {
     keyboard_pen_move(globals.drawing_area, globals.pixmap, c->x + 5,
                       c->y + 5);  // no contact: ignored
     EXPECT_TRUE(target.presses().empty());
+}
+
+TEST_F(Keyboard, ClicksOnTheWindowPressKeysThroughItsEventHandlers) {
+    openKeyboard("abc", 0);
+    FocusWindow target;
+    int wx = 0, wy = 0;
+    gdk_window_get_origin(globals.drawing_area->window, &wx, &wy);
+    KbKey* key = findKey("g");
+    Display* d = XOpenDisplay(nullptr);
+    auto click = [&](unsigned button) {
+        XTestFakeMotionEvent(d, -1, wx + key->x + 10, wy + key->y + 10, CurrentTime);
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+        XSync(d, False);
+        pump(150);
+    };
+    syslogcap::clear();
+    click(1);
+    auto got = target.presses();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, KeySym('g'));
+    bool latency = false;  // the release time reaches the send's performance mark
+    for (const std::string& line : syslogcap::texts())
+        latency |= line.rfind("P def:kb:time=", 0) == 0 &&
+                   line.find("msec:Release_to_XSendEvent") != std::string::npos;
+    EXPECT_TRUE(latency);
+    click(3);  // other buttons are not the pen
+    EXPECT_TRUE(target.presses().empty());
+    globals.disabled = 1;  // display-only: pen input is ignored
+    click(1);
+    globals.disabled = 0;
+    EXPECT_TRUE(target.presses().empty());
+    XCloseDisplay(d);
 }
