@@ -1,6 +1,8 @@
 // The input buffer, automatic capitals, languages and the settings file.
 
 #include <gtest/gtest.h>
+#include <locale.h>
+
 #include <cstring>
 #include <string>
 
@@ -164,4 +166,18 @@ TEST_F(InputLanguages, TheScanOffersKeyboardsWithTheirDatabases) {
     EXPECT_LT(text.find("\"all\""), text.find("\"selected\""));
     EXPECT_LT(text.find("\"selected\""), text.find("\"current\""));
     EXPECT_LT(text.find("\"current\""), text.find("\"large_font_enabled\""));
+}
+
+TEST_F(InputLanguages, WithoutSettingsTheLocaleChoosesTheLanguage) {
+    setenv("LC_ALL", "de_DE.utf8", 1);
+    config_read_settings("/tmp/no-such.conf");
+    bool localeThere =
+        setlocale(LC_ALL, nullptr) && std::string(setlocale(LC_ALL, nullptr)) == "de_DE.utf8";
+    unsetenv("LC_ALL");
+    setlocale(LC_ALL, "C");
+    if (!localeThere) GTEST_SKIP() << "the de_DE.utf8 locale is not installed";
+    EXPECT_STREQ(globals.language, "de");  // de_DE has no key map; its language has
+    EXPECT_STREQ(globals.languages, "de");
+    EXPECT_EQ(globals.large_font_enabled, 0);
+    EXPECT_DOUBLE_EQ(globals.large_font_scale, -1.0);
 }

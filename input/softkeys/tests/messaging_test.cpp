@@ -237,18 +237,17 @@ TEST_F(Messaging, LargeFontIsSetAndWrittenToTheSettings) {
 
 TEST_F(Messaging, TheContentStoreGetsALanguageForArabic) {
     installLanguage("ar");
+    if (!setlocale(LC_ALL, "es_CO.utf8")) GTEST_SKIP() << "the es_CO.utf8 locale is not installed";
     lang_set_languages("ar:de");
     lang_set_language("ar");
-    const char* saved = setlocale(LC_ALL, nullptr);
-    std::string restore = saved ? saved : "C";
-    // The replacement comes from the locale's name; a locale the system lacks counts as other.
     setAs("com.vexo33.csapp", "open", "com.vexo33.csapp:abc:0");
     pump(30);
-    EXPECT_STREQ(globals.languages, "en_US:de");
-    EXPECT_STREQ(globals.language, "en_US");
+    std::string languages = globals.languages, language = globals.language;
     setAs("com.vexo33.csapp", "close", "com.vexo33.csapp");
     hidden();
-    EXPECT_STREQ(globals.languages, "ar:de");
+    setlocale(LC_ALL, "C");
+    EXPECT_EQ(languages, "es_419:de");
+    EXPECT_EQ(language, "es_419");
+    EXPECT_STREQ(globals.languages, "ar:de");  // the close restores both
     EXPECT_STREQ(globals.language, "ar");
-    setlocale(LC_ALL, restore.c_str());
 }
