@@ -3,6 +3,7 @@
 #include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "kb_test_env.h"
@@ -237,12 +238,22 @@ TEST_F(Keyboard, HoldingBackRepeatsFasterAndReleaseDeletesNoMore) {
     FocusWindow target;
     KbKey* back = findKey("!!back");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, back->x + 5, back->y + 5);
-    pump(80 * 4 + 40 * 3 + 20);  // four slow repeats, then three fast ones
+    std::vector<std::chrono::steady_clock::time_point> at;
+    pumpUntil([&] {
+        for (auto& p : target.presses()) {
+            EXPECT_EQ(p.first, KeySym(XK_BackSpace));
+            at.push_back(std::chrono::steady_clock::now());
+        }
+        return at.size() >= 7;
+    });
     keyboard_pen_up(globals.drawing_area, globals.pixmap, back->x + 5, back->y + 5);
-    auto got = target.presses();
-    EXPECT_GE(got.size(), 6u);
-    EXPECT_LE(got.size(), 8u);
-    for (auto& p : got) EXPECT_EQ(p.first, KeySym(XK_BackSpace));
+    ASSERT_GE(at.size(), 7u);
+    auto ms = [&](size_t a, size_t b) {
+        return std::chrono::duration<double, std::milli>(at[b] - at[a]).count();
+    };
+    double slow = ms(0, 3) / 3,
+           fast = ms(4, 6) / 2;  // repeats 2-4 at the first interval, 6-7 faster
+    EXPECT_LT(fast, slow);
     pump(100);
     EXPECT_TRUE(target.presses().empty());
 }
