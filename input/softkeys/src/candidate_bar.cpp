@@ -554,15 +554,9 @@ extern "C" void candidate_draw_candidate_list(GtkWidget* widget, GdkPixmap* pixm
     kb::PerfMark perf;
     int W = barWidth(), border = globals.keymap->candidate_border;
     fill(pixmap, false, 0, border, W, ch() - border);
-    if (globals.export_widget_info) {
-        s_candidate_area_widgets = cJSON_CreateArray();
-        if (!s_candidate_area_widgets)
-            plog_error("def:kb:%s:Could not create s_candidate_area_widgets.",
-                       "prv_draw_candidate_list");
-    } else {
-        kb::clearWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
-                         "prv_clear_candidate_area_widgets", "candidate_area_widgets");
-    }
+    kb::beginWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
+                     {"prv_draw_candidate_list", "Could not create s_candidate_area_widgets.",
+                      "prv_clear_candidate_area_widgets", "candidate_area_widgets"});
     pageButtons(widget, pixmap);
     if (!ext_cand_is_open()) {
         for (int i = s_list.first; i >= 0 && i <= s_list.last && i < s_list.count; ++i)

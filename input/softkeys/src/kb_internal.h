@@ -74,6 +74,16 @@ cJSON* makeWidget(const char* name, const char* value, bool enabled, bool select
                   int left, int width, int height, bool accessible, const char* role);
 // Publishes a widget array into *published under g_mutex, deleting the old one.
 void publishWidgets(cJSON** published, cJSON* local);
+// Names for the log lines of a widget array.
+struct WidgetArrayNames {
+    const char* drawFunction;
+    const char* createFailure;
+    const char* clearFunction;
+    const char* what;
+};
+// At the start of a draw: a new local array while the screen reader is active, else the
+// published array dropped.
+void beginWidgets(cJSON** published, cJSON** local, const WidgetArrayNames& names);
 // Drops the published array (and a differing local one) under g_mutex.
 void clearWidgets(cJSON** published, cJSON** local, const char* function, const char* what);
 

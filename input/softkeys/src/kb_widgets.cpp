@@ -96,6 +96,15 @@ void clearWidgets(cJSON** published, cJSON** local, const char* function, const 
     if (local) *local = nullptr;
 }
 
+void beginWidgets(cJSON** published, cJSON** local, const WidgetArrayNames& names) {
+    if (globals.export_widget_info) {
+        *local = cJSON_CreateArray();
+        if (!*local) plog_error("def:kb:%s:%s", names.drawFunction, names.createFailure);
+    } else {
+        clearWidgets(published, local, names.clearFunction, names.what);
+    }
+}
+
 GdkPixbuf* loadImage(const char* path) {
     GError* error = nullptr;
     GdkPixbuf* image = gdk_pixbuf_new_from_file(devicePath(path).c_str(), &error);

@@ -342,15 +342,9 @@ extern "C" void keyboard_draw_keyboard(GtkWidget* widget, GdkPixmap* pixmap) {
         s.drawHeight = height;
         if (globals.diacriticalId)
             candidate_clear_candidate_list_full_no_invalidate(widget, pixmap);
-        if (globals.export_widget_info) {
-            s_keyboard_layout_widgets = cJSON_CreateArray();
-            if (!s_keyboard_layout_widgets)
-                plog_error("def:kb:%s:Could not create s_keyboard_layout_widgets",
-                           "prv_keyboard_draw");
-        } else {
-            kb::clearWidgets(&globals.keyboard_layout_widgets, &s_keyboard_layout_widgets,
-                             "prv_clear_keyboard_layout_widgets", "keyboard_layout_widgets");
-        }
+        kb::beginWidgets(&globals.keyboard_layout_widgets, &s_keyboard_layout_widgets,
+                         {"prv_keyboard_draw", "Could not create s_keyboard_layout_widgets",
+                          "prv_clear_keyboard_layout_widgets", "keyboard_layout_widgets"});
         for (int l = 0; l < map->layout_count; ++l) {
             KbLayout* layout = map->layouts[l];
             if (layout->type == KB_LAYOUT_DIACRITICAL &&

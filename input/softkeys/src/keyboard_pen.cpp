@@ -82,8 +82,20 @@ void backspace(GtkWidget* widget, GdkPixmap* pixmap, bool wordDelete) {
     input_delete_character(1);
 }
 
+using ValueMap = std::initializer_list<std::pair<int, int>>;
+
+// A page switch between letters, symbols and alternative letters: the new variant, the new key
+// state, then the diacritical row cleared and the predictor told.
+void switchPage(GtkWidget* widget, GdkPixmap* pixmap, ValueMap langs, int id, int predictorKey) {
+    setLangLocked(mapValue(globals.lang, langs));
+    kb::setIdLocked(id);
+    redraw(widget, pixmap);
+    kb::clearDiacriticalRow();
+    candidate_key_press(predictorKey);
+}
+
 void pageCommand(GtkWidget* widget, GdkPixmap* pixmap, const char* command) {
-    int id = globals.id, lang = globals.lang;
+    int id = globals.id;
     if (strcmp(command, "next") == 0) {
         kb::setIdLocked(mapValue(id, {{128, 256}, {33554432, 67108864}}));
         redraw(widget, pixmap);
@@ -91,44 +103,38 @@ void pageCommand(GtkWidget* widget, GdkPixmap* pixmap, const char* command) {
         kb::setIdLocked(mapValue(id, {{256, 128}, {67108864, 33554432}}));
         redraw(widget, pixmap);
     } else if (strcmp(command, "abc") == 0) {
-        setLangLocked(mapValue(lang, {{4, 1},
-                                      {8, 2},
-                                      {2048, 512},
-                                      {4096, 1024},
-                                      {32768, 1},
-                                      {65536, 2},
-                                      {131072, 512},
-                                      {262144, 1024}}));
-        kb::setIdLocked(KB_ID_LOWER);
-        redraw(widget, pixmap);
-        kb::clearDiacriticalRow();
-        candidate_key_press(14);
+        switchPage(widget, pixmap,
+                   {{4, 1},
+                    {8, 2},
+                    {2048, 512},
+                    {4096, 1024},
+                    {32768, 1},
+                    {65536, 2},
+                    {131072, 512},
+                    {262144, 1024}},
+                   KB_ID_LOWER, 14);
     } else if (strcmp(command, "123") == 0) {
-        setLangLocked(mapValue(lang, {{1, 4},
-                                      {2, 8},
-                                      {512, 2048},
-                                      {1024, 4096},
-                                      {32768, 4},
-                                      {65536, 8},
-                                      {131072, 2048},
-                                      {262144, 4096}}));
-        kb::setIdLocked(globals.web ? KB_ID_WEB_SYMBOLS1 : KB_ID_SYMBOLS1);
-        redraw(widget, pixmap);
-        kb::clearDiacriticalRow();
-        candidate_key_press(15);
+        switchPage(widget, pixmap,
+                   {{1, 4},
+                    {2, 8},
+                    {512, 2048},
+                    {1024, 4096},
+                    {32768, 4},
+                    {65536, 8},
+                    {131072, 2048},
+                    {262144, 4096}},
+                   globals.web ? KB_ID_WEB_SYMBOLS1 : KB_ID_SYMBOLS1, 15);
     } else if (strcmp(command, "alt") == 0) {
-        setLangLocked(mapValue(lang, {{1, 32768},
-                                      {4, 32768},
-                                      {2, 65536},
-                                      {8, 65536},
-                                      {512, 131072},
-                                      {2048, 131072},
-                                      {1024, 262144},
-                                      {4096, 262144}}));
-        kb::setIdLocked(KB_ID_ALT);
-        redraw(widget, pixmap);
-        kb::clearDiacriticalRow();
-        candidate_key_press(15);
+        switchPage(widget, pixmap,
+                   {{1, 32768},
+                    {4, 32768},
+                    {2, 65536},
+                    {8, 65536},
+                    {512, 131072},
+                    {2048, 131072},
+                    {1024, 262144},
+                    {4096, 262144}},
+                   KB_ID_ALT, 15);
     } else if (strcmp(command, "shift") == 0) {
         kb::setIdLocked(mapValue(id, {{16, 32}, {32, 64}, {524288, 1048576}, {1048576, 2097152}}));
         redraw(widget, pixmap);
