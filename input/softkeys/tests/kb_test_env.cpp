@@ -39,6 +39,14 @@ SipcHandleStruct* s_other = nullptr;
 std::mutex s_lock;
 std::vector<std::pair<std::string, std::string>> s_requests;
 std::vector<std::string> s_reading;
+std::vector<std::string> s_globe;
+
+void recordGlobe(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
+    const char* language = nullptr;
+    if (SipcGetStringParam(event, &language) != sipcErrNone || !language) return;
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_globe.emplace_back(language);
+}
 
 SipcStatus recordClient(SipcHandleStruct*, const char* name, const char* value, void*) {
     std::lock_guard<std::mutex> hold(s_lock);
@@ -118,6 +126,7 @@ class Environment : public ::testing::Environment {
         args_parse(5, argv);
         config_read_settings(KB_SETTINGS_FILE);
         ipc_init();
+        SipcSubscribeExt(s_other, KB_SERVICE_NAME, "globeButtonPressed", recordGlobe, nullptr);
         ASSERT_EQ(lang_set_language(globals.language), 0);
         kb_main();
         ASSERT_TRUE(pumpUntil([] { return globals.pixmap != nullptr; }));
@@ -262,6 +271,11 @@ void clearClientRequests() {
 std::vector<std::string> readingTexts() {
     std::lock_guard<std::mutex> hold(s_lock);
     return s_reading;
+}
+
+std::vector<std::string> globeEvents() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_globe;
 }
 
 void clearReadingTexts() {

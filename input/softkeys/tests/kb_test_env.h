@@ -44,6 +44,8 @@ void clearClientRequests();
 // The reading-statistics texts received.
 std::vector<std::string> readingTexts();
 void clearReadingTexts();
+// The languages of the "globeButtonPressed" events the keyboard sent.
+std::vector<std::string> globeEvents();
 
 // Writes a property of the keyboard as the text client would, then lets the queue run.
 int clientSet(const char* property, const char* value);

@@ -192,8 +192,11 @@ TEST_F(Messaging, TheGlobeKeySwitchesAndAnnounces) {
     lang_set_languages("en_US:de:fr");
     lang_set_language("fr");
     openKeyboard("abc", 0);
+    size_t before = globeEvents().size();
     tap(findKey("!!intl"));
     EXPECT_STREQ(globals.language, "en_US");
+    EXPECT_TRUE(pumpUntil([&] { return globeEvents().size() > before; }));
+    EXPECT_EQ(globeEvents().back(), "en_US");
 }
 
 TEST_F(Messaging, OtherApplicationsGoingToForegroundCloseTheClient) {
