@@ -232,6 +232,8 @@ extern "C" void keyboard_reset(void) {
     kb::cancelRepeatTimer();
     for (guint id : s.redrawTimers) g_source_remove(id);
     s.redrawTimers.clear();
+    // A diacritical row shows labels of the key map that is going away.
+    if (s.diacriticalCount || globals.diacriticalId) kb::clearDiacriticalRow();
 }
 
 extern "C" void keyboard_pen_down(GtkWidget* widget, GdkPixmap* pixmap, int x, int y) {

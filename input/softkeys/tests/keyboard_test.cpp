@@ -352,3 +352,16 @@ TEST_F(Keyboard, ClicksOnTheWindowPressKeysThroughItsEventHandlers) {
     EXPECT_TRUE(target.presses().empty());
     XCloseDisplay(d);
 }
+
+TEST_F(Keyboard, ALanguageSwitchWhileADiacriticalRowIsShownDropsTheRow) {
+    lang_set_languages("en_US:de");
+    openKeyboard("abc", 0);
+    KbKey* e = findKey("e");
+    keyboard_pen_down(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
+    pump(120);
+    keyboard_pen_up(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
+    ASSERT_EQ(globals.diacriticalId, 1);
+    ASSERT_EQ(lang_set_language("de"), 0);  // the row's labels belonged to the old key map
+    keyboard_draw_keyboard(globals.drawing_area, globals.pixmap);
+    EXPECT_EQ(globals.diacriticalId, 0);
+}
