@@ -34,7 +34,8 @@ struct Text {
         }
         utf8Bytes = utf8.size();
         text = icu::UnicodeString::fromUTF8(utf8);
-        std::string root = "/tmp/cjkbreak-bench-" + std::to_string(getpid());
+        static std::string root = "/tmp/cjkbreak-bench-" + std::to_string(getpid());
+        atexit([] { std::filesystem::remove_all(root); });
         std::filesystem::create_directories(root + "/usr/lib/mmseg");
         setenv("QZ_TEST_ROOT", root.c_str(), 1);
         rmmseg::dict::write_mmap("/usr/lib/mmseg/data_mmap", kWords);

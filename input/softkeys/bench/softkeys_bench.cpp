@@ -42,6 +42,8 @@ struct World {
     World() {
         char dir[] = "/tmp/softkeys-bench-XXXXXX";
         if (!mkdtemp(dir)) abort();
+        static std::string made = dir;
+        atexit([] { std::filesystem::remove_all(made); });
         setenv("QZ_TEST_ROOT", dir, 1);
         writeKeymap(dir);
         gtk_init(nullptr, nullptr);

@@ -2,16 +2,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "softkeys.h"
 
 namespace {
 
+std::string s_root;
+
 std::string prepareRoot() {
     char dir[] = "/tmp/softkeys-fuzz-XXXXXX";
     if (!mkdtemp(dir)) abort();
     setenv("QZ_TEST_ROOT", dir, 1);
+    s_root = dir;
+    atexit([] { std::filesystem::remove_all(s_root); });
     return dir;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "softkeys.h"
@@ -12,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!mkdtemp(dir)) abort();
         setenv("QZ_TEST_ROOT", dir, 1);
         kb_globals_init();
+        static std::string made = dir;
+        atexit([] { std::filesystem::remove_all(made); });
         return std::string(dir);
     }();
     FILE* file = fopen((root + "/keyboard.conf").c_str(), "wb");

@@ -107,6 +107,11 @@ class Environment : public ::testing::Environment {
         ASSERT_NE(mkdtemp(dir), nullptr);
         s_root = dir;
         setenv("QZ_TEST_ROOT", s_root.c_str(), 1);
+        // Also when a death test's child ends the process without the tear-down.
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(s_root, ignored);
+        });
         s_xvfb = new devmodels::XvfbServer("600x800x24");
         ASSERT_TRUE(s_xvfb->ok());
         for (const char* language : {"en_US", "de", "fr", "es_419"}) installLanguage(language);

@@ -8,7 +8,11 @@
 #include "resegmenter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/wordmerge-fuzz-" + std::to_string(getpid());
+    static const std::string path = [] {
+        static std::string made = "/tmp/wordmerge-fuzz-" + std::to_string(getpid());
+        atexit([] { unlink(made.c_str()); });
+        return made;
+    }();
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) return 0;
     fwrite(data, 1, size, file);
