@@ -1,0 +1,14 @@
+// The keyboard's messaging handle and the callbacks its service registers.
+#pragma once
+
+#include "sipc.h"
+
+namespace kb {
+
+// The handle of "com.vexo33.keyboard"; null before ipc_init.
+SipcHandleStruct* ipcHandle();
+
+SipcStatus uiQueryHash(SipcHandleStruct* handle, const char* name, SipcHasharrayHandleStruct* input,
+                       SipcHasharrayHandleStruct* output, void* data);
+
+}  // namespace kb
