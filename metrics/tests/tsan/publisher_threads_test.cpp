@@ -56,7 +56,12 @@ TEST(PublisherThreads, RecordsLeaveOnceWhileHostsAndTheFlushThreadRun) {
     }
     for (auto& h : hosts) h.join();
     ASSERT_TRUE(drainExecutor());
-    handedOut.push_back(publisher.GetPayload());
+    // The flush thread may be inside an upload, holding the upload lock, so a last body may come
+    // empty: take bodies until the cache holds nothing.
+    ASSERT_TRUE(waitUntil([&] {
+        handedOut.push_back(publisher.GetPayload());
+        return cache->getSize() == 0;
+    }));
     std::multiset<std::string> seen;
     for (const auto& b : tarvo->bodies()) collect(b, &seen);
     for (const auto& b : handedOut) collect(b, &seen);
