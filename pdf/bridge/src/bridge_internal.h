@@ -33,9 +33,21 @@ namespace pdfbridge {
 // The pause record of page rendering: its callback answers the stop byte and clears it.
 FPDFEMB_PAUSE_HANDLER* pageRenderPause();
 
+// A stop byte's request, cleared as it is read (the pause callbacks' answer).
+inline int takeStopRequest(volatile uint8_t& stop) {
+    const uint8_t requested = stop;
+    stop = 0;
+    return requested;
+}
+
 }  // namespace pdfbridge
 
 namespace pdfbridge {
+
+// The clean-up of fetched characters: blank boxes, CR LF pairs and the shared origin y of each
+// line; then the removal of line markers (code 2).
+void cleanLines(PAGE_GLYPH_ELEMENT* elements, int count);
+void removeMarkers(PAGE_GLYPH_ELEMENT* elements, int count);
 
 // The budget as it stands (for tests).
 int32_t memoryLimit();

@@ -16,9 +16,7 @@ namespace {
 constexpr int kMaxGrid = 1024;
 
 int zoomPauseNow(FPDFEMB_PAUSE_HANDLER*) {
-    const uint8_t stop = zoomStopRequested;
-    zoomStopRequested = 0;
-    return stop;
+    return pdfbridge::takeStopRequest(zoomStopRequested);
 }
 
 FPDFEMB_PAUSE_HANDLER chunkRenderPause = {zoomPauseNow, nullptr};
@@ -350,10 +348,12 @@ void FoxitCachedRender::traverseNxMGetBuffer(matrix<unsigned char*>& buffers, in
 void FoxitCachedRender::copyToScreen(unsigned char* screen, unsigned char* pixels, int l, int t,
                                      int w, int h) {
     const int W = wDisplayFull, H = keyLoadFit.get_hDisplay();
-    auto clampTo = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+    auto clampTo = [](int v, int hi) { return v < 0 ? 0 : v > hi ? (hi < 0 ? 0 : hi) : v; };
     const int dx = l - lDisplay, dy = t - tDisplay;
-    const int x0 = clampTo(dx, W), x1 = clampTo(dx + w, W);
-    const int y0 = clampTo(dy, H), y1 = clampTo(dy + h, H);
+    // Nothing lands outside the screen buffer that setX11Params described.
+    const int right = std::min(W, wScreen - xScreen), bottom = std::min(H, hScreen - yScreen);
+    const int x0 = clampTo(dx, right), x1 = clampTo(dx + w, right);
+    const int y0 = clampTo(dy, bottom), y1 = clampTo(dy + h, bottom);
     const int lSrc = lDisplay + x0 - l, tSrc = tDisplay + y0 - t;
     pdfreader_message(4, "copyToScreen",
                       "copyToScreen : lSrc = %d, tSrc = %d, wCopy = %d, hCopy = %d ", lSrc, tSrc,

@@ -57,29 +57,55 @@ void countRuns(const std::vector<int>& chunkOf, int first, int last, int chunks,
     }
 }
 
-// Maps the output positions start .. start + n - 1 onto the source grid.
-void precompute(int start, int n, int chunks, const std::vector<int>& begins,
-                const std::vector<int>& sizes, double ratio, std::vector<double>& frac,
-                std::vector<int>& chunk0, std::vector<int>& chunk1, std::vector<int>& offset0,
-                std::vector<int>& offset1) {
+// The fields of one axis of a ScaleInterpolate.
+struct Axis {
+    int& out;
+    int& chunks;
+    int& begin;
+    int& end;
+    std::vector<double>& frac;
+    std::vector<int>& chunk0;
+    std::vector<int>& chunk1;
+    std::vector<int>& offset0;
+    std::vector<int>& offset1;
+    int& first;
+    int& last;
+    std::vector<int>& runs;
+};
+
+// Maps the output positions start .. start + n - 1 onto a source grid of `chunks` spans.
+void precomputeAxis(Axis a, int start, int n, int chunks, const std::vector<int>& begins,
+                    const std::vector<int>& sizes, double ratio) {
+    if (n < 1 || chunks < 1 || ratio <= 0 || begins.size() < static_cast<size_t>(chunks) ||
+        sizes.size() < static_cast<size_t>(chunks)) {
+        return;
+    }
+    a.out = n;
+    a.chunks = chunks;
+    a.begin = 0;
+    a.end = n;
     const double step = 1.0 / ratio;
-    frac.assign(static_cast<size_t>(n), 0.0);
-    chunk0.assign(static_cast<size_t>(n), 0);
-    chunk1.assign(static_cast<size_t>(n), 0);
-    offset0.assign(static_cast<size_t>(n), 0);
-    offset1.assign(static_cast<size_t>(n), 0);
+    const size_t count = static_cast<size_t>(n);
+    a.frac.assign(count, 0.0);
+    a.chunk0.assign(count, 0);
+    a.chunk1.assign(count, 0);
+    a.offset0.assign(count, 0);
+    a.offset1.assign(count, 0);
     int i0 = 0, i1 = 0;
     double y = start * step;
-    for (size_t r = 0; r < static_cast<size_t>(n); ++r, y += step) {
+    for (size_t r = 0; r < count; ++r, y += step) {
         const int yi = static_cast<int>(y);
         while (i0 < chunks - 1 && yi >= begins[i0] + sizes[i0]) ++i0;
         while (i1 < chunks - 1 && yi + 1 >= begins[i1] + sizes[i1]) ++i1;
-        chunk0[r] = i0;
-        offset0[r] = yi - begins[i0];
-        chunk1[r] = i1;
-        offset1[r] = yi + 1 - begins[i1];
-        frac[r] = y - yi;
+        a.chunk0[r] = i0;
+        a.offset0[r] = yi - begins[i0];
+        a.chunk1[r] = i1;
+        a.offset1[r] = yi + 1 - begins[i1];
+        a.frac[r] = y - yi;
     }
+    a.first = a.chunk0.front();
+    a.last = a.chunk0.back();
+    countRuns(a.chunk0, a.first, a.last, chunks, a.runs);
 }
 
 }  // namespace
@@ -110,34 +136,16 @@ void translateContrastChunk(ChunkImage* chunk, int level) {
 
 void ScaleInterpolate::PrecomputeVertical(int t, int h, int M, const std::vector<int>& tops,
                                           const std::vector<int>& heights, double ratio) {
-    if (h < 1 || M < 1 || ratio <= 0 || tops.size() < static_cast<size_t>(M) ||
-        heights.size() < static_cast<size_t>(M)) {
-        return;
-    }
-    outHeight = h;
-    nYChunks = M;
-    yBegin = 0;
-    yEnd = h;
-    precompute(t, h, M, tops, heights, ratio, yFrac, yChunk0, yChunk1, yOffset0, yOffset1);
-    firstYChunk = yChunk0.front();
-    lastYChunk = yChunk0.back();
-    countRuns(yChunk0, firstYChunk, lastYChunk, M, rowsInChunk);
+    Axis rows{outHeight, nYChunks, yBegin,   yEnd,        yFrac,      yChunk0,
+              yChunk1,   yOffset0, yOffset1, firstYChunk, lastYChunk, rowsInChunk};
+    precomputeAxis(rows, t, h, M, tops, heights, ratio);
 }
 
 void ScaleInterpolate::PrecomputeHorizontal(int l, int w, int N, const std::vector<int>& lefts,
                                             const std::vector<int>& widths, double ratio) {
-    if (w < 1 || N < 1 || ratio <= 0 || lefts.size() < static_cast<size_t>(N) ||
-        widths.size() < static_cast<size_t>(N)) {
-        return;
-    }
-    outWidth = w;
-    nXChunks = N;
-    xBegin = 0;
-    xEnd = w;
-    precompute(l, w, N, lefts, widths, ratio, xFrac, xChunk0, xChunk1, xOffset0, xOffset1);
-    firstXChunk = xChunk0.front();
-    lastXChunk = xChunk0.back();
-    countRuns(xChunk0, firstXChunk, lastXChunk, N, colsInChunk);
+    Axis columns{outWidth, nXChunks, xBegin,   xEnd,        xFrac,      xChunk0,
+                 xChunk1,  xOffset0, xOffset1, firstXChunk, lastXChunk, colsInChunk};
+    precomputeAxis(columns, l, w, N, lefts, widths, ratio);
 }
 
 void ScaleInterpolate::InterpolateBilinear(unsigned char* out, matrix<unsigned char*>& buffers,

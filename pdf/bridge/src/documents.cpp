@@ -19,9 +19,7 @@ int g_ringCounter = 0;
 volatile uint8_t g_stopRender = 0;
 
 int pauseNow(FPDFEMB_PAUSE_HANDLER*) {
-    const uint8_t stop = g_stopRender;
-    g_stopRender = 0;
-    return stop;
+    return pdfbridge::takeStopRequest(g_stopRender);
 }
 
 FPDFEMB_PAUSE_HANDLER g_renderPause = {pauseNow, nullptr};

@@ -191,6 +191,10 @@ bool FoxitWrapper::nativeAddToCache(double doc, long element) {
                          [&] {
                              const long ref = referenceOf(doc);
                              if (isInCache(ref, element)) return true;
+                             // The zoom image stays the drawing state's own: one owner only.
+                             if (element == reinterpret_cast<long>(pdfbridge::drawing::zoomImage)) {
+                                 return true;
+                             }
                              addToCache(ref, reinterpret_cast<CacheElement*>(element));
                              return true;
                          });

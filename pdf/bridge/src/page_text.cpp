@@ -39,32 +39,41 @@ int extractWebLinks(FOXITDOCUMENT* doc) {
     return 0;
 }
 
+// A link count of the page state, asked of the engine once and capped.
+template <typename Query>
+int cachedLinkCount(int32_t& slot, bool available, Query query, const char* askedFormat,
+                    const char* limitedFormat, const char* countFormat) {
+    if (slot < 0 && available) {
+        int n = 0;
+        const int failedAt = query(&n);
+        if (failedAt != 0) return countFailure(failedAt);
+        pdfreader_message(4, kCountTag, askedFormat, n);
+        slot = capCount(n, kMaxPageLinks, limitedFormat);
+    }
+    pdfreader_message(4, kCountTag, countFormat, slot);
+    return slot;
+}
+
 int linkCount(FOXITDOCUMENT* doc) {
     PDF_PAGE_STATE& page = doc->page;
-    if (page.linkCount < 0 && page.pageHandle != nullptr) {
-        int n = 0;
-        if (FPDFEMB_Link_GetCount(page.pageHandle, &n, 0) != 0) return countFailure(1642);
-        pdfreader_message(4, kCountTag, "Page Element Link Count %d", n);
-        page.linkCount = capCount(n, kMaxPageLinks, "Page Links limited from %d to %d");
-    }
-    pdfreader_message(4, kCountTag, "Page Link Count %d", page.linkCount);
-    return page.linkCount;
+    return cachedLinkCount(
+        page.linkCount, page.pageHandle != nullptr,
+        [&](int* n) { return FPDFEMB_Link_GetCount(page.pageHandle, n, 0) != 0 ? 1642 : 0; },
+        "Page Element Link Count %d", "Page Links limited from %d to %d", "Page Link Count %d");
 }
 
 int webLinkCount(FOXITDOCUMENT* doc) {
     PDF_PAGE_STATE& page = doc->page;
-    if (page.webLinkCount < 0 && page.webLinks != nullptr) {
-        int n = 0;
-        if (FPDFEMB_PageLink_GetCount(page.webLinks, &n) != 0) {
+    return cachedLinkCount(
+        page.webLinkCount, page.webLinks != nullptr,
+        [&](int* n) {
+            if (FPDFEMB_PageLink_GetCount(page.webLinks, n) == 0) return 0;
             FPDFEMB_PageLink_DiscardWebLinks(page.webLinks);
             page.webLinks = nullptr;
-            return countFailure(1667);
-        }
-        pdfreader_message(4, kCountTag, "Page Element Text Link Count %d", n);
-        page.webLinkCount = capCount(n, kMaxPageLinks, "Page Text Links limited from %d to %d");
-    }
-    pdfreader_message(4, kCountTag, "Page Text Link Count %d", page.webLinkCount);
-    return page.webLinkCount;
+            return 1667;
+        },
+        "Page Element Text Link Count %d", "Page Text Links limited from %d to %d",
+        "Page Text Link Count %d");
 }
 
 int characterCount(FOXITDOCUMENT* doc) {
@@ -104,8 +113,10 @@ void setOriginY(PAGE_GLYPH_ELEMENT* e, int from, int to, int y) {
     for (int i = from; i <= to; ++i) e[i].originY = y;
 }
 
+}  // namespace
+
 // Blank boxes, line ends and the shared origin y of each line.
-void cleanLines(PAGE_GLYPH_ELEMENT* e, int k) {
+void pdfbridge::cleanLines(PAGE_GLYPH_ELEMENT* e, int k) {
     int s = 0;
     for (int j = 0; j < k; ++j) {
         if (e[j].code == 32 || e[j].code == 13 || e[j].code == 10) {
@@ -126,7 +137,7 @@ void cleanLines(PAGE_GLYPH_ELEMENT* e, int k) {
 }
 
 // Drops line markers (a marker right after a dropped one stays) and clears the freed tail.
-void removeMarkers(PAGE_GLYPH_ELEMENT* e, int k) {
+void pdfbridge::removeMarkers(PAGE_GLYPH_ELEMENT* e, int k) {
     int d = 0;
     for (int i = 0; i + d < k; ++i) {
         if (e[i + d].code == kLineMarker) ++d;
@@ -138,8 +149,6 @@ void removeMarkers(PAGE_GLYPH_ELEMENT* e, int k) {
         e[i].index = index;
     }
 }
-
-}  // namespace
 
 int getPageElementCountFromLibrary(long ref, int page, int kind) {
     FOXITDOCUMENT* doc = pdfbridge::openRecord(ref);
@@ -234,8 +243,8 @@ int getTextElementsFromLibrary(long ref, int page, int first, int last, PAGE_GLY
         list->elements[k++] = PAGE_GLYPH_ELEMENT{index,  c.code, c.originX, c.originY,
                                                  c.left, c.top,  c.right,   c.bottom};
     }
-    cleanLines(list->elements, k);
-    removeMarkers(list->elements, k);
+    pdfbridge::cleanLines(list->elements, k);
+    pdfbridge::removeMarkers(list->elements, k);
     return k;
 }
 

@@ -210,6 +210,23 @@ TEST_F(BridgeDocuments, EngineStopsOnlyWithTheLastDocument) {
     disposeImage(b, &image);
 }
 
+extern "C" int fpdfemb_standin_free_caches_count(void);
+
+TEST_F(BridgeDocuments, OnePageStaysLoaded) {
+    const long ref = open(textPdf_);
+    FOXITDOCUMENT* doc = record(ref);
+    ASSERT_EQ(getCurrentPage(doc, 0, false), 0);
+    const FPDFEMB_PAGE loaded = doc->page.pageHandle;
+    const int freed = fpdfemb_standin_free_caches_count();
+    EXPECT_EQ(getCurrentPage(doc, 0, false), 0);
+    EXPECT_EQ(doc->page.pageHandle, loaded);
+    EXPECT_EQ(fpdfemb_standin_free_caches_count(), freed);
+    EXPECT_EQ(getCurrentPage(doc, 1, true), 0);
+    EXPECT_EQ(doc->currentPage, 1);
+    EXPECT_EQ(doc->page.parsed, 1);
+    EXPECT_EQ(fpdfemb_standin_free_caches_count(), freed + 2);  // release, then once more
+}
+
 TEST_F(BridgeDocuments, PageLabelsAndSizes) {
     const long ref = open(textPdf_);
     int length = -1;

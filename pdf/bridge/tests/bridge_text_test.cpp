@@ -74,6 +74,32 @@ TEST(BridgeUpright, QuarterTurnsAsATable) {
     }
 }
 
+PAGE_GLYPH_ELEMENT glyph(int index, int code, int y, int x = 0) {
+    return PAGE_GLYPH_ELEMENT{index, code, x, y, 10, 20, 30, 5};
+}
+
+TEST(BridgeLines, CrLfAndMarkersShareTheLineOriginAndGo) {
+    // "ab" CR LF "c" marker marker "d": a CR LF pair in the middle, two markers in a row.
+    std::vector<PAGE_GLYPH_ELEMENT> e = {glyph(0, 'a', 100, 1), glyph(1, 'b', 101, 2),
+                                         glyph(2, 13, 300, 3),  glyph(3, 10, 301, 4),
+                                         glyph(4, 'c', 200, 5), glyph(5, 2, 205, 6),
+                                         glyph(6, 2, 206, 7),   glyph(7, 0x2029, 400, 8)};
+    pdfbridge::cleanLines(e.data(), 8);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(e[i].originY, 101) << i;  // the line up to the pair
+    EXPECT_EQ(e[2].originX, 2);
+    EXPECT_EQ(e[3].originX, 2);
+    EXPECT_EQ(e[2].right, 0);      // CR and LF have no box
+    EXPECT_EQ(e[4].originY, 200);  // "c" ends its line at the first marker
+    EXPECT_EQ(e[7].code, 32);      // a paragraph separator reads as a space, keeping its box
+    EXPECT_EQ(e[7].right, 30);
+    pdfbridge::removeMarkers(e.data(), 8);
+    // The first marker goes; the one right after it stays.
+    const int codes[] = {'a', 'b', 13, 10, 'c', 2, 32, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(e[i].code, codes[i]) << i;
+    EXPECT_EQ(e[7].index, 7);
+    EXPECT_EQ(e[7].originY, 0);
+}
+
 TEST(BridgeConvert, RectanglesAndAreas) {
     EXPECT_EQ(translateFoxitYCoordinate(7200, 72000), 900);
     const Rectangle r = translateFoxitRectangle(FPDFEMB_RECT{720, 7200, 1440, 3600}, 72000);
@@ -146,6 +172,24 @@ TEST_F(BridgeText, OutlineFlattenedInDocumentOrder) {
     }
     std::free(toc);
     EXPECT_EQ(getTableOfContents(0), nullptr);
+}
+
+TEST_F(BridgeText, OutlineKeepsGoTosOnly) {
+    // Entries: an empty title going to page 1, then a web address.
+    const std::string path = pdftest::writeHandPdf(
+        dir_ + "/outline.pdf", {{{0, 0, 100, 100}, 0, ""}, {{0, 0, 100, 100}, 0, ""}},
+        "/Outlines 7 0 R",
+        {"<< /Type /Outlines /First 8 0 R /Last 9 0 R >>",
+         "<< /Title () /Parent 7 0 R /Next 9 0 R /Dest [5 0 R /Fit] >>",
+         "<< /Title (Web) /Parent 7 0 R /Prev 8 0 R /A << /S /URI /URI (http://w.example/) >> >>"});
+    const long ref = open(path);
+    TOC_PDF* toc = getTableOfContents(ref);
+    ASSERT_NE(toc, nullptr);
+    ASSERT_EQ(toc->count, 1);
+    EXPECT_EQ(toc->entries[0].pageNumber, 0);
+    EXPECT_EQ(toc->entries[0].titleSize, 0);
+    EXPECT_EQ(toc->entries[0].title, nullptr);
+    std::free(toc);
 }
 
 TEST_F(BridgeText, CyclicOutlineEnds) {
