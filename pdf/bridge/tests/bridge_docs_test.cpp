@@ -108,21 +108,20 @@ class BridgeBudget : public BridgeTest {};
 
 TEST_F(BridgeBudget, FreeMemoryFromZoneinfo) {
     const std::string root = pdftest::tempDir();
-    std::string proc = root + "/proc";
-    ASSERT_EQ(system(("mkdir -p " + proc).c_str()), 0);
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
     EXPECT_EQ(getSystemFreeMemoryInKBytes(), 0);  // unreadable
     const long page = sysconf(_SC_PAGESIZE) / 1024;
-    std::ofstream(proc + "/zoneinfo")
-        << "Node 0, zone DMA\n  pages free 10\n        low      100\n  nr_free_pages 5000\n"
-           "  nr_active_file 300\n  nr_inactive_file 100\n  nr_slab_reclaimable 50\n"
-           "Node 0, zone Normal\n        low 0\n  nr_free_pages 1000\n";
+    pdftest::writeZoneinfo(
+        root,
+        "Node 0, zone DMA\n  pages free 10\n        low      100\n  nr_free_pages 5000\n"
+        "  nr_active_file 300\n  nr_inactive_file 100\n  nr_slab_reclaimable 50\n"
+        "Node 0, zone Normal\n        low 0\n  nr_free_pages 1000\n");
     // "low" also matches inside "below"? none here; "low" occurs twice (100 + 0).
     const long low = 100 * page, free = 6000 * page, file = 400 * page, slab = 50 * page;
     const long want =
         free - low + (file - std::min(file / 2, low)) + (slab - std::min(slab / 2, low));
     EXPECT_EQ(getSystemFreeMemoryInKBytes(), want);
-    unsetenv("QZ_TEST_ROOT");
+    useGenerousZoneinfo();
 }
 
 TEST_F(BridgeBudget, AllocationsAtTheLimitAndOneByteOver) {
@@ -152,21 +151,20 @@ TEST_F(BridgeBudget, AllocationsAtTheLimitAndOneByteOver) {
 
 TEST_F(BridgeBudget, LimitAtOpenIsCappedByTheHost) {
     const std::string root = pdftest::tempDir();
-    ASSERT_EQ(system(("mkdir -p " + root + "/proc").c_str()), 0);
     const long page = sysconf(_SC_PAGESIZE);
-    std::ofstream(root + "/proc/zoneinfo") << "nr_free_pages " << (100000L * 1024 / page) << "\n";
+    pdftest::writeZoneinfo(root, "nr_free_pages " + std::to_string(100000L * 1024 / page) + "\n");
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
     const int32_t saved = g_memoryLimit;
     g_memoryLimit = 30000;
     const long ref = open(textPdf_);
     EXPECT_EQ(pdfbridge::memoryLimit(), 30720000);
     close(ref);
-    std::ofstream(root + "/proc/zoneinfo") << "nr_free_pages " << (40000L * 1024 / page) << "\n";
+    pdftest::writeZoneinfo(root, "nr_free_pages " + std::to_string(40000L * 1024 / page) + "\n");
     g_memoryLimit = 300000;
     open(textPdf_);
     EXPECT_EQ(pdfbridge::memoryLimit(), (40000 - 20480) * 1024);
     g_memoryLimit = saved;
-    unsetenv("QZ_TEST_ROOT");
+    useGenerousZoneinfo();
 }
 
 class BridgeDocuments : public BridgeTest {};

@@ -15,6 +15,17 @@ class BridgeTest : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = pdftest::tempDir();
         textPdf_ = pdftest::writeTextPdf(dir_);
+        useGenerousZoneinfo();
+    }
+
+    // The engine's budget reads a fixed "/proc/zoneinfo" with 4 GiB free, whatever the machine.
+    static void useGenerousZoneinfo() {
+        static const std::string root = [] {
+            const std::string dir = pdftest::tempDir();
+            pdftest::writeZoneinfo(dir, "nr_free_pages 1048576\n");
+            return dir;
+        }();
+        setenv("QZ_TEST_ROOT", root.c_str(), 1);
     }
 
     void TearDown() override {

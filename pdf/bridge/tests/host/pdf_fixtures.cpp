@@ -4,6 +4,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,12 @@ std::string tempDir() {
     char pattern[] = "/tmp/pdfbridge-XXXXXX";
     const char* made = mkdtemp(pattern);
     return made != nullptr ? made : "/tmp";
+}
+
+void writeZoneinfo(const std::string& root, const std::string& text) {
+    const std::string dir = root + "/proc";
+    mkdir(dir.c_str(), 0755);
+    std::ofstream(dir + "/zoneinfo") << text;
 }
 
 namespace {

@@ -9,6 +9,8 @@ namespace pdftest {
 
 // A fresh folder below the system's temporary folder.
 std::string tempDir();
+// Writes <root>/proc/zoneinfo.
+void writeZoneinfo(const std::string& root, const std::string& text);
 
 // Two pages of 300 x 400 points: text lines, a go-to link to page 2 at [40 200 80 20], a web
 // link at [40 250 100 20], page labels "Cover" and "p2", and the outline
