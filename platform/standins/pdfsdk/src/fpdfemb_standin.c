@@ -23,7 +23,6 @@ static int g_inAllocation;
 static int g_freeCachesCount;
 static int g_pageBoxCount;
 
-
 typedef struct {
     FPDFEMB_FILE_ACCESS* access;
     int64_t size;
