@@ -1,5 +1,6 @@
 // Grey-image helpers of the bridge: cut-outs, bilinear rescaling in 16.16 fixed point, 8-bit BMP
 // previews of grey images and 24-bit BMP files of 32-bit images.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,10 @@ unsigned char* extractImageFromBuffer(int srcWidth, int srcHeight, unsigned char
     if (dst == nullptr) return nullptr;
     if (dstWidth <= 0 || dstHeight <= 0) return dst;
     std::memset(dst, 255, static_cast<size_t>(dstWidth) * static_cast<size_t>(dstHeight));
-    if (src == nullptr || x < 0 || y < 0 || x > srcWidth || y > srcHeight) return dst;
+    if (src == nullptr || srcWidth <= 0 || srcHeight <= 0) return dst;
+    // Offsets outside the source are clamped onto its edges.
+    x = std::clamp(x, 0, srcWidth);
+    y = std::clamp(y, 0, srcHeight);
     const int copyWidth = x + dstWidth > srcWidth ? srcWidth - x : dstWidth;
     const int copyHeight = y + dstHeight > srcHeight ? srcHeight - y : dstHeight;
     for (int row = 0; row < copyHeight && copyWidth > 0; ++row) {

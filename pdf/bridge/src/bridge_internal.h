@@ -49,6 +49,10 @@ namespace pdfbridge {
 void cleanLines(PAGE_GLYPH_ELEMENT* elements, int count);
 void removeMarkers(PAGE_GLYPH_ELEMENT* elements, int count);
 
+// A copy of the text that link or action data of `size` bytes points to at its start; null
+// when the data is too short to hold the pointer or the pointer is null.
+char* copyPointedText(const unsigned char* data, unsigned int size);
+
 // The budget as it stands (for tests).
 int32_t memoryLimit();
 int64_t allocatedBytes();

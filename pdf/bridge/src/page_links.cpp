@@ -19,15 +19,6 @@ void startElement(PAGE_LINK_ELEMENT* e) {
     *e = PAGE_LINK_ELEMENT{-1, -1, nullptr, -1, nullptr};
 }
 
-// The URL that data of `size` bytes points to at its start, copied; null when it holds none. The
-// pointer is read only when the data holds one.
-char* copyPointedText(const unsigned char* data, unsigned int size) {
-    if (size < sizeof(char*)) return nullptr;
-    const char* text = nullptr;
-    std::memcpy(&text, data, sizeof text);
-    return text != nullptr ? strdup(text) : nullptr;
-}
-
 // Reads an action's data into a buffer of its size (zero-terminated one byte past it).
 unsigned char* actionData(FPDFEMB_DOCUMENT document, FPDFEMB_ACTION action, unsigned int size) {
     if (size == 0 || size > kMaxActionData) return nullptr;
@@ -57,7 +48,7 @@ void readAction(FOXITDOCUMENT* doc, int i, PAGE_LINK_ELEMENT* e) {
         e->type = 1;
         std::memcpy(&e->destPage, data, sizeof(int32_t));
     } else if (type == FPDFEMB_ACTION_URI && data != nullptr &&
-               (e->url = copyPointedText(data, size)) != nullptr) {
+               (e->url = pdfbridge::copyPointedText(data, size)) != nullptr) {
         e->type = 2;
         e->destPage = -1;
     } else {
@@ -102,7 +93,7 @@ char* webLinkUrl(FOXITDOCUMENT* doc, int w) {
     auto* data = static_cast<unsigned char*>(std::calloc(size_t{size} + 1, 1));
     char* url = nullptr;
     if (data != nullptr && FPDFEMB_PageLink_GetDest(doc->page.webLinks, w, data, &size) == 0) {
-        url = copyPointedText(data, size);
+        url = pdfbridge::copyPointedText(data, size);
     }
     if (url == nullptr) linkFailure("Unable to get link data");
     std::free(data);
@@ -110,6 +101,13 @@ char* webLinkUrl(FOXITDOCUMENT* doc, int w) {
 }
 
 }  // namespace
+
+char* pdfbridge::copyPointedText(const unsigned char* data, unsigned int size) {
+    if (data == nullptr || size < sizeof(char*)) return nullptr;
+    const char* text = nullptr;
+    std::memcpy(&text, data, sizeof text);
+    return text != nullptr ? strdup(text) : nullptr;
+}
 
 void translateAreaPointsToRect(FPDFEMB_RECT* out, FPDFEMB_POINT* p, int dx, int dy) {
     out->left = (p[0].x > p[3].x ? p[0].x : p[3].x) - dx;

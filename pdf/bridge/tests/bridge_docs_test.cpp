@@ -1,4 +1,5 @@
 // The bridge's log, image helpers, memory budget, documents and page rendering.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,11 @@ TEST(BridgeImages, CutOutPastTheEdgeStaysWhite) {
     const unsigned char want[9] = {6, 7, 255, 10, 11, 255, 255, 255, 255};
     EXPECT_EQ(0, std::memcmp(dst, want, 9));
     EXPECT_EQ(extractImageFromBuffer(4, 3, src, nullptr, 3, 3, 0, 0), nullptr);
+    // Negative offsets are clamped to the source's corner.
+    unsigned char clamped[2 * 2];
+    extractImageFromBuffer(4, 3, src, clamped, 2, 2, -7, -1);
+    const unsigned char corner[4] = {0, 1, 4, 5};
+    EXPECT_EQ(0, std::memcmp(clamped, corner, 4));
 }
 
 TEST(BridgeImages, BilinearRescaleOfEdgeSizes) {
@@ -121,6 +127,9 @@ TEST_F(BridgeBudget, FreeMemoryFromZoneinfo) {
     const long want =
         free - low + (file - std::min(file / 2, low)) + (slab - std::min(slab / 2, low));
     EXPECT_EQ(getSystemFreeMemoryInKBytes(), want);
+    // Sums beyond 32 bits are added in 64 and clamped, never wrapped negative.
+    pdftest::writeZoneinfo(root, "nr_free_pages 4294967296\nnr_free_pages 99999999999999999999\n");
+    EXPECT_EQ(getSystemFreeMemoryInKBytes(), INT_MAX);
     useGenerousZoneinfo();
 }
 

@@ -152,6 +152,19 @@ TEST_F(BridgeText, LinksOfThePage) {
     EXPECT_EQ(getPageElementCountFromLibrary(ref, 0, 9), -1);
 }
 
+TEST(BridgeLinkData, PointersAreReadOnlyWithinTheData) {
+    const char* url = "http://x/";
+    unsigned char data[sizeof(char*) + 4] = {};
+    std::memcpy(data, &url, sizeof url);
+    char* copy = pdfbridge::copyPointedText(data, sizeof data);
+    EXPECT_STREQ(copy, url);
+    std::free(copy);
+    EXPECT_EQ(pdfbridge::copyPointedText(data, sizeof(char*) - 1), nullptr);
+    EXPECT_EQ(pdfbridge::copyPointedText(nullptr, 64), nullptr);
+    const unsigned char none[sizeof(char*)] = {};
+    EXPECT_EQ(pdfbridge::copyPointedText(none, sizeof none), nullptr);
+}
+
 TEST_F(BridgeText, LinkAnnotationCapOf5000) {
     const long ref = open(pdftest::writeManyLinksPdf(dir_, 5003));
     EXPECT_EQ(getPageElementCountFromLibrary(ref, 0, 1), 5000);
