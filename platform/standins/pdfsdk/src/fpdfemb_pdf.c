@@ -557,20 +557,24 @@ BRIDGE_EXPORT FS_RESULT FPDFEMB_Action_GetData(FPDFEMB_DOCUMENT document, FPDFEM
 
 /* ---- outline ---- */
 
-static BridgeOutlineDoc* bridgeOutlineDoc(void* document) {
+__attribute__((noinline)) static fz_outline* bridgeLoadOutline(fz_context* ctx, void* document) {
+    fz_outline* outline = NULL;
+    fz_var(outline);
+    fz_try(ctx) outline = fz_load_outline(ctx, document);
+    fz_catch(ctx) outline = NULL;
+    return outline;
+}
+
+__attribute__((noinline)) static BridgeOutlineDoc* bridgeOutlineDoc(void* document) {
     fz_context* ctx = fpdfemb_standin_context();
-    for (BridgeOutlineDoc* d = g_outlineDocs; d; d = d->next) {
-        if (d->document == document) return d;
+    for (BridgeOutlineDoc* known = g_outlineDocs; known; known = known->next) {
+        if (known->document == document) return known;
     }
     if (!ctx) return NULL;
     BridgeOutlineDoc* d = calloc(1, sizeof *d);
     if (!d) return NULL;
     d->document = document;
-    fz_outline* outline = NULL;
-    fz_var(outline);
-    fz_try(ctx) outline = fz_load_outline(ctx, document);
-    fz_catch(ctx) outline = NULL;
-    d->outline = outline;
+    d->outline = bridgeLoadOutline(ctx, document);
     d->next = g_outlineDocs;
     g_outlineDocs = d;
     return d;
