@@ -66,40 +66,46 @@ std::string writeTextPdf(const std::string& dir) {
     return path;
 }
 
-std::string writeManyCharsPdf(const std::string& dir, int count) {
-    const std::string path = dir + "/chars" + std::to_string(count) + ".pdf";
+namespace {
+
+// One page of 600 x 800 points drawn by `draw`.
+template <typename Draw>
+std::string writeOnePage(const std::string& path, Draw draw) {
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 600, 800);
     cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 5);
-    for (int line = 0; line * 100 < count; ++line) {
-        const int n = count - line * 100 < 100 ? count - line * 100 : 100;
-        showLine(cr, 10, 10 + line * 6, std::string(static_cast<size_t>(n), 'a').c_str());
-    }
+    draw(cr);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return path;
 }
 
+}  // namespace
+
+std::string writeManyCharsPdf(const std::string& dir, int count) {
+    return writeOnePage(dir + "/chars" + std::to_string(count) + ".pdf", [&](cairo_t* cr) {
+        cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 5);
+        for (int line = 0; line * 100 < count; ++line) {
+            const int n = count - line * 100 < 100 ? count - line * 100 : 100;
+            showLine(cr, 10, 10 + line * 6, std::string(static_cast<size_t>(n), 'a').c_str());
+        }
+    });
+}
+
 std::string writeManyLinksPdf(const std::string& dir, int count) {
-    const std::string path = dir + "/links" + std::to_string(count) + ".pdf";
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 600, 800);
-    cairo_t* cr = cairo_create(surface);
-    cairo_rectangle(cr, 0, 0, 10, 10);
-    cairo_fill(cr);
-    for (int i = 0; i < count; ++i) {
-        char attributes[128];
-        std::snprintf(attributes, sizeof attributes, "rect=[%d %d 5 5] uri='http://l/%d'",
-                      (i % 100) * 6, (i / 100) * 6, i);
-        cairo_tag_begin(cr, CAIRO_TAG_LINK, attributes);
-        cairo_tag_end(cr, CAIRO_TAG_LINK);
-    }
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return path;
+    return writeOnePage(dir + "/links" + std::to_string(count) + ".pdf", [&](cairo_t* cr) {
+        cairo_rectangle(cr, 0, 0, 10, 10);
+        cairo_fill(cr);
+        for (int i = 0; i < count; ++i) {
+            char attributes[128];
+            std::snprintf(attributes, sizeof attributes, "rect=[%d %d 5 5] uri='http://l/%d'",
+                          (i % 100) * 6, (i / 100) * 6, i);
+            cairo_tag_begin(cr, CAIRO_TAG_LINK, attributes);
+            cairo_tag_end(cr, CAIRO_TAG_LINK);
+        }
+    });
 }
 
 std::string writeHandPdf(const std::string& path, const std::vector<HandPage>& pages,
