@@ -70,7 +70,7 @@ TEST(PdfEngine, StartsOnceAndBindsWhatTheLibraryExports) {
     EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), 1 + shutdownsSoFar());
     PruvetPDF::SdkBindingState state = PruvetPDF::sdkBindingState();
     EXPECT_TRUE(state.loaded);
-    EXPECT_EQ(state.resolved, 23) << "the stand-in lacks the nine entry points nobody calls";
+    EXPECT_EQ(state.resolved, 30) << "the stand-in lacks the two entry points nobody calls";
     EXPECT_EQ(first.getPageCount(), 1);
     EXPECT_EQ(PruvetPDF::getExtraMemoryUsed(), 0);
 }

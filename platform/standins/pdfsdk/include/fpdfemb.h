@@ -86,6 +86,7 @@ typedef struct FPDFEMB_CHAR_INFO {
     int charcode;
     int reserved;
     FPDFEMB_RECT box;
+    FPDFEMB_POINT origin; /* the glyph's origin on its baseline */
 } FPDFEMB_CHAR_INFO;
 
 FS_RESULT FPDFEMB_Bookmark_GetFirstChild(FPDFEMB_DOCUMENT document, FPDFEMB_BOOKMARK parent,
@@ -133,6 +134,67 @@ FS_RESULT FPDFEMB_StartParse(FPDFEMB_PAGE page, int text_only, FPDFEMB_PAUSE pau
 FS_RESULT FPDFEMB_StartRender(FPDFEMB_BITMAP bitmap, FPDFEMB_PAGE page, int start_x,
                               int start_y, int size_x, int size_y, int rotate, int flags,
                               FPDFEMB_RECT* clip, FPDFEMB_PAUSE pause);
+
+/* Entry points the PDF reader bridge (libpdfbridge) links: process set-up with a plain memory
+ * record, page geometry, text, web links found in the text, link annotations and their
+ * actions, outline actions and text search. */
+typedef void* FPDFEMB_TEXTPAGE;
+typedef void* FPDFEMB_WEBLINKS;
+typedef void* FPDFEMB_ACTION;
+
+/* The program's memory functions: allocate, allocate without retry, resize and free. */
+typedef struct FPDFEMB_MEMMGR {
+    void* (*Alloc)(struct FPDFEMB_MEMMGR* record, unsigned int size);
+    void* (*AllocNL)(struct FPDFEMB_MEMMGR* record, unsigned int size);
+    void* (*Realloc)(struct FPDFEMB_MEMMGR* record, void* pointer, unsigned int new_size);
+    void (*Free)(struct FPDFEMB_MEMMGR* record, void* pointer);
+} FPDFEMB_MEMMGR;
+
+/* A pause record: the engine asks NeedPauseNow while it works; non-zero ends the step with a
+ * non-zero status. Passed where FPDFEMB_PAUSE is asked for. */
+typedef struct FPDFEMB_PAUSE_HANDLER {
+    int (*NeedPauseNow)(struct FPDFEMB_PAUSE_HANDLER* record);
+    void* user;
+} FPDFEMB_PAUSE_HANDLER;
+
+/* Action types of FPDFEMB_Action_GetType. */
+#define FPDFEMB_ACTION_GOTO 1 /* data: the destination page index (int) */
+#define FPDFEMB_ACTION_URI 3  /* data: a pointer to the URL text, the text following */
+
+#define FPDFERR_NOTFOUND 9 /* a search found nothing more */
+
+FS_RESULT FPDFEMB_Init(FPDFEMB_MEMMGR* memory);
+void FPDFEMB_SetFileBufferSize(int size);
+void FPDFEMB_SetHalftoneLimit(int limit);
+FS_RESULT FPDFEMB_GetPageSize(FPDFEMB_PAGE page, int* width, int* height);
+FS_RESULT FPDFEMB_GetPageRotation(FPDFEMB_PAGE page, int* degrees);
+FS_RESULT FPDFEMB_Text_LoadPage(FPDFEMB_PAGE page, FPDFEMB_TEXTPAGE* text_page);
+FS_RESULT FPDFEMB_Text_CloseTextPage(FPDFEMB_TEXTPAGE text_page);
+FS_RESULT FPDFEMB_PageLink_ExtractWebLinks(FPDFEMB_TEXTPAGE text_page, FPDFEMB_WEBLINKS* links);
+FS_RESULT FPDFEMB_PageLink_DiscardWebLinks(FPDFEMB_WEBLINKS links);
+FS_RESULT FPDFEMB_PageLink_GetCount(FPDFEMB_WEBLINKS links, int* count);
+FS_RESULT FPDFEMB_PageLink_GetDest(FPDFEMB_WEBLINKS links, int index, void* buffer,
+                                   unsigned int* size);
+FS_RESULT FPDFEMB_PageLink_GetAreaCount(FPDFEMB_WEBLINKS links, int index, int* count);
+FS_RESULT FPDFEMB_PageLink_GetArea(FPDFEMB_WEBLINKS links, int index, int area,
+                                   FPDFEMB_POINT* corners);
+FS_RESULT FPDFEMB_Link_GetCount(FPDFEMB_PAGE page, int* count, int reserved);
+FS_RESULT FPDFEMB_Link_GetAction(FPDFEMB_PAGE page, int index, FPDFEMB_ACTION* action);
+FS_RESULT FPDFEMB_Link_GetAreaCount(FPDFEMB_PAGE page, int index, int* count);
+FS_RESULT FPDFEMB_Link_GetArea(FPDFEMB_PAGE page, int index, int area, FPDFEMB_POINT* corners);
+FS_RESULT FPDFEMB_Action_GetType(FPDFEMB_DOCUMENT document, FPDFEMB_ACTION action, int* type,
+                                 unsigned int* data_size);
+FS_RESULT FPDFEMB_Action_GetData(FPDFEMB_DOCUMENT document, FPDFEMB_ACTION action,
+                                 void* buffer);
+FS_RESULT FPDFEMB_Bookmark_GetAction(FPDFEMB_DOCUMENT document, FPDFEMB_BOOKMARK bookmark,
+                                     FPDFEMB_ACTION* action);
+FS_RESULT FPDFEMB_QuickSearch(FPDFEMB_DOCUMENT document, int page_index,
+                              const unsigned short* pattern, int flags);
+FS_RESULT FPDFEMB_FindFrom(FPDFEMB_PAGE page, const unsigned short* pattern, int from_last,
+                           int flags);
+FS_RESULT FPDFEMB_FindNext(FPDFEMB_PAGE page);
+FS_RESULT FPDFEMB_FindPrev(FPDFEMB_PAGE page);
+int FPDFEMB_GetSearchPos(FPDFEMB_PAGE page);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "fpdfemb.h"
+#include "standin_internal.h"
 
 #define STANDIN_EXPORT __attribute__((visibility("default")))
 #define STANDIN_READ_CHUNK 4096
@@ -21,12 +22,6 @@ static int g_initCount;
 static int g_inAllocation;
 static int g_freeCachesCount;
 static int g_pageBoxCount;
-
-typedef struct {
-    fz_page* page;
-    fz_display_list* list;
-    fz_rect bound;
-} StandinPage;
 
 typedef struct {
     FPDFEMB_FILE_ACCESS* access;
@@ -104,6 +99,8 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_InitEx(FPDFEMB_MEMMGR_EX* memory) {
     fz_install_load_system_font_funcs(g_ctx, standinLoadSystemFont, NULL, NULL);
     return FPDFERR_SUCCESS;
 }
+
+fz_context* fpdfemb_standin_context(void) { return g_ctx; }
 
 /* How often the engine was started in this process (for tests). */
 STANDIN_EXPORT int fpdfemb_standin_init_count(void) { return g_initCount; }
@@ -217,6 +214,7 @@ STANDIN_EXPORT int FPDFEMB_GetPageCount(FPDFEMB_DOCUMENT document) {
 
 STANDIN_EXPORT FS_RESULT FPDFEMB_CloseDocument(FPDFEMB_DOCUMENT document) {
     if (!g_ctx || !document) return FPDFERR_PARAM;
+    fpdfemb_standin_forget_document(document);
     fz_drop_document(g_ctx, document);
     return FPDFERR_SUCCESS;
 }
@@ -245,6 +243,7 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_LoadPage(FPDFEMB_DOCUMENT document, int index,
 STANDIN_EXPORT FS_RESULT FPDFEMB_ClosePage(FPDFEMB_PAGE page) {
     if (!g_ctx || !page) return FPDFERR_PARAM;
     StandinPage* p = page;
+    fpdfemb_standin_drop_page_data(p);
     fz_drop_display_list(g_ctx, p->list);
     fz_drop_page(g_ctx, p->page);
     fz_free(g_ctx, p);
@@ -372,8 +371,10 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_StartRender(FPDFEMB_BITMAP bitmap, FPDFEMB_PAGE
                                              int rotate, int flags, FPDFEMB_RECT* clip,
                                              FPDFEMB_PAUSE pause) {
     (void)flags;
-    (void)pause;
     if (!g_ctx || !bitmap || !page || size_x <= 0 || size_y <= 0) return FPDFERR_PARAM;
+    /* A pause record is asked before drawing and once more after: a stop asked for before
+     * or during the render ends it without a complete picture. */
+    if (fpdfemb_standin_pause_now(pause)) return FPDFERR_STATUS;
     fz_pixmap* pix = bitmap;
     StandinPage* p = page;
     fz_irect area = fz_pixmap_bbox(g_ctx, pix);
@@ -395,6 +396,7 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_StartRender(FPDFEMB_BITMAP bitmap, FPDFEMB_PAGE
     }
     fz_always(g_ctx) fz_drop_device(g_ctx, dev);
     fz_catch(g_ctx) result = FPDFERR_ERROR;
+    if (result == FPDFERR_SUCCESS && fpdfemb_standin_pause_now(pause)) result = FPDFERR_STATUS;
     return result;
 }
 
