@@ -20,8 +20,12 @@ void free_search_jni_content(SearchBridgeRequest*) {}
 void index_title(const char*, const char*, const char*, const char*, const char*, const char*, int,
                  unsigned char*) {}
 void delete_title(const char*, unsigned char*) {}
-char* get_unicode_normalized_metadata(const char*, const char*) { return nullptr; }
-char* unicode_normalized_words_for_search_term(const char*) { return nullptr; }
+char* get_unicode_normalized_metadata(const char*, const char*) {
+    return nullptr;
+}
+char* unicode_normalized_words_for_search_term(const char*) {
+    return nullptr;
+}
 void delete_downloaded_item(const char*, const char*, const char*, const char*, const char*,
                             const char*) {}
 }
@@ -89,9 +93,9 @@ void BM_CatalogTitleQueryOverLoopback(benchmark::State& state) {
         return;
     }
     const std::string body = "Title 12";
-    const std::string request = "POST /query HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthToken: " +
-                                kToken + "\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + body;
+    const std::string request =
+        "POST /query HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthToken: " + kToken +
+        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (auto _ : state) {
         std::string reply = exchange(request);
         if (reply.rfind("HTTP/1.1 200", 0) != 0) {
@@ -117,7 +121,8 @@ void BM_SqliteShellTitleQuery(benchmark::State& state) {
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         char buffer[65536];
-        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
         if (!pipe || pclose(pipe) != 0) {
             state.SkipWithError("sqlite3 shell failed");
             break;

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         mkdir(folder.c_str(), 0755);
     }
     writeRule(folder, R"({"search":"^(the|a) (.*)$","replace":"$2, $1"})");
-    writeRule(folder + "/de", R"({"search":"^(%s) ","exclusionWordList":"der|die|das","replace":""})");
+    writeRule(folder + "/de",
+              R"({"search":"^(%s) ","exclusionWordList":"der|die|das","replace":""})");
     writeRule(folder + "/fr", R"x({"search":"(l')","replace":"$1$1"})x");
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
     static std::string made;
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* const kLanguages[] = {"", "de", "de-AT", "fr_FR", "en-x-a", "zh-Hant-TW", "@@"};
+    static const char* const kLanguages[] = {"",       "de",         "de-AT", "fr_FR",
+                                             "en-x-a", "zh-Hant-TW", "@@"};
     if (size == 0) return 0;
     const char* language = kLanguages[data[0] % (sizeof kLanguages / sizeof *kLanguages)];
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -45,7 +45,8 @@ class CatalogDatabaseTest : public ::testing::Test {
         std::string value = "<none>";
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT p_uuid FROM Entries", -1, &s, nullptr) == SQLITE_OK &&
+            if (sqlite3_prepare_v2(db, "SELECT p_uuid FROM Entries", -1, &s, nullptr) ==
+                    SQLITE_OK &&
                 sqlite3_step(s) == SQLITE_ROW)
                 value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
             sqlite3_finalize(s);
@@ -82,7 +83,8 @@ TEST_F(CatalogDatabaseTest, ValidationKeepsHealthyCatalogsAndDeletesBadOnes) {
         syslogcap::clear();
         ccat::validateDatabase(&context_, ccat::Database::Catalog);
         EXPECT_EQ(access(live().c_str(), F_OK) == 0, c.kept) << c.name;
-        EXPECT_EQ(access((root_ + "/var/local/archive/lastSyncTime.conf").c_str(), F_OK) == 0, c.kept)
+        EXPECT_EQ(access((root_ + "/var/local/archive/lastSyncTime.conf").c_str(), F_OK) == 0,
+                  c.kept)
             << c.name;
         EXPECT_TRUE(logged(c.line)) << c.name;
     }
@@ -130,7 +132,9 @@ class DbChangedTest : public CatalogDatabaseTest {
         lua_close(vm_);
         CatalogDatabaseTest::TearDown();
     }
-    std::string saved() { return ccattest::readFile(root_ + "/var/local/java/prefs/db_changed_event_params"); }
+    std::string saved() {
+        return ccattest::readFile(root_ + "/var/local/java/prefs/db_changed_event_params");
+    }
     lua_State* vm_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <atomic>
 #include <chrono>
@@ -245,6 +246,34 @@ TEST_F(CatalogServiceTest, ChangeNoticesAreCoalesced) {
     ASSERT_EQ(g_updated.size(), 2u);
     EXPECT_LT(g_updated[0] - start, std::chrono::milliseconds(500));
     EXPECT_GE(g_updated[1] - start, std::chrono::milliseconds(2900));
+}
+
+TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_EQ(bodyOf(post("/fresh", "", token())),
+              "{ \"Error\": \"missing function process_/fresh\" }\n");
+    const std::string script = g_root + "/usr/lib/ccat/worker.lua";
+    ccattest::writeFile(script,
+                        ccattest::readFile(script) +
+                            "_G[\"process_/fresh\"] = function() return \"200 OK\", \"new\" end\n");
+    utimbuf later{time(nullptr) + 5, time(nullptr) + 5};
+    ASSERT_EQ(utime(script.c_str(), &later), 0);
+    // Every worker thread picks the new script up at its next request.
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post("/fresh", "", token())), "new");
+}
+
+TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
+    ASSERT_NE(g_context, nullptr);
+    SipcHandleStruct* locale = SipcOpen("com.vexo33.locale");
+    ASSERT_NE(locale, nullptr);
+    const std::string before = g_context->collatorLocale;
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
+    usleep(200000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
+    for (int i = 0; i < 100 && std::string(g_context->collatorLocale) == before; ++i) usleep(20000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
+    SipcClose(locale);
 }
 
 }  // namespace
