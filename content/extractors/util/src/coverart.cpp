@@ -69,6 +69,7 @@ bool coverDimensions(SipcHandleStruct** handle, int* width, int* height) {
 bool insideThumbnails(const char* path) {
     char resolvedFolder[PATH_MAX], resolvedPath[PATH_MAX];
     const std::string folder = extractutil::devicePath(extractutil::kThumbnailFolder);
+    errno = 0;
     if (!path || !realpath(folder.c_str(), resolvedFolder)) return false;
     if (!realpath(path, resolvedPath)) return false;
     const size_t n = strlen(resolvedFolder);
@@ -231,6 +232,11 @@ extern "C" char* update_thumbnail_for_entry(void* context, const char* uuid, con
     return made;
 }
 
+extern "C" int extractor_remove_thumbnail_file(const char* path) {
+    if (!insideThumbnails(path)) return errno == ENOENT ? ENOENT : EPERM;
+    return unlink(path) == 0 ? 0 : errno;
+}
+
 extern "C" void delete_thumbnail_for_entry(const char* uuid) {
     char* thumbnail = extractor_get_thumbnail_for_uuid(uuid);
     if (!thumbnail) {
@@ -239,8 +245,8 @@ extern "C" void delete_thumbnail_for_entry(const char* uuid) {
             uuid ? uuid : "");
         return;
     }
-    // Only files of the thumbnail folder are ever removed.
-    if (!insideThumbnails(thumbnail) || (unlink(thumbnail) != 0 && errno != ENOENT))
+    const int err = extractor_remove_thumbnail_file(thumbnail);
+    if (err != 0 && err != ENOENT)
         plog_warn("ExtractorUtil:deleteThumbnail:uuid=%s,thumb=%s:Remove of Thumbnail failed", uuid,
                   thumbnail);
     free(thumbnail);
