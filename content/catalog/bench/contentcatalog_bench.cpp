@@ -13,22 +13,7 @@
 #include <string>
 
 #include "../tests/catalog_fixture.h"
-
-extern "C" {
-void search(SearchBridgeRequest*, unsigned char*) {}
-void free_search_jni_content(SearchBridgeRequest*) {}
-void index_title(const char*, const char*, const char*, const char*, const char*, const char*, int,
-                 unsigned char*) {}
-void delete_title(const char*, unsigned char*) {}
-char* get_unicode_normalized_metadata(const char*, const char*) {
-    return nullptr;
-}
-char* unicode_normalized_words_for_search_term(const char*) {
-    return nullptr;
-}
-void delete_downloaded_item(const char*, const char*, const char*, const char*, const char*,
-                            const char*) {}
-}
+#include "../tests/catalog_host.h"
 
 namespace {
 
@@ -72,19 +57,7 @@ bool startCatalog() {
 }
 
 std::string exchange(const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(atoi(kPort)));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[65536];
-        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
-    }
-    close(fd);
-    return reply;
+    return ccattest::exchange(atoi(kPort), request);
 }
 
 void BM_CatalogTitleQueryOverLoopback(benchmark::State& state) {
@@ -94,8 +67,7 @@ void BM_CatalogTitleQueryOverLoopback(benchmark::State& state) {
     }
     const std::string body = "Title 12";
     const std::string request =
-        "POST /query HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthToken: " + kToken +
-        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        ccattest::postRequest("/query", body, "AuthToken: " + kToken + "\r\n");
     for (auto _ : state) {
         std::string reply = exchange(request);
         if (reply.rfind("HTTP/1.1 200", 0) != 0) {

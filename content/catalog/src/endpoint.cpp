@@ -320,12 +320,7 @@ extern "C" char* transaction(CatalogWorker* worker, const char* path, const char
             result = strdup("{\"error\":\"Bad Transaction Type\",\"errCode\":-1}");
         } else {
             lua_pushstring(vm, request);
-            bool isSet = false;
-            const std::string profile = ccat::activeProfile(&isSet);
-            if (isSet)
-                lua_pushstring(vm, profile.c_str());
-            else
-                lua_pushnil(vm);
+            pushProfile(vm);
             const double t0 = ccat::perfClock();
             const int status = lua_pcall(vm, 2, 2, 0);
             if (status != 0) {

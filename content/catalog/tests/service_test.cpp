@@ -17,26 +17,8 @@
 #include <vector>
 
 #include "catalog_fixture.h"
+#include "catalog_host.h"
 #include "ccat_internal.h"
-
-// The host's search-index bridge.
-extern "C" {
-void search(SearchBridgeRequest*, unsigned char* result) {
-    *result = 1;
-}
-void free_search_jni_content(SearchBridgeRequest*) {}
-void index_title(const char*, const char*, const char*, const char*, const char*, const char*, int,
-                 unsigned char*) {}
-void delete_title(const char*, unsigned char*) {}
-char* get_unicode_normalized_metadata(const char*, const char*) {
-    return nullptr;
-}
-char* unicode_normalized_words_for_search_term(const char*) {
-    return nullptr;
-}
-void delete_downloaded_item(const char*, const char*, const char*, const char*, const char*,
-                            const char*) {}
-}
 
 namespace {
 
@@ -54,40 +36,12 @@ void onUpdated(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
     g_updated.push_back(std::chrono::steady_clock::now());
 }
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// Sends a raw request and reads the whole reply.
 std::string exchange(const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(g_port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return "<no connection>";
-    }
-    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
-    close(fd);
-    return reply;
+    return ccattest::exchange(g_port, request);
 }
 
 std::string post(const std::string& uri, const std::string& body, const std::string& headers) {
-    return exchange("POST " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers +
-                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return exchange(ccattest::postRequest(uri, body, headers));
 }
 
 std::string get(const std::string& uri, const std::string& headers) {
@@ -104,7 +58,7 @@ class CatalogServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         g_root = ccattest::makeDeviceRoot(kToken);
-        g_port = freePort();
+        g_port = ccattest::freePort();
         setenv("CCAT_TEST_PORT", std::to_string(g_port).c_str(), 1);
         // A damaged catalog and a sync token that its deletion takes along.
         ccattest::writeFile(g_root + "/var/local/cc.db", std::string(4096, 'x'));

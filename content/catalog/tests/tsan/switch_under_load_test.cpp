@@ -14,60 +14,19 @@
 #include <vector>
 
 #include "catalog_fixture.h"
-
-extern "C" {
-void search(SearchBridgeRequest*, unsigned char*) {}
-void free_search_jni_content(SearchBridgeRequest*) {}
-void index_title(const char*, const char*, const char*, const char*, const char*, const char*, int,
-                 unsigned char*) {}
-void delete_title(const char*, unsigned char*) {}
-char* get_unicode_normalized_metadata(const char*, const char*) {
-    return nullptr;
-}
-char* unicode_normalized_words_for_search_term(const char*) {
-    return nullptr;
-}
-void delete_downloaded_item(const char*, const char*, const char*, const char*, const char*,
-                            const char*) {}
-}
+#include "catalog_host.h"
 
 namespace {
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 std::string query(int port, const std::string& token) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string request =
-            "POST /query HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthToken: " + token +
-            "\r\nContent-Length: 0\r\n\r\n";
-        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
-    }
-    close(fd);
-    return reply;
+    return ccattest::exchange(port,
+                              ccattest::postRequest("/query", "", "AuthToken: " + token + "\r\n"));
 }
 
 TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
     const std::string token = "tsan-token-0123456789";
     const std::string root = ccattest::makeDeviceRoot(token);
-    const int port = freePort();
+    const int port = ccattest::freePort();
     setenv("CCAT_TEST_PORT", std::to_string(port).c_str(), 1);
     CatalogContext* context = run_ccat();
     ASSERT_NE(context, nullptr);

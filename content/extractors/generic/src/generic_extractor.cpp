@@ -49,22 +49,30 @@ cJSON* insertEntry(const char* uuid, const std::string& path, const struct stat&
     return entry;
 }
 
-int insertFile(const scanner_event* event) {
-    char uuid[37] = "";
-    scanner_gen_uuid(uuid, sizeof uuid);
-    Text path(concat_path_file(event->directory, event->fileName));
-    Text logPath(path ? crc_or_dup_string(path.get()) : nullptr);
+// The event's file: its path, the path's log form and its status; false (logged) when any
+// of them cannot be had.
+bool statEventFile(const scanner_event* event, Text& path, Text& logPath, struct stat& info) {
+    path.reset(concat_path_file(event->directory, event->fileName));
+    logPath.reset(path ? crc_or_dup_string(path.get()) : nullptr);
     if (!path || !logPath) {
         plog_error("genextract:memerr:glob=%s:", event->glob ? event->glob : "");
-        return 1;
+        return false;
     }
-    struct stat info {};
     if (stat(path.get(), &info) != 0) {
         const int err = errno;
         plog_error("genextract:staterr:errno=%d,msg=%s,path=%s:", err, plog_errno_name(err),
                    logPath.get());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int insertFile(const scanner_event* event) {
+    char uuid[37] = "";
+    scanner_gen_uuid(uuid, sizeof uuid);
+    Text path, logPath;
+    struct stat info {};
+    if (!statEventFile(event, path, logPath, info)) return 1;
     std::string title = event->fileName;
     const size_t dot = title.rfind('.');
     if (dot != std::string::npos) title.erase(dot);
@@ -91,19 +99,9 @@ int deleteFileEntry(const scanner_event* event) {
 }
 
 int updateFile(const scanner_event* event) {
-    Text path(concat_path_file(event->directory, event->fileName));
-    Text logPath(path ? crc_or_dup_string(path.get()) : nullptr);
-    if (!path || !logPath) {
-        plog_error("genextract:memerr:glob=%s:", event->glob ? event->glob : "");
-        return 0;
-    }
+    Text path, logPath;
     struct stat info {};
-    if (stat(path.get(), &info) != 0) {
-        const int err = errno;
-        plog_error("genextract:staterr:errno=%d,msg=%s,path=%s:", err, plog_errno_name(err),
-                   logPath.get());
-        return 0;
-    }
+    if (!statEventFile(event, path, logPath, info)) return 0;
     plog_debug(0, "genextract:update:file=%s,size=%ld,mtime=%ld\n:", logPath.get(),
                static_cast<long>(info.st_size), static_cast<long>(info.st_mtime));
     update_ccat_entry_with_size_mtime_thumb(event->uuid, path.get(),
