@@ -157,7 +157,6 @@ extern "C" int csp_unbundle_vox(const char* path) {
 
 extern "C" int generateDirectoryListingChecksum(char* buffer) {
     const std::string folder = fontFolder();
-    std::string partial;
     for (size_t at = 1; at <= folder.size(); ++at)
         if (at == folder.size() || folder[at] == '/') mkdir(folder.substr(0, at).c_str(), 0777);
     struct stat info {};
@@ -172,7 +171,7 @@ extern "C" int generateDirectoryListingChecksum(char* buffer) {
         return 1;
     }
     const std::string hex = md5Hex(listing);
-    memcpy(buffer, hex.c_str(), 33);
+    snprintf(buffer, 33, "%s", hex.c_str());
     return hex.size() == 32 ? 0 : 1;
 }
 
