@@ -442,11 +442,22 @@ extern "C" int postProcessFullScanRequestHandle(CpdRequest*, int status) {
     return status;
 }
 
-void rebootForFonts(const char* source) {
-    broadcastRestartStatus();
-    cpd::recordMetric(source, "DeviceReboot", 1);
-    cpd::runCommand({"reboot"});
+namespace {
+
+// After a rescan or a font update: reboot when the install asked for it, otherwise announce
+// the outcome unless nothing was done.
+void finishFontWork(const CpdRequest* request, int status, const char* rebootSource) {
+    if (status == 4) {
+        broadcastRestartStatus();
+        cpd::recordMetric(rebootSource, "DeviceReboot", 1);
+        cpd::runCommand({"reboot"});
+    } else if (status != 6) {
+        broadcastInstallStatus(status != 0, "fontsModified", request->language);
+        csp_update_props();
+    }
 }
+
+}  // namespace
 
 extern "C" int postProcessRescanRequestHandle(CpdRequest* request, int status) {
     plog_info("def:RescanPostProcessing:processReqErrCode:%d:", status);
@@ -454,17 +465,12 @@ extern "C" int postProcessRescanRequestHandle(CpdRequest* request, int status) {
     cpd::setFontsMounted(1);
     SipcCreateAndSendEventWithParameters(cpd::handle(), "fontsMounted", "%d", 1);
     csp_update_props();
-    if (status == 4) {
-        rebootForFonts("RescanRequestProcessing");
-    } else if (status == 6) {
+    if (status == 6)
         plog_info(
             "def:RescanPostProcessing:processReqErrCode:%d:No errors during rescan, neither "
             "frameworkRestart or reboot is required.",
             status);
-    } else {
-        broadcastInstallStatus(status != 0, "fontsModified", request->language);
-        csp_update_props();
-    }
+    finishFontWork(request, status, "RescanRequestProcessing");
     updatePendingRestartState(0);
     SetFontUpdateScreenVisibility(0);
     return status;
@@ -492,12 +498,7 @@ extern "C" int postProcessScanFontRequestHandle(CpdRequest* request, int status)
 
 extern "C" int postProcessRestartRequestHandle(CpdRequest* request, int status) {
     plog_info("def:postProcessRestartRequestHandle:processReqErrCode:%d:", status);
-    if (status == 4) {
-        rebootForFonts("FontUpdate");
-    } else if (status != 6) {
-        broadcastInstallStatus(status != 0, "fontsModified", request->language);
-        csp_update_props();
-    }
+    finishFontWork(request, status, "FontUpdate");
     SetFontUpdateScreenVisibility(0);
     updatePendingRestartState(0);
     return status;
