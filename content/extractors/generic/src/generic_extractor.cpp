@@ -127,8 +127,8 @@ extern "C" const char* mime_type_for_path(const char* path) {
         {"*.gzl", "application/x-gizel-ebook"},
         {"*.pdf", "application/pdf"},
         {"*.mp3", "audio/mpeg"},
-        {"*.aax", "audio/vnd.audible.aax"},
-        {"*.aa", "audio/audible"},
+        {"*.qab", "audio/x-qab-audiobook"},
+        {"*.qabx", "audio/x-qabx-audiobook"},
     };
     if (path)
         for (const auto& rule : rules)
