@@ -1,0 +1,480 @@
+// The catalog's "icu" collation: the collator of the device locale with its script order, the
+// user's preference collation, re-indexing when either changes, and the Chinese sort-key
+// functions.
+#include <cjson/cJSON.h>
+#include <sqlite3.h>
+#include <unicode/uloc.h>
+#include <unicode/uscript.h>
+#include <clocale>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ccat_internal.h"
+
+extern "C" const LocaleMapping localeMappings[] = {
+    {"en_US_POSIX", "Lroot"}, {"zh", "Lzh:Hani"}, {"ja", "Lja_S4_HO:Hira,Kana,Hani"},
+    {"ru", "Lru:y.Cyrl"},     {"", nullptr},
+};
+
+namespace {
+
+constexpr int kMaxReorderCodes = 10;
+
+struct JsonDeleter {
+    void operator()(cJSON* j) const { cJSON_Delete(j); }
+};
+using Json = std::unique_ptr<cJSON, JsonDeleter>;
+
+// Reads the first column of the first row of `sql` on the connection (or on a new one).
+std::string firstValue(sqlite3* connection, const char* sql, const char* tag) {
+    sqlite3* db = connection;
+    if (!db) {
+        int rc = sqlite3_open(ccat::devicePath(ccat::kCatalogDb).c_str(), &db);
+        if (rc != SQLITE_OK) {
+            plog_error("%s:opendb:err=%d:sqlite3_open() failed", tag, rc);
+            sqlite3_close(db);
+            return {};
+        }
+    }
+    std::string value;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        plog_error("%s:prepare:err=%d:sqlite3_prepare() failed", tag, rc);
+    } else if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
+        value.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (value.size() >= CCAT_LOCALE_SIZE) value.resize(CCAT_LOCALE_SIZE - 1);
+    }
+    sqlite3_finalize(stmt);
+    if (!connection && (rc = sqlite3_close(db)) != SQLITE_OK)
+        plog_error("%s:closedb:err=%d:sqlite3_close() failed", tag, rc);
+    return value;
+}
+
+// Applies a reorder list: an optional flag character and ".", then script codes; "y" puts the
+// digits first, otherwise they follow the scripts.
+void applyReorder(UCollator* collator, const char* list) {
+    bool digitsFirst = false;
+    if (list[0] && list[1] == '.') {
+        digitsFirst = list[0] == 'y';
+        list += 2;
+    }
+    std::vector<int32_t> codes;
+    if (digitsFirst) codes.push_back(UCOL_REORDER_CODE_DIGIT);
+    std::stringstream names(list);
+    for (std::string name; std::getline(names, name, ',') && codes.size() < kMaxReorderCodes;) {
+        UScriptCode script[1];
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = uscript_getCode(name.c_str(), script, 1, &status);
+        if (U_FAILURE(status) || n < 1) {
+            plog_error("uicuc:uscript_getCode:err=%d:uscript_getCode() failed", status);
+            continue;
+        }
+        // Scripts of one reorder group (Hiragana and Katakana) count once.
+        int32_t group[16];
+        UErrorCode groupStatus = U_ZERO_ERROR;
+        int32_t members = ucol_getEquivalentReorderCodes(script[0], group, 16, &groupStatus);
+        bool known = false;
+        for (int32_t i = 0; U_SUCCESS(groupStatus) && i < members; ++i)
+            known |= std::find(codes.begin(), codes.end(), group[i]) != codes.end();
+        if (!known) codes.push_back(script[0]);
+    }
+    if (!digitsFirst && codes.size() < kMaxReorderCodes) codes.push_back(UCOL_REORDER_CODE_DIGIT);
+    UErrorCode status = U_ZERO_ERROR;
+    ucol_setReorderCodes(collator, codes.data(), static_cast<int32_t>(codes.size()), &status);
+    if (U_FAILURE(status))
+        plog_error("update_icu_collator:ucol_setReorderCodes:err=%d:ucol_setReorderCodes() failed",
+                   status);
+}
+
+UCollator* collatorFromMappings(const std::string& current, char* validLocale) {
+    for (const LocaleMapping* m = localeMappings; m->prefix && *m->prefix; ++m) {
+        if (current.compare(0, strlen(m->prefix), m->prefix) != 0) continue;
+        std::string spec = m->specification;
+        const size_t colon = spec.find(':');
+        const std::string shortString = spec.substr(0, colon);
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        // The short collator strings of the table are what ICU's short-string opener reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        UCollator* collator =
+            ucol_openFromShortString(shortString.c_str(), false, &parseError, &status);
+#pragma GCC diagnostic pop
+        if (U_FAILURE(status) || !collator) continue;
+        const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+        snprintf(validLocale, CCAT_LOCALE_SIZE, "%s", U_SUCCESS(status) && valid ? valid : "");
+        if (colon != std::string::npos) applyReorder(collator, spec.c_str() + colon + 1);
+        return collator;
+    }
+    return nullptr;
+}
+
+void rebuildCollator(CatalogContext* context, const std::string& current) {
+    int err = pthread_rwlock_wrlock(&context->collatorLock);
+    if (err != 0) {
+        plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(current.c_str(), &status);
+    if (U_FAILURE(status))
+        plog_error("update_icu_collator:setdefault:err=%d:uloc_setDefault() failed", status);
+    if (context->collator) ucol_close(context->collator);
+    context->collator = nullptr;
+    context->collatorLocale[0] = '\0';
+    context->collator = collatorFromMappings(current, context->collatorLocale);
+    if (!context->collator) {
+        status = U_ZERO_ERROR;
+        context->collator = ucol_open(current.c_str(), &status);
+        if (U_FAILURE(status)) {
+            context->collator = nullptr;
+            plog_error("update_icu_collator:ucol_open:err=%d:ucol_open() failed", status);
+        } else {
+            const char* valid = ucol_getLocaleByType(context->collator, ULOC_VALID_LOCALE, &status);
+            snprintf(context->collatorLocale, CCAT_LOCALE_SIZE, "%s", valid ? valid : "");
+        }
+    }
+    if (context->collator) {
+        status = U_ZERO_ERROR;
+        ucol_setAttribute(context->collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        if (U_FAILURE(status))
+            plog_error("update_icu_collator:ucol_setAttribute:err=%d:UCOL_NUMERIC_COLLATION failed",
+                       status);
+        append_collation_preference(&context->collator);
+    }
+    if ((err = pthread_rwlock_unlock(&context->collatorLock)) != 0)
+        plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
+}
+
+std::u16string rulesOf(const UCollator* collator) {
+    int32_t length = 0;
+    const UChar* rules = ucol_getRules(collator, &length);
+    return std::u16string(rules ? rules : u"", rules ? length : 0);
+}
+
+const char* textField(const cJSON* object, const char* name) {
+    return cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(object, name));
+}
+
+// Sets the sort key of a Chinese title or name; 0 when it set the result, 1 when not handled.
+int formatChineseCollation(sqlite3_context* sql, const cJSON* object, const char* preference,
+                           SortFormatSet* formats) {
+    const char* language = textField(object, "language");
+    if (!language || strncmp(language, "zh", 2) != 0) return 1;
+    if (!*preference) {
+        const char* collation = textField(object, "collation");
+        if (!collation) return 1;
+        sqlite3_result_text(sql, collation, -1, SQLITE_TRANSIENT);
+        return 0;
+    }
+    const char* display = textField(object, "display");
+    if (strncmp(preference, "zh", 2) != 0 || !display) return 1;
+    char* formatted = nullptr;
+    if (formats && sortFriendlyFormat(formats, "zh", SORT_FORMAT_PUNCTUATION, display,
+                                      strlen(display), &formatted) != 0)
+        formatted = nullptr;
+    std::string key = "\xE9\x98\xBF\xE9\x98\xBF\xE9\x98\xBF";
+    key += formatted ? formatted : display;
+    free(formatted);
+    sqlite3_result_text(sql, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    return 0;
+}
+
+// The object that decides: the first element of the array, or its "name" for credits.
+const cJSON* firstObject(const cJSON* array, bool credits) {
+    const cJSON* first = cJSON_GetArrayItem(array, 0);
+    if (first && credits) first = cJSON_GetObjectItemCaseSensitive(first, "name");
+    return first;
+}
+
+void buildCollation(sqlite3_context* sql, sqlite3_value** argv, bool credits) {
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_TEXT) {
+            sqlite3_result_text(sql, "", 0, SQLITE_STATIC);
+            return;
+        }
+    auto* context = static_cast<CatalogContext*>(sqlite3_user_data(sql));
+    Json json(cJSON_Parse(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))));
+    const cJSON* object = firstObject(json.get(), credits);
+    if (!object) return;
+    const char* preference = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    SortFormatSet* formats = credits ? context->creditFormats : context->titleFormats;
+    if (formatChineseCollation(sql, object, preference, formats) != 0)
+        sqlite3_result_value(sql, argv[2]);
+}
+
+void shouldRebuild(sqlite3_context* sql, sqlite3_value** argv, bool credits) {
+    int result = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        Json json(cJSON_Parse(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))));
+        const cJSON* object = firstObject(json.get(), credits);
+        const char* language = object ? textField(object, "language") : nullptr;
+        result = language && strncmp(language, "zh", 2) == 0;
+    }
+    sqlite3_result_int(sql, result);
+}
+
+void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+    buildCollation(c, v, false);
+}
+void build_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+    buildCollation(c, v, true);
+}
+void should_rebuild_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+    shouldRebuild(c, v, false);
+}
+void should_rebuild_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+    shouldRebuild(c, v, true);
+}
+
+}  // namespace
+
+namespace ccat {
+
+int registerCollationFunctions(sqlite3* connection, CatalogContext* context) {
+    struct {
+        const char* name;
+        int args;
+        void* data;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    } const functions[] = {
+        {"build_title_collation", 3, context, build_title_collation},
+        {"build_credit_collation", 3, context, build_credit_collation},
+        {"should_rebuild_title_collation", 1, nullptr, should_rebuild_title_collation},
+        {"should_rebuild_credit_collation", 1, nullptr, should_rebuild_credit_collation},
+    };
+    for (const auto& f : functions) {
+        if (sqlite3_create_function(connection, f.name, f.args, SQLITE_UTF8, f.data, f.fn, nullptr,
+                                    nullptr) != SQLITE_OK) {
+            plog_error("sdbl:createfunc::sqlite3_create_function() failed");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Runs each statement of sql in turn; a statement with a parameter gets boundValue.
+void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sql,
+                    bool withFunctions, const char* boundValue) {
+    sqlite3* db = connection;
+    if (!db) {
+        int rc = sqlite3_open(devicePath(kCatalogDb).c_str(), &db);
+        if (rc != SQLITE_OK) {
+            plog_error("sdbl:opendb:err=%d:sqlite3_open() failed", rc);
+            sqlite3_close(db);
+            return;
+        }
+        installICUCollator(db, context);
+    }
+    if (withFunctions) registerCollationFunctions(db, context);
+    for (const char* next = sql; next && *next;) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, next, -1, &stmt, &tail);
+        if (rc == SQLITE_OK && stmt) {
+            if (sqlite3_bind_parameter_count(stmt) > 0)
+                sqlite3_bind_text(stmt, 1, boundValue ? boundValue : "", -1, SQLITE_TRANSIENT);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            plog_error("sdbl:exec:err=%s:sqlite_exec() failed", sqlite3_errmsg(db));
+            break;
+        }
+        next = tail;
+    }
+    if (!connection) {
+        int rc = sqlite3_close(db);
+        if (rc != SQLITE_OK) plog_error("sdbl:closedb:err=%d:sqlite3_close() failed", rc);
+    }
+}
+
+}  // namespace ccat
+
+extern "C" int icuCompare(void* data, int length1, const void* text1, int length2,
+                          const void* text2) {
+    auto* context = static_cast<CatalogContext*>(data);
+    int err = pthread_rwlock_rdlock(&context->collatorLock);
+    if (err != 0) {
+        plog_error("icucmp:lock:err=%d:pthread_rwlock_rdlock() failed", err);
+        return 0;
+    }
+    int result = 0;
+    if (length1 == 0 || length2 == 0)
+        result = (length1 != 0 ? -1 : 0) + (length2 != 0 ? 1 : 0);
+    else if (context->collator)
+        result = ucol_strcoll(context->collator, static_cast<const UChar*>(text1), length1 / 2,
+                              static_cast<const UChar*>(text2), length2 / 2);
+    else
+        result = memcmp(text1, text2, std::min(length1, length2)) ?: (length1 - length2);
+    pthread_rwlock_unlock(&context->collatorLock);
+    return result;
+}
+
+extern "C" int installICUCollator(sqlite3* connection, CatalogContext* context) {
+    return sqlite3_create_collation(connection, "icu", SQLITE_UTF16, context, icuCompare);
+}
+
+extern "C" void reindex_icu(CatalogContext* context) {
+    plog_info("reindex icu:::");
+    ccat::execCatalogSql(nullptr, context, "REINDEX icu", false, nullptr);
+}
+
+extern "C" const char* get_preference_collation(void) {
+    static char preference[CCAT_LOCALE_SIZE];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::ifstream in(ccat::devicePath(ccat::kCollationPrefs), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        Json json(cJSON_Parse(s.str().c_str()));
+        const char* locale = textField(json.get(), "locale");
+        if (locale && strlen(locale) < CCAT_LOCALE_SIZE)
+            snprintf(preference, sizeof preference, "%s", locale);
+    });
+    return preference;
+}
+
+extern "C" int append_collation_preference(UCollator** collator) {
+    const char* preference = get_preference_collation();
+    if (!*preference) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t codes[kMaxReorderCodes];
+    int32_t codeCount = ucol_getReorderCodes(*collator, codes, kMaxReorderCodes, &status);
+    if (U_FAILURE(status)) {
+        plog_error(
+            "append_collation_preference:ucol_getReorderCodes:err=%d:ucol_getReorderCodes() failed",
+            status);
+        return -1;
+    }
+    const UColAttributeValue strength = ucol_getAttribute(*collator, UCOL_STRENGTH, &status);
+    const UColAttributeValue numeric =
+        ucol_getAttribute(*collator, UCOL_NUMERIC_COLLATION, &status);
+    if (U_FAILURE(status)) {
+        plog_error(
+            "append_collation_preference:ucol_getAttribute:err=%d:ucol_getAttribute() failed",
+            status);
+        return -1;
+    }
+    UCollator* preferred = ucol_open(preference, &status);
+    if (U_FAILURE(status)) {
+        plog_error("append_collation_preference:ucol_open:err=%d:ucol_open() failed", status);
+        return -1;
+    }
+    std::u16string extra = rulesOf(preferred);
+    ucol_close(preferred);
+    char language[ULOC_LANG_CAPACITY] = "";
+    uloc_getLanguage(preference, language, sizeof language, &status);
+    const std::u16string marker = u"[import zh-u-co-private-pinyin]";
+    const size_t at = extra.find(marker);
+    if (strcmp(language, "zh") == 0 && at != std::u16string::npos)
+        extra = extra.substr(at + marker.size());
+    const std::u16string joined = rulesOf(*collator) + extra;
+    UParseError parseError;
+    status = U_ZERO_ERROR;
+    UCollator* combined = ucol_openRules(joined.data(), static_cast<int32_t>(joined.size()),
+                                         UCOL_DEFAULT, strength, &parseError, &status);
+    if (U_FAILURE(status)) {
+        plog_error("append_collation_preference:ucol_openRules:err=%d:ucol_openRules() failed",
+                   status);
+        return -1;
+    }
+    ucol_setReorderCodes(combined, codes, codeCount, &status);
+    if (U_FAILURE(status)) {
+        plog_error(
+            "append_collation_preference:ucol_setReorderCodes:err=%d:ucol_setReorderCodes() failed",
+            status);
+        ucol_close(combined);
+        return -1;
+    }
+    ucol_setAttribute(combined, UCOL_NUMERIC_COLLATION, numeric, &status);
+    if (U_FAILURE(status)) {
+        plog_error(
+            "append_collation_preference:ucol_setAttribute:err=%d:ucol_setAttribute() failed",
+            status);
+        ucol_close(combined);
+        return -1;
+    }
+    ucol_close(*collator);
+    *collator = combined;
+    return 1;
+}
+
+extern "C" void update_icu_collator(CatalogContext* context, sqlite3* connection) {
+    const std::string stored = firstValue(connection, "SELECT locale FROM Locale", "gdbl");
+    const char* collate = setlocale(LC_COLLATE, nullptr);
+    const std::string current = collate ? collate : "C";
+    const std::string storedPreference =
+        firstValue(connection, "SELECT collation FROM Collation", "gdbc");
+    const std::string preference = get_preference_collation();
+    const bool preferenceChanged = preference != storedPreference;
+    if (stored == current && context->collator && !preferenceChanged) return;
+    rebuildCollator(context, current);
+    if (stored != current)
+        ccat::execCatalogSql(connection, context,
+                             "CREATE TABLE IF NOT EXISTS Locale ( locale ) ; DELETE FROM Locale ; "
+                             "INSERT INTO Locale VALUES ( ? ) ; REINDEX icu",
+                             false, current.c_str());
+    if (preferenceChanged)
+        ccat::execCatalogSql(
+            connection, context,
+            "DELETE FROM Collation ; INSERT INTO Collation VALUES ( ? ); REINDEX icu", true,
+            preference.c_str());
+}
+
+extern "C" void handleLocaleChange(SipcHandleStruct*, const char* eventName,
+                                   SipcEventHandleStruct* event, void* data) {
+    auto* context = static_cast<CatalogContext*>(data);
+    if (!eventName || strcmp(eventName, "localeChange") != 0) {
+        plog_error(
+            "handleLocaleChange:handleLocaleChange:eventName=%s:handleLocaleChange() called with "
+            "something other than localeChange",
+            eventName ? eventName : "NULL");
+        return;
+    }
+    const char* source = SipcGetEventSource(event);
+    if (!source || strcmp(source, "com.vexo33.locale") != 0) return;
+    const char* first = nullptr;
+    const char* locale = nullptr;
+    SipcStatus status = SipcGetStringParam(event, &first);
+    if (status == 0) status = SipcGetStringParam(event, &locale);
+    if (status != 0 || !locale) {
+        plog_error(
+            "handleLocaleChange:handleLocaleChange:%s:Couldn't get locale-id parameter out of "
+            "event",
+            SipcGetErrorString(status));
+        return;
+    }
+    plog_info("handleLocaleChange:handleLocaleChange:locale=%s:localeChange event received",
+              locale);
+    const char* now = setlocale(LC_ALL, locale);
+    if (!now || strcmp(now, locale) != 0)
+        plog_error(
+            "handleLocaleChange:handleLocaleChange:newLocale=%s, setlocale() returned %s:Call to "
+            "setlocale() didn't change the locale",
+            locale, now ? now : "NULL");
+    update_icu_collator(context, nullptr);
+    if (write(context->notifyFd, "X", 1) != 1)
+        plog_error("handleLocaleChange:handleLocaleChange:errno=%s (%d):write() failed",
+                   plog_errno_name(errno), errno);
+}
+
+extern "C" void registerLocaleChangeListener(SipcHandleStruct* handle, CatalogContext* context) {
+    SipcStatus status =
+        SipcSubscribeExt(handle, "com.vexo33.locale", "localeChange", handleLocaleChange, context);
+    if (status != 0)
+        plog_error("registerLocaleChangeListener:SipcSubscribeExt:%s:SipcSubscribeExt() failed",
+                   SipcGetErrorString(status));
+}

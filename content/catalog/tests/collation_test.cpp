@@ -1,0 +1,186 @@
+// The "icu" collation under device locales, the preference-free Chinese sort keys, and the
+// script functions that classify text.
+#include <contentcatalog.h>
+#include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+#include <sqlite3.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "catalog_fixture.h"
+#include "ccat_internal.h"
+
+namespace {
+
+class CollationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = ccattest::makeDeviceRoot("");
+        pthread_rwlock_init(&context_.collatorLock, nullptr);
+        context_.notifyFd = -1;
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        ASSERT_EQ(installICUCollator(db_, &context_), SQLITE_OK);
+        sqlite3_exec(db_,
+                     "CREATE TABLE Collation ( collation ); INSERT INTO Collation VALUES ('');"
+                     "CREATE TABLE T ( t )",
+                     nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        sqlite3_close(db_);
+        if (context_.collator) ucol_close(context_.collator);
+        pthread_rwlock_destroy(&context_.collatorLock);
+        setlocale(LC_ALL, "C");
+        ccattest::removeRoot(root_);
+    }
+    std::vector<std::string> sorted(const std::vector<std::string>& titles) {
+        sqlite3_exec(db_, "DELETE FROM T", nullptr, nullptr, nullptr);
+        for (const auto& t : titles) {
+            sqlite3_stmt* s;
+            sqlite3_prepare_v2(db_, "INSERT INTO T VALUES (?)", -1, &s, nullptr);
+            sqlite3_bind_text(s, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_finalize(s);
+        }
+        std::vector<std::string> out;
+        sqlite3_stmt* s;
+        sqlite3_prepare_v2(db_, "SELECT t FROM T ORDER BY t COLLATE icu", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+    std::string storedLocale() {
+        sqlite3_stmt* s;
+        std::string v;
+        if (sqlite3_prepare_v2(db_, "SELECT locale FROM Locale", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return v;
+    }
+    std::string root_;
+    CatalogContext context_{};
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(CollationTest, FollowsTheDeviceLocale) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"ja_JP.UTF-8", {"あいうえお", "アイウエオ", "漢字", "9 apples", "10 apples", ""}},
+        {"ru_RU.UTF-8", {"2 книги", "книги", "books", ""}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(setlocale(LC_ALL, c.locale), nullptr) << c.locale;
+        update_icu_collator(&context_, db_);
+        EXPECT_EQ(storedLocale(), c.locale);
+        std::vector<std::string> shuffled(c.expected.rbegin(), c.expected.rend());
+        EXPECT_EQ(sorted(shuffled), c.expected) << c.locale;
+    }
+}
+
+TEST_F(CollationTest, SameLocaleAgainChangesNothing) {
+    ASSERT_NE(setlocale(LC_ALL, "ja_JP.UTF-8"), nullptr);
+    update_icu_collator(&context_, db_);
+    UCollator* first = context_.collator;
+    sqlite3_exec(db_, "DROP TABLE Collation", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "CREATE TABLE Collation ( collation ); INSERT INTO Collation VALUES ('')",
+                 nullptr, nullptr, nullptr);
+    update_icu_collator(&context_, db_);
+    EXPECT_EQ(context_.collator, first);
+}
+
+TEST_F(CollationTest, ChineseTitlesGetTheirStoredKeyWithoutPreference) {
+    ASSERT_EQ(ccat::registerCollationFunctions(db_, &context_), 0);
+    auto eval = [&](const char* sql) {
+        sqlite3_stmt* s;
+        std::string v = "<null>";
+        sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+            v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return v;
+    };
+    EXPECT_EQ(
+        eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
+             "\"collation\":\"x\"}]', '', 'fb')"),
+        "x");
+    EXPECT_EQ(
+        eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
+             "\"collation\":\"x\"}]', 'ja', 'fb')"),
+        "fb");
+    EXPECT_EQ(
+        eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\"}]',"
+             " 'zh_CN', 'fb')"),
+        "阿阿阿西游记");
+    EXPECT_EQ(eval("SELECT build_title_collation('not json', '', 'fb')"), "<null>");
+    EXPECT_EQ(eval("SELECT should_rebuild_credit_collation('[{\"name\":{\"language\":\"zh\"}}]')"),
+              "1");
+    EXPECT_EQ(eval("SELECT should_rebuild_title_collation('[{\"language\":\"en\"}]')"), "0");
+}
+
+// Script functions that need no service.
+class ScriptFunctionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = ccattest::makeDeviceRoot("");
+        ccattest::writeFile(root_ + "/usr/lib/ccat/probe.lua", "return\n");
+        vm_ = ccat::createScriptVm("/usr/lib/ccat/probe.lua", nullptr, nullptr, "/x.db", "/x.sqls");
+        ASSERT_NE(vm_, nullptr);
+    }
+    void TearDown() override {
+        lua_close(vm_);
+        setlocale(LC_ALL, "C");
+        ccattest::removeRoot(root_);
+    }
+    std::string call(const char* code) {
+        if (luaL_dostring(vm_, code) != 0)
+            return std::string("<error ") + lua_tostring(vm_, -1) + ">";
+        std::string v = lua_isstring(vm_, -1) ? lua_tostring(vm_, -1) : "<nil>";
+        lua_settop(vm_, 0);
+        return v;
+    }
+    std::string root_;
+    lua_State* vm_ = nullptr;
+};
+
+TEST_F(ScriptFunctionsTest, ClassifyAndCleanText) {
+    setlocale(LC_ALL, "en_US.UTF-8");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return language_detector('', 'こんにちは')", "ja"},
+        {"return language_detector('ja-JP', '漢字')", "ja-JP"},
+        {"return language_detector('fr', 'abc')", "fr"},
+        {"return language_detector('zh-Hant', 'abc')", "en"},
+        {"return language_detector('ru', '漢字')", "zh"},
+        {"return language_detector('', 'abc')", "en"},
+        {"return direction_detector('ar', '123')", "RTL"},
+        {"return direction_detector('en', '123')", "LTR"},
+        {"return direction_detector('en', 'שלום')", "RTL"},
+        {"return ctrl_chars_strip('\\ta\\n\\nb  ')", " a b"},
+        {"return space_chars_strip(' a b ')", "ab"},
+        {"return hani_to_pinyin('中国')", "zhong guo"},
+        {"return tostring((hani_to_pinyin(5)))", "nil"},
+        {"return type(get_uuid)", "function"},
+        {"return cc_db_path", "/var/local/cc.db"},
+        {"return title_format('en', 'Hello,  World!')", "Hello,  World!"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(c.code), c.expected) << c.code;
+}
+
+TEST_F(ScriptFunctionsTest, AChunkErrorLeavesItsCodeInTheWorker) {
+    ccattest::writeFile(root_ + "/usr/lib/ccat/bad.lua",
+                        "error('{\"http_status_code\":503}', 0)\n");
+    CatalogWorker worker{};
+    EXPECT_EQ(ccat::createScriptVm("/usr/lib/ccat/bad.lua", nullptr, &worker, "/a", "/b"), nullptr);
+    EXPECT_EQ(worker.httpStatusCode, 503);
+    EXPECT_EQ(worker.sqlite3Code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The catalog service end to end: start-up on a damaged catalog, requests over loopback with and
+// without the token, transactions, change notices, and the profile switch.
+#include <arpa/inet.h>
+#include <contentcatalog.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog_fixture.h"
+#include "catalog_host.h"
+#include "ccat_internal.h"
+
+namespace {
+
+const std::string kToken = "secret-token-0123456789";
+
+std::string g_root;
+CatalogContext* g_context = nullptr;
+int g_port = 0;
+
+std::mutex g_eventsMutex;
+std::vector<std::chrono::steady_clock::time_point> g_updated;
+
+void onUpdated(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    g_updated.push_back(std::chrono::steady_clock::now());
+}
+
+std::string exchange(const std::string& request) {
+    return ccattest::exchange(g_port, request);
+}
+
+std::string post(const std::string& uri, const std::string& body, const std::string& headers) {
+    return exchange(ccattest::postRequest(uri, body, headers));
+}
+
+std::string get(const std::string& uri, const std::string& headers) {
+    return exchange("GET " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers +
+                    "\r\n");
+}
+
+std::string bodyOf(const std::string& reply) {
+    size_t at = reply.find("\r\n\r\n");
+    return at == std::string::npos ? "" : reply.substr(at + 4);
+}
+
+class CatalogServiceTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        g_root = ccattest::makeDeviceRoot(kToken);
+        g_port = ccattest::freePort();
+        setenv("CCAT_TEST_PORT", std::to_string(g_port).c_str(), 1);
+        // A damaged catalog and a sync token that its deletion takes along.
+        ccattest::writeFile(g_root + "/var/local/cc.db", std::string(4096, 'x'));
+        ccattest::writeFile(g_root + "/var/local/archive/lastSyncTime.conf", "123");
+        // Handlers the tests use besides the catalog's own.
+        ccattest::writeFile(g_root + "/usr/lib/ccat/worker.lua",
+                            ccattest::readFile(g_root + "/usr/lib/ccat/worker.lua") + R"(
+_G["process_/echo"] = function(request, profile)
+    return "200 OK", (request == nil and "nil" or request) .. "|" .. tostring(profile)
+end
+_G["process_/fail"] = function(request, profile)
+    error('{"http_status_code":404,"sqlite3_code":0}', 0)
+end
+_G["process_/table"] = function() return "200 OK", {} end
+)");
+        setlocale(LC_ALL, "ja_JP.UTF-8");
+        g_context = run_ccat();
+        listener_ = SipcOpen("com.vexo33.testlistener");
+        SipcSubscribeExt(listener_, "com.vexo33.ccat", "updated", onUpdated, nullptr);
+    }
+    static inline SipcHandleStruct* listener_ = nullptr;
+    std::string token() const { return "AuthToken: " + kToken + "\r\n"; }
+};
+
+TEST_F(CatalogServiceTest, StartsOnADamagedCatalogAndRecreatesIt) {
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_NE(access((g_root + "/var/local/archive/lastSyncTime.conf").c_str(), F_OK), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((g_root + "/var/local/cc.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x_ok FROM DBOK", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
+    ASSERT_NE(g_context, nullptr);
+    const std::string refused =
+        "HTTP/1.1 401 Server Error\r\nContent-Type: application/json\r\n\r\n"
+        "{ \"Error\": \"Unauthorized request.\" }\n";
+    struct Case {
+        const char* name;
+        std::string headers;
+        bool served;
+    } cases[] = {
+        {"none", "", false},
+        {"last byte differs", "AuthToken: " + kToken.substr(0, kToken.size() - 1) + "X\r\n", false},
+        {"lower-case name", "authtoken: " + kToken + "\r\n", false},
+        {"wrong then right", "AuthToken: nope\r\nAuthToken: " + kToken + "\r\n", true},
+        {"right", token(), true},
+    };
+    for (const auto& c : cases) {
+        std::string reply = post("/echo", "hi", c.headers);
+        if (c.served)
+            EXPECT_EQ(bodyOf(reply), "hi|nil") << c.name;
+        else
+            EXPECT_EQ(reply, refused) << c.name;
+    }
+}
+
+TEST_F(CatalogServiceTest, HandlersGetTheirArgumentsAndTheirErrors) {
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_EQ(bodyOf(get("/echo?q=abc%20d", token())), "abc d|nil");
+    EXPECT_EQ(bodyOf(get("/echo?x=1", token())), "nil|nil");
+    EXPECT_EQ(bodyOf(post("/echo", std::string("a\0b", 3), token())), std::string("a\0b|nil", 7));
+    std::string failed = post("/fail", "", token());
+    EXPECT_EQ(failed.rfind("HTTP/1.1 404 Server Error", 0), 0u) << failed;
+    EXPECT_EQ(bodyOf(failed),
+              "{ \"Error\": \"Failed to execute handler: "
+              "{\\\"http_status_code\\\":404,\\\"sqlite3_code\\\":0}\" }\n");
+    std::string missing = post("/nothing", "", token());
+    EXPECT_EQ(bodyOf(missing), "{ \"Error\": \"missing function process_/nothing\" }\n");
+    EXPECT_EQ(post("/table", "", token()).rfind("HTTP/1.1 500 Server Error", 0), 0u);
+}
+
+TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
+    ASSERT_NE(g_context, nullptr);
+    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
+    ASSERT_NE(worker, nullptr);
+    for (const char* title : {"10 apples", "", "漢字", "9 apples", "アイウエオ", "あいうえお"}) {
+        char* r = transaction(worker, "insert", (std::string(title) + "\tja").c_str());
+        ASSERT_NE(r, nullptr);
+        EXPECT_NE(std::string(r).find("uuid"), std::string::npos) << r;
+        free(r);
+    }
+    EXPECT_EQ(
+        bodyOf(post("/query", "", token())),
+        "{\"titles\":[\"あいうえお\",\"アイウエオ\",\"漢字\",\"9 apples\",\"10 apples\",\"\"]}");
+    char* bad = transaction(worker, "nothing", "x");
+    EXPECT_STREQ(bad, "{\"error\":\"Bad Transaction Type\",\"errCode\":-1}");
+    free(bad);
+    char* failed = transaction(worker, "fail", "x");
+    EXPECT_STREQ(failed, "{\"http_status_code\":404,\"sqlite3_code\":0}");
+    EXPECT_EQ(worker->httpStatusCode, 404);
+    free(failed);
+    EXPECT_EQ(close_new_perm_callback_thread(worker), 0);
+}
+
+TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", nullptr, nullptr), 12);
+    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", "first\n", nullptr), 0);
+    EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|first");
+    const std::string aside = g_root + "/var/local/cc/old.db";
+    const std::string fresh = g_root + "/var/local/cc/new.db";
+    ASSERT_EQ(re_init_db_data(g_context, aside.c_str(), fresh.c_str(), "second"), 0);
+    EXPECT_EQ(access(aside.c_str(), F_OK), 0);
+    EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|second");
+    EXPECT_EQ(bodyOf(post("/query", "", token())), "{\"titles\":[]}");
+}
+
+TEST_F(CatalogServiceTest, ChangeNoticesAreCoalesced) {
+    ASSERT_NE(g_context, nullptr);
+    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
+    ASSERT_NE(worker, nullptr);
+    // Let notices of earlier tests settle (3.2 s without an event), then send a burst.
+    const auto waitFrom = std::chrono::steady_clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(g_eventsMutex);
+        const auto now = std::chrono::steady_clock::now();
+        const auto quietSince = g_updated.empty() ? waitFrom : std::max(waitFrom, g_updated.back());
+        if (now - quietSince > std::chrono::milliseconds(3200)) {
+            g_updated.clear();
+            break;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) {
+        free(transaction(worker, "insert", "t\ten"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500) -
+                                (std::chrono::steady_clock::now() - start));
+    close_new_perm_callback_thread(worker);
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    ASSERT_EQ(g_updated.size(), 2u);
+    EXPECT_LT(g_updated[0] - start, std::chrono::milliseconds(500));
+    EXPECT_GE(g_updated[1] - start, std::chrono::milliseconds(2900));
+}
+
+TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_EQ(bodyOf(post("/fresh", "", token())),
+              "{ \"Error\": \"missing function process_/fresh\" }\n");
+    const std::string script = g_root + "/usr/lib/ccat/worker.lua";
+    ccattest::writeFile(script,
+                        ccattest::readFile(script) +
+                            "_G[\"process_/fresh\"] = function() return \"200 OK\", \"new\" end\n");
+    utimbuf later{time(nullptr) + 5, time(nullptr) + 5};
+    ASSERT_EQ(utime(script.c_str(), &later), 0);
+    // Every worker thread picks the new script up at its next request.
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post("/fresh", "", token())), "new");
+}
+
+TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
+    ASSERT_NE(g_context, nullptr);
+    SipcHandleStruct* locale = SipcOpen("com.vexo33.locale");
+    ASSERT_NE(locale, nullptr);
+    const std::string before = g_context->collatorLocale;
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
+    usleep(200000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
+    for (int i = 0; i < 100 && std::string(g_context->collatorLocale) == before; ++i) usleep(20000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
+    SipcClose(locale);
+}
+
+}  // namespace

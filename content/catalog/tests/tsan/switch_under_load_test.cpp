@@ -1,0 +1,60 @@
+// Requests on the endpoint's worker threads while the host switches profiles: every request is
+// either served or turned away with "DB Re-Initializing", never served from a half-swapped
+// catalog.
+#include <arpa/inet.h>
+#include <contentcatalog.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog_fixture.h"
+#include "catalog_host.h"
+
+namespace {
+
+std::string query(int port, const std::string& token) {
+    return ccattest::exchange(port,
+                              ccattest::postRequest("/query", "", "AuthToken: " + token + "\r\n"));
+}
+
+TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
+    const std::string token = "tsan-token-0123456789";
+    const std::string root = ccattest::makeDeviceRoot(token);
+    const int port = ccattest::freePort();
+    setenv("CCAT_TEST_PORT", std::to_string(port).c_str(), 1);
+    CatalogContext* context = run_ccat();
+    ASSERT_NE(context, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0}, refused{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back([&] {
+            while (!stop.load()) {
+                std::string reply = query(port, token);
+                if (reply.rfind("HTTP/1.1 200 OK", 0) == 0)
+                    ++served;
+                else if (reply.find("DB Re-Initializing") != std::string::npos)
+                    ++refused;
+                else
+                    ++other;
+            }
+        });
+    for (int i = 0; i < 4; ++i) {
+        const std::string aside = root + "/var/local/cc/p" + std::to_string(i) + ".db";
+        const std::string fresh = root + "/var/local/cc/p" + std::to_string(i + 1) + ".db";
+        EXPECT_EQ(re_init_db_data(context, aside.c_str(), fresh.c_str(), "p"), 0);
+        usleep(50000);
+    }
+    stop = true;
+    for (auto& t : clients) t.join();
+    EXPECT_GT(served.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Pieces the units of the package daemon share.
+#pragma once
+
+#include <string>
+
+#include "packinstall.h"
+
+namespace cpd {
+
+inline constexpr const char* kService = "com.vexo33.voruvidevedo";
+inline constexpr const char* kFontFolder = "/mnt/us/system/fonts";
+
+std::string devicePath(const char* path);
+SipcHandleStruct* handle();
+void setFontsMounted(int state);
+// The font update marker's path (empty when not configured), as this process opens it.
+std::string fontUpdateFile();
+// Removes the "*.bin" files of the font folder.
+void removeFontBins();
+// True when a messaging caller may ask the daemon for work: root or the daemon's own user.
+bool callerTrusted(SipcHandleStruct* handle);
+// Runs a command given as its words, found on the search path.
+int runCommand(std::initializer_list<const char*> words);
+void recordMetric(const char* source, const char* name, int count);
+
+}  // namespace cpd

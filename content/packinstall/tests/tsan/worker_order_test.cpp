@@ -1,0 +1,94 @@
+// The worker thread: the start-up decision runs first, then queued requests by priority, a
+// rescan (priority 1) before keyboard packages (priority 2) queued earlier.
+#include <gtest/gtest.h>
+#include <packinstall.h>
+#include <plog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+SipcStatus userStoreAvailable(SipcHandleStruct*, const char*, int* value, void*) {
+    *value = 1;
+    return 0;
+}
+
+std::atomic<int> g_mounted{0};
+void onMounted(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    ++g_mounted;
+}
+
+std::vector<std::string> lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(PackageWorker, StartupThenRequestsByPriority) {
+    char tmpl[] = "/tmp/cpdworker.XXXXXX";
+    const std::string root = mkdtemp(tmpl);
+    for (const char* dir : {"/bin", "/var", "/var/local", "/var/local/system", "/mnt", "/mnt/us",
+                            "/mnt/us/system", "/mnt/us/system/fonts"})
+        mkdir((root + dir).c_str(), 0755);
+    for (const char* tool :
+         {"csp-unbundle", "csp-instbundle", "csp-update-props", "csp-unbundle-all", "reboot"}) {
+        const std::string path = root + "/bin/" + tool;
+        std::ofstream(path) << "#!/bin/sh\necho \"$(basename \"$0\")${*:+ $*}\" >> '" << root
+                            << "/commands'\n[ -e '" << root << "/slow' ] && sleep 0.5\nexit 0\n";
+        chmod(path.c_str(), 0755);
+    }
+    setenv("PATH", (root + "/bin:" + getenv("PATH")).c_str(), 1);
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    SipcHandleStruct* volumd = SipcOpen("com.vexo33.volumd");
+    SipcRegisterIntProperty(volumd, "userstoreIsAvailable", userStoreAvailable, nullptr, nullptr);
+    SipcHandleStruct* listener = SipcOpen("com.vexo33.cpdlistener");
+    SipcSubscribeExt(listener, "com.vexo33.voruvidevedo", "fontsMounted", onMounted, nullptr);
+    ASSERT_EQ(sipc_init(), 0);
+    ASSERT_EQ(cpd_main(), 0);
+    for (int i = 0; i < 200 && g_mounted.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(g_mounted.load(), 1);
+    // No checksum file yet: the first start installs without checking.
+    EXPECT_EQ(lines(root + "/commands").at(0), "csp-instbundle --skip-checksum");
+
+    std::ofstream(root + "/slow") << "";
+    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
+                                   R"({"path":"/mnt/us/a.kbd","lang":"de"})", nullptr),
+              0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
+                                   R"({"path":"/mnt/us/b.kbd","lang":"fr"})", nullptr),
+              0u);
+    pushCpdRequest(createRequest(nullptr, nullptr, CPD_RESCAN));
+    unlink((root + "/slow").c_str());
+    for (int i = 0; i < 200 && g_mounted.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> ran;
+    for (int i = 0; i < 200; ++i) {
+        ran = lines(root + "/commands");
+        if (!ran.empty() && ran.back() == "csp-unbundle /mnt/us/b.kbd") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> order;
+    for (const auto& line : ran)
+        if (line.rfind("csp-unbundle ", 0) == 0 || line == "csp-update-props")
+            order.push_back(line);
+    // a.kbd was running; the rescan (its properties update) comes before b.kbd.
+    const std::vector<std::string> tail(order.end() - 3, order.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"csp-unbundle /mnt/us/a.kbd", "csp-update-props",
+                                              "csp-unbundle /mnt/us/b.kbd"}));
+    EXPECT_EQ(g_mounted.load(), 2);
+    SipcClose(listener);
+    (void)!system(("rm -rf '" + root + "'").c_str());
+}
+
+}  // namespace
