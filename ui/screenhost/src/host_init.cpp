@@ -63,10 +63,11 @@ int shaltor_init_ipc(ShaltorConf* conf, const char* service) {
     }
     init_metrics(handle);
     PlogInitLogProperties(handle, &g_shaltor_plog_mask);
-    const SipcStringPropertyRecord records[3] = {
+    const SipcStringPropertyRecord records[4] = {
         {"load", shaltor_event_callback_loaders_get, shaltor_event_callback_loaders_set, conf},
         {"unload", shaltor_event_callback_loaders_get, shaltor_event_callback_loaders_set, conf},
-        {"uiQuery", nullptr, shaltor_event_callback_zelm_set, conf}};
+        {"uiQuery", nullptr, shaltor_event_callback_zelm_set, conf},
+        {nullptr, nullptr, nullptr, nullptr}};
     int failed = 3;
     SipcStatus sts = SipcRegisterStringProperties(handle, records, &failed);
     if (sts != 0) {

@@ -10,8 +10,9 @@ namespace devmodels {
 
 class XvfbServer {
   public:
-    // Starts Xvfb with the given screen size; ok() tells whether it came up.
-    explicit XvfbServer(const char* screen = "1072x1448x24");
+    // Starts Xvfb with the given screen size (and resolution in dots per inch when given);
+    // ok() tells whether it came up.
+    explicit XvfbServer(const char* screen = "1072x1448x24", const char* dpi = nullptr);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
