@@ -159,6 +159,9 @@ int shaltor_image_renderer(cairo_t* cr, const char* path, int x, int y, int boxW
     }
     cairo_surface_t* image = shaltor_image_load_gray(real.c_str());
     cairo_status_t status = cairo_surface_status(image);
+    if (status == CAIRO_STATUS_SUCCESS && (cairo_image_surface_get_width(image) <= 0 ||
+                                           cairo_image_surface_get_height(image) <= 0))
+        status = CAIRO_STATUS_READ_ERROR;  // a decoder that gave up left an empty picture
     if (status != CAIRO_STATUS_SUCCESS) {
         sh_error("%s:CAIRO_FAILED:sts=%d:%s", __func__, status, cairo_status_to_string(status));
         sh_error("SHALTOR_LOADER_NAME:%s:CAIRO_SURFACE_CREATE_FAILED for overlay image:image=%s",

@@ -12,7 +12,16 @@
 #include <fstream>
 #include <mutex>
 
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <device_models.h>
 #include <syslogcap.h>
+#include <xvfb_server.h>
+
+// Pango's font map keeps fontconfig's configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
 
 // The screen process's mask word: every line on.
 extern "C" uint32_t g_shaltor_plog_mask = 0xffffffffu;
@@ -161,6 +170,78 @@ int BusHost::subscriptionCount(const char* source, const char* event) {
     ShaltorSipcCallback cb{source, event, nullptr, nullptr, nullptr};
     ShaltorSubscribedEvent* e = shaltor_loader_sipc_find_subscribed(conf_.ipc.subscribed_head, &cb);
     return e ? e->refcount : 0;
+}
+
+namespace {
+devmodels::XvfbServer* g_xvfb = nullptr;
+FakeWindowManager* g_wm = nullptr;
+devmodels::DeviceModel* g_panel = nullptr;
+}  // namespace
+
+void XHost::SetUpTestSuite() {
+    g_xvfb = new devmodels::XvfbServer("1264x1680x24", "300");
+    if (g_xvfb->ok()) g_wm = new FakeWindowManager();
+}
+
+void XHost::TearDownTestSuite() {
+    delete g_wm;
+    g_wm = nullptr;
+    delete g_xvfb;
+    g_xvfb = nullptr;
+}
+
+FakeWindowManager* XHost::wm() {
+    return g_wm;
+}
+
+void XHost::SetUp() {
+    ASSERT_TRUE(g_xvfb && g_xvfb->ok());
+    clearProbeLines();
+    syslogcap::clear();
+    g_panel = new devmodels::DeviceModel();
+    devmodels::install(g_panel);
+    ASSERT_EQ(shaltor_init(&conf_, &readFd_, "com.vexo33.shaltor"), 0);
+    up_ = true;
+}
+
+int XHost::deinitNow() {
+    int rc = up_ ? shaltor_deinit(&conf_, &readFd_) : 0;
+    up_ = false;
+    return rc;
+}
+
+void XHost::TearDown() {
+    deinitNow();
+    devmodels::install(nullptr);
+    delete g_panel;
+    g_panel = nullptr;
+}
+
+int XHost::windowPixel(Window window, int x, int y) {
+    Display* d = shaltor_image_screendisplay();
+    XSync(d, False);
+    XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int value = static_cast<int>(XGetPixel(image, 0, 0) & 0xff);
+    XDestroyImage(image);
+    return value;
+}
+
+bool XHost::viewable(Window window) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(shaltor_image_screendisplay(), window, &attrs) &&
+           attrs.map_state == IsViewable;
+}
+
+void writeGrayPng(const std::string& path, int width, int height, double level) {
+    fs::create_directories(fs::path(path).parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, level, level, level);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
 }
 
 FakeWindowManager::FakeWindowManager() {

@@ -64,6 +64,35 @@ class BusHost : public ::testing::Test {
     int readFd_ = -1;
 };
 
+class FakeWindowManager;
+
+// The host with its display (a private Xvfb of the device's screen at 300 dpi, with the fake
+// window manager) and the frame-buffer model, started with shaltor_init.
+class XHost : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    void pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+        pump(&conf_, readFd_, done, timeoutMs);
+    }
+    // Shuts the host down now (TearDown then does nothing).
+    int deinitNow();
+    // The gray level (blue byte) of a pixel of a window, -1 when it cannot be read.
+    static int windowPixel(Window window, int x, int y);
+    static bool viewable(Window window);
+    static FakeWindowManager* wm();
+
+    TestRoot root_;
+    ShaltorConf conf_{};
+    int readFd_ = -1;
+    bool up_ = false;
+};
+
+// Writes a PNG of one gray level.
+void writeGrayPng(const std::string& path, int width, int height, double level);
+
 // A window manager for the tests: maps what is asked to be mapped and keeps the client
 // messages sent to the root window.
 class FakeWindowManager {
