@@ -372,18 +372,16 @@ int shaltor_file_utils_remove_recursive(const char* directory);
 int shaltor_file_utils_remove_recursive_cb(const char* directory, const char* name,
                                            const char* path, const struct dirent* entry,
                                            void* data);
-int shaltor_file_utils_replace_dir(const char* target, const char* backup,
-                                   const char* replacement);
+int shaltor_file_utils_replace_dir(const char* target, const char* backup, const char* replacement);
 int shaltor_localize_cleanup_create_temp_dir(ShaltorLocalizer* localizer);
 int shaltor_localize_load_modules(ShaltorLocalizer* localizer, const char* directory);
 int shaltor_localize_symlink_fallbacks(ShaltorLocalizer* localizer, const char* directory);
-int shaltor_localize_remove_temp_dir_cb(const char* directory, const char* name,
-                                        const char* path, const struct dirent* entry, void* data);
+int shaltor_localize_remove_temp_dir_cb(const char* directory, const char* name, const char* path,
+                                        const struct dirent* entry, void* data);
 int shaltor_localize_load_modules_cb(const char* directory, const char* name, const char* path,
                                      const struct dirent* entry, void* data);
-int shaltor_localize_symlink_fallbacks_cb(const char* directory, const char* name,
-                                          const char* path, const struct dirent* entry,
-                                          void* data);
+int shaltor_localize_symlink_fallbacks_cb(const char* directory, const char* name, const char* path,
+                                          const struct dirent* entry, void* data);
 
 #ifdef __cplusplus
 }

@@ -14,9 +14,8 @@ extern uint32_t g_shaltor_plog_mask;
 #endif
 
 /* An expression, so it can stand before a result in a comma expression. */
-#define SHALTOR_LOG(bit, priority, letter, format, ...)                                  \
-    ((g_shaltor_plog_mask & (bit)) ? syslog((priority), letter " " format, ##__VA_ARGS__) \
-                                   : (void)0)
+#define SHALTOR_LOG(bit, priority, letter, format, ...) \
+    ((g_shaltor_plog_mask & (bit)) ? syslog((priority), letter " " format, ##__VA_ARGS__) : (void)0)
 
 #define sh_error(format, ...) SHALTOR_LOG(0x2000000u, LOG_ERR, "E", format, ##__VA_ARGS__)
 #define sh_warn(format, ...) SHALTOR_LOG(0x1000000u, LOG_WARNING, "W", format, ##__VA_ARGS__)
@@ -26,11 +25,10 @@ extern uint32_t g_shaltor_plog_mask;
 /* "E <function>:BAD_ARGS::argument is not valid, require <condition>", then 22. */
 #define SH_BAD_ARGS(condition) \
     (sh_error("%s:BAD_ARGS::argument is not valid, require %s", __func__, condition), 22)
-#define SH_REQUIRE(expr)                              \
-    do {                                              \
+#define SH_REQUIRE(expr)                                \
+    do {                                                \
         if (!(expr)) return SH_BAD_ARGS("(" #expr ")"); \
     } while (0)
-#define SH_OOM(what) \
-    (sh_error("%s:OUT_OF_MEMORY::failed to allocate %s", __func__, what), 12)
+#define SH_OOM(what) (sh_error("%s:OUT_OF_MEMORY::failed to allocate %s", __func__, what), 12)
 
 #endif /* SHALTOR_LOG_H */

@@ -32,9 +32,10 @@ int shaltor_event_handler_sipc(ShaltorConf* conf, ShaltorSipcEvent* ev) {
                  ev->sipc_source, ev->sipc_eventName, m->name);
         result = cb->handler(m, ev, m->data);
         if (result != 0) {
-            sh_error("sipcEventHandler:SIPC_EVENT_CALLBACK_FAILED:err=%d,module=%s,source=%s,"
-                     "event=%s:%s",
-                     result, m->name, ev->sipc_source, ev->sipc_eventName, strerror(result));
+            sh_error(
+                "sipcEventHandler:SIPC_EVENT_CALLBACK_FAILED:err=%d,module=%s,source=%s,"
+                "event=%s:%s",
+                result, m->name, ev->sipc_source, ev->sipc_eventName, strerror(result));
             break;
         }
     }
@@ -63,14 +64,14 @@ int shaltor_event_handler_loader(ShaltorConf* conf, ShaltorLoaderEvent* ev) {
     if (module) shaltorUnlinkModule(conf, module);
     pthread_mutex_unlock(&conf->module_mutex);
     if (!module) {
-        sh_warn("loaderEventHandler:MODULE_NOT_LOADED:err=%d,moduleName=%s,type=unload:%s", 2,
-                name, strerror(2));
+        sh_warn("loaderEventHandler:MODULE_NOT_LOADED:err=%d,moduleName=%s,type=unload:%s", 2, name,
+                strerror(2));
         return 2;
     }
     int err = shaltor_loader_unload(conf, module);
     if (err) {
-        sh_error("loaderEventHandler:LOAD_UNLOAD_FAILED:err=%d,module=%s,type=unload:%s", err,
-                 name, strerror(err));
+        sh_error("loaderEventHandler:LOAD_UNLOAD_FAILED:err=%d,module=%s,type=unload:%s", err, name,
+                 strerror(err));
         return err;
     }
     shaltor_loader_emit_system_events(&conf->ipc, name, 1);
@@ -103,9 +104,10 @@ int shaltor_event_handler_x11(ShaltorConf* conf, XEvent* xev) {
         if (module->x11_handler) {
             result = module->x11_handler(module, xev, module->data);
             if (result != 0)
-                sh_error("x11Handler:X11_EVENT_CALLBACK_FAILED:err=%d,module=%s,win=%lx,"
-                         "xev_type=%d:%s",
-                         result, module->name, xev->xany.window, xev->type, strerror(result));
+                sh_error(
+                    "x11Handler:X11_EVENT_CALLBACK_FAILED:err=%d,module=%s,win=%lx,"
+                    "xev_type=%d:%s",
+                    result, module->name, xev->xany.window, xev->type, strerror(result));
         } else {
             sh_warn("x11Handler:X11_EVENT_HANDLER_MISSING:module=%s:", module->name);
         }
@@ -145,16 +147,17 @@ int shaltor_event_dispatch(ShaltorConf* conf, ShaltorEvent* node) {
         case SHALTOR_EVENT_TYPE_SIPC:
             err = shaltor_event_handler_sipc(conf, &node->u.sipc);
             if (err)
-                sh_error("event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=sipc:sipc event %s %s, %s",
-                         err, node->u.sipc.sipc_source, node->u.sipc.sipc_eventName,
-                         strerror(err));
+                sh_error(
+                    "event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=sipc:sipc event %s %s, %s",
+                    err, node->u.sipc.sipc_source, node->u.sipc.sipc_eventName, strerror(err));
             break;
         case SHALTOR_EVENT_TYPE_LOAD:
             err = shaltor_event_handler_loader(conf, &node->u.loader);
             if (err)
-                sh_error("event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=loader:loader event for "
-                         "%s, %s",
-                         err, node->u.loader.loader_name, strerror(err));
+                sh_error(
+                    "event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=loader:loader event for "
+                    "%s, %s",
+                    err, node->u.loader.loader_name, strerror(err));
             break;
         case SHALTOR_EVENT_TYPE_X11:
             err = shaltor_event_handler_x11(conf, &node->u.x11);
@@ -170,9 +173,10 @@ int shaltor_event_dispatch(ShaltorConf* conf, ShaltorEvent* node) {
             break;
         default:
             err = 38;
-            sh_error("event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=<unknown>:unknown event "
-                     "type %d",
-                     err, node->type);
+            sh_error(
+                "event_dispatch:EVENT_DISPATCH_FAILED:err=%d,type=<unknown>:unknown event "
+                "type %d",
+                err, node->type);
     }
     return err;
 }

@@ -83,8 +83,10 @@ int shaltor_event_enqueue(ShaltorEventQueue* queue, ShaltorEvent* node) {
     }
     node->next = nullptr;
     node->prev = queue->tail;
-    if (queue->tail) queue->tail->next = node;
-    else queue->head = node;
+    if (queue->tail)
+        queue->tail->next = node;
+    else
+        queue->head = node;
     queue->tail = node;
     ++queue->count;
     return 0;
@@ -94,8 +96,10 @@ ShaltorEvent* shaltor_event_dequeue(ShaltorEventQueue* queue) {
     if (!queue || !queue->head) return nullptr;
     ShaltorEvent* node = queue->head;
     queue->head = node->next;
-    if (queue->head) queue->head->prev = nullptr;
-    else queue->tail = nullptr;
+    if (queue->head)
+        queue->head->prev = nullptr;
+    else
+        queue->tail = nullptr;
     node->next = node->prev = nullptr;
     --queue->count;
     return node;
@@ -108,12 +112,21 @@ int shaltor_event_is_Q_empty(ShaltorEventQueue* queue) {
 int shaltor_event_destroy(ShaltorEvent* node) {
     SH_REQUIRE(node != NULL);
     switch (node->type) {
-        case SHALTOR_EVENT_TYPE_SIPC: freeSipcPayload(&node->u.sipc); break;
-        case SHALTOR_EVENT_TYPE_LOAD: free(node->u.loader.loader_name); break;
-        case SHALTOR_EVENT_TYPE_X11: break;
-        case SHALTOR_EVENT_TYPE_ZELM: freeZelmPayload(&node->u.zelm); break;
-        case SHALTOR_EVENT_TYPE_NONE: break;
-        default: return 38;
+        case SHALTOR_EVENT_TYPE_SIPC:
+            freeSipcPayload(&node->u.sipc);
+            break;
+        case SHALTOR_EVENT_TYPE_LOAD:
+            free(node->u.loader.loader_name);
+            break;
+        case SHALTOR_EVENT_TYPE_X11:
+            break;
+        case SHALTOR_EVENT_TYPE_ZELM:
+            freeZelmPayload(&node->u.zelm);
+            break;
+        case SHALTOR_EVENT_TYPE_NONE:
+            break;
+        default:
+            return 38;
     }
     free(node);
     return 0;
@@ -251,8 +264,10 @@ SipcStatus shaltor_event_callback_loaders_set(SipcHandleStruct*, const char* pro
     ShaltorConf* conf = confOf(data);
     if (!conf || !property) return 0;
     int action = -1;
-    if (strcmp(property, "load") == 0) action = SHALTOR_LOADER_LOAD;
-    else if (strcmp(property, "unload") == 0) action = SHALTOR_LOADER_UNLOAD;
+    if (strcmp(property, "load") == 0)
+        action = SHALTOR_LOADER_LOAD;
+    else if (strcmp(property, "unload") == 0)
+        action = SHALTOR_LOADER_UNLOAD;
     if (action < 0) {
         sh_error("%s:SET_PROP_FAILED:prop=%s,source=%s:failed to set property", __func__, property,
                  "com.vexo33.shaltor");

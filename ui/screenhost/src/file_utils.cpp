@@ -45,7 +45,8 @@ int shaltor_file_utils_readdir_loop(const char* directory, ShaltorReaddirCallbac
 int shaltor_file_utils_remove_recursive_cb(const char*, const char*, const char* path,
                                            const struct dirent*, void*) {
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return shaltor_file_utils_remove_recursive(path);
+    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return shaltor_file_utils_remove_recursive(path);
     sh_debug("fileUtilRemoveRecurseCb:UNLINK_FILE:path=%s:", path);
     if (unlink(path) != 0) {
         int err = errno;
@@ -67,8 +68,8 @@ int shaltor_file_utils_remove_recursive(const char* directory) {
         sh_error("fileUtilRemoveRecurse:IS_NOT_DIR:dir=%s:", directory);
         return 22;
     }
-    int err = shaltor_file_utils_readdir_loop(directory, shaltor_file_utils_remove_recursive_cb,
-                                              nullptr);
+    int err =
+        shaltor_file_utils_readdir_loop(directory, shaltor_file_utils_remove_recursive_cb, nullptr);
     if (err) {
         sh_error("fileUtilRemoveRecurse:READDIR_LOOP_FAILED:err=%d,dir=%s:%s", err, directory,
                  strerror(err));
@@ -94,25 +95,29 @@ int shaltor_file_utils_replace_dir(const char* target, const char* backup,
     if (rename(target, backup) != 0) {
         int err = errno;
         if (err == EEXIST || err == ENOTEMPTY) {
-            sh_debug("reposition_files:BACKUP_ALREADY_EXISTS:target=%s,backup=%s,replacement=%s:"
-                     "removing stale backup",
-                     target, backup, replacement);
+            sh_debug(
+                "reposition_files:BACKUP_ALREADY_EXISTS:target=%s,backup=%s,replacement=%s:"
+                "removing stale backup",
+                target, backup, replacement);
             int rc = shaltor_file_utils_remove_recursive(backup);
             if (rc)
-                sh_warn("reposition_files:CANNOT_REMOVE_BACKUP_DIR:err=%d,target=%s,backup=%s,"
-                        "replacement=%s:%s",
-                        rc, target, backup, replacement, strerror(rc));
+                sh_warn(
+                    "reposition_files:CANNOT_REMOVE_BACKUP_DIR:err=%d,target=%s,backup=%s,"
+                    "replacement=%s:%s",
+                    rc, target, backup, replacement, strerror(rc));
             if (rename(target, backup) != 0) {
                 err = errno;
-                sh_error("reposition_files:TARGET_BACKUP_FAILED:err=%d,target=%s,backup=%s,"
-                         "replacement=%s:%s",
-                         err, target, backup, replacement, strerror(err));
+                sh_error(
+                    "reposition_files:TARGET_BACKUP_FAILED:err=%d,target=%s,backup=%s,"
+                    "replacement=%s:%s",
+                    err, target, backup, replacement, strerror(err));
                 return err;
             }
         } else if (err == ENOENT) {
-            sh_debug("reposition_files:NO_TARGET_TO_BACKUP:target=%s,backup=%s,replacement=%s:no "
-                     "files to backup",
-                     target, backup, replacement);
+            sh_debug(
+                "reposition_files:NO_TARGET_TO_BACKUP:target=%s,backup=%s,replacement=%s:no "
+                "files to backup",
+                target, backup, replacement);
         } else {
             sh_warn("reposition_files:TEMPORARY_BACKUP_RENAME_FAILED:err=%d,from=%s,to=%s:%s", err,
                     target, backup, strerror(err));
@@ -125,8 +130,9 @@ int shaltor_file_utils_replace_dir(const char* target, const char* backup,
             sh_debug("reposition_files:TEMPORARY_BACKUP_MISSING:target=%s,backup=%s:", target,
                      backup);
         else if (rc)
-            sh_error("reposition_files:REMOVE_TEMPORARY_BACKUP_FAILED:err=%d,target=%s,backup=%s:%s",
-                     rc, target, backup, strerror(rc));
+            sh_error(
+                "reposition_files:REMOVE_TEMPORARY_BACKUP_FAILED:err=%d,target=%s,backup=%s:%s", rc,
+                target, backup, strerror(rc));
         return 0;
     }
     int err = errno;

@@ -74,7 +74,8 @@ cairo_surface_t* cairo_image_surface_create_from_png_grayscale(const char* path)
 cairo_surface_t* shaltor_image_load_gray(const char* path) {
     if (!path) return errorSurface(CAIRO_STATUS_NULL_POINTER);
     if (endsWith(path, ".png")) return cairo_image_surface_create_from_png_grayscale(path);
-    cairo_surface_t* decoded = cairo_image_surface_create_from_image(path, endsWith(path, ".bpg") ? 0 : 1);
+    cairo_surface_t* decoded =
+        cairo_image_surface_create_from_image(path, endsWith(path, ".bpg") ? 0 : 1);
     if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS) return decoded;
     cairo_surface_t* gray = toGrayRgb(decoded);
     cairo_surface_destroy(decoded);

@@ -96,8 +96,8 @@ int shaltor_deinit_ipc(ShaltorMessaging* ipc) {
     return 0;
 }
 
-SipcStatus shaltor_event_callback_loaders_get(SipcHandleStruct*, const char* property,
-                                              char* buffer, size_t* size, void* data) {
+SipcStatus shaltor_event_callback_loaders_get(SipcHandleStruct*, const char* property, char* buffer,
+                                              size_t* size, void* data) {
     auto* conf = static_cast<ShaltorConf*>(data);
     if (buffer && size && *size > 0) buffer[0] = '\0';
     if (!conf || !property || !size || strcmp(property, "load") != 0) {
@@ -118,8 +118,8 @@ SipcStatus shaltor_event_callback_loaders_get(SipcHandleStruct*, const char* pro
         for (ShaltorModule* m = conf->modules_head; m; m = m->next) {
             size_t n = strlen(m->name);
             if (at + n + 1 > *size) {
-                sh_error("loaderGetProp:BUFFER_TOO_SMALL:size=%d,need=%d:",
-                         static_cast<int>(*size), static_cast<int>(need));
+                sh_error("loaderGetProp:BUFFER_TOO_SMALL:size=%d,need=%d:", static_cast<int>(*size),
+                         static_cast<int>(need));
                 result = 2;
                 break;
             }

@@ -96,10 +96,10 @@ char* shaltor_image_get_asset_name_dynamic(const char* directory, const char* na
     if (!name) return SH_BAD_ARGS("(name != NULL)"), nullptr;
     if (!type) return SH_BAD_ARGS("(type != NULL)"), nullptr;
     char buffer[4096];
-    int n = strcmp(type, "bg") == 0
-                ? snprintf(buffer, sizeof buffer, "%s/%s_%s.xxx", directory, type, name)
-                : snprintf(buffer, sizeof buffer, "%s/%s_%s_%s.xxx", directory, type, "default",
-                           name);
+    int n =
+        strcmp(type, "bg") == 0
+            ? snprintf(buffer, sizeof buffer, "%s/%s_%s.xxx", directory, type, name)
+            : snprintf(buffer, sizeof buffer, "%s/%s_%s_%s.xxx", directory, type, "default", name);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return nullptr;
     return chooseExtension(buffer);
 }
@@ -152,15 +152,16 @@ int shaltor_image_renderer(cairo_t* cr, const char* path, int x, int y, int boxW
     std::string real = qzDevicePath(path);
     struct stat st;
     if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        sh_error("SHALTOR_LOADER_NAME:%s:Recommended Book Image is not available or not "
-                 "readable.:image=%s",
-                 __func__, path);
+        sh_error(
+            "SHALTOR_LOADER_NAME:%s:Recommended Book Image is not available or not "
+            "readable.:image=%s",
+            __func__, path);
         return 2;
     }
     cairo_surface_t* image = shaltor_image_load_gray(real.c_str());
     cairo_status_t status = cairo_surface_status(image);
-    if (status == CAIRO_STATUS_SUCCESS && (cairo_image_surface_get_width(image) <= 0 ||
-                                           cairo_image_surface_get_height(image) <= 0))
+    if (status == CAIRO_STATUS_SUCCESS &&
+        (cairo_image_surface_get_width(image) <= 0 || cairo_image_surface_get_height(image) <= 0))
         status = CAIRO_STATUS_READ_ERROR;  // a decoder that gave up left an empty picture
     if (status != CAIRO_STATUS_SUCCESS) {
         sh_error("%s:CAIRO_FAILED:sts=%d:%s", __func__, status, cairo_status_to_string(status));

@@ -160,9 +160,12 @@ char* shaltor_utils_get_star_rating(float rating) {
     int full = n / 2;
     std::string stars;
     for (int i = 0; i < 5; ++i) {
-        if (i < full) stars += "\xE2\x98\x85";                  // U+2605
-        else if (i == full && n % 2) stars += "\xEF\xA1\x86";  // U+F846, the half star
-        else stars += "\xE2\x98\x86";                           // U+2606
+        if (i < full)
+            stars += "\xE2\x98\x85";  // U+2605
+        else if (i == full && n % 2)
+            stars += "\xEF\xA1\x86";  // U+F846, the half star
+        else
+            stars += "\xE2\x98\x86";  // U+2606
     }
     char* out = strdup(stars.c_str());
     if (!out) return SH_OOM("star_string"), nullptr;

@@ -40,10 +40,14 @@ void freeCallback(ShaltorSipcCallback* cb) {
 // Removes one element from a doubly linked list given by head and tail.
 template <typename T>
 void unlinkNode(T** head, T** tail, T* node) {
-    if (node->prev) node->prev->next = node->next;
-    else *head = node->next;
-    if (node->next) node->next->prev = node->prev;
-    else *tail = node->prev;
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        *head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        *tail = node->prev;
     node->next = node->prev = nullptr;
 }
 
@@ -51,8 +55,10 @@ template <typename T>
 void appendNode(T** head, T** tail, T* node) {
     node->next = nullptr;
     node->prev = *tail;
-    if (*tail) (*tail)->next = node;
-    else *head = node;
+    if (*tail)
+        (*tail)->next = node;
+    else
+        *head = node;
     *tail = node;
 }
 
@@ -161,8 +167,10 @@ int shaltor_loader_get_symbol(void* library, void** address, const char* symbol,
     void* found = dlsym(library, symbol);
     if (!found) {
         const char* why = dlerror();
-        if (required) sh_warn("getSymbol:DLSYM_FAILED:symbol_name=%s:%s", symbol, why ? why : "");
-        else sh_debug("getSymbol:DLSYM_FAILED:symbol_name=%s:%s", symbol, why ? why : "");
+        if (required)
+            sh_warn("getSymbol:DLSYM_FAILED:symbol_name=%s:%s", symbol, why ? why : "");
+        else
+            sh_debug("getSymbol:DLSYM_FAILED:symbol_name=%s:%s", symbol, why ? why : "");
         return 2;
     }
     *address = found;
@@ -211,8 +219,7 @@ int shaltor_loader_sipc_subscribe_event(ShaltorConf* conf, ShaltorSipcCallback* 
         free(e);
         return SH_OOM("subscribed event");
     }
-    SipcStatus sts =
-        SipcSubscribeExt(ipc->handle, cb->source, cb->event, ipc->callback, ipc->conf);
+    SipcStatus sts = SipcSubscribeExt(ipc->handle, cb->source, cb->event, ipc->callback, ipc->conf);
     if (sts != 0) {
         sh_error("loader_subscribe:FAILED_SIPC_SUBSCRIBE:sipc_sts=%d,source=%s,event=%s:%s",
                  static_cast<int>(sts), cb->source, cb->event, SipcGetErrorString(sts));
@@ -240,11 +247,12 @@ int shaltor_loader_sipc_unsubscribe_event(ShaltorMessaging* ipc, ShaltorSipcCall
     if (before > 1) return 0;
     unlinkNode(&ipc->subscribed_head, &ipc->subscribed_tail, e);
     if (ipc->handle) {
-        SipcStatus sts = SipcUnsubscribeExt(ipc->handle, e->sipc_source, e->sipc_eventName, nullptr);
+        SipcStatus sts =
+            SipcUnsubscribeExt(ipc->handle, e->sipc_source, e->sipc_eventName, nullptr);
         if (sts != 0)
-            sh_warn("unsubscribeSipcEvent:SIPC_UNSUBSCRIBE_FAILED:sipc_sts=%d,source=%s,event=%s:%s",
-                    static_cast<int>(sts), e->sipc_source, e->sipc_eventName,
-                    SipcGetErrorString(sts));
+            sh_warn(
+                "unsubscribeSipcEvent:SIPC_UNSUBSCRIBE_FAILED:sipc_sts=%d,source=%s,event=%s:%s",
+                static_cast<int>(sts), e->sipc_source, e->sipc_eventName, SipcGetErrorString(sts));
     }
     free(e->sipc_source);
     free(e->sipc_eventName);
@@ -262,11 +270,14 @@ int shaltor_loader_sipc_unsubscribe(ShaltorMessaging* ipc, ShaltorSipcCallback**
         int err = shaltor_loader_sipc_unsubscribe_event(ipc, cb);
         if (err) {
             cb->next = *head;
-            if (*head) (*head)->prev = cb;
-            else *tail = cb;
+            if (*head)
+                (*head)->prev = cb;
+            else
+                *tail = cb;
             *head = cb;
-            sh_error("unsubscribeSipcEvent:UNSUBSCRIBE_SIPC_EVENT_FAILED:err=%d,source=%s,event=%s:%s",
-                     err, cb->source, cb->event, strerror(err));
+            sh_error(
+                "unsubscribeSipcEvent:UNSUBSCRIBE_SIPC_EVENT_FAILED:err=%d,source=%s,event=%s:%s",
+                err, cb->source, cb->event, strerror(err));
             return err;
         }
         freeCallback(cb);
@@ -292,16 +303,19 @@ int shaltor_loader_add_callbacks(ShaltorConf* conf, ShaltorModule* module, int c
             return 22;
         }
         if (ShaltorSipcCallback* dup = shaltor_loader_sipc_find_list(head, &entry)) {
-            sh_warn("addSipcCallbacks:DUPLICATE_SIPC_CALLBACK:module=%s,source=%s,event=%s:in "
-                    "pending transaction list, overwriting previous",
-                    module->name, entry.source, entry.event);
+            sh_warn(
+                "addSipcCallbacks:DUPLICATE_SIPC_CALLBACK:module=%s,source=%s,event=%s:in "
+                "pending transaction list, overwriting previous",
+                module->name, entry.source, entry.event);
             dup->handler = entry.handler;
             continue;
         }
-        if (ShaltorSipcCallback* dup = shaltor_loader_sipc_find_list(module->callbacks_head, &entry)) {
-            sh_warn("addSipcCallbacks:DUPLICATE_SIPC_CALLBACK:module=%s,source=%s,event=%s:in "
-                    "existing callback list, overwriting previous",
-                    module->name, entry.source, entry.event);
+        if (ShaltorSipcCallback* dup =
+                shaltor_loader_sipc_find_list(module->callbacks_head, &entry)) {
+            sh_warn(
+                "addSipcCallbacks:DUPLICATE_SIPC_CALLBACK:module=%s,source=%s,event=%s:in "
+                "existing callback list, overwriting previous",
+                module->name, entry.source, entry.event);
             dup->handler = entry.handler;
             continue;
         }
@@ -374,10 +388,9 @@ int shaltor_loader_load(ShaltorConf* conf, const char* name) {
         return 2;
     }
     if (strcmp(name, "blankscreen") != 0) {
-        err = shaltor_loader_add_callbacks(conf, module, *module->symbols.sipcCallbackNum,
-                                           module->symbols.sipcCallbacks,
-                                           module->symbols.x11Callback,
-                                           module->symbols.zelmCallback);
+        err = shaltor_loader_add_callbacks(
+            conf, module, *module->symbols.sipcCallbackNum, module->symbols.sipcCallbacks,
+            module->symbols.x11Callback, module->symbols.zelmCallback);
         if (err) {
             sh_error("moduleLoad:REGISTER_CALLBACKS_FAILED:err=%d,module=%s:%s", err, name,
                      strerror(err));
@@ -385,9 +398,10 @@ int shaltor_loader_load(ShaltorConf* conf, const char* name) {
             return err;
         }
     } else {
-        sh_info("moduleLoad:SKIP_REGISTER_CALLBACKS:module=%s:Skipping register callbacks for "
-                "blankScreen",
-                name);
+        sh_info(
+            "moduleLoad:SKIP_REGISTER_CALLBACKS:module=%s:Skipping register callbacks for "
+            "blankScreen",
+            name);
     }
     err = module->symbols.init(module, &module->data);
     if (err) {
@@ -420,9 +434,10 @@ int shaltor_loader_unload(ShaltorConf* conf, ShaltorModule* module) {
         sh_warn("moduleUnload:MODULE_DEINIT_UNDEFINED:module=%s:", module->name);
     }
     while (ShaltorSipcCallback* cb = module->callbacks_head) {
-        sh_warn("moduleUnload:SIPC_CALLBACKS_STILL_EXIST:module=%s,source=%s,event=%s:freeing "
-                "memory",
-                module->name, cb->source, cb->event);
+        sh_warn(
+            "moduleUnload:SIPC_CALLBACKS_STILL_EXIST:module=%s,source=%s,event=%s:freeing "
+            "memory",
+            module->name, cb->source, cb->event);
         unlinkNode(&module->callbacks_head, &module->callbacks_tail, cb);
         freeCallback(cb);
     }

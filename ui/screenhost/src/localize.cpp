@@ -124,8 +124,8 @@ int shaltor_localizer_image_start(ShaltorLocalizer* localizer, cairo_t** context
     SH_REQUIRE(localizer != NULL);
     SH_REQUIRE(context != NULL);
     *context = nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, shaltor_image_screenwidth(),
-                                                    shaltor_image_screenheight());
+    cairo_surface_t* s = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, shaltor_image_screenwidth(), shaltor_image_screenheight());
     cairo_status_t st = cairo_surface_status(s);
     if (st != CAIRO_STATUS_SUCCESS) {
         sh_error("%s:CAIRO_FAILED:sts=%d:%s", __func__, st, cairo_status_to_string(st));
@@ -150,8 +150,7 @@ int shaltor_localizer_image_bail(ShaltorLocalizer*, cairo_t* context) {
 }
 
 int shaltor_localizer_image_end(ShaltorLocalizer* localizer, cairo_t* context, const char* name) {
-    if (!localizer || !context || !name || !*name || strchr(name, '/') ||
-        strcmp(name, "..") == 0) {
+    if (!localizer || !context || !name || !*name || strchr(name, '/') || strcmp(name, "..") == 0) {
         destroyContext(context);
         return SH_BAD_ARGS("(localizer != NULL) && (cr != NULL) && (image name)");
     }
@@ -188,11 +187,12 @@ int shaltor_localize_cleanup_create_temp_dir(ShaltorLocalizer* localizer) {
     std::string base = qzDevicePath(kBaseDir);
     if (g_mkdir_with_parents(base.c_str(), 0700) != 0) {
         int err = errno;
-        sh_error("cleanup_create_dir:MKBASE_DIR:err=%d,dir=%s:%s", err, base.c_str(), strerror(err));
+        sh_error("cleanup_create_dir:MKBASE_DIR:err=%d,dir=%s:%s", err, base.c_str(),
+                 strerror(err));
         return 5;
     }
-    int err = shaltor_file_utils_readdir_loop(base.c_str(), shaltor_localize_remove_temp_dir_cb,
-                                              nullptr);
+    int err =
+        shaltor_file_utils_readdir_loop(base.c_str(), shaltor_localize_remove_temp_dir_cb, nullptr);
     if (err) {
         sh_error("cleanup_create_dir:CLEANUP_CALLBACK:err=%d:%s", err, strerror(err));
         return err;
@@ -201,7 +201,8 @@ int shaltor_localize_cleanup_create_temp_dir(ShaltorLocalizer* localizer) {
     snprintf(templ, sizeof templ, "%s/%sXXXXXX", base.c_str(), kTempPrefix);
     if (!mkdtemp(templ)) {
         err = errno;
-        sh_error("cleanup_create_dir:MKCREATE_DIR:err=%d,template=%s:%s", err, templ, strerror(err));
+        sh_error("cleanup_create_dir:MKCREATE_DIR:err=%d,template=%s:%s", err, templ,
+                 strerror(err));
         return err;
     }
     free(localizer->output_dir);
@@ -219,9 +220,10 @@ int shaltor_localize_load_modules_cb(const char*, const char* name, const char* 
         return 0;
     }
     if (strcasecmp(dot + 1, "so") != 0) {
-        sh_debug("localize_load_modules:FILENAME_INVALID:filename=%s:file does not have a shared "
-                 "object extention",
-                 name);
+        sh_debug(
+            "localize_load_modules:FILENAME_INVALID:filename=%s:file does not have a shared "
+            "object extention",
+            name);
         return 0;
     }
     void* library = dlopen(path, RTLD_LAZY);
@@ -280,7 +282,8 @@ int shaltor_localize_symlink_fallbacks(ShaltorLocalizer* localizer, const char* 
     struct stat st;
     if (stat(directory, &st) != 0) {
         int err = errno;
-        sh_error("symlink_fallback_defaults:FALLBACK_DIR_STAT_FAILED:err=%d:%s", err, strerror(err));
+        sh_error("symlink_fallback_defaults:FALLBACK_DIR_STAT_FAILED:err=%d:%s", err,
+                 strerror(err));
         return err;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -325,8 +328,8 @@ int shaltor_localize_low_level_images(const char*) {
                 sh_error("localize_low_level_images:GENERATE_LOCALIZED_FILES:err=%d,module=%s:%s",
                          err, m->name, strerror(err));
         }
-        if (!err && (err = shaltor_localize_symlink_fallbacks(
-                         &loc, qzDevicePath(kFallbackDir).c_str())))
+        if (!err &&
+            (err = shaltor_localize_symlink_fallbacks(&loc, qzDevicePath(kFallbackDir).c_str())))
             sh_error("localize_low_level_images:SYMLINK_FALLBACKS_FAILED:err=%d:%s", err,
                      strerror(err));
         if (!err && (err = shaltor_file_utils_replace_dir(qzDevicePath(kImagesDir).c_str(),

@@ -38,13 +38,19 @@ int onXError(Display* display, XErrorEvent* error) {
 char* buildTitle(ShaltorModule* module, const char* id, int kind, bool flashHints) {
     WinMgrName* name = nullptr;
     switch (kind) {
-        case SHALTOR_WINDOW_DIALOG: name = win_mgr_utils_new_name(6, "dialog"); break;
-        case SHALTOR_WINDOW_ACTIVE_SS: name = win_mgr_utils_new_name(6, "activeSS"); break;
+        case SHALTOR_WINDOW_DIALOG:
+            name = win_mgr_utils_new_name(6, "dialog");
+            break;
+        case SHALTOR_WINDOW_ACTIVE_SS:
+            name = win_mgr_utils_new_name(6, "activeSS");
+            break;
         case SHALTOR_WINDOW_APPLICATION:
             name = win_mgr_utils_new_application_name();
             if (name) win_mgr_utils_add_whole_screen_app(name, 1);
             break;
-        default: name = win_mgr_utils_new_screen_saver_name(); break;
+        default:
+            name = win_mgr_utils_new_screen_saver_name();
+            break;
     }
     if (!name) {
         sh_error("%s:DOES_NOT_EXIST:object=%s:", "getWindow", "pWinName");
@@ -109,11 +115,21 @@ bool screenReady() {
 
 extern "C" {
 
-int shaltor_image_screenwidth(void) { return g_shaltor_screen ? g_shaltor_screen->width : 0; }
-int shaltor_image_screenheight(void) { return g_shaltor_screen ? g_shaltor_screen->height : 0; }
-int shaltor_image_screendpi(void) { return g_shaltor_screen ? g_shaltor_screen->dpi : 0; }
-int shaltor_image_screendepth(void) { return g_shaltor_screen ? g_shaltor_screen->depth : 0; }
-Window shaltor_image_screenrootwin(void) { return g_shaltor_screen ? g_shaltor_screen->root : 0; }
+int shaltor_image_screenwidth(void) {
+    return g_shaltor_screen ? g_shaltor_screen->width : 0;
+}
+int shaltor_image_screenheight(void) {
+    return g_shaltor_screen ? g_shaltor_screen->height : 0;
+}
+int shaltor_image_screendpi(void) {
+    return g_shaltor_screen ? g_shaltor_screen->dpi : 0;
+}
+int shaltor_image_screendepth(void) {
+    return g_shaltor_screen ? g_shaltor_screen->depth : 0;
+}
+Window shaltor_image_screenrootwin(void) {
+    return g_shaltor_screen ? g_shaltor_screen->root : 0;
+}
 Display* shaltor_image_screendisplay(void) {
     return g_shaltor_screen ? g_shaltor_screen->display : nullptr;
 }
@@ -272,9 +288,10 @@ void shaltor_image_window_bringup(ShaltorModule* module, Window window) {
     XFlush(d);
     sh_debug("bringupWin:WINDOW_RAISED:module=%s,win=%lx:", module->name, window);
     if (window != module->window) {
-        sh_warn("bringupWin:WINDOW_DOES_NOT_MATCH:module=%s,saved_win=%lx,passed_win=%lx:saving "
-                "new window",
-                module->name, module->window, window);
+        sh_warn(
+            "bringupWin:WINDOW_DOES_NOT_MATCH:module=%s,saved_win=%lx,passed_win=%lx:saving "
+            "new window",
+            module->name, module->window, window);
         module->window = window;
     }
 }
@@ -289,9 +306,10 @@ void shaltor_image_window_teardown(ShaltorModule* module, Window window) {
     XFlush(d);
     sh_debug("teardownWin:WINDOW_UNMAPPED:module=%s,win=%lx:", module->name, window);
     if (window != module->window) {
-        sh_warn("teardownWin:WINDOW_DOES_NOT_MATCH:module=%s,saved_win=%lx,passed_win=%lx:saving "
-                "new window",
-                module->name, module->window, window);
+        sh_warn(
+            "teardownWin:WINDOW_DOES_NOT_MATCH:module=%s,saved_win=%lx,passed_win=%lx:saving "
+            "new window",
+            module->name, module->window, window);
         module->window = window;
     }
 }
@@ -343,8 +361,10 @@ int shaltor_image_set_fbdev_mode(int mode) {
         XSync(g_shaltor_screen->display, True);
     }
     unsigned long request;
-    if (mode == 0) request = 0x40044633ul;
-    else if (mode == 1) request = 0x40044635ul;
+    if (mode == 0)
+        request = 0x40044633ul;
+    else if (mode == 1)
+        request = 0x40044635ul;
     else {
         sh_error("setFbdevMode:FBDEV_MODE_NOT_HANDLED:mode=%d:", mode);
         return 38;

@@ -135,7 +135,8 @@ void pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done, int 
 }
 
 void pumpFor(ShaltorConf* conf, int readFd, int ms) {
-    pump(conf, readFd, [] { return false; }, ms);
+    pump(
+        conf, readFd, [] { return false; }, ms);
 }
 
 void BusHost::SetUp() {
@@ -157,10 +158,14 @@ int BusHost::unloadByName(const char* name) {
     pthread_mutex_lock(&conf_.module_mutex);
     ShaltorModule* m = shaltor_loader_module_find(conf_.modules_head, name);
     if (m) {
-        if (m->prev) m->prev->next = m->next;
-        else conf_.modules_head = m->next;
-        if (m->next) m->next->prev = m->prev;
-        else conf_.modules_tail = m->prev;
+        if (m->prev)
+            m->prev->next = m->next;
+        else
+            conf_.modules_head = m->next;
+        if (m->next)
+            m->next->prev = m->prev;
+        else
+            conf_.modules_tail = m->prev;
     }
     pthread_mutex_unlock(&conf_.module_mutex);
     return m ? shaltor_loader_unload(&conf_, m) : 2;
@@ -272,9 +277,12 @@ void FakeWindowManager::run() {
             if (ev.type == MapRequest) {
                 XMapWindow(display_, ev.xmaprequest.window);
             } else if (ev.type == ConfigureRequest) {
-                XWindowChanges c{ev.xconfigurerequest.x, ev.xconfigurerequest.y,
-                                 ev.xconfigurerequest.width, ev.xconfigurerequest.height,
-                                 ev.xconfigurerequest.border_width, ev.xconfigurerequest.above,
+                XWindowChanges c{ev.xconfigurerequest.x,
+                                 ev.xconfigurerequest.y,
+                                 ev.xconfigurerequest.width,
+                                 ev.xconfigurerequest.height,
+                                 ev.xconfigurerequest.border_width,
+                                 ev.xconfigurerequest.above,
                                  ev.xconfigurerequest.detail};
                 XConfigureWindow(display_, ev.xconfigurerequest.window,
                                  static_cast<unsigned>(ev.xconfigurerequest.value_mask), &c);

@@ -144,9 +144,9 @@ TEST_F(Loader, EventsReachModulesInLoadOrderUntilOneFails) {
 }
 
 TEST_F(Loader, LoadPropertyQueuesNamesInOrder) {
-    ASSERT_EQ(shaltor_event_callback_loaders_set(nullptr, "load", "probe_a probe_b  blankscreen",
-                                                 &conf_),
-              0u);
+    ASSERT_EQ(
+        shaltor_event_callback_loaders_set(nullptr, "load", "probe_a probe_b  blankscreen", &conf_),
+        0u);
     std::vector<std::string> names;
     pthread_mutex_lock(&conf_.event_mutex);
     for (ShaltorEvent* n = conf_.queue.head; n; n = n->next) {
@@ -211,7 +211,8 @@ TEST_F(Loader, LoaderEventsAnnounceOnTheBusAndToInit) {
         out->second->push_back(std::string(name) + ":" + (param ? param : ""));
     };
     std::pair<std::mutex*, std::vector<std::string>*> sink{&seenLock, &seen};
-    ASSERT_EQ(SipcSubscribeExt(listener.handle, "com.vexo33.shaltor", "moduleLoaded", cb, &sink), 0u);
+    ASSERT_EQ(SipcSubscribeExt(listener.handle, "com.vexo33.shaltor", "moduleLoaded", cb, &sink),
+              0u);
     ASSERT_EQ(SipcSubscribeExt(listener.handle, "com.vexo33.shaltor", "moduleUnloaded", cb, &sink),
               0u);
     auto seenHas = [&](const std::string& s) {
@@ -221,8 +222,9 @@ TEST_F(Loader, LoaderEventsAnnounceOnTheBusAndToInit) {
     ASSERT_EQ(SipcSetStringProperty(listener.handle, "com.vexo33.shaltor", "load", "probe_b"), 0u);
     pumpUntil([&] { return seenHas("moduleLoaded:probe_b"); });
     EXPECT_TRUE(seenHas("moduleLoaded:probe_b"));
-    ASSERT_EQ(SipcSetStringProperty(listener.handle, "com.vexo33.shaltor", "unload", "probe_b ghost"),
-              0u);
+    ASSERT_EQ(
+        SipcSetStringProperty(listener.handle, "com.vexo33.shaltor", "unload", "probe_b ghost"),
+        0u);
     pumpUntil([&] { return seenHas("moduleUnloaded:probe_b"); });
     EXPECT_TRUE(seenHas("moduleUnloaded:probe_b"));
     EXPECT_EQ(logLinesWith("W loaderEventHandler:MODULE_NOT_LOADED:err=2,moduleName=ghost").size(),
@@ -280,9 +282,8 @@ TEST_F(Loader, IntrospectionRequestsGoToTheModuleAndBackToTheCaller) {
     // A reply addressed to another service than the caller's is refused.
     std::string foreign = request;
     foreign.replace(foreign.find("com.test.reader"), 15, "com.test.victim");
-    ASSERT_EQ(SipcSetStringProperty(caller.handle, "com.vexo33.shaltor", "uiQuery",
-                                    foreign.c_str()),
-              0u);
+    ASSERT_EQ(
+        SipcSetStringProperty(caller.handle, "com.vexo33.shaltor", "uiQuery", foreign.c_str()), 0u);
     EXPECT_EQ(shaltor_event_is_Q_empty(&conf_.queue), 1);
     SipcUnregisterProperty(caller.handle, "reply", &sink);
 }

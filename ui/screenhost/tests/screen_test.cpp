@@ -233,14 +233,14 @@ TEST_F(Drawing, ProgressBarGeometryAndFill) {
         auto* data = cairo_image_surface_get_data(s);
         return reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x];
     };
-    EXPECT_EQ(pixel(0, 0) >> 24, 0u);           // outside the rounded end: transparent
-    EXPECT_EQ(pixel(200, 1) & 0xffffff, 0u);    // the border: black
-    EXPECT_EQ(pixel(385, 10) & 0xff, 0xffu);    // the empty track: white
+    EXPECT_EQ(pixel(0, 0) >> 24, 0u);         // outside the rounded end: transparent
+    EXPECT_EQ(pixel(200, 1) & 0xffffff, 0u);  // the border: black
+    EXPECT_EQ(pixel(385, 10) & 0xff, 0xffu);  // the empty track: white
     EXPECT_EQ(shaltor_image_progressbar_update(bar, -5), 0);
     EXPECT_EQ(bar->last, 0);
     EXPECT_EQ(shaltor_image_progressbar_update(bar, 150), 0);
     EXPECT_EQ(bar->last, 100);
-    EXPECT_EQ(pixel(385, 10) & 0xff, 0u);       // filled to the end
+    EXPECT_EQ(pixel(385, 10) & 0xff, 0u);  // filled to the end
     EXPECT_EQ(shaltor_image_progressbar_destroy(bar), 0);
     EXPECT_EQ(shaltor_image_progressbar_update(nullptr, 5), 22);
 }
@@ -287,7 +287,9 @@ TEST_F(Drawing, FullScreenSurfaceAndBorder) {
     cairo_surface_flush(s);
     auto* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
-    auto px = [&](int x, int y) { return reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xff; };
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<uint32_t*>(data + y * stride)[x] & 0xff;
+    };
     EXPECT_EQ(px(0, 0), 0xffu);
     EXPECT_EQ(px(299, 325), 0u);
     EXPECT_EQ(px(296, 325), 0u);

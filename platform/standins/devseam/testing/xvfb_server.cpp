@@ -25,8 +25,8 @@ XvfbServer::XvfbServer(const char* screen, const char* dpi) {
         std::string fd = std::to_string(fds[1]);
         if (dpi)
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-dpi", dpi,
-                   "-nolisten", "tcp", "-noreset", "+extension", "XInputExtension",
-                   static_cast<char*>(nullptr));
+                   "-extension", "MIT-SHM", "-nolisten", "tcp", "-noreset", "+extension",
+                   "XInputExtension", static_cast<char*>(nullptr));
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                "-noreset", "+extension", "XInputExtension", static_cast<char*>(nullptr));
         _exit(127);

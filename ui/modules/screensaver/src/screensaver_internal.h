@@ -62,5 +62,4 @@ void module_screensaver_keep_first_widget(screensaver_ctx* ctx);
 void module_screensaver_free_widgets(screensaver_ctx* ctx);
 void module_screensaver_free_book_info(screensaver_book_info* book);
 extern "C" char* module_screensaver_widgets_handler(ShaltorModule* module,
-                                                    ShaltorZelmRequest* request,
-                                                    ShaltorConf* conf);
+                                                    ShaltorZelmRequest* request, ShaltorConf* conf);

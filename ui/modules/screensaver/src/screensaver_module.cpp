@@ -39,17 +39,20 @@ void warnSurface(screensaver_ctx* ctx, const char* function) {
 void announceUnmap() {
     SipcHandleStruct* handle = SipcOpen(kService);
     if (!handle) {
-        sh_error("screensaver:Sending Unmap-screensaver event failed:reason=couldNotOpenSipcHandle:");
+        sh_error(
+            "screensaver:Sending Unmap-screensaver event failed:reason=couldNotOpenSipcHandle:");
         return;
     }
     if (SipcCreateAndSendEvent(handle, "unmap_screensaver") != 0) {
-        sh_error("screensaver:Sending Unmap-screensaver event failed:reason=couldNotSendSipcEvent:");
+        sh_error(
+            "screensaver:Sending Unmap-screensaver event failed:reason=couldNotSendSipcEvent:");
     } else {
         SipcStatus sts = SipcCreateAndSendEvent(handle, "nonDtcpScreensaverOut");
         if (sts != 0)
-            sh_error("screensaver:Sending NonDtcpScreensaverOut event failed:reason="
-                     "couldNotSendSipcEvent FailedReason:%d:",
-                     static_cast<int>(sts));
+            sh_error(
+                "screensaver:Sending NonDtcpScreensaverOut event failed:reason="
+                "couldNotSendSipcEvent FailedReason:%d:",
+                static_cast<int>(sts));
     }
     SipcClose(handle);
 }
@@ -177,11 +180,13 @@ int module_screensaver_fetch_profile_role(screensaver_ctx* ctx) {
         return 0;
     }
     char* role = nullptr;
-    SipcStatus sts = SipcGetStringProperty(handle, "com.vexo33.household", "activeProfileRole", &role);
+    SipcStatus sts =
+        SipcGetStringProperty(handle, "com.vexo33.household", "activeProfileRole", &role);
     if (sts != 0)
         sh_warn("screensaver:SIPC_GET_PROP_FAILED:sipcSts=%d,service=%s:%s", static_cast<int>(sts),
                 "com.vexo33.household", SipcGetErrorString(sts));
-    else ctx->profile_role = profileRoleOf(role);
+    else
+        ctx->profile_role = profileRoleOf(role);
     SipcFreeString(role);
     SipcClose(handle);
     return 0;
@@ -211,10 +216,9 @@ int init(ShaltorModule* module, void** slot) {
     ctx->profile_role = 2;
     *slot = ctx;
     shaltor_image_get_window(module, &ctx->window, "shaltor_screensaver", 0, -1);
-    ctx->win_surface = cairo_xlib_surface_create(shaltor_image_screendisplay(), ctx->window,
-                                                 shaltor_image_screenvisual(),
-                                                 shaltor_image_screenwidth(),
-                                                 shaltor_image_screenheight());
+    ctx->win_surface = cairo_xlib_surface_create(
+        shaltor_image_screendisplay(), ctx->window, shaltor_image_screenvisual(),
+        shaltor_image_screenwidth(), shaltor_image_screenheight());
     ctx->ss_cr = cairo_create(ctx->win_surface);
     module_screensaver_free_widgets(ctx);
     module_screensaver_add_widget(ctx, "screensaver", "screensaver",
@@ -234,7 +238,9 @@ int init(ShaltorModule* module, void** slot) {
     SipcFreeString(state);
     if (!active) {
         ShaltorSipcEvent ev{const_cast<char*>("goingToScreenSaver"),
-                            const_cast<char*>("com.vexo33.powerd"), SHALTOR_PARAM_INT, {1}};
+                            const_cast<char*>("com.vexo33.powerd"),
+                            SHALTOR_PARAM_INT,
+                            {1}};
         module_screensaver_map_screensaver(module, &ev, ctx);
     }
     return 0;
@@ -246,8 +252,14 @@ int deinit(ShaltorModule* module, void* data) {
     int err = module_screensaver_unmap(module, nullptr, ctx);
     if (err) sh_error("screensaver:UNMAP_FAILED:err=%d:%s", err, strerror(err));
     if (ctx->window) shaltor_image_window_destroy(module, ctx->window);
-    if (ctx->ss_cr) cairo_destroy(ctx->ss_cr);
-    if (ctx->win_surface) cairo_surface_destroy(ctx->win_surface);
+    if (ctx->ss_cr) {
+        cairo_set_source_rgb(ctx->ss_cr, 0, 0, 0);  // lets go of the last picture first
+        cairo_destroy(ctx->ss_cr);
+    }
+    if (ctx->win_surface) {
+        cairo_surface_finish(ctx->win_surface);
+        cairo_surface_destroy(ctx->win_surface);
+    }
     module_screensaver_free_widgets(ctx);
     module_screensaver_free_book_info(ctx->bookMeta);
     free(ctx);

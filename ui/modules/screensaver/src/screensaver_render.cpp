@@ -41,7 +41,8 @@ Text own(char* p) {
 
 bool regularFile(const char* path, bool logErrors) {
     if (!path) {
-        if (logErrors) sh_error("%s:DOES_NOT_EXIST:object=%s:", "renderDefaultScreenSaver", "bg_path");
+        if (logErrors)
+            sh_error("%s:DOES_NOT_EXIST:object=%s:", "renderDefaultScreenSaver", "bg_path");
         return false;
     }
     struct stat st;
@@ -86,8 +87,10 @@ void storeLastName(const std::string& name) {
     if (fd < 0) return;
     bool ok = write(fd, name.data(), 4) == 4;
     close(fd);
-    if (ok) rename(temp.c_str(), path.c_str());
-    else unlink(temp.c_str());
+    if (ok)
+        rename(temp.c_str(), path.c_str());
+    else
+        unlink(temp.c_str());
 }
 
 // Paints a surface on the context, centred on the screen.
@@ -136,26 +139,26 @@ bool coverPathAllowed(const char* path) {
         if (strncmp(resolved, real, n) == 0 && resolved[n] == '/') inside = true;
     }
     struct stat st;
-    return inside && stat(resolved, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCoverMaxBytes;
+    return inside && stat(resolved, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size <= kCoverMaxBytes;
 }
 
 int renderImageTemplate(screensaver_book_info* book, screensaver_ctx* ctx, cairo_t* bg) {
     int w = shaltor_image_screenwidth(), h = shaltor_image_screenheight();
-    if (!coverPathAllowed(book->imagePath) || book->imageMaxWidth > w ||
-        book->imageMaxHeight > h) {
+    if (!coverPathAllowed(book->imagePath) || book->imageMaxWidth > w || book->imageMaxHeight > h) {
         sh_error("screensaver:COVER_REFUSED:image=%s:outside the cover folders or too large",
                  book->imagePath ? book->imagePath : "");
         module_screensaver_emit_error_metric(22, "BOOK_COVER_IMAGE_RENDER_FAILED");
         return 22;
     }
     ShaltorDither dither{1, 1, 4};
-    int err = shaltor_image_renderer(bg, book->imagePath, (w - book->imageMaxWidth) / 2,
-                                     (h - book->imageMaxHeight) / 2, book->imageMaxWidth,
-                                     book->imageMaxHeight, 0, needSmartInvert() ? 1 : 0, nullptr,
-                                     &dither);
+    int err = shaltor_image_renderer(
+        bg, book->imagePath, (w - book->imageMaxWidth) / 2, (h - book->imageMaxHeight) / 2,
+        book->imageMaxWidth, book->imageMaxHeight, 0, needSmartInvert() ? 1 : 0, nullptr, &dither);
     if (err) {
-        sh_warn("screensaver:renderBookCover:Render book cover failed, falling back to error "
-                "template in book covers:");
+        sh_warn(
+            "screensaver:renderBookCover:Render book cover failed, falling back to error "
+            "template in book covers:");
         module_screensaver_emit_error_metric(err, "BOOK_COVER_IMAGE_RENDER_FAILED");
         return err;
     }
@@ -204,9 +207,8 @@ void drawTitleLayer(screensaver_book_info* book, cairo_t* bg, bool invert) {
             if (!err && res.lineCount == 3) {
                 cairo_destroy(layer);
                 layer = freshLayer();
-                err = shaltor_image_gettext_draw_defaults(layer, 1, 1, nullptr,
-                                                          "qv.screensaver.bookcover.title",
-                                                          book->bookTitle);
+                err = shaltor_image_gettext_draw_defaults(
+                    layer, 1, 1, nullptr, "qv.screensaver.bookcover.title", book->bookTitle);
             }
         }
         if (err) {
@@ -218,9 +220,8 @@ void drawTitleLayer(screensaver_book_info* book, cairo_t* bg, bool invert) {
         }
     }
     if (book->bookAuthor) {
-        int err = shaltor_image_gettext_draw_defaults(layer, 1, 2, nullptr,
-                                                      "qv.screensaver.bookcover.author",
-                                                      book->bookAuthor);
+        int err = shaltor_image_gettext_draw_defaults(
+            layer, 1, 2, nullptr, "qv.screensaver.bookcover.author", book->bookAuthor);
         if (err) {
             sh_error("screensaver:Text Book covers author draw failed:err=%d,string=%s:%s", err,
                      "info text", strerror(err));
@@ -243,8 +244,9 @@ int renderTextTemplate(screensaver_book_info* book, screensaver_ctx* ctx, cairo_
         !boxNumber("qv.screensaver.bookcover.box.border.width",
                    "GET_TEXT_BOOK_BOX_BORDER_WIDTH_FAILED",
                    "Text Book covers failed in getting border width of the box", &border)) {
-        sh_warn("screensaver:renderBookCover:Render text based book cover failed, falling back to "
-                "error template in book covers:");
+        sh_warn(
+            "screensaver:renderBookCover:Render text based book cover failed, falling back to "
+            "error template in book covers:");
         module_screensaver_emit_error_metric(22, "BOOK_COVER_TEXT_RENDER_FAILED");
         return 22;
     }
@@ -261,9 +263,9 @@ int renderTextTemplate(screensaver_book_info* book, screensaver_ctx* ctx, cairo_
 }
 
 int renderFallbackTemplate(int templateId, screensaver_ctx* ctx, cairo_t* bg) {
-    const char* message = gettext(templateId == TEMPLATE_UNAVAILABLE
-                                      ? "qv.bookcover.default.cover.unavailable"
-                                      : "qv.bookcover.default.cover.error");
+    const char* message =
+        gettext(templateId == TEMPLATE_UNAVAILABLE ? "qv.bookcover.default.cover.unavailable"
+                                                   : "qv.bookcover.default.cover.error");
     float band = 0;
     int err = render_utils_gettext_value("qv.bookcover.fallback.height", &band, 0);
     if (err) {
@@ -321,8 +323,9 @@ void module_screensaver_bookcover_impression(int templateId) {
     }
     SipcHandleStruct* handle = SipcOpen(kRenderService);
     if (!handle) {
-        sh_error("screensaver:Emitting bookcover_impression event failed:reason="
-                 "couldNotOpenSipcHandle:");
+        sh_error(
+            "screensaver:Emitting bookcover_impression event failed:reason="
+            "couldNotOpenSipcHandle:");
         return;
     }
     SipcStatus sts = SipcSetStringProperty(handle, "com.vexo33.pruvetcurator",
@@ -388,8 +391,8 @@ int module_screensaver_renderDefaultScreenSaver(screensaver_ctx* ctx) {
     if (!ctx) return SH_BAD_ARGS("(ctx != NULL)");
     std::string dir = qzDevicePath(kStateDir);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-        sh_error("screensaver:MKDIR_WITH_PARENTS_FAILED:err=%d,path=%s,mode=%d:%s", errno, kStateDir,
-                 0700, strerror(errno));
+        sh_error("screensaver:MKDIR_WITH_PARENTS_FAILED:err=%d,path=%s,mode=%d:%s", errno,
+                 kStateDir, 0700, strerror(errno));
     std::string name = readLastName();
     Text user00 = own(shaltor_image_get_asset_name_dynamic(kCustomDir, "ss00", "bg"));
     bool userImages = regularFile(user00.get(), false);
@@ -492,12 +495,14 @@ int module_screensaver_prerender(ShaltorModule* module, screensaver_ctx* ctx, in
             sh_error("screensaver:SIPC_PROP_GET_FAILED:status=%d,source=%s,prop=%s:%s",
                      static_cast<int>(sts), "com.vexo33.pruvetcurator", "bookInfo",
                      SipcGetErrorString(sts));
-        else book = module_screensaver_unWrapBookCoverJson(text);
+        else
+            book = module_screensaver_unWrapBookCoverJson(text);
         SipcFreeString(text);
         SipcClose(handle);
     } else {
-        sh_error("screensaver:Sending last_Read_book_info event failed:reason="
-                 "couldNotOpenSipcHandle:");
+        sh_error(
+            "screensaver:Sending last_Read_book_info event failed:reason="
+            "couldNotOpenSipcHandle:");
     }
     if (!book) {
         module_screensaver_renderDefaultScreenSaver(ctx);
@@ -507,8 +512,9 @@ int module_screensaver_prerender(ShaltorModule* module, screensaver_ctx* ctx, in
         cairo_surface_t* white = nullptr;
         cairo_t* cr = nullptr;
         if (create_full_screen_surface(&white, &cr, 1) != 0) {
-            sh_error("screensaver:screensaver:prerender:FULL SCREEN CAIRO_SURFACE_CREATION_FAILED "
-                     "IN PRERENDER");
+            sh_error(
+                "screensaver:screensaver:prerender:FULL SCREEN CAIRO_SURFACE_CREATION_FAILED "
+                "IN PRERENDER");
             module_screensaver_emit_error_metric(
                 1, "FULL SCREEN CAIRO_SURFACE_CREATION_FAILED IN PRERENDER");
             module_screensaver_free_book_info(book);

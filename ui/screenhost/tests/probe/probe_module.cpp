@@ -39,9 +39,9 @@ int xHandler(ShaltorModule*, XEvent* ev, void*) {
 char* zelmHandler(ShaltorModule*, ShaltorZelmRequest* rq, ShaltorConf*) {
     record(std::string("zelm:") + std::to_string(rq->mode));
     if (probe_result(PROBE_NAME, "zelm-null")) return nullptr;
-    return strdup((std::string("{\"echo\":") + (rq->requestString ? rq->requestString : "null") +
-                   "}")
-                      .c_str());
+    return strdup(
+        (std::string("{\"echo\":") + (rq->requestString ? rq->requestString : "null") + "}")
+            .c_str());
 }
 
 }  // namespace
@@ -49,9 +49,8 @@ char* zelmHandler(ShaltorModule*, ShaltorZelmRequest* rq, ShaltorConf*) {
 extern "C" {
 
 #if PROBE_VARIANT == 0
-ShaltorSipcCallback sipcCallbacks[2] = {
-    {"com.test.src", "ping", firstHandler, nullptr, nullptr},
-    {"com.test.src", "ping", pingHandler, nullptr, nullptr}};
+ShaltorSipcCallback sipcCallbacks[2] = {{"com.test.src", "ping", firstHandler, nullptr, nullptr},
+                                        {"com.test.src", "ping", pingHandler, nullptr, nullptr}};
 int sipcCallbackNum = 2;
 #elif PROBE_VARIANT == 3
 ShaltorSipcCallback sipcCallbacks[1] = {{nullptr, nullptr, nullptr, nullptr, nullptr}};
