@@ -321,13 +321,16 @@ int shaltor_image_progressbar_update(ShaltorProgressBar* handle, int percentage)
 cairo_surface_t* shaltor_image_progressbar_get_surface(ShaltorProgressBar* handle);
 int shaltor_image_progressbar_destroy(ShaltorProgressBar* handle);
 /* The translation of the message id is the format of the extra arguments. Those arguments are
- * texts: a translation whose conversions are anything but plain "%s", or more of them than
- * the id allows, is refused (22) rather than read as another argument kind. */
+ * texts ended by a null pointer (at most 8). A translation whose conversions are anything but
+ * plain "%s", or more of them than the texts given, is refused (22) rather than read as other
+ * arguments. */
 int shaltor_image_gettext_draw_defaults(cairo_t* cr, int alignment, int placement,
-                                        const DrawTextDefaults* defaults, const char* id, ...);
+                                        const DrawTextDefaults* defaults, const char* id, ...)
+    __attribute__((sentinel));
 int shaltor_image_gettext_draw_defaults_with_results(cairo_t* cr, int alignment, int placement,
                                                      const DrawTextDefaults* defaults,
-                                                     DrawTextResult* result, const char* id, ...);
+                                                     DrawTextResult* result, const char* id, ...)
+    __attribute__((sentinel));
 int shaltor_image_gettext_pango_rect(const char* id, PixelRect* rect);
 int shaltor_image_draw_pango_rect(PangoLayout* layout, cairo_t* cr, const char* text,
                                   const PixelRect* rect, int alignment, int placement);

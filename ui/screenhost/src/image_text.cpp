@@ -68,12 +68,14 @@ char* formatTranslation(const char* id, int count, const char* const* args, int*
     return copy;
 }
 
-// The extra arguments of the variadic drawing calls: texts, as many as the translation takes
-// at most; the id's own conversions say how many the caller passed.
-std::vector<const char*> collectArgs(const char* translation, va_list args) {
+// The extra arguments of the variadic drawing calls: texts up to the null pointer.
+std::vector<const char*> collectArgs(va_list args) {
     std::vector<const char*> out;
-    int n = textConversions(translation);
-    for (int i = 0; i < n; ++i) out.push_back(va_arg(args, const char*));
+    for (int i = 0; i < 8; ++i) {
+        const char* text = va_arg(args, const char*);
+        if (!text) break;
+        out.push_back(text);
+    }
     return out;
 }
 
@@ -86,9 +88,7 @@ int drawMessage(cairo_t* cr, int alignment, int placement, const DrawTextDefault
         sh_error("drawDefaults:GET_PARAM:err=%d,id=%s,param=message:%s", 2, id, strerror(2));
         return 2;
     }
-    // A refused translation reads no argument at all.
-    std::vector<const char*> list;
-    if (textConversions(translation) >= 0) list = collectArgs(translation, args);
+    std::vector<const char*> list = collectArgs(args);
     int err = 0;
     char* text = formatTranslation(id, static_cast<int>(list.size()), list.data(), &err);
     if (!text) return err == 12 ? SH_OOM("message") : err;

@@ -232,6 +232,19 @@ int XHost::windowPixel(Window window, int x, int y) {
     return value;
 }
 
+int XHost::darkPixels(Window window, int x, int y, int w, int h) {
+    Display* d = shaltor_image_screendisplay();
+    XSync(d, False);
+    XImage* image = XGetImage(d, window, x, y, w, h, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int dark = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if ((XGetPixel(image, i, j) & 0xff) < 0x80) ++dark;
+    XDestroyImage(image);
+    return dark;
+}
+
 bool XHost::viewable(Window window) {
     XWindowAttributes attrs;
     return XGetWindowAttributes(shaltor_image_screendisplay(), window, &attrs) &&

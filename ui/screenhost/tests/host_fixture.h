@@ -2,8 +2,10 @@
 // the main-thread pump of the host's queue, and what the probe modules report.
 #pragma once
 
-#include <X11/Xlib.h>
+// GoogleTest before Xlib, whose None macro would break it.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <functional>
@@ -82,6 +84,8 @@ class XHost : public ::testing::Test {
     // The gray level (blue byte) of a pixel of a window, -1 when it cannot be read.
     static int windowPixel(Window window, int x, int y);
     static bool viewable(Window window);
+    // How many pixels of a region of a window are darker than mid-gray.
+    static int darkPixels(Window window, int x, int y, int w, int h);
     static FakeWindowManager* wm();
 
     TestRoot root_;

@@ -1,7 +1,8 @@
 // The host's screen part under Xvfb: metrics, frame-buffer modes, module windows and their
 // titles, the ping answer, shut-down order; and the drawing services.
-#include <X11/Xatom.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
 #include <libintl.h>
 #include <locale.h>
 #include <string.h>
@@ -255,14 +256,17 @@ TEST_F(Drawing, TranslatedMessagesAreCheckedBeforeFormatting) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    EXPECT_EQ(shaltor_image_gettext_draw_defaults(cr, 0, 1, nullptr, "test.missing"), 2);
+    EXPECT_EQ(shaltor_image_gettext_draw_defaults(cr, 0, 1, nullptr, "test.missing", nullptr), 2);
     EXPECT_EQ(logLinesWith("E drawDefaults:GET_PARAM:err=2,id=test.missing,param=message").size(),
               1u);
     // "Count %d" would read a text argument as a number: refused.
-    EXPECT_EQ(shaltor_image_gettext_draw_defaults(cr, 0, 1, nullptr, "test.counted", "7"), 22);
+    EXPECT_EQ(shaltor_image_gettext_draw_defaults(cr, 0, 1, nullptr, "test.counted", "7", nullptr),
+              22);
+    // "Hello %s" without a text given would read past the arguments: refused.
+    EXPECT_EQ(shaltor_image_gettext_draw_defaults(cr, 0, 1, nullptr, "test.greeting", nullptr), 22);
     DrawTextResult result{};
     EXPECT_EQ(shaltor_image_gettext_draw_defaults_with_results(cr, 0, 1, nullptr, &result,
-                                                               "test.greeting", "world"),
+                                                               "test.greeting", "world", nullptr),
               0);
     EXPECT_GE(result.lineCount, 1);
     const char* args[1] = {"you"};
@@ -270,7 +274,8 @@ TEST_F(Drawing, TranslatedMessagesAreCheckedBeforeFormatting) {
     EXPECT_STREQ(text, "Hello you");
     free(text);
     EXPECT_EQ(shaltor_utils_format_translation("test.counted", 1, args), nullptr);
-    EXPECT_EQ(shaltor_image_gettext_draw_defaults(nullptr, 0, 1, nullptr, "test.greeting"), 22);
+    EXPECT_EQ(shaltor_image_gettext_draw_defaults(nullptr, 0, 1, nullptr, "test.greeting", nullptr),
+              22);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }

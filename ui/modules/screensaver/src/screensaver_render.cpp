@@ -198,17 +198,20 @@ void drawTitleLayer(screensaver_book_info* book, cairo_t* bg, bool invert) {
     if (book->bookTitle) {
         DrawTextResult res{};
         int err = shaltor_image_gettext_draw_defaults_with_results(
-            layer, 1, 2, nullptr, &res, "qv.screensaver.bookcover.title.large", book->bookTitle);
+            layer, 1, 2, nullptr, &res, "qv.screensaver.bookcover.title.large", book->bookTitle,
+            nullptr);
         if (!err && res.ellipsized) {
             cairo_destroy(layer);
             layer = freshLayer();
-            err = shaltor_image_gettext_draw_defaults_with_results(
-                layer, 1, 0, nullptr, &res, "qv.screensaver.bookcover.title", book->bookTitle);
+            err = shaltor_image_gettext_draw_defaults_with_results(layer, 1, 0, nullptr, &res,
+                                                                   "qv.screensaver.bookcover.title",
+                                                                   book->bookTitle, nullptr);
             if (!err && res.lineCount == 3) {
                 cairo_destroy(layer);
                 layer = freshLayer();
-                err = shaltor_image_gettext_draw_defaults(
-                    layer, 1, 1, nullptr, "qv.screensaver.bookcover.title", book->bookTitle);
+                err = shaltor_image_gettext_draw_defaults(layer, 1, 1, nullptr,
+                                                          "qv.screensaver.bookcover.title",
+                                                          book->bookTitle, nullptr);
             }
         }
         if (err) {
@@ -221,7 +224,7 @@ void drawTitleLayer(screensaver_book_info* book, cairo_t* bg, bool invert) {
     }
     if (book->bookAuthor) {
         int err = shaltor_image_gettext_draw_defaults(
-            layer, 1, 2, nullptr, "qv.screensaver.bookcover.author", book->bookAuthor);
+            layer, 1, 2, nullptr, "qv.screensaver.bookcover.author", book->bookAuthor, nullptr);
         if (err) {
             sh_error("screensaver:Text Book covers author draw failed:err=%d,string=%s:%s", err,
                      "info text", strerror(err));
@@ -283,8 +286,8 @@ int renderFallbackTemplate(int templateId, screensaver_ctx* ctx, cairo_t* bg) {
     cairo_fill(bg);
     cairo_set_source_rgb(bg, 1.0 - fill, 1.0 - fill, 1.0 - fill);
     DrawTextResult res{};
-    err = shaltor_image_gettext_draw_defaults_with_results(bg, 1, 0, nullptr, &res,
-                                                           "qv.bookcover.fallback.txt", message);
+    err = shaltor_image_gettext_draw_defaults_with_results(
+        bg, 1, 0, nullptr, &res, "qv.bookcover.fallback.txt", message, nullptr);
     if (err) {
         sh_error("screensaver:Error in rendering error templates for book cover:err=%d:%s", err,
                  strerror(err));

@@ -18,12 +18,12 @@ void record(const std::string& line) {
     probe_record((std::string(PROBE_NAME) + ":" + line).c_str());
 }
 
-int firstHandler(ShaltorModule*, ShaltorSipcEvent* ev, void*) {
+[[maybe_unused]] int firstHandler(ShaltorModule*, ShaltorSipcEvent* ev, void*) {
     record(std::string("first:") + ev->sipc_eventName);
     return 0;
 }
 
-int pingHandler(ShaltorModule*, ShaltorSipcEvent* ev, void*) {
+[[maybe_unused]] int pingHandler(ShaltorModule*, ShaltorSipcEvent* ev, void*) {
     std::string param = ev->param_type == SHALTOR_PARAM_INT      ? std::to_string(ev->param.i)
                         : ev->param_type == SHALTOR_PARAM_STRING ? std::string(ev->param.s)
                                                                  : std::string("none");
@@ -36,7 +36,7 @@ int xHandler(ShaltorModule*, XEvent* ev, void*) {
     return 0;
 }
 
-char* zelmHandler(ShaltorModule*, ShaltorZelmRequest* rq, ShaltorConf*) {
+[[maybe_unused]] char* zelmHandler(ShaltorModule*, ShaltorZelmRequest* rq, ShaltorConf*) {
     record(std::string("zelm:") + std::to_string(rq->mode));
     if (probe_result(PROBE_NAME, "zelm-null")) return nullptr;
     return strdup(
