@@ -25,6 +25,9 @@ extern uint32_t g_shaltor_plog_mask;
 /* "E <function>:BAD_ARGS::argument is not valid, require <condition>", then 22. */
 #define SH_BAD_ARGS(condition) \
     (sh_error("%s:BAD_ARGS::argument is not valid, require %s", __func__, condition), 22)
+/* The same line naming another function. */
+#define SH_BAD_ARGS_IN(function, condition) \
+    (sh_error("%s:BAD_ARGS::argument is not valid, require %s", function, condition), 22)
 #define SH_REQUIRE(expr)                                \
     do {                                                \
         if (!(expr)) return SH_BAD_ARGS("(" #expr ")"); \

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <device_models.h>
 #include <sipc.h>
 
 #include "host_fixture.h"
@@ -176,4 +177,103 @@ TEST_F(UpdateScreens, BlankWindowLivesWhileTheModuleIsLoaded) {
                &children, &count);
     EXPECT_EQ(std::count(children, children + count, w), 0);
     if (children) XFree(children);
+}
+
+namespace {
+
+// Collects "showScreenDone" of the shutdown module.
+class DoneWatcher {
+  public:
+    DoneWatcher() : handle_(SipcOpen("com.test.donewatcher")) {
+        SipcSubscribeExt(handle_, "com.vexo33.shaltor.shutdown", "showScreenDone", onDone, this);
+    }
+    ~DoneWatcher() {
+        SipcUnsubscribeExt(handle_, "com.vexo33.shaltor.shutdown", "showScreenDone", nullptr);
+        SipcClose(handle_);
+    }
+    int done() const { return done_.load(); }
+
+  private:
+    static void onDone(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void* data) {
+        ++static_cast<DoneWatcher*>(data)->done_;
+    }
+    SipcHandleStruct* handle_;
+    std::atomic<int> done_{0};
+};
+
+}  // namespace
+
+class ShutdownScreens : public UpdateScreens {
+  protected:
+    void SetUp() override {
+        UpdateScreens::SetUp();
+        for (const char* screen : {"reboot", "fontupdate", "cust_service"})
+            shtest::writeGrayPng(
+                root_.real(std::string("/usr/share/shaltor/shutdown/bg_") + screen + ".png"), 1264,
+                1680, 1.0);
+        root_.installModule(SHALTOR_SHUTDOWN_SO, "shutdown.so");
+    }
+    int fbRequests(unsigned long code) {
+        auto* panel = static_cast<devmodels::DeviceModel*>(qz_devseam_current());
+        int n = 0;
+        for (const auto& r : panel->requests()) n += r.code == code;
+        return n;
+    }
+};
+
+TEST_F(ShutdownScreens, RebootIsPaintedHeldAndReported) {
+    ShaltorModule* m = loadModule("shutdown");
+    DoneWatcher watcher;
+    UpdateSender hal("com.vexo33.hal.shutdown");
+    hal.sendText("showScreen", "reboot");
+    pumpUntil([&] { return watcher.done() == 1; }, 6000);
+    EXPECT_EQ(watcher.done(), 1);
+    EXPECT_EQ(fbRequests(0x40044633ul), 1);  // held in mode 0
+    EXPECT_GT(darkPixels(m->window, 41, 41, 600, 80), 0);
+    hal.sendText("hideScreen", "reallyUnmap");
+    pumpUntil([&] { return fbRequests(0x40044635ul) == 1; });
+    EXPECT_EQ(fbRequests(0x40044635ul), 1);
+    EXPECT_EQ(m->window, 0u);
+}
+
+TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
+    ShaltorModule* m = loadModule("shutdown");
+    DoneWatcher watcher;
+    UpdateSender hal("com.vexo33.hal.shutdown");
+    hal.sendText("showScreen", "fontupdate");
+    pumpUntil([&] { return watcher.done() == 1; });
+    EXPECT_EQ(watcher.done(), 1);
+    EXPECT_EQ(fbRequests(0x40044633ul), 0);
+    hal.sendText("showScreen", "reboot");
+    shtest::pumpFor(&conf_, readFd_, 100);
+    EXPECT_EQ(shtest::logLinesWith("E shutdown:CLIP_REGION_EXISTS::cleanup is required").size(),
+              1u);
+    ShaltorZelmRequest rq{};
+    char requestString[] = R"("as is")";
+    rq.requestString = requestString;
+    rq.mode = SHALTOR_ZELM_QUERY;
+    char* reply = m->zelm_handler(m, &rq, &conf_);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_NE(std::string(reply).find("Fonts are updating"), std::string::npos) << reply;
+    free(reply);
+    hal.sendText("hideScreen", "later");
+    hal.sendText("showScreen", "sleep");
+    shtest::pumpFor(&conf_, readFd_, 100);
+    EXPECT_EQ(shtest::logLinesWith("E shutdown:SELECT_SCREEN_FAILED:err=2,screen=sleep").size(),
+              1u);
+    EXPECT_EQ(m->window, 0u);
+}
+
+TEST_F(ShutdownScreens, RepairImageUsesPlaceholdersAndForgetsTheHaltReason) {
+    root_.writeFile("/var/local/devcaps.conf", "[framebuffer]\nstride=1264\n");
+    root_.writeFile("/var/local/halt_reason", "41\n");
+    root_.writeFile("/proc/usid", "SHORT");
+    root_.writeFile("/opt/quorin/low_level_screens/other.raw.gz", "default");
+    ASSERT_EQ(shaltor_localize_low_level_images(nullptr), 0);
+    std::string images = root_.real("/var/local/shaltor/low_level_screens/images/");
+    EXPECT_TRUE(std::filesystem::is_regular_file(images + "repair.raw.gz"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(images + "reboot.raw.gz"));
+    EXPECT_FALSE(std::filesystem::exists(root_.real("/var/local/halt_reason")));
+    EXPECT_EQ(shtest::logLinesWith("I shutdown:CUST_SERVICE:RepairCode=41:").size(), 1u);
+    EXPECT_EQ(shtest::logLinesWith("E shutdown:GET_DEVICE_DSN_FAILED:reason=5:").size(), 1u);
 }
