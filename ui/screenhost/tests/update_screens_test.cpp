@@ -261,7 +261,7 @@ TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     shtest::pumpFor(&conf_, readFd_, 100);
     EXPECT_EQ(shtest::logLinesWith("E shutdown:SELECT_SCREEN_FAILED:err=2,screen=sleep").size(),
               1u);
-    EXPECT_EQ(m->window, 0u);
+    EXPECT_FALSE(viewable(m->window));  // a window is made for it, but nothing is mapped
 }
 
 TEST_F(ShutdownScreens, RepairImageUsesPlaceholdersAndForgetsTheHaltReason) {
