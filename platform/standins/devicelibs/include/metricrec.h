@@ -33,3 +33,12 @@ int emit_fast_metric(const char* schema, int version, GHashTable* payload);
 #endif
 
 #endif
+
+/* Serves the sponsored screensaver's error metric: an integer field of a fast-metric payload. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+int add_int_to_fm_payload(GHashTable* payload, const char* key, int value);
+#ifdef __cplusplus
+}
+#endif

@@ -2,6 +2,8 @@
 // bar and the success or failure overlay.
 #include <string.h>
 
+#include <initializer_list>
+
 #include <modcommon.h>
 #include <shaltor_log.h>
 
