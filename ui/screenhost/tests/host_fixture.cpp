@@ -23,6 +23,9 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so";
 }
 
+// Golden screens are drawn with the tests' fonts only; set before fontconfig starts.
+static const bool g_fontsPinned = setenv("FONTCONFIG_FILE", SHALTOR_FONTS_CONF, 1) == 0;
+
 // The screen process's mask word: every line on.
 extern "C" uint32_t g_shaltor_plog_mask = 0xffffffffu;
 
@@ -249,6 +252,46 @@ bool XHost::viewable(Window window) {
     XWindowAttributes attrs;
     return XGetWindowAttributes(shaltor_image_screendisplay(), window, &attrs) &&
            attrs.map_state == IsViewable;
+}
+
+void expectGolden(Window window, const std::string& name) {
+    ASSERT_TRUE(g_fontsPinned);
+    Display* d = shaltor_image_screendisplay();
+    XSync(d, False);
+    int w = shaltor_image_screenwidth(), h = shaltor_image_screenheight();
+    XImage* image = XGetImage(d, window, 0, 0, w, h, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    unsigned char* data = cairo_image_surface_get_data(shot);
+    int stride = cairo_image_surface_get_stride(shot);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            data[y * stride + x] = static_cast<unsigned char>(XGetPixel(image, x, y) & 0xff);
+    XDestroyImage(image);
+    cairo_surface_mark_dirty(shot);
+    std::string path = std::string(SHALTOR_GOLDEN_DIR) + "/" + name + ".png";
+    if (getenv("SHALTOR_UPDATE_GOLDENS")) {
+        cairo_surface_write_to_png(shot, path.c_str());
+        cairo_surface_destroy(shot);
+        return;
+    }
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << path;
+    ASSERT_EQ(cairo_image_surface_get_width(golden), w);
+    ASSERT_EQ(cairo_image_surface_get_height(golden), h);
+    const unsigned char* g = cairo_image_surface_get_data(golden);
+    int gstride = cairo_image_surface_get_stride(golden);
+    bool alpha = cairo_image_surface_get_format(golden) == CAIRO_FORMAT_A8;
+    long differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int want = alpha ? g[y * gstride + x]
+                             : static_cast<int>(reinterpret_cast<const uint32_t*>(g + y * gstride)[x] & 0xff);
+            if (std::abs(want - data[y * stride + x]) > 64) ++differing;
+        }
+    EXPECT_LE(differing, static_cast<long>(w) * h / 200) << name;
+    cairo_surface_destroy(golden);
+    cairo_surface_destroy(shot);
 }
 
 void writeGrayPng(const std::string& path, int width, int height, double level) {

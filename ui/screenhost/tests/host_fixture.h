@@ -94,6 +94,11 @@ class XHost : public ::testing::Test {
     bool up_ = false;
 };
 
+// Compares a window's gray content with the golden picture tests/golden/<name>.png: at most
+// 0.5% of the pixels may differ by more than a quarter of the range (text edges). With
+// SHALTOR_UPDATE_GOLDENS set the picture is written instead.
+void expectGolden(Window window, const std::string& name);
+
 // Writes a PNG of one gray level.
 void writeGrayPng(const std::string& path, int width, int height, double level);
 

@@ -173,6 +173,7 @@ TEST_F(Screensaver, BlankScreensAndTheScreenOffLabel) {
     ShaltorModule* m = load();
     powerd_.send("userShutdown");
     EXPECT_TRUE(shows(m, 0xff));
+    shtest::expectGolden(m->window, "screensaver_blank");
     powerd_.send("goingToScreenSaver", 6);
     shtest::pumpFor(&conf_, readFd_, 100);
     EXPECT_EQ(windowPixel(m->window, kCx, kCy), 0xff);

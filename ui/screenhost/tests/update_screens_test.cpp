@@ -81,6 +81,7 @@ TEST_F(UpdateScreens, ProgressRightAfterLoadingShowsAHalfFilledBar) {
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, kBarX + 120, kBarMid) == 0; }));
     EXPECT_EQ(windowPixel(m->window, kBarX + 700, kBarMid), 0xff);  // the empty track
     EXPECT_GT(darkPixels(m->window, 41, 41, 600, 80), 0);           // the header
+    shtest::expectGolden(m->window, "ota_progress");
 
     // A text where a number belongs: refused, nothing changes.
     installer.sendText("otaSplashProgress", "60");
@@ -99,10 +100,12 @@ TEST_F(UpdateScreens, SuccessAndFailureOverlaysWithAndWithoutCode) {
     installer.send("otaSplashInit");
     installer.send("otaSplashSuccess");
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, 632, kOverlayY + 50) == 0x40; }));
+    shtest::expectGolden(m->window, "ota_success");
     installer.sendText("otaSplashError", "E42");
     pumpUntil([&] { return windowPixel(m->window, 632, kOverlayY + 50) == 0x90; });
     EXPECT_EQ(windowPixel(m->window, 632, kOverlayY + 50), 0x90);
     EXPECT_GT(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
+    shtest::expectGolden(m->window, "ota_failure");
     installer.send("otaSplashError");
     shtest::pumpFor(&conf_, readFd_, 150);
     EXPECT_EQ(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
@@ -155,6 +158,7 @@ TEST_F(UpdateScreens, SplashShowsTheFailureScreenWithTheCodeWhenGiven) {
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, 632, kOverlayY + 50) == 0x90; }));
     EXPECT_EQ(windowPixel(m->window, kBarX + 700, kBarMid), 0);  // the bar is full
     EXPECT_GT(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
+    shtest::expectGolden(m->window, "dilo_failure");
     sender.send("showError");
     shtest::pumpFor(&conf_, readFd_, 150);
     EXPECT_EQ(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
@@ -167,6 +171,7 @@ TEST_F(UpdateScreens, BlankWindowLivesWhileTheModuleIsLoaded) {
     pumpUntil([&] { return viewable(w); });
     EXPECT_TRUE(viewable(w));
     EXPECT_NE(XHost::windowPixel(w, 10, 10), -1);
+    shtest::expectGolden(w, "blankscreen");
     pthread_mutex_lock(&conf_.module_mutex);
     conf_.modules_head = conf_.modules_tail = nullptr;
     pthread_mutex_unlock(&conf_.module_mutex);
@@ -230,6 +235,7 @@ TEST_F(ShutdownScreens, RebootIsPaintedHeldAndReported) {
     EXPECT_EQ(watcher.done(), 1);
     EXPECT_EQ(fbRequests(0x40044633ul), 1);  // held in mode 0
     EXPECT_GT(darkPixels(m->window, 41, 41, 600, 80), 0);
+    shtest::expectGolden(m->window, "shutdown_reboot");
     hal.sendText("hideScreen", "reallyUnmap");
     pumpUntil([&] { return fbRequests(0x40044635ul) == 1; });
     EXPECT_EQ(fbRequests(0x40044635ul), 1);
@@ -244,6 +250,7 @@ TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     pumpUntil([&] { return watcher.done() == 1; });
     EXPECT_EQ(watcher.done(), 1);
     EXPECT_EQ(fbRequests(0x40044633ul), 0);
+    shtest::expectGolden(m->window, "shutdown_fontupdate");
     hal.sendText("showScreen", "reboot");
     shtest::pumpFor(&conf_, readFd_, 100);
     EXPECT_EQ(shtest::logLinesWith("E shutdown:CLIP_REGION_EXISTS::cleanup is required").size(),
