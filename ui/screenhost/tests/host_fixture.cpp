@@ -286,7 +286,8 @@ void expectGolden(Window window, const std::string& name) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int want = alpha ? g[y * gstride + x]
-                             : static_cast<int>(reinterpret_cast<const uint32_t*>(g + y * gstride)[x] & 0xff);
+                             : static_cast<int>(
+                                   reinterpret_cast<const uint32_t*>(g + y * gstride)[x] & 0xff);
             if (std::abs(want - data[y * stride + x]) > 64) ++differing;
         }
     EXPECT_LE(differing, static_cast<long>(w) * h / 200) << name;

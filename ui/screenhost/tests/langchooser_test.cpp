@@ -13,6 +13,7 @@
 #include <sipc.h>
 
 #include "host_fixture.h"
+#include "test_service.h"
 
 using shtest::BusHost;
 
@@ -42,45 +43,6 @@ std::string fileText(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-// The keyboard service: its "languages" and "language" properties.
-class KeyboardService {
-  public:
-    explicit KeyboardService(const std::string& installed)
-        : handle_(SipcOpen("com.vexo33.keyboard")) {
-        values_["languages"] = installed;
-        for (const char* p : {"languages", "language"})
-            SipcRegisterStringProperty(handle_, p, get, set, this);
-    }
-    ~KeyboardService() {
-        for (const char* p : {"languages", "language"}) SipcUnregisterProperty(handle_, p, this);
-        SipcClose(handle_);
-    }
-    std::string value(const std::string& p) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return values_[p];
-    }
-
-  private:
-    static SipcStatus get(SipcHandleStruct*, const char* name, char* buf, size_t* size, void* d) {
-        std::string v = static_cast<KeyboardService*>(d)->value(name);
-        if (*size < v.size() + 1) {
-            *size = v.size() + 1;
-            return 10;
-        }
-        memcpy(buf, v.c_str(), v.size() + 1);
-        return 0;
-    }
-    static SipcStatus set(SipcHandleStruct*, const char* name, const char* value, void* d) {
-        auto* self = static_cast<KeyboardService*>(d);
-        std::lock_guard<std::mutex> hold(self->lock_);
-        self->values_[name] = value;
-        return 0;
-    }
-    SipcHandleStruct* handle_;
-    std::mutex lock_;
-    std::map<std::string, std::string> values_;
-};
 
 }  // namespace
 
@@ -203,7 +165,8 @@ TEST_F(Langchooser, FirstChoiceOnAFreshDeviceChoosesKeyboardsAndCleansUp) {
     root_.writeFile("/usr/lib/font/manifests/fr.json", R"({"languages":"fr","files":"fr.ttf"})");
     for (const char* f : {"zh.ttf", "ja.ttf", "fr.ttf"})
         root_.writeFile(std::string("/mnt/us/system/fonts/") + f, "x");
-    KeyboardService keyboard("en_US:de_DE");
+    shtest::TestService keyboard("com.vexo33.keyboard",
+                                 {{"languages", "en_US:de_DE"}, {"language", ""}});
     loadChooser();
     EXPECT_EQ(change("fr-FR"), 0);
     EXPECT_EQ(keyboard.value("languages"), "en_US:de_DE:fr_FR");
@@ -229,7 +192,7 @@ TEST_F(Langchooser, FirstChoiceOnAFreshDeviceChoosesKeyboardsAndCleansUp) {
 TEST_F(Langchooser, KeptKeyboardDefaultsAreReplaced) {
     root_.writeFile("/var/local/system/factory_fresh", "");
     root_.writeFile("/var/local/system/locale", "LANG=en_US.UTF-8\n");
-    KeyboardService keyboard("en_US");
+    shtest::TestService keyboard("com.vexo33.keyboard", {{"languages", "en_US"}, {"language", ""}});
     loadChooser();
     EXPECT_EQ(change("fr-FR"), 0);
     EXPECT_EQ(keyboard.value("languages"), "fr_FR:en_US");

@@ -13,91 +13,11 @@
 #include <sipc.h>
 
 #include "host_fixture.h"
+#include "test_service.h"
 
 using shtest::XHost;
 
 namespace {
-
-// A service with string properties answered from a table, and events it sends.
-class Service {
-  public:
-    explicit Service(const char* name) : handle_(SipcOpen(name)) {}
-    ~Service() {
-        for (const auto& [name, value] : values_)
-            SipcUnregisterProperty(handle_, name.c_str(), this);
-        SipcClose(handle_);
-    }
-    void serve(const std::string& property, const std::string& value) {
-        std::lock_guard<std::mutex> hold(lock_);
-        bool fresh = values_.find(property) == values_.end();
-        values_[property] = value;
-        if (fresh) SipcRegisterStringProperty(handle_, property.c_str(), get, set, this);
-    }
-    std::string value(const std::string& property) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return values_[property];
-    }
-    void send(const char* event, int param = -1) {
-        SipcEventHandleStruct* ev = SipcNewEvent(handle_, event);
-        if (param >= 0) SipcAddIntParam(ev, param);
-        SipcSendEvent(handle_, ev);
-        SipcEventFree(ev);
-    }
-
-  private:
-    static SipcStatus get(SipcHandleStruct*, const char* name, char* buffer, size_t* size,
-                          void* data) {
-        std::string v = static_cast<Service*>(data)->value(name);
-        if (*size < v.size() + 1) {
-            *size = v.size() + 1;
-            return 10;
-        }
-        memcpy(buffer, v.c_str(), v.size() + 1);
-        return 0;
-    }
-    static SipcStatus set(SipcHandleStruct*, const char* name, const char* value, void* data) {
-        auto* self = static_cast<Service*>(data);
-        std::lock_guard<std::mutex> hold(self->lock_);
-        self->values_[name] = value;
-        return 0;
-    }
-    SipcHandleStruct* handle_;
-    std::mutex lock_;
-    std::map<std::string, std::string> values_;
-};
-
-// Counts the events of one service.
-class EventLog {
-  public:
-    EventLog(const char* service, std::initializer_list<const char*> events)
-        : handle_(SipcOpen("com.test.eventlog")), service_(service) {
-        for (const char* e : events) {
-            SipcSubscribeExt(handle_, service, e, onEvent, this);
-            events_.push_back(e);
-        }
-    }
-    ~EventLog() {
-        for (const std::string& e : events_)
-            SipcUnsubscribeExt(handle_, service_.c_str(), e.c_str(), nullptr);
-        SipcClose(handle_);
-    }
-    std::vector<std::string> seen() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return seen_;
-    }
-
-  private:
-    static void onEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct*, void* data) {
-        auto* self = static_cast<EventLog*>(data);
-        std::lock_guard<std::mutex> hold(self->lock_);
-        self->seen_.push_back(name);
-    }
-    SipcHandleStruct* handle_;
-    std::string service_;
-    std::vector<std::string> events_;
-    std::mutex lock_;
-    std::vector<std::string> seen_;
-};
 
 constexpr int kCx = 632, kCy = 840;  // the screen's centre
 
@@ -139,9 +59,9 @@ class Screensaver : public XHost {
         return s.str();
     }
 
-    Service powerd_{"com.vexo33.powerd"};
-    Service household_{"com.vexo33.household"};
-    Service curator_{"com.vexo33.pruvetcurator"};
+    shtest::TestService powerd_{"com.vexo33.powerd"};
+    shtest::TestService household_{"com.vexo33.household"};
+    shtest::TestService curator_{"com.vexo33.pruvetcurator"};
 };
 
 TEST_F(Screensaver, DefaultImagesRotateAndStartAgainAfterAGap) {
@@ -149,13 +69,13 @@ TEST_F(Screensaver, DefaultImagesRotateAndStartAgainAfterAGap) {
     ShaltorModule* m = load();
     ASSERT_NE(m, nullptr);
     EXPECT_FALSE(viewable(m->window));  // the device was active: nothing shown at start
-    powerd_.send("goingToScreenSaver", 1);
+    powerd_.sendInt("goingToScreenSaver", 1);
     EXPECT_TRUE(shows(m, 0x70));
     EXPECT_EQ(lastSs(), "ss08");
     powerd_.send("outOfScreenSaver");
     pumpUntil([&] { return !viewable(m->window); });
     EXPECT_FALSE(viewable(m->window));
-    powerd_.send("goingToScreenSaver", 1);
+    powerd_.sendInt("goingToScreenSaver", 1);
     EXPECT_TRUE(shows(m, 0x20));  // no image 08: back to 00
     EXPECT_EQ(lastSs(), "ss01");
 }
@@ -174,7 +94,7 @@ TEST_F(Screensaver, BlankScreensAndTheScreenOffLabel) {
     powerd_.send("userShutdown");
     EXPECT_TRUE(shows(m, 0xff));
     shtest::expectGolden(m->window, "screensaver_blank");
-    powerd_.send("goingToScreenSaver", 6);
+    powerd_.sendInt("goingToScreenSaver", 6);
     shtest::pumpFor(&conf_, readFd_, 100);
     EXPECT_EQ(windowPixel(m->window, kCx, kCy), 0xff);
     ShaltorZelmRequest rq{};
@@ -188,7 +108,8 @@ TEST_F(Screensaver, BlankScreensAndTheScreenOffLabel) {
 TEST_F(Screensaver, UnmapAnnouncesEvenWhenHidden) {
     ShaltorModule* m = load();
     ASSERT_NE(m, nullptr);
-    EventLog log("com.vexo33.screensaver", {"unmap_screensaver", "nonDtcpScreensaverOut"});
+    shtest::EventRecorder log("com.vexo33.screensaver",
+                              {"unmap_screensaver", "nonDtcpScreensaverOut"});
     powerd_.send("outOfScreenSaver");
     pumpUntil([&] { return log.seen().size() == 2; });
     EXPECT_EQ(log.seen(), (std::vector<std::string>{"unmap_screensaver", "nonDtcpScreensaverOut"}));
@@ -225,7 +146,7 @@ TEST_F(Screensaver, ImageCoverWithoutPanelSizeFallsBackToDefault) {
                    R"({"bookCoverTemplate":1,"imagePath":"/mnt/us/c.png","imageMaxWidth":0,)"
                    R"("imageMaxHeight":300,"bookTitle":"T"})");
     ShaltorModule* m = load();
-    powerd_.send("goingToScreenSaver", 1);
+    powerd_.sendInt("goingToScreenSaver", 1);
     EXPECT_TRUE(shows(m, 0x20));
 }
 
@@ -234,7 +155,7 @@ TEST_F(Screensaver, ImageCoverIsDrawnAfterExposeWithAFlashTrigger) {
     curator_.serve("bookInfo", R"({"bookCoverTemplate":1,"imagePath":"/mnt/us/covers/c.png",)"
                                R"("imageMaxWidth":600,"imageMaxHeight":800,"bookTitle":"T"})");
     ShaltorModule* m = load();
-    powerd_.send("goingToScreenSaver", 1);
+    powerd_.sendInt("goingToScreenSaver", 1);
     EXPECT_TRUE(shows(m, 0xff, 5000));
     EXPECT_TRUE(wm()->waitForMessage("vexo33_create_trigger"));
     EXPECT_EQ(windowPixel(m->window, 10, 10), 0);  // the black background around the cover
@@ -248,7 +169,7 @@ TEST_F(Screensaver, CoverOutsideTheCoverFoldersIsRefused) {
                    R"({"bookCoverTemplate":1,"imagePath":"/mnt/us/../../etc/secret.png",)"
                    R"("imageMaxWidth":600,"imageMaxHeight":800,"bookTitle":"T"})");
     ShaltorModule* m = load();
-    powerd_.send("goingToScreenSaver", 1);
+    powerd_.sendInt("goingToScreenSaver", 1);
     shtest::pumpFor(&conf_, readFd_, 1500);
     EXPECT_NE(windowPixel(m->window, kCx, kCy), 0xff);
     EXPECT_EQ(shtest::logLinesWith("screensaver:COVER_REFUSED").size(), 1u);

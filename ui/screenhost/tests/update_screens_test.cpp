@@ -11,30 +11,11 @@
 #include <sipc.h>
 
 #include "host_fixture.h"
+#include "test_service.h"
 
 using shtest::XHost;
 
 namespace {
-
-// Sends events under one source name.
-class UpdateSender {
-  public:
-    explicit UpdateSender(const char* source) : handle_(SipcOpen(source)) {}
-    ~UpdateSender() { SipcClose(handle_); }
-    void send(const char* event) { sendWith(event, nullptr, -1); }
-    void sendInt(const char* event, int value) { sendWith(event, nullptr, value); }
-    void sendText(const char* event, const char* text) { sendWith(event, text, -1); }
-
-  private:
-    void sendWith(const char* event, const char* text, int value) {
-        SipcEventHandleStruct* ev = SipcNewEvent(handle_, event);
-        if (text) SipcAddStringParam(ev, text);
-        if (value >= 0) SipcAddIntParam(ev, value);
-        SipcSendEvent(handle_, ev);
-        SipcEventFree(ev);
-    }
-    SipcHandleStruct* handle_;
-};
 
 // Layout of the test catalogue at 300 dpi: the bar at (208, 1250), 833 x 41, border 2; the
 // overlays 100 points (416 px) from the top; the error-code line from y 1416.
@@ -76,7 +57,7 @@ class UpdateScreens : public XHost {
 
 TEST_F(UpdateScreens, ProgressRightAfterLoadingShowsAHalfFilledBar) {
     ShaltorModule* m = loadModule("ota");
-    UpdateSender installer("com.vexo33.shaltor.ota");
+    shtest::TestService installer("com.vexo33.shaltor.ota");
     installer.sendInt("otaSplashProgress", 50);
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, kBarX + 120, kBarMid) == 0; }));
     EXPECT_EQ(windowPixel(m->window, kBarX + 700, kBarMid), 0xff);  // the empty track
@@ -96,7 +77,7 @@ TEST_F(UpdateScreens, ProgressRightAfterLoadingShowsAHalfFilledBar) {
 
 TEST_F(UpdateScreens, SuccessAndFailureOverlaysWithAndWithoutCode) {
     ShaltorModule* m = loadModule("ota");
-    UpdateSender installer("com.vexo33.shaltor.ota");
+    shtest::TestService installer("com.vexo33.shaltor.ota");
     installer.send("otaSplashInit");
     installer.send("otaSplashSuccess");
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, 632, kOverlayY + 50) == 0x40; }));
@@ -153,7 +134,7 @@ TEST_F(UpdateScreens, SplashShowsTheFailureScreenWithTheCodeWhenGiven) {
     expose.xexpose.window = m->window;
     EXPECT_EQ(shaltor_event_handler_x11(&conf_, &expose), 0);  // nothing shown yet: ignored
     EXPECT_EQ(stateOf(m), 0);
-    UpdateSender sender("com.vexo33.shaltor.dilo");
+    shtest::TestService sender("com.vexo33.shaltor.dilo");
     sender.sendText("showError", "E7");
     EXPECT_TRUE(settles(m, [&] { return windowPixel(m->window, 632, kOverlayY + 50) == 0x90; }));
     EXPECT_EQ(windowPixel(m->window, kBarX + 700, kBarMid), 0);  // the bar is full
@@ -184,30 +165,6 @@ TEST_F(UpdateScreens, BlankWindowLivesWhileTheModuleIsLoaded) {
     if (children) XFree(children);
 }
 
-namespace {
-
-// Collects "showScreenDone" of the shutdown module.
-class DoneWatcher {
-  public:
-    DoneWatcher() : handle_(SipcOpen("com.test.donewatcher")) {
-        SipcSubscribeExt(handle_, "com.vexo33.shaltor.shutdown", "showScreenDone", onDone, this);
-    }
-    ~DoneWatcher() {
-        SipcUnsubscribeExt(handle_, "com.vexo33.shaltor.shutdown", "showScreenDone", nullptr);
-        SipcClose(handle_);
-    }
-    int done() const { return done_.load(); }
-
-  private:
-    static void onDone(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void* data) {
-        ++static_cast<DoneWatcher*>(data)->done_;
-    }
-    SipcHandleStruct* handle_;
-    std::atomic<int> done_{0};
-};
-
-}  // namespace
-
 class ShutdownScreens : public UpdateScreens {
   protected:
     void SetUp() override {
@@ -228,11 +185,11 @@ class ShutdownScreens : public UpdateScreens {
 
 TEST_F(ShutdownScreens, RebootIsPaintedHeldAndReported) {
     ShaltorModule* m = loadModule("shutdown");
-    DoneWatcher watcher;
-    UpdateSender hal("com.vexo33.hal.shutdown");
+    shtest::EventRecorder watcher("com.vexo33.shaltor.shutdown", {"showScreenDone"});
+    shtest::TestService hal("com.vexo33.hal.shutdown");
     hal.sendText("showScreen", "reboot");
-    pumpUntil([&] { return watcher.done() == 1; }, 6000);
-    EXPECT_EQ(watcher.done(), 1);
+    pumpUntil([&] { return static_cast<int>(watcher.count()) == 1; }, 6000);
+    EXPECT_EQ(static_cast<int>(watcher.count()), 1);
     EXPECT_EQ(fbRequests(0x40044633ul), 1);  // held in mode 0
     EXPECT_GT(darkPixels(m->window, 41, 41, 600, 80), 0);
     shtest::expectGolden(m->window, "shutdown_reboot");
@@ -244,11 +201,11 @@ TEST_F(ShutdownScreens, RebootIsPaintedHeldAndReported) {
 
 TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     ShaltorModule* m = loadModule("shutdown");
-    DoneWatcher watcher;
-    UpdateSender hal("com.vexo33.hal.shutdown");
+    shtest::EventRecorder watcher("com.vexo33.shaltor.shutdown", {"showScreenDone"});
+    shtest::TestService hal("com.vexo33.hal.shutdown");
     hal.sendText("showScreen", "fontupdate");
-    pumpUntil([&] { return watcher.done() == 1; });
-    EXPECT_EQ(watcher.done(), 1);
+    pumpUntil([&] { return static_cast<int>(watcher.count()) == 1; });
+    EXPECT_EQ(static_cast<int>(watcher.count()), 1);
     EXPECT_EQ(fbRequests(0x40044633ul), 0);
     shtest::expectGolden(m->window, "shutdown_fontupdate");
     hal.sendText("showScreen", "reboot");

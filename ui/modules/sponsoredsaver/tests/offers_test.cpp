@@ -14,53 +14,13 @@
 #include <syslogcap.h>
 
 #include "adscreensaver.h"
+#include "test_service.h"
 
 extern "C" uint32_t g_shaltor_plog_mask = 0xffffffffu;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A service whose string properties are a table; every set is recorded.
-class FakeService {
-  public:
-    FakeService(const char* name, std::map<std::string, std::string> values)
-        : handle_(SipcOpen(name)), values_(std::move(values)) {
-        for (const auto& [p, v] : values_)
-            SipcRegisterStringProperty(handle_, p.c_str(), get, set, this);
-    }
-    ~FakeService() {
-        for (const auto& [p, v] : values_) SipcUnregisterProperty(handle_, p.c_str(), this);
-        SipcClose(handle_);
-    }
-    std::vector<std::string> sets() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return sets_;
-    }
-
-  private:
-    static SipcStatus get(SipcHandleStruct*, const char* name, char* buf, size_t* size, void* d) {
-        auto* self = static_cast<FakeService*>(d);
-        std::lock_guard<std::mutex> hold(self->lock_);
-        const std::string& v = self->values_[name];
-        if (*size < v.size() + 1) {
-            *size = v.size() + 1;
-            return 10;
-        }
-        memcpy(buf, v.c_str(), v.size() + 1);
-        return 0;
-    }
-    static SipcStatus set(SipcHandleStruct*, const char* name, const char* value, void* d) {
-        auto* self = static_cast<FakeService*>(d);
-        std::lock_guard<std::mutex> hold(self->lock_);
-        self->sets_.push_back(std::string(name) + "=" + value);
-        return 0;
-    }
-    SipcHandleStruct* handle_;
-    std::mutex lock_;
-    std::map<std::string, std::string> values_;
-    std::vector<std::string> sets_;
-};
 
 void writePng(const std::string& path) {
     fs::create_directories(fs::path(path).parent_path());
@@ -180,9 +140,10 @@ TEST_F(Offers, NextOfferFallsBackAndChildImagesRotate) {
     writePng(root_ + "/var/local/ads/a.png");
     for (const char* n : {"ss01", "ss02", "ss00"})
         writePng(root_ + "/usr/share/shaltor/adscreensaver/bg_kids_" + n + ".png");
-    FakeService rotation("com.vexo33.adRotationManager",
-                         {{"nextAd", R"({"adID":"9","filepath":"/var/local/ads/a.png"})"},
-                          {"peekNextAd", R"({"adID":"9","filepath":"/var/local/ads/a.png"})"}});
+    shtest::TestService rotation(
+        "com.vexo33.adRotationManager",
+        {{"nextAd", R"({"adID":"9","filepath":"/var/local/ads/a.png"})"},
+         {"peekNextAd", R"({"adID":"9","filepath":"/var/local/ads/a.png"})"}});
     g_adscreensaver.profile_role = 1;
     struct Step {
         int peek;
@@ -201,7 +162,7 @@ TEST_F(Offers, NextOfferFallsBackAndChildImagesRotate) {
 }
 
 TEST_F(Offers, ProfileRoleFromHouseholdAndSwitch) {
-    FakeService household("com.vexo33.household", {{"activeProfileRole", "CHILD"}});
+    shtest::TestService household("com.vexo33.household", {{"activeProfileRole", "CHILD"}});
     EXPECT_EQ(module_adscreensaver_getActiveHouseholdProfileRole(), 1);
     ShaltorSipcEvent ev{};
     ev.param_type = SHALTOR_PARAM_STRING;
@@ -214,9 +175,11 @@ TEST_F(Offers, ProfileRoleFromHouseholdAndSwitch) {
 }
 
 TEST_F(Offers, ImpressionsClicksAndViewerCommands) {
-    FakeService adManager("com.vexo33.adManager", {{"adImpression", ""}, {"buttonClicked", ""}});
-    FakeService curator("com.vexo33.pruvetcurator", {{"QvImpression", ""}, {"buttonClicked", ""}});
-    FakeService appmgr(
+    shtest::TestService adManager("com.vexo33.adManager",
+                                  {{"adImpression", ""}, {"buttonClicked", ""}});
+    shtest::TestService curator("com.vexo33.pruvetcurator",
+                                {{"QvImpression", ""}, {"buttonClicked", ""}});
+    shtest::TestService appmgr(
         "com.vexo33.appmgrd",
         {{"activeApp", "com.vexo33.reader"}, {"load", ""}, {"start", ""}, {"stop", ""}});
     module_adscreensaver_impression_start(&ctx_, "9", 5, 3);
