@@ -40,7 +40,19 @@ struct adscreensaver_ad {
     char* screensvr_tmpl;
 };
 
-struct adscreensaver_button;
+struct adscreensaver_button {
+    adscreensaver_rect location;
+    adscreensaver_rect hotspot;
+    int has_hotspot;
+    int enabled;
+    int image_loaded;
+    char* image_path;
+    int32_t id;
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    char* label;
+    int hint_dismiss;
+};
 
 // The module context; the fields the offers and reporting use are filled by the life cycle.
 struct adscreensaver_ctx {
@@ -106,3 +118,16 @@ int module_adscreensaver_appmgr_command(adscreensaver_ctx* ctx, const char* comm
                                         const char* value);
 void module_adscreensaver_emit_error_metric(const char* ad_id, int code, const char* text);
 void module_adscreensaver_record_active_duration(void);
+
+// Composition.
+int module_adscreensaver_prerender(ShaltorModule* module, adscreensaver_ctx* ctx,
+                                   adscreensaver_ad* next_ad);
+int module_adscreensaver_render(adscreensaver_ctx* ctx);
+int module_adscreensaver_render_button(const adscreensaver_rect* location, cairo_t* cr,
+                                       cairo_surface_t* image, adscreensaver_ctx* ctx);
+int module_adscreensaver_load_image(const char* path, int* width, int* height,
+                                    cairo_surface_t** surface, cairo_t** cr);
+void module_adscreensaver_free_all_surfaces(adscreensaver_ctx* ctx);
+void module_adscreensaver_free_buttons(adscreensaver_ctx* ctx);
+void module_adscreensaver_ensure_window_surface(adscreensaver_ctx* ctx);
+void module_adscreensaver_destroy_window_surface(adscreensaver_ctx* ctx);

@@ -81,6 +81,7 @@ void replaceWithKidImage(adscreensaver_ad* ad, int peek) {
 
 void module_adscreensaver_init_globals(void) {
     g_adscreensaver = AdscreensaverGlobals{};
+    devcap_initialize();
     g_adscreensaver.adtcp = devcap_is_available("adtcp") ? 1 : 0;
     g_adscreensaver.hibernate = devcap_is_available("hibernate") ? 1 : 0;
     g_adscreensaver.default_hotspot = {0, 0, shaltor_screen_convert_pixel_from_point(257.6f),
