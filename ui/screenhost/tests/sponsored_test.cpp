@@ -87,6 +87,7 @@ TEST_F(Sponsored, OfferShownThenActiveLayerThenDismissedByATapBelow) {
 
     powerd_.sendInt("outOfScreenSaver", 1);
     EXPECT_TRUE(shows(m, 10, 10, 0x30));  // the active image over the offer
+    shtest::expectGolden(m->window, "sponsored_active");
     char* centre = nullptr;
     EXPECT_EQ(SipcGetStringProperty(reader, "com.vexo33.shaltor.sponsoredsaver",
                                     "activeButtonCoordinate", &centre),
@@ -130,4 +131,40 @@ TEST_F(Sponsored, WithoutTheRotationServiceTheFallbackImageShows) {
     free(reply);
     powerd_.send("userShutdown");
     EXPECT_TRUE(shows(m, 632, 840, 0xff));
+}
+
+TEST_F(Sponsored, CuratedOfferGetsItsScreenAndCallToActionButton) {
+    const char* curated =
+        R"({"adID":"12","filepath":"/var/local/ads/book.png","campaignDataType":"qv","title":"A book",)"
+        R"("buttonText":"Read now","screensvr_tmpl":"2"})";
+    shtest::writeGrayPng(root_.real("/var/local/ads/book.png"), 300, 400, 0x20 / 255.0);
+    shtest::writeGrayPng(root_.real("/usr/share/shaltor/adscreensaver/qv.png"), 1264, 1680,
+                         0x50 / 255.0);
+    shtest::TestService rotation("com.vexo33.adRotationManager",
+                                 {{"nextAd", curated}, {"peekNextAd", curated}});
+    shtest::TestService curator("com.vexo33.pruvetcurator",
+                                {{"QvImpression", ""}, {"buttonClicked", ""}});
+    ShaltorModule* m = load();
+    powerd_.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x50));
+    EXPECT_TRUE(hasSet(curator, R"(QvImpression={"adID":"12")"));
+    powerd_.sendInt("outOfScreenSaver", 1);
+    // The composed screen: the book image inside its border, drawn at (208, 250).
+    EXPECT_TRUE(shows(m, 632, 800, 0x20));
+    shtest::expectGolden(m->window, "sponsored_curated_active");
+    ShaltorZelmRequest rq{};
+    char request[] = R"({"widget":"button.1.widget"})";
+    rq.request = request;
+    rq.mode = SHALTOR_ZELM_QUERY;
+    char* reply = m->zelm_handler(m, &rq, &conf_);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_NE(std::string(reply).find(R"("value":"A book,Read now")"), std::string::npos) << reply;
+    EXPECT_NE(std::string(reply).find(R"("custom_data":{"adType":"qv"})"), std::string::npos)
+        << reply;
+    free(reply);
+    // A tap on the call-to-action button (250 points down: 1041 px, above the tap limit)
+    // reports the click to the curated-content service.
+    click(m, 632, 1041 + 40);
+    pumpUntil([&] { return hasSet(curator, "buttonClicked="); });
+    EXPECT_TRUE(hasSet(curator, R"(buttonClicked={"button-id":0})"));
 }

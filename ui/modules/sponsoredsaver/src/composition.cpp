@@ -210,6 +210,87 @@ cairo_surface_t* imageScreen(const adscreensaver_ad* ad, ShaltorBox* book) {
     return err ? fail() : bg;
 }
 
+// One layout number of the curated button in pixels; logs and reports a failure under its name.
+bool buttonNumber(const adscreensaver_ad* ad, const char* id, const char* failure, int* out) {
+    int err = pointsNumber(id, out);
+    if (err) {
+        sh_error("adscreensaver:%s:err=%d:%s", failure, err, strerror(err));
+        module_adscreensaver_emit_error_metric(ad->ad_id, err, failure);
+        sh_error("adscreensaver:LOAD_QV_BUTTON_FAILED:err=%d:%s", err, strerror(err));
+        module_adscreensaver_emit_error_metric(ad->ad_id, err, "LOAD_QV_BUTTON_FAILED");
+    }
+    return err == 0;
+}
+
+// The spoken label of the curated button: title, subtitle, reviews and button text.
+std::string ctaLabel(const adscreensaver_ad* ad) {
+    std::string label;
+    if (ad->title) label += std::string(ad->title) + ",";
+    if (ad->subtitle) label += std::string(ad->subtitle) + ",";
+    if (ad->reviewStars && ad->reviewCount) {
+        const char* args[3] = {label.c_str(), ad->reviewStars, ad->reviewCount};
+        if (char* text =
+                shaltor_utils_format_translation("adscreensaver.asr.qv.reviews", 3, args)) {
+            label = text;
+            free(text);
+        }
+    }
+    if (ad->buttonText) label += ad->buttonText;
+    return label;
+}
+
+// The curated call-to-action button; false leaves the record empty (not enabled).
+bool ctaButton(const adscreensaver_ad* ad, adscreensaver_button* b) {
+    int fontSize, hotspot, height, inset, yOffset, lineWidth;
+    float hot[4];
+    if (!buttonNumber(ad, "qv.button.fontSize", "GET_FONT_SIZE_FAILED", &fontSize)) return false;
+    int err = render_utils_gettext_list("qv.button.hotspot.rect", hot, 4, 1);
+    if (err) {
+        sh_error("adscreensaver:GET_BUTTON_HOTSPOT_RECT_FAILED:err=%d:%s", err, strerror(err));
+        module_adscreensaver_emit_error_metric(ad->ad_id, err, "GET_BUTTON_HOTSPOT_RECT_FAILED");
+        sh_error("adscreensaver:LOAD_QV_BUTTON_FAILED:err=%d:%s", err, strerror(err));
+        module_adscreensaver_emit_error_metric(ad->ad_id, err, "LOAD_QV_BUTTON_FAILED");
+        return false;
+    }
+    hotspot = shaltor_screen_convert_pixel_from_point(hot[0]);
+    sh_debug("adscreensaver:QV_BUTTON:hotspotX=%d:", hotspot);
+    if (!buttonNumber(ad, "qv.button.height", "GET_BUTTON_HEIGHT_FAILED", &height) ||
+        !buttonNumber(ad, "qv.button.xInset", "GET_BUTTON_X_INSET_FAILED", &inset) ||
+        !buttonNumber(ad, "qv.button.yOffset", "GET_BUTTON_Y_OFFSET_FAILED", &yOffset) ||
+        !buttonNumber(ad, "qv.button.lineWidth", "GET_BUTTON_LINE_WIDTH_FAILED", &lineWidth))
+        return false;
+    const char* text = ad->buttonText ? ad->buttonText : "";
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* measure = cairo_create(probe);
+    cairo_set_font_size(measure, fontSize);
+    cairo_text_extents_t ext;
+    cairo_text_extents(measure, text, &ext);
+    cairo_destroy(measure);
+    cairo_surface_destroy(probe);
+    int tw = static_cast<int>(ext.width), th = static_cast<int>(ext.height);
+    int width = tw + 2 * inset;
+    if (width <= 0 || height <= 0) return false;
+    int x = (shaltor_image_screenwidth() - width) / 2;
+    b->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    b->cr = cairo_create(b->surface);
+    double fill = needSmartInvert() ? 1.0 : 0.0;
+    cairo_set_source_rgb(b->cr, fill, fill, fill);
+    cairo_rectangle(b->cr, 0, 0, width, height);
+    cairo_fill_preserve(b->cr);
+    cairo_set_source_rgb(b->cr, 1 - fill, 1 - fill, 1 - fill);
+    cairo_set_line_width(b->cr, 2 * lineWidth);
+    cairo_stroke(b->cr);
+    cairo_set_font_size(b->cr, fontSize);
+    cairo_move_to(b->cr, inset, th + (height - th) / 2);
+    cairo_show_text(b->cr, text);
+    cairo_surface_flush(b->surface);
+    b->location = b->hotspot = {x, yOffset, width, height};
+    b->image_loaded = b->enabled = b->has_hotspot = 1;
+    b->id = 0;
+    b->label = strdup(ctaLabel(ad).c_str());
+    return true;
+}
+
 void readButtons(adscreensaver_ctx* ctx, const adscreensaver_ad* ad) {
     module_adscreensaver_free_buttons(ctx);
     int n = cJSON_IsArray(ad->buttons) ? cJSON_GetArraySize(ad->buttons) : 0;
@@ -446,6 +527,7 @@ int module_adscreensaver_prerender(ShaltorModule* module, adscreensaver_ctx* ctx
                 first.hotspot = {book.x, book.y, book.width, book.height};
                 first.surface = screen;
                 first.cr = cairo_create(screen);
+                ctaButton(next, &cta);
                 ctx->button_count += 2;
             } else {
                 cairo_surface_destroy(screen);
