@@ -9,7 +9,9 @@
 
 #include <shaltor.h>
 
-extern "C" uint32_t g_shaltor_plog_mask = 0;
+extern "C" {
+uint32_t g_shaltor_plog_mask = 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ShaltorConf conf;

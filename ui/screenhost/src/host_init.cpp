@@ -15,7 +15,9 @@
 #include "shaltor_log.h"
 
 // The screen process defines the word; this copy serves a process that does not.
-extern "C" __attribute__((weak)) uint32_t g_shaltor_plog_mask = PLOG_INFO_LEVEL;
+extern "C" {
+__attribute__((weak)) uint32_t g_shaltor_plog_mask = PLOG_INFO_LEVEL;
+}
 
 namespace {
 

@@ -27,7 +27,9 @@ extern "C" const char* __lsan_default_suppressions() {
 static const bool g_fontsPinned = setenv("FONTCONFIG_FILE", SHALTOR_FONTS_CONF, 1) == 0;
 
 // The screen process's mask word: every line on.
-extern "C" uint32_t g_shaltor_plog_mask = 0xffffffffu;
+extern "C" {
+uint32_t g_shaltor_plog_mask = 0xffffffffu;
+}
 
 namespace {
 std::mutex g_probeLock;

@@ -217,7 +217,9 @@ TEST_F(Langchooser, FontManifestsKeepTheirLanguages) {
         char* files = nullptr;
         EXPECT_EQ(shouldDelete(manifest.c_str(), c.tag, &files), c.deleted)
             << c.languages << " " << c.tag;
-        if (c.deleted) EXPECT_STREQ(files, "a.ttf");
+        if (c.deleted) {
+            EXPECT_STREQ(files, "a.ttf");
+        }
         free(files);
     }
     EXPECT_EQ(shouldDelete(R"({"files":"a.ttf"})", "en", nullptr), 0);

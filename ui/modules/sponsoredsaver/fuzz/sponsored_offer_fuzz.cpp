@@ -6,7 +6,9 @@
 
 #include "adscreensaver.h"
 
-extern "C" uint32_t g_shaltor_plog_mask = 0;
+extern "C" {
+uint32_t g_shaltor_plog_mask = 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

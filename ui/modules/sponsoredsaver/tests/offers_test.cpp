@@ -16,7 +16,9 @@
 #include "adscreensaver.h"
 #include "test_service.h"
 
-extern "C" uint32_t g_shaltor_plog_mask = 0xffffffffu;
+extern "C" {
+uint32_t g_shaltor_plog_mask = 0xffffffffu;
+}
 
 namespace {
 

@@ -13,7 +13,9 @@
 
 #include <shaltor.h>
 
-extern "C" uint32_t g_shaltor_plog_mask = 0;
+extern "C" {
+uint32_t g_shaltor_plog_mask = 0;
+}
 
 namespace {
 
