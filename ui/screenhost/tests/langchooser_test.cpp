@@ -224,3 +224,15 @@ TEST_F(Langchooser, FontManifestsKeepTheirLanguages) {
     }
     EXPECT_EQ(shouldDelete(R"({"files":"a.ttf"})", "en", nullptr), 0);
 }
+
+TEST_F(Langchooser, VoiceDataGoesUnlessTheDeviceReadsAloud) {
+    loadChooser();
+    auto removeVoices = symbol<void()>("module_langchooser_utilDeleteVoiceDataIfExist");
+    root_.writeFile("/mnt/us/voice/en/voice.dat", "x");
+    root_.writeFile("/var/local/system/ASR_DEVICE", "");
+    removeVoices();
+    EXPECT_TRUE(std::filesystem::exists(root_.real("/mnt/us/voice/en/voice.dat")));
+    std::filesystem::remove(root_.real("/var/local/system/ASR_DEVICE"));
+    removeVoices();
+    EXPECT_FALSE(std::filesystem::exists(root_.real("/mnt/us/voice")));
+}

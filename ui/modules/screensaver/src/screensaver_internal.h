@@ -50,6 +50,8 @@ int module_screensaver_profile_switch(ShaltorModule* module, ShaltorSipcEvent* e
                                       screensaver_ctx* ctx);
 int module_screensaver_repaint(ShaltorModule* module, XEvent* event, screensaver_ctx* ctx);
 int module_screensaver_fetch_profile_role(screensaver_ctx* ctx);
+// "ADULT" 0, "CHILD" 1, anything else 2.
+int module_screensaver_role_of(const char* text);
 int module_screensaver_renderDefaultScreenSaver(screensaver_ctx* ctx);
 int module_screensaver_renderBookCover(screensaver_book_info* book, screensaver_ctx* ctx);
 screensaver_book_info* module_screensaver_unWrapBookCoverJson(const char* text);

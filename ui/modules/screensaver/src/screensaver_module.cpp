@@ -17,12 +17,6 @@ namespace {
 
 const char kService[] = "com.vexo33.screensaver";
 
-int profileRoleOf(const char* text) {
-    if (text && strcmp(text, "ADULT") == 0) return 0;
-    if (text && strcmp(text, "CHILD") == 0) return 1;
-    return 2;
-}
-
 void sleepMillis(long ms) {
     timespec want{ms / 1000, (ms % 1000) * 1000000L}, left{};
     while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
@@ -134,7 +128,7 @@ int module_screensaver_profile_switch(ShaltorModule*, ShaltorSipcEvent* event,
         sh_error("screensaver:Screensaver Profile Switch Failed:reason=profileRole Param Invalid:");
         return 22;
     }
-    ctx->profile_role = profileRoleOf(event->param.s);
+    ctx->profile_role = module_screensaver_role_of(event->param.s);
     return 0;
 }
 
@@ -170,25 +164,6 @@ int module_screensaver_repaint(ShaltorModule* module, XEvent* event, screensaver
         cairo_surface_flush(ctx->win_surface);
         ctx->bookcover_pending = 0;
     }
-    return 0;
-}
-
-int module_screensaver_fetch_profile_role(screensaver_ctx* ctx) {
-    SipcHandleStruct* handle = SipcOpen(kService);
-    if (!handle) {
-        sh_warn("screensaver:SIPC_OPEN_FAILED:sipcSts=%d,service=%s:%s", 0, kService, "open");
-        return 0;
-    }
-    char* role = nullptr;
-    SipcStatus sts =
-        SipcGetStringProperty(handle, "com.vexo33.household", "activeProfileRole", &role);
-    if (sts != 0)
-        sh_warn("screensaver:SIPC_GET_PROP_FAILED:sipcSts=%d,service=%s:%s", static_cast<int>(sts),
-                "com.vexo33.household", SipcGetErrorString(sts));
-    else
-        ctx->profile_role = profileRoleOf(role);
-    SipcFreeString(role);
-    SipcClose(handle);
     return 0;
 }
 

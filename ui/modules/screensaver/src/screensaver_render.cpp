@@ -301,6 +301,12 @@ int renderFallbackTemplate(int templateId, screensaver_ctx* ctx, cairo_t* bg) {
 
 }  // namespace
 
+int module_screensaver_role_of(const char* text) {
+    if (text && strcmp(text, "ADULT") == 0) return 0;
+    if (text && strcmp(text, "CHILD") == 0) return 1;
+    return 2;
+}
+
 void module_screensaver_emit_error_metric(int code, const char* text) {
     GHashTable* payload = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     std::string number = std::to_string(code);
@@ -471,6 +477,25 @@ int module_screensaver_renderBookCover(screensaver_book_info* book, screensaver_
         paintCentred(ctx->ss_cr, bgSurface);
     if (bgSurface) cairo_surface_destroy(bgSurface);
     return err;
+}
+
+int module_screensaver_fetch_profile_role(screensaver_ctx* ctx) {
+    SipcHandleStruct* handle = SipcOpen(kRenderService);
+    if (!handle) {
+        sh_warn("screensaver:SIPC_OPEN_FAILED:sipcSts=%d,service=%s:%s", 0, kRenderService, "open");
+        return 0;
+    }
+    char* role = nullptr;
+    SipcStatus sts =
+        SipcGetStringProperty(handle, "com.vexo33.household", "activeProfileRole", &role);
+    if (sts != 0)
+        sh_warn("screensaver:SIPC_GET_PROP_FAILED:sipcSts=%d,service=%s:%s", static_cast<int>(sts),
+                "com.vexo33.household", SipcGetErrorString(sts));
+    else
+        ctx->profile_role = module_screensaver_role_of(role);
+    SipcFreeString(role);
+    SipcClose(handle);
+    return 0;
 }
 
 int module_screensaver_prerender(ShaltorModule* module, screensaver_ctx* ctx, int type) {
