@@ -129,8 +129,17 @@ TEST_F(Sponsored, WithoutTheRotationServiceTheFallbackImageShows) {
     char* reply = m->zelm_handler(m, &rq, &conf_);
     EXPECT_STREQ(reply, R"({"requestString":{"r":1},"widgets":["adScreensaver"]})");
     free(reply);
-    powerd_.send("userShutdown");
+    powerd_.sendInt("goingToScreenSaver", 6);  // the white screen over the offer
     EXPECT_TRUE(shows(m, 632, 840, 0xff));
+    rq.mode = SHALTOR_ZELM_LIST_AND_QUERY;
+    reply = m->zelm_handler(m, &rq, &conf_);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_NE(std::string(reply).find(R"(\"aria-label\":\"Screen off\")"), std::string::npos)
+        << reply;
+    free(reply);
+    powerd_.sendInt("outOfScreenSaver", 1);  // only leaves the white screen
+    pumpUntil([&] { return !viewable(m->window); });
+    EXPECT_FALSE(viewable(m->window));
 }
 
 TEST_F(Sponsored, CuratedOfferGetsItsScreenAndCallToActionButton) {

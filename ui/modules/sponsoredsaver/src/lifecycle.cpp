@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include <modcommon.h>
 #include <shaltor_log.h>
 #include <winhints.h>
 
@@ -597,29 +598,6 @@ std::string buttonName(uint32_t i) {
     return "button." + std::to_string(i) + ".widget";
 }
 
-cJSON* idleWidgetAnswer(const char* message) {
-    cJSON* inner = cJSON_CreateObject();
-    cJSON* list = cJSON_AddArrayToObject(inner, "all_widget_properties");
-    cJSON* w = cJSON_CreateObject();
-    cJSON_AddStringToObject(w, "name", "adscreensaver");
-    cJSON_AddTrueToObject(w, "is_enabled");
-    cJSON_AddTrueToObject(w, "is_visible");
-    cJSON* pos = cJSON_AddObjectToObject(w, "position");
-    cJSON_AddNumberToObject(pos, "top", 0);
-    cJSON_AddNumberToObject(pos, "left", 0);
-    cJSON* a = cJSON_AddObjectToObject(w, "accessibility_data");
-    cJSON_AddTrueToObject(a, "accessible");
-    cJSON_AddTrueToObject(a, "dontHighlight");
-    cJSON_AddStringToObject(a, "aria-role", "label");
-    cJSON_AddStringToObject(a, "aria-label", message);
-    cJSON_AddStringToObject(w, "value", "");
-    cJSON* size = cJSON_AddObjectToObject(w, "size");
-    cJSON_AddNumberToObject(size, "width", shaltor_image_screenwidth());
-    cJSON_AddNumberToObject(size, "height", shaltor_image_screenheight());
-    cJSON_AddItemToArray(list, w);
-    return inner;
-}
-
 cJSON* unlockWidget(const adscreensaver_ctx* ctx) {
     bool labelled = !ctx->use_default_image && ctx->button_count > 1 && ctx->buttons[1].label;
     if (!labelled) {
@@ -649,16 +627,11 @@ char* widgetsHandler(ShaltorModule* module, ShaltorZelmRequest* rq, ShaltorConf*
     if (!ctx) return nullptr;
     const char* message =
         gettext(g_is_screensaver_blank ? "screenoff.asr.message" : "adscreensaver.asr.message");
+    if (rq->mode == SHALTOR_ZELM_LIST_AND_QUERY && !ctx->active_state)
+        return modcommon_label_answer("adscreensaver", message, rq);
     cJSON* reply = cJSON_CreateObject();
     cJSON* echoed = rq->requestString ? cJSON_Parse(rq->requestString) : nullptr;
-    if (rq->mode == SHALTOR_ZELM_LIST_AND_QUERY && !ctx->active_state) {
-        cJSON* inner = idleWidgetAnswer(message);
-        char* value = cJSON_PrintUnformatted(inner);
-        cJSON_Delete(inner);
-        cJSON_AddStringToObject(reply, "value", value ? value : "");
-        free(value);
-        cJSON_AddItemToObject(reply, "requestString", echoed ? echoed : cJSON_CreateNull());
-    } else {
+    {
         cJSON_AddItemToObject(reply, "requestString", echoed ? echoed : cJSON_CreateNull());
         if (rq->mode == SHALTOR_ZELM_LIST) {
             cJSON* names = cJSON_AddArrayToObject(reply, "widgets");
