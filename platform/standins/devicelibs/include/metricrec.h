@@ -44,3 +44,12 @@ int recordDeviceMetric(const char* operation, const char* metric, int value, con
 #endif
 
 #endif
+
+/* Serves the sponsored screensaver's error metric: an integer field of a fast-metric payload. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+int add_int_to_fm_payload(GHashTable* payload, const char* key, int value);
+#ifdef __cplusplus
+}
+#endif

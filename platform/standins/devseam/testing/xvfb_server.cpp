@@ -11,7 +11,7 @@
 
 namespace devmodels {
 
-XvfbServer::XvfbServer(const char* screen) {
+XvfbServer::XvfbServer(const char* screen, const char* dpi) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -23,6 +23,10 @@ XvfbServer::XvfbServer(const char* screen) {
         dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
+        if (dpi)
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-dpi", dpi,
+                   "-extension", "MIT-SHM", "-nolisten", "tcp", "-noreset", "+extension",
+                   "XInputExtension", static_cast<char*>(nullptr));
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                "-noreset", "+extension", "XInputExtension", static_cast<char*>(nullptr));
         _exit(127);

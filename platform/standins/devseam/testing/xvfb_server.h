@@ -10,8 +10,10 @@ namespace devmodels {
 
 class XvfbServer {
   public:
-    // Starts Xvfb with the given screen size; ok() tells whether it came up.
-    explicit XvfbServer(const char* screen = "1072x1448x24");
+    // Starts Xvfb with the given screen size; ok() tells whether it came up. With a resolution in
+    // dots per inch the server also runs without the shared-memory extension (cairo keeps a
+    // record of its shared-memory pool past the closing of a display, which leak checks report).
+    explicit XvfbServer(const char* screen = "1072x1448x24", const char* dpi = nullptr);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
