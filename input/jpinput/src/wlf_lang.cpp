@@ -41,14 +41,13 @@ void freeEntry(wlf_lang_info& lang, int e) {
         if (record.file) wlf_sys_fclose(record.file);
         wlf_sys_free(record.cache);
     }
-    if (d.handle || d.type == NJ_DIC_TYPE_PROGRAM) {
-        wlf_sys_free(d.ext_area[0]);
-        if (d.ext_area[1] != kUsedMark) wlf_sys_free(d.ext_area[1]);
-        wlf_sys_free(d.ext_area[2]);
-        wlf_sys_free(d.add_info[0]);
-        wlf_sys_free(d.add_info[1]);
-        wlf_sys_free(d.search_cache);
-    }
+    // An entry without a handle (a storage file that did not open) may still hold a cache.
+    wlf_sys_free(d.ext_area[0]);
+    if (d.ext_area[1] != kUsedMark) wlf_sys_free(d.ext_area[1]);
+    wlf_sys_free(d.ext_area[2]);
+    wlf_sys_free(d.add_info[0]);
+    wlf_sys_free(d.add_info[1]);
+    wlf_sys_free(d.search_cache);
     wlf_sys_memset(&d, 0, sizeof d);
 }
 
