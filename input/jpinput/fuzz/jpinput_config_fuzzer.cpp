@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wlf_destroy(state);
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.dir, ignored))
-        if (entry.path().filename() != "rewrite") std::filesystem::remove_all(entry.path(), ignored);
+        if (entry.path().filename() != "rewrite")
+            std::filesystem::remove_all(entry.path(), ignored);
     return 0;
 }

@@ -75,9 +75,9 @@ int startPseudo(wlf_state* state) {
 int gatherSegmentCandidates(wlf_state* state, int index) {
     while (state->candidate_count <= index && state->candidate_count < kWlfCandidates) {
         bool first = state->candidate_count == 0;
-        int result = njx_zenkouho(&state->iwnn,
-                                  first ? &state->segments[state->current_segment] : nullptr,
-                                  state->candidate_count, &state->candidates[state->candidate_count]);
+        int result =
+            njx_zenkouho(&state->iwnn, first ? &state->segments[state->current_segment] : nullptr,
+                         state->candidate_count, &state->candidates[state->candidate_count]);
         if (result < 0) return wlfCode(kWlfSegmentCandidates);
         if (result == 0) break;
         ++state->candidate_count;
@@ -94,7 +94,8 @@ Pick pickRecord(wlf_state* state, int offset, int index, bool forString, wlf_res
     if (index < 0 || index >= kWlfCandidates) return Pick::kEmpty;
     if (state->mode == kConversion && index == 0) {
         int segment = state->current_segment + offset;
-        if (offset < 0 || segment >= state->segment_count) return forString ? Pick::kEmpty : Pick::kBadSegment;
+        if (offset < 0 || segment >= state->segment_count)
+            return forString ? Pick::kEmpty : Pick::kBadSegment;
         *record = &state->segments[segment];
         return Pick::kRecord;
     }
@@ -128,13 +129,18 @@ int readCandidate(wlf_state* state, int what, int kind, int offset, int index,
     int error = 0;
     NJ_CHAR text[NJ_TEXT_UNITS] = {};
     switch (pickRecord(state, offset, index, what == 0, &record, &error)) {
-    case Pick::kRecord: break;
-    case Pick::kNone: return 0;
-    case Pick::kError: return error;
-    case Pick::kEmpty: wlf_com_convert_external(state, text, output); return 0;
-    case Pick::kBadSegment:
-        wlf_com_convert_external(state, text, output);
-        return wlfCode(kWlfBadSegment);
+        case Pick::kRecord:
+            break;
+        case Pick::kNone:
+            return 0;
+        case Pick::kError:
+            return error;
+        case Pick::kEmpty:
+            wlf_com_convert_external(state, text, output);
+            return 0;
+        case Pick::kBadSegment:
+            wlf_com_convert_external(state, text, output);
+            return wlfCode(kWlfBadSegment);
     }
     int length;
     if (what == 0)
@@ -144,7 +150,9 @@ int readCandidate(wlf_state* state, int what, int kind, int offset, int index,
     else
         length = njx_get_additional_info(&state->iwnn, record, kind, text, NJ_BUFFER_BYTES);
     if (length < 0)
-        return wlfCode(what == 0 ? kWlfCandidateText : what == 1 ? kWlfReadingText : kWlfAdditionalInfo);
+        return wlfCode(what == 0   ? kWlfCandidateText
+                       : what == 1 ? kWlfReadingText
+                                   : kWlfAdditionalInfo);
     wlfSetUnit(text, NJ_MAX_LEN, 0);
     int result = wlf_com_convert_external(state, text, output);
     return result != 0 ? result : length;
@@ -190,9 +198,9 @@ extern "C" int wlf_get_conversion(wlf_state* state, int mode, int divideLength, 
     wlfClearCaseFilter(state);
     state->reading_length = static_cast<uint16_t>(wlf_sys_nj_strlen(state->reading));
     state->analyze.flags = 0x303;
-    int result = mode == kConversion ? startConversion(state, divideLength)
-               : mode == kPrediction ? startPrediction(state, firstBound, secondBound)
-                                     : startPseudo(state);
+    int result = mode == kConversion   ? startConversion(state, divideLength)
+                 : mode == kPrediction ? startPrediction(state, firstBound, secondBound)
+                                       : startPseudo(state);
     if (result > 0) state->conversion_ready = 1;
     return result;
 }
@@ -238,7 +246,8 @@ extern "C" int wlf_select(wlf_state* state, int offset, int index) {
     bool segmentKind = state->mode == kConversion && index == 0;
     wlf_result* record;
     if (segmentKind) {
-        if (offset != 0 || state->current_segment >= state->segment_count) return wlfCode(kWlfOutOfRange);
+        if (offset != 0 || state->current_segment >= state->segment_count)
+            return wlfCode(kWlfOutOfRange);
         record = &state->segments[state->current_segment];
     } else if (state->mode <= kPseudo) {
         if (offset != 0) return wlfCode(kWlfBadSegment);
@@ -258,7 +267,8 @@ extern "C" int wlf_select(wlf_state* state, int offset, int index) {
     if (state->mode == kConversion) {
         ++state->current_segment;
         if (state->current_segment < state->segment_count) {
-            state->reading_offset = static_cast<uint8_t>(state->reading_offset + readingLength(*record));
+            state->reading_offset =
+                static_cast<uint8_t>(state->reading_offset + readingLength(*record));
             state->divide_position =
                 static_cast<uint8_t>(readingLength(state->segments[state->current_segment]));
             state->candidate_count = 0;

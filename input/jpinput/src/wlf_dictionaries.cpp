@@ -31,7 +31,8 @@ int checkSelector(wlf_state* s, int selector) {
 // Reads a candidate's text for comparison in the caller's encoding.
 bool sameText(const wlf_state* s, const unsigned char* a, const unsigned char* b) {
     if (s->encoding == WLF_UTF8)
-        return wlf_sys_strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
+        return wlf_sys_strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) ==
+               0;
     size_t i = 0;
     for (; a[i] || a[i + 1] || b[i] || b[i + 1]; i += 2)
         if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
@@ -80,7 +81,8 @@ extern "C" int wlf_import_user_prof(wlf_state* s, const char* file, int option) 
         result = wlfCode(kWlfProfileSize);
     else if (size != need)  // the engine reads a profile of its own size: a shorter file is refused
         result = wlfCode(kWlfImport);
-    else if (njx_import_user_prof_data(&s->iwnn, &s->active_set, &s->profile_work, data, option) < 0)
+    else if (njx_import_user_prof_data(&s->iwnn, &s->active_set, &s->profile_work, data, option) <
+             0)
         result = wlfCode(kWlfImport);
     wlf_sys_free(data);
     return result;

@@ -110,7 +110,8 @@ void loadExtensions(wlf_state* s, int e, char* const* f, int type) {
         if (d.handle && !isNull(f[2 + i]) && copyName(more[i], f[2 + i]))
             d.ext_area[1 + i] = checkedArea(s, type, d.handle, f[2 + i], 1 + i);
     for (int i = 0; i < 2; ++i)
-        if (d.handle && !isNull(f[4 + i])) d.add_info[i] = checkedArea(s, type, d.handle, f[4 + i], -1);
+        if (d.handle && !isNull(f[4 + i]))
+            d.add_info[i] = checkedArea(s, type, d.handle, f[4 + i], -1);
     s->lang.ext_loaded[e] = d.ext_area[0] != nullptr;
 }
 
@@ -166,7 +167,9 @@ bool loadRewritable(wlf_state* s, int e, char* const* f, int kind) {
     if (!data) {
         size = static_cast<int>(user ? kUserDicSize : kLearnDicSize);
         data = wlf_sys_malloc(size);
-        int dicKind = user ? NJ_DIC_KIND_USER : kind == 2 ? NJ_DIC_KIND_LEARN : NJ_DIC_KIND_LEARN_STORAGE;
+        int dicKind = user        ? NJ_DIC_KIND_USER
+                      : kind == 2 ? NJ_DIC_KIND_LEARN
+                                  : NJ_DIC_KIND_LEARN_STORAGE;
         if (!data || njx_create_dic(&s->iwnn, data, dicKind, size) < 0) {
             wlf_sys_free(data);
             wlf_sys_memset(&names, 0, sizeof names);
@@ -186,7 +189,8 @@ bool loadRewritable(wlf_state* s, int e, char* const* f, int kind) {
         lang.learning_index = static_cast<int16_t>(e);
         lang.learning_size = static_cast<uint32_t>(size);
         lang.learning_dictionary = data;
-        if (wlf_sys_strcmp(f[2], "USED") == 0) d.ext_area[1] = reinterpret_cast<void*>(~uintptr_t{0});
+        if (wlf_sys_strcmp(f[2], "USED") == 0)
+            d.ext_area[1] = reinterpret_cast<void*>(~uintptr_t{0});
         const int order[6] = {7, 6, 9, 8, 11, 10};
         setFrequencies(d, f, order);
     }
@@ -201,7 +205,8 @@ bool loadStorage(wlf_state* s, int e, char* const* f) {
     if (!isNull(f[0]) && wlf_sys_fopen(&file, f[0], "rb")) {
         int size = njx_get_storage_dic_cache_size(&s->iwnn, file, 1);
         void* cache = size > 0 ? wlf_sys_malloc(size) : nullptr;
-        if (cache && njx_set_storage_dic_info(&s->iwnn, &lang.storage[e], file, cache, size, 1) >= 0) {
+        if (cache &&
+            njx_set_storage_dic_info(&s->iwnn, &lang.storage[e], file, cache, size, 1) >= 0) {
             d.type = NJ_DIC_TYPE_STORAGE;
             d.handle = &lang.storage[e];
             copyName(lang.files[e].dictionary, f[0]);
@@ -251,15 +256,24 @@ using Program = int (*)(void);
 
 Program programOf(int kind) {
     switch (kind) {
-    case 31: return njex_giji_dic;
-    case 32: return njex_pred_giji_dic;
-    case 33: return njex_nmcgiji_dic;
-    case 34: return njex_nmfgiji_dic;
-    case 35: return njex_nmscgiji_dic;
-    case 36: return njex_hrl_giji_dic;
-    case 38: return njex_aip_giji_dic;
-    case 39: return njex_cmpdg_giji_dic;
-    default: return nullptr;
+        case 31:
+            return njex_giji_dic;
+        case 32:
+            return njex_pred_giji_dic;
+        case 33:
+            return njex_nmcgiji_dic;
+        case 34:
+            return njex_nmfgiji_dic;
+        case 35:
+            return njex_nmscgiji_dic;
+        case 36:
+            return njex_hrl_giji_dic;
+        case 38:
+            return njex_aip_giji_dic;
+        case 39:
+            return njex_cmpdg_giji_dic;
+        default:
+            return nullptr;
     }
 }
 
@@ -284,19 +298,26 @@ bool processLine(wlf_state* s, int e, char* const* f) {
     int kind = wlf_sys_atoi(f[14]);
     if (isNull(f[0]) && kind <= 30 && kind != 1 && kind != 2 && kind != 5) return false;
     switch (kind) {
-    case 1: case 2: case 5: return loadRewritable(s, e, f, kind);
-    case 3: return loadPlain(s, e, f, true);
-    case 4: return loadStorage(s, e, f);
-    case 21: case 22: case 23: {
-        void*& rule = s->lang.dic_set.rule[kind - 21];
-        wlf_sys_free(rule);
-        rule = nullptr;
-        readFile(f[0], &rule);
-        return false;
-    }
-    default:
-        if (programOf(kind)) return loadProgram(s, e, f, kind);
-        return loadPlain(s, e, f, false);
+        case 1:
+        case 2:
+        case 5:
+            return loadRewritable(s, e, f, kind);
+        case 3:
+            return loadPlain(s, e, f, true);
+        case 4:
+            return loadStorage(s, e, f);
+        case 21:
+        case 22:
+        case 23: {
+            void*& rule = s->lang.dic_set.rule[kind - 21];
+            wlf_sys_free(rule);
+            rule = nullptr;
+            readFile(f[0], &rule);
+            return false;
+        }
+        default:
+            if (programOf(kind)) return loadProgram(s, e, f, kind);
+            return loadPlain(s, e, f, false);
     }
 }
 
@@ -341,8 +362,8 @@ extern "C" int wlf_load_lang(wlf_state* s, const char* configuration, int in_mem
     } else {
         while (entries < NJ_MAX_DIC && (result = src->next()) != 0) {
             char* fields[kFields];
-            if (result < 0 || (src->buffer[0] != ';' && src->buffer[0] != 0 &&
-                               !splitLine(src->buffer, fields))) {
+            if (result < 0 ||
+                (src->buffer[0] != ';' && src->buffer[0] != 0 && !splitLine(src->buffer, fields))) {
                 wlf_free_lang(s, language);
                 result = notLoaded(s, kWlfMalformed);
                 break;

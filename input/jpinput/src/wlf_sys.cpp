@@ -8,11 +8,21 @@
 
 extern "C" {
 
-void* wlf_sys_memset(void* d, int v, size_t n) { return std::memset(d, v, n); }
-void* wlf_sys_memcpy(void* d, const void* s, size_t n) { return std::memcpy(d, s, n); }
-int wlf_sys_memcmp(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n); }
-void* wlf_sys_malloc(size_t n) { return std::malloc(n); }
-void wlf_sys_free(void* p) { std::free(p); }
+void* wlf_sys_memset(void* d, int v, size_t n) {
+    return std::memset(d, v, n);
+}
+void* wlf_sys_memcpy(void* d, const void* s, size_t n) {
+    return std::memcpy(d, s, n);
+}
+int wlf_sys_memcmp(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n);
+}
+void* wlf_sys_malloc(size_t n) {
+    return std::malloc(n);
+}
+void wlf_sys_free(void* p) {
+    std::free(p);
+}
 
 FILE* wlf_sys_fopen(FILE** place, const char* name, const char* mode) {
     FILE* file = std::fopen(name, mode);
@@ -20,19 +30,45 @@ FILE* wlf_sys_fopen(FILE** place, const char* name, const char* mode) {
     return file;
 }
 
-int wlf_sys_fseek(FILE* f, long offset, int whence) { return std::fseek(f, offset, whence); }
-long wlf_sys_ftell(FILE* f) { return std::ftell(f); }
-size_t wlf_sys_fread(void* b, size_t s, size_t n, FILE* f) { return std::fread(b, s, n, f); }
-size_t wlf_sys_fwrite(const void* b, size_t s, size_t n, FILE* f) { return std::fwrite(b, s, n, f); }
-int wlf_sys_fclose(FILE* f) { return std::fclose(f); }
-char* wlf_sys_fgets(char* b, int n, FILE* f) { return std::fgets(b, n, f); }
-char* wlf_sys_strcpy(char* d, const char* s) { return std::strcpy(d, s); }
-char* wlf_sys_strcat(char* d, const char* s) { return std::strcat(d, s); }
-size_t wlf_sys_strlen(const char* s) { return std::strlen(s); }
-int wlf_sys_strcmp(const char* a, const char* b) { return std::strcmp(a, b); }
-char* wlf_sys_strstr(const char* t, const char* p) { return const_cast<char*>(std::strstr(t, p)); }
-char* wlf_sys_strtok(char* t, const char* d) { return std::strtok(t, d); }
-long wlf_sys_strtol(const char* t, char** e, int base) { return std::strtol(t, e, base); }
+int wlf_sys_fseek(FILE* f, long offset, int whence) {
+    return std::fseek(f, offset, whence);
+}
+long wlf_sys_ftell(FILE* f) {
+    return std::ftell(f);
+}
+size_t wlf_sys_fread(void* b, size_t s, size_t n, FILE* f) {
+    return std::fread(b, s, n, f);
+}
+size_t wlf_sys_fwrite(const void* b, size_t s, size_t n, FILE* f) {
+    return std::fwrite(b, s, n, f);
+}
+int wlf_sys_fclose(FILE* f) {
+    return std::fclose(f);
+}
+char* wlf_sys_fgets(char* b, int n, FILE* f) {
+    return std::fgets(b, n, f);
+}
+char* wlf_sys_strcpy(char* d, const char* s) {
+    return std::strcpy(d, s);
+}
+char* wlf_sys_strcat(char* d, const char* s) {
+    return std::strcat(d, s);
+}
+size_t wlf_sys_strlen(const char* s) {
+    return std::strlen(s);
+}
+int wlf_sys_strcmp(const char* a, const char* b) {
+    return std::strcmp(a, b);
+}
+char* wlf_sys_strstr(const char* t, const char* p) {
+    return const_cast<char*>(std::strstr(t, p));
+}
+char* wlf_sys_strtok(char* t, const char* d) {
+    return std::strtok(t, d);
+}
+long wlf_sys_strtol(const char* t, char** e, int base) {
+    return std::strtol(t, e, base);
+}
 
 int wlf_sys_atoi(const char* text) {
     return static_cast<int16_t>(static_cast<uint16_t>(std::atoi(text)));

@@ -41,8 +41,9 @@ void addRange(std::vector<Pair>& v, char16_t from, char16_t to, int n) {
 }
 
 std::vector<Pair> kanaPairs() {
-    const char16_t* text = u"あぁいぃうぅえぇおぉかがきぎくぐけげこごさざしじすずせぜそぞただちぢつづつってでとど"
-                           u"はばひびふぶへべほぼはぱひぴふぷへぺほぽやゃゆゅよょ";
+    const char16_t* text =
+        u"あぁいぃうぅえぇおぉかがきぎくぐけげこごさざしじすずせぜそぞただちぢつづつってでとど"
+        u"はばひびふぶへべほぼはぱひぴふぷへぺほぽやゃゆゅよょ";
     std::vector<Pair> v;
     for (int i = 0; text[i]; i += 2) v.push_back({text[i], {text[i + 1]}});
     return v;
@@ -100,21 +101,40 @@ std::vector<Pair> accentedPairs() {
     return v;
 }
 
-enum class Table { kNone, kKana, kKeypad, kCapitals, kStrokes, kStrokesLetters, kCyrillic, kAccented };
+enum class Table {
+    kNone,
+    kKana,
+    kKeypad,
+    kCapitals,
+    kStrokes,
+    kStrokesLetters,
+    kCyrillic,
+    kAccented
+};
 
 Table tableOf(int language) {
     switch (language) {
-    case 0: return Table::kKana;
-    case 3: case 6: case 9: return Table::kKeypad;
-    case 4: case 7: return Table::kCapitals;
-    case 11: return Table::kStrokesLetters;
-    case 20: return Table::kStrokes;
-    case 29: return Table::kAccented;
-    case 41: return Table::kCyrillic;
-    default:
-        return language != 7 && inList(language, kFilterLanguages, std::size(kFilterLanguages))
-                   ? Table::kAccented
-                   : Table::kNone;
+        case 0:
+            return Table::kKana;
+        case 3:
+        case 6:
+        case 9:
+            return Table::kKeypad;
+        case 4:
+        case 7:
+            return Table::kCapitals;
+        case 11:
+            return Table::kStrokesLetters;
+        case 20:
+            return Table::kStrokes;
+        case 29:
+            return Table::kAccented;
+        case 41:
+            return Table::kCyrillic;
+        default:
+            return language != 7 && inList(language, kFilterLanguages, std::size(kFilterLanguages))
+                       ? Table::kAccented
+                       : Table::kNone;
     }
 }
 
@@ -123,14 +143,22 @@ const CharTable& table(Table which) {
         strokes(strokePairs(false)), strokesLetters(strokePairs(true)), cyrillic(cyrillicPairs()),
         accented(accentedPairs()), none(std::vector<Pair>{});
     switch (which) {
-    case Table::kKana: return kana;
-    case Table::kKeypad: return keypad;
-    case Table::kCapitals: return capitals;
-    case Table::kStrokes: return strokes;
-    case Table::kStrokesLetters: return strokesLetters;
-    case Table::kCyrillic: return cyrillic;
-    case Table::kAccented: return accented;
-    default: return none;
+        case Table::kKana:
+            return kana;
+        case Table::kKeypad:
+            return keypad;
+        case Table::kCapitals:
+            return capitals;
+        case Table::kStrokes:
+            return strokes;
+        case Table::kStrokesLetters:
+            return strokesLetters;
+        case Table::kCyrillic:
+            return cyrillic;
+        case Table::kAccented:
+            return accented;
+        default:
+            return none;
     }
 }
 
@@ -162,11 +190,11 @@ void wlfSetCharset(wlf_state* state, int language) {
 
 bool wlfPseudoLists(int language, wlf_pseudo_list lists[3]) {
     if (language == 0) {
-        lists[0] = pseudoList({2, 3, 4, 5, 7, 9, 11, 13, 33, 34, 35, 36, 14, 15, 16, 17, 18, 19, 20,
-                               21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
+        lists[0] = pseudoList({2,  3,  4,  5,  7,  9,  11, 13, 33, 34, 35, 36, 14, 15, 16, 17,
+                               18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
         lists[1] = pseudoList({2, 3, 4, 33, 34, 35, 36});
-        lists[2] = pseudoList({3, 4, 12, 8, 11, 13, 30, 31, 32, 20, 21, 25, 26, 27, 28, 16, 17, 18,
-                               19, 8, 10, 6, 7, 9, 5});
+        lists[2] = pseudoList({3,  4,  12, 8,  11, 13, 30, 31, 32, 20, 21, 25, 26,
+                               27, 28, 16, 17, 18, 19, 8,  10, 6,  7,  9,  5});
         return true;
     }
     if (language == 1) {

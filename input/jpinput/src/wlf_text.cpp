@@ -111,7 +111,8 @@ void wlfSetUnit(NJ_CHAR* text, size_t i, uint16_t unit) {
 uint16_t wlfRaise(uint16_t u) {
     if ((u >= 'a' && u <= 'z') || (u >= 0xE1 && u <= 0xFD)) return static_cast<uint16_t>(u - 0x20);
     if (u == 0xFF) return 0x178;
-    if ((u >> 8) == 0x01 && lowByteIn(u, kSmall01, sizeof kSmall01)) return static_cast<uint16_t>(u - 1);
+    if ((u >> 8) == 0x01 && lowByteIn(u, kSmall01, sizeof kSmall01))
+        return static_cast<uint16_t>(u - 1);
     if (u >= 0x430 && u <= 0x44F) return static_cast<uint16_t>(u - 0x20);
     if (u == 0x451) return 0x401;
     return u;
@@ -124,10 +125,17 @@ extern "C" int wlf_com_convert_internal(wlf_state* state, const unsigned char* t
     size_t units = 0;
     int result;
     switch (state->encoding) {
-    case WLF_UTF16LE: result = decodeUtf16(text, false, engine_text, NJ_MAX_LEN, &units); break;
-    case WLF_UTF16BE: result = decodeUtf16(text, true, engine_text, NJ_MAX_LEN, &units); break;
-    case WLF_UTF8: result = decodeUtf8(text, engine_text, NJ_MAX_LEN, &units); break;
-    default: return wlfCode(kWlfBadEncoding);
+        case WLF_UTF16LE:
+            result = decodeUtf16(text, false, engine_text, NJ_MAX_LEN, &units);
+            break;
+        case WLF_UTF16BE:
+            result = decodeUtf16(text, true, engine_text, NJ_MAX_LEN, &units);
+            break;
+        case WLF_UTF8:
+            result = decodeUtf8(text, engine_text, NJ_MAX_LEN, &units);
+            break;
+        default:
+            return wlfCode(kWlfBadEncoding);
     }
     if (result != 0) return result;
     wlfSetUnit(engine_text, units, 0);

@@ -10,9 +10,9 @@ using jptest::code;
 using jptest::JpTest;
 using jptest::Word;
 
-const std::vector<Word> kWords = {
-    {"わたし", "私"}, {"わたし", "渡し"}, {"は", "葉"}, {"は", "は"}, {"ねこ", "猫"},
-    {"わ", "輪"},     {"いち", "1"},     {"いち", "一"}};
+const std::vector<Word> kWords = {{"わたし", "私"}, {"わたし", "渡し"}, {"は", "葉"},
+                                  {"は", "は"},     {"ねこ", "猫"},     {"わ", "輪"},
+                                  {"いち", "1"},    {"いち", "一"}};
 
 using Conversion = JpTest;
 
@@ -50,7 +50,8 @@ TEST_F(Conversion, DivideLengthFixesTheFirstSegment) {
     openWords(kWords);
     ASSERT_EQ(input("わたしは"), 0);
     // わ alone is a word, so the first segment takes one character and the rest follows.
-    EXPECT_EQ(wlf_get_conversion(state_, 1, 1, 0, 55), 1) << "たしは has no word: one pseudo segment";
+    EXPECT_EQ(wlf_get_conversion(state_, 1, 1, 0, 55), 1)
+        << "たしは has no word: one pseudo segment";
     EXPECT_EQ(candidate(0).second, "わたしは");
     ASSERT_EQ(wlf_get_conversion(state_, 1, 3, 0, 55), 2);
     EXPECT_EQ(wlf_get_devide_pos(state_), 3);
@@ -155,10 +156,11 @@ TEST_F(Conversion, TextInEitherByteOrder) {
 TEST_F(Conversion, RefusesBrokenUtf8AndOverlongReadings) {
     state_ = wlf_get_info(WLF_UTF8);
     NJ_CHAR engine[NJ_TEXT_UNITS];
-    for (const char* bad : {"\xE3\x81", "a\xC3", "\xF0\x9F\x98", "\x80", "\xC1\x81", "\xF5\x80\x80\x80",
-                            "\xE3\x41\x42"})
-        EXPECT_EQ(wlf_com_convert_internal(state_, reinterpret_cast<const unsigned char*>(bad), engine),
-                  code(0x8003))
+    for (const char* bad : {"\xE3\x81", "a\xC3", "\xF0\x9F\x98", "\x80", "\xC1\x81",
+                            "\xF5\x80\x80\x80", "\xE3\x41\x42"})
+        EXPECT_EQ(
+            wlf_com_convert_internal(state_, reinterpret_cast<const unsigned char*>(bad), engine),
+            code(0x8003))
             << bad;
     std::string longest(55, 'a');
     EXPECT_EQ(input(longest), 0);
@@ -182,7 +184,7 @@ struct CaseRow {
 };
 
 class CaseRule : public JpTest {
-protected:
+  protected:
     void openLatin(const std::vector<Word>& words, int language) {
         jptest::writeDictionary("latin.dic", 1, words);
         open("[DIC_CONF]\n" + jptest::line("latin.dic", 0), language);
@@ -267,17 +269,27 @@ TEST_F(Conversion, EngineFailuresGiveTheirCodes) {
         ASSERT_EQ(input(op == "njex_get_giji" ? "ぬ" : "ねこ"), 0);
         int mode = op == "njx_analyze" ? 0 : op == "njx_get_char_type" ? 2 : 1;
         bool early = op == "njx_conv" || op == "njex_get_giji" || op == "njx_analyze";
-        if (!early) ASSERT_GT(wlf_get_conversion(state_, mode, 0, 0, 55), 0) << op;
+        if (!early) {
+            ASSERT_GT(wlf_get_conversion(state_, mode, 0, 0, 55), 0) << op;
+        }
         iwnn_fault_set(row.operation, 0, 1, row.value);
         int got;
-        if (early) got = wlf_get_conversion(state_, mode, 0, 0, 55);
-        else if (op == "njx_get_candidate") got = wlf_get_string(state_, 0, 0, out, 0);
-        else if (op == "njx_get_stroke") got = wlf_get_stroke(state_, 0, 0, out);
-        else if (op == "njx_get_additional_info") got = wlf_get_additional_info(state_, 0, 0, 0, out);
-        else if (op == "njx_zenkouho") got = wlf_get_string(state_, 0, 1, out, 0);
-        else if (op == "njx_select" || op == "njx_get_char_type") got = wlf_select(state_, 0, 0);
-        else if (op == "njx_init") got = wlf_init(state_);
-        else got = wlf_set_active_lang(state_, 0);
+        if (early)
+            got = wlf_get_conversion(state_, mode, 0, 0, 55);
+        else if (op == "njx_get_candidate")
+            got = wlf_get_string(state_, 0, 0, out, 0);
+        else if (op == "njx_get_stroke")
+            got = wlf_get_stroke(state_, 0, 0, out);
+        else if (op == "njx_get_additional_info")
+            got = wlf_get_additional_info(state_, 0, 0, 0, out);
+        else if (op == "njx_zenkouho")
+            got = wlf_get_string(state_, 0, 1, out, 0);
+        else if (op == "njx_select" || op == "njx_get_char_type")
+            got = wlf_select(state_, 0, 0);
+        else if (op == "njx_init")
+            got = wlf_init(state_);
+        else
+            got = wlf_set_active_lang(state_, 0);
         EXPECT_EQ(got, row.expected) << op;
         iwnn_fault_clear();
         ASSERT_EQ(wlf_set_active_lang(state_, 0), 0);

@@ -33,13 +33,15 @@ inline void writeDictionary(const std::string& path, int kind, const std::vector
                             uint32_t size = 4096) {
     std::vector<unsigned char> data(size);
     ASSERT_EQ(iwnn_dic_start(data.data(), size, kind), 0);
-    for (const Word& w : words) ASSERT_EQ(iwnn_dic_add(data.data(), w.pos, w.reading, w.word, w.third), 0);
+    for (const Word& w : words)
+        ASSERT_EQ(iwnn_dic_add(data.data(), w.pos, w.reading, w.word, w.third), 0);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(data.data()), size);
 }
 
 inline std::string line(const std::string& file, int kind, const std::string& ext = "NULL",
                         const std::string& cache = "0") {
-    return file + " " + ext + " NULL NULL NULL NULL 1 2 3 4 5 6 " + cache + " 0 " + std::to_string(kind);
+    return file + " " + ext + " NULL NULL NULL NULL 1 2 3 4 5 6 " + cache + " 0 " +
+           std::to_string(kind);
 }
 
 inline std::string readFileBytes(const std::string& path) {
@@ -48,7 +50,7 @@ inline std::string readFileBytes(const std::string& path) {
 }
 
 class JpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/jpinput-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -78,8 +80,8 @@ protected:
     // dictionary.
     void openWords(const std::vector<Word>& words, int language = 0) {
         writeDictionary("main.dic", 1, words);
-        open("[DIC_CONF]\n" + line("main.dic", 0) + "\n" + line("NULL", 1) + "\n" + line("NULL", 2) +
-                 "\n" + line("NULL", 31),
+        open("[DIC_CONF]\n" + line("main.dic", 0) + "\n" + line("NULL", 1) + "\n" +
+                 line("NULL", 2) + "\n" + line("NULL", 31),
              language);
     }
 

@@ -17,7 +17,7 @@ using jptest::readFileBytes;
 using jptest::writeDictionary;
 
 class Language : public JpTest {
-protected:
+  protected:
     void SetUp() override {
         JpTest::SetUp();
         state_ = wlf_get_info(WLF_UTF8);
@@ -70,8 +70,8 @@ TEST_F(Language, MalformedConfigurationsLeaveNoLanguageLoaded) {
 }
 
 TEST_F(Language, LongLinesInAFileAreRefused) {
-    std::ofstream("long.conf") << "[DIC_CONF]\n" << line(std::string(250, 'd'), 0)
-                               << std::string(1000, ' ') << "\n";
+    std::ofstream("long.conf") << "[DIC_CONF]\n"
+                               << line(std::string(250, 'd'), 0) << std::string(1000, ' ') << "\n";
     EXPECT_EQ(wlf_load_lang(state_, "long.conf", 0, 0), code(0x801D));
     EXPECT_EQ(wlf_lang_find_langinfo(state_, 0), nullptr);
 }
@@ -86,7 +86,10 @@ TEST_F(Language, FileWithoutFinalLineFeedKeepsItsLastField) {
 TEST_F(Language, TwentyEntriesAtMost) {
     writeDictionary("main.dic", 1, {{"ねこ", "猫"}});
     std::string config = "[DIC_CONF]";
-    for (int i = 0; i < 21; ++i) config += "\n" + line("main.dic", 0);
+    for (int i = 0; i < 21; ++i) {
+        config += '\n';
+        config += line("main.dic", 0);
+    }
     EXPECT_EQ(load(config), 20);
 }
 
@@ -115,7 +118,8 @@ TEST_F(Language, DamagedDictionariesAreSkippedOrReplaced) {
               1);
     EXPECT_EQ(entry(0).type, NJ_DIC_TYPE_DATA) << "the learning dictionary took entry 0";
     ASSERT_EQ(wlf_free_lang(state_, 0), 0);
-    EXPECT_EQ(std::filesystem::file_size("bad.dic"), 34078u) << "saved as a new learning dictionary";
+    EXPECT_EQ(std::filesystem::file_size("bad.dic"), 34078u)
+        << "saved as a new learning dictionary";
 }
 
 TEST_F(Language, KindsOfLines) {
@@ -124,12 +128,15 @@ TEST_F(Language, KindsOfLines) {
     std::ofstream("info.bin") << "QZAI extra";
     std::ofstream("rule.bin") << "rule";
     std::string fixed = "main.dic NULL NULL NULL info.bin junk 9 9 9 9 9 9 1 4 3";
-    ASSERT_EQ(load("[DIC_CONF]\n" + line("rule.bin", 21) + "\n" + fixed + "\n" + line("store.dic", 4) +
-                   "\n" + line("NULL", 34) + "\n" + line("NULL", 36) + "\n" + line("NULL", 37)),
-              4) << "kind 37 is a plain dictionary: without a file its line is skipped";
+    ASSERT_EQ(
+        load("[DIC_CONF]\n" + line("rule.bin", 21) + "\n" + fixed + "\n" + line("store.dic", 4) +
+             "\n" + line("NULL", 34) + "\n" + line("NULL", 36) + "\n" + line("NULL", 37)),
+        4)
+        << "kind 37 is a plain dictionary: without a file its line is skipped";
     const wlf_dic_info& f = entry(0);
     EXPECT_EQ(f.limit, 4);
-    EXPECT_EQ(std::vector<int16_t>(f.freq, f.freq + 6), (std::vector<int16_t>{400, 500, 10, 0, 400, 500}));
+    EXPECT_EQ(std::vector<int16_t>(f.freq, f.freq + 6),
+              (std::vector<int16_t>{400, 500, 10, 0, 400, 500}));
     EXPECT_NE(f.add_info[0], nullptr);
     EXPECT_NE(f.search_cache, nullptr);
     EXPECT_EQ(entry(1).type, NJ_DIC_TYPE_STORAGE);

@@ -12,10 +12,14 @@ using jptest::JpTest;
 using jptest::Word;
 
 class Words : public JpTest {
-protected:
+  protected:
     void SetUp() override {
         JpTest::SetUp();
-        openWords({{"ねこ", "猫"}, {"ねこ", "寝子"}, {"ねこぜ", "猫背"}, {"ねずみ", "鼠"}, {"いぬ", "犬"}});
+        openWords({{"ねこ", "猫"},
+                   {"ねこ", "寝子"},
+                   {"ねこぜ", "猫背"},
+                   {"ねずみ", "鼠"},
+                   {"いぬ", "犬"}});
     }
     const unsigned char* u(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
     std::pair<int, std::string> word(int index, int which = 1) {
@@ -47,7 +51,8 @@ TEST_F(Words, UserDictionarySearchSeesOnlyUserWords) {
     ASSERT_EQ(wlf_search_word(state_, 0, 0), 0);
     EXPECT_EQ(word(0).first, code(0x800B)) << "the user dictionary is empty";
     EXPECT_EQ(wlf_add_word(state_, u("ねこ"), u("ネコ科"), 1, 0, 1), 0);
-    EXPECT_EQ(wlf_add_word(state_, u("ねこ"), u("ネコ科"), 1, 0, 1), code(0x8068)) << "already there";
+    EXPECT_EQ(wlf_add_word(state_, u("ねこ"), u("ネコ科"), 1, 0, 1), code(0x8068))
+        << "already there";
     ASSERT_EQ(wlf_search_word(state_, 0, 0), 0);
     EXPECT_EQ(word(0), std::make_pair(3, std::string("ネコ科")));
     EXPECT_EQ(word(1).first, code(0x800B));
@@ -142,7 +147,8 @@ TEST_F(Words, Conjugation) {
     EXPECT_EQ(wlf_get_conjugation(state_, u("猫"), u("ねこ"), w, nullptr, nullptr, 1), code(0x808C))
         << "no rule fits";
     EXPECT_EQ(wlf_get_conjugation(state_, nullptr, u("ねこ"), w, r, t, 1), code(0x8002));
-    EXPECT_EQ(wlf_get_conjugation(state_, u("猫"), u("ねこ"), nullptr, nullptr, nullptr, 1), code(0x800D));
+    EXPECT_EQ(wlf_get_conjugation(state_, u("猫"), u("ねこ"), nullptr, nullptr, nullptr, 1),
+              code(0x800D));
 }
 
 struct WordFault {
@@ -153,11 +159,16 @@ struct WordFault {
 TEST_F(Words, EngineFailuresGiveTheirCodes) {
     ASSERT_EQ(input("ねこ"), 0);
     const WordFault rows[] = {
-        {"njx_search_word", code(0x8070)},  {"njx_add_word", code(0x8068)},
-        {"njx_delete_word", code(0x8067)},  {"njx_create_dic", code(0x8077)},
-        {"njx_check_dic", code(0x8078)},    {"njx_get_user_prof_data_size", code(0x8079)},
-        {"njx_import_user_prof_data", code(0x808A)}, {"njx_export_user_prof_data", code(0x808B)},
-        {"njx_get_candidate", code(0x806A)}, {"njx_get_stroke", code(0x806B)},
+        {"njx_search_word", code(0x8070)},
+        {"njx_add_word", code(0x8068)},
+        {"njx_delete_word", code(0x8067)},
+        {"njx_create_dic", code(0x8077)},
+        {"njx_check_dic", code(0x8078)},
+        {"njx_get_user_prof_data_size", code(0x8079)},
+        {"njx_import_user_prof_data", code(0x808A)},
+        {"njx_export_user_prof_data", code(0x808B)},
+        {"njx_get_candidate", code(0x806A)},
+        {"njx_get_stroke", code(0x806B)},
     };
     ASSERT_EQ(wlf_export_user_prof(state_, "p.bin", 0), 0);
     for (const WordFault& row : rows) {
@@ -166,16 +177,26 @@ TEST_F(Words, EngineFailuresGiveTheirCodes) {
         ASSERT_EQ(word(0).first, 1);
         iwnn_fault_set(row.operation, 0, 1, -1);
         int got;
-        if (op == "njx_search_word") got = wlf_search_word2(state_, 0, 0);
-        else if (op == "njx_add_word") got = wlf_add_word(state_, u("a"), u("b"), 0, 0, 0);
-        else if (op == "njx_delete_word") got = wlf_delete_word(state_, 0);
-        else if (op == "njx_create_dic") got = wlf_clear_dictionary(state_, 0);
-        else if (op == "njx_check_dic") got = wlf_clear_dictionary(state_, 2);
-        else if (op == "njx_get_user_prof_data_size") got = wlf_export_user_prof(state_, "q.bin", 0);
-        else if (op == "njx_import_user_prof_data") got = wlf_import_user_prof(state_, "p.bin", 0);
-        else if (op == "njx_export_user_prof_data") got = wlf_export_user_prof(state_, "q.bin", 0);
-        else if (op == "njx_get_candidate") got = word(0, 1).first;
-        else got = word(0, 0).first;
+        if (op == "njx_search_word")
+            got = wlf_search_word2(state_, 0, 0);
+        else if (op == "njx_add_word")
+            got = wlf_add_word(state_, u("a"), u("b"), 0, 0, 0);
+        else if (op == "njx_delete_word")
+            got = wlf_delete_word(state_, 0);
+        else if (op == "njx_create_dic")
+            got = wlf_clear_dictionary(state_, 0);
+        else if (op == "njx_check_dic")
+            got = wlf_clear_dictionary(state_, 2);
+        else if (op == "njx_get_user_prof_data_size")
+            got = wlf_export_user_prof(state_, "q.bin", 0);
+        else if (op == "njx_import_user_prof_data")
+            got = wlf_import_user_prof(state_, "p.bin", 0);
+        else if (op == "njx_export_user_prof_data")
+            got = wlf_export_user_prof(state_, "q.bin", 0);
+        else if (op == "njx_get_candidate")
+            got = word(0, 1).first;
+        else
+            got = word(0, 0).first;
         EXPECT_EQ(got, row.expected) << op;
         iwnn_fault_clear();
     }

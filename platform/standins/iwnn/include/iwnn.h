@@ -16,9 +16,9 @@ extern "C" {
 typedef uint16_t NJ_CHAR;
 
 #define NJ_MAX_DIC 20
-#define NJ_MAX_LEN 55          /* units of a reading or a word, without the terminator */
-#define NJ_TEXT_UNITS 56       /* a text buffer: NJ_MAX_LEN units and the terminator */
-#define NJ_BUFFER_BYTES 112    /* the buffer size the layer passes for texts */
+#define NJ_MAX_LEN 55       /* units of a reading or a word, without the terminator */
+#define NJ_TEXT_UNITS 56    /* a text buffer: NJ_MAX_LEN units and the terminator */
+#define NJ_BUFFER_BYTES 112 /* the buffer size the layer passes for texts */
 
 /* Dictionary entry types in a set. */
 #define NJ_DIC_TYPE_DATA 0
@@ -31,13 +31,13 @@ typedef uint16_t NJ_CHAR;
 #define NJ_DIC_KIND_LEARN_STORAGE 4
 
 typedef struct NJ_DIC_INFO {
-    uint8_t type;        /* NJ_DIC_TYPE_* */
+    uint8_t type; /* NJ_DIC_TYPE_* */
     uint8_t limit;
-    void* handle;        /* data, program dictionary function or NJ_STORAGE_DIC_INFO */
+    void* handle; /* data, program dictionary function or NJ_STORAGE_DIC_INFO */
     void* ext_area[3];
     void* add_info[2];
     int16_t freq[6];
-    void* search_cache;  /* NJ_SEARCH_CACHE_SIZE bytes or none */
+    void* search_cache; /* NJ_SEARCH_CACHE_SIZE bytes or none */
 } NJ_DIC_INFO;
 
 #define NJ_SEARCH_CACHE_SIZE 1316
@@ -53,10 +53,10 @@ typedef struct NJ_DIC_SET {
  * stem_len / stem_len_alt, kind (high four bits) and ending_len; the rest is the engine's. */
 typedef struct NJ_RESULT {
     uint16_t operation;
-    uint16_t stem_len;      /* low 7 bits: reading units of the stem */
-    uint16_t stem_len_alt;  /* used when the word kind is 5 or 6 */
-    uint16_t ending_len;    /* low 7 bits: reading units of the ending */
-    uint8_t kind;           /* high four bits: word kind */
+    uint16_t stem_len;     /* low 7 bits: reading units of the stem */
+    uint16_t stem_len_alt; /* used when the word kind is 5 or 6 */
+    uint16_t ending_len;   /* low 7 bits: reading units of the ending */
+    uint8_t kind;          /* high four bits: word kind */
     uint8_t pseudo_type;
     uint16_t reading_start; /* where the reading begins in the engine's reading */
     const void* dic;        /* dictionary data the word comes from, or none */
@@ -82,7 +82,7 @@ typedef struct NJ_OPTION {
     NJ_CAND_FILTER filter;
     void* filter_arg;
     void* ext_area;
-    void* conjugation;  /* conjugation data (see njx_fzk_conv) */
+    void* conjugation; /* conjugation data (see njx_fzk_conv) */
 } NJ_OPTION;
 
 typedef struct NJ_ANALYZE_OPT {
@@ -144,15 +144,15 @@ typedef struct NJ_SEARCH_COND {
 /* The engine work area. It may be copied whole (the layer keeps a second one for searches). */
 typedef struct NJ_CLASS {
     NJ_DIC_SET dic_set;
-    uint16_t flags;           /* 8: the next njx_delete_word is allowed */
+    uint16_t flags; /* 8: the next njx_delete_word is allowed */
     NJ_OPTION option;
     NJ_STATE state;
     NJ_CHAR reading[NJ_TEXT_UNITS];
     uint16_t reading_len;
     NJ_CURSOR cursor;
-    NJ_RESULT segment;        /* the segment njx_zenkouho enumerates */
-    uint16_t selections;      /* selections that njx_undo may take back */
-    uint8_t learned[16];      /* per selection, whether a word was appended to a learning dictionary */
+    NJ_RESULT segment;   /* the segment njx_zenkouho enumerates */
+    uint16_t selections; /* selections that njx_undo may take back */
+    uint8_t learned[16]; /* per selection, whether a word was appended to a learning dictionary */
     uint8_t initialised;
 } NJ_CLASS;
 
@@ -177,8 +177,7 @@ int njx_analyze(NJ_CLASS* iwnn, NJ_CHARSET* charset, const NJ_CHAR* reading, NJ_
 int njx_zenkouho(NJ_CLASS* iwnn, NJ_RESULT* segment, int count, NJ_RESULT* result);
 int njx_get_candidate(NJ_CLASS* iwnn, NJ_RESULT* result, NJ_CHAR* buffer, int size);
 int njx_get_stroke(NJ_CLASS* iwnn, NJ_RESULT* result, NJ_CHAR* buffer, int size);
-int njx_get_additional_info(NJ_CLASS* iwnn, NJ_RESULT* result, int kind, NJ_CHAR* buffer,
-                            int size);
+int njx_get_additional_info(NJ_CLASS* iwnn, NJ_RESULT* result, int kind, NJ_CHAR* buffer, int size);
 int njx_get_char_type(NJ_CLASS* iwnn, NJ_RESULT* result, uint8_t type[2]);
 int njx_select(NJ_CLASS* iwnn, NJ_RESULT* learn, NJ_RESULT* selected, int relation);
 int njx_undo(NJ_CLASS* iwnn, int count);
@@ -193,8 +192,8 @@ int njx_check_ext_area(NJ_CLASS* iwnn, int type, void* handle, const void* area,
 int njx_check_additional_info(NJ_CLASS* iwnn, int type, void* handle, const void* data,
                               uint32_t size);
 int njx_get_storage_dic_cache_size(NJ_CLASS* iwnn, FILE* file, int mode);
-int njx_set_storage_dic_info(NJ_CLASS* iwnn, NJ_STORAGE_DIC_INFO* record, FILE* file,
-                             void* cache, uint32_t cache_size, int mode);
+int njx_set_storage_dic_info(NJ_CLASS* iwnn, NJ_STORAGE_DIC_INFO* record, FILE* file, void* cache,
+                             uint32_t cache_size, int mode);
 int njex_hrl_get_ext_area_size(NJ_CLASS* iwnn, const void* rule, uint32_t* size, void* program);
 int njex_hrl_init_ext_area(NJ_CLASS* iwnn, const void* rule, void* area, uint32_t size);
 
@@ -222,8 +221,8 @@ int njx_import_user_prof_data(NJ_CLASS* iwnn, NJ_DIC_SET* ds, uint32_t* work, co
 int njx_export_user_prof_data(NJ_CLASS* iwnn, NJ_DIC_SET* ds, uint32_t* work, void* buffer,
                               uint32_t size, int option);
 int njx_get_word_info(NJ_CLASS* iwnn, NJ_RESULT* result, NJ_WORD_INFO* info);
-/* Conjugation data: "QZCJ", total size (u32 little-endian), count (u16), then rules: form, ending units,
- * replacement units (one byte each), then both as engine text. The rule of the form whose
+/* Conjugation data: "QZCJ", total size (u32 little-endian), count (u16), then rules: form, ending
+ * units, replacement units (one byte each), then both as engine text. The rule of the form whose
  * ending ends both word and reading replaces it there; the third text gets the replacement. */
 int njx_fzk_conv(NJ_CLASS* iwnn, int form, NJ_WORD_INFO* in, NJ_WORD_INFO* out);
 

@@ -51,7 +51,9 @@ bool exactWord(const NJ_CLASS* iwnn, uint16_t start, uint16_t length, NJ_RESULT*
 // Whether typed text begins the dictionary reading, with the character table's equivalences.
 bool prefixMatches(const NJ_CHARSET* charset, const NJ_CHAR* typed, size_t tlen,
                    const uint8_t* dicText, size_t dlen) {
-    auto dicUnit = [&](size_t i) { return static_cast<uint16_t>(dicText[2 * i] << 8 | dicText[2 * i + 1]); };
+    auto dicUnit = [&](size_t i) {
+        return static_cast<uint16_t>(dicText[2 * i] << 8 | dicText[2 * i + 1]);
+    };
     size_t d = 0;
     for (size_t t = 0; t < tlen; ++t) {
         if (d >= dlen) return false;
@@ -104,7 +106,8 @@ bool nextPrediction(NJ_CLASS* iwnn, const NJ_CHARSET* charset, NJ_RESULT* r) {
             Entry e;
             while (readEntry(data, c.entry, &e)) {
                 c.entry = e.next;
-                if (!prefixMatches(charset, iwnn->reading, iwnn->reading_len, e.texts[0], e.lengths[0]))
+                if (!prefixMatches(charset, iwnn->reading, iwnn->reading_len, e.texts[0],
+                                   e.lengths[0]))
                     continue;
                 wordResult(r, data, e, 0);
                 if (passesFilter(iwnn, r)) return true;
@@ -300,8 +303,8 @@ extern "C" int njx_get_stroke(NJ_CLASS* iwnn, NJ_RESULT* result, NJ_CHAR* buffer
     return copyText(iwnn, result, 1, buffer, size);
 }
 
-extern "C" int njx_get_additional_info(NJ_CLASS* iwnn, NJ_RESULT* result, int kind,
-                                       NJ_CHAR* buffer, int size) {
+extern "C" int njx_get_additional_info(NJ_CLASS* iwnn, NJ_RESULT* result, int kind, NJ_CHAR* buffer,
+                                       int size) {
     IWNN_FAULT("njx_get_additional_info");
     if (kind != 0 && buffer && size >= 2) {
         setUnit(buffer, 0, 0);
@@ -315,8 +318,11 @@ extern "C" int njx_get_char_type(NJ_CLASS* iwnn, NJ_RESULT* result, uint8_t type
     NJ_CHAR text[NJ_TEXT_UNITS];
     if (!type || copyText(iwnn, result, 0, text, sizeof text) < 0) return kFail;
     uint16_t u = unit(text, 0);
-    type[0] = u >= 0x3040 && u < 0x30A0 ? 2 : u >= 0x30A0 && u < 0x3100 ? 3
-            : u >= 0x4E00 && u < 0xA000 ? 4 : u < 0x80 ? 1 : 5;
+    type[0] = u >= 0x3040 && u < 0x30A0   ? 2
+              : u >= 0x30A0 && u < 0x3100 ? 3
+              : u >= 0x4E00 && u < 0xA000 ? 4
+              : u < 0x80                  ? 1
+                                          : 5;
     type[1] = 0;
     return 0;
 }

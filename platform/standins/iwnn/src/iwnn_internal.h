@@ -56,8 +56,8 @@ bool fault(const char* operation, int* value);
 
 }  // namespace iwnn
 
-#define IWNN_FAULT(op)                     \
-    do {                                   \
-        int iwnnFaultValue_ = 0;           \
+#define IWNN_FAULT(op)                                                 \
+    do {                                                               \
+        int iwnnFaultValue_ = 0;                                       \
         if (iwnn::fault(op, &iwnnFaultValue_)) return iwnnFaultValue_; \
     } while (0)

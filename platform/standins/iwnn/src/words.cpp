@@ -100,14 +100,30 @@ extern "C" int njex_hrl_init_ext_area(NJ_CLASS*, const void* rule, void* area, u
     return 0;
 }
 
-extern "C" int njex_giji_dic(void) { return 0; }
-extern "C" int njex_pred_giji_dic(void) { return 0; }
-extern "C" int njex_nmcgiji_dic(void) { return 0; }
-extern "C" int njex_nmfgiji_dic(void) { return 0; }
-extern "C" int njex_nmscgiji_dic(void) { return 0; }
-extern "C" int njex_hrl_giji_dic(void) { return 0; }
-extern "C" int njex_aip_giji_dic(void) { return 0; }
-extern "C" int njex_cmpdg_giji_dic(void) { return 0; }
+extern "C" int njex_giji_dic(void) {
+    return 0;
+}
+extern "C" int njex_pred_giji_dic(void) {
+    return 0;
+}
+extern "C" int njex_nmcgiji_dic(void) {
+    return 0;
+}
+extern "C" int njex_nmfgiji_dic(void) {
+    return 0;
+}
+extern "C" int njex_nmscgiji_dic(void) {
+    return 0;
+}
+extern "C" int njex_hrl_giji_dic(void) {
+    return 0;
+}
+extern "C" int njex_aip_giji_dic(void) {
+    return 0;
+}
+extern "C" int njex_cmpdg_giji_dic(void) {
+    return 0;
+}
 
 extern "C" int njx_search_word(NJ_CLASS* iwnn, NJ_SEARCH_COND* cond) {
     IWNN_FAULT("njx_search_word");
