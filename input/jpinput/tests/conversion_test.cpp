@@ -46,6 +46,18 @@ TEST_F(Conversion, ThreeSegmentsAreSelectedOneByOne) {
     EXPECT_EQ(wlf_get_devide_pos(state_), 0);
 }
 
+TEST_F(Conversion, NewConversionDropsTheConsumedReading) {
+    openWords(kWords);
+    ASSERT_EQ(input("わたしはねこ"), 0);
+    ASSERT_EQ(wlf_get_conversion(state_, 1, 0, 0, 55), 3);
+    ASSERT_EQ(wlf_select(state_, 0, 0), 2);
+    ASSERT_EQ(wlf_get_conversion(state_, 1, 0, 0, 55), 2);
+    EXPECT_EQ(candidate(0).second, "葉");
+    unsigned char rest[WLF_OUTPUT_SIZE];
+    ASSERT_EQ(wlf_get_input(state_, rest), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(rest), "はねこ");
+}
+
 TEST_F(Conversion, DivideLengthFixesTheFirstSegment) {
     openWords(kWords);
     ASSERT_EQ(input("わたしは"), 0);
@@ -225,6 +237,7 @@ TEST_F(CaseRule, CaseFilterKeysAreBounded) {
 TEST_F(Conversion, EngineStateRoundTrips) {
     state_ = wlf_get_info(WLF_UTF8);
     ASSERT_EQ(wlf_init(state_), 0);
+    ASSERT_EQ(wlf_init(state_), 0) << "a second call gives the first work area back";
     wlf_engine_state record{};
     record.value[3] = 7;
     record.extra = 9;
