@@ -102,6 +102,7 @@ Pick pickRecord(wlf_state* state, int offset, int index, bool forString, wlf_res
     if (state->mode > kPseudo) return Pick::kEmpty;
     if (offset != 0) return Pick::kBadSegment;
     if (state->mode == kConversion) {
+        if (state->current_segment >= state->segment_count) return Pick::kEmpty;
         if ((*error = gatherSegmentCandidates(state, index)) != 0) return Pick::kError;
     } else if (state->mode == kPrediction && index >= state->candidate_count) {
         int lang = state->active_language;

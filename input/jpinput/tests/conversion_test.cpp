@@ -44,6 +44,8 @@ TEST_F(Conversion, ThreeSegmentsAreSelectedOneByOne) {
     EXPECT_EQ(wlf_select(state_, 0, 1), 1);  // a further candidate of the segment
     EXPECT_EQ(wlf_select(state_, 0, 0), 0);
     EXPECT_EQ(wlf_get_devide_pos(state_), 0);
+    EXPECT_EQ(candidate(1), std::make_pair(0, std::string())) << "no segment is left";
+    EXPECT_EQ(wlf_select(state_, 0, 0), code(0x800B));
 }
 
 TEST_F(Conversion, NewConversionDropsTheConsumedReading) {
