@@ -11,6 +11,15 @@ namespace quorin::qwa::jscore {
 const char* const JSArgumentException::NAME = "com.pruvet.IllegalArgumentException";
 const char* const JSStateException::NAME = "com.pruvet.IllegalStateException";
 
+JSErrorHandler::JSErrorHandler(WidgetUserAgent* userAgent, WidgetExecutionContext& context)
+    : userAgent_(userAgent), context_(&context) {
+    if (userAgent == nullptr) throw std::invalid_argument("userAgent cannot be NULL");
+}
+
+void raiseJSError(void* handler, JSError error) {
+    if (handler != nullptr) static_cast<JSErrorHandler*>(handler)->handleError(error);
+}
+
 JSValueRef createJSException(const char* message, const JSContextRef& context,
                              JSValueRef* exception) {
     if (exception != nullptr)

@@ -49,6 +49,7 @@ struct FakeView : engine::WebView, engine::WebFrame, engine::BackForwardList {
         return const_cast<FakeView*>(this);
     }
     JSGlobalContextRef getGlobalContext() const override { return context; }
+    GtkWidget* getWidget() const override { return nullptr; }
     int getForwardLength() const override { return static_cast<int>(forward.size()); }
     int getBackLength() const override { return static_cast<int>(back.size()); }
     std::vector<engine::HistoryEntry*> getForwardListWithLimit(int) const override {

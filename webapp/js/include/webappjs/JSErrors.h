@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "webappjs/JSClass.h"
+
 namespace quorin::qwa {
 class WidgetUserAgent;
 class WidgetExecutionContext;
@@ -33,6 +35,20 @@ class JSStateException : public JSClassException {
     static const char* const NAME;
     using JSClassException::JSClassException;
     const char* getName() const override { return NAME; }
+};
+
+// The per-application error handler; it keeps the runtime's objects and reports nothing yet.
+class JSErrorHandler {
+  public:
+    JSErrorHandler(WidgetUserAgent* userAgent, WidgetExecutionContext& context);
+    virtual ~JSErrorHandler() = default;
+    virtual void handleError(JSError) {}
+    WidgetUserAgent* getUserAgent() const { return userAgent_; }
+    WidgetExecutionContext* getExecutionContext() const { return context_; }
+
+  private:
+    WidgetUserAgent* userAgent_;
+    WidgetExecutionContext* context_;
 };
 
 // Stores a script string holding the message in *exception; returns undefined.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <JavaScriptCore/JavaScript.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,8 @@ class WebView {
     virtual ~WebView() = default;
     virtual WebFrame* getMainFrame() const = 0;
     virtual BackForwardList* getBackForwardList() const = 0;
+    // The view's GTK widget.
+    virtual GtkWidget* getWidget() const = 0;
 };
 
 }  // namespace quorin::qwa::engine
