@@ -5,6 +5,7 @@
 
 #include <conutils.h>
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,7 @@ namespace quorin::qwa::connectivity {
 typedef int ConnectivityPromptLevel;
 
 // The outcome of a connection request.
-enum ConnectivityRequestFinalStatusCode {
+enum ConnectivityRequestFinalStatusCode : int32_t {
     CONNECTIVITY_CONNECTED = 0,
     CONNECTIVITY_FAILED = 1,
     CONNECTIVITY_NOT_REGISTERED = 2,
