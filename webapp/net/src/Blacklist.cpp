@@ -26,7 +26,8 @@ bool validRoamingCode(int code) {
 BlacklistedApplicationEntry::BlacklistedApplicationEntry(ConnectivityRequestBlacklistReason reason,
                                                          long secondsUntilExpiration,
                                                          int countryCode)
-    : networkDisabledReason(reason), countryCode(countryCode),
+    : networkDisabledReason(reason),
+      countryCode(countryCode),
       expiration(time(nullptr) + static_cast<time_t>(secondsUntilExpiration)) {
     if (secondsUntilExpiration < 0)
         throw std::invalid_argument("can't have negative secondsUntilExpiration");
@@ -39,7 +40,8 @@ BlacklistedApplicationEntry::BlacklistedApplicationEntry(ConnectivityRequestBlac
 }
 
 BlacklistedApplicationEntry::BlacklistedApplicationEntry(const BlacklistedApplicationEntry& other)
-    : networkDisabledReason(other.networkDisabledReason), countryCode(other.countryCode),
+    : networkDisabledReason(other.networkDisabledReason),
+      countryCode(other.countryCode),
       expiration(const_cast<BlacklistedApplicationEntry&>(other).getExpiration()) {}
 
 BlacklistedApplicationEntry& BlacklistedApplicationEntry::operator=(
@@ -67,8 +69,10 @@ BlacklistEntryManager::BlacklistEntryManager(const std::string& applicationId,
                                              std::shared_ptr<sipc::SipcHandler> handler,
                                              device::DevicePropertiesInterface& properties,
                                              std::shared_ptr<sipc::SipcEventUtils> utils)
-    : m_applicationId(applicationId), sipcHandler(std::move(handler)),
-      deviceProperties(properties), eventUtils(std::move(utils)) {
+    : m_applicationId(applicationId),
+      sipcHandler(std::move(handler)),
+      deviceProperties(properties),
+      eventUtils(std::move(utils)) {
     try {
         sipcHandler->subscribe(eventUtils->getTimeChangedSource(),
                                eventUtils->getTimeChangedEventName(), &timeChangedReceiver);
@@ -88,7 +92,8 @@ BlacklistEntryManager::~BlacklistEntryManager() {
 
 void BlacklistEntryManager::TimeChangedCallbackReciever::onEvent(
     const char* source, const char* event, const sipc::SystemEventDataList& data) {
-    manager_->adjustExpirationDate(manager_->eventUtils->parseTimeChangedEvent(source, event, data));
+    manager_->adjustExpirationDate(
+        manager_->eventUtils->parseTimeChangedEvent(source, event, data));
 }
 
 ConnectivityRequestBlacklistReason BlacklistEntryManager::getApplicationBlacklistReason() {
@@ -105,13 +110,14 @@ ConnectivityRequestBlacklistReason BlacklistEntryManager::getApplicationBlacklis
                       m_applicationId.c_str(), reason, static_cast<long>(expiration));
             return reason;
         }
-        QWA_LOG_I("qwa.info.blacklistEntryManager.getApplicationBlacklistReason."
-                  "entryRemovedCountryChanged",
-                  "applicationId=%s, reason=%d, expiration=%ld, m_blacklistEntryCountryCode=%d, "
-                  "newCountryCode=%d Blacklist entry removed because the customer changed "
-                  "country code.",
-                  m_applicationId.c_str(), reason, static_cast<long>(expiration),
-                  entry->getCountryCode(), currentCode);
+        QWA_LOG_I(
+            "qwa.info.blacklistEntryManager.getApplicationBlacklistReason."
+            "entryRemovedCountryChanged",
+            "applicationId=%s, reason=%d, expiration=%ld, m_blacklistEntryCountryCode=%d, "
+            "newCountryCode=%d Blacklist entry removed because the customer changed "
+            "country code.",
+            m_applicationId.c_str(), reason, static_cast<long>(expiration), entry->getCountryCode(),
+            currentCode);
     } else {
         QWA_LOG_I("qwa.info.blacklistEntryManager.getApplicationBlacklistReason.entryExpired",
                   "applicationId=%s, reason=%d, expiration=%ld Blacklist entry removed because "

@@ -31,7 +31,8 @@ const char* const kDeliverSig =
     "static gboolean "
     "quorin::qwa::connectivity::ConnectivityRequestor::glibSerilizationFunction(gpointer)";
 const char* const kDestroySig =
-    "static void quorin::qwa::connectivity::ConnectivityRequestor::glibDestructorFunction(gpointer)";
+    "static void "
+    "quorin::qwa::connectivity::ConnectivityRequestor::glibDestructorFunction(gpointer)";
 const char* const kCancelSig =
     "void quorin::qwa::connectivity::ConnectivityRequestor::cancelConnectivityRequest(quorin::qwa::"
     "connectivity::ConnectivityRequestUniqueHandle)";
@@ -96,7 +97,8 @@ void ConnectivityUtils::getNetworkAccessGrants(NetworkAccessGrantsList& grants,
     grants.push_back(NETWORK_ACCESS_SPONSORED);
 }
 
-bool ConnectivityUtils::getForceConnectivityGrant(const tamarelo::config::Config::Feature& feature) {
+bool ConnectivityUtils::getForceConnectivityGrant(
+    const tamarelo::config::Config::Feature& feature) {
     const auto* param = findParameter(feature, &isForceConnectivityParameter);
     if (param == nullptr) {
         QWA_LOG_D(kForceSig, "Did not find canForceConnect feature");
@@ -125,8 +127,10 @@ ConnectivityRequestor::ConnectivityRequestor(std::shared_ptr<sipc::SipcHandler> 
                                              BlacklistEntryManagerInterface& blacklist,
                                              device::DevicePropertiesInterface& properties,
                                              ConutilsWrapper& wrapper)
-    : sipcHandler(std::move(handler)), blacklistManager(blacklist),
-      deviceProperties(properties), conutils(wrapper) {
+    : sipcHandler(std::move(handler)),
+      blacklistManager(blacklist),
+      deviceProperties(properties),
+      conutils(wrapper) {
     {
         std::lock_guard<std::mutex> live(liveMutex());
         liveRequestors().insert(this);
@@ -241,16 +245,18 @@ ConnectivityRequestFinalStatusCode ConnectivityRequestor::mapBlacklistReasonToRe
         case BLACKLIST_REASON_5:
             return CONNECTIVITY_BLACKLIST_REASON_5;
         case BLACKLIST_NONE:
-            QWA_LOG_E("qwa_error_connectivityRequestor_mapBlacklistReasonToResponse_"
-                      "blacklistNoneProvided",
-                      "mapBlacklistReasonToResponse called with BLACKLIST_NONE, which cannot be "
-                      "mapped to a response.");
+            QWA_LOG_E(
+                "qwa_error_connectivityRequestor_mapBlacklistReasonToResponse_"
+                "blacklistNoneProvided",
+                "mapBlacklistReasonToResponse called with BLACKLIST_NONE, which cannot be "
+                "mapped to a response.");
             return CONNECTIVITY_UNRECOGNISED;
     }
-    QWA_LOG_E("qwa_error_connectivityRequestor_mapBlacklistReasonToResponse_"
-              "blacklistReasonUnexpectedEnum",
-              "blacklistReason=%dDid not recognize blacklist reason enum value.",
-              static_cast<int>(reason));
+    QWA_LOG_E(
+        "qwa_error_connectivityRequestor_mapBlacklistReasonToResponse_"
+        "blacklistReasonUnexpectedEnum",
+        "blacklistReason=%dDid not recognize blacklist reason enum value.",
+        static_cast<int>(reason));
     return CONNECTIVITY_UNRECOGNISED;
 }
 
@@ -284,7 +290,8 @@ bool ConnectivityRequestor::processRequestHelper(ConnectivityRequestSharedPtr re
             return false;
         }
     }
-    auto* response = new ConnectivityResponse{request->uniqueHandle, request->callback, status, this};
+    auto* response =
+        new ConnectivityResponse{request->uniqueHandle, request->callback, status, this};
     addFunctionToDefaultMainLoop(&glibSerilizationFunction, &glibDestructorFunction, response);
     return true;
 }
@@ -320,7 +327,8 @@ gboolean ConnectivityRequestor::glibSerilizationFunction(gpointer data) {
                       response->uniqueHandle);
         }
     }
-    if (deliver && response->callback) response->callback->onEnsureConnectionResult(response->status);
+    if (deliver && response->callback)
+        response->callback->onEnsureConnectionResult(response->status);
     return FALSE;
 }
 

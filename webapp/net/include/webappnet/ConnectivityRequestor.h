@@ -18,7 +18,10 @@
 
 namespace quorin::qwa::connectivity {
 
-enum NetworkAccessGrant : int32_t { NETWORK_ACCESS_SPONSORED = 0, NETWORK_ACCESS_USER_SUPPLIED = 1 };
+enum NetworkAccessGrant : int32_t {
+    NETWORK_ACCESS_SPONSORED = 0,
+    NETWORK_ACCESS_USER_SUPPLIED = 1
+};
 enum ConnectivityRequestInitialStatusCode : int32_t { CONNECTIVITY_REQUEST_QUEUED = 0 };
 typedef void* ConnectivityRequestUniqueHandle;
 
