@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "StateIo.h"
 #include "webappstate/StateDocument.h"
 #include "webapputil/GLibUtil.h"
 #include "webapputil/QwaLog.h"
@@ -30,18 +31,7 @@ int64_t parseId(const xmlChar* value) {
 }
 
 gssize readChunk(GInputStream& stream, char* buffer) {
-    GError* error = nullptr;
-    gssize got = g_input_stream_read(&stream, buffer, kReadChunk, nullptr, &error);
-    if (error != nullptr) {
-        std::unique_ptr<GError, util::GErrorDeleter> held(error);
-        util::throwIfGIOInterrupted(error);
-        util::throwIfGtkError(error);
-    }
-    if (got < 0)
-        throw std::runtime_error(
-            "Unknown error in GTK where -1 was returned from g_input_stream_read but error was "
-            "not set?!?");
-    return got;
+    return io::readChecked(stream, buffer, kReadChunk, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Storing one state document in the tree within the tree's quota.
 #include <cstring>
 
+#include "StateIo.h"
 #include "webappstate/StateStorage.h"
 #include "webapputil/QwaLog.h"
 
@@ -24,12 +25,9 @@ bool TirroExecutionContextStateWriter::writeAll(std::shared_ptr<ExecutionContext
     TirroExecutionContextStateFileIndex index(*rootFolder_, nullptr);
     unsigned int left = remaining(index);
     bool hadEntries = index.size() > 0;
-    const char* appId = state->getAppId();
-    const char* stateId = state->getStateId();
-    if (appId == nullptr)
-        throw std::runtime_error("ExecutionContextState::getAppId returned NULL!");
-    if (stateId == nullptr)
-        throw std::runtime_error("ExecutionContextState::getStateId returned NULL!");
+    const char* appId = nullptr;
+    const char* stateId = nullptr;
+    io::requireIds(*state, appId, stateId);
     char* path = g_file_get_path(targetFile_.get());
     QWA_LOG_D("TirroExecutionContextStateWriter::writeAll",
               "About to persist our current state to disk... appId=%s,stateId=%s, targetFile=%s,"
@@ -102,18 +100,7 @@ bool TirroExecutionContextStateWriter::tryWriteAll(std::shared_ptr<GInputStream>
 
 gssize TirroExecutionContextStateWriter::readIntoReadBuffer(GInputStream& in,
                                                             GCancellable* cancellable) {
-    GError* error = nullptr;
-    gssize got = g_input_stream_read(&in, readBuffer_, sizeof readBuffer_, cancellable, &error);
-    if (error != nullptr) {
-        std::unique_ptr<GError, util::GErrorDeleter> held(error);
-        util::throwIfGIOInterrupted(error);
-        util::throwIfGtkError(error);
-    }
-    if (got < 0)
-        throw std::runtime_error(
-            "Unknown error in GTK where -1 was returned from g_input_stream_read but error was "
-            "not set?!?");
-    return got;
+    return io::readChecked(in, readBuffer_, sizeof readBuffer_, cancellable);
 }
 
 gssize TirroExecutionContextStateWriter::writeFromReadBuffer(GOutputStream& out, int count,

@@ -1,4 +1,5 @@
 // The saving state provider: new states with fresh ids, saving into and loading from the tree.
+#include "StateIo.h"
 #include "webappstate/StateDocument.h"
 #include "webappstate/StateProvider.h"
 #include "webappstate/StateStorage.h"
@@ -36,12 +37,9 @@ bool TirroExecutionContextStateProvider::persistState(
     std::shared_ptr<ExecutionContextState> state) const {
     if (!state) throw std::invalid_argument("contextState argument was NULL");
     std::shared_ptr<GFile> root = getRootFolder(stateFileRootFolder, nullptr, true);
-    const char* appId = state->getAppId();
-    const char* stateId = state->getStateId();
-    if (appId == nullptr)
-        throw std::runtime_error("ExecutionContextState::getAppId returned NULL!");
-    if (stateId == nullptr)
-        throw std::runtime_error("ExecutionContextState::getStateId returned NULL!");
+    const char* appId = nullptr;
+    const char* stateId = nullptr;
+    io::requireIds(*state, appId, stateId);
     std::shared_ptr<GFile> file = getStateFile(appId, stateId, *root);
     TirroExecutionContextStateWriter writer(file, root, maxStateDataBytes);
     bool written = false;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FakeSipcHandler.h"
+#include "IpcTestSupport.h"
 #include "webappnet/ConnectivityRequestor.h"
 
 namespace {
@@ -15,6 +16,8 @@ using namespace quorin::qwa::connectivity;
 using quorin::qwa::device::DevicePropertiesInterface;
 using quorin::qwa::device::DeviceRegistrationStatus;
 using webappdevice_test::FakeSipcHandler;
+using webappipc_test::pumpBriefly;
+using webappipc_test::pumpUntil;
 
 struct FixedDevice : DevicePropertiesInterface {
     std::atomic<int> status{2};
@@ -52,22 +55,6 @@ struct Results : EnsureConnectionCallbackInterface {
         seen.push_back(status);
     }
 };
-
-bool pumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-void pumpBriefly() {
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-}
 
 struct Rig {
     std::shared_ptr<FakeSipcHandler> bus = std::make_shared<FakeSipcHandler>();
