@@ -13,6 +13,7 @@
 #include "fake_peers.h"
 #include "webappipc/SipcHandlerFactory.h"
 #include "webappnet/ConnectivityRequestor.h"
+#include "webappnet/ProxyResolver.h"
 
 namespace {
 
@@ -73,6 +74,30 @@ TEST(ConnectionPeer, RequestAnsweredOnTheMainLoop) {
         }
         EXPECT_EQ(std::vector<int>{CONNECTIVITY_CONNECTED}, results->seen);
         EXPECT_GE(peers.ensurePosts(), 1);
+
+        // The active interface's proxy settings decide every request's proxy.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GObject* made = soup_proxy_uri_resolver_tirro_new(nullptr);
+        auto* resolver = SOUP_PROXY_URI_RESOLVER(made);
+        SoupURI* secure = soup_uri_new("https://example.com/");
+        SoupURI* proxy = nullptr;
+        peers.setInterfaceProperties({{"http.host", "proxy.example"}, {"http.port", "8080"}}, {});
+        EXPECT_TRUE(wrapper.shouldUseProxy());
+        ASSERT_EQ(static_cast<guint>(SOUP_STATUS_OK),
+                  soup_proxy_uri_resolver_get_proxy_uri_sync(resolver, secure, nullptr, &proxy));
+        ASSERT_NE(nullptr, proxy);
+        EXPECT_STREQ("http", proxy->scheme);
+        EXPECT_STREQ("proxy.example", proxy->host);
+        EXPECT_EQ(8080u, proxy->port);
+        soup_uri_free(proxy);
+        proxy = nullptr;
+        peers.setInterfaceProperties({{"http.host", "proxy.example"}}, {});
+        EXPECT_EQ(static_cast<guint>(SOUP_STATUS_CANT_RESOLVE_PROXY),
+                  soup_proxy_uri_resolver_get_proxy_uri_sync(resolver, secure, nullptr, &proxy));
+        EXPECT_EQ(nullptr, proxy);
+        soup_uri_free(secure);
+        g_object_unref(made);
+        G_GNUC_END_IGNORE_DEPRECATIONS
     }
     dropSharedRecord();
     std::filesystem::remove_all(root);
