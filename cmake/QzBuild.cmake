@@ -507,7 +507,7 @@ function(_qz_install_headers target)
       continue()
     endif()
     install(DIRECTORY ${d}/ DESTINATION include/${target} COMPONENT devel
-      FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp"
+      FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inc"
       PATTERN "tests" EXCLUDE PATTERN "fuzz" EXCLUDE PATTERN "bench" EXCLUDE
       PATTERN "CMakeFiles" EXCLUDE)
   endforeach()
