@@ -1,0 +1,78 @@
+// Message catalogue lookups and ICU formatting in the process locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "sr_test_host.h"
+#include "srmessages.h"
+
+#include <unicode/ustring.h>
+
+namespace {
+
+// Compiles a catalogue of the domain "common" for a language into the device root.
+void writeCatalogue(const std::string& lang, const std::string& po) {
+    std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
+    srtest::writeDeviceFile(dir + "common.po", po);
+    std::string cmd = "msgfmt -o '" + srtest::deviceFile(dir + "common.mo") + "' '" +
+                      srtest::deviceFile(dir + "common.po") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+class MessageCatalogue : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        writeCatalogue("en", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                             "msgid \"widget.list.position.info\"\n"
+                             "msgstr \"{0}, item {1,number,integer}\"\n"
+                             "msgid \"widget.exit.value\"\nmsgstr \"Close\"\n");
+        writeCatalogue("de", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                             "msgid \"widget.list.position.info\"\n"
+                             "msgstr \"{0}, Eintrag {1,number,integer}\"\n");
+    }
+    void SetUp() override {
+        if (!setlocale(LC_ALL, "en_US.UTF-8")) GTEST_SKIP() << "no en_US.UTF-8 locale";
+    }
+    void TearDown() override { setlocale(LC_ALL, "C"); }
+    static std::string formatted(const char* text, int number) {
+        UChar* arg = CharToUChar(text);
+        char* out = formatMessage("common", "widget.list.position.info", arg, number);
+        std::string s = out ? out : "(null)";
+        free(arg);
+        free(out);
+        return s;
+    }
+};
+
+TEST_F(MessageCatalogue, LooksUpAndFormatsInTheCurrentLocale) {
+    EXPECT_STREQ(getMessage("common", "widget.exit.value"), "Close");
+    EXPECT_EQ(formatted("Wi-Fi", 1234), "Wi-Fi, item 1,234");
+    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    EXPECT_EQ(formatted("Wi-Fi", 1234), "Wi-Fi, Eintrag 1.234");
+}
+
+TEST_F(MessageCatalogue, MissingIdsAndEmptyTextsGiveNull) {
+    EXPECT_EQ(getMessage("common", "no.such.id"), nullptr);
+    EXPECT_EQ(formatMessage("common", "no.such.id"), nullptr);
+    EXPECT_EQ(getMessage("nodomain", "widget.exit.value"), nullptr);
+    EXPECT_EQ(CharToUChar(""), nullptr);
+    const UChar empty[] = {0};
+    EXPECT_EQ(UCharToChar(empty), nullptr);
+}
+
+TEST(MessageConversions, RoundTripAndLenientInput) {
+    UChar* u = CharToUChar("Grüße €");
+    char* back = UCharToChar(u);
+    EXPECT_STREQ(back, "Grüße €");
+    free(u);
+    free(back);
+    UChar* bad = CharToUChar("a\xff" "b");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad[0], u'a');
+    EXPECT_GE(u_strlen(bad), 2);
+    free(bad);
+}
+
+}  // namespace
