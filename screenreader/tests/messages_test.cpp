@@ -12,26 +12,9 @@
 
 namespace {
 
-// Compiles a catalogue of the domain "common" for a language into the device root.
-void writeCatalogue(const std::string& lang, const std::string& po) {
-    std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
-    srtest::writeDeviceFile(dir + "common.po", po);
-    std::string cmd = "msgfmt -o '" + srtest::deviceFile(dir + "common.mo") + "' '" +
-                      srtest::deviceFile(dir + "common.po") + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
 class MessageCatalogue : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        writeCatalogue("en", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-                             "msgid \"widget.list.position.info\"\n"
-                             "msgstr \"{0}, item {1,number,integer}\"\n"
-                             "msgid \"widget.exit.value\"\nmsgstr \"Close\"\n");
-        writeCatalogue("de", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-                             "msgid \"widget.list.position.info\"\n"
-                             "msgstr \"{0}, Eintrag {1,number,integer}\"\n");
-    }
+    static void SetUpTestSuite() { srtest::useCatalogues(); }
     void SetUp() override {
         if (!setlocale(LC_ALL, "en_US.UTF-8")) GTEST_SKIP() << "no en_US.UTF-8 locale";
     }

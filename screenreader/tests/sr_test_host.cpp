@@ -7,15 +7,23 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <thread>
 
 #include <cjson/cJSON.h>
 
+#include "srfocus.h"
 #include "srhost.h"
 
 namespace srtest {
+
+void resetControllerOnce() {
+    static bool done = (resetController(), true);
+    (void)done;
+}
 
 struct PeerAccess {
     static SipcStatus setString(SipcHandleStruct*, const char*, const char* value, void* data) {
@@ -136,20 +144,32 @@ std::vector<std::vector<std::string>> EventRecorder::waitFor(size_t n) {
     return seen_;
 }
 
-FakeController& controller() {
-    static FakeController c;
-    return c;
+void resetController() {
+    static bool started = (initScreenWidgetController(), true);
+    (void)started;
+    clearAllScreenWidgets();
+    deleteZELMWindows(getVisibleWindowList());
+    getScreenReaderInfo()->status = 2;
+    getScreenReaderInfo()->focusIndex = 0;
 }
 
-void resetController() {
-    FakeController& c = controller();
-    for (auto* w : c.accessible) freeAccessibleWidget(w);
-    for (auto* w : c.containers) freeAccessibleWidget(w);
-    c.accessible.clear();
-    c.containers.clear();
-    deleteZELMWindows(&c.windows);
-    c.status = 2;
+void addAccessible(AccessibleWidget* widget) {
+    resetControllerOnce();
+    addWidgetToScreen(widget);
 }
+
+void addContainer(AccessibleWidget* widget) {
+    resetControllerOnce();
+    ScreenReaderInfo* info = getScreenReaderInfo();
+    info->containerWidgets[info->containerCount++] = widget;
+}
+
+ZELMWindowList& windows() {
+    resetControllerOnce();
+    return *getVisibleWindowList();
+}
+
+void setStatus(int status) { getScreenReaderInfo()->status = status; }
 
 AccessibleWidget* makeWidget(const char* name, const char* a11yJson, int x, int y, int w, int h,
                              uint32_t windowId) {
@@ -216,6 +236,66 @@ void writeDeviceFile(const std::string& devicePath, const std::string& content) 
     std::ofstream(path, std::ios::binary) << content;
 }
 
+void freeList(AccessibleWidgetList* list) {
+    if (!list) return;
+    for (int i = 0; i < list->count; ++i)
+        if (list->widgets[i]) freeAccessibleWidget(list->widgets[i]);
+    free(list->widgets);
+    free(list);
+}
+
+void freeEvent(ScreenReaderEvent* event) {
+    if (!event) return;
+    if (event->kind == SR_EVENT_QUERY_RESPONSE) {
+        freeList(event->query.accessible);
+        freeList(event->query.containers);
+        freeList(event->query.ignoreDamage);
+        free(event->query.requestEvent);
+    }
+    free(event);
+}
+
+namespace {
+
+void compileCatalogue(const std::string& lang, const std::string& entries) {
+    std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
+    writeDeviceFile(dir + "common.po",
+                    "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n" + entries);
+    std::string cmd = "msgfmt -o '" + deviceFile(dir + "common.mo") + "' '" +
+                      deviceFile(dir + "common.po") + "'";
+    if (std::system(cmd.c_str()) != 0) fprintf(stderr, "msgfmt failed: %s\n", cmd.c_str());
+}
+
+std::string entry(const char* id, const char* text) {
+    return std::string("msgid \"") + id + "\"\nmsgstr \"" + text + "\"\n";
+}
+
+}  // namespace
+
+bool useCatalogues() {
+    static const bool compiled = [] {
+        compileCatalogue("en", entry("widget.list.position.info", "{0}, item {1,number,integer}") +
+                                   entry("widget.exit.value", "Close") +
+                                   entry("widget.label.button.role", "{0}, button") +
+                                   entry("widget.label.link.role", "{0}, link") +
+                                   entry("widget.label.checkbox.role", "{0}, check box") +
+                                   entry("widget.checkbox.status", "checked {0}") +
+                                   entry("widget.label.radiobutton.role", "{0}, radio button") +
+                                   entry("widget.radiobutton.selected", "selected {0}") +
+                                   entry("widget.radiobutton.tap", "double tap to select") +
+                                   entry("widget.button.tap", "double tap to activate") +
+                                   entry("widget.item.disabled", "disabled") +
+                                   entry("widget.label.textbox.role", "edit box") +
+                                   entry("widget.textbox.isEditing", "editing") +
+                                   entry("widget.label.password.field.role", "password") +
+                                   entry("widget.label.image.role", "image"));
+        compileCatalogue("de", entry("widget.list.position.info", "{0}, Eintrag {1,number,integer}"));
+        return true;
+    }();
+    (void)compiled;
+    return setlocale(LC_ALL, "en_US.UTF-8") != nullptr;
+}
+
 void runMainLoopFor(int milliseconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -258,36 +338,11 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
     return static_cast<int>(SipcGetIntProperty(srtest::hostHandle(), service, property, value));
 }
 
-// The focus controller's lists.
-ScreenReaderInfo* getScreenReaderInfo(void) {
-    static ScreenReaderInfo info;
-    srtest::FakeController& c = srtest::controller();
-    info.accessibleWidgets = c.accessible.data();
-    info.accessibleCount = static_cast<int>(c.accessible.size());
-    info.containerWidgets = c.containers.data();
-    info.containerCount = static_cast<int>(c.containers.size());
-    info.status = c.status;
-    return &info;
-}
-
-int getScreenReaderStatus(void) { return srtest::controller().status; }
-
-ZELMWindowList* getVisibleWindowList(void) { return &srtest::controller().windows; }
-
-AccessibleWidget* getWidgetByNameInLists(const char* name, AccessibleWidget** list1, int count1,
-                                         AccessibleWidget** list2, int count2) {
-    if (!name) return nullptr;
-    for (int i = 0; i < count2; ++i)
-        if (list2[i] && strcmp(list2[i]->name, name) == 0) return list2[i];
-    for (int i = 0; i < count1; ++i)
-        if (list1[i] && strcmp(list1[i]->name, name) == 0) return list1[i];
-    return nullptr;
-}
-
-AccessibleWidget* getWidgetByName(const char* name) {
-    srtest::FakeController& c = srtest::controller();
-    return getWidgetByNameInLists(name, c.accessible.data(), static_cast<int>(c.accessible.size()),
-                                  c.containers.data(), static_cast<int>(c.containers.size()));
+// The host's main loop: events are handled as they arrive and then freed.
+void mainEventloop(void* data) {
+    auto* event = static_cast<ScreenReaderEvent*>(data);
+    handleScreenUpdate(event);
+    srtest::freeEvent(event);
 }
 
 }  // extern "C"

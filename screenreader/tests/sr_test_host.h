@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "srevents.h"
 #include "srwidgets.h"
 #include "zelm.h"
 
@@ -77,16 +78,12 @@ class EventRecorder {
     std::vector<std::vector<std::string>> seen_;
 };
 
-// The focus controller's lists as the libraries see them.
-struct FakeController {
-    std::vector<AccessibleWidget*> accessible;
-    std::vector<AccessibleWidget*> containers;
-    ZELMWindowList windows{};
-    int status = 2;
-};
-FakeController& controller();
-// Frees every widget and window of the controller.
+// The focus controller's lists, seeded by the tests.
 void resetController();
+void addAccessible(AccessibleWidget* widget);
+void addContainer(AccessibleWidget* widget);
+ZELMWindowList& windows();
+void setStatus(int status);
 AccessibleWidget* makeWidget(const char* name, const char* a11yJson, int x = 0, int y = 0,
                              int w = 10, int h = 10, uint32_t windowId = 1);
 ZELMWindow* makeWindow(const char* title, const char* layer, uint32_t id, int x, int y, int w,
@@ -95,6 +92,13 @@ ZELMWindow* makeWindow(const char* title, const char* layer, uint32_t id, int x,
 // A private device root (QZ_TEST_ROOT) with a 600 x 800 screen; the path of a device file in it.
 std::string deviceFile(const std::string& devicePath);
 void writeDeviceFile(const std::string& devicePath, const std::string& content);
+
+// Compiles the test message catalogues ("common" in English and German) into the device root
+// once, and selects the English locale; false when the locale is missing.
+bool useCatalogues();
+
+// Frees a main-loop event with what it still holds.
+void freeEvent(ScreenReaderEvent* event);
 
 // Runs the default GLib main context for a while.
 void runMainLoopFor(int milliseconds);

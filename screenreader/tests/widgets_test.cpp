@@ -15,11 +15,11 @@ class SrWidgetModel : public ::testing::Test {
   protected:
     void TearDown() override { srtest::resetController(); }
     static AccessibleWidget* add(AccessibleWidget* w) {
-        srtest::controller().accessible.push_back(w);
+        srtest::addAccessible(w);
         return w;
     }
     static AccessibleWidget* addContainer(AccessibleWidget* w) {
-        srtest::controller().containers.push_back(w);
+        srtest::addContainer(w);
         return w;
     }
 };
@@ -70,7 +70,7 @@ TEST_F(SrWidgetModel, ScrollParentWhileListsAreBuilt) {
 TEST_F(SrWidgetModel, FocusedTextBoxOnlyWhileActive) {
     add(makeWidget("name", R"({"aria-role":"textbox","aria-editing":true})"));
     EXPECT_STREQ(getTextBoxWidgetWithFocus()->name, "name");
-    srtest::controller().status = 1;
+    srtest::setStatus(1);
     EXPECT_EQ(getTextBoxWidgetWithFocus(), nullptr);
 }
 

@@ -47,7 +47,7 @@ class SrScreen : public ::testing::Test {
   protected:
     void TearDown() override { srtest::resetController(); }
     static void show(std::initializer_list<ZELMWindow*> windows) {
-        ZELMWindowList& list = srtest::controller().windows;
+        ZELMWindowList& list = srtest::windows();
         deleteZELMWindows(&list);
         list.windows = static_cast<ZELMWindow**>(calloc(windows.size(), sizeof(ZELMWindow*)));
         for (ZELMWindow* w : windows) list.windows[list.count++] = w;
@@ -84,8 +84,8 @@ TEST_F(SrScreen, KeyboardAndChromeHints) {
     EXPECT_EQ(isKeyboardWindow(9), 1);
     EXPECT_EQ(isKeyboardWindow(1), 0);
     EXPECT_EQ(isPersistentChromeNone(), 1);
-    EXPECT_EQ(getWindowById(&srtest::controller().windows, 9)->y, 500);
-    EXPECT_EQ(isPointWithInWindow(600, 800, &srtest::controller().windows), 1);
+    EXPECT_EQ(getWindowById(&srtest::windows(), 9)->y, 500);
+    EXPECT_EQ(isPointWithInWindow(600, 800, &srtest::windows()), 1);
 }
 
 TEST_F(SrScreen, ScreenSizeOrientationAndClipping) {
@@ -112,9 +112,8 @@ TEST_F(SrScreen, ScreenSizeOrientationAndClipping) {
 }
 
 TEST_F(SrScreen, PageContentJoinsEbookWords) {
-    auto& c = srtest::controller();
-    c.accessible.push_back(srtest::makeWidget("img", R"({"aria-role":"ebook-image"})"));
-    c.accessible.push_back(srtest::makeWidget("w1", R"({"aria-role":"ebook-word","aria-label":"Call"})"));
+    srtest::addAccessible(srtest::makeWidget("img", R"({"aria-role":"ebook-image"})"));
+    srtest::addAccessible(srtest::makeWidget("w1", R"({"aria-role":"ebook-word","aria-label":"Call"})"));
     EXPECT_EQ(getPageContent(3, 2), nullptr);
     EXPECT_EQ(getPageContent(0, 0), nullptr);
     EXPECT_EQ(getPageContent(0, 2), nullptr);

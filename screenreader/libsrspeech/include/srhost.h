@@ -24,6 +24,8 @@ int sipc_sendEvent(const char* eventName, SipcEventParam* params, int count);
 int sipc_setStringProperty(const char* service, const char* property, const char* value);
 int sipc_setIntegerProperty(const char* service, const char* property, int value);
 int sipc_getIntegerProperty(const char* service, const char* property, int* value);
+/* Takes a screen-reader event and delivers it on the main loop to handleScreenUpdate. */
+void mainEventloop(void* event);
 
 #ifdef __cplusplus
 }
