@@ -338,6 +338,8 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
     return static_cast<int>(SipcGetIntProperty(srtest::hostHandle(), service, property, value));
 }
 
+GMainLoop* main_loop = nullptr;
+
 // The host's main loop: events are handled as they arrive and then freed.
 void mainEventloop(void* data) {
     auto* event = static_cast<ScreenReaderEvent*>(data);
