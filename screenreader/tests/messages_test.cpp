@@ -19,9 +19,15 @@ class MessageCatalogue : public ::testing::Test {
         if (!setlocale(LC_ALL, "en_US.UTF-8")) GTEST_SKIP() << "no en_US.UTF-8 locale";
     }
     void TearDown() override { setlocale(LC_ALL, "C"); }
-    static std::string formatted(const char* text, int number) {
-        UChar* arg = CharToUChar(text);
-        char* out = formatMessage("common", "widget.list.position.info", arg, number);
+    static std::string position(int index, int count) {
+        char* out = formatMessage("common", "widget.list.position.info", index, count);
+        std::string s = out ? out : "(null)";
+        free(out);
+        return s;
+    }
+    static std::string button(const char* label) {
+        UChar* arg = CharToUChar(label);
+        char* out = formatMessage("common", "widget.label.button.role", arg);
         std::string s = out ? out : "(null)";
         free(arg);
         free(out);
@@ -31,9 +37,11 @@ class MessageCatalogue : public ::testing::Test {
 
 TEST_F(MessageCatalogue, LooksUpAndFormatsInTheCurrentLocale) {
     EXPECT_STREQ(getMessage("common", "widget.exit.value"), "Close");
-    EXPECT_EQ(formatted("Wi-Fi", 1234), "Wi-Fi, item 1,234");
+    EXPECT_EQ(position(1234, 2000), "1,234 of 2,000");
+    EXPECT_EQ(button("Grüße"), "Grüße, button");
     ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    EXPECT_EQ(formatted("Wi-Fi", 1234), "Wi-Fi, Eintrag 1.234");
+    EXPECT_EQ(position(1234, 2000), "1.234 von 2.000");
+    EXPECT_EQ(button("Grüße"), "Grüße, Taste");
 }
 
 TEST_F(MessageCatalogue, MissingIdsAndEmptyTextsGiveNull) {

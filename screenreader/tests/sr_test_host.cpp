@@ -274,7 +274,7 @@ std::string entry(const char* id, const char* text) {
 
 bool useCatalogues() {
     static const bool compiled = [] {
-        compileCatalogue("en", entry("widget.list.position.info", "{0}, item {1,number,integer}") +
+        compileCatalogue("en", entry("widget.list.position.info", "{0,number,integer} of {1,number,integer}") +
                                    entry("widget.exit.value", "Close") +
                                    entry("widget.label.button.role", "{0}, button") +
                                    entry("widget.label.link.role", "{0}, link") +
@@ -289,7 +289,8 @@ bool useCatalogues() {
                                    entry("widget.textbox.isEditing", "editing") +
                                    entry("widget.label.password.field.role", "password") +
                                    entry("widget.label.image.role", "image"));
-        compileCatalogue("de", entry("widget.list.position.info", "{0}, Eintrag {1,number,integer}"));
+        compileCatalogue("de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
+                               entry("widget.label.button.role", "{0}, Taste"));
         return true;
     }();
     (void)compiled;
