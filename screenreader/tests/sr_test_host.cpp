@@ -341,6 +341,24 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
 
 GMainLoop* main_loop = nullptr;
 
+// The host's configuration options.
+static std::map<std::string, int>& configOptions() {
+    static std::map<std::string, int> options;
+    return options;
+}
+
+int getIntConfigOption(const char* name, int* value) {
+    auto it = configOptions().find(name);
+    if (it == configOptions().end()) return 1;
+    *value = it->second;
+    return 0;
+}
+
+int setIntConfigOption(const char* name, int value) {
+    configOptions()[name] = value;
+    return 0;
+}
+
 // The host's main loop: events are handled as they arrive and then freed.
 void mainEventloop(void* data) {
     auto* event = static_cast<ScreenReaderEvent*>(data);

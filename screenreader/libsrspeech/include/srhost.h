@@ -24,6 +24,9 @@ int sipc_sendEvent(const char* eventName, SipcEventParam* params, int count);
 int sipc_setStringProperty(const char* service, const char* property, const char* value);
 int sipc_setIntegerProperty(const char* service, const char* property, int value);
 int sipc_getIntegerProperty(const char* service, const char* property, int* value);
+/* The host's integer configuration options; 0 on success. */
+int getIntConfigOption(const char* name, int* value);
+int setIntConfigOption(const char* name, int value);
 /* Takes a screen-reader event and delivers it on the main loop to handleScreenUpdate. */
 void mainEventloop(void* event);
 
