@@ -62,14 +62,10 @@ TEST_F(SrGranularity, WordsAndCharactersOfTheFocusedWidget) {
 TEST_F(SrGranularity, WordSeparatorsRunTogether) {
     srtest::resetController();
     srtest::addAccessible(srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"a,,b"})"));
-    setIntConfigOption("granularityLevel", 1);
-    initGranularityLevels();
-    while (true) {  // the level persists across tests: bring it to word
-        int level = -1;
-        getIntConfigOption("granularityLevel", &level);
-        if (level == 1) break;
-        increaseGranularity();
-    }
+    increaseGranularity();  // the level persists across tests: bring it to word
+    int level = -1;
+    getIntConfigOption("granularityLevel", &level);
+    if (level != 1) increaseGranularity();
     EXPECT_EQ(spoken([] { gotoNextGranularityItem(); gotoNextGranularityItem(); }, 2),
               (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(isNextGranularityItemExist(), 0);
