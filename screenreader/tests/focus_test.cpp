@@ -12,6 +12,7 @@
 #include "srhost.h"
 #include "srreadout.h"
 #include "srspeech.h"
+#include "srviewheader.h"
 
 namespace {
 
@@ -224,6 +225,37 @@ TEST_F(SrScreenChange, DamageInsideAnIgnoredWidgetSendsNoQuery) {
     srtest::runMainLoopFor(20);
     EXPECT_EQ(app.queries, queries);
     EXPECT_EQ(isScreenWidgetsAvailable(), 1);
+}
+
+TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
+    srtest::Peer wm("com.vexo33.winmgr");
+    serveWindows(wm, R"([{"name":"L:D_N:wifi_CD:1_M:true","layer":"D","id":"persistant.app",)"
+                     R"("windowId":21,"x":0,"y":0,"width":600,"height":800}])");
+    std::string title = R"({"name":"t","value":"Wi-Fi Networks","is_visible":true,)"
+                        R"("size":{"width":600,"height":40},"position":{"left":0,"top":0},)"
+                        R"("accessibility_data":{"accessible":true,"aria-role":"alertdialog"}})";
+    Owner dialog("com.vexo33.ZELMBridge", "[" + title + "," + widgetJson("Join", 0, 100, "") + "]");
+    srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
+    ScreenReaderEvent resume{};
+    resume.kind = SR_EVENT_RESUMED;
+    post(resume);
+    processEventForViewHeader(&resume, 4);
+    srtest::runMainLoopFor(50);
+    ScreenReaderEvent answered{};
+    answered.kind = SR_EVENT_QUERY_RESPONSE;
+    processEventForViewHeader(&answered, 4);
+    auto spoken = speech.waitFor(1);
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_NE(spoken[0].at(1).find("Wi-Fi Networks dialog"), std::string::npos);
+    EXPECT_NE(getViewHeaderSpeechCallbackId(), 0);
+
+    ScreenReaderEvent damage{};
+    damage.kind = SR_EVENT_DAMAGE;
+    damage.damage = {21, 0, 100, 10, 10};
+    processEventForViewHeader(&damage, 4);
+    processEventForViewHeader(&answered, 4);  // same dialog: nothing more
+    srtest::runMainLoopFor(50);
+    EXPECT_EQ(speech.waitFor(2).size(), 1u);
 }
 
 }  // namespace

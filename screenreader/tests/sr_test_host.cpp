@@ -288,7 +288,8 @@ bool useCatalogues() {
                                    entry("widget.label.textbox.role", "edit box") +
                                    entry("widget.textbox.isEditing", "editing") +
                                    entry("widget.label.password.field.role", "password") +
-                                   entry("widget.label.image.role", "image"));
+                                   entry("widget.label.image.role", "image") +
+                                   entry("widget.dialog.title", "{0} dialog"));
         compileCatalogue("de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
                                entry("widget.label.button.role", "{0}, Taste"));
         return true;
@@ -340,6 +341,8 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
 }
 
 GMainLoop* main_loop = nullptr;
+
+int getAndResetVocaroReadingStatus(void) { return 1; }
 
 // The host's configuration options.
 static std::map<std::string, int>& configOptions() {

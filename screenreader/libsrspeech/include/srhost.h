@@ -27,6 +27,8 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
 /* The host's integer configuration options; 0 on success. */
 int getIntConfigOption(const char* name, int* value);
 int setIntConfigOption(const char* name, int value);
+/* The host's reading status, reset by the call. */
+int getAndResetVocaroReadingStatus(void);
 /* Takes a screen-reader event and delivers it on the main loop to handleScreenUpdate. */
 void mainEventloop(void* event);
 
