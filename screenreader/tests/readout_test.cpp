@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "sr_test_host.h"
 #include "srreadout.h"
@@ -98,6 +99,72 @@ TEST_F(SrReadout, ActionsSupportedByTheActionMap) {
     EXPECT_EQ(isActionSupportedOnWidget(w, 3), 0);
     EXPECT_EQ(isActionSupportedOnWidget(w, 4), 0);
     freeAccessibleWidget(w);
+}
+
+std::vector<std::string> spokenTexts(srtest::EventRecorder& speech, size_t n) {
+    std::vector<std::string> out;
+    for (auto& e : speech.waitFor(n)) {
+        cJSON* json = cJSON_Parse(e.at(1).c_str());
+        out.push_back(cJSON_GetObjectItem(json, "playbackText")->valuestring);
+        cJSON_Delete(json);
+    }
+    return out;
+}
+
+TEST_F(SrReadout, TextBoxDamageSpeaksTypedAndDeletedCharacters) {
+    struct Case {
+        const char* before;
+        const char* after;
+        std::vector<std::string> spoken;
+    } cases[] = {
+        {"ab", "abc", {"c typed"}},
+        {"abc", "ab", {"c deleted"}},
+        {"abc", "xyz", {"abc deleted", "xyz typed"}},
+    };
+    for (const Case& c : cases) {
+        srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
+        AccessibleWidget* old = makeWidget("t", R"({"aria-role":"textbox"})");
+        AccessibleWidget* now = makeWidget("t", R"({"aria-role":"textbox"})");
+        old->value = strdup(c.before);
+        now->value = strdup(c.after);
+        widgetDamageHandler(now, old);
+        EXPECT_EQ(spokenTexts(speech, c.spoken.size()), c.spoken) << c.before << "->" << c.after;
+        freeAccessibleWidget(old);
+        freeAccessibleWidget(now);
+    }
+}
+
+TEST_F(SrReadout, OnlyTheChangedPhraseOfATabIsSpoken) {
+    srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
+    AccessibleWidget* old = makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync"})");
+    AccessibleWidget* now = makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync","aria-selected":true})");
+    widgetDamageHandler(now, old);
+    auto spoken = spokenTexts(speech, 1);
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0], "checked true");
+    freeAccessibleWidget(old);
+    freeAccessibleWidget(now);
+}
+
+TEST_F(SrReadout, GesturesOnWidgets) {
+    srtest::Peer wm("com.vexo33.winmgr");
+    wm.recordString("fakeTap");
+    srtest::Peer appmgr("com.vexo33.appmgrd");
+    appmgr.recordString("start");
+    AccessibleWidget* fallback = createFallbackWidget();
+    performGesture(2, fallback);
+    EXPECT_EQ(appmgr.sets("start").size(), 1u);
+    EXPECT_TRUE(wm.sets("fakeTap").empty());
+    AccessibleWidget* button = makeWidget("ok", R"({"aria-role":"button","actionMap":{"hold":"h"}})", 10, 20, 30, 40);
+    validateAndUpdate_a11yParams(button);
+    performGesture(4, button);
+    EXPECT_TRUE(wm.sets("fakeTap").empty());
+    performGesture(2, button);
+    EXPECT_EQ(wm.sets("fakeTap"), (std::vector<std::string>{"1:25:40:1", "1:25:40:0"}));
+    AccessibleWidget* image = makeWidget("i", R"({"aria-role":"image"})");
+    validateAndUpdate_a11yParams(image);
+    EXPECT_EQ(cJSON_GetObjectItem(image->a11yData, "actionMap"), nullptr);
+    for (auto* w : {fallback, button, image}) freeAccessibleWidget(w);
 }
 
 }  // namespace

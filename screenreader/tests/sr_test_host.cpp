@@ -289,7 +289,9 @@ bool useCatalogues() {
                                    entry("widget.textbox.isEditing", "editing") +
                                    entry("widget.label.password.field.role", "password") +
                                    entry("widget.label.image.role", "image") +
-                                   entry("widget.dialog.title", "{0} dialog"));
+                                   entry("widget.dialog.title", "{0} dialog") +
+                                   entry("keyboard.character.typed", "{0} typed") +
+                                   entry("keyboard.character.deleted", "{0} deleted"));
         compileCatalogue("de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
                                entry("widget.label.button.role", "{0}, Taste"));
         return true;

@@ -49,6 +49,9 @@ int isActionSupportedOnWidget(const AccessibleWidget* widget, int actionNumber);
 void HanldeWidgetXORSelection(const AccessibleWidget* widget);
 void widgetPropertyHandler(AccessibleWidget* widget);
 void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidget);
+int allowActionIfASRUnsupported(const AccessibleWidget* widget);
+void performGesture(int actionNumber, AccessibleWidget* widget);
+const char* getNodeAfterPreprocessing(const TextList* list, const AccessibleWidget* widget);
 
 #ifdef __cplusplus
 }

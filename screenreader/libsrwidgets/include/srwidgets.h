@@ -101,6 +101,7 @@ ScreenReaderInfo* getScreenReaderInfo(void);
 int getScreenReaderStatus(void);
 ZELMWindowList* getVisibleWindowList(void);
 AccessibleWidget* getWidgetByName(const char* name);
+void resetCurrentFocusedWidget(void);
 AccessibleWidget* getWidgetByNameInLists(const char* name, AccessibleWidget** list1, int count1,
                                          AccessibleWidget** list2, int count2);
 
