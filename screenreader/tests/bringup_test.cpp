@@ -18,7 +18,9 @@ class SrBringUp : public ::testing::Test {
     void SetUp() override {
         for (const char* name : {"initVocaro.sh", "stopVocaro.sh"}) {
             std::string path = std::string(kScriptDir) + name;
-            srtest::writeDeviceFile(path, "#!/bin/sh\necho \"$(basename \"$0\") $#:$1\" >> \"$(dirname \"$0\")/ran.log\"\n");
+            srtest::writeDeviceFile(
+                path,
+                "#!/bin/sh\necho \"$(basename \"$0\") $#:$1\" >> \"$(dirname \"$0\")/ran.log\"\n");
             chmod(srtest::deviceFile(path).c_str(), 0755);
         }
         srtest::writeDeviceFile(std::string(kScriptDir) + "ran.log", "");
@@ -34,19 +36,24 @@ class SrBringUp : public ::testing::Test {
     static bool reportAndRun(int cmd, int ms) {
         static int pending;
         pending = cmd;
-        g_idle_add([](gpointer) -> gboolean {
-            handleVocaroCmd(pending, nullptr);
-            return G_SOURCE_REMOVE;
-        }, nullptr);
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                handleVocaroCmd(pending, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
         return runUntilQuit(ms);
     }
     static bool runUntilQuit(int ms) {
         bool timedOut = false;
-        guint timer = g_timeout_add(ms, [](gpointer p) -> gboolean {
-            *static_cast<bool*>(p) = true;
-            g_main_loop_quit(main_loop);
-            return G_SOURCE_REMOVE;
-        }, &timedOut);
+        guint timer = g_timeout_add(
+            ms,
+            [](gpointer p) -> gboolean {
+                *static_cast<bool*>(p) = true;
+                g_main_loop_quit(main_loop);
+                return G_SOURCE_REMOVE;
+            },
+            &timedOut);
         g_main_loop_run(main_loop);
         if (!timedOut) g_source_remove(timer);
         return !timedOut;

@@ -39,10 +39,14 @@ std::string silentWave(int milliseconds) {
 }
 
 const char* const kCueFiles[] = {
-    "qrn_acc_item_select.wav",       "qrn_acc_swipe_no_next_item.wav",
-    "qrn_acc_empty_screen_area.wav", "qrn_acc_item_activate.wav",
-    "qrn_acc_alert_warning_dialogue.wav", "qrn_acc_screen_reader_on.wav",
-    "qrn_acc_loading_complete.wav",  "qrn_acc_loading_loop.wav",
+    "qrn_acc_item_select.wav",
+    "qrn_acc_swipe_no_next_item.wav",
+    "qrn_acc_empty_screen_area.wav",
+    "qrn_acc_item_activate.wav",
+    "qrn_acc_alert_warning_dialogue.wav",
+    "qrn_acc_screen_reader_on.wav",
+    "qrn_acc_loading_complete.wav",
+    "qrn_acc_loading_loop.wav",
 };
 
 class SoundCues : public ::testing::Test {
@@ -56,9 +60,7 @@ class SoundCues : public ::testing::Test {
         waitIdle();
         srtest::writeDeviceFile("/var/local/audiolink/played.log", "");
     }
-    static void waitIdle() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    }
+    static void waitIdle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
     // "<file> done|cut" per cue handed to the stream.
     static std::vector<std::string> played() {
         std::ifstream in(srtest::deviceFile("/var/local/audiolink/played.log"));

@@ -1,8 +1,8 @@
 // The screen widget controller: flow order, merging, and a screen change from resume to damage.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -55,7 +55,8 @@ TEST(SrControllerLists, MergeKeepsPositionOrderAndTheExitWidgetLast) {
     srtest::resetController();
     srtest::addAccessible(makeWidget("top", nullptr, 0, 10));
     srtest::addAccessible(makeWidget("Exit-widget", nullptr, 0, 0));
-    AccessibleWidget* fresh[] = {makeWidget("mid", nullptr, 0, 10), makeWidget("low", nullptr, 5, 500),
+    AccessibleWidget* fresh[] = {makeWidget("mid", nullptr, 0, 10),
+                                 makeWidget("low", nullptr, 5, 500),
                                  makeWidget("first", nullptr, 0, 1)};
     AccessibleWidgetList list{fresh, 3};
     sortWidgets(&list);
@@ -79,17 +80,18 @@ TEST(SrControllerLists, MoreThanTheLimitIsTruncated) {
 class Owner {
   public:
     Owner(const char* service, std::string widgets) : peer_(service), widgets_(std::move(widgets)) {
-        peer_.answerHash("uiQueryHash", [this](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
-            ++queries;
-            const char* rs = nullptr;
-            SipcHasharrayGetString(in, 0, "requestString", &rs);
-            int idx = 0;
-            SipcHasharrayAddHash(out, &idx);
-            SipcHasharrayPutString(out, 0, "requestString", rs);
-            std::string value = R"({"all_widget_properties":)" + widgets_ + "}";
-            SipcHasharrayPutString(out, 0, "value", value.c_str());
-            return sipcErrNone;
-        });
+        peer_.answerHash("uiQueryHash",
+                         [this](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
+                             ++queries;
+                             const char* rs = nullptr;
+                             SipcHasharrayGetString(in, 0, "requestString", &rs);
+                             int idx = 0;
+                             SipcHasharrayAddHash(out, &idx);
+                             SipcHasharrayPutString(out, 0, "requestString", rs);
+                             std::string value = R"({"all_widget_properties":)" + widgets_ + "}";
+                             SipcHasharrayPutString(out, 0, "value", value.c_str());
+                             return sipcErrNone;
+                         });
     }
     void setWidgets(std::string widgets) { widgets_ = std::move(widgets); }
     int queries = 0;
@@ -99,16 +101,20 @@ class Owner {
     std::string widgets_;
 };
 
-std::string widgetJson(const char* name, int x, int y, const char* a11yExtra, const char* value = "") {
+std::string widgetJson(const char* name, int x, int y, const char* a11yExtra,
+                       const char* value = "") {
     return std::string(R"({"name":")") + name + R"(","value":")" + value +
            R"(","is_enabled":true,"is_visible":true,"size":{"width":100,"height":40},)"
-           R"("position":{"left":)" + std::to_string(x) + R"(,"top":)" + std::to_string(y) +
+           R"("position":{"left":)" +
+           std::to_string(x) + R"(,"top":)" + std::to_string(y) +
            R"(},"accessibility_data":{"accessible":true,"aria-role":"button")" + a11yExtra + "}}";
 }
 
 class SrScreenChange : public ::testing::Test {
   protected:
-    static int onReply(ZelmReply* reply) { return static_cast<int>(handleWidgetQueryResponse(reply)); }
+    static int onReply(ZelmReply* reply) {
+        return static_cast<int>(handleWidgetQueryResponse(reply));
+    }
     void SetUp() override {
         if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
         srtest::resetController();
@@ -151,10 +157,10 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
                      R"("x":0,"y":0,"width":600,"height":700},)"
                      R"({"name":"L:A_N:bar_ZELM:com.vexo33.bar","layer":"D","id":"system",)"
                      R"("windowId":12,"x":0,"y":700,"width":600,"height":100}])");
-    Owner app("com.vexo33.ZELMBridge",
-              "[" + widgetJson("A", 0, 0, "") + "," + widgetJson("B", 0, 100, "") + "," +
-                  widgetJson("C", 0, 200, "") + "," +
-                  widgetJson("D", 0, 300, R"(,"aria-flowto":"B")") + "]");
+    Owner app("com.vexo33.ZELMBridge", "[" + widgetJson("A", 0, 0, "") + "," +
+                                           widgetJson("B", 0, 100, "") + "," +
+                                           widgetJson("C", 0, 200, "") + "," +
+                                           widgetJson("D", 0, 300, R"(,"aria-flowto":"B")") + "]");
     Owner bar("com.vexo33.bar", "[" + widgetJson("Menu", 0, 710, "") + "]");
     srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
 
@@ -175,8 +181,8 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
     // The focused widget B changes its text: one query, focus kept on B, and the change is read.
     AccessibleWidget* before = nullptr;
     markWidget(&before, getCurrentWidget());
-    app.setWidgets("[" + widgetJson("A", 0, 0, "") + "," + widgetJson("B", 0, 100, "", "Two") + "," +
-                   widgetJson("C", 0, 200, "") + "," +
+    app.setWidgets("[" + widgetJson("A", 0, 0, "") + "," + widgetJson("B", 0, 100, "", "Two") +
+                   "," + widgetJson("C", 0, 200, "") + "," +
                    widgetJson("D", 0, 300, R"(,"aria-flowto":"B")") + "]");
     ScreenReaderEvent damage{};
     damage.kind = SR_EVENT_DAMAGE;
@@ -208,8 +214,9 @@ TEST_F(SrScreenChange, DamageInsideAnIgnoredWidgetSendsNoQuery) {
     srtest::Peer wm("com.vexo33.winmgr");
     serveWindows(wm, R"([{"name":"L:A_N:app","layer":"A","id":"persistant.app","windowId":11,)"
                      R"("x":0,"y":0,"width":600,"height":800}])");
-    std::string clock = R"({"name":"clock","is_visible":true,"size":{"width":50,"height":20},)"
-                        R"("position":{"left":500,"top":0},"accessibility_data":{"ignore-damage":true}})";
+    std::string clock =
+        R"({"name":"clock","is_visible":true,"size":{"width":50,"height":20},)"
+        R"("position":{"left":500,"top":0},"accessibility_data":{"ignore-damage":true}})";
     Owner app("com.vexo33.ZELMBridge", "[" + widgetJson("A", 0, 100, "") + "," + clock + "]");
     ScreenReaderEvent resume{};
     resume.kind = SR_EVENT_RESUMED;

@@ -83,9 +83,9 @@ TEST(SrEvents, CloneCopiesThePayloadOfItsKind) {
     ScreenReaderEvent* copy = cloneEvent(&damage);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->damage.windowId, 0xfffffffeu);
-    EXPECT_EQ((std::vector<int>{copy->damage.x, copy->damage.y, copy->damage.width,
-                                copy->damage.height}),
-              (std::vector<int>{1, -2, 3, 4}));
+    EXPECT_EQ(
+        (std::vector<int>{copy->damage.x, copy->damage.y, copy->damage.width, copy->damage.height}),
+        (std::vector<int>{1, -2, 3, 4}));
     free(copy);
     ScreenReaderEvent resume{};
     resume.kind = SR_EVENT_RESUMED;

@@ -19,7 +19,8 @@ class SrGranularity : public ::testing::Test {
         srtest::resetController();
         registerSsmlTagsParser();
         registerWidgetParsers();
-        srtest::addAccessible(srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"Open book"})"));
+        srtest::addAccessible(
+            srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"Open book"})"));
         invalidateGranularityContext();
     }
     void TearDown() override {
@@ -51,7 +52,8 @@ TEST_F(SrGranularity, WordsAndCharactersOfTheFocusedWidget) {
     EXPECT_EQ(spoken([] { gotoNextGranularityItem(); }, 1), std::vector<std::string>{"book"});
     EXPECT_EQ(isNextGranularityItemExist(), 0);
     EXPECT_EQ(moveNextElement(), 0);  // the tail marker
-    EXPECT_EQ(spoken([] { decreaseGranularity(); }, 0).size(), 0u);  // no level message in catalogue
+    EXPECT_EQ(spoken([] { decreaseGranularity(); }, 0).size(),
+              0u);  // no level message in catalogue
     int level = -1;
     getIntConfigOption("granularityLevel", &level);
     EXPECT_EQ(level, 0);
@@ -66,7 +68,12 @@ TEST_F(SrGranularity, WordSeparatorsRunTogether) {
     int level = -1;
     getIntConfigOption("granularityLevel", &level);
     if (level != 1) increaseGranularity();
-    EXPECT_EQ(spoken([] { gotoNextGranularityItem(); gotoNextGranularityItem(); }, 2),
+    EXPECT_EQ(spoken(
+                  [] {
+                      gotoNextGranularityItem();
+                      gotoNextGranularityItem();
+                  },
+                  2),
               (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(isNextGranularityItemExist(), 0);
     resetItemIteratorToTail();

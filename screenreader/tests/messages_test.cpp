@@ -59,7 +59,9 @@ TEST(MessageConversions, RoundTripAndLenientInput) {
     EXPECT_STREQ(back, "Grüße €");
     free(u);
     free(back);
-    UChar* bad = CharToUChar("a\xff" "b");
+    UChar* bad = CharToUChar(
+        "a\xff"
+        "b");
     ASSERT_NE(bad, nullptr);
     EXPECT_EQ(bad[0], u'a');
     EXPECT_GE(u_strlen(bad), 2);

@@ -30,7 +30,8 @@ class SrReadout : public ::testing::Test {
     static std::string readout(AccessibleWidget* w) {
         TextList* list = getReadoutText(w);
         std::string out;
-        for (int i = 0; list && i < list->count; ++i) out += (i ? "|" : "") + std::string(list->texts[i]);
+        for (int i = 0; list && i < list->count; ++i)
+            out += (i ? "|" : "") + std::string(list->texts[i]);
         if (list) {
             freeTextList(list);
             free(list);
@@ -74,7 +75,8 @@ TEST_F(SrReadout, EachRoleInItsOwnWords) {
 
 TEST_F(SrReadout, PanelIsReadOnceAndListPositionEveryTime) {
     srtest::addContainer(makeWidget("panel", R"({"aria-role":"panel","aria-label":"Options"})"));
-    AccessibleWidget* ok = makeWidget("ok", R"({"aria-role":"button","aria-label":"OK","parent":"panel"})");
+    AccessibleWidget* ok =
+        makeWidget("ok", R"({"aria-role":"button","aria-label":"OK","parent":"panel"})");
     AccessibleWidget* cancel =
         makeWidget("cancel", R"({"aria-role":"button","aria-label":"Cancel","parent":"panel"})");
     srtest::addAccessible(ok);
@@ -83,10 +85,10 @@ TEST_F(SrReadout, PanelIsReadOnceAndListPositionEveryTime) {
     EXPECT_EQ(readout(cancel), "Cancel, button");
 
     srtest::addContainer(makeWidget("list", R"({"aria-role":"listContainer","aria-setsize":3})"));
-    AccessibleWidget* first =
-        makeWidget("a", R"({"aria-role":"label","aria-label":"Alpha","parent":"list","aria-posinset":1})");
-    AccessibleWidget* second =
-        makeWidget("b", R"({"aria-role":"label","aria-label":"Beta","parent":"list","aria-posinset":2})");
+    AccessibleWidget* first = makeWidget(
+        "a", R"({"aria-role":"label","aria-label":"Alpha","parent":"list","aria-posinset":1})");
+    AccessibleWidget* second = makeWidget(
+        "b", R"({"aria-role":"label","aria-label":"Beta","parent":"list","aria-posinset":2})");
     srtest::addAccessible(first);
     srtest::addAccessible(second);
     EXPECT_EQ(readout(first), "Alpha|1 of 3");
@@ -94,7 +96,8 @@ TEST_F(SrReadout, PanelIsReadOnceAndListPositionEveryTime) {
 }
 
 TEST_F(SrReadout, ActionsSupportedByTheActionMap) {
-    AccessibleWidget* w = makeWidget("w", R"({"aria-role":"button","actionMap":{"tap":"t","hold":{"actionId":""}}})");
+    AccessibleWidget* w =
+        makeWidget("w", R"({"aria-role":"button","actionMap":{"tap":"t","hold":{"actionId":""}}})");
     EXPECT_EQ(isActionSupportedOnWidget(w, 2), 1);
     EXPECT_EQ(isActionSupportedOnWidget(w, 3), 0);
     EXPECT_EQ(isActionSupportedOnWidget(w, 4), 0);
@@ -137,7 +140,8 @@ TEST_F(SrReadout, TextBoxDamageSpeaksTypedAndDeletedCharacters) {
 TEST_F(SrReadout, OnlyTheChangedPhraseOfATabIsSpoken) {
     srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
     AccessibleWidget* old = makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync"})");
-    AccessibleWidget* now = makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync","aria-selected":true})");
+    AccessibleWidget* now =
+        makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync","aria-selected":true})");
     widgetDamageHandler(now, old);
     auto spoken = spokenTexts(speech, 1);
     ASSERT_EQ(spoken.size(), 1u);
@@ -155,7 +159,8 @@ TEST_F(SrReadout, GesturesOnWidgets) {
     performGesture(2, fallback);
     EXPECT_EQ(appmgr.sets("start").size(), 1u);
     EXPECT_TRUE(wm.sets("fakeTap").empty());
-    AccessibleWidget* button = makeWidget("ok", R"({"aria-role":"button","actionMap":{"hold":"h"}})", 10, 20, 30, 40);
+    AccessibleWidget* button =
+        makeWidget("ok", R"({"aria-role":"button","actionMap":{"hold":"h"}})", 10, 20, 30, 40);
     validateAndUpdate_a11yParams(button);
     performGesture(4, button);
     EXPECT_TRUE(wm.sets("fakeTap").empty());

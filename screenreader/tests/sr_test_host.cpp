@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -124,9 +124,12 @@ void EventRecorder::onEvent(SipcHandleStruct*, const char* name, SipcEventHandle
     for (;;) {
         const char* text = nullptr;
         int number = 0;
-        if (SipcGetStringParam(event, &text) == sipcErrNone) seen.push_back(text ? text : "");
-        else if (SipcGetIntParam(event, &number) == sipcErrNone) seen.push_back(std::to_string(number));
-        else break;
+        if (SipcGetStringParam(event, &text) == sipcErrNone)
+            seen.push_back(text ? text : "");
+        else if (SipcGetIntParam(event, &number) == sipcErrNone)
+            seen.push_back(std::to_string(number));
+        else
+            break;
     }
     std::lock_guard lock(self->mutex_);
     self->seen_.push_back(seen);
@@ -169,7 +172,9 @@ ZELMWindowList& windows() {
     return *getVisibleWindowList();
 }
 
-void setStatus(int status) { getScreenReaderInfo()->status = status; }
+void setStatus(int status) {
+    getScreenReaderInfo()->status = status;
+}
 
 AccessibleWidget* makeWidget(const char* name, const char* a11yJson, int x, int y, int w, int h,
                              uint32_t windowId) {
@@ -228,7 +233,9 @@ const bool kScreenWritten = [] {
 
 }  // namespace
 
-std::string deviceFile(const std::string& devicePath) { return rootDir() + devicePath; }
+std::string deviceFile(const std::string& devicePath) {
+    return rootDir() + devicePath;
+}
 
 void writeDeviceFile(const std::string& devicePath, const std::string& content) {
     std::string path = deviceFile(devicePath);
@@ -259,10 +266,11 @@ namespace {
 
 void compileCatalogue(const std::string& lang, const std::string& entries) {
     std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
-    writeDeviceFile(dir + "common.po",
-                    "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n" + entries);
-    std::string cmd = "msgfmt -o '" + deviceFile(dir + "common.mo") + "' '" +
-                      deviceFile(dir + "common.po") + "'";
+    writeDeviceFile(
+        dir + "common.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n" + entries);
+    std::string cmd =
+        "msgfmt -o '" + deviceFile(dir + "common.mo") + "' '" + deviceFile(dir + "common.po") + "'";
     if (std::system(cmd.c_str()) != 0) fprintf(stderr, "msgfmt failed: %s\n", cmd.c_str());
 }
 
@@ -274,26 +282,28 @@ std::string entry(const char* id, const char* text) {
 
 bool useCatalogues() {
     static const bool compiled = [] {
-        compileCatalogue("en", entry("widget.list.position.info", "{0,number,integer} of {1,number,integer}") +
-                                   entry("widget.exit.value", "Close") +
-                                   entry("widget.label.button.role", "{0}, button") +
-                                   entry("widget.label.link.role", "{0}, link") +
-                                   entry("widget.label.checkbox.role", "{0}, check box") +
-                                   entry("widget.checkbox.status", "checked {0}") +
-                                   entry("widget.label.radiobutton.role", "{0}, radio button") +
-                                   entry("widget.radiobutton.selected", "selected {0}") +
-                                   entry("widget.radiobutton.tap", "double tap to select") +
-                                   entry("widget.button.tap", "double tap to activate") +
-                                   entry("widget.item.disabled", "disabled") +
-                                   entry("widget.label.textbox.role", "edit box") +
-                                   entry("widget.textbox.isEditing", "editing") +
-                                   entry("widget.label.password.field.role", "password") +
-                                   entry("widget.label.image.role", "image") +
-                                   entry("widget.dialog.title", "{0} dialog") +
-                                   entry("keyboard.character.typed", "{0} typed") +
-                                   entry("keyboard.character.deleted", "{0} deleted"));
-        compileCatalogue("de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
-                               entry("widget.label.button.role", "{0}, Taste"));
+        compileCatalogue(
+            "en", entry("widget.list.position.info", "{0,number,integer} of {1,number,integer}") +
+                      entry("widget.exit.value", "Close") +
+                      entry("widget.label.button.role", "{0}, button") +
+                      entry("widget.label.link.role", "{0}, link") +
+                      entry("widget.label.checkbox.role", "{0}, check box") +
+                      entry("widget.checkbox.status", "checked {0}") +
+                      entry("widget.label.radiobutton.role", "{0}, radio button") +
+                      entry("widget.radiobutton.selected", "selected {0}") +
+                      entry("widget.radiobutton.tap", "double tap to select") +
+                      entry("widget.button.tap", "double tap to activate") +
+                      entry("widget.item.disabled", "disabled") +
+                      entry("widget.label.textbox.role", "edit box") +
+                      entry("widget.textbox.isEditing", "editing") +
+                      entry("widget.label.password.field.role", "password") +
+                      entry("widget.label.image.role", "image") +
+                      entry("widget.dialog.title", "{0} dialog") +
+                      entry("keyboard.character.typed", "{0} typed") +
+                      entry("keyboard.character.deleted", "{0} deleted"));
+        compileCatalogue(
+            "de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
+                      entry("widget.label.button.role", "{0}, Taste"));
         return true;
     }();
     (void)compiled;
@@ -314,7 +324,9 @@ void runMainLoopFor(int milliseconds) {
 // Host functions, exported by the program and taken by the libraries at load time.
 extern "C" {
 
-SipcHandleStruct* getSipcHandle(void) { return srtest::hostHandle(); }
+SipcHandleStruct* getSipcHandle(void) {
+    return srtest::hostHandle();
+}
 
 int sipc_sendEvent(const char* eventName, SipcEventParam* params, int count) {
     SipcEventHandleStruct* event = SipcNewEvent(srtest::hostHandle(), eventName);
@@ -344,7 +356,9 @@ int sipc_getIntegerProperty(const char* service, const char* property, int* valu
 
 GMainLoop* main_loop = nullptr;
 
-int getAndResetVocaroReadingStatus(void) { return 1; }
+int getAndResetVocaroReadingStatus(void) {
+    return 1;
+}
 
 // The host's configuration options.
 static std::map<std::string, int>& configOptions() {

@@ -16,8 +16,9 @@ TEST(SrRectangles, OverlapIncludesTouchingEdges) {
         {{5, 5, 1, 1}, {0, 0, 4, 4}, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hasOverlappingRect(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]),
-                  c.overlap);
+        EXPECT_EQ(
+            hasOverlappingRect(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]),
+            c.overlap);
     EXPECT_EQ(isPointinsideRectangle(10, 10, 0, 0, 10, 10), 1);
     EXPECT_EQ(isPointinsideRectangle(11, 10, 0, 0, 10, 10), 0);
 }
@@ -29,8 +30,9 @@ TEST(SrAlerts, AlertTextsOnTheChrome) {
     EXPECT_EQ(dismissFluvanAlert("x\"y"), 0u);
     auto sets = chrome.sets("fluvanAlert");
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0], "{\"clientParams\":{\"alertId\":\"asrNotSupportedAlert\", "
-                       "\"show\":true,\"replySrc\" : \"com.vexo33.asr\"}}");
+    EXPECT_EQ(sets[0],
+              "{\"clientParams\":{\"alertId\":\"asrNotSupportedAlert\", "
+              "\"show\":true,\"replySrc\" : \"com.vexo33.asr\"}}");
     EXPECT_EQ(sets[1], "{\"clientParams\":{\"alertId\":\"x\\\"y\", \"hide\":true}}");
 }
 
@@ -54,8 +56,10 @@ TEST(SrPowerState, ChargeCoverAndCriticalBattery) {
         int critical;
     } cases[] = {
         {R"({"battInfo":[{"type":"SECONDARY","cap":5,"docked":true}]})", 2, 1},
-        {R"({"battInfo":[{"type":"PRIMARY","cap":3,"charging":true},{"type":"SECONDARY","cap":50,"docked":true}]})", 1, 0},
-        {R"({"battInfo":[{"type":"PRIMARY","cap":80},{"type":"SECONDARY","cap":4,"docked":false}]})", 3, 1},
+        {R"({"battInfo":[{"type":"PRIMARY","cap":3,"charging":true},{"type":"SECONDARY","cap":50,"docked":true}]})",
+         1, 0},
+        {R"({"battInfo":[{"type":"PRIMARY","cap":80},{"type":"SECONDARY","cap":4,"docked":false}]})",
+         3, 1},
         {R"({"battInfo":[{"type":"SECONDARY","cap":40}]})", 0, 0},
         {R"({"battInfo":[{"type":"PRIMARY","cap":5}]})", 0, 1},
         {R"({"battery":[]})", 0, 0},

@@ -36,8 +36,7 @@ TEST_F(SrWidgetModel, LabelsFallBackFromAriaLabelToValueToName) {
 }
 
 TEST_F(SrWidgetModel, DescribedByAddsOnlyExistingWidgets) {
-    AccessibleWidget* w =
-        add(makeWidget("w", R"({"aria-describedby":["missing","hint"]})"));
+    AccessibleWidget* w = add(makeWidget("w", R"({"aria-describedby":["missing","hint"]})"));
     add(makeWidget("hint", R"({"aria-label":"Tap twice"})"));
     TextList texts{};
     parseDescribedBy(w, &texts);
@@ -54,7 +53,8 @@ TEST_F(SrWidgetModel, AncestorWalksStopAtLoops) {
     EXPECT_EQ(getParentWidget(item), panel);
     EXPECT_EQ(getScrollParent(item), nullptr);
     EXPECT_EQ(getPaginatedWidget(item), nullptr);
-    addContainer(makeWidget("meta", R"({"aria-role":"view-metadata","Is_Next_Page_Available":true})"));
+    addContainer(
+        makeWidget("meta", R"({"aria-role":"view-metadata","Is_Next_Page_Available":true})"));
     EXPECT_STREQ(getPaginatedWidget(item)->name, "meta");
     EXPECT_STREQ(getViewMetadataWidget()->name, "meta");
 }
@@ -81,8 +81,8 @@ TEST_F(SrWidgetModel, ExitWidgetSitsOutsideTheTapAwayDialog) {
         srtest::makeWindow("L:D_N:menu_CD:1_M:dismissible", "D", 5, 100, 300, 400, 200);
     AccessibleWidget* exitWidget = createExitWidget(&windows);
     ASSERT_NE(exitWidget, nullptr);
-    EXPECT_EQ((std::vector<int>{exitWidget->x, exitWidget->y, exitWidget->width,
-                                exitWidget->height, exitWidget->centerX, exitWidget->centerY}),
+    EXPECT_EQ((std::vector<int>{exitWidget->x, exitWidget->y, exitWidget->width, exitWidget->height,
+                                exitWidget->centerX, exitWidget->centerY}),
               (std::vector<int>{300, 295, 2, 2, 301, 296}));
     EXPECT_EQ(exitWidget->windowId, 0xffffffffu);
     EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetObjectItem(exitWidget->a11yData, "actionMap"), "tap")
@@ -94,9 +94,9 @@ TEST_F(SrWidgetModel, ExitWidgetSitsOutsideTheTapAwayDialog) {
     windows.windows[0]->width = 600;
     windows.windows[0]->height = 800;
     exitWidget = createExitWidget(&windows);
-    EXPECT_EQ((std::vector<int>{exitWidget->x, exitWidget->y, exitWidget->centerX,
-                                exitWidget->centerY}),
-              (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(
+        (std::vector<int>{exitWidget->x, exitWidget->y, exitWidget->centerX, exitWidget->centerY}),
+        (std::vector<int>{0, 0, 1, 1}));
     freeAccessibleWidget(exitWidget);
     deleteZELMWindows(&windows);
     EXPECT_EQ(createExitWidget(nullptr), nullptr);

@@ -20,14 +20,10 @@ struct WindowCase {
 
 TEST(SrWindowKinds, TapAwayAndModalByLayerAndHints) {
     const WindowCase cases[] = {
-        {"L:D_N:d_M:false_RKB:true", "D", 0, 0},
-        {"L:D_N:d_M:false", "D", 1, 0},
-        {"L:D_N:d_M:dismissible", "D", 1, 0},
-        {"L:C_N:c_M:dismissible", "C", 1, 0},
-        {"L:A_N:a_M:dismissible", "A", 0, 0},
-        {"L:D_N:d_M:true", "D", 0, 1},
-        {"L:C_N:c_M:true", "C", 0, 0},
-        {"L:KB_N:kb", "KB", 0, 0},
+        {"L:D_N:d_M:false_RKB:true", "D", 0, 0}, {"L:D_N:d_M:false", "D", 1, 0},
+        {"L:D_N:d_M:dismissible", "D", 1, 0},    {"L:C_N:c_M:dismissible", "C", 1, 0},
+        {"L:A_N:a_M:dismissible", "A", 0, 0},    {"L:D_N:d_M:true", "D", 0, 1},
+        {"L:C_N:c_M:true", "C", 0, 0},           {"L:KB_N:kb", "KB", 0, 0},
     };
     for (const WindowCase& c : cases) {
         ZELMWindowList list{};
@@ -113,7 +109,8 @@ TEST_F(SrScreen, ScreenSizeOrientationAndClipping) {
 
 TEST_F(SrScreen, PageContentJoinsEbookWords) {
     srtest::addAccessible(srtest::makeWidget("img", R"({"aria-role":"ebook-image"})"));
-    srtest::addAccessible(srtest::makeWidget("w1", R"({"aria-role":"ebook-word","aria-label":"Call"})"));
+    srtest::addAccessible(
+        srtest::makeWidget("w1", R"({"aria-role":"ebook-word","aria-label":"Call"})"));
     EXPECT_EQ(getPageContent(3, 2), nullptr);
     EXPECT_EQ(getPageContent(0, 0), nullptr);
     EXPECT_EQ(getPageContent(0, 2), nullptr);

@@ -26,16 +26,11 @@ TEST(ZelmTitles, NiceNamesFollowTheFirstMatchingRule) {
         const char* title;
         const char* nice;
     } cases[] = {
-        {"L:D_N:dialog_CD:1", "dialog"},
-        {"L:SS_N:screenSaver_ID:cover", "cover"},
-        {"L:A_N:x_ID:com.a", "com.a"},
-        {"L:A_N:x_ID:org.a_QueryId:q1", "q1"},
-        {"L:A_N:x_ID:org.a", "(null)"},
-        {"L:A_ID:com.vexo33.x", "(null)"},
-        {"L:C_N:searchBar_A:app", "app"},
-        {"L:KB_N:keyboard", "keyboard"},
-        {"L:D_N:d_ATFID:alertOne", "alertOne"},
-        {"L:A_N:x_FLUVAN:simple-alert", "simple-alert"},
+        {"L:D_N:dialog_CD:1", "dialog"},        {"L:SS_N:screenSaver_ID:cover", "cover"},
+        {"L:A_N:x_ID:com.a", "com.a"},          {"L:A_N:x_ID:org.a_QueryId:q1", "q1"},
+        {"L:A_N:x_ID:org.a", "(null)"},         {"L:A_ID:com.vexo33.x", "(null)"},
+        {"L:C_N:searchBar_A:app", "app"},       {"L:KB_N:keyboard", "keyboard"},
+        {"L:D_N:d_ATFID:alertOne", "alertOne"}, {"L:A_N:x_FLUVAN:simple-alert", "simple-alert"},
     };
     for (const Case& c : cases) EXPECT_EQ(niceNameOf(c.title), c.nice) << c.title;
 }
@@ -205,8 +200,9 @@ SipcStatus answerRelative(SipcHasharrayHandleStruct* in, SipcHasharrayHandleStru
     int idx = 0;
     SipcHasharrayAddHash(out, &idx);
     SipcHasharrayPutString(out, 0, "requestString", rs);
-    SipcHasharrayPutString(out, 0, "value",
-                           R"("{\"all_widget_properties\":[{\"name\":\"ok\",\"position\":{\"left\":5,\"top\":6}}]}")");
+    SipcHasharrayPutString(
+        out, 0, "value",
+        R"("{\"all_widget_properties\":[{\"name\":\"ok\",\"position\":{\"left\":5,\"top\":6}}]}")");
     SipcHasharrayPutString(out, 0, "absolute", "false");
     return sipcErrNone;
 }
@@ -214,14 +210,15 @@ SipcStatus answerRelative(SipcHasharrayHandleStruct* in, SipcHasharrayHandleStru
 TEST_F(ZelmClient, HashAnswerIsDecodedWithAbsolutePositions) {
     Peer owner("com.vexo33.ZELMBridge");
     std::string request;
-    owner.answerHash("uiQueryHash", [&](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
-        const char* mode = nullptr;
-        int accessible = -1;
-        SipcHasharrayGetString(in, 0, "mode", &mode);
-        SipcHasharrayGetInt(in, 0, "accessible", &accessible);
-        request = std::string(mode) + "/" + std::to_string(accessible);
-        return answerRelative(in, out);
-    });
+    owner.answerHash("uiQueryHash",
+                     [&](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
+                         const char* mode = nullptr;
+                         int accessible = -1;
+                         SipcHasharrayGetString(in, 0, "mode", &mode);
+                         SipcHasharrayGetInt(in, 0, "accessible", &accessible);
+                         request = std::string(mode) + "/" + std::to_string(accessible);
+                         return answerRelative(in, out);
+                     });
     ZELMWindow w = bridgeWindow("com.vexo33.ZELMBridge");
     uint32_t id = listAndQueryWidgets(&w, 1);
     EXPECT_EQ(request, "list_and_query_widgets/1");
@@ -237,19 +234,21 @@ TEST_F(ZelmClient, HashAnswerIsDecodedWithAbsolutePositions) {
 class LaterOwner {
   public:
     explicit LaterOwner(const char* service) : peer(service) {
-        peer.answerHash("uiQueryHash", [this](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct*) {
-            const char* rs = nullptr;
-            SipcHasharrayGetString(in, 0, "requestString", &rs);
-            requestString = rs;
-            return sipcErrNone;
-        });
+        peer.answerHash("uiQueryHash",
+                        [this](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct*) {
+                            const char* rs = nullptr;
+                            SipcHasharrayGetString(in, 0, "requestString", &rs);
+                            requestString = rs;
+                            return sipcErrNone;
+                        });
     }
     SipcStatus answerFrom(SipcHandleStruct* sender) {
         SipcHasharrayHandleStruct* a = SipcHasharrayNew(sender);
         int idx = 0;
         SipcHasharrayAddHash(a, &idx);
         SipcHasharrayPutString(a, 0, "requestString", requestString.c_str());
-        SipcHasharrayPutString(a, 0, "value", R"({"properties":[{"name":"w","position":{"left":1,"top":2}}]})");
+        SipcHasharrayPutString(a, 0, "value",
+                               R"({"properties":[{"name":"w","position":{"left":1,"top":2}}]})");
         SipcHasharrayHandleStruct* out = nullptr;
         SipcStatus st = SipcAccessHasharrayProperty(sender, srtest::kHostService, "reply", a, &out);
         SipcHasharrayDestroy(a);
@@ -307,20 +306,22 @@ TEST_F(ZelmClient, BrowserAnswerArrivesOnSetPropReply) {
 TEST_F(ZelmClient, ChromeRequestCarriesTheEscapedFunction) {
     Peer chrome("com.vexo33.fluvan");
     std::string fluvanRequest;
-    chrome.answerHash("interrogateFluvanHash", [&](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct*) {
-        const char* v = nullptr;
-        SipcHasharrayGetString(in, 0, "fluvanRequest", &v);
-        fluvanRequest = v;
-        return sipcErrNone;
-    });
+    chrome.answerHash("interrogateFluvanHash",
+                      [&](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct*) {
+                          const char* v = nullptr;
+                          SipcHasharrayGetString(in, 0, "fluvanRequest", &v);
+                          fluvanRequest = v;
+                          return sipcErrNone;
+                      });
     ZELMWindow w = bridgeWindow("com.vexo33.fluvan");
     w.backend = ZELM_BACKEND_FLUVAN;
     w.niceName = const_cast<char*>("simple-alert");
     EXPECT_NE(queryWidgets(&w, "okButton", 1), 0u);
-    EXPECT_EQ(fluvanRequest,
-              R"({"fluvanId":"simple_alert","replySrc":"com.vexo33.asr","function":)"
-              R"("{\\\"window\\\":\\\"77\\\",\\\"mode\\\":\\\"query_widgets\\\",\\\"windowX\\\":100,)"
-              R"(\\\"windowY\\\":200,\\\"accessible\\\":1,\\\"widget\\\":\\\"okButton\\\"}"})");
+    EXPECT_EQ(
+        fluvanRequest,
+        R"({"fluvanId":"simple_alert","replySrc":"com.vexo33.asr","function":)"
+        R"("{\\\"window\\\":\\\"77\\\",\\\"mode\\\":\\\"query_widgets\\\",\\\"windowX\\\":100,)"
+        R"(\\\"windowY\\\":200,\\\"accessible\\\":1,\\\"widget\\\":\\\"okButton\\\"}"})");
     w.niceName = const_cast<char*>("unknown-dialog");
     EXPECT_NE(queryWidgets(&w, "okButton", 1), 0u);
     EXPECT_EQ(fluvanRequest, "{}");

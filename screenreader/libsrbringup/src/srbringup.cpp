@@ -88,13 +88,16 @@ int initializeVocaroHelper(void) {
 
 SipcStatus vocaroPropCallback(SipcHandleStruct* handle, const char* property, const char* value,
                               void*) {
-    plog_info("I vocarohelper:vocaroPropCallback::propValue received = %s", value ? value : "(null)");
+    plog_info("I vocarohelper:vocaroPropCallback::propValue received = %s",
+              value ? value : "(null)");
     if (!trustedCaller(handle)) {
         plog_error("E vocarohelper:vocaroPropCallback:Request from an untrusted caller refused:");
         return sipcErrAccessNotAllowed;
     }
-    if (property && strcmp(property, "startVocaro") == 0) handleVocaroCmd(VOCARO_START, value);
-    else if (property && strcmp(property, "stopVocaro") == 0) handleVocaroCmd(VOCARO_STOP, value);
+    if (property && strcmp(property, "startVocaro") == 0)
+        handleVocaroCmd(VOCARO_START, value);
+    else if (property && strcmp(property, "stopVocaro") == 0)
+        handleVocaroCmd(VOCARO_STOP, value);
     return sipcErrNone;
 }
 
@@ -105,8 +108,10 @@ void vocaroHalEventCallback(SipcHandleStruct*, const char* eventName, SipcEventH
         plog_error("E vocarohelper:Failed to get param for %s::", eventName ? eventName : "(null)");
         return;
     }
-    if (strcmp(param, "started") == 0) handleVocaroCmd(VOCARO_STARTED, nullptr);
-    else if (strcmp(param, "stopped") == 0) handleVocaroCmd(VOCARO_STOPPED, nullptr);
+    if (strcmp(param, "started") == 0)
+        handleVocaroCmd(VOCARO_STARTED, nullptr);
+    else if (strcmp(param, "stopped") == 0)
+        handleVocaroCmd(VOCARO_STOPPED, nullptr);
 }
 
 void handleVocaroCmd(int cmd, const char* data) {
@@ -117,26 +122,32 @@ void handleVocaroCmd(int cmd, const char* data) {
         return;
     }
     switch (g_state) {
-    case kInitial:
-        if (cmd == VOCARO_START || cmd == VOCARO_STOP) {
-            g_state = cmd;
-            runLater(cmd, data);
-        } else {
-            quitMainLoop();
-        }
-        break;
-    case kStarting:
-        if (cmd == VOCARO_STOPPED) runLater(VOCARO_START, nullptr);
-        else if (cmd == VOCARO_STARTED) quitMainLoop();
-        else if (cmd == VOCARO_STOP) g_state = kStopping;
-        break;
-    case kStopping:
-        if (cmd == VOCARO_STARTED) runLater(VOCARO_STOP, nullptr);
-        else if (cmd == VOCARO_STOPPED) quitMainLoop();
-        else if (cmd == VOCARO_START) g_state = kStarting;
-        break;
-    default:
-        break;
+        case kInitial:
+            if (cmd == VOCARO_START || cmd == VOCARO_STOP) {
+                g_state = cmd;
+                runLater(cmd, data);
+            } else {
+                quitMainLoop();
+            }
+            break;
+        case kStarting:
+            if (cmd == VOCARO_STOPPED)
+                runLater(VOCARO_START, nullptr);
+            else if (cmd == VOCARO_STARTED)
+                quitMainLoop();
+            else if (cmd == VOCARO_STOP)
+                g_state = kStopping;
+            break;
+        case kStopping:
+            if (cmd == VOCARO_STARTED)
+                runLater(VOCARO_STOP, nullptr);
+            else if (cmd == VOCARO_STOPPED)
+                quitMainLoop();
+            else if (cmd == VOCARO_START)
+                g_state = kStarting;
+            break;
+        default:
+            break;
     }
 }
 
@@ -145,8 +156,9 @@ VocaroCmdData* createVocaroCmdData(int cmd, const char* data) {
                data ? data : "(null)");
     auto* record = static_cast<VocaroCmdData*>(calloc(1, sizeof(VocaroCmdData)));
     if (!record) {
-        plog_error("E vocarohelper:createVocaroCmdData:Memory allocation for VocaroCmdData "
-                   "failed:Will exit");
+        plog_error(
+            "E vocarohelper:createVocaroCmdData:Memory allocation for VocaroCmdData "
+            "failed:Will exit");
         return nullptr;
     }
     record->cmd = cmd;
@@ -183,9 +195,10 @@ SipcStatus sipcSetStringProperty(const char* service, const char* property, cons
               value ? value : "(null)");
     SipcStatus st = SipcSetStringProperty(getSipcHandle(), service, property, value);
     if (st != sipcErrNone)
-        plog_error("E vocarohelper_sipc:Unable to set sipc property for source: %s and property: "
-                   "%s::",
-                   service, property);
+        plog_error(
+            "E vocarohelper_sipc:Unable to set sipc property for source: %s and property: "
+            "%s::",
+            service, property);
     return st;
 }
 

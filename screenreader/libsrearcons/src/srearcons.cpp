@@ -21,10 +21,14 @@ namespace {
 
 constexpr const char* kEarconDir = "/usr/share/earcon/";
 const char* const kEarconFiles[] = {
-    "qrn_acc_item_select.wav",          "qrn_acc_swipe_no_next_item.wav",
-    "qrn_acc_empty_screen_area.wav",    "qrn_acc_item_activate.wav",
-    "qrn_acc_alert_warning_dialogue.wav", "qrn_acc_screen_reader_on.wav",
-    "qrn_acc_loading_complete.wav",     "qrn_acc_loading_loop.wav",
+    "qrn_acc_item_select.wav",
+    "qrn_acc_swipe_no_next_item.wav",
+    "qrn_acc_empty_screen_area.wav",
+    "qrn_acc_item_activate.wav",
+    "qrn_acc_alert_warning_dialogue.wav",
+    "qrn_acc_screen_reader_on.wav",
+    "qrn_acc_loading_complete.wav",
+    "qrn_acc_loading_loop.wav",
 };
 constexpr int kEarconCount = sizeof(kEarconFiles) / sizeof(kEarconFiles[0]);
 constexpr int kLoadingDelayMs = 100;
@@ -70,16 +74,18 @@ gboolean requeueEarcon(gpointer data) {
 bool playItem(const QueueItem* item, bool needsResume) {
     int s = 0, us = 0;
     wallTime(&s, &us);
-    plog_perf("P asr:earconPlayerThread:Timestamp-%d.%06d:asr_perf_log:asr_end_marker_earcon:Earcon "
-              "dequeued. Id:%lu:",
-              s, us, item->requestId);
+    plog_perf(
+        "P asr:earconPlayerThread:Timestamp-%d.%06d:asr_perf_log:asr_end_marker_earcon:Earcon "
+        "dequeued. Id:%lu:",
+        s, us, item->requestId);
     if (needsResume) audio_resumeStream(g_stream);
     int rc = audio_playWaveFile(g_stream, item->earcon.path, item->requestId);
     if (rc != 0) plog_error("E asr:Unable to play WAV file!:err=%d:", rc);
     wallTime(&s, &us);
-    plog_perf("P asr:earconPlayerThread:Timestamp-%d.%06d:Earcon audio processing completed. "
-              "Id:%lu:",
-              s, us, item->requestId);
+    plog_perf(
+        "P asr:earconPlayerThread:Timestamp-%d.%06d:Earcon audio processing completed. "
+        "Id:%lu:",
+        s, us, item->requestId);
     return rc != 0;
 }
 
@@ -132,8 +138,9 @@ void earcon_init(void) {
     pthread_t thread;
     pthread_create(&thread, &attr, earconPlayerThread, nullptr);
     if (pthread_attr_destroy(&attr) != 0)
-        plog_error("E asr:InitializeEarconFailed:reason=CannotCleanupThreadAttributes,errorCode=%d:",
-                   errno);
+        plog_error(
+            "E asr:InitializeEarconFailed:reason=CannotCleanupThreadAttributes,errorCode=%d:",
+            errno);
 }
 
 int earcon_enqueue(int code, unsigned char repeat) {

@@ -17,7 +17,9 @@ extern "C" ScreenReaderEvent* cloneEvent(const ScreenReaderEvent* event) {
         return nullptr;
     }
     copy->kind = event->kind;
-    if (event->kind == SR_EVENT_DAMAGE) copy->damage = event->damage;
-    else if (event->kind == SR_EVENT_HOST) copy->host = event->host;
+    if (event->kind == SR_EVENT_DAMAGE)
+        copy->damage = event->damage;
+    else if (event->kind == SR_EVENT_HOST)
+        copy->host = event->host;
     return copy;
 }

@@ -24,9 +24,13 @@ Rect g_highlighted;
 Rect g_pending;
 guint g_settleTimer = 0;
 
-void flash(const Rect& r, int kind) { flashRectangle(r.x, r.y, r.width, r.height, kind); }
+void flash(const Rect& r, int kind) {
+    flashRectangle(r.x, r.y, r.width, r.height, kind);
+}
 
-gboolean settleTimeout(gpointer) { return onGestureEnd() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
+gboolean settleTimeout(gpointer) {
+    return onGestureEnd() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
 
 }  // namespace
 

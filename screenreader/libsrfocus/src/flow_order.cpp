@@ -28,8 +28,8 @@ gint findFlowToCallback(gconstpointer candidate, gconstpointer widget) {
 void flowPerfLine(const char* what) {
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    plog_perf("P asr:flow controller:Timestamp-%d.%06d:orderByFlowTo:%s", static_cast<int>(tv.tv_sec),
-              static_cast<int>(tv.tv_usec), what);
+    plog_perf("P asr:flow controller:Timestamp-%d.%06d:orderByFlowTo:%s",
+              static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), what);
 }
 
 // Walks the run that already follows T by "aria-flowto"; null when it reaches the source.
@@ -112,7 +112,8 @@ void orderByFlowTo(AccessibleWidgetList* list) {
     rearrangeByFlowTo(flow);
     int i = 0;
     GList* head = g_list_first(flow);
-    for (GList* e = head; e && i < list->count; e = e->next) list->widgets[i++] = static_cast<AccessibleWidget*>(e->data);
+    for (GList* e = head; e && i < list->count; e = e->next)
+        list->widgets[i++] = static_cast<AccessibleWidget*>(e->data);
     g_list_free(head);
     flowPerfLine("Finsihed flowTo algorithm!!");
 }

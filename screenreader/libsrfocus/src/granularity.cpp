@@ -34,7 +34,9 @@ std::optional<ItemIterator> g_iterator;
 
 constexpr const char* kWordSeparators = ".\n ,;:";
 
-void discardIterator() { g_iterator.reset(); }
+void discardIterator() {
+    g_iterator.reset();
+}
 
 bool isMarker(size_t index) {
     return index == 0 || (g_iterator && index + 1 == g_iterator->items.size());
@@ -113,8 +115,9 @@ int initGranularityLevels(void) {
     if (g_levelsReady) return 1;
     int value = 0;
     if (getIntConfigOption("granularityLevel", &value) != 0) {
-        plog_debug(0, "D granularity_mode_manager:initGranularityLevels: Granularity level prop not "
-                      "found::");
+        plog_debug(0,
+                   "D granularity_mode_manager:initGranularityLevels: Granularity level prop not "
+                   "found::");
         value = 0;
     }
     g_level = value == 1 ? GRANULARITY_WORD : GRANULARITY_CHAR;
@@ -124,13 +127,18 @@ int initGranularityLevels(void) {
 
 void persistGranularityLevel(void) {
     if (setIntConfigOption("granularityLevel", g_level) != 0)
-        plog_error("E granularity_mode_manager:persistGranularityLevel:Failed to persist granularity "
-                   "level.::");
+        plog_error(
+            "E granularity_mode_manager:persistGranularityLevel:Failed to persist granularity "
+            "level.::");
 }
 
-int increaseGranularity(void) { return changeLevel(1, "increaseGranularity"); }
+int increaseGranularity(void) {
+    return changeLevel(1, "increaseGranularity");
+}
 
-int decreaseGranularity(void) { return changeLevel(-1, "decreaseGranularity"); }
+int decreaseGranularity(void) {
+    return changeLevel(-1, "decreaseGranularity");
+}
 
 char* getGranularitySetMessage(void) {
     if (g_level == GRANULARITY_CHAR) return formatMessage("common", "granularity.char");
@@ -140,7 +148,9 @@ char* getGranularitySetMessage(void) {
     return nullptr;
 }
 
-void invalidateGranularityContext(void) { discardIterator(); }
+void invalidateGranularityContext(void) {
+    discardIterator();
+}
 
 int createCharIteratorHead(const char* text) {
     if (!text) {
@@ -156,8 +166,9 @@ int createCharIteratorHead(const char* text) {
         wchar_t wc = 0;
         size_t n = mbrtowc(&wc, p, left, &state);
         if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
-            plog_error("E granularity_mode_manager:Conversion error:invalid multibyte character in "
-                       "createIteratorHead::");
+            plog_error(
+                "E granularity_mode_manager:Conversion error:invalid multibyte character in "
+                "createIteratorHead::");
             discardIterator();
             return 0;
         }
@@ -187,12 +198,14 @@ int createWordIteratorHead(const char* text) {
 }
 
 int addTextItems(const char* text) {
-    return g_level == GRANULARITY_WORD ? createWordIteratorHead(text) : createCharIteratorHead(text);
+    return g_level == GRANULARITY_WORD ? createWordIteratorHead(text)
+                                       : createCharIteratorHead(text);
 }
 
 void initGranularityHead(void) {
     if (!initGranularityLevels()) {
-        plog_error("E granularity_mode_manager:initGranularityHead:Failed initGranularityLevels.::");
+        plog_error(
+            "E granularity_mode_manager:initGranularityHead:Failed initGranularityLevels.::");
         return;
     }
     if (g_iterator) return;
@@ -203,8 +216,10 @@ void initGranularityHead(void) {
         if (g_iterator) g_iterator->items.emplace_back();
         return;
     }
-    if (addWidgetReadout()) g_iterator->items.emplace_back();  // tail marker
-    else discardIterator();
+    if (addWidgetReadout())
+        g_iterator->items.emplace_back();  // tail marker
+    else
+        discardIterator();
 }
 
 int gotoNextGranularityItem(void) {
@@ -258,6 +273,8 @@ int isNextGranularityItemExist(void) {
     return g_iterator && g_iterator->position + 2 < g_iterator->items.size();
 }
 
-void setReadingDirection(int direction) { g_readingDirection = direction; }
+void setReadingDirection(int direction) {
+    g_readingDirection = direction;
+}
 
 }  // extern "C"

@@ -44,7 +44,9 @@ void perfLine(const char* format, const char* what) {
     (void)format;
 }
 
-bool isExit(const AccessibleWidget* w) { return w && w->name && strcmp(w->name, kExitWidget) == 0; }
+bool isExit(const AccessibleWidget* w) {
+    return w && w->name && strcmp(w->name, kExitWidget) == 0;
+}
 
 AccessibleWidget* findByName(AccessibleWidget** list, int count, const char* name) {
     for (int i = 0; i < count; ++i)
@@ -69,8 +71,10 @@ void freeAll(AccessibleWidget** list, int* count) {
 int deleteFrom(AccessibleWidget** list, int count, uint32_t windowId) {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        if (list[i] && list[i]->windowId == windowId) freeAccessibleWidget(list[i]);
-        else list[kept++] = list[i];
+        if (list[i] && list[i]->windowId == windowId)
+            freeAccessibleWidget(list[i]);
+        else
+            list[kept++] = list[i];
     }
     for (int i = kept; i < count; ++i) list[i] = nullptr;
     return kept;
@@ -90,8 +94,10 @@ void appendBounded(AccessibleWidget** list, int* count, AccessibleWidgetList* so
     if (!source) return;
     for (int i = 0; i < source->count; ++i) {
         if (!source->widgets[i]) continue;
-        if (*count < SR_MAX_WIDGETS) list[(*count)++] = source->widgets[i];
-        else freeAccessibleWidget(source->widgets[i]);
+        if (*count < SR_MAX_WIDGETS)
+            list[(*count)++] = source->widgets[i];
+        else
+            freeAccessibleWidget(source->widgets[i]);
         source->widgets[i] = nullptr;
     }
     source->count = 0;
@@ -108,8 +114,10 @@ gboolean onModalScreenTimeout(gpointer) {
 
 void screenReady() {
     if (g_info.status == 1) {
-        if (isModalLayout(&g_windows)) g_timeout_add(kModalTimeoutMs, onModalScreenTimeout, nullptr);
-        else if (isTapAwayLayout(&g_windows)) addWidgetToScreen(createExitWidget(&g_windows));
+        if (isModalLayout(&g_windows))
+            g_timeout_add(kModalTimeoutMs, onModalScreenTimeout, nullptr);
+        else if (isTapAwayLayout(&g_windows))
+            addWidgetToScreen(createExitWidget(&g_windows));
         perfLine("", "handleQueryResponseEvent:Screen reader Resumed with Response!");
         g_info.status = 2;
         earcon_enqueue(getAlertWindow(&g_windows) ? EARCON_ALERT : EARCON_LOADING_COMPLETE, 0);
@@ -135,7 +143,8 @@ extern "C" {
 
 int initScreenWidgetController(void) {
     auto alloc = [] {
-        return static_cast<AccessibleWidget**>(calloc(SR_WIDGET_CAPACITY, sizeof(AccessibleWidget*)));
+        return static_cast<AccessibleWidget**>(
+            calloc(SR_WIDGET_CAPACITY, sizeof(AccessibleWidget*)));
     };
     if (!g_info.accessibleWidgets) g_info.accessibleWidgets = alloc();
     if (!g_info.containerWidgets) g_info.containerWidgets = alloc();
@@ -149,10 +158,18 @@ int initScreenWidgetController(void) {
     return 0;
 }
 
-ZELMWindowList* getVisibleWindowList(void) { return &g_windows; }
-ScreenReaderInfo* getScreenReaderInfo(void) { return &g_info; }
-int getScreenReaderStatus(void) { return g_info.status; }
-int isScreenWidgetsAvailable(void) { return g_widgetsAvailable; }
+ZELMWindowList* getVisibleWindowList(void) {
+    return &g_windows;
+}
+ScreenReaderInfo* getScreenReaderInfo(void) {
+    return &g_info;
+}
+int getScreenReaderStatus(void) {
+    return g_info.status;
+}
+int isScreenWidgetsAvailable(void) {
+    return g_widgetsAvailable;
+}
 
 AccessibleWidget* getCurrentWidget(void) {
     if (g_info.focusIndex < 0 || g_info.focusIndex >= g_info.accessibleCount) return nullptr;
@@ -180,7 +197,8 @@ AccessibleWidget* getWidgetByName(const char* name) {
 AccessibleWidget* getNextWidget(void) {
     if (g_info.focusIndex < 0) return nullptr;
     int next = g_info.focusIndex + 1;
-    if (next < g_info.accessibleCount && !isKeyboardWindow(g_info.accessibleWidgets[next]->windowId))
+    if (next < g_info.accessibleCount &&
+        !isKeyboardWindow(g_info.accessibleWidgets[next]->windowId))
         g_info.focusIndex = next;
     return getCurrentWidget();
 }
@@ -209,8 +227,9 @@ AccessibleWidget* getWidget(int x, int y) {
     if (!chosen) {
         if (isPointWithInWindow(x, y, &g_windows) || g_info.accessibleCount == 0) return nullptr;
         chosenIndex = g_info.accessibleCount - 1;
-        chosen = isExit(g_info.accessibleWidgets[chosenIndex]) ? g_info.accessibleWidgets[chosenIndex]
-                                                                : nullptr;
+        chosen = isExit(g_info.accessibleWidgets[chosenIndex])
+                     ? g_info.accessibleWidgets[chosenIndex]
+                     : nullptr;
         if (!chosen) return nullptr;
     }
     if (!isKeyboardWindow(chosen->windowId)) g_info.focusIndex = chosenIndex;
@@ -218,8 +237,11 @@ AccessibleWidget* getWidget(int x, int y) {
 }
 
 void setCurrentFocusedWidgetByIndex(int index) {
-    if (index >= 0 && index < g_info.accessibleCount) g_info.focusIndex = index;
-    else plog_error("E asr:Screen widget controller:setCurrentFocusedWidgetByIndex:Index out of range");
+    if (index >= 0 && index < g_info.accessibleCount)
+        g_info.focusIndex = index;
+    else
+        plog_error(
+            "E asr:Screen widget controller:setCurrentFocusedWidgetByIndex:Index out of range");
 }
 
 void setFocusOnApplicationWidget(int skipIgnored) {
@@ -267,9 +289,10 @@ void setFocusedWidgetContext(int useDefault) {
     uint32_t windowId = g_saved.windowId;
     if (useDefault) {
         AccessibleWidget* meta = getViewMetadataWidget();
-        const cJSON* def = meta ? cJSON_GetObjectItemCaseSensitive(meta->a11yData, "default-focus")
-                                : nullptr;
-        AccessibleWidget* target = cJSON_IsString(def) ? getWidgetByName(def->valuestring) : nullptr;
+        const cJSON* def =
+            meta ? cJSON_GetObjectItemCaseSensitive(meta->a11yData, "default-focus") : nullptr;
+        AccessibleWidget* target =
+            cJSON_IsString(def) ? getWidgetByName(def->valuestring) : nullptr;
         if (target) {
             name = target->name;
             windowId = target->windowId;
@@ -306,9 +329,10 @@ void mergeWidgets(AccessibleWidgetList* list) {
     int n = list->count;
     if (n + c > SR_MAX_WIDGETS) {
         // Keeps what fits instead of ending the process; the widgets beyond are dropped.
-        plog_error("E asr:Screen widget controller:mergeWidgets size=(%d,%d):Widget size exceeds "
-                   "maximum size. Truncating",
-                   c, n);
+        plog_error(
+            "E asr:Screen widget controller:mergeWidgets size=(%d,%d):Widget size exceeds "
+            "maximum size. Truncating",
+            c, n);
         int keep = SR_MAX_WIDGETS - c > 0 ? SR_MAX_WIDGETS - c : 0;
         for (int i = keep; i < n; ++i) list->widgets[i] = freeAccessibleWidget(list->widgets[i]);
         n = list->count = keep;
@@ -337,7 +361,8 @@ void mergeWidgets(AccessibleWidgetList* list) {
 
 void moveWidgets(AccessibleWidgetList* destination, AccessibleWidgetList* source) {
     if (!destination || !source) return;
-    for (int i = 0; i < source->count; ++i) destination->widgets[destination->count++] = source->widgets[i];
+    for (int i = 0; i < source->count; ++i)
+        destination->widgets[destination->count++] = source->widgets[i];
     source->count = 0;
 }
 
@@ -366,17 +391,22 @@ void clearAllScreenWidgets(void) {
 
 int printDebugInfo(void) {
     AccessibleWidget* w = getCurrentWidget();
-    if (w) plog_info("I asr:printCurrentWidget:Name=%s:x=%d y=%d w=%d h=%d", w->name, w->x, w->y,
-                     w->width, w->height);
-    else plog_info("I asr:printCurrentWidget:No Widgets Available:");
+    if (w)
+        plog_info("I asr:printCurrentWidget:Name=%s:x=%d y=%d w=%d h=%d", w->name, w->x, w->y,
+                  w->width, w->height);
+    else
+        plog_info("I asr:printCurrentWidget:No Widgets Available:");
     struct {
         const char* header;
         AccessibleWidget** list;
         int count;
     } lists[] = {
-        {"I asr:###### Printing AccessibleWidgets ######::", g_info.accessibleWidgets, g_info.accessibleCount},
-        {"I asr:###### Printing ContainerWidgets  ######::", g_info.containerWidgets, g_info.containerCount},
-        {"I asr:###### Printing IgnoreDamageWidgets  ######::", g_info.ignoreDamageWidgets, g_info.ignoreDamageCount},
+        {"I asr:###### Printing AccessibleWidgets ######::", g_info.accessibleWidgets,
+         g_info.accessibleCount},
+        {"I asr:###### Printing ContainerWidgets  ######::", g_info.containerWidgets,
+         g_info.containerCount},
+        {"I asr:###### Printing IgnoreDamageWidgets  ######::", g_info.ignoreDamageWidgets,
+         g_info.ignoreDamageCount},
     };
     for (const auto& l : lists) {
         plog_info("%s", l.header);
@@ -390,10 +420,11 @@ int printDebugInfo(void) {
     plog_info("I asr:printPendingRequests:AreRequestsPending:%d", g_widgetsAvailable ? 0 : 1);
     for (int i = 0; i < g_slotsInUse; ++i)
         if (!g_slots[i].answered)
-            plog_info("I asr:printPendingRequests:Request pending for (windowName=%s;windowId=%lu):"
-                      "RequestId=%lu",
-                      windowTitle(i), static_cast<unsigned long>(g_slots[i].windowId),
-                      static_cast<unsigned long>(g_slots[i].requestId));
+            plog_info(
+                "I asr:printPendingRequests:Request pending for (windowName=%s;windowId=%lu):"
+                "RequestId=%lu",
+                windowTitle(i), static_cast<unsigned long>(g_slots[i].windowId),
+                static_cast<unsigned long>(g_slots[i].requestId));
     return 0;
 }
 
@@ -411,10 +442,11 @@ int handleScreenResumeEvent(ScreenReaderEvent* event) {
         g_slots[i].answered = false;
         g_slotsInUse = i + 1;
         g_slots[i].requestId = listAndQueryWidgets(w, 1);
-        plog_info("I asr:Screen widget controller:Sending Query request:windowName=%s windowId=%lu "
-                  "requestId=%lu",
-                  windowTitle(i), static_cast<unsigned long>(w->windowId),
-                  static_cast<unsigned long>(g_slots[i].requestId));
+        plog_info(
+            "I asr:Screen widget controller:Sending Query request:windowName=%s windowId=%lu "
+            "requestId=%lu",
+            windowTitle(i), static_cast<unsigned long>(w->windowId),
+            static_cast<unsigned long>(g_slots[i].requestId));
     }
     g_widgetsAvailable = false;
     g_slotsInUse = slots;
@@ -422,8 +454,10 @@ int handleScreenResumeEvent(ScreenReaderEvent* event) {
 }
 
 int handleScreenPausedEvent(void) {
-    if (isExit(getCurrentWidget())) clearFocusedWidgetContext();
-    else saveFocusedWidgetContext();
+    if (isExit(getCurrentWidget()))
+        clearFocusedWidgetContext();
+    else
+        saveFocusedWidgetContext();
     deleteZELMWindows(&g_windows);
     clearAllScreenWidgets();
     freeSlots();
@@ -437,7 +471,8 @@ int handleDamageEvent(ScreenReaderEvent* event) {
     const auto& d = event->damage;
     for (int i = 0; i < g_info.ignoreDamageCount; ++i) {
         const AccessibleWidget* w = g_info.ignoreDamageWidgets[i];
-        if (w && d.x >= w->x && d.y >= w->y && static_cast<long>(d.x) + d.width <= static_cast<long>(w->x) + w->width &&
+        if (w && d.x >= w->x && d.y >= w->y &&
+            static_cast<long>(d.x) + d.width <= static_cast<long>(w->x) + w->width &&
             static_cast<long>(d.y) + d.height <= static_cast<long>(w->y) + w->height)
             return 0;
     }
@@ -461,10 +496,11 @@ int handleDamageEvent(ScreenReaderEvent* event) {
               static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec),
               static_cast<unsigned long>(g_slots[slot].requestId));
     g_widgetsAvailable = false;
-    plog_info("I asr:Screen widget controller:Damage: Sending Query request:windowName=%s "
-              "windowId=%lu requestId=%lu",
-              windowTitle(slot), static_cast<unsigned long>(d.windowId),
-              static_cast<unsigned long>(g_slots[slot].requestId));
+    plog_info(
+        "I asr:Screen widget controller:Damage: Sending Query request:windowName=%s "
+        "windowId=%lu requestId=%lu",
+        windowTitle(slot), static_cast<unsigned long>(d.windowId),
+        static_cast<unsigned long>(g_slots[slot].requestId));
     return 1;
 }
 
@@ -474,8 +510,9 @@ int handleQueryResponseEvent(ScreenReaderEvent* event) {
               static_cast<unsigned long>(event->query.windowId),
               static_cast<unsigned long>(event->query.requestId));
     if (g_info.status == 0) {
-        plog_info("I asr:Screen widget controller:handleQueryResponseEvent:Droping event as screen "
-                  "is paused");
+        plog_info(
+            "I asr:Screen widget controller:handleQueryResponseEvent:Droping event as screen "
+            "is paused");
         return 0;
     }
     bool allAnswered = true;
@@ -512,13 +549,25 @@ int handleScreenUpdate(ScreenReaderEvent* event) {
     int result = 1;
     const char* handler = nullptr;
     switch (event->kind) {
-    case SR_EVENT_DAMAGE: result = handleDamageEvent(event); handler = "handleDamageEvent"; break;
-    case SR_EVENT_PAUSED: result = handleScreenPausedEvent(); handler = "handleScreenPausedEvent"; break;
-    case SR_EVENT_RESUMED: result = handleScreenResumeEvent(event); handler = "handleScreenResumeEvent"; break;
-    case SR_EVENT_QUERY_RESPONSE: result = handleQueryResponseEvent(event); handler = "handleQueryResponseEvent"; break;
-    default:
-        plog_info("I asr:handleScreenUpdate Unknown Event type=:%d:", event->kind);
-        return 1;
+        case SR_EVENT_DAMAGE:
+            result = handleDamageEvent(event);
+            handler = "handleDamageEvent";
+            break;
+        case SR_EVENT_PAUSED:
+            result = handleScreenPausedEvent();
+            handler = "handleScreenPausedEvent";
+            break;
+        case SR_EVENT_RESUMED:
+            result = handleScreenResumeEvent(event);
+            handler = "handleScreenResumeEvent";
+            break;
+        case SR_EVENT_QUERY_RESPONSE:
+            result = handleQueryResponseEvent(event);
+            handler = "handleQueryResponseEvent";
+            break;
+        default:
+            plog_info("I asr:handleScreenUpdate Unknown Event type=:%d:", event->kind);
+            return 1;
     }
     timeval tv{};
     gettimeofday(&tv, nullptr);

@@ -27,17 +27,29 @@ const char* a11yString(const AccessibleWidget* w, const char* key) {
     return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
-bool isDialogKind(int kind) { return kind == 4 || kind == 5; }
-bool isViewKind(int kind) { return kind == 2 || kind == 3; }
+bool isDialogKind(int kind) {
+    return kind == 4 || kind == 5;
+}
+bool isViewKind(int kind) {
+    return kind == 2 || kind == 3;
+}
 
 Header readHeader(const AccessibleWidget* h, int kind) {
     Header out;
     if (isDialogKind(kind)) {
-        if (h) out.name = getLabelFromWidget(h);
-        else plog_info("I asr:getViewNameForLayout:Dialog title widget is not available in the screen widgets.:");
+        if (h)
+            out.name = getLabelFromWidget(h);
+        else
+            plog_info(
+                "I asr:getViewNameForLayout:Dialog title widget is not available in the screen "
+                "widgets.:");
     } else if (isViewKind(kind)) {
-        if (h && h->a11yData) out.name = a11yString(h, "view-name");
-        else plog_error("E asr:getViewNameForLayout:View-metadata widget is not available in the screen widgets.:");
+        if (h && h->a11yData)
+            out.name = a11yString(h, "view-name");
+        else
+            plog_error(
+                "E asr:getViewNameForLayout:View-metadata widget is not available in the screen "
+                "widgets.:");
         out.description = a11yString(h, "view-description");
     }
     const cJSON* page = h ? cJSON_GetObjectItemCaseSensitive(h->a11yData, "view-page-id") : nullptr;
@@ -100,9 +112,13 @@ AccessibleWidget* getHeaderWidgetForLayout(int layoutKind) {
     return nullptr;
 }
 
-int32_t getViewHeaderSpeechCallbackId(void) { return viewState.speechCallbackId; }
+int32_t getViewHeaderSpeechCallbackId(void) {
+    return viewState.speechCallbackId;
+}
 
-void resetViewHeaderSpeechCallback(void) { viewState.speechCallbackId = -1; }
+void resetViewHeaderSpeechCallback(void) {
+    viewState.speechCallbackId = -1;
+}
 
 int processEventForViewHeader(const ScreenReaderEvent* event, int layoutKind) {
     if (!event) return 1;
@@ -121,9 +137,12 @@ int processEventForViewHeader(const ScreenReaderEvent* event, int layoutKind) {
     bool changed = viewChanged(now);
     const char* key = titleKey(layoutKind);
     char* title = (changed && now.name && key) ? formatWithText("common", key, now.name) : nullptr;
-    if (changed || now.pageId != viewState.pageId) updateView(now, title);
-    else free(title);
-    const cJSON* supported = h ? cJSON_GetObjectItemCaseSensitive(h->a11yData, "isASRSupported") : nullptr;
+    if (changed || now.pageId != viewState.pageId)
+        updateView(now, title);
+    else
+        free(title);
+    const cJSON* supported =
+        h ? cJSON_GetObjectItemCaseSensitive(h->a11yData, "isASRSupported") : nullptr;
     if (cJSON_IsFalse(supported)) speakTracked(formatMessage("common", "asr.unsupported.view"));
     const char* help = a11yString(h, "helpTextId");
     if (changed && help) speakTracked(formatMessage("helpText", help));

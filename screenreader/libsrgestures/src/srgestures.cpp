@@ -31,13 +31,20 @@ extern "C" {
 
 int mapGestureType(int type) {
     switch (type) {
-    case 2: return 1;
-    case 3: return 9;
-    case 8: return 5;
-    case 9: return 6;
-    case 12: return 3;
-    case 19: return 4;
-    default: return type;
+        case 2:
+            return 1;
+        case 3:
+            return 9;
+        case 8:
+            return 5;
+        case 9:
+            return 6;
+        case 12:
+            return 3;
+        case 19:
+            return 4;
+        default:
+            return type;
     }
 }
 
@@ -60,7 +67,9 @@ void ExecuteCompositeGesture(int type, int x1, int y1, int x2, int y2, unsigned 
     generateGesture(kPlainTouch, x2, y2, 0);
 }
 
-void ExecuteGesture(int type, int x, int y) { ExecuteCompositeGesture(type, x, y, x, y, 1); }
+void ExecuteGesture(int type, int x, int y) {
+    ExecuteCompositeGesture(type, x, y, x, y, 1);
+}
 
 void constructAndSendGesture(int type, int x, int y, unsigned char cue) {
     ExecuteCompositeGesture(mapGestureType(type), x, y, x, y, cue);
@@ -72,11 +81,32 @@ void ExecuteGestureOnWidget(int type, int x, int y, int width, int height) {
     int right = x + width, bottom = y + height;
     int fx = x, fy = y, tx = x, ty = y;
     switch (mapped) {
-    case 3: fx = cx; fy = bottom; tx = cx; ty = y; break;
-    case 4: fx = cx; fy = y; tx = cx; ty = bottom; break;
-    case 5: fx = right; fy = cy; tx = x; ty = cy; break;
-    case 6: fx = x; fy = cy; tx = right; ty = cy; break;
-    default: break;
+        case 3:
+            fx = cx;
+            fy = bottom;
+            tx = cx;
+            ty = y;
+            break;
+        case 4:
+            fx = cx;
+            fy = y;
+            tx = cx;
+            ty = bottom;
+            break;
+        case 5:
+            fx = right;
+            fy = cy;
+            tx = x;
+            ty = cy;
+            break;
+        case 6:
+            fx = x;
+            fy = cy;
+            tx = right;
+            ty = cy;
+            break;
+        default:
+            break;
     }
     ExecuteCompositeGesture(mapped, fx, fy, tx, ty, 1);
 }

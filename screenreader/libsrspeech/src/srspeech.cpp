@@ -64,8 +64,8 @@ void speak(const char* text, const char* shown) {
     sendSnippet(payload);
     int s = 0, us = 0;
     wallTime(&s, &us);
-    plog_perf("P tts_controller:readText:Timestamp-%d.%06d:Event sent. ReadText:%s RequestId:%lu:", s,
-              us, shown, id);
+    plog_perf("P tts_controller:readText:Timestamp-%d.%06d:Event sent. ReadText:%s RequestId:%lu:",
+              s, us, shown, id);
 }
 
 // Markup escaping of one inserted text.
@@ -119,9 +119,10 @@ uint32_t readTextWithCallback(const char* text) {
     processLoadingEarcon(1);
     int s = 0, us = 0;
     wallTime(&s, &us);
-    plog_perf("P tts_controller:readTextWithCallback:Timestamp-%d.%06d:Event sent. ReadText:%s "
-              "RequestId:%lu:",
-              s, us, loggable(text), id);
+    plog_perf(
+        "P tts_controller:readTextWithCallback:Timestamp-%d.%06d:Event sent. ReadText:%s "
+        "RequestId:%lu:",
+        s, us, loggable(text), id);
     return static_cast<uint32_t>(id);
 }
 
@@ -154,11 +155,13 @@ void deregisterSsmlTagsParser(void) {
 
 char* getSsmlMsg(const char* tag, int* error, ...) {
     if (!error) {
-        plog_error("E asr:ssmlElementFormatter:getSsmlMsg:Ssml error code reference cannot be null.");
+        plog_error(
+            "E asr:ssmlElementFormatter:getSsmlMsg:Ssml error code reference cannot be null.");
         return nullptr;
     }
-    const char* format =
-        (g_ssmlTags && tag) ? static_cast<const char*>(g_hash_table_lookup(g_ssmlTags, tag)) : nullptr;
+    const char* format = (g_ssmlTags && tag)
+                             ? static_cast<const char*>(g_hash_table_lookup(g_ssmlTags, tag))
+                             : nullptr;
     if (!format) {
         *error = SSML_NOT_REGISTERED;
         plog_error("E asr:ssmlElementFormatter:getSsmlMsg:Tag not registered");
@@ -192,7 +195,9 @@ char* getSsmlMsg(const char* tag, int* error, ...) {
     return result;
 }
 
-void disableSsmlProcessing(const char* tag) { g_disabledTags.push_back(tag); }
+void disableSsmlProcessing(const char* tag) {
+    g_disabledTags.push_back(tag);
+}
 
 void enableSsmlProcessing(const char* tag) {
     for (auto it = g_disabledTags.begin(); it != g_disabledTags.end(); ++it) {

@@ -32,10 +32,13 @@ SipcStatus setAlert(const char* alertId, const char* replyService, bool show) {
     std::string id = jsonEscaped(alertId);
     std::string reply = jsonEscaped(replyService);
     char* text = nullptr;
-    int n = show ? asprintf(&text,
-                            "{\"clientParams\":{\"alertId\":\"%s\", \"show\":true,\"replySrc\" : \"%s\"}}",
-                            id.c_str(), reply.c_str())
-                 : asprintf(&text, "{\"clientParams\":{\"alertId\":\"%s\", \"hide\":true}}", id.c_str());
+    int n =
+        show
+            ? asprintf(
+                  &text,
+                  "{\"clientParams\":{\"alertId\":\"%s\", \"show\":true,\"replySrc\" : \"%s\"}}",
+                  id.c_str(), reply.c_str())
+            : asprintf(&text, "{\"clientParams\":{\"alertId\":\"%s\", \"hide\":true}}", id.c_str());
     if (n < 0) return sipcErrOutOfMemory;
     SipcStatus st = SipcSetStringProperty(getSipcHandle(), kFluvan, "fluvanAlert", text);
     free(text);
@@ -84,7 +87,8 @@ bool typeIs(const cJSON* battery, const char* type) {
 extern "C" {
 
 int hasOverlappingRect(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {
-    plog_debug(0, "D asr:hasOverlappingRect:(x1=%d y1=%d x2=%d y2=%d) (x3=%d y3=%d x4=%d y4=%d):", x1,
+    plog_debug(0,
+               "D asr:hasOverlappingRect:(x1=%d y1=%d x2=%d y2=%d) (x3=%d y3=%d x4=%d y4=%d):", x1,
                y1, x1 + w1, y1 + h1, x2, y2, x2 + w2, y2 + h2);
     return x2 + w2 >= x1 && x1 + w1 >= x2 && y2 + h2 >= y1 && y1 + h1 >= y2;
 }
@@ -101,7 +105,9 @@ SipcStatus showFluvanAlert(const char* alertId) {
     return setAlert(alertId, "com.vexo33.asr", true);
 }
 
-SipcStatus dismissFluvanAlert(const char* alertId) { return setAlert(alertId, nullptr, false); }
+SipcStatus dismissFluvanAlert(const char* alertId) {
+    return setAlert(alertId, nullptr, false);
+}
 
 SipcStatus showASRNotSupportedAlert(void) {
     return showFluvanAlertWithCallback("asrNotSupportedAlert", "com.vexo33.asr");
@@ -123,18 +129,25 @@ SipcStatus goToHomeApplication(void) {
     return setString("com.vexo33.appmgrd", "start", "app://com.vexo33.booklet.home");
 }
 
-SipcStatus showChrome(void) { return setString("com.vexo33.reader.operations", "invoke", "chrome"); }
+SipcStatus showChrome(void) {
+    return setString("com.vexo33.reader.operations", "invoke", "chrome");
+}
 
-int disableScreenSaver(void) { return sipc_setIntegerProperty(kPowerd, "preventScreenSaver", 2); }
+int disableScreenSaver(void) {
+    return sipc_setIntegerProperty(kPowerd, "preventScreenSaver", 2);
+}
 
-int enableScreenSaver(void) { return sipc_setIntegerProperty(kPowerd, "preventScreenSaver", 0); }
+int enableScreenSaver(void) {
+    return sipc_setIntegerProperty(kPowerd, "preventScreenSaver", 0);
+}
 
 void dumpKeyboardWidget(int value) {
     SipcStatus st = SipcSetIntProperty(getSipcHandle(), "com.vexo33.keyboard", "dumpWidget", value);
     if (st != sipcErrNone)
-        plog_error("E LOG_MODULE:dumpKeyboardWidget:Setting dumpWidget property failed Sipc "
-                   "status=%d:",
-                   static_cast<int>(st));
+        plog_error(
+            "E LOG_MODULE:dumpKeyboardWidget:Setting dumpWidget property failed Sipc "
+            "status=%d:",
+            static_cast<int>(st));
 }
 
 int isScreensaverMode(void) {

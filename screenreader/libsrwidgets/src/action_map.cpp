@@ -11,13 +11,12 @@ namespace {
 
 constexpr int kDefaultTap = 2;
 GHashTable* g_defaultActions = nullptr;
-const char* const kTapRoles[] = {"button", "textbox", "checkbox", "radioButton", "link",
-                                 "wifi-scan-item", "bt-paired-item"};
+const char* const kTapRoles[] = {"button", "textbox",        "checkbox",      "radioButton",
+                                 "link",   "wifi-scan-item", "bt-paired-item"};
 
 int defaultFlags(const char* role) {
     if (!role) return 0;
-    if (g_defaultActions)
-        return GPOINTER_TO_INT(g_hash_table_lookup(g_defaultActions, role));
+    if (g_defaultActions) return GPOINTER_TO_INT(g_hash_table_lookup(g_defaultActions, role));
     for (const char* r : kTapRoles)
         if (strcmp(r, role) == 0) return kDefaultTap;
     return 0;
@@ -34,7 +33,8 @@ void populateDefaultActionMap(void) {
     }
     g_defaultActions = g_hash_table_new(g_str_hash, g_str_equal);
     for (const char* role : kTapRoles)
-        g_hash_table_insert(g_defaultActions, const_cast<char*>(role), GINT_TO_POINTER(kDefaultTap));
+        g_hash_table_insert(g_defaultActions, const_cast<char*>(role),
+                            GINT_TO_POINTER(kDefaultTap));
 }
 
 void destroyDefaultActionMap(void) {

@@ -35,7 +35,9 @@ const char* a11yText(const AccessibleWidget* w, const char* key) {
     return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
-const char* stateWord(bool on) { return on ? "true" : "false"; }
+const char* stateWord(bool on) {
+    return on ? "true" : "false";
+}
 
 void add(TextList* list, const char* text) {
     if (text && *text) appendText(list, strdup(text));
@@ -127,8 +129,10 @@ bool readsContainerFirst(const AccessibleWidget* w) {
 
 void readOutTextWithContext(const AccessibleWidget* context, char* text, TextList* list) {
     if (!text) return;
-    if (readsContainerFirst(context)) prepend(list, text);
-    else appendText(list, text);
+    if (readsContainerFirst(context))
+        prepend(list, text);
+    else
+        appendText(list, text);
 }
 
 // Roles read as: fmt(role key, L); parent; actions(pattern).
@@ -166,7 +170,8 @@ void stateParser(AccessibleWidget* w, TextList* list, const char* roleKey, const
     const char* label = getLabelFromWidget(w);
     if (!label) return;
     appendText(list, fmtText("common", roleKey, label));
-    appendText(list, fmtText("common", stateKey, stateWord(cJSON_IsTrue(a11yItem(w, stateMember)))));
+    appendText(list,
+               fmtText("common", stateKey, stateWord(cJSON_IsTrue(a11yItem(w, stateMember)))));
     parseParentWidget(w, list);
 }
 
@@ -180,8 +185,10 @@ void radioButtonParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     if (!checkWidget(w, "radioButtonParser")) return;
     stateParser(w, list, "widget.label.radiobutton.role", "widget.radiobutton.selected",
                 "aria-selected");
-    if (cJSON_IsTrue(a11yItem(w, "aria-selected"))) parseWidgetIfSupported(w, list);
-    else parseWidgetActionList(w, "common", "widget.radiobutton.%s", list);
+    if (cJSON_IsTrue(a11yItem(w, "aria-selected")))
+        parseWidgetIfSupported(w, list);
+    else
+        parseWidgetActionList(w, "common", "widget.radiobutton.%s", list);
 }
 
 void tabParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
@@ -226,8 +233,10 @@ void passwordFieldParser(AccessibleWidget* w, AccessibleWidget*, TextList* list)
     int code = 0;
     const char* label = getWidgetLabel(w);
     char* sayAs = label ? getSsmlMsg(SSML_TAG_SAY_AS, &code, label) : nullptr;
-    if (sayAs) appendText(list, sayAs);
-    else add(list, label);
+    if (sayAs)
+        appendText(list, sayAs);
+    else
+        add(list, label);
     add(list, getMessage("common", "widget.label.password.field.role"));
     parseParentWidget(w, list);
     editingTail(w, list, false);
@@ -312,7 +321,8 @@ void registerCommonParser() {
     registerRole("image", 1, 1, imageParser);
     registerRole("tab", 1, 1, tabParser);
     registerRole("listContainer", 0, 0, listContainerParser);
-    for (const char* role : {"view-metadata", "alertdialog", "panel"}) registerRole(role, 0, 1, nullptr);
+    for (const char* role : {"view-metadata", "alertdialog", "panel"})
+        registerRole(role, 0, 1, nullptr);
     for (const char* role : {"labelContainer", "defaultContainer", "roleScrollPane"})
         registerRole(role, 0, 1, emptyParser);
 }
@@ -328,8 +338,9 @@ void perfParsed(const char* name, bool byDefault) {
     timeval tv{};
     gettimeofday(&tv, nullptr);
     if (byDefault)
-        plog_perf("P asr:getReadoutText:Timestamp-%d.%06d:After parsing widget:%s using default widget:",
-                  static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), name);
+        plog_perf(
+            "P asr:getReadoutText:Timestamp-%d.%06d:After parsing widget:%s using default widget:",
+            static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), name);
     else
         plog_perf("P asr:getReadoutText:Timestamp-%d.%06d:After parsing widget:%s:",
                   static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), name);
@@ -406,8 +417,10 @@ void parseParentWidget(AccessibleWidget* widget, TextList* list) {
     if (!fresh || g_contextDepth >= kMaxContextDepth) return;
     ++g_contextDepth;
     WidgetInfo* info = getWidgetInfo(parent);
-    if (info && info->parser) info->parser(parent, widget, list);
-    else defaultParser(parent, list);
+    if (info && info->parser)
+        info->parser(parent, widget, list);
+    else
+        defaultParser(parent, list);
     --g_contextDepth;
     if (readsContainerFirst(widget)) saveParentContext(parent);
 }

@@ -12,15 +12,15 @@
 #include "srflash.h"
 #include "srgestures.h"
 #include "srmessages.h"
-#include "srutil.h"
 #include "srreadout.h"
 #include "srspeech.h"
+#include "srutil.h"
 
 namespace {
 
-const char* const kActionNames[] = {"east", "west", "tap", "hold", nullptr, "tapWest", "tapEast",
-                                    "tap2", "tap2West", "tap2East", nullptr, nullptr, "tap2North",
-                                    "tap2South", "tapNorth", "tapSouth"};
+const char* const kActionNames[] = {
+    "east",     "west",     "tap",   "hold",  nullptr,     "tapWest",   "tapEast",  "tap2",
+    "tap2West", "tap2East", nullptr, nullptr, "tap2North", "tap2South", "tapNorth", "tapSouth"};
 
 const char* actionName(int number) {
     if (number < 0 || number >= static_cast<int>(sizeof(kActionNames) / sizeof(kActionNames[0])))
@@ -28,14 +28,18 @@ const char* actionName(int number) {
     return kActionNames[number];
 }
 
-bool nonEmpty(const cJSON* v) { return cJSON_IsString(v) && v->valuestring[0]; }
+bool nonEmpty(const cJSON* v) {
+    return cJSON_IsString(v) && v->valuestring[0];
+}
 
 // Password fields are spoken without their text ever reaching the log.
 void speakAll(const AccessibleWidget* widget, TextList* list) {
     bool secret = isRoleMatchingWith(widget, "password");
     for (int i = 0; i < list->count; ++i) {
-        if (secret) readSecureText(list->texts[i]);
-        else readText(list->texts[i]);
+        if (secret)
+            readSecureText(list->texts[i]);
+        else
+            readText(list->texts[i]);
     }
 }
 
@@ -60,8 +64,12 @@ void speakPhrase(const char* key, const char* x) {
     free(text);
 }
 
-void typed(const std::string& x) { speakPhrase("keyboard.character.typed", x.c_str()); }
-void deleted(const std::string& x) { speakPhrase("keyboard.character.deleted", x.c_str()); }
+void typed(const std::string& x) {
+    speakPhrase("keyboard.character.typed", x.c_str());
+}
+void deleted(const std::string& x) {
+    speakPhrase("keyboard.character.deleted", x.c_str());
+}
 
 void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list) {
     if (!oldWidget || !newWidget) {
@@ -108,7 +116,8 @@ void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidge
     }
 }
 
-void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list) {
+void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
+                          TextList* list) {
     auto state = [](const AccessibleWidget* w) -> const char* {
         const cJSON* v = w ? cJSON_GetObjectItemCaseSensitive(w->a11yData, "state") : nullptr;
         return cJSON_IsString(v) ? v->valuestring : nullptr;
@@ -177,8 +186,9 @@ extern "C" {
 int isActionSupportedOnWidget(const AccessibleWidget* widget, int actionNumber) {
     const char* name = actionName(actionNumber);
     if (!name || !widget || !widget->a11yData) {
-        plog_error("E def:asr:isActionSupportedOnWidget:Either actionNumber is invalid or widget or "
-                   "its a11yData is null");
+        plog_error(
+            "E def:asr:isActionSupportedOnWidget:Either actionNumber is invalid or widget or "
+            "its a11yData is null");
         return 0;
     }
     const cJSON* map = cJSON_GetObjectItemCaseSensitive(widget->a11yData, "actionMap");
@@ -216,7 +226,9 @@ void widgetPropertyHandler(AccessibleWidget* widget) {
 
 int allowActionIfASRUnsupported(const AccessibleWidget* widget) {
     if (isASRSupported(widget)) return 1;
-    const cJSON* allow = widget ? cJSON_GetObjectItemCaseSensitive(widget->a11yData, "allowActionIfUnsupported") : nullptr;
+    const cJSON* allow =
+        widget ? cJSON_GetObjectItemCaseSensitive(widget->a11yData, "allowActionIfUnsupported")
+               : nullptr;
     return cJSON_IsTrue(allow);
 }
 
@@ -247,11 +259,13 @@ void performGesture(int actionNumber, AccessibleWidget* widget) {
     const cJSON* map = cJSON_GetObjectItemCaseSensitive(widget->a11yData, "actionMap");
     const cJSON* entry = cJSON_GetObjectItemCaseSensitive(map, name);
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(entry, "resetFocus"))) {
-        plog_info("I widget_parser:performGesture:Resetting the current focused widget for action:");
+        plog_info(
+            "I widget_parser:performGesture:Resetting the current focused widget for action:");
         resetCurrentFocusedWidget();
     }
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(entry, "playLoadingEarcon"))) {
-        plog_info("I widget_parser:performGesture:Start playing loading earcon as requested by client:");
+        plog_info(
+            "I widget_parser:performGesture:Start playing loading earcon as requested by client:");
         processLoadingEarcon(0);
     }
 }

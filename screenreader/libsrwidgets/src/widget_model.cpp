@@ -24,9 +24,13 @@ const char* a11yString(const AccessibleWidget* w, const char* key) {
     return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
-int a11yFlag(const AccessibleWidget* w, const char* key) { return cJSON_IsTrue(a11y(w, key)); }
+int a11yFlag(const AccessibleWidget* w, const char* key) {
+    return cJSON_IsTrue(a11y(w, key));
+}
 
-char* dup(const char* text) { return text ? strdup(text) : nullptr; }
+char* dup(const char* text) {
+    return text ? strdup(text) : nullptr;
+}
 
 AccessibleWidget* newSynthetic(const char* name, char* value) {
     auto* w = static_cast<AccessibleWidget*>(calloc(1, sizeof(AccessibleWidget)));
@@ -176,7 +180,8 @@ void clearMarkedWidget(AccessibleWidget** slot) {
 }
 
 AccessibleWidget* createFallbackWidget(void) {
-    AccessibleWidget* w = newSynthetic("Fallback", formatMessage("common", "widget.fallback.value"));
+    AccessibleWidget* w =
+        newSynthetic("Fallback", formatMessage("common", "widget.fallback.value"));
     if (!w) return nullptr;
     w->width = getScreenWidth();
     w->height = getScreenHeight();
@@ -220,7 +225,9 @@ int isFocusableWidget(const AccessibleWidget* widget) {
     return widget && !isKeyboardWindow(widget->windowId);
 }
 
-int shouldHighlightWidget(const AccessibleWidget* widget) { return a11yFlag(widget, "dontHighlight"); }
+int shouldHighlightWidget(const AccessibleWidget* widget) {
+    return a11yFlag(widget, "dontHighlight");
+}
 
 int isWidgetWithinParentViewPort(const AccessibleWidget* widget, const AccessibleWidget* parent) {
     if (!widget || !parent) return 0;
@@ -254,14 +261,18 @@ AccessibleWidget* getPaginatedWidget(AccessibleWidget* widget) {
     return isNextPageAvailable(meta) ? meta : nullptr;
 }
 
-int isPaginatedWidget(AccessibleWidget* widget) { return getPaginatedWidget(widget) != nullptr; }
+int isPaginatedWidget(AccessibleWidget* widget) {
+    return getPaginatedWidget(widget) != nullptr;
+}
 
 AccessibleWidget* getScrollParent(AccessibleWidget* widget) {
     return climb(widget, hasScrollExtent,
                  [](const char* name) { return name ? getWidgetByName(name) : nullptr; });
 }
 
-int isScrollableWidget(AccessibleWidget* widget) { return getScrollParent(widget) != nullptr; }
+int isScrollableWidget(AccessibleWidget* widget) {
+    return getScrollParent(widget) != nullptr;
+}
 
 AccessibleWidget* getScrollParentInLists(AccessibleWidget* widget, AccessibleWidget** list1,
                                          int count1, AccessibleWidget** list2, int count2) {
@@ -282,9 +293,13 @@ AccessibleWidget* getTextBoxWidgetWithFocus(void) {
     return nullptr;
 }
 
-AccessibleWidget* getDialogTitleWidget(void) { return firstContainerWithRole("alertdialog"); }
+AccessibleWidget* getDialogTitleWidget(void) {
+    return firstContainerWithRole("alertdialog");
+}
 
-AccessibleWidget* getViewMetadataWidget(void) { return firstContainerWithRole("view-metadata"); }
+AccessibleWidget* getViewMetadataWidget(void) {
+    return firstContainerWithRole("view-metadata");
+}
 
 const char* getWidgetLabel(const AccessibleWidget* widget) {
     if (!widget) return nullptr;

@@ -21,7 +21,9 @@ const cJSON* member(const cJSON* obj, const char* key) {
     return cJSON_GetObjectItemCaseSensitive(obj, key);
 }
 
-bool flag(const cJSON* obj, const char* key) { return cJSON_IsTrue(member(obj, key)); }
+bool flag(const cJSON* obj, const char* key) {
+    return cJSON_IsTrue(member(obj, key));
+}
 
 bool readInt(const cJSON* obj, const char* key, int32_t* out) {
     const cJSON* v = member(obj, key);
@@ -119,14 +121,16 @@ int parseQueryWidgetResponse(void* data) {
         event->kind = SR_EVENT_QUERY_RESPONSE;
         event->query.windowId = reply->windowId;
         event->query.requestId = reply->requestId;
-        parseAccessibleWidgets(reply->widgets, reply->windowId, reply->mode, &event->query.accessible,
-                               &event->query.containers, &event->query.ignoreDamage);
+        parseAccessibleWidgets(reply->widgets, reply->windowId, reply->mode,
+                               &event->query.accessible, &event->query.containers,
+                               &event->query.ignoreDamage);
         timeval tv{};
         gettimeofday(&tv, nullptr);
-        plog_perf("P asr:parseQueryWidgetResponse:Timestamp-%d.%06d:Mainloop event added. "
-                  "Event:%d.Id:%p. Query request id:%lu:",
-                  static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), event->kind,
-                  static_cast<void*>(event), static_cast<unsigned long>(reply->requestId));
+        plog_perf(
+            "P asr:parseQueryWidgetResponse:Timestamp-%d.%06d:Mainloop event added. "
+            "Event:%d.Id:%p. Query request id:%lu:",
+            static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), event->kind,
+            static_cast<void*>(event), static_cast<unsigned long>(reply->requestId));
     }
     if (reply->widgets) cJSON_Delete(*reply->widgets);
     free(reply->widgets);
@@ -177,8 +181,10 @@ int parseAccessibleWidgets(cJSON** json, uint32_t windowId, const char* mode,
         }
         if (ignoreDamage) ignore[ni++] = cloneAccessibleWidget(w);
         if (!hasA11y || isAccessible) {
-            if (isContainerWidget(w)) containers[nc++] = w;
-            else accessible[na++] = w;
+            if (isContainerWidget(w))
+                containers[nc++] = w;
+            else
+                accessible[na++] = w;
         } else {
             freeAccessibleWidget(w);
         }
@@ -225,7 +231,8 @@ void removeUnaccessibleWidgets(AccessibleWidget*** array, int* count, Accessible
     int n = *count;
     std::vector<char> keep(n);
     for (int i = 0; i < n; ++i) {
-        AccessibleWidget* parent = getScrollParentInLists((*array)[i], list1, count1, list2, count2);
+        AccessibleWidget* parent =
+            getScrollParentInLists((*array)[i], list1, count1, list2, count2);
         keep[i] = static_cast<char>(isWidgetAccessible((*array)[i], parent));
     }
     int kept = n;

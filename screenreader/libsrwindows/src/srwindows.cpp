@@ -17,8 +17,12 @@ int g_screenWidth = -1;
 int g_screenHeight = -1;
 WindowLayout* g_layout = nullptr;
 
-bool contains(const char* text, const char* part) { return text && strstr(text, part); }
-bool equals(const char* text, const char* other) { return text && strcmp(text, other) == 0; }
+bool contains(const char* text, const char* part) {
+    return text && strstr(text, part);
+}
+bool equals(const char* text, const char* other) {
+    return text && strcmp(text, other) == 0;
+}
 
 ZELMWindow* firstWindow(const ZELMWindowList* list, const char* func,
                         bool (*match)(const ZELMWindow*)) {
@@ -31,7 +35,9 @@ ZELMWindow* firstWindow(const ZELMWindowList* list, const char* func,
     return nullptr;
 }
 
-bool layerIs(const ZELMWindow* w, const char* layer) { return equals(w->layer, layer); }
+bool layerIs(const ZELMWindow* w, const char* layer) {
+    return equals(w->layer, layer);
+}
 
 int screenDimension(const char* key, int* cache, const char* what) {
     if (*cache >= 0) return *cache;
@@ -81,7 +87,8 @@ int isTapAwayDialog(const ZELMWindow* window) {
 }
 
 int isTapAwayLayout(const ZELMWindowList* list) {
-    return firstWindow(list, __func__, [](const ZELMWindow* w) { return isTapAwayDialog(w) == 1; }) != nullptr;
+    return firstWindow(list, __func__,
+                       [](const ZELMWindow* w) { return isTapAwayDialog(w) == 1; }) != nullptr;
 }
 
 int isModalLayout(const ZELMWindowList* list) {
@@ -153,7 +160,9 @@ int isMenuDialogWindow(const ZELMWindow* window) {
     return window && contains(window->niceName, "Menu");
 }
 
-int getScreenWidth(void) { return screenDimension("resolution.width", &g_screenWidth, "width"); }
+int getScreenWidth(void) {
+    return screenDimension("resolution.width", &g_screenWidth, "width");
+}
 
 int getScreenHeight(void) {
     return screenDimension("resolution.height", &g_screenHeight, "height");
@@ -224,7 +233,9 @@ void freeWindowLayout(WindowLayout* layout) {
     layout->name = nullptr;
 }
 
-int getWindowLayoutSize(void) { return 9; }
+int getWindowLayoutSize(void) {
+    return 9;
+}
 
 int isReaderLayout(void) {
     WindowLayout* layout = getWindowLayout();
@@ -251,8 +262,8 @@ char* getPageContent(int first, int last) {
         }
         UChar* soFar = CharToUChar(text);
         UChar* next = CharToUChar(label);
-        char* joined = (soFar && next) ? formatMessage("reader", "append.ebook.words", soFar, next)
-                                       : nullptr;
+        char* joined =
+            (soFar && next) ? formatMessage("reader", "append.ebook.words", soFar, next) : nullptr;
         free(soFar);
         free(next);
         if (joined) {
@@ -268,6 +279,8 @@ char* getPageContentFromIndex(int first) {
     return getPageContent(first, (info ? info->accessibleCount : 0) - 1);
 }
 
-char* getReaderContent(void) { return getPageContentFromIndex(0); }
+char* getReaderContent(void) {
+    return getPageContentFromIndex(0);
+}
 
 }  // extern "C"

@@ -42,10 +42,14 @@ struct ListOperation {
     std::mutex callerLock;
 };
 
-ListOperation g_visible{"getAllVisibleWindowInfo", "visibleWindows", "visibleWindowsResponse",
-                        "getVisibleWindow", {}, {}};
-ListOperation g_all{"getAllWindowsInfo", "getAllWindows", "getAllWindowsResponse",
-                    "getAllWindows", {}, {}};
+ListOperation g_visible{"getAllVisibleWindowInfo",
+                        "visibleWindows",
+                        "visibleWindowsResponse",
+                        "getVisibleWindow",
+                        {},
+                        {}};
+ListOperation g_all{
+    "getAllWindowsInfo", "getAllWindows", "getAllWindowsResponse", "getAllWindows", {}, {}};
 
 std::mutex g_initMutex;
 SipcHandleStruct* g_handle = nullptr;
@@ -259,7 +263,9 @@ void perfTime(int* seconds, int* micros) {
 std::string callerService(SipcHandleStruct* handle) {
     uid_t uid = 0;
     const char* service = nullptr;
-    if (!handle || !SipcGetCaller || SipcGetCaller(handle, &uid, &service) != sipcErrNone || !service) return {};
+    if (!handle || !SipcGetCaller || SipcGetCaller(handle, &uid, &service) != sipcErrNone ||
+        !service)
+        return {};
     return service;
 }
 
@@ -308,9 +314,13 @@ SipcHandleStruct* getZELMSipcHandle(void) {
     return g_handle;
 }
 
-void getAllVisibleWindowInfo(ZELMWindowList* list) { requestWindowList(g_visible, list, true); }
+void getAllVisibleWindowInfo(ZELMWindowList* list) {
+    requestWindowList(g_visible, list, true);
+}
 
-void getAllWindowsInfo(ZELMWindowList* list) { requestWindowList(g_all, list, false); }
+void getAllWindowsInfo(ZELMWindowList* list) {
+    requestWindowList(g_all, list, false);
+}
 
 void setVisibleWindows(const char* text) {
     if (!text) return;

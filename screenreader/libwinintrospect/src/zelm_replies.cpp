@@ -90,9 +90,10 @@ int deliver(cJSON* answer, const Echo& echo) {
 bool acceptAnswer(const Echo& echo, bool trusted, const std::string& sender) {
     if (zelm_internal::takeRequest(echo.requestId, echo.windowId, trusted ? std::string() : sender))
         return true;
-    plog_error("E def:handleQueryResponse:Answer to no outstanding request ignored:requestId=%lu,"
-               "windowId=%lu",
-               static_cast<unsigned long>(echo.requestId), static_cast<unsigned long>(echo.windowId));
+    plog_error(
+        "E def:handleQueryResponse:Answer to no outstanding request ignored:requestId=%lu,"
+        "windowId=%lu",
+        static_cast<unsigned long>(echo.requestId), static_cast<unsigned long>(echo.windowId));
     return false;
 }
 
@@ -140,9 +141,10 @@ SipcStatus decodeHashAnswer(SipcHasharrayHandleStruct* reply, bool trusted,
                             const std::string& sender) {
     int s = 0, us = 0;
     perfTime(&s, &us);
-    plog_perf("P zelm:handleQueryResponse:Timestamp-%d.%06d:zelm_perf_marker:received backend "
-              "response",
-              s, us);
+    plog_perf(
+        "P zelm:handleQueryResponse:Timestamp-%d.%06d:zelm_perf_marker:received backend "
+        "response",
+        s, us);
     plog_info("I def:handleQueryResponse::Query response received");
     const char* requestString = nullptr;
     const char* value = nullptr;
@@ -161,7 +163,8 @@ SipcStatus decodeHashAnswer(SipcHasharrayHandleStruct* reply, bool trusted,
     Echo echo;
     const cJSON* mode = cJSON_GetObjectItemCaseSensitive(rs, "mode");
     const char* missing = nullptr;
-    if (!cJSON_IsString(mode)) missing = "E def:handleQueryResponse::No mode in request string";
+    if (!cJSON_IsString(mode))
+        missing = "E def:handleQueryResponse::No mode in request string";
     else if (!unsignedMember(rs, "requestId", &echo.requestId))
         missing = "E def:handleQueryResponse::No requestId in request string";
     else if (!unsignedMember(rs, "windowId", &echo.windowId))
@@ -208,14 +211,16 @@ SipcStatus handleQueryResponse(SipcHandleStruct* handle, const char*,
 SipcStatus handleSetPropResponse(SipcHandleStruct* handle, const char*, const char* text, void*) {
     int s = 0, us = 0;
     zelm_internal::perfTime(&s, &us);
-    plog_perf("P zelm:handleSetPropResponse:Timestamp-%d.%06d:zelm_perf_marker:received backend "
-              "response",
-              s, us);
+    plog_perf(
+        "P zelm:handleSetPropResponse:Timestamp-%d.%06d:zelm_perf_marker:received backend "
+        "response",
+        s, us);
     cJSON* outer = text ? cJSON_Parse(text) : nullptr;
     if (!outer) {
-        plog_error("E def:handleSetPropResponse::Request payload is null or not a json format. "
-                   "printing raw buffer = %s",
-                   text ? text : "(null)");
+        plog_error(
+            "E def:handleSetPropResponse::Request payload is null or not a json format. "
+            "printing raw buffer = %s",
+            text ? text : "(null)");
         return 1;
     }
     const cJSON* rs = cJSON_GetObjectItemCaseSensitive(outer, "requestString");
@@ -241,8 +246,10 @@ SipcStatus handleSetPropResponse(SipcHandleStruct* handle, const char*, const ch
     const char* member = cJSON_IsString(mode) ? answerMember(mode->valuestring) : nullptr;
     const cJSON* widgets = member ? cJSON_GetObjectItemCaseSensitive(answer, member) : nullptr;
     const char* missing = nullptr;
-    if (!cJSON_IsString(mode)) missing = "E def:handleSetPropResponse::Mode is not found in the reply";
-    else if (!widgets) missing = "";
+    if (!cJSON_IsString(mode))
+        missing = "E def:handleSetPropResponse::Mode is not found in the reply";
+    else if (!widgets)
+        missing = "";
     else if (!unsignedMember(rs, "requestId", &echo.requestId))
         missing = "E def:handleSetPropResponse::RequestId is not found in the reply";
     else if (!unsignedMember(rs, "windowId", &echo.windowId))
@@ -276,16 +283,20 @@ SipcStatus handleSetPropResponse(SipcHandleStruct* handle, const char*, const ch
 int updateAbsolutePositions(cJSON* answer, const char* mode, const char* absolute, int windowX,
                             int windowY) {
     const char* property = nullptr;
-    if (mode && strcmp(mode, "query_widgets") == 0) property = "properties";
-    else if (mode && strcmp(mode, "list_and_query_widgets") == 0) property = "all_widget_properties";
+    if (mode && strcmp(mode, "query_widgets") == 0)
+        property = "properties";
+    else if (mode && strcmp(mode, "list_and_query_widgets") == 0)
+        property = "all_widget_properties";
     if (!property) {
-        plog_error("E def:updateAbsolutePositions:Property = %s:Invalid property to calculate "
-                   "absolute positions",
-                   mode ? mode : "(null)");
+        plog_error(
+            "E def:updateAbsolutePositions:Property = %s:Invalid property to calculate "
+            "absolute positions",
+            mode ? mode : "(null)");
         return 0;
     }
     if (!absolute || strcmp(absolute, "false") != 0) {
-        plog_debug(0, "D def:updateAbsolutePositions:absolute=%s:Absolute is either null or not false",
+        plog_debug(0,
+                   "D def:updateAbsolutePositions:absolute=%s:Absolute is either null or not false",
                    absolute ? absolute : "(null)");
         return 0;
     }

@@ -49,7 +49,9 @@ bool withWidget(const Request& req) {
     return req.widget && strcmp(req.mode, "query_widgets") == 0;
 }
 
-std::string windowIdText(const Request& req) { return std::to_string(req.window->windowId); }
+std::string windowIdText(const Request& req) {
+    return std::to_string(req.window->windowId);
+}
 
 SipcHasharrayHandleStruct* newHashRequest(const char* builder) {
     SipcHasharrayHandleStruct* array = SipcHasharrayNew(getZELMSipcHandle());
@@ -66,14 +68,16 @@ SipcHasharrayHandleStruct* newHashRequest(const char* builder) {
 bool putString(SipcHasharrayHandleStruct* a, const char* builder, const char* key,
                const std::string& value, const char* what) {
     SipcStatus st = SipcHasharrayPutString(a, 0, key, value.c_str());
-    if (st != sipcErrNone) plog_crit("C def:%s:%s :Status=%d:", builder, what, static_cast<int>(st));
+    if (st != sipcErrNone)
+        plog_crit("C def:%s:%s :Status=%d:", builder, what, static_cast<int>(st));
     return st == sipcErrNone;
 }
 
 bool putInt(SipcHasharrayHandleStruct* a, const char* builder, const char* key, int value,
             const char* what) {
     SipcStatus st = SipcHasharrayPutInt(a, 0, key, value);
-    if (st != sipcErrNone) plog_crit("C def:%s:%s :Status=%d:", builder, what, static_cast<int>(st));
+    if (st != sipcErrNone)
+        plog_crit("C def:%s:%s :Status=%d:", builder, what, static_cast<int>(st));
     return st == sipcErrNone;
 }
 
@@ -90,7 +94,8 @@ SipcHasharrayHandleStruct* constructCVMRequest(Request& req) {
               putString(a, b, "window", windowIdText(req), "Failed to add string window") &&
               putInt(a, b, "windowX", req.window->x, "Failed to add int windowX") &&
               putInt(a, b, "windowY", req.window->y, "Failed to add integer WindowY") &&
-              (!withWidget(req) || putString(a, b, "widget", req.widget, "Failed to add string widget")) &&
+              (!withWidget(req) ||
+               putString(a, b, "widget", req.widget, "Failed to add string widget")) &&
               putInt(a, b, "accessible", req.accessible, "Failed to add integer accessible");
     if (!ok) return abandon(a);
     cJSON* rs = addRequestReplyParameter(req);
@@ -164,7 +169,8 @@ SipcHasharrayHandleStruct* constructFluvanRequest(Request& req) {
     const char* b = "constructFluvanRequest";
     SipcHasharrayHandleStruct* a = newHashRequest(b);
     if (!a) return nullptr;
-    if (!putString(a, b, "fluvanRequest", fluvanRequestText(req), "Failed to add string fluvanRequest"))
+    if (!putString(a, b, "fluvanRequest", fluvanRequestText(req),
+                   "Failed to add string fluvanRequest"))
         return abandon(a);
     cJSON* rs = addRequestReplyParameter(req);
     if (!rs) {
@@ -214,9 +220,10 @@ uint32_t backend_query_request(const Request& req, SipcHasharrayHandleStruct* re
     } else {
         int s = 0, us = 0;
         zelm_internal::perfTime(&s, &us);
-        plog_perf("P zelm:backend_query_request:Timestamp-%d.%06d:zelm_perf_marker:sending backend "
-                  "request",
-                  s, us);
+        plog_perf(
+            "P zelm:backend_query_request:Timestamp-%d.%06d:zelm_perf_marker:sending backend "
+            "request",
+            s, us);
         zelm_internal::rememberRequest(req.requestId, req.window->windowId, service);
         SipcHasharrayHandleStruct* reply = nullptr;
         SipcStatus st = SipcAccessHasharrayProperty(handle, service, property, request, &reply);
@@ -248,9 +255,10 @@ uint32_t backend_set_prop_request(const Request& req, const std::string& text,
     }
     int s = 0, us = 0;
     zelm_internal::perfTime(&s, &us);
-    plog_perf("P zelm:backend_set_prop_request:Timestamp-%d.%06d:zelm_perf_marker:sending backend "
-              "request",
-              s, us);
+    plog_perf(
+        "P zelm:backend_set_prop_request:Timestamp-%d.%06d:zelm_perf_marker:sending backend "
+        "request",
+        s, us);
     zelm_internal::rememberRequest(req.requestId, req.window->windowId, service);
     SipcStatus st = SipcSetStringProperty(handle, service, property, text.c_str());
     if (st != sipcErrNone)
@@ -290,25 +298,26 @@ uint32_t constructAndSendQueryRequest(const ZELMWindow* window, const char* widg
     if (!window || !mode) return 0;
     Request req{window, widget, mode, accessible ? 1 : 0};
     switch (window->backend) {
-    case ZELM_BACKEND_FLUVAN:
-        return sendHash(req, constructFluvanRequest, "interrogateFluvanHash");
-    case ZELM_BACKEND_BRIDGE:
-    case ZELM_BACKEND_KEYBOARD:
-    case ZELM_BACKEND_TOVU:
-    case ZELM_BACKEND_QZFF:
-        return sendHash(req, constructCVMRequest, "uiQueryHash");
-    case ZELM_BACKEND_QUERY_APP:
-    case ZELM_BACKEND_SYSTEM_APP:
-        return sendHash(req, constructAnyAppRequest, "uiQueryHash");
-    case ZELM_BACKEND_BROWSER:
-        return sendText(req, false, "getWebViewWidgets");
-    case ZELM_BACKEND_SHALTOR:
-        return sendText(req, true, "uiQuery");
-    case ZELM_BACKEND_NONE:
-        return 0;
-    default:
-        plog_error("E def:constructAndSendQueryRequest::Window belonging to an unknown backend");
-        return 0;
+        case ZELM_BACKEND_FLUVAN:
+            return sendHash(req, constructFluvanRequest, "interrogateFluvanHash");
+        case ZELM_BACKEND_BRIDGE:
+        case ZELM_BACKEND_KEYBOARD:
+        case ZELM_BACKEND_TOVU:
+        case ZELM_BACKEND_QZFF:
+            return sendHash(req, constructCVMRequest, "uiQueryHash");
+        case ZELM_BACKEND_QUERY_APP:
+        case ZELM_BACKEND_SYSTEM_APP:
+            return sendHash(req, constructAnyAppRequest, "uiQueryHash");
+        case ZELM_BACKEND_BROWSER:
+            return sendText(req, false, "getWebViewWidgets");
+        case ZELM_BACKEND_SHALTOR:
+            return sendText(req, true, "uiQuery");
+        case ZELM_BACKEND_NONE:
+            return 0;
+        default:
+            plog_error(
+                "E def:constructAndSendQueryRequest::Window belonging to an unknown backend");
+            return 0;
     }
 }
 

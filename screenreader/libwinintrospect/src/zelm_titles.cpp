@@ -22,7 +22,9 @@ bool startsWith(const char* text, const char* prefix) {
     return text && strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-char* copyOrNull(const char* text) { return text ? strdup(text) : nullptr; }
+char* copyOrNull(const char* text) {
+    return text ? strdup(text) : nullptr;
+}
 
 const char* niceNameRule(const cJSON* hints) {
     const char* kind = hint(hints, "L");
@@ -55,9 +57,10 @@ int systemWindowKind(const char* title, char** service) {
         kind = ZELM_BACKEND_SYSTEM_APP;
         *service = strdup(zelm);
     } else {
-        plog_error("E def:getZELMBackendLayer:invalid ZELM value for system window:windowTitle=%s, "
-                   "ZELM=%s",
-                   title, zelm ? zelm : "(null)");
+        plog_error(
+            "E def:getZELMBackendLayer:invalid ZELM value for system window:windowTitle=%s, "
+            "ZELM=%s",
+            title, zelm ? zelm : "(null)");
         *service = strdup("com.vexo33.fluvan");
     }
     free(zelm);
@@ -133,9 +136,13 @@ char* getNiceName(const char* title) {
     return out;
 }
 
-char* getZELMValue(const char* title) { return titleHint(title, "ZELM"); }
+char* getZELMValue(const char* title) {
+    return titleHint(title, "ZELM");
+}
 
-char* getShaltorModule(const char* title) { return titleHint(title, "module"); }
+char* getShaltorModule(const char* title) {
+    return titleHint(title, "module");
+}
 
 int getZELMBackendLayer(const char* title, const char* layer, const char* appId, char** service) {
     if (!title || !layer || !service) {
@@ -168,8 +175,9 @@ int getZELMBackendLayer(const char* title, const char* layer, const char* appId,
     SipcStatus st = handle ? SipcGetStringProperty(handle, appId, "_properties", &props)
                            : static_cast<SipcStatus>(sipcErrInvalidHandle);
     if (st != sipcErrNone || !props) {
-        plog_error("E def:getZELMBackendLayer:get all sipc Properties failed:sipcId = %s, reason = %d",
-                   appId, static_cast<int>(st));
+        plog_error(
+            "E def:getZELMBackendLayer:get all sipc Properties failed:sipcId = %s, reason = %d",
+            appId, static_cast<int>(st));
         if (props) SipcFreeString(props);
         return ZELM_BACKEND_INVALID;
     }

@@ -58,15 +58,16 @@ class SrProxy : public ::testing::Test {
                 });
             });
         }
-        owner_.answerHash("uiQueryHash", [](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
-            const char* rs = nullptr;
-            SipcHasharrayGetString(in, 0, "requestString", &rs);
-            int idx = 0;
-            SipcHasharrayAddHash(out, &idx);
-            SipcHasharrayPutString(out, 0, "requestString", rs);
-            SipcHasharrayPutString(out, 0, "value", R"({"widgets":["ok"]})");
-            return sipcErrNone;
-        });
+        owner_.answerHash("uiQueryHash",
+                          [](SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out) {
+                              const char* rs = nullptr;
+                              SipcHasharrayGetString(in, 0, "requestString", &rs);
+                              int idx = 0;
+                              SipcHasharrayAddHash(out, &idx);
+                              SipcHasharrayPutString(out, 0, "requestString", rs);
+                              SipcHasharrayPutString(out, 0, "value", R"({"widgets":["ok"]})");
+                              return sipcErrNone;
+                          });
         browser_.recordString("getWebViewWidgets");  // never answers
     }
     void TearDown() override {
