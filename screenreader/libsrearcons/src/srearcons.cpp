@@ -66,8 +66,14 @@ void freeItem(QueueItem* item) {
     delete item;
 }
 
+// Puts a repeating cue back, unless another cue was queued since it ended: that cue must not
+// be dropped for having the loop queued behind it.
 gboolean requeueEarcon(gpointer data) {
-    g_async_queue_push(g_queue, data);
+    auto* item = static_cast<QueueItem*>(data);
+    if (g_currentRepeat.load() && g_async_queue_length(g_queue) <= 0)
+        g_async_queue_push(g_queue, item);
+    else
+        freeItem(item);
     return G_SOURCE_REMOVE;
 }
 
@@ -107,7 +113,7 @@ void* earconPlayerThread(void*) {
         needsResume = g_state == kStopRequested || failed;
         g_state = kIdle;
         pthread_mutex_unlock(&earcon_mutex);
-        if (item->earcon.repeat && g_currentRepeat.load() && g_async_queue_length(g_queue) == 0)
+        if (item->earcon.repeat && g_currentRepeat.load() && g_async_queue_length(g_queue) <= 0)
             g_timeout_add(0, requeueEarcon, item);
         else
             freeItem(item);

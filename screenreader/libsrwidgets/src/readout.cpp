@@ -302,6 +302,61 @@ void keyBoardParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     }
 }
 
+void dropDownParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+    if (!checkWidget(w, "dropDownParser")) return;
+    const char* label = getLabelFromWidget(w);
+    if (!label) return;
+    appendText(list, fmtText("common", "widget.label.dropdown.role", label));
+    if (const char* selected = a11yText(w, "dropDownSelected"))
+        appendText(list, fmtText("common", "widget.dropdown.selected", selected));
+    add(list, a11yText(w, "aria-description"));
+    parseParentWidget(w, list);
+    parseWidgetActionList(w, "common", "widget.dropdown.%s", list);
+}
+
+void pageNumberParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+    if (!checkWidget(w, "pageNumberParser")) return;
+    const cJSON* current = a11yItem(w, "currentPageNumber");
+    const cJSON* total = a11yItem(w, "totalPageNumber");
+    appendText(list, formatMessage("common", "widget.label.pagenumber.role",
+                                   cJSON_IsNumber(current) ? current->valueint : 0,
+                                   cJSON_IsNumber(total) ? total->valueint : 0));
+    parseParentWidget(w, list);
+    parseWidgetActionList(w, "common", "widget.pagenumber.%s", list);
+}
+
+void pageContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList* list) {
+    if (!checkWidget(w, "pageContainerParser") || !child) return;
+    const char* label = getLabelFromWidget(w);
+    if (!label) return;
+    const cJSON* size = a11yItem(w, "aria-setsize");
+    if (cJSON_IsNumber(size) && size->valueint > 0) {
+        const cJSON* pos = a11yItem(child, "aria-posinset");
+        UChar* u = CharToUChar(label);
+        char* text = u ? formatMessage("common", "widget.page.position.info", u,
+                                       cJSON_IsNumber(pos) ? pos->valueint : 0, size->valueint)
+                       : nullptr;
+        free(u);
+        readOutTextWithContext(child, text, list);
+        parseParentWidget(w, list);
+    }
+}
+
+void ebookImageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+    if (!checkWidget(w, "ebookImageParser")) return;
+    add(list, getMessage("reader", "widget.ebook.image.role"));
+    parseParentWidget(w, list);
+    parseWidgetActionList(w, "reader", "widget.ebook.image.%s", list);
+}
+
+void defaultNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+    if (!checkWidget(w, "defaultNodeItemParser")) return;
+    add(list, getLabelFromWidget(w));
+    add(list, a11yText(w, "aria-description"));
+    parseParentWidget(w, list);
+    parseWidgetActionList(w, "settings", "widget.settings.item.%s", list);
+}
+
 void emptyParser(AccessibleWidget*, AccessibleWidget*, TextList*) {}
 
 void registerRole(const char* role, int kind, int leads, WidgetParser parser) {
@@ -321,6 +376,9 @@ void registerCommonParser() {
     registerRole("image", 1, 1, imageParser);
     registerRole("tab", 1, 1, tabParser);
     registerRole("listContainer", 0, 0, listContainerParser);
+    registerRole("pageContainer", 0, 0, pageContainerParser);
+    registerRole("dropdown", 1, 1, dropDownParser);
+    registerRole("pageNumber", 1, 1, pageNumberParser);
     for (const char* role : {"view-metadata", "alertdialog", "panel"})
         registerRole(role, 0, 1, nullptr);
     for (const char* role : {"labelContainer", "defaultContainer", "roleScrollPane"})
@@ -330,6 +388,8 @@ void registerCommonParser() {
 void registerOtherParsers() {
     registerRole("search-history-item", 1, 1, simpleParser);
     registerRole("ebook-word", 1, 1, ebookWordParser);
+    registerRole("ebook-image", 1, 1, ebookImageParser);
+    registerRole("defaultNodeItem", 1, 1, defaultNodeItemParser);
     registerRole("ebook-link", 1, 1, simpleParser);
     registerRole("key", 1, 1, keyBoardParser);
 }
