@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include <audiolink.h>
 #include <plog.h>
@@ -46,7 +50,35 @@ struct QueueItem {
     unsigned long requestId;
 };
 
-GAsyncQueue* g_queue = nullptr;
+// The cue queue: producers on any thread, one consumer (the player thread).
+class CueQueue {
+  public:
+    void push(QueueItem* item) {
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(item);
+        }
+        ready_.notify_one();
+    }
+    QueueItem* pop() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !items_.empty(); });
+        QueueItem* item = items_.front();
+        items_.pop_front();
+        return item;
+    }
+    bool empty() {
+        std::lock_guard lock(mutex_);
+        return items_.empty();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<QueueItem*> items_;
+};
+
+CueQueue* g_queue = nullptr;
 AudioStream* g_stream = nullptr;
 int g_state = kIdle;  // under earcon_mutex
 std::atomic<unsigned char> g_currentRepeat{0};
@@ -66,15 +98,34 @@ void freeItem(QueueItem* item) {
     delete item;
 }
 
+// A repeating cue waiting to be put back by the main loop; handed over under its own lock.
+std::mutex g_requeueMutex;
+QueueItem* g_requeueItem = nullptr;
+
 // Puts a repeating cue back, unless another cue was queued since it ended: that cue must not
 // be dropped for having the loop queued behind it.
-gboolean requeueEarcon(gpointer data) {
-    auto* item = static_cast<QueueItem*>(data);
-    if (g_currentRepeat.load() && g_async_queue_length(g_queue) <= 0)
-        g_async_queue_push(g_queue, item);
+gboolean requeueEarcon(gpointer) {
+    QueueItem* item = nullptr;
+    {
+        std::lock_guard lock(g_requeueMutex);
+        item = std::exchange(g_requeueItem, nullptr);
+    }
+    if (!item) return G_SOURCE_REMOVE;
+    if (g_currentRepeat.load() && g_queue->empty())
+        g_queue->push(item);
     else
         freeItem(item);
     return G_SOURCE_REMOVE;
+}
+
+void scheduleRequeue(QueueItem* item) {
+    QueueItem* replaced = nullptr;
+    {
+        std::lock_guard lock(g_requeueMutex);
+        replaced = std::exchange(g_requeueItem, item);
+    }
+    freeItem(replaced);
+    g_timeout_add(0, requeueEarcon, nullptr);
 }
 
 bool playItem(const QueueItem* item, bool needsResume) {
@@ -98,9 +149,9 @@ bool playItem(const QueueItem* item, bool needsResume) {
 void* earconPlayerThread(void*) {
     bool needsResume = false;
     for (;;) {
-        auto* item = static_cast<QueueItem*>(g_async_queue_pop(g_queue));
+        auto* item = g_queue->pop();
         if (!item) return nullptr;
-        if (g_async_queue_length(g_queue) > 0 || item->earcon.repeat != g_currentRepeat.load()) {
+        if (!g_queue->empty() || item->earcon.repeat != g_currentRepeat.load()) {
             plog_debug(0, "D asr:Dropping earcons (%s:%s:%d)", __FILE__, __func__, __LINE__);
             freeItem(item);
             continue;
@@ -113,8 +164,8 @@ void* earconPlayerThread(void*) {
         needsResume = g_state == kStopRequested || failed;
         g_state = kIdle;
         pthread_mutex_unlock(&earcon_mutex);
-        if (item->earcon.repeat && g_currentRepeat.load() && g_async_queue_length(g_queue) <= 0)
-            g_timeout_add(0, requeueEarcon, item);
+        if (item->earcon.repeat && g_currentRepeat.load() && g_queue->empty())
+            scheduleRequeue(item);
         else
             freeItem(item);
     }
@@ -132,7 +183,7 @@ extern "C" {
 
 void earcon_init(void) {
     if (g_queue) return;
-    g_queue = g_async_queue_new();
+    g_queue = new CueQueue;
     AudioStreamParams params{2, 16, 48000, "ASRStream"};
     if (audio_initializeStream(&g_stream, &params) != 0) {
         g_stream = nullptr;
@@ -169,7 +220,7 @@ int earcon_enqueue(int code, unsigned char repeat) {
     free(id);
     unsigned long requestId = item->requestId;
     g_currentRepeat = repeat;
-    g_async_queue_push(g_queue, item);
+    g_queue->push(item);
     if (code != EARCON_LOADING_LOOP) g_loadingPending = false;
     int s = 0, us = 0;
     wallTime(&s, &us);
