@@ -34,13 +34,7 @@ class SrGranularity : public ::testing::Test {
     static std::vector<std::string> spoken(const std::function<void()>& act, size_t expected) {
         srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
         act();
-        std::vector<std::string> texts;
-        for (auto& e : speech.waitFor(expected)) {
-            cJSON* json = cJSON_Parse(e.at(1).c_str());
-            texts.push_back(cJSON_GetObjectItem(json, "playbackText")->valuestring);
-            cJSON_Delete(json);
-        }
-        return texts;
+        return speech.spokenTexts(expected);
     }
 };
 

@@ -104,16 +104,6 @@ TEST_F(SrReadout, ActionsSupportedByTheActionMap) {
     freeAccessibleWidget(w);
 }
 
-std::vector<std::string> spokenTexts(srtest::EventRecorder& speech, size_t n) {
-    std::vector<std::string> out;
-    for (auto& e : speech.waitFor(n)) {
-        cJSON* json = cJSON_Parse(e.at(1).c_str());
-        out.push_back(cJSON_GetObjectItem(json, "playbackText")->valuestring);
-        cJSON_Delete(json);
-    }
-    return out;
-}
-
 TEST_F(SrReadout, TextBoxDamageSpeaksTypedAndDeletedCharacters) {
     struct Case {
         const char* before;
@@ -131,7 +121,7 @@ TEST_F(SrReadout, TextBoxDamageSpeaksTypedAndDeletedCharacters) {
         old->value = strdup(c.before);
         now->value = strdup(c.after);
         widgetDamageHandler(now, old);
-        EXPECT_EQ(spokenTexts(speech, c.spoken.size()), c.spoken) << c.before << "->" << c.after;
+        EXPECT_EQ(speech.spokenTexts(c.spoken.size()), c.spoken) << c.before << "->" << c.after;
         freeAccessibleWidget(old);
         freeAccessibleWidget(now);
     }
@@ -143,7 +133,7 @@ TEST_F(SrReadout, OnlyTheChangedPhraseOfATabIsSpoken) {
     AccessibleWidget* now =
         makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync","aria-selected":true})");
     widgetDamageHandler(now, old);
-    auto spoken = spokenTexts(speech, 1);
+    auto spoken = speech.spokenTexts(1);
     ASSERT_EQ(spoken.size(), 1u);
     EXPECT_EQ(spoken[0], "checked true");
     freeAccessibleWidget(old);

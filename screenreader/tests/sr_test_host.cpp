@@ -147,6 +147,17 @@ std::vector<std::vector<std::string>> EventRecorder::waitFor(size_t n) {
     return seen_;
 }
 
+std::vector<std::string> EventRecorder::spokenTexts(size_t n) {
+    std::vector<std::string> out;
+    for (auto& e : waitFor(n)) {
+        cJSON* json = e.size() > 1 ? cJSON_Parse(e[1].c_str()) : nullptr;
+        cJSON* text = cJSON_GetObjectItem(json, "playbackText");
+        out.push_back(cJSON_IsString(text) ? text->valuestring : "");
+        cJSON_Delete(json);
+    }
+    return out;
+}
+
 void resetController() {
     static bool started = (initScreenWidgetController(), true);
     (void)started;

@@ -69,6 +69,9 @@ class EventRecorder {
     // Waits up to a second for at least n events.
     std::vector<std::vector<std::string>> waitFor(size_t n);
 
+    // The "playbackText" of the speech requests seen, after waiting for n of them.
+    std::vector<std::string> spokenTexts(size_t n);
+
   private:
     static void onEvent(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void* data);
     SipcHandleStruct* handle_;

@@ -15,6 +15,7 @@
 #include "srreadout.h"
 #include "srspeech.h"
 #include "srutil.h"
+#include "widget_debug.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ void speakAll(const AccessibleWidget* widget, TextList* list) {
         else
             readText(list->texts[i]);
     }
-}
-
-void printWidget(const AccessibleWidget* widget) {
-    char* custom = widget->customData ? cJSON_PrintUnformatted(widget->customData) : nullptr;
-    char* data = widget->a11yData ? cJSON_PrintUnformatted(widget->a11yData) : nullptr;
-    plog_debug(0, "D asr:customData = %s \n a11yData = %s (%s:%s:%d)", custom ? custom : "null",
-               data ? data : "null", __FILE__, __func__, __LINE__);
-    cJSON_free(custom);
-    cJSON_free(data);
 }
 
 typedef void (*DamageParser)(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
@@ -215,7 +207,7 @@ void widgetPropertyHandler(AccessibleWidget* widget) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
         return;
     }
-    printWidget(widget);
+    printWidgetJson(widget, __func__, __LINE__);
     HanldeWidgetXORSelection(widget);
     TextList* list = getReadoutText(widget);
     if (!list) return;
@@ -281,8 +273,8 @@ void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidge
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
         return;
     }
-    printWidget(newWidget);
-    if (oldWidget) printWidget(oldWidget);
+    printWidgetJson(newWidget, __func__, __LINE__);
+    if (oldWidget) printWidgetJson(oldWidget, __func__, __LINE__);
     HanldeWidgetXORSelection(newWidget);
     if (DamageParser parser = damageParserFor(newWidget)) {
         TextList added{};

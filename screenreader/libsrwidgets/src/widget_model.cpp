@@ -8,6 +8,7 @@
 #include "srutil.h"
 #include "srwidgets.h"
 #include "srwindows.h"
+#include "widget_debug.h"
 
 namespace {
 
@@ -67,12 +68,7 @@ AccessibleWidget* firstContainerWithRole(const char* role) {
     for (int i = 0; i < info->containerCount; ++i) {
         AccessibleWidget* w = info->containerWidgets[i];
         if (!isRoleMatchingWith(w, role)) continue;
-        char* custom = w->customData ? cJSON_PrintUnformatted(w->customData) : nullptr;
-        char* data = w->a11yData ? cJSON_PrintUnformatted(w->a11yData) : nullptr;
-        plog_debug(0, "D asr:customData = %s \n a11yData = %s (%s:%s:%d)", custom ? custom : "null",
-                   data ? data : "null", __FILE__, __func__, __LINE__);
-        cJSON_free(custom);
-        cJSON_free(data);
+        printWidgetJson(w, __func__, __LINE__);
         return w;
     }
     return nullptr;
