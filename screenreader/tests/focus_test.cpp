@@ -157,11 +157,11 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
                      R"("x":0,"y":0,"width":600,"height":700},)"
                      R"({"name":"L:A_N:bar_ZELM:com.vexo33.bar","layer":"D","id":"system",)"
                      R"("windowId":12,"x":0,"y":700,"width":600,"height":100}])");
-    Owner app("com.vexo33.ZELMBridge", "[" + widgetJson("A", 0, 0, "") + "," +
+    Owner app("com.vexo33.ZELMBridge", std::string("[") + widgetJson("A", 0, 0, "") + "," +
                                            widgetJson("B", 0, 100, "") + "," +
                                            widgetJson("C", 0, 200, "") + "," +
                                            widgetJson("D", 0, 300, R"(,"aria-flowto":"B")") + "]");
-    Owner bar("com.vexo33.bar", "[" + widgetJson("Menu", 0, 710, "") + "]");
+    Owner bar("com.vexo33.bar", std::string("[") + widgetJson("Menu", 0, 710, "") + "]");
     srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
 
     ScreenReaderEvent resume{};
@@ -181,8 +181,8 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
     // The focused widget B changes its text: one query, focus kept on B, and the change is read.
     AccessibleWidget* before = nullptr;
     markWidget(&before, getCurrentWidget());
-    app.setWidgets("[" + widgetJson("A", 0, 0, "") + "," + widgetJson("B", 0, 100, "", "Two") +
-                   "," + widgetJson("C", 0, 200, "") + "," +
+    app.setWidgets(std::string("[") + widgetJson("A", 0, 0, "") + "," +
+                   widgetJson("B", 0, 100, "", "Two") + "," + widgetJson("C", 0, 200, "") + "," +
                    widgetJson("D", 0, 300, R"(,"aria-flowto":"B")") + "]");
     ScreenReaderEvent damage{};
     damage.kind = SR_EVENT_DAMAGE;
@@ -217,7 +217,8 @@ TEST_F(SrScreenChange, DamageInsideAnIgnoredWidgetSendsNoQuery) {
     std::string clock =
         R"({"name":"clock","is_visible":true,"size":{"width":50,"height":20},)"
         R"("position":{"left":500,"top":0},"accessibility_data":{"ignore-damage":true}})";
-    Owner app("com.vexo33.ZELMBridge", "[" + widgetJson("A", 0, 100, "") + "," + clock + "]");
+    Owner app("com.vexo33.ZELMBridge",
+              std::string("[") + widgetJson("A", 0, 100, "") + "," + clock + "]");
     ScreenReaderEvent resume{};
     resume.kind = SR_EVENT_RESUMED;
     post(resume);
@@ -241,7 +242,8 @@ TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
     std::string title = R"({"name":"t","value":"Wi-Fi Networks","is_visible":true,)"
                         R"("size":{"width":600,"height":40},"position":{"left":0,"top":0},)"
                         R"("accessibility_data":{"accessible":true,"aria-role":"alertdialog"}})";
-    Owner dialog("com.vexo33.ZELMBridge", "[" + title + "," + widgetJson("Join", 0, 100, "") + "]");
+    Owner dialog("com.vexo33.ZELMBridge",
+                 std::string("[") + title + "," + widgetJson("Join", 0, 100, "") + "]");
     srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
     ScreenReaderEvent resume{};
     resume.kind = SR_EVENT_RESUMED;

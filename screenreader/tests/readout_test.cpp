@@ -31,7 +31,7 @@ class SrReadout : public ::testing::Test {
         TextList* list = getReadoutText(w);
         std::string out;
         for (int i = 0; list && i < list->count; ++i)
-            out += (i ? "|" : "") + std::string(list->texts[i]);
+            out.append(i ? "|" : "").append(list->texts[i]);
         if (list) {
             freeTextList(list);
             free(list);
