@@ -1,0 +1,27 @@
+// Private helpers of the chrome library: log lines, performance marks and idle scheduling.
+#pragma once
+
+#include <plog.h>
+#include <sys/time.h>
+
+#include <glib.h>
+
+namespace fluvan {
+
+// A wall-clock mark for the performance log; nullptr when the perf bit is off.
+struct PerfMark {
+    struct timeval start;
+};
+
+// Starts a mark only when the log mask has the perf bit.
+PerfMark* prvPerfMarkStart();
+// Writes "P def:fluvan:<label> -- delay=<ms>:Perf Log" and frees the mark.
+void prvPerfMarkEnd(PerfMark* mark, const char* label);
+
+// Schedules an action on the GTK main loop at priority 100; the action owns data.
+void scheduleAction(GSourceFunc action, gpointer data);
+
+// The text itself when a verbose bit is set, else a fixed redaction mark.
+const char* privateText(const char* text);
+
+}  // namespace fluvan
