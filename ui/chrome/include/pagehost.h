@@ -14,6 +14,8 @@ extern "C" {
  * web view being cleared). */
 typedef void (*PagehostContextCleared)(GtkWidget* view, JSGlobalContextRef context, void* data);
 
+/* The context group of all pages: one script machine for the process. */
+JSContextGroupRef pagehost_context_group(void);
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
 /* Loads a script file as the page; 1 when it ran without an exception. */

@@ -27,7 +27,7 @@ Page* pageOf(GtkWidget* view) {
 
 int runPage(GtkWidget* view, Page* page) {
     if (page->context) JSGlobalContextRelease(page->context);
-    page->context = JSGlobalContextCreate(nullptr);
+    page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     if (page->cleared) page->cleared(view, page->context, page->data);
     gchar* text = nullptr;
     gsize length = 0;
@@ -43,6 +43,12 @@ int runPage(GtkWidget* view, Page* page) {
 }  // namespace
 
 extern "C" {
+
+JSContextGroupRef pagehost_context_group(void) {
+    // One virtual machine for every page of the process, kept for its whole life.
+    static JSContextGroupRef group = JSContextGroupCreate();
+    return group;
+}
 
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
     GtkWidget* view = gtk_event_box_new();
