@@ -84,3 +84,8 @@ void verboseLog() { g_vexo33_log_mask = 0xffffffffu; }
 
 }  // namespace chrometest
 
+
+// The pages' script machine is kept for the life of the process, as are GTK's own tables.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+}
