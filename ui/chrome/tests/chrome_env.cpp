@@ -35,6 +35,7 @@ class ChromeEnvironment : public ::testing::Environment {
         gtk_init(nullptr, nullptr);
         initFluvan(kService, 0);
         verboseLog();
+        keepChromeAlive();
     }
     void TearDown() override {
         cleanupFluvan();
@@ -80,6 +81,8 @@ std::vector<std::string> logLinesWith(const std::string& piece) {
 }
 
 void clearLog() { syslogcap::clear(); }
+void keepChromeAlive() { fluvanCaseGetOrCreate("test_keepalive", 1); }
+
 void verboseLog() { g_vexo33_log_mask = 0xffffffffu; }
 
 }  // namespace chrometest

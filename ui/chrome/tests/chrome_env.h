@@ -24,5 +24,7 @@ std::vector<std::string> logLinesWith(const std::string& piece);
 void clearLog();
 // Every log bit on.
 void verboseLog();
+// Keeps one case, so the idle chrome's exit timer never ends the test process.
+void keepChromeAlive();
 
 }  // namespace chrometest
