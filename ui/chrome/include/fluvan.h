@@ -44,8 +44,8 @@ void sipc_sendEvent(const char* source, const char* eventName, SipcEventParam** 
 cJSON* sipc_convertEventToJson(const char* eventName, SipcEventHandleStruct* event);
 void sipccb_handleSipcEvent(SipcHandleStruct* handle, const char* eventName,
                             SipcEventHandleStruct* event, void* data);
-SipcStatus sipccb_strPropCallback(SipcHandleStruct* handle, const char* property,
-                                  const char* value, void* action);
+SipcStatus sipccb_strPropCallback(SipcHandleStruct* handle, const char* property, const char* value,
+                                  void* action);
 SipcStatus sipccb_strJsonPropCallback(SipcHandleStruct* handle, const char* property,
                                       const char* value, void* action);
 SipcStatus sipccb_hashArrayPropCallback(SipcHandleStruct* handle, const char* property,
@@ -141,8 +141,8 @@ int isProdDevice(void);
 int utilsDoesFileExist(const char* path);
 void fluvanCreateWindow(FluvanCase* fluvanCase, const char* title);
 char* fluvanGetWindowName(int kind, const char* name, const char* custom, int modal);
-int fluvanConfigureBar(const char* name, const char* clientParams, const char* title,
-                       uint32_t role, const char* appId);
+int fluvanConfigureBar(const char* name, const char* clientParams, const char* title, uint32_t role,
+                       const char* appId);
 void fluvanAlertDialog(const char* caseName, void* ignored, const char* clientParams,
                        const char* kind);
 gulong fluvanConnectToVisibiltySignal(GtkWidget* widget, const char* caseName);

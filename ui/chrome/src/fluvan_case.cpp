@@ -21,7 +21,8 @@ constexpr guint kMaxPendingClientParams = 64;
 int32_t nowMs() {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint32_t ms = static_cast<uint32_t>(ts.tv_sec) * 1000u + static_cast<uint32_t>(ts.tv_nsec / 1000000);
+    uint32_t ms =
+        static_cast<uint32_t>(ts.tv_sec) * 1000u + static_cast<uint32_t>(ts.tv_nsec / 1000000);
     return static_cast<int32_t>(ms);
 }
 
@@ -37,11 +38,13 @@ void freePending(FluvanPendingClientParams* entry) {
     g_free(entry);
 }
 
-void fluvanCaseHashValueFreeFunc(gpointer value) { fluvanCaseFree(static_cast<FluvanCase*>(value)); }
+void fluvanCaseHashValueFreeFunc(gpointer value) {
+    fluvanCaseFree(static_cast<FluvanCase*>(value));
+}
 
 void createRegistry() {
-    s_fluvanCasesHash = g_hash_table_new_full(g_str_hash, g_str_equal, g_free,
-                                              fluvanCaseHashValueFreeFunc);
+    s_fluvanCasesHash =
+        g_hash_table_new_full(g_str_hash, g_str_equal, g_free, fluvanCaseHashValueFreeFunc);
 }
 
 void unprotect(FluvanCase* c, JSValueRef* value) {
@@ -155,7 +158,8 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     }
     if (g_queue_get_length(c->pendingClientParams) >= kMaxPendingClientParams) {
         plog_warn("def:fluvan::too many pending client params, dropping the oldest");
-        freePending(static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
+        freePending(
+            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
     }
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
@@ -173,15 +177,16 @@ void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
         auto* entry = static_cast<FluvanPendingClientParams*>(link->data);
         bool remove = false;
         if (!entry || !entry->clientParams ||
-            static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry->timestamp)) >
-                kClientParamsMaxAgeMs) {
+            static_cast<int32_t>(static_cast<uint32_t>(now) -
+                                 static_cast<uint32_t>(entry->timestamp)) > kClientParamsMaxAgeMs) {
             plog_debug(0, "def:fluvan_case::client params are NULL or have expired timestamp");
             remove = true;
         } else if (!prvValidateClientParamsAppId(entry->appId)) {
             remove = drop != 0;
         } else {
             c->pendingDismissal = 0;
-            remove = jsutils_sendToJS(c->jsContext, c->clientParamsCallback, entry->clientParams) == 1;
+            remove =
+                jsutils_sendToJS(c->jsContext, c->clientParamsCallback, entry->clientParams) == 1;
         }
         if (remove) {
             g_queue_delete_link(c->pendingClientParams, link);
@@ -190,11 +195,13 @@ void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
         link = prev;
     }
     if (c->pendingDismissal && g_queue_is_empty(c->pendingClientParams)) {
-        plog_info("def:pending-fluvancase-delete:name=%s:deleting fluvan window which is pending "
-                  "delete and has no pending client params",
-                  fluvan::privateText(c->name));
-        if (c->name) g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, gtimercb_dismissFluvanCase,
-                                     g_strdup(c->name), nullptr);
+        plog_info(
+            "def:pending-fluvancase-delete:name=%s:deleting fluvan window which is pending "
+            "delete and has no pending client params",
+            fluvan::privateText(c->name));
+        if (c->name)
+            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, gtimercb_dismissFluvanCase, g_strdup(c->name),
+                            nullptr);
     }
 }
 
@@ -219,11 +226,14 @@ void fluvanCaseCleanOutOfScope(void) {
 void fluvanCaseSendEventToCases(const char* eventJson) {
     if (!s_fluvanCasesHash || !eventJson) return;
     auto* mark = prvPerfMarkStart();
-    g_hash_table_foreach(s_fluvanCasesHash, fluvanCaseSendOnSipcEvent, const_cast<char*>(eventJson));
+    g_hash_table_foreach(s_fluvanCasesHash, fluvanCaseSendOnSipcEvent,
+                         const_cast<char*>(eventJson));
     prvPerfMarkEnd(mark, "fluvanCaseSendEventToCases");
 }
 
-void fluvanCaseSendLogMask(const char*, FluvanCase* c, uint32_t mask) { setLogMaskGlobal(c, mask); }
+void fluvanCaseSendLogMask(const char*, FluvanCase* c, uint32_t mask) {
+    setLogMaskGlobal(c, mask);
+}
 
 void fluvanCaseSendLogMaskToAll(uint32_t mask) {
     if (!s_fluvanCasesHash) return;
@@ -262,11 +272,12 @@ void fluvanCaseLogAll(void) {
     while (g_hash_table_iter_next(&it, &key, &value)) {
         auto* c = static_cast<FluvanCase*>(value);
         if (!c) continue;
-        plog_info("def:fluvancase-data:name=%s,window=%p,role=%d,inScope=%d,numPendingCP=%d,"
-                  "isInterrogateFilesLoaded=%d:",
-                  static_cast<const char*>(key), static_cast<void*>(c->window), c->role, c->inScope,
-                  static_cast<int>(g_queue_get_length(c->pendingClientParams)),
-                  __atomic_load_n(&c->isInterrogateFilesLoaded, __ATOMIC_SEQ_CST));
+        plog_info(
+            "def:fluvancase-data:name=%s,window=%p,role=%d,inScope=%d,numPendingCP=%d,"
+            "isInterrogateFilesLoaded=%d:",
+            static_cast<const char*>(key), static_cast<void*>(c->window), c->role, c->inScope,
+            static_cast<int>(g_queue_get_length(c->pendingClientParams)),
+            __atomic_load_n(&c->isInterrogateFilesLoaded, __ATOMIC_SEQ_CST));
         plog_info("def:fluvan::++++++++++++++++++ CLIENT PARAMS");
         for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next) {
             auto* e = static_cast<FluvanPendingClientParams*>(l->data);

@@ -111,21 +111,33 @@ gboolean showDialogAction(gpointer data, const char* defaultName, const char* de
     return FALSE;
 }
 
-gboolean gtimercb_restartFluvanOnce(gpointer) { return gtimercb_restartFluvan(nullptr); }
+gboolean gtimercb_restartFluvanOnce(gpointer) {
+    return gtimercb_restartFluvan(nullptr);
+}
 
 }  // namespace
 
 extern "C" {
 
-const char* getOrientation(void) { return s_orientation; }
+const char* getOrientation(void) {
+    return s_orientation;
+}
 void setOrientation(const char* orientation) {
     g_free(s_orientation);
     s_orientation = g_strdup(orientation);
 }
-int getDisplayMode(void) { return s_displayMode; }
-void setDisplayMode(int mode) { s_displayMode = mode; }
-int isDisplayModeLarge(void) { return s_displayMode == 1; }
-const char* getPrevAppId(void) { return s_prevAppId; }
+int getDisplayMode(void) {
+    return s_displayMode;
+}
+void setDisplayMode(int mode) {
+    s_displayMode = mode;
+}
+int isDisplayModeLarge(void) {
+    return s_displayMode == 1;
+}
+const char* getPrevAppId(void) {
+    return s_prevAppId;
+}
 
 gboolean gtimercb_handleSipcEvent(gpointer data) {
     auto* json = static_cast<cJSON*>(data);
@@ -208,7 +220,8 @@ gboolean gtimercb_logDebugInfo(gpointer data) {
     if (g_strcmp0(text, "logAllFluvanCases") == 0) {
         fluvanCaseLogAll();
     } else if (g_strcmp0(text, "version") == 0) {
-        plog_debug(0, "def:version ticker=%s (%s:%s:%d)", "1-2", __func__, "fluvan_events", __LINE__);
+        plog_debug(0, "def:version ticker=%s (%s:%s:%d)", "1-2", __func__, "fluvan_events",
+                   __LINE__);
     } else if (g_strcmp0(text, "appId") == 0) {
         plog_debug(0, "def:appId=%s (%s:%s:%d)", getAppId() ? getAppId() : "(null)", __func__,
                    "fluvan_events", __LINE__);
@@ -227,14 +240,19 @@ gboolean gtimercb_logDebugInfo(gpointer data) {
 gboolean gtimercb_dismissFluvanCase(gpointer data) {
     auto* name = static_cast<char*>(data);
     FluvanCase* c = fluvanCaseGetByName(name);
-    if (c && c->pendingDismissal && g_queue_is_empty(c->pendingClientParams)) fluvanCaseRemove(name);
+    if (c && c->pendingDismissal && g_queue_is_empty(c->pendingClientParams))
+        fluvanCaseRemove(name);
     plog_info("def:fluvan::Starting timer for 5 seconds to see if we get any other requests");
     g_timeout_add_seconds(5, gtimercb_restartFluvanOnce, nullptr);
     g_free(name);
     return FALSE;
 }
 
-void utilsDisplayChrome(const char*) { sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 1); }
-void utilsDismissChrome(const char*) { sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 0); }
+void utilsDisplayChrome(const char*) {
+    sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 1);
+}
+void utilsDismissChrome(const char*) {
+    sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 0);
+}
 
 }  // extern "C"

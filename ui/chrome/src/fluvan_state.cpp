@@ -10,10 +10,16 @@ extern "C" {
 
 volatile int32_t g_isWidgetizationDone = 0;
 
-int getEnableState(void) { return s_enableState; }
-void setEnableState(int state) { s_enableState = state; }
+int getEnableState(void) {
+    return s_enableState;
+}
+void setEnableState(int state) {
+    s_enableState = state;
+}
 
-const char* getAppId(void) { return s_appId; }
+const char* getAppId(void) {
+    return s_appId;
+}
 
 void setAppId(const char* appId) {
     char* copy = g_strdup(appId);

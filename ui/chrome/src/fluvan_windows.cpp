@@ -87,9 +87,8 @@ gboolean geventcb_visibilityChanged(GtkWidget*, GdkEventVisibility* event, gpoin
         plog_info("def:vischg-invalid:what=fluvancase:visibility event fluvan case invalid");
         return FALSE;
     }
-    static const char* const kTexts[] = {"{\"visObscure\":\"none\"}",
-                                         "{\"visObscure\":\"partial\"}",
-                                         "{\"visObscure\":\"full\"}"};
+    static const char* const kTexts[] = {
+        "{\"visObscure\":\"none\"}", "{\"visObscure\":\"partial\"}", "{\"visObscure\":\"full\"}"};
     int state = event ? static_cast<int>(event->state) : -1;
     if (state >= 0 && state <= 2)
         jsutils_sendToJS(c->jsContext, c->clientParamsCallback, kTexts[state]);
@@ -106,11 +105,21 @@ void geventcb_windowRealize(GtkWidget* widget, gpointer) {
 
 extern "C" {
 
-void setFluvanSipcName(const char* name) { s_savedSipcName = name; }
-void setFluvanDisabledProperty(int state) { setEnableState(state); }
-int getFluvanDisabledProperty(void) { return getEnableState(); }
-int isTruncationDetectionEnabled(void) { return s_truncationDetection; }
-int isProdDevice(void) { return 1; }
+void setFluvanSipcName(const char* name) {
+    s_savedSipcName = name;
+}
+void setFluvanDisabledProperty(int state) {
+    setEnableState(state);
+}
+int getFluvanDisabledProperty(void) {
+    return getEnableState();
+}
+int isTruncationDetectionEnabled(void) {
+    return s_truncationDetection;
+}
+int isProdDevice(void) {
+    return 1;
+}
 
 int utilsDoesFileExist(const char* path) {
     struct stat st {};
@@ -167,8 +176,8 @@ char* fluvanGetWindowName(int kind, const char* name, const char* custom, int mo
     return text;
 }
 
-int fluvanConfigureBar(const char* name, const char* clientParams, const char* title,
-                       uint32_t role, const char* appId) {
+int fluvanConfigureBar(const char* name, const char* clientParams, const char* title, uint32_t role,
+                       const char* appId) {
     fluvanCaseMarkOutOfScope(role);
     FluvanCase* c = fluvanCaseGetOrCreate(name, role);
     if (!c) {
@@ -255,7 +264,8 @@ void initFluvan(const char* sipcName, int defaultBars) {
     char* orientation = nullptr;
     if (sipc_allocAndGetStringProperty("com.vexo33.winmgr", "orientation", &orientation)) {
         setOrientation(orientation);
-        plog_info("def:device-orientation-change:initialized orientation value to = %s:", orientation);
+        plog_info("def:device-orientation-change:initialized orientation value to = %s:",
+                  orientation);
         g_free(orientation);
     } else {
         plog_warn("def:fluvan::unable to initialize orientation");

@@ -17,8 +17,8 @@
 namespace {
 
 // The three log methods share one form: exactly (event, params, text) at a level bit.
-JSValueRef logThree(JSContextRef context, size_t count, const JSValueRef arguments[],
-                    uint32_t bit, int priority, const char* letter, const char* level) {
+JSValueRef logThree(JSContextRef context, size_t count, const JSValueRef arguments[], uint32_t bit,
+                    int priority, const char* letter, const char* level) {
     if (count == 3) {
         if (g_vexo33_log_mask & bit) {
             char* a = jsutilsGetAllocatedStringFromJsref(context, arguments[0]);

@@ -57,7 +57,8 @@ void storeCallback(JSContextRef context, JSValueRef* slot, JSValueRef callback, 
 
 bool isFunction(JSContextRef context, JSValueRef value) {
     JSObjectRef object = nullptr;
-    return jsutilsGetObjectFromJsref(context, value, &object) && JSObjectIsFunction(context, object);
+    return jsutilsGetObjectFromJsref(context, value, &object) &&
+           JSObjectIsFunction(context, object);
 }
 
 }  // namespace

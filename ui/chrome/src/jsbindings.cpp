@@ -32,4 +32,6 @@ const JSStaticFunction kBridgeFunctions[] = {
 
 }  // namespace
 
-const JSStaticFunction* jsbridge_staticFunctions() { return kBridgeFunctions; }
+const JSStaticFunction* jsbridge_staticFunctions() {
+    return kBridgeFunctions;
+}

@@ -3,9 +3,9 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
-#define JSB_METHOD(name)                                                                       \
-    JSValueRef jsbindingsMethod_##name(JSContextRef context, JSObjectRef /*function*/,         \
-                                       JSObjectRef /*thisObject*/, size_t argumentCount,       \
+#define JSB_METHOD(name)                                                                 \
+    JSValueRef jsbindingsMethod_##name(JSContextRef context, JSObjectRef /*function*/,   \
+                                       JSObjectRef /*thisObject*/, size_t argumentCount, \
                                        const JSValueRef arguments[], JSValueRef* /*exception*/)
 
 JSB_METHOD(logString);

@@ -14,8 +14,12 @@ namespace {
 
 JSClassRef s_bridgeClass = nullptr;
 
-void jsbindingcb_bridgeInit(JSContextRef, JSObjectRef) { JSU_DEBUG("+++++jsbindingcb_bridgeInit"); }
-void jsbindingcb_bridgeFinalize(JSObjectRef) { JSU_DEBUG("+++++jsbindingcb_bridgeFinalize"); }
+void jsbindingcb_bridgeInit(JSContextRef, JSObjectRef) {
+    JSU_DEBUG("+++++jsbindingcb_bridgeInit");
+}
+void jsbindingcb_bridgeFinalize(JSObjectRef) {
+    JSU_DEBUG("+++++jsbindingcb_bridgeFinalize");
+}
 
 bool setGlobal(JSContextRef context, const char* name, JSValueRef value,
                JSPropertyAttributes attributes) {
@@ -60,7 +64,8 @@ int jsutilsInitNativeBridge(JSContextRef context, const char* caseName) {
         return 0;
     }
     if (!s_bridgeClass) return 0;
-    JSObjectRef bridge = JSObjectMake(context, s_bridgeClass, const_cast<OpaqueJSContext*>(context));
+    JSObjectRef bridge =
+        JSObjectMake(context, s_bridgeClass, const_cast<OpaqueJSContext*>(context));
     if (!bridge) return 0;
     if (!setGlobal(context, "nativeBridge", bridge, kJSPropertyAttributeNone)) {
         plog_warn("def:fluvan::exception thrown setting nativeBridge Property");
@@ -185,7 +190,8 @@ void jsutils_setGlobalToNumber(JSContextRef context, const char* name, double nu
     JSU_DEBUG("set global %s to number %f", name, number);
     JSStringRef jsName = JSStringCreateWithUTF8CString(name);
     if (!jsName) {
-        plog_warn("def:fluvan::failed to set JS global: could not allocate JS property name string");
+        plog_warn(
+            "def:fluvan::failed to set JS global: could not allocate JS property name string");
         return;
     }
     JSObjectSetProperty(context, JSContextGetGlobalObject(context), jsName,
@@ -234,7 +240,8 @@ char* jsutilsLogException(JSContextRef context, const char* prefix, JSValueRef v
             plog_warn("def:js-exception-object-end:prefix=%s:", prefix);
             return nullptr;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
     plog_warn("def:js-exception-value:prefix=%s, value=%s:", prefix, text);
     return text;

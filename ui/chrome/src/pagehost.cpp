@@ -59,7 +59,9 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
     return view;
 }
 
-int pagehost_is_page_view(GtkWidget* widget) { return pageOf(widget) != nullptr; }
+int pagehost_is_page_view(GtkWidget* widget) {
+    return pageOf(widget) != nullptr;
+}
 
 int pagehost_load_uri(GtkWidget* view, const char* path) {
     Page* page = pageOf(view);

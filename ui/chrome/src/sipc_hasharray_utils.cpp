@@ -24,7 +24,8 @@ bool putProperty(JSContextRef context, SipcHasharrayHandleStruct* array, int ind
                  const char* name, JSValueRef value) {
     SipcStatus st = 0;
     if (JSValueIsNumber(context, value)) {
-        st = SipcHasharrayPutInt(array, index, name, toBusInt(JSValueToNumber(context, value, nullptr)));
+        st = SipcHasharrayPutInt(array, index, name,
+                                 toBusInt(JSValueToNumber(context, value, nullptr)));
     } else if (JSValueIsString(context, value)) {
         char* text = jsutilsGetAllocatedStringFromJsref(context, value);
         st = SipcHasharrayPutString(array, index, name, text ? text : "");
@@ -43,8 +44,9 @@ bool addObject(JSContextRef context, SipcHasharrayHandleStruct* array, JSObjectR
     JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(context, object);
     size_t count = JSPropertyNameArrayGetCount(names);
     if (count == 0) {
-        plog_warn("def:fluvan:: hashUtils_getHasharrayFromJsrefs, empty JS object, can't convert to "
-                  "hash, skipping one item  ");
+        plog_warn(
+            "def:fluvan:: hashUtils_getHasharrayFromJsrefs, empty JS object, can't convert to "
+            "hash, skipping one item  ");
         JSPropertyNameArrayRelease(names);
         return true;
     }
@@ -58,8 +60,9 @@ bool addObject(JSContextRef context, SipcHasharrayHandleStruct* array, JSObjectR
         auto* nameText = static_cast<char*>(g_malloc(size));
         JSStringGetUTF8CString(name, nameText, size);
         if (!*nameText) {
-            plog_warn("def:fluvan:: hashUtils_getHasharrayFromJsrefs, empty propName, can't convert "
-                      "to hash item, skipping one item  ");
+            plog_warn(
+                "def:fluvan:: hashUtils_getHasharrayFromJsrefs, empty propName, can't convert "
+                "to hash item, skipping one item  ");
         } else {
             ok = putProperty(context, array, index, nameText,
                              JSObjectGetProperty(context, object, name, nullptr));
@@ -70,7 +73,8 @@ bool addObject(JSContextRef context, SipcHasharrayHandleStruct* array, JSObjectR
     return ok;
 }
 
-void setObjectProperty(JSContextRef context, JSObjectRef object, const char* key, JSValueRef value) {
+void setObjectProperty(JSContextRef context, JSObjectRef object, const char* key,
+                       JSValueRef value) {
     JSStringRef name = JSStringCreateWithUTF8CString(key);
     JSObjectSetProperty(context, object, name, value, kJSPropertyAttributeNone, nullptr);
     JSStringRelease(name);
@@ -103,7 +107,8 @@ bool copyKey(JSContextRef context, SipcHasharrayHandleStruct* array, int index, 
         }
         setObjectProperty(context, object, key, jsutilsGetStringValueRef(context, value));
     } else {
-        plog_warn("def:fluvan::hashUtils_getJsrefFromHasharray, binary blob types are not supported");
+        plog_warn(
+            "def:fluvan::hashUtils_getJsrefFromHasharray, binary blob types are not supported");
     }
     return true;
 }
@@ -118,8 +123,9 @@ JSObjectRef hashToObject(JSContextRef context, SipcHasharrayHandleStruct* array,
     std::vector<const char*> keys(static_cast<size_t>(count > 0 ? count : 1));
     int got = count;
     if (count > 0 && SipcHasharrayKeys(array, index, keys.data(), &got) != 0) {
-        plog_warn("def:fluvan::sipc_convertHashArrayToJson, could not verify retrieve the keys of "
-                  "the hasharray");
+        plog_warn(
+            "def:fluvan::sipc_convertHashArrayToJson, could not verify retrieve the keys of "
+            "the hasharray");
         return nullptr;
     }
     JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
@@ -146,8 +152,9 @@ int hashUtils_getHasharrayFromJsrefs(JSContextRef context, const JSValueRef* val
     }
     for (size_t i = 0; values && i < count; ++i) {
         if (!JSValueIsObject(context, values[i])) {
-            plog_warn("def:fluvan:: hashUtils_getHasharrayFromJsrefs, non JS object, can't convert "
-                      "to hash, skipping one item ");
+            plog_warn(
+                "def:fluvan:: hashUtils_getHasharrayFromJsrefs, non JS object, can't convert "
+                "to hash, skipping one item ");
             continue;
         }
         JSObjectRef object = JSValueToObject(context, values[i], nullptr);
@@ -188,13 +195,15 @@ int hashUtils_accessHasharray(const char* service, const char* property, JSConte
     SipcHasharrayHandleStruct* reply = nullptr;
     int result = 0;
     if (count > 0 && !hashUtils_getHasharrayFromJsrefs(context, values, count, &request)) {
-        plog_warn("def:fluvan::hashUtils_accessHasharray, could not convert json object array to "
-                  "hashArray ");
+        plog_warn(
+            "def:fluvan::hashUtils_accessHasharray, could not convert json object array to "
+            "hashArray ");
     } else if (!sipc_accessHasharray(service, property, request, &reply)) {
         plog_warn("def:fluvan::hashUtils_accessHasharray, could not access hasharray");
     } else if (!hashUtils_getJsrefFromHasharray(context, out, reply)) {
-        plog_warn("def:fluvan::hashUtils_accessHasharray, could not convert hashArray to json "
-                  "object");
+        plog_warn(
+            "def:fluvan::hashUtils_accessHasharray, could not convert hashArray to json "
+            "object");
     } else {
         result = 1;
     }

@@ -46,8 +46,9 @@ const PropertyEntry kDisabledProperties[] = {
 };
 
 const char* const kFullUnregistered[] = {
-    "fluvanAlert",       "customDialog", "applicationWindow", "interrogateFluvan",
-    "interrogateFluvanHash", "activityIndicator", "debugInfo", "displayChrome", "dismissChrome"};
+    "fluvanAlert",       "customDialog",          "applicationWindow",
+    "interrogateFluvan", "interrogateFluvanHash", "activityIndicator",
+    "debugInfo",         "displayChrome",         "dismissChrome"};
 
 struct EventEntry {
     const char* source;
@@ -55,14 +56,14 @@ struct EventEntry {
 };
 
 const EventEntry kSubscribedEvents[] = {
-    {"com.vexo33.locale", "localeChange"},
-    {"com.vexo33.appmgrd", "appStateChange"},
-    {"com.vexo33.appmgrd", "appFailedInGo"},
-    {"com.vexo33.winmgr", "orientationChange"},
+    {"com.vexo33.locale", "localeChange"},    {"com.vexo33.appmgrd", "appStateChange"},
+    {"com.vexo33.appmgrd", "appFailedInGo"},  {"com.vexo33.winmgr", "orientationChange"},
     {"com.vexo33.paf", "displayModeChanged"},
 };
 
-[[noreturn]] void exitOnFailure() { exit(1); }
+[[noreturn]] void exitOnFailure() {
+    exit(1);
+}
 
 SipcStatus directDisplayChrome(SipcHandleStruct*, const char*, const char* value, void*) {
     utilsDisplayChrome(value);
@@ -109,8 +110,9 @@ void prvRegisterHashArrayProperty(const char* property, GSourceFunc action) {
     SipcStatus st =
         SipcRegisterHasharrayProperty(s_sipcHandle, property, hashArraySetter, (void*)action);
     if (st == 0) return;
-    plog_crit("def:sipc-register-prop:Failed to register hasharray property (err=%d %s, prop=%s)\n:",
-              st, SipcGetErrorString(st), property);
+    plog_crit(
+        "def:sipc-register-prop:Failed to register hasharray property (err=%d %s, prop=%s)\n:", st,
+        SipcGetErrorString(st), property);
     exitOnFailure();
 }
 
@@ -144,10 +146,18 @@ void registerEntries(const PropertyEntry* entries, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const PropertyEntry& e = entries[i];
         switch (e.kind) {
-            case PropertyEntry::String: prvRegisterStringProperty(e.name, e.action); break;
-            case PropertyEntry::Json: prvRegisterJsonProperty(e.name, e.action); break;
-            case PropertyEntry::Hash: prvRegisterHashArrayProperty(e.name, e.action); break;
-            case PropertyEntry::DirectString: prvRegisterDirectStringProperty(e.name); break;
+            case PropertyEntry::String:
+                prvRegisterStringProperty(e.name, e.action);
+                break;
+            case PropertyEntry::Json:
+                prvRegisterJsonProperty(e.name, e.action);
+                break;
+            case PropertyEntry::Hash:
+                prvRegisterHashArrayProperty(e.name, e.action);
+                break;
+            case PropertyEntry::DirectString:
+                prvRegisterDirectStringProperty(e.name);
+                break;
         }
     }
 }
@@ -234,8 +244,12 @@ void cleanupSipcInterface(void) {
     s_sipcName = nullptr;
 }
 
-const char* getSipcName(void) { return s_sipcName; }
-SipcHandleStruct* getSipcHandle(void) { return s_sipcHandle; }
+const char* getSipcName(void) {
+    return s_sipcName;
+}
+SipcHandleStruct* getSipcHandle(void) {
+    return s_sipcHandle;
+}
 
 void sipc_subscribeToEvent(const char* source, const char* event) {
     if (!source || !event || !s_sipcHandle) {
@@ -256,8 +270,7 @@ void sipc_unsubscribeFromEvent(const char* source, const char* event) {
     }
     SipcStatus st = SipcUnsubscribeExt(s_sipcHandle, source, event, nullptr);
     if (st != 0)
-        plog_warn("def:sipc-unsubscribe-event:sipc-status=%d:failed to unsubscribe sipc event",
-                  st);
+        plog_warn("def:sipc-unsubscribe-event:sipc-status=%d:failed to unsubscribe sipc event", st);
 }
 
 int sipc_getIntProperty(const char* service, const char* property, int* value) {
@@ -266,8 +279,8 @@ int sipc_getIntProperty(const char* service, const char* property, int* value) {
     SipcStatus st = SipcGetIntProperty(s_sipcHandle, service, property, value);
     prvPerfMarkEnd(mark, "getting int property");
     if (st == 0) return 1;
-    plog_warn("def:sipc-get-int:propertyName=%s, errorCode=%d:failed to get int property",
-              property, st);
+    plog_warn("def:sipc-get-int:propertyName=%s, errorCode=%d:failed to get int property", property,
+              st);
     return 0;
 }
 

@@ -15,8 +15,8 @@ class Cases : public ::testing::Test {
     void SetUp() override {
         chrometest::verboseLog();
         ctx_ = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
-        JSStringRef s = JSStringCreateWithUTF8CString(
-            "var got = []; function cb(t) { got.push(t); }; cb");
+        JSStringRef s =
+            JSStringCreateWithUTF8CString("var got = []; function cb(t) { got.push(t); }; cb");
         callback_ = JSEvaluateScript(ctx_, s, nullptr, nullptr, 1, nullptr);
         JSStringRelease(s);
         setAppId(nullptr);
@@ -104,9 +104,11 @@ TEST_F(Cases, ExpiredAndForeignEntriesAreDropped) {
     fluvanCaseUpdateClientParams(c, "mine", "app.one");
     fluvanCaseUpdateClientParams(c, "theirs", "app.two");
     // The oldest entry is made older than ten seconds; the next stays within them.
-    auto* oldest = static_cast<FluvanPendingClientParams*>(g_queue_peek_tail(c->pendingClientParams));
+    auto* oldest =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_tail(c->pendingClientParams));
     oldest->timestamp -= 10500;
-    auto* second = static_cast<FluvanPendingClientParams*>(g_queue_peek_nth(c->pendingClientParams, 2));
+    auto* second =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_nth(c->pendingClientParams, 2));
     second->timestamp -= 9000;
     attach(c);
     fluvanCaseFlushPendingClientParams(c, 0);
@@ -122,7 +124,8 @@ TEST_F(Cases, StashIsCappedKeepingTheNewest) {
     for (int i = 0; i < 500; ++i)
         fluvanCaseUpdateClientParams(c, std::to_string(i).c_str(), nullptr);
     EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 64u);
-    auto* newest = static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
+    auto* newest =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
     EXPECT_STREQ(newest->clientParams, "499");
 }
 

@@ -52,7 +52,9 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new ChromeEnvironment);
 
 }  // namespace
 
-const std::string& testRoot() { return g_root; }
+const std::string& testRoot() {
+    return g_root;
+}
 
 void writePage(const std::string& name, const std::string& script, bool alt) {
     std::string dir = alt ? "/usr/local/tests/fluvan/" : "/usr/share/webkit-1.0/fluvan/";
@@ -80,13 +82,18 @@ std::vector<std::string> logLinesWith(const std::string& piece) {
     return out;
 }
 
-void clearLog() { syslogcap::clear(); }
-void keepChromeAlive() { fluvanCaseGetOrCreate("test_keepalive", 1); }
+void clearLog() {
+    syslogcap::clear();
+}
+void keepChromeAlive() {
+    fluvanCaseGetOrCreate("test_keepalive", 1);
+}
 
-void verboseLog() { g_vexo33_log_mask = 0xffffffffu; }
+void verboseLog() {
+    g_vexo33_log_mask = 0xffffffffu;
+}
 
 }  // namespace chrometest
-
 
 // The pages' script machine is kept for the life of the process, as are GTK's own tables.
 extern "C" const char* __lsan_default_suppressions() {

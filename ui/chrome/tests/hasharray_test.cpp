@@ -1,7 +1,7 @@
 // Bus hash arrays and script values converted into each other.
 #include <fluvan.h>
-#include <pagehost.h>
 #include <gtest/gtest.h>
+#include <pagehost.h>
 
 #include <climits>
 #include <string>
@@ -33,11 +33,13 @@ class HashArrays : public ::testing::Test {
     int convert(const char* arrayLiteral) {
         JSObjectRef arr = JSValueToObject(ctx_, eval(arrayLiteral), nullptr);
         JSStringRef len = JSStringCreateWithUTF8CString("length");
-        size_t n = static_cast<size_t>(JSValueToNumber(ctx_, JSObjectGetProperty(ctx_, arr, len, nullptr), nullptr));
+        size_t n = static_cast<size_t>(
+            JSValueToNumber(ctx_, JSObjectGetProperty(ctx_, arr, len, nullptr), nullptr));
         JSStringRelease(len);
         std::vector<JSValueRef> values;
         for (size_t i = 0; i < n; ++i)
-            values.push_back(JSObjectGetPropertyAtIndex(ctx_, arr, static_cast<unsigned>(i), nullptr));
+            values.push_back(
+                JSObjectGetPropertyAtIndex(ctx_, arr, static_cast<unsigned>(i), nullptr));
         return hashUtils_getHasharrayFromJsrefs(ctx_, values.data(), n, &array_);
     }
     std::string json(JSValueRef v) {
@@ -109,7 +111,8 @@ TEST_F(HashArrays, RepliesBecomeArraysOfObjects) {
 
 TEST_F(HashArrays, EmptyOrMissingRepliesGiveAnEmptyObject) {
     SipcHasharrayHandleStruct* empty = SipcHasharrayNew(getSipcHandle());
-    for (SipcHasharrayHandleStruct* reply : {empty, static_cast<SipcHasharrayHandleStruct*>(nullptr)}) {
+    for (SipcHasharrayHandleStruct* reply :
+         {empty, static_cast<SipcHasharrayHandleStruct*>(nullptr)}) {
         JSValueRef out = nullptr;
         EXPECT_EQ(hashUtils_getJsrefFromHasharray(ctx_, &out, reply), 1);
         EXPECT_EQ(json(out), "{}");

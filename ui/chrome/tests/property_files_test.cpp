@@ -15,12 +15,8 @@ TEST(PropertyFiles, EscapesDecodeToUtf8) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"a=\\u00e9", "a=\xC3\xA9"},
-        {"\\u20ac", "\xE2\x82\xAC"},
-        {"\\u0041x", "Ax"},
-        {"x\\u12", "x\\u12"},
-        {"\\uZZZZ", "\\uZZZZ"},
-        {"\\u0000a", "a"},
+        {"a=\\u00e9", "a=\xC3\xA9"}, {"\\u20ac", "\xE2\x82\xAC"}, {"\\u0041x", "Ax"},
+        {"x\\u12", "x\\u12"},        {"\\uZZZZ", "\\uZZZZ"},      {"\\u0000a", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(decodePropertyEscapes(c.in), c.out) << c.in;
 }

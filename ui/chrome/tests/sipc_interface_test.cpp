@@ -20,7 +20,8 @@ class Peer {
     explicit Peer(const char* name) : handle_(SipcOpen(name)) { SipcStartCbThread(handle_); }
     ~Peer() { SipcClose(handle_); }
     SipcHandleStruct* handle() { return handle_; }
-    static void record(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void* data) {
+    static void record(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event,
+                       void* data) {
         auto* self = static_cast<Peer*>(data);
         std::string line = name;
         for (;;) {
@@ -69,7 +70,8 @@ TEST_F(Messaging, JsonPropertiesRejectBadJsonAndRunTheirAction) {
     FluvanCase* c = fluvanCaseGetByName("net_alert");
     EXPECT_EQ(c->role, 6u);
     ASSERT_EQ(g_queue_get_length(c->pendingClientParams), 1u);
-    auto* entry = static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
+    auto* entry =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
     EXPECT_STREQ(entry->clientParams, "{\"show\":true}");
     fluvanCaseRemove("net_alert");
 }
@@ -81,7 +83,9 @@ TEST_F(Messaging, EventsBecomeJsonInParameterOrder) {
         std::string expected;
     } rows[] = {
         {"", "{\"eventName\":\"ev\",\"eventSrc\":\"com.vexo33.evsrc\",\"eventValues\":[]}"},
-        {"mixed", "{\"eventName\":\"ev\",\"eventSrc\":\"com.vexo33.evsrc\",\"eventValues\":[\"a\",3,\"b\"]}"},
+        {"mixed",
+         "{\"eventName\":\"ev\",\"eventSrc\":\"com.vexo33.evsrc\",\"eventValues\":[\"a\",3,\"b\"]"
+         "}"},
     };
     for (const auto& r : rows) {
         SipcEventHandleStruct* ev = SipcNewEvent(peer.handle(), "ev");
@@ -102,9 +106,11 @@ TEST_F(Messaging, EventsBecomeJsonInParameterOrder) {
 
 TEST_F(Messaging, ApplicationEventsTrackTheApplicationInFront) {
     Peer appmgr("com.vexo33.appmgrd");
-    SipcCreateAndSendEventWithParameters(appmgr.handle(), "appStateChange", "%s%s%d", "app.a", "go", 0);
+    SipcCreateAndSendEventWithParameters(appmgr.handle(), "appStateChange", "%s%s%d", "app.a", "go",
+                                         0);
     ASSERT_TRUE(pumpUntil([] { return g_strcmp0(getAppId(), "app.a") == 0; }));
-    SipcCreateAndSendEventWithParameters(appmgr.handle(), "appStateChange", "%s%s%d", "app.b", "go", 0);
+    SipcCreateAndSendEventWithParameters(appmgr.handle(), "appStateChange", "%s%s%d", "app.b", "go",
+                                         0);
     ASSERT_TRUE(pumpUntil([] { return g_strcmp0(getAppId(), "app.b") == 0; }));
     SipcCreateAndSendEvent(appmgr.handle(), "appFailedInGo");
     ASSERT_TRUE(pumpUntil([] { return g_strcmp0(getAppId(), "app.a") == 0; }));
@@ -142,7 +148,9 @@ TEST_F(Messaging, LimitedChromeAnswersOnlyItsThreeProperties) {
     deInitSipcInterface();
     setEnableState(FLUVAN_ENABLE_FULL);
     initSipcInterface(kService);
-    EXPECT_EQ(SipcSetStringProperty(peer.handle(), kService, "fluvanAlert", "{\"name\":\"x_alert\"}"), 0u);
+    EXPECT_EQ(
+        SipcSetStringProperty(peer.handle(), kService, "fluvanAlert", "{\"name\":\"x_alert\"}"),
+        0u);
     chrometest::pumpUntil([] { return fluvanCaseGetByName("x_alert") != nullptr; });
     fluvanCaseRemove("x_alert");
 }
