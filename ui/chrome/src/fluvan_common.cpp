@@ -1,5 +1,6 @@
 // Performance marks, private-text redaction and main-loop scheduling shared by the chrome.
 #include <gdk/gdk.h>
+#include <math.h>
 #include <stdio.h>
 
 #include "fluvan_internal.h"
@@ -31,6 +32,14 @@ void prvPerfMarkEnd(PerfMark* mark, const char* label) {
 
 void scheduleAction(GSourceFunc action, gpointer data) {
     gdk_threads_add_idle_full(100, action, data, nullptr);
+}
+
+int32_t truncToInt32(double number) {
+    if (isnan(number)) return 0;
+    double t = trunc(number);
+    if (t >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    if (t <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    return static_cast<int32_t>(t);
 }
 
 const char* privateText(const char* text) {

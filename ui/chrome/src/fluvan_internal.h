@@ -2,6 +2,7 @@
 #pragma once
 
 #include <plog.h>
+#include <stdint.h>
 #include <sys/time.h>
 
 #include <glib.h>
@@ -20,6 +21,9 @@ void prvPerfMarkEnd(PerfMark* mark, const char* label);
 
 // Schedules an action on the GTK main loop at priority 100; the action owns data.
 void scheduleAction(GSourceFunc action, gpointer data);
+
+// A script number as a 32-bit integer: truncated toward zero, clamped; NaN gives 0.
+int32_t truncToInt32(double number);
 
 // The text itself when a verbose bit is set, else a fixed redaction mark.
 const char* privateText(const char* text);

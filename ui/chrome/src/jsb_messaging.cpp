@@ -1,5 +1,4 @@
 // Bridge methods for bus properties and events, the page's callbacks and case messages.
-#include <math.h>
 #include <stdint.h>
 
 #include <vector>
@@ -37,14 +36,6 @@ char* nonEmptyText(JSContextRef context, JSValueRef value) {
     return text;
 }
 
-int32_t truncToInt32(double number) {
-    if (isnan(number)) return 0;
-    double t = trunc(number);
-    if (t >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    if (t <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    return static_cast<int32_t>(t);
-}
-
 // Stores a callback in a slot, releasing any older one.
 void storeCallback(JSContextRef context, JSValueRef* slot, JSValueRef callback, const char* line) {
     if (*slot && JSValueIsObject(context, *slot)) {
@@ -54,6 +45,22 @@ void storeCallback(JSContextRef context, JSValueRef* slot, JSValueRef callback, 
     JSValueProtect(context, callback);
     *slot = callback;
 }
+
+// The leading service and property arguments, both non-empty strings.
+struct ServiceProperty {
+    char* service = nullptr;
+    char* property = nullptr;
+    ServiceProperty(JSContextRef context, const JSValueRef arguments[])
+        : service(nonEmptyText(context, arguments[0])),
+          property(nonEmptyText(context, arguments[1])) {}
+    ~ServiceProperty() {
+        g_free(service);
+        g_free(property);
+    }
+    ServiceProperty(const ServiceProperty&) = delete;
+    ServiceProperty& operator=(const ServiceProperty&) = delete;
+    bool ok() const { return service && property; }
+};
 
 bool isFunction(JSContextRef context, JSValueRef value) {
     JSObjectRef object = nullptr;
@@ -69,17 +76,13 @@ JSB_METHOD(getIntSipcProperty) {
         plog_warn("def:fluvan::Bad Params - expect 2 params");
         return JSValueMakeUndefined(context);
     }
-    char* service = nonEmptyText(context, arguments[0]);
-    char* property = nonEmptyText(context, arguments[1]);
-    JSValueRef result = JSValueMakeUndefined(context);
+    ServiceProperty target(context, arguments);
     int value = 0;
-    if (!service || !property)
+    if (!target.ok())
         plog_warn("def:fluvan::Bad Params - expect src and name to get int property");
-    else if (sipc_getIntProperty(service, property, &value))
-        result = JSValueMakeNumber(context, value);
-    g_free(service);
-    g_free(property);
-    return result;
+    else if (sipc_getIntProperty(target.service, target.property, &value))
+        return JSValueMakeNumber(context, value);
+    return JSValueMakeUndefined(context);
 }
 
 JSB_METHOD(getStringSipcProperty) {
@@ -88,17 +91,14 @@ JSB_METHOD(getStringSipcProperty) {
         plog_warn("def:fluvan::Bad Params - expect 2 params");
         return JSValueMakeUndefined(context);
     }
-    char* service = nonEmptyText(context, arguments[0]);
-    char* property = nonEmptyText(context, arguments[1]);
+    ServiceProperty target(context, arguments);
     JSValueRef result = JSValueMakeUndefined(context);
     char* value = nullptr;
-    if (!service || !property)
+    if (!target.ok())
         plog_warn("def:fluvan::Bad Params - expect src and name to get prop");
-    else if (sipc_allocAndGetStringProperty(service, property, &value))
+    else if (sipc_allocAndGetStringProperty(target.service, target.property, &value))
         result = jsutilsGetStringValueRef(context, value);
     g_free(value);
-    g_free(service);
-    g_free(property);
     return result;
 }
 
@@ -108,15 +108,12 @@ JSB_METHOD(setSipcProperty) {
         plog_warn("def:fluvan::Bad Params - expect 3 params");
         return JSValueMakeUndefined(context);
     }
-    char* service = nonEmptyText(context, arguments[0]);
-    char* property = nonEmptyText(context, arguments[1]);
+    ServiceProperty target(context, arguments);
     char* value = jsutilsGetAllocatedStringFromJsref(context, arguments[2]);
-    if (!service || !property || !value)
+    if (!target.ok() || !value)
         JSB_DEBUG("Bad Params - expect src, property and value");
     else
-        sipc_setStringProperty(service, property, value);
-    g_free(service);
-    g_free(property);
+        sipc_setStringProperty(target.service, target.property, value);
     g_free(value);
     return JSValueMakeUndefined(context);
 }
@@ -127,17 +124,15 @@ JSB_METHOD(setIntSipcProperty) {
     if (argumentCount < 3) {
         plog_warn("def:fluvan::Bad Params - expect 3 params");
     } else {
-        char* service = nonEmptyText(context, arguments[0]);
-        char* property = nonEmptyText(context, arguments[1]);
+        ServiceProperty target(context, arguments);
         double value = 0;
-        if (!service || !property || !jsutilsGetIntegerFromJsref(context, arguments[2], &value)) {
+        if (!target.ok() || !jsutilsGetIntegerFromJsref(context, arguments[2], &value)) {
             plog_warn("def:fluvan::Bad Params - expect src, name and value");
         } else {
-            SipcStatus st = sipc_setIntProperty(service, property, truncToInt32(value));
+            SipcStatus st =
+                sipc_setIntProperty(target.service, target.property, fluvan::truncToInt32(value));
             result = st == 0 ? JSValueMakeUndefined(context) : JSValueMakeNumber(context, st);
         }
-        g_free(service);
-        g_free(property);
     }
     plog_info("def:-----jsbindingsMethod_setIntSipcProperty::");
     return result;
@@ -149,21 +144,17 @@ JSB_METHOD(accessHasharrayProperty) {
         plog_warn("def:fluvan::Bad Params - expect 2 params");
         return JSValueMakeUndefined(context);
     }
-    char* service = nonEmptyText(context, arguments[0]);
-    char* property = nonEmptyText(context, arguments[1]);
-    JSValueRef result = JSValueMakeUndefined(context);
-    if (!service || !property) {
+    ServiceProperty target(context, arguments);
+    if (!target.ok()) {
         plog_warn("def:fluvan::Bad Params - expect src and name to get prop");
-    } else {
-        size_t extra = argumentCount - 2;
-        JSValueRef reply = nullptr;
-        if (hashUtils_accessHasharray(service, property, context, extra ? arguments + 2 : nullptr,
-                                      extra, &reply))
-            result = reply;
+        return JSValueMakeUndefined(context);
     }
-    g_free(service);
-    g_free(property);
-    return result;
+    size_t extra = argumentCount - 2;
+    JSValueRef reply = nullptr;
+    if (hashUtils_accessHasharray(target.service, target.property, context,
+                                  extra ? arguments + 2 : nullptr, extra, &reply))
+        return reply;
+    return JSValueMakeUndefined(context);
 }
 
 JSB_METHOD(sendSipcEvent) {
@@ -181,7 +172,8 @@ JSB_METHOD(sendSipcEvent) {
         SipcEventParam& p = records[i - 2];
         if (JSValueIsNumber(context, arguments[i])) {
             p.kind = SIPC_EVENT_PARAM_INT;
-            p.value.intValue = truncToInt32(JSValueToNumber(context, arguments[i], nullptr));
+            p.value.intValue =
+                fluvan::truncToInt32(JSValueToNumber(context, arguments[i], nullptr));
         } else if (JSValueIsString(context, arguments[i])) {
             texts.push_back(jsutilsGetAllocatedStringFromJsref(context, arguments[i]));
             p.kind = SIPC_EVENT_PARAM_STRING;

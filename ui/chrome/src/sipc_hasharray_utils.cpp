@@ -10,22 +10,13 @@
 
 namespace {
 
-// A script number as a bus integer: truncated toward zero, clamped to 32 bits; NaN gives 0.
-int toBusInt(double number) {
-    if (isnan(number)) return 0;
-    double t = trunc(number);
-    if (t >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    if (t <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    return static_cast<int>(t);
-}
-
 // Puts one property into the hash; false on a bus error.
 bool putProperty(JSContextRef context, SipcHasharrayHandleStruct* array, int index,
                  const char* name, JSValueRef value) {
     SipcStatus st = 0;
     if (JSValueIsNumber(context, value)) {
         st = SipcHasharrayPutInt(array, index, name,
-                                 toBusInt(JSValueToNumber(context, value, nullptr)));
+                                 fluvan::truncToInt32(JSValueToNumber(context, value, nullptr)));
     } else if (JSValueIsString(context, value)) {
         char* text = jsutilsGetAllocatedStringFromJsref(context, value);
         st = SipcHasharrayPutString(array, index, name, text ? text : "");
