@@ -106,6 +106,13 @@ void fluvanCaseSendLogMaskToAll(uint32_t mask);
 void fluvanCaseReloadAll(void);
 void fluvanCaseLogAll(void);
 void fluvanCaseFree(FluvanCase* fluvanCase);
+/* Calls fn(name, case, data) for every case. */
+void fluvanCaseForEach(GHFunc fn, gpointer data);
+
+/* ---- Page interrogation ---- */
+
+void fluvanCaseLoadInterrogateFiles(const char* name, FluvanCase* fluvanCase, int mode);
+void fluvanCaseLoadInterrogateFilesAll(void);
 
 /* ---- Property and event actions, run on the GTK main loop; each owns its data ---- */
 

@@ -288,6 +288,10 @@ void fluvanCaseLogAll(void) {
     }
 }
 
+void fluvanCaseForEach(GHFunc fn, gpointer data) {
+    if (s_fluvanCasesHash && fn) g_hash_table_foreach(s_fluvanCasesHash, fn, data);
+}
+
 void fluvanCaseFree(FluvanCase* c) {
     if (!c) return;
     unprotect(c, &c->clientParamsCallback);

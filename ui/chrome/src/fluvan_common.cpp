@@ -2,6 +2,7 @@
 #include <gdk/gdk.h>
 #include <math.h>
 #include <stdio.h>
+#include <testroot.h>
 
 #include "fluvan_internal.h"
 
@@ -40,6 +41,10 @@ int32_t truncToInt32(double number) {
     if (t >= static_cast<double>(INT32_MAX)) return INT32_MAX;
     if (t <= static_cast<double>(INT32_MIN)) return INT32_MIN;
     return static_cast<int32_t>(t);
+}
+
+std::string qzDevicePathOf(const char* path) {
+    return qzDevicePath(path);
 }
 
 const char* privateText(const char* text) {

@@ -7,6 +7,8 @@
 
 #include <glib.h>
 
+#include <string>
+
 namespace fluvan {
 
 // A wall-clock mark for the performance log; nullptr when the perf bit is off.
@@ -24,6 +26,9 @@ void scheduleAction(GSourceFunc action, gpointer data);
 
 // A script number as a 32-bit integer: truncated toward zero, clamped; NaN gives 0.
 int32_t truncToInt32(double number);
+
+// The path to open for a fixed device path (under the test root in test builds).
+std::string qzDevicePathOf(const char* path);
 
 // The text itself when a verbose bit is set, else a fixed redaction mark.
 const char* privateText(const char* text);

@@ -160,6 +160,9 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     gtk_container_add(GTK_CONTAINER(window), view);
     c->window = window;
     pagehost_load_uri(view, path.c_str());
+    // The page has run: its load is finished.
+    if (__atomic_load_n(&g_isWidgetizationDone, __ATOMIC_SEQ_CST))
+        fluvanCaseLoadInterrogateFiles(c->name, c, 2);
 }
 
 char* fluvanGetWindowName(int kind, const char* name, const char* custom, int modal) {

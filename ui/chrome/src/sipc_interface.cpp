@@ -162,9 +162,18 @@ void registerEntries(const PropertyEntry* entries, size_t count) {
     }
 }
 
-void prvHandleWidgetizationModeChange(int mode) {
-    if (mode == 0) return;
+gboolean geventcb_widgetizationModeChange(gpointer data) {
+    int mode = GPOINTER_TO_INT(data);
+    plog_info("def:Widgetization mode change event received:new mode:%d", mode);
+    if (mode == 0) return FALSE;
     __atomic_store_n(&g_isWidgetizationDone, 1, __ATOMIC_SEQ_CST);
+    WidgetizationModeChangeDeregister();
+    fluvanCaseLoadInterrogateFilesAll();
+    return FALSE;
+}
+
+void prvHandleWidgetizationModeChange(int mode) {
+    scheduleAction(geventcb_widgetizationModeChange, GINT_TO_POINTER(mode));
 }
 
 void registerForEnableState(int state) {

@@ -27,7 +27,7 @@ class ChromeEnvironment : public ::testing::Environment {
         char tmpl[] = "/tmp/chrome_test_XXXXXX";
         g_root = mkdtemp(tmpl);
         setenv("QZ_TEST_ROOT", g_root.c_str(), 1);
-        g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan").c_str(), 0755);
+        g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan/javascripts").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/usr/local/tests/fluvan").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/var/local").c_str(), 0755);
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
