@@ -121,10 +121,11 @@ void sendHashAnswer(const char* replySrc, double id, const char* const* keys,
     SipcStatus st = SipcHasharrayAddHash(answer, &index);
     bool ok = st == 0;
     if (!ok) plog_crit("def:addhash:status=%d:Failed to add hash", st);
-    if (ok && id > 0)
-        ok = SipcHasharrayPutString(
-                 answer, index, "__id__",
-                 ("\"" + std::to_string(static_cast<long long>(id)) + "\"").c_str()) == 0;
+    if (ok && id > 0) {
+        char* idText = g_strdup_printf("\"%lld\"", static_cast<long long>(id));
+        ok = SipcHasharrayPutString(answer, index, "__id__", idText) == 0;
+        g_free(idText);
+    }
     for (int i = 0; ok && i < count; ++i)
         ok = SipcHasharrayPutString(answer, index, keys[i], values[i].c_str()) == 0;
     if (!ok) plog_crit("def:addstr::Failed to add string");
