@@ -142,6 +142,20 @@ void prvDeregisterHashArrayProperty(const char* property) {
     prvDeregisterProperty(property, PropKind::Hash);
 }
 
+// Answers to an interrogation go to the service that asked, as the bus verified it, never to a
+// service the request names: "replySrc" is replaced by the caller (or removed without one).
+void pinReplyToCaller(SipcHandleStruct* handle, cJSON* request) {
+    const char* caller = nullptr;
+    if (SipcGetCaller(handle, nullptr, &caller) != 0) caller = nullptr;
+    cJSON_DeleteItemFromObjectCaseSensitive(request, "replySrc");
+    if (caller) cJSON_AddStringToObject(request, "replySrc", caller);
+}
+
+bool isInterrogation(const char* property) {
+    return strcmp(property, "interrogateFluvan") == 0 ||
+           strcmp(property, "interrogateFluvanHash") == 0;
+}
+
 void registerEntries(const PropertyEntry* entries, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const PropertyEntry& e = entries[i];
@@ -449,8 +463,8 @@ SipcStatus sipccb_strPropCallback(SipcHandleStruct*, const char* property, const
     return 0;
 }
 
-SipcStatus sipccb_strJsonPropCallback(SipcHandleStruct*, const char* property, const char* value,
-                                      void* action) {
+SipcStatus sipccb_strJsonPropCallback(SipcHandleStruct* handle, const char* property,
+                                      const char* value, void* action) {
     if (!value || !action) {
         plog_warn("def:sipc-jsonprop-cb:propertyName=%s:invalid set prop callback",
                   property ? property : "(null)");
@@ -462,11 +476,12 @@ SipcStatus sipccb_strJsonPropCallback(SipcHandleStruct*, const char* property, c
         plog_warn("def:sipc-bad-json:name=%s, json=%s:", property, fluvan::privateText(value));
         return sipcErrInvalidArg;
     }
+    if (isInterrogation(property) && cJSON_IsObject(json)) pinReplyToCaller(handle, json);
     scheduleAction(reinterpret_cast<GSourceFunc>(action), json);
     return 0;
 }
 
-SipcStatus sipccb_hashArrayPropCallback(SipcHandleStruct*, const char* property,
+SipcStatus sipccb_hashArrayPropCallback(SipcHandleStruct* handle, const char* property,
                                         SipcHasharrayHandleStruct* request,
                                         SipcHasharrayHandleStruct*, void* action) {
     if (!action || !request || !property) {
@@ -479,6 +494,10 @@ SipcStatus sipccb_hashArrayPropCallback(SipcHandleStruct*, const char* property,
         plog_crit("def:sipc-hash-prop-callback:Unable to create cJSON:");
         return sipcErrInvalidArg;
     }
+    cJSON* fluvanRequest =
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(json, 0), "fluvanRequest");
+    if (isInterrogation(property) && cJSON_IsObject(fluvanRequest))
+        pinReplyToCaller(handle, fluvanRequest);
     scheduleAction(reinterpret_cast<GSourceFunc>(action), json);
     return 0;
 }

@@ -25,11 +25,12 @@ nativeBridge.registerClientParamsCallback(function (p) {});
 // An asking service with a "reply" string property.
 class Asker {
   public:
-    Asker() : handle_(SipcOpen("com.vexo33.asker")) {
+    explicit Asker(const char* name = "com.vexo33.asker") : handle_(SipcOpen(name)) {
         SipcRegisterStringProperty(handle_, "reply", nullptr, &Asker::set, this);
         SipcStartListener(handle_);
     }
     ~Asker() { SipcClose(handle_); }
+    SipcHandleStruct* handle() { return handle_; }
     std::string reply() {
         std::lock_guard lock(mutex_);
         return reply_;
@@ -70,7 +71,7 @@ TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->isInterrogateFilesLoaded, 1);
     Asker asker;
-    SipcHandleStruct* peer = SipcOpen("com.vexo33.questioner");
+    SipcHandleStruct* peer = asker.handle();
     struct Row {
         const char* request;
         const char* expected;
@@ -94,7 +95,19 @@ TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
               0u);
     EXPECT_TRUE(
         pumpUntil([&] { return asker.reply().find("unknownFluvanCase") != std::string::npos; }));
-    SipcClose(peer);
+}
+
+TEST_F(Interrogation, AnswersGoToTheCallerNotToAServiceTheRequestNames) {
+    Asker asker;
+    Asker bystander("com.vexo33.bystander");
+    ASSERT_EQ(
+        SipcSetStringProperty(
+            asker.handle(), kService, "interrogateFluvan",
+            R"({"__id__":3,"fluvanId":"asked_bar","replySrc":"com.vexo33.bystander","function":"q"})"),
+        0u);
+    EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }));
+    EXPECT_EQ(asker.reply(), R"({"__id__": 3, "value": {"echo":"q"}})");
+    EXPECT_TRUE(bystander.reply().empty());
 }
 
 }  // namespace
