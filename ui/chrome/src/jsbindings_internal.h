@@ -28,3 +28,8 @@ JSB_METHOD(setInterrogateFilesLoaded);
 JSB_METHOD(checkFileFlag);
 JSB_METHOD(sendSipcEvent);
 JSB_METHOD(parsePropertyFilesFromDir);
+JSB_METHOD(showMe);
+JSB_METHOD(hideMe);
+JSB_METHOD(dismissMe);
+JSB_METHOD(cancelPendingDismiss);
+JSB_METHOD(setWindowTitle);

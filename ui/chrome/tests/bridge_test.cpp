@@ -100,6 +100,21 @@ TEST_F(Pages, BridgeMethodsAnswerWithTheirValues) {
     EXPECT_FALSE(chrometest::logLinesWith("Illegal parameter in sipc").empty());
 }
 
+TEST_F(Pages, PagesShowHideAndDismissTheirWindow) {
+    fluvanAlertDialog("demo_dialog", nullptr, nullptr, "dialog");
+    FluvanCase* c = fluvanCaseGetByName("demo_dialog");
+    ASSERT_NE(c, nullptr);
+    pageEval("demo_dialog", "nativeBridge.showMe()");
+    EXPECT_TRUE(gtk_widget_get_visible(c->window));
+    pageEval("demo_dialog", "nativeBridge.setWindowTitle('T')");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c->window)), "T");
+    pageEval("demo_dialog", "nativeBridge.hideMe()");
+    EXPECT_FALSE(gtk_widget_get_visible(c->window));
+    EXPECT_EQ(pageEval("demo_dialog", "delete fluvanId; nativeBridge.showMe()"), "");
+    pageEval("demo_dialog", "fluvanId = 'demo_dialog'; nativeBridge.dismissMe()");
+    EXPECT_TRUE(pumpUntil([] { return fluvanCaseGetByName("demo_dialog") == nullptr; }));
+}
+
 TEST_F(Pages, PropertyFilesReachThePageAsObjects) {
     std::string dir = chrometest::testRoot() + "/page_props";
     ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
