@@ -174,6 +174,8 @@ int RWBookPositionInfo::sectionsInReadingOrder(std::vector<SymbolID>& out) const
 void RWBookPositionInfo::countUnstoredSections() {
     if (countsStored_) return;
     countsStored_ = true;  // once, and not again from inside the counting
+    // Sections counted on purpose before the first question say which ones have positions.
+    if (!counts_.empty()) return;
     std::vector<SymbolID> sections;
     if (sectionsInReadingOrder(sections) != 0) return;
     for (SymbolID section : sections) {

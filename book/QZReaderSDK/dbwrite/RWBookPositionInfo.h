@@ -119,7 +119,8 @@ class RWBookPositionInfo : public IBookPositionInfo {
     // set and the buckets; `counter` is the next unused PID.
     int generateFromContent(SymbolID section, SectionRecord& record, unsigned& counter);
     // A book stored without position counts (an exported one, say) has its sections counted
-    // from their content on the first question about positions; the next save stores them.
+    // from their content on the first question about positions, unless sections were counted
+    // on purpose before it; the next save stores them.
     void countUnstoredSections();
 
     IDigitalBook* book_;
