@@ -12,7 +12,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kOutside = 13;
 // Embedded structures and child lists nest no deeper than this; a book whose structures
 // embed each other in a loop stops here.
 constexpr int kMaxDepth = 64;
@@ -209,7 +208,7 @@ int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& 
         std::uint32_t runOffset = 0;
         if (!scalarOffset(position, offset) || !scalarOffset(runs_.front().position, runOffset) ||
             offset < runOffset || offset - runOffset >= charLength_) {
-            return kOutside;
+            return result::kNotFound;
         }
         index = offset - runOffset;
         exact = true;
@@ -218,7 +217,7 @@ int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& 
     if (!positionInfo_) return result::kFailed;
     unsigned id = 0;
     if (int result = positionInfo_->getPIDForPosition(position, id); result != 0) return result;
-    if (id < firstPositionId() || id > lastPositionId()) return kOutside;
+    if (id < firstPositionId() || id > lastPositionId()) return result::kNotFound;
     std::size_t low = 0;
     std::size_t high = runs_.size();
     while (low < high) {
@@ -241,7 +240,7 @@ int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& 
 }
 
 int ParagraphText::positionAt(unsigned index, Position& out) const {
-    if (index >= charLength_ || runs_.empty()) return kOutside;
+    if (index >= charLength_ || runs_.empty()) return result::kNotFound;
     auto after =
         std::upper_bound(runs_.begin(), runs_.end(), index,
                          [](unsigned value, Run const& run) { return value < run.charStart; });

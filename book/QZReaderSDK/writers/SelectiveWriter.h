@@ -19,7 +19,7 @@ class ICoreObject;
 class SelectiveWriter {
   public:
     static constexpr int kNotDatabaseBook = result::kFailed;
-    static constexpr int kUnknownId = 13;
+    static constexpr int kUnknownId = result::kNotFound;
     static constexpr int kMissingId = result::kMissingArgument;
 
     // `ids` and `names` name the objects, as symbols of the book and as id texts; `binary`
