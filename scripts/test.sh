@@ -49,6 +49,8 @@ has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0';
 run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
 
 phase install bash scripts/install-deps.sh
+# The renderer's folders include only their own folder and those below it.
+phase layers python3 scripts/check-renderer-layers.py --allow scripts/renderer-layers-allowed.txt
 
 phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON \
   -DQZ_UNITY=ON >/dev/null &&

@@ -6,12 +6,12 @@
 #include "fragments/StreamParser.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kReadFailed = 4;
 constexpr int kNotAnElementId = 22;
 
 }  // namespace
@@ -78,7 +78,7 @@ int IntegerVZTIDMapCreator::read(VZTIDToEIDMap& map,
     IntegerVZTIDMapHandler handler(book_, &map);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kReadFailed;
+        return result::kBadData;
     }
     return 0;
 }

@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 13;
-constexpr int kWriteFailed = 20;
 constexpr int kBadId = 22;
 
 // Element ids are 32-bit unsigned numbers; callers hand them in as read from a book.
@@ -33,16 +32,16 @@ int VZTIDToEIDMap::add(std::string const& text, std::int64_t id) {
 int VZTIDToEIDMap::getEID(std::string const& text, std::int64_t& id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = byText_.find(text);
-    if (found == byText_.end()) return kNotFound;
+    if (found == byText_.end()) return result::kNotFound;
     id = found->second;
     return 0;
 }
 
 int VZTIDToEIDMap::getVZTID(std::int64_t id, std::string& text) const {
-    if (!isElementId(id)) return kNotFound;
+    if (!isElementId(id)) return result::kNotFound;
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = byId_.find(static_cast<ElementID>(id));
-    if (found == byId_.end()) return kNotFound;
+    if (found == byId_.end()) return result::kNotFound;
     text = found->second.text;
     return 0;
 }
@@ -91,7 +90,7 @@ int VZTIDToEIDMap::addMapping(std::string const& text, std::int64_t id, bool ref
 int VZTIDToEIDMap::find(std::string const& text, Entry& out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = byText_.find(text);
-    if (found == byText_.end()) return kNotFound;
+    if (found == byText_.end()) return result::kNotFound;
     auto mapping = byId_.find(found->second);
     out = Entry{text, found->second, mapping != byId_.end() && mapping->second.referenced};
     return 0;
@@ -113,10 +112,10 @@ int VZTIDToEIDMap::serialize(std::shared_ptr<IonWriter>& writer) const {
     constexpr SymbolID kVztId = qzSymbol("vzt_id");
     std::lock_guard<std::mutex> lock(mutex_);
     if (writer->addAnnotation(kMapType) != 0 || writer->startContainer(0, tid_STRUCT) != 0) {
-        return kWriteFailed;
+        return result::kWriterFailed;
     }
     if (int rc = writer->writeSymbolField(kVztId, kMapType); rc != 0) return rc;
-    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return result::kWriterFailed;
     for (auto const& [id, mapping] : byId_) {
         if (!mapping.referenced) continue;
         if (writer->startContainer(0, tid_STRUCT) != 0 ||
@@ -124,11 +123,11 @@ int VZTIDToEIDMap::serialize(std::shared_ptr<IonWriter>& writer) const {
             writer->writeString(kVztId, mapping.text.data(),
                                 static_cast<int>(mapping.text.size())) != 0 ||
             writer->finishContainer() != 0) {
-            return kWriteFailed;
+            return result::kWriterFailed;
         }
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

@@ -21,6 +21,7 @@
 #include "model/Style.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
 
@@ -28,8 +29,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNothing = 13;
 // The storage's answer to a transaction's begin when one is already open (a storage
 // without transactions answers the same): the strip then writes inside it and leaves the
 // commit, or the rollback, to its owner.
@@ -59,18 +58,18 @@ int BookStripper::removeAuxiliaryData(IAuxiliaryDataContainer& object) {
         }
         if (object.removeAuxiliaryData(key) == 0) removed = true;
     }
-    return removed ? 0 : kNothing;
+    return removed ? 0 : result::kNotFound;
 }
 
 int BookStripper::removeProperties(std::shared_ptr<__PropertyList> const& list) {
-    if (namespaces_.empty() || !list) return kNothing;
+    if (namespaces_.empty() || !list) return result::kNotFound;
     ISymbolTable* table = book_->getSymbolTable();
     std::set<PropertyName> names;
     list->getAllPropertyNames(names, list->getParentProperties().get());
     std::vector<PropertyName> noted;
     for (PropertyName name : names) {
         std::string const text = table ? table->getSymbolString(name) : std::string();
-        if (text.empty()) return kFailed;
+        if (text.empty()) return result::kFailed;
         std::size_t const dot = text.rfind('.');
         std::string const nameSpace =
             dot == std::string::npos ? std::string() : text.substr(0, dot);
@@ -81,14 +80,14 @@ int BookStripper::removeProperties(std::shared_ptr<__PropertyList> const& list) 
             }
         }
     }
-    if (noted.empty()) return kNothing;
+    if (noted.empty()) return result::kNotFound;
     for (PropertyName name : noted) list->unsetProperty(name, false);
     return 0;
 }
 
 int BookStripper::propertyListOf(std::shared_ptr<IVZTObject> const& object,
                                  std::shared_ptr<__PropertyList>& out) {
-    if (!object) return kNothing;
+    if (!object) return result::kNotFound;
     SymbolID const type = object->getObjectType();
     if (type == qzSymbol("style")) {
         if (auto style = std::dynamic_pointer_cast<Style>(object)) out = style->getPropertyList();
@@ -108,19 +107,19 @@ int BookStripper::propertyListOf(std::shared_ptr<IVZTObject> const& object,
         if (auto structure = std::dynamic_pointer_cast<IStructure>(object))
             out = structure->getPropertyList();
     } else {
-        return kNothing;
+        return result::kNotFound;
     }
-    return out ? 0 : kNothing;
+    return out ? 0 : result::kNotFound;
 }
 
 int BookStripper::removeFromObject(std::shared_ptr<IVZTObject> const& object) {
     std::shared_ptr<__PropertyList> list;
-    if (propertyListOf(object, list) != 0) return kNothing;
+    if (propertyListOf(object, list) != 0) return result::kNotFound;
     return removeProperties(list);
 }
 
 int BookStripper::removeFromStructureTree(std::shared_ptr<IStructure> const& root) {
-    if (!root) return kNothing;
+    if (!root) return result::kNotFound;
     bool removed = false;
     // Iterative, so that deep trees cannot exhaust the stack.
     std::vector<std::shared_ptr<IStructure>> pending{root};
@@ -132,18 +131,18 @@ int BookStripper::removeFromStructureTree(std::shared_ptr<IStructure> const& roo
         if (removeAuxiliaryData(*structure) == 0) removed = true;
         int rc = removeFromObject(structure);
         if (rc == 0) removed = true;
-        if (rc != 0 && rc != kNothing) return rc;
+        if (rc != 0 && rc != result::kNotFound) return rc;
         auto& children = structure->getChildList();
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
-    return removed ? 0 : kNothing;
+    return removed ? 0 : result::kNotFound;
 }
 
 int BookStripper::removeFromNavigation(std::vector<std::shared_ptr<IVZTObject>>& changed) {
     BookExportSource source(*book_);
     std::shared_ptr<IVZTObject> navigation;
     int rc = source.getBookNavigation(navigation);
-    if (rc == 13 || !navigation) return kFailed;
+    if (rc == 13 || !navigation) return result::kFailed;
     if (rc != 0) return rc;
     bool removed = false;
     // Breadth first over the containers and units the navigation names.
@@ -168,7 +167,7 @@ int BookStripper::removeFromNavigation(std::vector<std::shared_ptr<IVZTObject>>&
     }
     if (removeAuxiliaryData(*navigation) == 0) removed = true;
     if (removed) changed.push_back(navigation);
-    return removed ? 0 : kNothing;
+    return removed ? 0 : result::kNotFound;
 }
 
 int BookStripper::stripDocumentData(DatabaseBookSaver& saver) {
@@ -176,12 +175,12 @@ int BookStripper::stripDocumentData(DatabaseBookSaver& saver) {
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
     std::shared_ptr<IDocumentData> data;
     if (int rc = content->getDocumentData(data); rc != 0) return rc;
-    if (!data) return kFailed;
+    if (!data) return result::kFailed;
     bool removed = removeAuxiliaryData(*data) == 0;
     std::shared_ptr<__PropertyList> list;
     data->getPropertyList(list);
     int rc = removeProperties(list);
-    if (rc != 0 && rc != kNothing) return rc;
+    if (rc != 0 && rc != result::kNotFound) return rc;
     if (rc == 0) removed = true;
     if (!removed) return 0;
     return saver.storeObject(*data, infoOf(qzSymbol("document_data"), qzSymbol("document_data")),
@@ -191,7 +190,8 @@ int BookStripper::stripDocumentData(DatabaseBookSaver& saver) {
 int BookStripper::stripNavigation(DatabaseBookSaver& saver) {
     std::vector<std::shared_ptr<IVZTObject>> changed;
     int rc = removeFromNavigation(changed);
-    if (rc == kNothing || rc == kFailed) return 0;  // nothing to strip, or no navigation
+    if (rc == result::kNotFound || rc == result::kFailed)
+        return 0;  // nothing to strip, or no navigation
     if (rc != 0) return rc;
     std::shared_ptr<IVZTObject> navigation = changed.back();
     changed.pop_back();
@@ -207,11 +207,11 @@ int BookStripper::stripSet(VZTObjectInfoSet& set) {
         if (book_->getObject(info, object) != 0 || !object) continue;
         bool changed = removeAuxiliaryData(*object) == 0;
         int rc = removeFromObject(object);
-        if (rc != 0 && rc != kNothing) return rc;
+        if (rc != 0 && rc != result::kNotFound) return rc;
         if (rc == 0) changed = true;
         if (auto story = std::dynamic_pointer_cast<IStoryLine>(object)) {
             int tree = removeFromStructureTree(story->getStructure());
-            if (tree != 0 && tree != kNothing) return tree;
+            if (tree != 0 && tree != result::kNotFound) return tree;
             if (tree == 0) changed = true;
         }
         if (changed) object->addToObjectCache();
@@ -224,7 +224,7 @@ int BookStripper::run(bool binary) {
     if (!book_ || book_->getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage ||
         (storage->getCapabilities() & kStorageReadOnly) != 0) {
-        return kFailed;
+        return result::kFailed;
     }
     DatabaseBookSaver saver(*book_, binary ? 1 : 0);
     if (int rc = saver.prepare(); rc != 0) return rc;
@@ -251,7 +251,7 @@ int BookStripper::run(bool binary) {
     }
     std::shared_ptr<IBookContent> content;
     if (int rc = book_->getBookContent(content); rc != 0 || !content)
-        return fail(rc ? rc : kFailed);
+        return fail(rc ? rc : result::kFailed);
     std::vector<std::string> fonts;
     if (content->getObjectIdsOfType(qzSymbol("font"), fonts) == 0) {
         ISymbolTable* table = book_->getSymbolTable();

@@ -17,6 +17,7 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/DurableFile.h"
 #include "storage/IDBStorage.h"
 #include "storage/LocalDBStorage.h"
@@ -29,11 +30,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotDatabaseBook = 1;
-constexpr int kNotFound = 13;
-constexpr int kWrongKind = 19;
-constexpr int kWriteFailed = 20;
-constexpr int kEmptyBucket = 21;
 constexpr int kDatabaseBookSaverNoTransactions = 10;
 
 std::shared_ptr<VZTObjectInfo> databaseBookSaverInfoOf(SymbolID id, SymbolID type) {
@@ -49,15 +45,15 @@ int DatabaseBookSaver::prepare() {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage) {
-        return kNotDatabaseBook;
+        return result::kFailed;
     }
     storage_ = dynamic_cast<TDXStorage*>(storage.get());
-    if (!storage_) return kNotDatabaseBook;
+    if (!storage_) return result::kFailed;
     storage_->getDBStorage(database_);
-    if (!database_) return kNotDatabaseBook;
+    if (!database_) return result::kFailed;
     storage_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), binary_, nullptr);
     storage_->getIonWriterPool(pool_);
-    if (!pool_) return kNotDatabaseBook;
+    if (!pool_) return result::kFailed;
     bytes_ = std::make_shared<std::vector<unsigned char>>();
     buffer_ = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes_);
     return 0;
@@ -71,7 +67,7 @@ int DatabaseBookSaver::openWriter() {
     int rc =
         QZIonWriter::createQZIonWriter(writer_, pool_->getSymbolManager(), pool_->getStringTable(),
                                        buffer_, pool_->getOptions(), nullptr, pool_->getContext());
-    if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
+    if (rc != 0 || !writer_) return rc != 0 ? rc : result::kWriterFailed;
     return 0;
 }
 
@@ -84,7 +80,7 @@ int DatabaseBookSaver::putFragment(std::shared_ptr<VZTObjectInfo> const& info) {
         std::string const text = book_.getSymbolTable()->getSymbolString(info->id);
         if (int rc = context->assignElementID(text, assigned); rc != 0) return rc;
     }
-    if (writer_->close(false) != 0) return kWriteFailed;
+    if (writer_->close(false) != 0) return result::kWriterFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(bytes_->begin(), bytes_->end());
     return storage_->storeNotePayloads(info, bytes, nullptr);
 }
@@ -117,20 +113,20 @@ bool DatabaseBookSaver::isBookLevelFragment(SymbolID id) {
 }
 
 int DatabaseBookSaver::writeBookLevelFragment(SymbolID id) {
-    if (id == 0) return kNotFound;
+    if (id == 0) return result::kNotFound;
     if (id == qzSymbol("metadata")) return writeMetadata();
     if (id == qzSymbol("book_metadata")) return writeCategorisedMetadata();
     if (id == qzSymbol("document_data")) return writeDocumentData();
     if (id == qzSymbol("book_navigation")) return writeNavigation(true);
     if (id == qzSymbol("section_navigation")) return writeNavigation(false);
-    return kNotFound;
+    return result::kNotFound;
 }
 
 int DatabaseBookSaver::writeMetadata() {
     BookExportSource source(book_);
     std::shared_ptr<IVZTObject> metadata;
     if (int rc = source.getMetadata(metadata); rc != 0) return rc;
-    if (!metadata) return kNotDatabaseBook;
+    if (!metadata) return result::kFailed;
     if (int rc = openWriter(); rc != 0) return rc;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = metadata->serialize(writer, false); rc != 0) return rc;
@@ -169,7 +165,7 @@ int DatabaseBookSaver::writeNavigation(bool bookNavigation) {
     std::shared_ptr<IVZTObject> navigation;
     int found = bookNavigation ? source.getBookNavigation(navigation)
                                : source.getSectionNavigation(navigation);
-    if (found != 0 && found != kNotFound) return found;
+    if (found != 0 && found != result::kNotFound) return found;
     SymbolID const name =
         bookNavigation ? qzSymbol("book_navigation") : qzSymbol("section_navigation");
     // Without a section navigation nothing is stored; the book navigation is always stored.
@@ -192,11 +188,11 @@ int DatabaseBookSaver::writePositionMaps() {
     std::shared_ptr<IBookPositionInfo> general;
     if (int rc = book_.getBookPositionInfo(general); rc != 0) return rc;
     auto* positions = dynamic_cast<RWBookPositionInfo*>(general.get());
-    if (!positions) return kWrongKind;
+    if (!positions) return result::kNotPossible;
     if (!positions->isModified()) return 0;
     std::shared_ptr<IBookContent> content;
     if (int rc = book_.getBookContent(content); rc != 0) return rc;
-    if (!content) return kNotDatabaseBook;
+    if (!content) return result::kFailed;
     ISymbolTable* table = book_.getSymbolTable();
     unsigned const orders = content->getReadingOrderCount();
     for (unsigned i = 0; i < orders; ++i) {
@@ -208,7 +204,7 @@ int DatabaseBookSaver::writePositionMaps() {
             if (!positions->isSectionModified(section)) continue;
             if (int rc = openWriter(); rc != 0) return rc;
             int rc = positions->writeSectionPositionMap(*writer_, section);
-            if (rc == kNotFound) continue;
+            if (rc == result::kNotFound) continue;
             if (rc != 0) return rc;
             std::string const name = table->getSymbolString(section) + "-spm";
             auto info = databaseBookSaverInfoOf(table->registerSymbol(name.c_str(), -1),
@@ -222,14 +218,14 @@ int DatabaseBookSaver::writePositionMaps() {
     if (counts == 0) {
         SymbolID const id = qzSymbol("qz.section_pid_count_map");
         if (int rc = putFragment(databaseBookSaverInfoOf(id, id)); rc != 0) return rc;
-    } else if (counts != kNotFound) {
+    } else if (counts != result::kNotFound) {
         return counts;
     }
     for (unsigned n = 0; n < RWBookPositionInfo::kBucketCount; ++n) {
         if (!positions->isBucketModified(n)) continue;
         if (int rc = openWriter(); rc != 0) return rc;
         int rc = positions->writeElementSectionBucket(*writer_, n);
-        if (rc == kEmptyBucket) continue;
+        if (rc == result::kNothingToWrite) continue;
         if (rc != 0) return rc;
         std::string const name = "eidbucket_" + std::to_string(n);
         auto info = databaseBookSaverInfoOf(table->registerSymbol(name.c_str(), -1),
@@ -250,7 +246,7 @@ int DatabaseBookSaver::storeModifiedObjects() {
 
 int DatabaseBookSaver::writeModifiedObjects(bool evict) {
     std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kNotDatabaseBook;
+    if (book_.getObjectCache(cache) != 0 || !cache) return result::kFailed;
     auto view = cache->getIterableObjectMap();
     for (auto const& [text, core] : *view) {
         auto object = std::dynamic_pointer_cast<IVZTObject>(core);
@@ -260,14 +256,14 @@ int DatabaseBookSaver::writeModifiedObjects(bool evict) {
         VZTObjectInfoList dependencies;
         if (int rc = object->getVZTId(id); rc != 0) return rc;
         if (int rc = object->getObjectInfo(info); rc != 0) return rc;
-        if (!info) return kNotDatabaseBook;
+        if (!info) return result::kFailed;
         if (int rc = object->getDependencies(dependencies); rc != 0) return rc;
         for (auto const& dependency : dependencies) {
             if (dependency) info->dependencies.push_back(dependency->id);
         }
         if (object->isDeleted()) {
             int rc = storage_->deleteObject(info->id);
-            if (rc != 0 && rc != kNotFound) return rc;  // 13: never stored
+            if (rc != 0 && rc != result::kNotFound) return rc;  // 13: never stored
             if (evict) afterCommit([cache, id] { cache->remove(id); });
         } else if (object->isModified()) {
             if (int rc = openWriter(); rc != 0) return rc;
@@ -352,10 +348,11 @@ int writeManifestReplacing(std::string const& directory,
     fs::path const folder(directory);
     std::random_device seed;
     fs::path const scratch = folder / (".manifest-" + std::to_string(seed()));
-    if (!fs::create_directory(scratch, error) || error) return kWriteFailed;
+    if (!fs::create_directory(scratch, error) || error) return result::kWriterFailed;
     int rc = qzsdk::writeManifest(scratch.string().c_str(), description);
     if (rc == 0) {
-        if (!moveFileDurably(scratch / "ManifestFile", folder / "ManifestFile")) rc = kWriteFailed;
+        if (!moveFileDurably(scratch / "ManifestFile", folder / "ManifestFile"))
+            rc = result::kWriterFailed;
     }
     fs::remove_all(scratch, error);
     return rc;

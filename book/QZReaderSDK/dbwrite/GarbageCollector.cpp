@@ -10,6 +10,7 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
 
@@ -17,9 +18,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kGarbageCollectorNotDatabaseBook = 1;
-constexpr int kGarbageCollectorWrongKind = 19;
-constexpr int kGarbageCollectorNotFound = 13;
 constexpr char kRootEntity[] = "root_entity";
 
 // Always roots: the book-level fragments and the store's own records. The section
@@ -73,9 +71,9 @@ int GarbageCollector::database(std::shared_ptr<IDBStorage>& out) {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage) {
-        return kGarbageCollectorNotDatabaseBook;
+        return result::kFailed;
     }
-    if (book_.getDatabaseStorage(out) != 0 || !out) return kGarbageCollectorWrongKind;
+    if (book_.getDatabaseStorage(out) != 0 || !out) return result::kNotPossible;
     return 0;
 }
 
@@ -84,10 +82,10 @@ int GarbageCollector::rootIds(std::vector<std::string>& out, bool withSectionDep
     for (char const* text : kRootTexts) out.emplace_back(text);
     std::shared_ptr<IBookContent> content;
     if (int rc = book_.getBookContent(content); rc != 0) return rc;
-    if (!content) return kGarbageCollectorNotDatabaseBook;
+    if (!content) return result::kFailed;
     std::vector<std::string> fonts;
     int listed = content->getObjectIdsOfType(qzSymbol("font"), fonts);
-    if (listed != 0 && listed != kGarbageCollectorNotFound && listed != 15) return listed;
+    if (listed != 0 && listed != result::kNotFound && listed != 15) return listed;
     out.insert(out.end(), fonts.begin(), fonts.end());
     std::vector<SymbolID> sections;
     if (int rc = sectionsOf(*content, sections); rc != 0) return rc;
@@ -150,7 +148,7 @@ int GarbageCollector::buildDependencyEdges(IDBStorage& db) {
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return rc;
     std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kGarbageCollectorNotDatabaseBook;
+    if (book_.getObjectCache(cache) != 0 || !cache) return result::kFailed;
     if (int rc = db.beginGarbageCollection(); rc != 0) return dbStorageResultToError(rc);
 
     std::unordered_map<std::string, std::vector<std::string>> edges;
@@ -209,7 +207,7 @@ int GarbageCollector::markReachableFromRoots(IDBStorage& db, std::vector<std::st
         for (auto const& root : roots) {
             std::vector<std::string> found;
             int rc = db.markReachable(root.c_str(), 0, found);
-            if (rc != 0 && rc != kGarbageCollectorNotFound) return rc;
+            if (rc != 0 && rc != result::kNotFound) return rc;
             reachable.insert(found.begin(), found.end());
             reachable.insert(root);
         }
@@ -219,7 +217,7 @@ int GarbageCollector::markReachableFromRoots(IDBStorage& db, std::vector<std::st
 
 int GarbageCollector::dropUnreachableFromCache(std::set<std::string> const& reachable) {
     std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kGarbageCollectorNotDatabaseBook;
+    if (book_.getObjectCache(cache) != 0 || !cache) return result::kFailed;
     std::vector<std::shared_ptr<IVZTId>> dropped;
     {
         auto view = cache->getIterableObjectMap();

@@ -9,6 +9,7 @@
 #include "model/VZTIdBase.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IDBStorage.h"
 #include "storage/NoteFragment.h"
 
@@ -16,10 +17,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kInteractiveElementsFailed = 1;
-constexpr int kInteractiveElementsNotFound = 13;
-constexpr int kMissing = 17;
-constexpr int kNoText = 21;
 constexpr SymbolID kFirstKind = 10;
 constexpr SymbolID kLastRegisteredKind = 15;
 
@@ -154,7 +151,7 @@ class CoreIdText : public IVZTId {
     }
     int getSymbol(SymbolID& out) const override {
         out = 0;
-        return kInteractiveElementsNotFound;
+        return result::kNotFound;
     }
 
   private:
@@ -224,8 +221,7 @@ InteractiveElement::InteractiveElement(IEContent* content, std::shared_ptr<ICore
 
 int InteractiveElement::addToObjectCache() {
     std::shared_ptr<ObjectCache> cache;
-    if (!content_ || content_->getObjectCache(cache) != 0 || !cache)
-        return kInteractiveElementsFailed;
+    if (!content_ || content_->getObjectCache(cache) != 0 || !cache) return result::kFailed;
     setModified();
     std::string text;
     if (id_) id_->toString(text);
@@ -235,8 +231,7 @@ int InteractiveElement::addToObjectCache() {
 
 int InteractiveElement::removeFromObjectCache() {
     std::shared_ptr<ObjectCache> cache;
-    if (!content_ || content_->getObjectCache(cache) != 0 || !cache)
-        return kInteractiveElementsFailed;
+    if (!content_ || content_->getObjectCache(cache) != 0 || !cache) return result::kFailed;
     clearState();
     std::string text;
     if (id_) id_->toString(text);
@@ -293,7 +288,7 @@ IEContent::IEContent(std::shared_ptr<SDKCoordinator> coordinator,
 int IEContent::create(std::shared_ptr<SDKCoordinator> const& coordinator,
                       std::shared_ptr<IEContent>& out) {
     ionsdk::SymbolTable* symbols = interactiveElementSymbols();
-    if (!symbols) return kInteractiveElementsFailed;
+    if (!symbols) return result::kFailed;
     auto serializer = std::make_shared<IESerializer>(nullptr, symbols->accessIonSymbolTable());
     auto deserializer = std::make_shared<IEDeserializer>(nullptr, symbols->accessIonSymbolTable());
     std::shared_ptr<IEContent> content(new IEContent(coordinator, serializer, deserializer));
@@ -302,7 +297,7 @@ int IEContent::create(std::shared_ptr<SDKCoordinator> const& coordinator,
     out = content;
     for (SymbolID id = kFirstKind; id <= kLastRegisteredKind; ++id) {
         std::string const name = interactiveElementsTextOf(id);
-        if (name.empty()) return kNoText;
+        if (name.empty()) return result::kNothingToWrite;
         content->kinds_.push_back(std::make_shared<CoreObjectType>(name.c_str()));
     }
     std::shared_ptr<qzds::IStringTable> strings;
@@ -344,13 +339,13 @@ int IEContent::getStringTable(std::shared_ptr<qzds::IStringTable>& out) {
 }
 
 int IEContent::getObjectCache(std::shared_ptr<ObjectCache>& out) {
-    if (!coordinator_) return kInteractiveElementsFailed;
+    if (!coordinator_) return result::kFailed;
     return coordinator_->getObjectCache(out);
 }
 
 int IEContent::createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>& out) {
     std::string const name = interactiveElementsTextOf(kind);
-    if (name.empty()) return kNoText;
+    if (name.empty()) return result::kNothingToWrite;
     auto type = std::make_shared<CoreObjectType>(name.c_str());
     std::string text;
     if (int rc = ids_.generateID(nullptr, text); rc != 0) return rc;
@@ -359,14 +354,14 @@ int IEContent::createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>&
     std::shared_ptr<ICoreObject> made;
     if (int rc = factory_->createObject(type, id, made); rc != 0) return rc;
     auto element = std::dynamic_pointer_cast<IInteractiveElement>(made);
-    if (!element) return kMissing;
+    if (!element) return result::kMissingArgument;
     out = element;
     return 0;
 }
 
 int IEContent::getObject(std::shared_ptr<ICoreObjectID> const& id,
                          std::shared_ptr<IInteractiveElement>& out) {
-    if (!id) return kMissing;
+    if (!id) return result::kMissingArgument;
     std::shared_ptr<ObjectCache> cache;
     if (int rc = getObjectCache(cache); rc != 0) return rc;
     std::string text;
@@ -381,20 +376,19 @@ int IEContent::getObject(std::shared_ptr<ICoreObjectID> const& id,
     std::shared_ptr<ICoreStorage> storage;
     coordinator_->getStorage(storage);
     auto database = std::dynamic_pointer_cast<IDBStorage>(storage);
-    if (!database) return kInteractiveElementsFailed;
+    if (!database) return result::kFailed;
     std::shared_ptr<IFragment> fragment;
     if (int rc = database->getFragment(text.c_str(), fragment); rc != 0) {
-        return dbStorageResultToError(rc) == 0 ? kInteractiveElementsNotFound
-                                               : dbStorageResultToError(rc);
+        return dbStorageResultToError(rc) == 0 ? result::kNotFound : dbStorageResultToError(rc);
     }
     std::shared_ptr<IPayload> payload = fragment ? fragment->getPayload() : nullptr;
-    if (!payload || payload->getKind() != 0) return kInteractiveElementsNotFound;
+    if (!payload || payload->getKind() != 0) return result::kNotFound;
     auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(payload->getData(),
                                                                  payload->getSize(), true);
     std::shared_ptr<ICoreObject> read;
     if (int rc = deserializer_->deserialize(stream, id, read); rc != 0) return rc;
     auto element = std::dynamic_pointer_cast<IInteractiveElement>(read);
-    if (!element) return kMissing;
+    if (!element) return result::kMissingArgument;
     out = element;
     return 0;
 }
@@ -403,7 +397,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
     std::shared_ptr<ICoreStorage> storage;
     if (coordinator_) coordinator_->getStorage(storage);
     auto database = std::dynamic_pointer_cast<IDBStorage>(storage);
-    if (!database || !element) return kInteractiveElementsFailed;
+    if (!database || !element) return result::kFailed;
     std::shared_ptr<ICoreObjectID> id;
     if (int rc = element->getID(id); rc != 0) return rc;
     std::string text;
@@ -415,7 +409,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
     std::shared_ptr<qzio::__ISimpleOStream> stream;
     if (int rc = serializer_->serialize(element, stream); rc != 0) return rc;
     auto* buffer = dynamic_cast<qzio::__SimpleOStream_SharedBuffer*>(stream.get());
-    if (!buffer) return kInteractiveElementsFailed;
+    if (!buffer) return result::kFailed;
     auto payload = std::make_shared<VectorNotePayload>(
         std::make_shared<std::vector<std::uint8_t>>(*buffer->getBuffer()));
     auto fragment = std::make_shared<NoteFragment>(text, payload);
@@ -426,7 +420,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
 int IEContent::commit(bool purge, std::vector<std::function<void()>>* afterCommit) {
     std::shared_ptr<ICoreStorage> storage;
     if (coordinator_) coordinator_->getStorage(storage);
-    if (!std::dynamic_pointer_cast<IDBStorage>(storage)) return kInteractiveElementsFailed;
+    if (!std::dynamic_pointer_cast<IDBStorage>(storage)) return result::kFailed;
     std::shared_ptr<ObjectCache> cache;
     if (int rc = getObjectCache(cache); rc != 0) return rc;
     std::vector<std::function<void()>> steps;

@@ -18,6 +18,7 @@
 #include "qzio/OutputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
 #include "writers/IonWriter.h"
@@ -26,15 +27,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNoContent = 1;
-constexpr int kOutOfRange = 10;
-constexpr int kRWBookPositionInfoNotFound = 13;
-constexpr int kRWBookPositionInfoWriteFailed = 20;
-constexpr int kRWBookPositionInfoEmptyBucket = 21;
-constexpr int kNoPids = 37;
-
 int wrote(int rc) {
-    return rc == 0 ? 0 : kRWBookPositionInfoWriteFailed;
+    return rc == 0 ? 0 : result::kWriterFailed;
 }
 
 std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> const& object) {
@@ -56,7 +50,7 @@ int resolveInEntries(std::vector<PIDMapEntry> const& entries, Position const& po
             best = &entry;
         }
     }
-    if (!best) return kOutOfRange;
+    if (!best) return result::kInvalidArgument;
     pid = best->pid + (offset - best->offset);
     return 0;
 }
@@ -67,7 +61,7 @@ int positionInEntries(std::vector<PIDMapEntry> const& entries, unsigned pid, Pos
     for (PIDMapEntry const& entry : entries) {
         if (entry.pid <= pid && (!best || entry.pid >= best->pid)) best = &entry;
     }
-    if (!best) return kOutOfRange;
+    if (!best) return result::kInvalidArgument;
     out = Position(best->elementId, ElementOffset::scalar(best->offset + (pid - best->pid)));
     return 0;
 }
@@ -110,11 +104,16 @@ std::unordered_set<ElementID>& RWBookPositionInfo::sectionElements(SymbolID sect
 
 int RWBookPositionInfo::loadSectionPositionCounts() {
     std::shared_ptr<IBookStorage> storage;
-    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return result::kFailed;
     std::shared_ptr<IObjectStream> object;
     int rc = storage->getObjectStream(object, qzSymbol("qz.section_pid_count_map"));
-    // A book that was never saved with positions has no counts yet: it starts empty.
-    if (rc == kRWBookPositionInfoNotFound) return 0;
+    // A book that was never saved with positions has no counts yet: they are counted when
+    // first asked for.
+    if (rc == result::kNotFound) {
+        std::lock_guard lock(mutex_);
+        countsStored_ = false;
+        return 0;
+    }
     if (rc != 0) return rc;
     std::lock_guard lock(mutex_);
     return RWBookPositionInfoCreator(book_).readSectionPIDCountMap(*this, streamOf(object));
@@ -127,14 +126,14 @@ int RWBookPositionInfo::loadSectionMap(SymbolID section, SectionRecord*& out) {
     }
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
     std::shared_ptr<IBookStorage> storage;
-    if (!table || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    if (!table || book_->getBookStorage(storage) != 0 || !storage) return result::kFailed;
     std::string const name = table->getSymbolString(section) + "-spm";
     std::shared_ptr<IObjectStream> object;
     if (storage->getObjectStreamByName(object, name.c_str()) == 0 && object) {
         RWBookPositionInfoCreator(book_).readSectionPIDMap(*this, streamOf(object));
     }
     auto it = maps_.find(section);
-    if (it == maps_.end()) return kRWBookPositionInfoNotFound;
+    if (it == maps_.end()) return result::kNotFound;
     out = &it->second;
     return 0;
 }
@@ -144,11 +143,11 @@ int RWBookPositionInfo::loadBucket(unsigned n) {
     if (target.loaded) return 0;
     target.loaded = true;  // a missing fragment is not asked for again
     std::shared_ptr<IBookStorage> storage;
-    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return result::kFailed;
     std::string const name = "eidbucket_" + std::to_string(n);
     std::shared_ptr<IObjectStream> object;
     int rc = storage->getObjectStreamByName(object, name.c_str());
-    if (rc == kRWBookPositionInfoNotFound) return 0;
+    if (rc == result::kNotFound) return 0;
     if (rc != 0) return rc;
     return RWBookPositionInfoCreator(book_).readEIDSectionMap(*this, streamOf(object), n);
 }
@@ -158,21 +157,38 @@ int RWBookPositionInfo::loadBucket(unsigned n) {
 int RWBookPositionInfo::sectionsInReadingOrder(std::vector<SymbolID>& out) const {
     out.clear();
     std::shared_ptr<IBookContent> content;
-    if (!book_) return kNoContent;
+    if (!book_) return result::kFailed;
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
-    if (!content) return kNoContent;
+    if (!content) return result::kFailed;
     unsigned const count = content->getReadingOrderCount();
     for (unsigned i = 0; i < count; ++i) {
         std::shared_ptr<IReadingOrder> order;
         if (int rc = content->getReadingOrderAt(i, order); rc != 0) return rc;
-        if (!order) return kNoContent;
+        if (!order) return result::kFailed;
         std::vector<SymbolID> const& sections = order->getSections();
         out.insert(out.end(), sections.begin(), sections.end());
     }
     return 0;
 }
 
+void RWBookPositionInfo::countUnstoredSections() {
+    if (countsStored_) return;
+    countsStored_ = true;  // once, and not again from inside the counting
+    // Sections counted on purpose before the first question say which ones have positions.
+    if (!counts_.empty()) return;
+    std::vector<SymbolID> sections;
+    if (sectionsInReadingOrder(sections) != 0) return;
+    for (SymbolID section : sections) {
+        if (counts_.count(section)) continue;
+        SectionRecord* stored = nullptr;
+        if (loadSectionMap(section, stored) != result::kNotFound) continue;
+        // A section that cannot be counted has no positions, as before.
+        (void)resetSectionPositions(section);
+    }
+}
+
 int RWBookPositionInfo::computeMaxPID(unsigned& pid) {
+    countUnstoredSections();
     if (maxPidCache_ != 0) {
         pid = maxPidCache_;
         return 0;
@@ -185,7 +201,7 @@ int RWBookPositionInfo::computeMaxPID(unsigned& pid) {
     }
     if (sum == 0) {
         pid = 0;
-        return kNoPids;
+        return result::kNoPositions;
     }
     maxPidCache_ = static_cast<unsigned>(std::min<unsigned long long>(sum - 1, 0xFFFFFFFFu));
     pid = maxPidCache_;
@@ -203,16 +219,17 @@ int RWBookPositionInfo::sectionBase(SymbolID section, unsigned& base) {
         }
         if (auto it = counts_.find(each); it != counts_.end()) sum += it->second;
     }
-    return kOutOfRange;
+    return result::kInvalidArgument;
 }
 
 int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID& section) {
+    countUnstoredSections();
     section = 0;
     ElementID const element = position.getElementID();
     if (maxElementIdInSections_ != 0) {
-        if (element > maxElementIdInSections_) return kOutOfRange;
+        if (element > maxElementIdInSections_) return result::kInvalidArgument;
         std::vector<SymbolID> sections;
-        if (sectionsInReadingOrder(sections) != 0 || sections.empty()) return kNoContent;
+        if (sectionsInReadingOrder(sections) != 0 || sections.empty()) return result::kFailed;
         // Elements are numbered after the section that holds them.
         auto first = std::lower_bound(sections.begin(), sections.end(), element);
         if (first == sections.end()) {
@@ -231,7 +248,7 @@ int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID
         if (int rc = loadBucket(n); rc != 0) return rc;
         it = target.sections.find(element);
     }
-    if (it == target.sections.end() || it->second == 0) return kOutOfRange;
+    if (it == target.sections.end() || it->second == 0) return result::kInvalidArgument;
     section = it->second;
     return 0;
 }
@@ -241,13 +258,13 @@ int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned
     if (int rc = findSectionOfPosition(position, section); rc != 0) return rc;
     SectionRecord* record = nullptr;
     if (int rc = loadSectionMap(section, record); rc != 0)
-        return rc == kRWBookPositionInfoNotFound ? kOutOfRange : rc;
+        return rc == result::kNotFound ? result::kInvalidArgument : rc;
     unsigned relative = 0;
     if (int rc = resolveInEntries(record->entries, position, relative); rc != 0) return rc;
     auto count = counts_.find(section);
     if (position.getElementOffset().kind() != ElementOffset::Point &&
         (count == counts_.end() || relative > count->second)) {
-        return kOutOfRange;
+        return result::kInvalidArgument;
     }
     unsigned base = 0;
     if (int rc = sectionBase(section, base); rc != 0) return rc;
@@ -276,7 +293,7 @@ int RWBookPositionInfo::getSectionForPosition(Position const& position, SymbolID
 int RWBookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
     std::lock_guard lock(mutex_);
     unsigned max = 0;
-    if (computeMaxPID(max) != 0 || pid > max) return kOutOfRange;
+    if (computeMaxPID(max) != 0 || pid > max) return result::kInvalidArgument;
     std::vector<SymbolID> sections;
     if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
     unsigned long long sum = 0;
@@ -285,20 +302,21 @@ int RWBookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
         if (count == counts_.end()) continue;
         if (sum + count->second >= static_cast<unsigned long long>(pid) + 1) {
             SectionRecord* record = nullptr;
-            if (loadSectionMap(section, record) != 0) return kOutOfRange;
+            if (loadSectionMap(section, record) != 0) return result::kInvalidArgument;
             return positionInEntries(record->entries, static_cast<unsigned>(pid - sum + 1), out);
         }
         sum += count->second;
     }
-    return kOutOfRange;
+    return result::kInvalidArgument;
 }
 
 int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
     std::lock_guard lock(mutex_);
+    countUnstoredSections();
     SectionRecord* record = nullptr;
     if (int rc = loadSectionMap(section, record); rc != 0) return rc;
     auto count = counts_.find(section);
-    if (record->entries.empty() || count == counts_.end()) return kRWBookPositionInfoNotFound;
+    if (record->entries.empty() || count == counts_.end()) return result::kNotFound;
     PIDMapEntry const& last = record->entries.back();
     out = Position(last.elementId, ElementOffset::scalar(last.offset + count->second - last.pid));
     return 0;
@@ -307,8 +325,7 @@ int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& ou
 int RWBookPositionInfo::resetSectionPositions(SymbolID section) {
     std::lock_guard lock(mutex_);
     SectionRecord* existing = nullptr;
-    if (int rc = loadSectionMap(section, existing); rc != 0 && rc != kRWBookPositionInfoNotFound)
-        return rc;
+    if (int rc = loadSectionMap(section, existing); rc != 0 && rc != result::kNotFound) return rc;
     for (ElementID element : elements_[section]) {
         Bucket& target = buckets_[bucketOf(element)];
         auto it = target.sections.find(element);
@@ -376,7 +393,7 @@ int RWBookPositionInfo::getNumberOfLocations(unsigned& count) {
 int RWBookPositionInfo::getLocationForPID(unsigned pid, unsigned& location) {
     unsigned max = 0;
     if (int rc = getMaxPID(max); rc != 0) return rc;
-    if (pid > max) return kRWBookPositionInfoNotFound;
+    if (pid > max) return result::kNotFound;
     return locationInfo_->getLocationForPID(pid, location);
 }
 
@@ -391,45 +408,45 @@ int RWBookPositionInfo::deserializeLocationMap(
     if (!stream || stream->dataLength() == 0) return 0;
     LocationMap map;
     if (int rc = LocationMapCreator(book_).createLocationMap(map, stream); rc != 0) return rc;
-    if (map.empty()) return kNoContent;
+    if (map.empty()) return result::kFailed;
     auto chosen = map.find(qzSymbol("default"));
     if (chosen == map.end()) chosen = map.begin();
-    if (locationInfo_->setLocationPositions(chosen->second) != 0) return kNoContent;
-    return locationInfo_->addToObjectCache() == 0 ? 0 : kNoContent;
+    if (locationInfo_->setLocationPositions(chosen->second) != 0) return result::kFailed;
+    return locationInfo_->addToObjectCache() == 0 ? 0 : result::kFailed;
 }
 
 int RWBookPositionInfo::serializeLocationMap(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
                                              bool binary) const {
-    constexpr int kNotDatabaseBook = 38;
     std::shared_ptr<IBookStorage> storage;
-    if (!book_ || book_->getBookStorage(storage) != 0) return kNotDatabaseBook;
+    if (!book_ || book_->getBookStorage(storage) != 0) return result::kUnusableInput;
     auto* database = dynamic_cast<TDXStorage*>(storage.get());
-    if (!database) return kNotDatabaseBook;
-    if (!stream) return kNoContent;
+    if (!database) return result::kUnusableInput;
+    if (!stream) return result::kFailed;
     std::shared_ptr<LocationInfo::PositionList> positions =
         locationInfo_->getLocationPositions(false);
     if (!positions || positions->empty()) return 0;
-    return writeThroughStorageWriter(
-        book_, binary, stream,
-        [this](std::shared_ptr<IonWriter>& writer) { return locationInfo_->serialize(writer, false); });
+    return writeThroughStorageWriter(book_, binary, stream,
+                                     [this](std::shared_ptr<IonWriter>& writer) {
+                                         return locationInfo_->serialize(writer, false);
+                                     });
 }
 
 int RWBookPositionInfo::setLocations(std::vector<Position> const& locations) {
-    if (locations.empty()) return kNoContent;
+    if (locations.empty()) return result::kFailed;
     auto copy = std::make_shared<LocationInfo::PositionList>(locations);
-    if (locationInfo_->setLocationPositions(copy) != 0) return kNoContent;
-    return locationInfo_->addToObjectCache() == 0 ? 0 : kNoContent;
+    if (locationInfo_->setLocationPositions(copy) != 0) return result::kFailed;
+    return locationInfo_->addToObjectCache() == 0 ? 0 : result::kFailed;
 }
 
 int RWBookPositionInfo::removeLocationMap() {
-    if (locationInfo_->addToObjectCache() != 0) return kNoContent;
+    if (locationInfo_->addToObjectCache() != 0) return result::kFailed;
     locationInfo_->setDeleted();
     return 0;
 }
 
 int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) {
     if (anchor == 0) return 2;
-    if (!book_) return kNoContent;
+    if (!book_) return result::kFailed;
     std::shared_ptr<ObjectCache> cache;
     if (book_->getObjectCache(cache) == 0 && cache) {
         std::shared_ptr<ICoreObject> cached;
@@ -441,21 +458,22 @@ int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor
         }
     }
     std::shared_ptr<IBookStorage> storage;
-    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage) return rc ? rc : kNoContent;
+    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage)
+        return rc ? rc : result::kFailed;
     ObjectStreams streams;
     if (int rc = storage->getObjectStreamsByIdAndType(streams, qzSymbol("anchor"), anchor);
         rc != 0) {
         return rc;
     }
-    if (streams.empty()) return kRWBookPositionInfoNotFound;
+    if (streams.empty()) return result::kNotFound;
     return AnchorCreator(book_).createAnchor(streamOf(streams.front()), out, nullptr);
 }
 
 int RWBookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& out) {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    if (!table || text.empty()) return kRWBookPositionInfoNotFound;
+    if (!table || text.empty()) return result::kNotFound;
     SymbolID const symbol = table->stringToSymbol(text.c_str(), static_cast<int>(text.size()));
-    if (symbol == 0) return kRWBookPositionInfoNotFound;
+    if (symbol == 0) return result::kNotFound;
     out = symbol;
     return 0;
 }
@@ -464,7 +482,7 @@ int RWBookPositionInfo::getVZTIDStringForEID(ElementID element, std::string& out
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
     unsigned length = 0;
     char const* text = table && element != 0 ? table->symbolToString(element, &length) : nullptr;
-    if (!text || length == 0) return kRWBookPositionInfoNotFound;
+    if (!text || length == 0) return result::kNotFound;
     out.assign(text, length);
     return 0;
 }
@@ -480,7 +498,7 @@ int RWBookPositionInfo::getEquivalentPositionInTargetReadingOrder(SymbolID targe
 int RWBookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
     std::shared_ptr<IAnchor> found;
     if (int rc = getAnchor(found, anchor); rc != 0) return rc;
-    if (!found) return kRWBookPositionInfoNotFound;
+    if (!found) return result::kNotFound;
     found->getPosition(out.position);
     out.properties = found->getPropertyList();
     out.compatibility = found->getCompatibility();
@@ -496,24 +514,24 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
     if (computePIDForPosition(start, from, first) != 0 ||
         computePIDForPosition(end, to, last) != 0 || computeMaxPID(max) != 0 || from > max ||
         to < from || to > max) {
-        return kOutOfRange;
+        return result::kInvalidArgument;
     }
     std::vector<SymbolID> sections;
     if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
     auto firstAt = std::find(sections.begin(), sections.end(), first);
     auto lastAt = std::find(sections.begin(), sections.end(), last);
     if (firstAt == sections.end() || lastAt == sections.end() || lastAt < firstAt) {
-        return kOutOfRange;
+        return result::kInvalidArgument;
     }
     // The entries of the sections from start to end, numbered book-wide.
     std::vector<PIDMapEntry> entries;
     unsigned long long base = 0;
     for (auto it = sections.begin(); it <= lastAt; ++it) {
         auto count = counts_.find(*it);
-        if (count == counts_.end()) return kNoContent;
+        if (count == counts_.end()) return result::kFailed;
         if (it >= firstAt) {
             SectionRecord* record = nullptr;
-            if (loadSectionMap(*it, record) != 0) return kOutOfRange;
+            if (loadSectionMap(*it, record) != 0) return result::kInvalidArgument;
             for (PIDMapEntry entry : record->entries) {
                 entry.pid = static_cast<std::uint32_t>(entry.pid + base - 1);
                 entries.push_back(entry);
@@ -523,7 +541,7 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
     }
     auto current = std::find_if(entries.rbegin(), entries.rend(),
                                 [from](PIDMapEntry const& e) { return e.pid <= from; });
-    if (current == entries.rend()) return kRWBookPositionInfoNotFound;
+    if (current == entries.rend()) return result::kNotFound;
     PIDMapEntry piece = *current;
     auto addPiece = [&](unsigned long long begin, unsigned long long length) {
         auto offset = static_cast<std::uint32_t>(piece.offset + (begin - piece.pid));
@@ -542,7 +560,7 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
 
 int RWBookPositionInfo::getDependencies(VZTObjectInfoList& out) const {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    if (!table) return kNoContent;
+    if (!table) return result::kFailed;
     SymbolID const counts = qzSymbol("qz.section_pid_count_map");
     out.push_back(std::make_shared<VZTObjectInfo>(counts, counts));
     std::vector<SymbolID> sections;
@@ -602,58 +620,58 @@ void RWBookPositionInfo::clearModified() {
 int RWBookPositionInfo::writeSectionPositionMap(IonWriter& writer, SymbolID section) {
     std::lock_guard lock(mutex_);
     auto it = maps_.find(section);
-    if (it == maps_.end()) return kRWBookPositionInfoNotFound;
+    if (it == maps_.end()) return result::kNotFound;
     if (writer.addAnnotation(qzSymbol("section_position_id_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kRWBookPositionInfoWriteFailed;
+        return result::kWriterFailed;
     }
     for (PIDMapEntry const& entry : it->second.entries) {
         if (writer.startContainer(0, tid_LIST) != 0 || writer.writeInt64(0, entry.pid) != 0 ||
             writer.writeSymbolField(0, entry.elementId) != 0 ||
             (entry.offset != 0 && writer.writeInt64(0, entry.offset) != 0) ||
             writer.finishContainer() != 0) {
-            return kRWBookPositionInfoWriteFailed;
+            return result::kWriterFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
+    if (writer.finishContainer() != 0) return result::kWriterFailed;
     return wrote(writer.finishContainer());
 }
 
 int RWBookPositionInfo::writeSectionPositionCounts(IonWriter& writer) {
     std::lock_guard lock(mutex_);
-    if (counts_.empty()) return kRWBookPositionInfoNotFound;
+    if (counts_.empty()) return result::kNotFound;
     if (writer.addAnnotation(qzSymbol("qz.section_pid_count_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kRWBookPositionInfoWriteFailed;
+        return result::kWriterFailed;
     }
     for (auto const& [section, count] : counts_) {
         if (writer.startContainer(0, tid_STRUCT) != 0 ||
             writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
             writer.writeInt64(qzSymbol("length"), count) != 0 || writer.finishContainer() != 0) {
-            return kRWBookPositionInfoWriteFailed;
+            return result::kWriterFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
+    if (writer.finishContainer() != 0) return result::kWriterFailed;
     return wrote(writer.finishContainer());
 }
 
 int RWBookPositionInfo::writeElementSectionBucket(IonWriter& writer, unsigned bucket) {
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(bucket);
-    if (it == buckets_.end()) return kRWBookPositionInfoEmptyBucket;
+    if (it == buckets_.end()) return result::kNothingToWrite;
     if (int rc = loadBucket(bucket); rc != 0) return rc;
     Bucket const& source = it->second;
     bool any = std::any_of(source.sections.begin(), source.sections.end(),
                            [](auto const& pair) { return pair.second != 0; });
-    if (!any) return kRWBookPositionInfoEmptyBucket;
+    if (!any) return result::kNothingToWrite;
     if (writer.addAnnotation(qzSymbol("qz.eidhash_eid_section_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.writeInt64(qzSymbol("block"), bucket) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kRWBookPositionInfoWriteFailed;
+        return result::kWriterFailed;
     }
     for (auto const& [element, section] : source.sections) {
         if (section == 0) continue;
@@ -661,10 +679,10 @@ int RWBookPositionInfo::writeElementSectionBucket(IonWriter& writer, unsigned bu
             writer.writeSymbolField(qzSymbol("eid"), element) != 0 ||
             writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
             writer.finishContainer() != 0) {
-            return kRWBookPositionInfoWriteFailed;
+            return result::kWriterFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
+    if (writer.finishContainer() != 0) return result::kWriterFailed;
     return wrote(writer.finishContainer());
 }
 

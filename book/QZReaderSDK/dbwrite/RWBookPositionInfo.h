@@ -118,6 +118,10 @@ class RWBookPositionInfo : public IBookPositionInfo {
     // Counts the section's positions from its content into the record, the section's element
     // set and the buckets; `counter` is the next unused PID.
     int generateFromContent(SymbolID section, SectionRecord& record, unsigned& counter);
+    // A book stored without position counts (an exported one, say) has its sections counted
+    // from their content on the first question about positions, unless sections were counted
+    // on purpose before it; the next save stores them.
+    void countUnstoredSections();
 
     IDigitalBook* book_;
     unsigned maxElementIdInSections_;
@@ -129,6 +133,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     std::unordered_map<unsigned, Bucket> buckets_;
     unsigned maxPidCache_ = 0;
     bool modified_ = false;
+    bool countsStored_ = true;
     SectionGenerator generator_;
     std::shared_ptr<LocationInfo> locationInfo_;
 };

@@ -6,13 +6,13 @@
 #include "dbwrite/RWBookPositionInfo.h"
 #include "fragments/StreamParser.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kReadFailed = 4;
 // Stored maps nest three containers deep; anything deeper is damaged.
 constexpr int kMaxDepth = 8;
 
@@ -33,7 +33,7 @@ std::uint32_t integerOf(PropertyValue const& value) {
 // Steps into a container below the depth limit.
 template <typename Handler>
 int descend(StreamParser& parser, Handler* handler, int& depth) {
-    if (depth >= kMaxDepth) return kReadFailed;
+    if (depth >= kMaxDepth) return result::kBadData;
     ++depth;
     int rc = parser.parseContainer(handler);
     --depth;
@@ -74,7 +74,7 @@ int SectionPIDMapHandler::handleList(StreamParser& parser, SymbolID field) {
         if (field != qzSymbol("contains")) return 0;
         return descend(parser, this, depth_);
     }
-    if (depth_ != 1) return kReadFailed;
+    if (depth_ != 1) return result::kBadData;
     index_ = 0;
     if (int rc = descend(parser, this, depth_); rc != 0) return rc;
     std::uint32_t const flags = config_ ? config_->flags : 0;
@@ -157,11 +157,11 @@ RWBookPositionInfoCreator::RWBookPositionInfoCreator(IDigitalBook* book)
 
 int RWBookPositionInfoCreator::read(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                     AbstractParserHandler& handler) {
-    if (!stream) return kReadFailed;
+    if (!stream) return result::kBadData;
     StreamParser parser(owner_, stream, false, nullptr);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kReadFailed;
+        return result::kBadData;
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyValue.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/DurableFile.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
@@ -33,11 +34,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kTextBookExportFailed = 1;
-constexpr int kCopyFailed = 12;
-constexpr int kTextBookExportNotFound = 13;
-constexpr int kTextBookExportWriteFailed = 20;
-constexpr int kFolderUnreadable = 28;
 constexpr char kResourceFolder[] = "resource";
 
 std::shared_ptr<VZTObjectInfo> textBookExportInfoOf(SymbolID id, SymbolID type) {
@@ -68,24 +64,24 @@ int TextBookExport::getMediaStream(IVZTObject& object,
     SymbolID const type = object.getObjectType();
     if (type == qzSymbol("external_resource")) {
         auto* resource = dynamic_cast<IResource*>(&object);
-        return resource ? resource->getResourceStream(out) : kTextBookExportFailed;
+        return resource ? resource->getResourceStream(out) : result::kFailed;
     }
     if (type == qzSymbol("font")) {
         auto* font = dynamic_cast<IEmbeddedFont*>(&object);
-        return font ? font->getFontStream(out) : kTextBookExportFailed;
+        return font ? font->getFontStream(out) : result::kFailed;
     }
-    return kTextBookExportNotFound;
+    return result::kNotFound;
 }
 
 int TextBookExport::prepareResourceFolder() {
     boost::system::error_code error;
     fs::path const folder = directory_ / kResourceFolder;
     fs::file_status status = fs::symlink_status(folder, error);
-    if (error && status.type() != fs::file_not_found) return kFolderUnreadable;
+    if (error && status.type() != fs::file_not_found) return result::kFileSystem;
     if (status.type() == fs::file_not_found) {
         bool const made = fs::create_directory(folder, error);
-        if (error) return kTextBookExportFailed;
-        if (!made) return kFolderUnreadable;
+        if (error) return result::kFailed;
+        if (!made) return result::kFileSystem;
     }
     return 0;
 }
@@ -94,10 +90,10 @@ int TextBookExport::run(char const* path, bool copyResources) {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage) {
-        return kTextBookExportFailed;
+        return result::kFailed;
     }
     auto* tdx = dynamic_cast<TDXStorage*>(storage.get());
-    if (!tdx) return kTextBookExportFailed;
+    if (!tdx) return result::kFailed;
     if (!path || !*path) return 17;
     fs::path const target(path);
     directory_ = target.parent_path();
@@ -107,11 +103,11 @@ int TextBookExport::run(char const* path, bool copyResources) {
     tdx->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), 0, nullptr);
     std::shared_ptr<IonWriterPool> pool;
     tdx->getIonWriterPool(pool);
-    if (!pool) return kTextBookExportFailed;
+    if (!pool) return result::kFailed;
     // The book file is written beside its place and replaces it only when complete.
     std::string scratch;
     if (qzio::FileSystemUtils::createUniqueFile(directory_.string(), scratch) != 0) {
-        return kTextBookExportFailed;
+        return result::kFailed;
     }
     ScratchFile cleanup(scratch);
     int rc = 0;
@@ -130,7 +126,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
         }
         if ((rc = book_.setMarkerFeature(canonical_ ? 1 : 2, 0)) != 0) return rc;
         rc = writeBook(writer, copyResources);
-        if (rc == 0 && writer->close(true) != 0) rc = kTextBookExportWriteFailed;
+        if (rc == 0 && writer->close(true) != 0) rc = result::kWriterFailed;
         if (rc != 0) {
             // The marker belongs to this export only, also when it fails.
             book_.removeMarkerFeature();
@@ -139,7 +135,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
     }
     if (!moveFileDurably(scratch, target)) {
         book_.removeMarkerFeature();
-        return kTextBookExportWriteFailed;
+        return result::kWriterFailed;
     }
     cleanup.keep();
     std::unordered_map<std::string, std::list<std::string>> description{
@@ -153,10 +149,10 @@ int TextBookExport::run(char const* path, bool copyResources) {
 int TextBookExport::readIdMap(IBookStorage& storage) {
     std::shared_ptr<IObjectStream> stored;
     int rc = storage.getObjectStream(stored, qzSymbol("qz.vztid_eid_map"));
-    if (rc == kTextBookExportNotFound) return 0;
+    if (rc == result::kNotFound) return 0;
     if (rc != 0) return rc;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (!stored || stored->getStream(stream) != 0 || !stream) return kTextBookExportNotFound;
+    if (!stored || stored->getStream(stream) != 0 || !stream) return result::kNotFound;
     return IntegerVZTIDMapCreator(&book_).read(idMap_, stream);
 }
 
@@ -164,24 +160,23 @@ int TextBookExport::storeIdMap(TDXStorage& storage) {
     storage.createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), 1, nullptr);
     std::shared_ptr<IonWriterPool> pool;
     storage.getIonWriterPool(pool);
-    if (!pool) return kTextBookExportFailed;
+    if (!pool) return result::kFailed;
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     std::shared_ptr<QZIonWriter> writer;
     if (int rc = pool->createQZIonWriter(buffer, writer, nullptr); rc != 0 || !writer) {
-        return rc != 0 ? rc : kTextBookExportWriteFailed;
+        return rc != 0 ? rc : result::kWriterFailed;
     }
     std::shared_ptr<IonWriter> general = writer;
     if (int rc = idMap_.serialize(general); rc != 0) return rc;
-    if (writer->close(false) != 0) return kTextBookExportWriteFailed;
+    if (writer->close(false) != 0) return result::kWriterFailed;
     SymbolID const id = qzSymbol("qz.vztid_eid_map");
     auto stored = std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
     return storage.storeNotePayloads(textBookExportInfoOf(id, id), stored, nullptr);
 }
 
 int TextBookExport::writeBook(std::shared_ptr<IonWriter>& writer, bool copyResources) {
-    if (writer->writeSymbol(0, qzSymbol("QuorinDigitalBook")) != 0)
-        return kTextBookExportWriteFailed;
+    if (writer->writeSymbol(0, qzSymbol("QuorinDigitalBook")) != 0) return result::kWriterFailed;
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return rc;
     std::shared_ptr<IBookContent> content;
@@ -282,9 +277,9 @@ int TextBookExport::copiedName(std::string const& location, MediaOpener const& o
     for (int n = 1; usedNames_.count(name) != 0; ++n) name = std::to_string(n) + "-" + file;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (int rc = open(stream); rc != 0) return rc;
-    if (!stream) return kCopyFailed;
+    if (!stream) return result::kCannotOpen;
     fs::path const destination = directory_ / kResourceFolder / name;
-    if (!qzio::FileSystemUtils::copyInStreamToFile(stream, destination)) return kCopyFailed;
+    if (!qzio::FileSystemUtils::copyInStreamToFile(stream, destination)) return result::kCannotOpen;
     usedNames_.insert(name);
     out = std::string(kResourceFolder) + "/" + name;
     copied_.emplace(location, out);
@@ -337,7 +332,7 @@ int TextBookExport::rewriteTiles(IVZTObject& object, PropertyValue& old, bool& r
         if (row.getKind() != PropertyValue::kList) return 0;  // not a grid of tiles
     }
     auto* resource = dynamic_cast<IResource*>(&object);
-    if (!resource) return kTextBookExportFailed;
+    if (!resource) return result::kFailed;
     qzds::IStringTable* strings = book_.getStringTable();
     std::vector<PropertyValue> grid;
     grid.reserve(rows->size());

@@ -1,16 +1,13 @@
 // The object-id to element-id table of a book kept in a database storage.
 #include "dbwrite/VZTIDTranslationTable.h"
 
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kVZTIDTranslationTableFailed = 1;
-constexpr int kVZTIDTranslationTableNotFound = 13;
-constexpr int kMissingArgument = 38;
 
 bool endsWith(std::string const& text, std::string const& suffix) {
     return text.size() >= suffix.size() &&
@@ -32,10 +29,9 @@ std::shared_ptr<IDBStorage> VZTIDTranslationTable::database() const {
 
 int VZTIDTranslationTable::find(std::string const& text, Entry& out) const {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kVZTIDTranslationTableNotFound;
+    if (!db) return result::kNotFound;
     int eid = 0;
-    if (db->getEidForVztId(text.c_str(), eid) != 0 || eid == 0)
-        return kVZTIDTranslationTableNotFound;
+    if (db->getEidForVztId(text.c_str(), eid) != 0 || eid == 0) return result::kNotFound;
     out = Entry{text, static_cast<std::uint32_t>(eid), true};
     return 0;
 }
@@ -53,10 +49,10 @@ int VZTIDTranslationTable::assign(std::string const& text, Entry& out) {
 
 int VZTIDTranslationTable::findIdString(std::string& out, std::uint32_t id) const {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kVZTIDTranslationTableNotFound;
+    if (!db) return result::kNotFound;
     std::string text;
     if (db->getVztIdForEid(static_cast<int>(id), text) != 0 || text.empty())
-        return kVZTIDTranslationTableNotFound;
+        return result::kNotFound;
     out = std::move(text);
     return 0;
 }
@@ -83,7 +79,7 @@ char const* VZTIDTranslationTable::idStringForEID(std::uint32_t id, unsigned* le
 
 int VZTIDTranslationTable::flushToStorage(IFragmentIdMapper* mapper) {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kVZTIDTranslationTableFailed;
+    if (!db) return result::kFailed;
     std::map<std::int64_t, std::string> entries;
     {
         std::lock_guard lock(mutex_);
@@ -94,8 +90,7 @@ int VZTIDTranslationTable::flushToStorage(IFragmentIdMapper* mapper) {
         if (mapper) {
             if (int rc = mapper->translate(original, text); rc != 0) return rc;
         }
-        if (db->putIdTranslation(static_cast<int>(id), text.c_str()) != 0)
-            return kVZTIDTranslationTableFailed;
+        if (db->putIdTranslation(static_cast<int>(id), text.c_str()) != 0) return result::kFailed;
     }
     return 0;
 }
@@ -105,16 +100,16 @@ int VZTIDTranslationTable::flushToStorage(IFragmentIdMapper* mapper) {
 CustomVZTIDMapper::CustomVZTIDMapper(IDigitalBook* book) : book_(book), generator_(book) {}
 
 int CustomVZTIDMapper::lookup(std::string const& oldId, std::string& newId) {
-    if (!book_ || oldId.empty()) return kMissingArgument;
+    if (!book_ || oldId.empty()) return result::kUnusableInput;
     std::lock_guard lock(mutex_);
     auto found = renames_.find(oldId);
-    if (found == renames_.end()) return kVZTIDTranslationTableNotFound;
+    if (found == renames_.end()) return result::kNotFound;
     newId = found->second;
     return 0;
 }
 
 int CustomVZTIDMapper::translate(std::string const& oldId, std::string& newId) {
-    if (!book_ || oldId.empty()) return kMissingArgument;
+    if (!book_ || oldId.empty()) return result::kUnusableInput;
     std::lock_guard lock(mutex_);
     std::string suffix;
     if (oldId.size() > 3 && endsWith(oldId, "-ad")) {

@@ -137,8 +137,9 @@ int BookExportSource::getCategories(std::vector<std::shared_ptr<ICategorisedMeta
     // The names of the categories the book stores, then the title category, which every
     // book has; each category itself comes from the open book, with its changes.
     std::vector<qzds::ImmutableString> names;
-    if (std::shared_ptr<qzio::__ISimpleIStream> stream =
-            storedFragment(qzSymbol("book_metadata"))) {
+    // An empty stored record (left by older saves) holds no categories.
+    std::shared_ptr<qzio::__ISimpleIStream> stream = storedFragment(qzSymbol("book_metadata"));
+    if (stream && stream->dataLength() > 0) {
         CategorisedMetadataMap stored;
         if (int rc = MetadataCreator(&book_).createCategorisedMetadata(stored, stream); rc != 0) {
             return rc;

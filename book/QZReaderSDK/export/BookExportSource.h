@@ -8,6 +8,7 @@
 
 #include "export/ExportSource.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IDBStorage.h"
 
 namespace qzsdk {
@@ -16,9 +17,9 @@ class ICategorisedMetadata;
 
 class BookExportSource : public IExportSource {
   public:
-    static constexpr int kMissing = 1;
-    static constexpr int kNotFound = 13;
-    static constexpr int kNotSupported = 15;
+    static constexpr int kMissing = result::kFailed;
+    static constexpr int kNotFound = result::kNotFound;
+    static constexpr int kNotSupported = result::kNotSupported;
 
     explicit BookExportSource(IDigitalBook& book);
 

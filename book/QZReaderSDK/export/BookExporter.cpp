@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "export/ResourceNames.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/LocalFileStorage.h"
 #include "writers/IonWriter.h"
 
@@ -14,9 +15,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kMissingObject = 1;
-constexpr int kNotFound = 13;
-constexpr int kWriteFailed = 20;
 constexpr int kTransactionNotCommitted = 10;
 constexpr int kCreateSymbolTable = 2;
 
@@ -33,7 +31,7 @@ int exportToDatabase(IExportSource& book, std::shared_ptr<IDBStorage> const& des
 }
 
 int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
-    if (!destination) return kMissingObject;
+    if (!destination) return result::kFailed;
     if (destination->getStorageType() != kLocalDBStorage && book_.getStorageType() != 1) {
         return kUnsupportedStorage;
     }
@@ -63,9 +61,13 @@ int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
     int begun = destination_->beginTransaction();
     if (begun != 0 && begun != kTransactionNotCommitted) return dbStorageResultToError(begun);
     if (int rc = exportSteps(); rc != 0) {
-        destination_->rollbackTransaction();
-        // The fragments naming the copied files are gone: the files go too.
-        removeCreatedFiles();
+        // A transaction the caller opened is the caller's to end: its fragments, and the files
+        // they name, stay for the caller to commit or roll back.
+        if (begun == 0) {
+            destination_->rollbackTransaction();
+            // The fragments naming the copied files are gone: the files go too.
+            removeCreatedFiles();
+        }
         return rc;
     }
     if (begun == 0) {
@@ -119,13 +121,13 @@ int BookExporter::openWriter() {
     // A writer that cannot be made would leave the object unwritten and the export
     // reporting success: it fails the export instead.
     int rc = createWriter(writer_);
-    if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
+    if (rc != 0 || !writer_) return rc != 0 ? rc : result::kWriterFailed;
     return 0;
 }
 
 int BookExporter::storeFragment(std::shared_ptr<VZTObjectInfo> const& key, ISymbolTable* table) {
     // A fragment whose last bytes never reached the buffer is not stored.
-    if (writer_->close(false) != 0) return kWriteFailed;
+    if (writer_->close(false) != 0) return result::kWriterFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(bytes_->begin(), bytes_->end());
     return target_->storeNotePayloads(key, bytes, table);
 }
@@ -208,14 +210,14 @@ int BookExporter::exportContentFeatures() {
     if (!features) return 0;
     std::shared_ptr<VZTObjectInfo> key;
     if (int rc = features->getObjectInfo(key); rc != 0 || !key)
-        return rc != 0 ? rc : kMissingObject;
+        return rc != 0 ? rc : result::kFailed;
     return writeFragment(*features, key, false, book_.getSymbolTable());
 }
 
 int BookExporter::exportMetadata() {
     std::shared_ptr<IVZTObject> metadata;
     if (int rc = book_.getMetadata(metadata); rc != 0) return rc;
-    if (!metadata) return kMissingObject;
+    if (!metadata) return result::kFailed;
     ISymbolTable* table = book_.getSymbolTable();
     if (int rc = writeFragment(*metadata, keyOf(qzSymbol("metadata"), qzSymbol("metadata")), false,
                                table);
@@ -239,7 +241,7 @@ int BookExporter::exportMetadata() {
 int BookExporter::exportDocumentData() {
     std::shared_ptr<IVZTObject> data;
     if (int rc = book_.getDocumentData(data); rc != 0) return rc;
-    if (!data) return kMissingObject;
+    if (!data) return result::kFailed;
     VZTObjectInfoList dependencies;
     if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
     auto key = keyOf(qzSymbol("document_data"), qzSymbol("document_data"));
@@ -257,7 +259,7 @@ int BookExporter::storeDocumentData() {
     // Written once every object has its name: the names given on the way come from the
     // book's element counter, whose new maximum the stored document data must hold, or
     // the stored book would hand out those names again.
-    if (!documentData_ || !documentDataKey_) return kMissingObject;
+    if (!documentData_ || !documentDataKey_) return result::kFailed;
     if (int rc = openWriter(); rc != 0) return rc;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = documentData_->serialize(writer, false); rc != 0) return rc;
@@ -274,9 +276,9 @@ int BookExporter::exportPendingObjects() {
         }
         std::shared_ptr<IVZTObject> object;
         int found = book_.getObject(key, object);
-        if (found == kNotFound && type == qzSymbol("auxiliary_data")) continue;
+        if (found == result::kNotFound && type == qzSymbol("auxiliary_data")) continue;
         if (found != 0) return found;
-        if (!object) return kMissingObject;
+        if (!object) return result::kFailed;
         int rc = 0;
         switch (type) {
             case qzSymbol("storyline"):
@@ -312,7 +314,7 @@ int BookExporter::exportDeferredObjects() {
     for (std::shared_ptr<VZTObjectInfo> const& key : deferredObjects_) {
         std::shared_ptr<IVZTObject> object;
         if (int rc = book_.getObject(key, object); rc != 0) return rc;
-        if (!object) return kMissingObject;
+        if (!object) return result::kFailed;
         if (int rc = writeFragment(*object, key, false, book_.getSymbolTable()); rc != 0) return rc;
     }
     return 0;
@@ -334,7 +336,7 @@ int BookExporter::exportSectionNavigation() {
 int BookExporter::exportNavigation(std::shared_ptr<IVZTObject> const& navigation, int found,
                                    SymbolID name, bool exportDependencies) {
     // A book without that navigation stores no fragment for it.
-    if (found == kNotFound || (found == 0 && !navigation)) return 0;
+    if (found == result::kNotFound || (found == 0 && !navigation)) return 0;
     if (found != 0) return found;
     if (int w = openWriter(); w != 0) return w;
     std::shared_ptr<IonWriter> writer = writer_;
@@ -363,11 +365,11 @@ int BookExporter::exportIdMap() {
     target_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), true, nullptr);
     std::shared_ptr<IonWriterPool> pool;
     target_->getIonWriterPool(pool);
-    if (!pool) return kMissingObject;
+    if (!pool) return result::kFailed;
     buffer_->seekAbsolute(0);
     writer_.reset();
     int rc = createIdMapWriter(pool, writer_);
-    if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
+    if (rc != 0 || !writer_) return rc != 0 ? rc : result::kWriterFailed;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int written = idMap_->serialize(writer); written != 0) return written;
     return storeFragment(keyOf(qzSymbol("qz.vztid_eid_map"), qzSymbol("qz.vztid_eid_map")),
@@ -378,9 +380,9 @@ int BookExporter::exportLocationMap() {
     auto key = keyOf(qzSymbol("location_map"), qzSymbol("location_map"));
     std::shared_ptr<IVZTObject> map;
     int rc = book_.getObject(key, map);
-    if (rc == kNotFound) return 0;
+    if (rc == result::kNotFound) return 0;
     if (rc != 0) return rc;
-    if (!map) return kMissingObject;
+    if (!map) return result::kFailed;
     return writeFragment(*map, key, false, book_.getSymbolTable());
 }
 

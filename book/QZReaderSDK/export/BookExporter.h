@@ -37,12 +37,16 @@ class BookExporter {
     // An open writer refers to the target's symbol tables: it goes first.
     virtual ~BookExporter() { writer_.reset(); }
 
-    // 0, or the first failure, after which the destination is rolled back.
+    // 0, or the first failure, after which the destination is rolled back when the export began
+    // its transaction (a transaction the caller opened is left to the caller).
     int exportBook(std::shared_ptr<IDBStorage> const& destination);
 
     // The object-exporting steps, public for their own tests.
-    int assignStructureId(IVZTObject& structure);
-    void assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> const& structures);
+    // keepElementId: the structure is written inside its story line, where positions stored
+    // against the source book still name it by its element id.
+    int assignStructureId(IVZTObject& structure, bool keepElementId = false);
+    void assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> const& structures,
+                            bool keepElementIds = false);
     int prepareResource(IVZTObject& resource, std::shared_ptr<VZTObjectInfo> const& key);
 
   protected:

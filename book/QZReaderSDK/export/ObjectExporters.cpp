@@ -34,7 +34,7 @@ bool elementIdOf(IVZTObject& structure, std::int64_t& out) {
 
 }  // namespace
 
-int BookExporter::assignStructureId(IVZTObject& structure) {
+int BookExporter::assignStructureId(IVZTObject& structure, bool keepElementId) {
     std::shared_ptr<IVZTId> id;
     structure.getVZTId(id);
     // A structure read without a name carries an id with no symbol: it has none.
@@ -53,13 +53,14 @@ int BookExporter::assignStructureId(IVZTObject& structure) {
             if (idMap_ && elementIdOf(structure, element)) idMap_->add(text, element);
         }
     }
-    structure.setProperty(kId, PropertyValue::Unset);
+    if (!keepElementId) structure.setProperty(kId, PropertyValue::Unset);
     return 0;
 }
 
-void BookExporter::assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> const& structures) {
+void BookExporter::assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> const& structures,
+                                      bool keepElementIds) {
     for (auto const& structure : structures) {
-        if (structure) assignStructureId(*structure);
+        if (structure) assignStructureId(*structure, keepElementIds);
     }
 }
 
@@ -89,9 +90,10 @@ int BookExporter::exportStoryLine(IVZTObject& storyLine,
     if (book_.getOwnStructure(storyLine, root) != 0 || !root) return 0;  // not a story line
     std::vector<std::shared_ptr<IVZTObject>> descendants;
     if (int rc = book_.getDescendants(*root, descendants); rc != 0) return rc;
-    assignStructureIds(descendants);
+    bool const inlineStructures = book_.keepsStructuresInline(storyLine);
+    assignStructureIds(descendants, inlineStructures);
     if (int rc = dependenciesOf(storyLine, key, nullptr); rc != 0) return rc;
-    if (!book_.keepsStructuresInline(storyLine)) {
+    if (!inlineStructures) {
         if (int rc = exportStructures(descendants); rc != 0) return rc;
     }
     storyLine.setProperty(kId, PropertyValue::Unset);

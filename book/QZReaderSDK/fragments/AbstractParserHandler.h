@@ -7,6 +7,7 @@
 #include "ion_timestamp.h"
 #include "qzds/StringTable.h"
 #include "qzsdk/PropertyValue.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -30,8 +31,7 @@ class AbstractParserHandler {
     // A string not yet read; annotated `vzt_id` it names an object and becomes a
     // book-symbol value, otherwise it goes to handleStringValue. `table` is null when the
     // parser does not intern strings.
-    virtual int handleString(StreamParser& parser, qzds::IStringTable const* table,
-                             SymbolID field);
+    virtual int handleString(StreamParser& parser, qzds::IStringTable const* table, SymbolID field);
     virtual int handleStringValue(StreamParser& parser, qzds::IStringTable const* table,
                                   SymbolID field);
     virtual int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value);
@@ -59,13 +59,13 @@ class AbstractParserHandler {
     IDigitalBook* getBook() const { return book_; }
 
     // Result codes shared by the handlers.
-    static constexpr int kReadFailed = 4;
+    static constexpr int kReadFailed = result::kBadData;
     static constexpr int kListFailed = 5;
     static constexpr int kNoPropertyList = 8;
     static constexpr int kBadKeepTogether = 14;
     static constexpr int kBadOffset = 22;
     static constexpr int kBadName = 24;
-    static constexpr int kNoNewName = 50;
+    static constexpr int kNoNewName = result::kNoNewId;
 
   protected:
     // Whether the current value carries the annotation among its first five.

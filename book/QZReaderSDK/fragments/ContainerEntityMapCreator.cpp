@@ -5,12 +5,11 @@
 #include <utility>
 
 #include "fragments/StreamParser.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kEntityMapBadData = 4;
 
 // Each element of a list of structs, read with a fresh handler of the given kind.
 template <typename Handler>
@@ -35,13 +34,13 @@ void recordEntityList(std::unordered_map<SymbolID, std::vector<SymbolID>>& into,
 
 int ContainerEntityMapCreator::create(std::shared_ptr<ContainerEntityMap>& out,
                                       std::shared_ptr<qzio::__ISimpleIStream> const& stream) const {
-    if (!stream || strings_ == nullptr) return kEntityMapBadData;
+    if (!stream || strings_ == nullptr) return result::kBadData;
     StreamParser parser(stream, strings_, nullptr, symbols_, catalog_);
     auto map = std::make_shared<ContainerEntityMap>();
     handler_ContainerEntityMapStruct handler(map.get());
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kEntityMapBadData;
+        return result::kBadData;
     }
     out = std::move(map);
     return 0;
@@ -63,7 +62,8 @@ int handler_ContainerList::handleStruct(StreamParser& parser, SymbolID) {
     return readEntityMapElement<handler_ContainerStruct>(parser, map_);
 }
 
-int handler_ContainerStruct::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+int handler_ContainerStruct::setProperty(StreamParser&, SymbolID field,
+                                         PropertyValue const& value) {
     if (field == qzSymbol("id") && value.isString()) containerId_ = value.asStringID();
     return 0;
 }

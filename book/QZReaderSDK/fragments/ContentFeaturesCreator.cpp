@@ -6,14 +6,11 @@
 #include "fragments/VersionInfoReader.h"
 #include "model/VersionInfo.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kReadFailed = 4;
-
-}  // namespace
+namespace {}  // namespace
 
 int ContentFeaturesParserHandler::handleList(StreamParser& parser, SymbolID field) {
     if (field != qzSymbol("features")) return 0;
@@ -62,7 +59,7 @@ int ContentFeaturesCreator::create(std::shared_ptr<IContentFeatures>& out,
     ContentFeaturesParserHandler handler(book_, features.get());
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kReadFailed;
+        return result::kBadData;
     }
     out = features;
     return 0;

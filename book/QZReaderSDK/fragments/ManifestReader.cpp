@@ -5,12 +5,11 @@
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonParser.h"
 #include "ionsdk/SymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kUnparsable = 34;
 
 std::string fieldText(ionsdk::IonParser* parser, ionsdk::SymbolID field) {
     std::string text;
@@ -47,12 +46,12 @@ int readManifest(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
     std::shared_ptr<ionsdk::IonParser> parser;
     if (ionsdk::IonParser::getInstance(parser, stream, &chain,
                                        static_cast<ionsdk::SymbolTable const*>(nullptr)) != 0) {
-        return kUnparsable;
+        return result::kInvalid;
     }
     auto manifest = std::make_shared<Manifest>();
     out = manifest;
     ManifestHandler handler(manifest.get());
-    return parser->parseIonSequence(&handler) == 0 ? 0 : kUnparsable;
+    return parser->parseIonSequence(&handler) == 0 ? 0 : result::kInvalid;
 }
 
 }  // namespace qzsdk

@@ -8,12 +8,11 @@
 #include "fragments/StreamParser.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kMetadataCreatorReadFailed = 4;
 
 bool hasStringTable(IDigitalBook* book) {
     return book != nullptr && book->getStringTable() != nullptr;
@@ -73,7 +72,7 @@ int CategorisedMetadataHandler::handleStruct(StreamParser& parser, SymbolID /*fi
 }
 
 int CategorisedMetadataHandler::handleList(StreamParser& parser, SymbolID /*field*/) {
-    if (depth_ >= kMaxListNesting) return kMetadataCreatorReadFailed;
+    if (depth_ >= kMaxListNesting) return result::kBadData;
     ++depth_;
     int result = parser.parseContainer(this);
     --depth_;
@@ -138,7 +137,7 @@ int MetadataCreator::createBookMetadata(std::shared_ptr<BookMetadata>& out,
     MetadataParserHandler handler(book_, createNewPropertyList(book_), metadata);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kMetadataCreatorReadFailed;
+        return result::kBadData;
     }
     out = metadata;
     return 0;
@@ -152,7 +151,7 @@ int MetadataCreator::createCategorisedMetadata(
     CategorisedMetadataWrapperHandler handler(book_, categories);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kMetadataCreatorReadFailed;
+        return result::kBadData;
     }
     for (auto& category : categories) out.emplace(category.first, std::move(category.second));
     return 0;

@@ -4,18 +4,17 @@
 
 #include "fragments/NavigationHandlers.h"
 #include "fragments/StreamParser.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kNavigationCreatorsReadFailed = 4;
-
 // Reads the fragment's top value with the handler: 0, or 4 with the parser closed.
 int readTopValue(StreamParser& parser, AbstractParserHandler& handler) {
     if (parser.next() == 0 && parser.parseContainer(&handler) == 0) return 0;
     parser.close();
-    return kNavigationCreatorsReadFailed;
+    return result::kBadData;
 }
 
 }  // namespace
@@ -30,7 +29,7 @@ int BookNavigationCreator::createBookNavigation(
     StreamParser parser(book_, stream, false, nullptr);
     auto navigation = std::make_shared<BookNavigation>();
     handler_BookNavigation handler(book_, table(), *navigation);
-    if (readTopValue(parser, handler) != 0) return kNavigationCreatorsReadFailed;
+    if (readTopValue(parser, handler) != 0) return result::kBadData;
     out = navigation;
     return 0;
 }
@@ -42,7 +41,7 @@ int NavigationContainerCreator::createNavigationContainer(
     auto container = std::make_shared<__NavigationContainer>(book_, 0);
     handler_NavigationContainerStruct handler(book_, table(), container);
     NavigationLevel level(table());
-    if (!level.held() || readTopValue(parser, handler) != 0) return kNavigationCreatorsReadFailed;
+    if (!level.held() || readTopValue(parser, handler) != 0) return result::kBadData;
     container->setVZTId(std::make_shared<VZTIdBase>(container->getName(), book_));
     out = container;
     return 0;
@@ -54,7 +53,7 @@ int NavigationUnitCreator::createNavigationUnit(
     auto unit = std::make_shared<__NavigationUnit>(book_);
     handler_NavigationUnitStruct handler(book_, table(), unit);
     NavigationLevel level(table());
-    if (!level.held() || readTopValue(parser, handler) != 0) return kNavigationCreatorsReadFailed;
+    if (!level.held() || readTopValue(parser, handler) != 0) return result::kBadData;
     out = unit;
     return 0;
 }
@@ -74,7 +73,7 @@ int ConditionalNavGroupUnitCreator::createConditionalNavGroupUnit(
     auto group = std::make_shared<__ConditionalNavigationGroupUnit>();
     handler_ConditionalNavigationGroupUnit handler(book_, table(), group);
     NavigationLevel level(table());
-    if (!level.held() || readTopValue(parser, handler) != 0) return kNavigationCreatorsReadFailed;
+    if (!level.held() || readTopValue(parser, handler) != 0) return result::kBadData;
     out = group;
     return 0;
 }
@@ -85,7 +84,7 @@ int SectionNavigationCreator::createSectionNavigation(
     StreamParser parser(book_, stream, false, nullptr);
     auto sections = std::make_shared<SectionNavigationMap>(10);
     handler_SectionNavigationList handler(book_, table(), *sections);
-    if (readTopValue(parser, handler) != 0) return kNavigationCreatorsReadFailed;
+    if (readTopValue(parser, handler) != 0) return result::kBadData;
     out = sections;
     return 0;
 }

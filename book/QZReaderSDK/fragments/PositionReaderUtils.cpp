@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
 constexpr int kListFailed = 5;
-constexpr int kPositionReaderUtilsReadFailed = 4;
 
 float narrow(double value) {
     if (std::isnan(value)) return static_cast<float>(value);
@@ -86,7 +86,7 @@ int Handler::setValue(ionsdk::IonParser*, SymbolID const& field, qzds::PropertyV
 }
 
 int PositionReaderUtils::handler_GenericIonList::setValue(ionsdk::IonParser*, SymbolID const&,
-                                                         qzds::PropertyValue const& value) {
+                                                          qzds::PropertyValue const& value) {
     values_->push_back(value);
     return 0;
 }
@@ -156,13 +156,12 @@ int handler_PositionV2::setValue(ionsdk::IonParser*, SymbolID const& field,
 int PositionReaderUtils::deserializePosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                              Position& out) {
     std::shared_ptr<ionsdk::IonParser> parser;
-    if (!stream ||
-        ionsdk::IonParser::getInstance(parser, stream, getPositionReaderPool()) != 0 ||
+    if (!stream || ionsdk::IonParser::getInstance(parser, stream, getPositionReaderPool()) != 0 ||
         parser->parseNext() != 0) {
-        return kPositionReaderUtilsReadFailed;
+        return result::kBadData;
     }
     handler_PositionV2 handler;
-    if (parser->parseNestedContent(&handler) != 0) return kPositionReaderUtilsReadFailed;
+    if (parser->parseNestedContent(&handler) != 0) return result::kBadData;
     out.setElementID(handler.elementId());
     out.setElementOffset(handler.offset());
     out.setProperties(handler.properties());

@@ -12,14 +12,11 @@
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kWrongKind = 19;
-
-}  // namespace
+namespace {}  // namespace
 
 bool isPathInsideBook(std::string const& name) {
     boost::filesystem::path joined;
@@ -28,17 +25,18 @@ bool isPathInsideBook(std::string const& name) {
 
 int ResourceParserHandler::symbolsFromTexts(PropertyValue const& list, PropertyValue& out) const {
     std::vector<PropertyValue> const* elements = nullptr;
-    if (!list.asList(&elements) || !elements) return kWrongKind;
+    if (!list.asList(&elements) || !elements) return result::kNotPossible;
     ISymbolTable* symbols = book_ ? book_->getSymbolTable() : nullptr;
-    if (!symbols) return kWrongKind;
+    if (!symbols) return result::kNotPossible;
     qzds::IStringTable const* strings = book_->getStringTable();
     std::vector<PropertyValue> converted;
     converted.reserve(elements->size());
     for (PropertyValue const& element : *elements) {
         qzds::ImmutableString text;
-        if (!element.isString() || element.asString(strings, text) != 0) return kWrongKind;
+        if (!element.isString() || element.asString(strings, text) != 0)
+            return result::kNotPossible;
         SymbolID id = symbols->registerSymbol(text.cstring(), static_cast<int>(text.length()));
-        if (id == 0) return kWrongKind;
+        if (id == 0) return result::kNotPossible;
         converted.push_back(PropertyValue::fromBookSymbol(id));
     }
     out = PropertyValue::fromList(converted);
@@ -52,7 +50,7 @@ int ResourceParserHandler::setProperty(StreamParser&, SymbolID field, PropertyVa
     }
     std::vector<PropertyValue> const* elements = nullptr;
     if (value.getKind() != PropertyValue::kList || !value.asList(&elements) || !elements) {
-        return kWrongKind;
+        return result::kNotPossible;
     }
     if (elements->empty()) return 0;
     if (!elements->front().isString()) {

@@ -7,6 +7,7 @@
 #include "fragments/StreamParser.h"
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/IBookStorage.h"
 
@@ -14,10 +15,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kSDLVersionCreatorBadData = 4;
-constexpr int kNotFound = 13;
-constexpr int kUnsupported = 18;
 constexpr unsigned long long kSDLVersionCreatorMaxFragmentLength = 16ull << 20;
 
 struct SDLVersionCreatorReaderCloser {
@@ -47,30 +44,30 @@ int parse(_ion_reader* reader, qzds::IStringTable* strings, SDLVersionList& out)
     ION_TYPE type = tid_none;
     if (ion_reader_next(reader, &type) != 0 || type != tid_LIST ||
         ion_reader_step_in(reader) != 0) {
-        return kSDLVersionCreatorBadData;
+        return result::kBadData;
     }
     for (;;) {
-        if (ion_reader_next(reader, &type) != 0) return kSDLVersionCreatorBadData;
+        if (ion_reader_next(reader, &type) != 0) return result::kBadData;
         if (type == tid_EOF) break;
-        if (type != tid_STRUCT || ion_reader_step_in(reader) != 0) return kSDLVersionCreatorBadData;
+        if (type != tid_STRUCT || ion_reader_step_in(reader) != 0) return result::kBadData;
         qzstl::StringID name = 0;
         unsigned number = 0;
         for (;;) {
-            if (ion_reader_next(reader, &type) != 0) return kSDLVersionCreatorBadData;
+            if (ion_reader_next(reader, &type) != 0) return result::kBadData;
             if (type == tid_EOF) break;
             int32_t field = 0;
-            if (ion_reader_get_field_sid(reader, &field) != 0) return kSDLVersionCreatorBadData;
+            if (ion_reader_get_field_sid(reader, &field) != 0) return result::kBadData;
             if (static_cast<SymbolID>(field) == qzSymbol("major_version") &&
                 (type == tid_STRING || type == tid_SYMBOL)) {
                 _ion_string text{};
-                if (ion_reader_read_string(reader, &text) != 0) return kSDLVersionCreatorBadData;
+                if (ion_reader_read_string(reader, &text) != 0) return result::kBadData;
                 name = strings->findStringIndex(reinterpret_cast<char const*>(text.value),
                                                 text.value ? text.length : 0, true);
             } else if (static_cast<SymbolID>(field) == qzSymbol("minor_version")) {
-                if (!readNumber(reader, type, number)) return kSDLVersionCreatorBadData;
+                if (!readNumber(reader, type, number)) return result::kBadData;
             }
         }
-        if (ion_reader_step_out(reader) != 0) return kSDLVersionCreatorBadData;
+        if (ion_reader_step_out(reader) != 0) return result::kBadData;
         out.emplace_back(name, number);
     }
     return 0;
@@ -82,20 +79,19 @@ int SDLVersionCreator::create(std::shared_ptr<qzio::__ISimpleIStream> const& str
                               _ion_catalog* catalog, qzds::IStringTable* strings,
                               SDLVersionList& out) {
     out.clear();
-    if (!stream || !strings) return kSDLVersionCreatorBadData;
+    if (!stream || !strings) return result::kBadData;
     unsigned long long length = stream->dataLength();
-    if (length == 0 || length > kSDLVersionCreatorMaxFragmentLength)
-        return kSDLVersionCreatorBadData;
+    if (length == 0 || length > kSDLVersionCreatorMaxFragmentLength) return result::kBadData;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
     stream->seekAbsolute(0);
     if (stream->readBytes(bytes.data(), static_cast<unsigned>(length)) != length)
-        return kSDLVersionCreatorBadData;
+        return result::kBadData;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = catalog;
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kSDLVersionCreatorBadData;
+        return result::kBadData;
     }
     std::unique_ptr<_ion_reader, SDLVersionCreatorReaderCloser> reader(raw);
     int result = parse(reader.get(), strings, out);
@@ -139,14 +135,14 @@ int SDLVersionCreator::readSDLVersions(std::shared_ptr<qzio::__ISimpleIStream> c
                                        SDLVersionList& versions) {
     if (!stream) {
         versions.clear();
-        return kSDLVersionCreatorBadData;
+        return result::kBadData;
     }
     StreamParser parser(book_, stream, false, nullptr);
     SDLVersionListHandler handler(book_, &versions);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         versions.clear();
         parser.close();
-        return kSDLVersionCreatorBadData;
+        return result::kBadData;
     }
     return 0;
 }
@@ -156,20 +152,19 @@ int checkBookSDLVersions(IBookStorage& storage, std::map<std::string, unsigned> 
     if (supported.empty()) return 0;
     ObjectStreams fragments;
     int found = storage.getObjectStreamsByType(fragments, qzSymbol("qz.sdl_version"));
-    if (found == kNotFound || fragments.empty()) return 0;
+    if (found == result::kNotFound || fragments.empty()) return 0;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (fragments.front()->getStream(stream) != 0) return kSDLVersionCreatorBadData;
+    if (fragments.front()->getStream(stream) != 0) return result::kBadData;
     qzds::IStringTable* strings = storage.getStringTable();
     SDLVersionList versions;
-    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0)
-        return kSDLVersionCreatorBadData;
+    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0) return result::kBadData;
     for (auto const& [name, number] : versions) {
         int length = 0;
         char const* text = strings->getString(name, &length);
-        if (text == nullptr) return kFailed;
+        if (text == nullptr) return result::kFailed;
         if (supported.count(std::string(text, static_cast<std::size_t>(length)))) return 0;
     }
-    return kUnsupported;
+    return result::kUnsupportedVersion;
 }
 
 }  // namespace qzsdk

@@ -3,14 +3,13 @@
 #include "model/Anchor.h"
 
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SerializedPosition.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kNoPosition = 10;
-constexpr int kMissing = 17;
 constexpr int kWriteFailed = IonWriter::kWriteFailed;
 }  // namespace
 
@@ -32,7 +31,7 @@ Anchor::Anchor(std::shared_ptr<__PropertyList> const& properties, IDigitalBook* 
 Anchor::~Anchor() = default;
 
 int Anchor::getPosition(Position& out) const {
-    if (position_.getElementID() == 0) return kNoPosition;
+    if (position_.getElementID() == 0) return result::kInvalidArgument;
     out = position_;
     return 0;
 }
@@ -68,7 +67,7 @@ int Anchor::getDependencies(VZTObjectInfoList& out) {
 }
 
 int Anchor::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return kMissing;
+    if (!writer) return result::kMissingArgument;
     if (writer->addAnnotation(qzSymbol("anchor")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
         return kWriteFailed;

@@ -5,13 +5,12 @@
 #include "model/SectionMetadata.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kNotFound = 13;
-constexpr int kAuxiliaryDataMissing = 17;
 constexpr int kAuxiliaryDataWriteFailed = IonWriter::kWriteFailed;
 constexpr std::size_t kBucketHint = 10;
 
@@ -55,19 +54,20 @@ std::shared_ptr<IAuxiliaryData> AuxiliaryData::duplicate() const {
 
 int AuxiliaryData::getValue(char const* name, PropertyValue& value, bool useSectionMetadata) {
     int rc = getValue(name, value);
-    if (rc != kNotFound || !useSectionMetadata || owner_ == 0 || book_ == nullptr) return rc;
+    if (rc != result::kNotFound || !useSectionMetadata || owner_ == 0 || book_ == nullptr)
+        return rc;
     std::shared_ptr<IBookContent> content;
     if (int got = book_->getBookContent(content); got != 0) return got;
     std::shared_ptr<ISectionMetadata> metadata;
     if (!content || content->getSectionMetadata(owner_, metadata) != 0 || !metadata) {
-        return kNotFound;
+        return result::kNotFound;
     }
     return metadata->getPropertyByName(name, value);
 }
 
 int AuxiliaryData::getNames(std::vector<qzds::ImmutableString>& out) {
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr) return kAuxiliaryDataMissing;
+    if (strings == nullptr) return result::kMissingArgument;
     for (auto const& [key, value] : values_) out.push_back(strings->stringFromIndex(key));
     return 0;
 }
@@ -79,16 +79,16 @@ int AuxiliaryData::setNewVztID() {
 
 int AuxiliaryData::getValue(char const* name, PropertyValue& value) {
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr || name == nullptr) return kNotFound;
+    if (strings == nullptr || name == nullptr) return result::kNotFound;
     PropertyValue const* found = findValue(strings->findStringIndex(name, -1, false));
-    if (found == nullptr) return kNotFound;
+    if (found == nullptr) return result::kNotFound;
     value = *found;
     return 0;
 }
 
 int AuxiliaryData::setValue(char const* name, PropertyValue const& value) {
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr || name == nullptr) return kNotFound;
+    if (strings == nullptr || name == nullptr) return result::kNotFound;
     return setValueById(strings->findStringIndex(name, -1, true), value);
 }
 
@@ -118,9 +118,9 @@ int AuxiliaryData::getDependencies(VZTObjectInfoList&) {
 int AuxiliaryData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
     // Data without values is no fragment.
     if (values_.empty()) return 0;
-    if (!writer) return kAuxiliaryDataMissing;
+    if (!writer) return result::kMissingArgument;
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr) return kAuxiliaryDataMissing;
+    if (strings == nullptr) return result::kMissingArgument;
     if (writer->addAnnotation(qzSymbol("auxiliary_data")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
         return kAuxiliaryDataWriteFailed;
@@ -132,7 +132,7 @@ int AuxiliaryData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
         int length = 0;
         char const* text = strings->getString(key, &length);
         // A key that is no longer in the table cannot be written under its name.
-        if (text == nullptr || length < 0) return kAuxiliaryDataMissing;
+        if (text == nullptr || length < 0) return result::kMissingArgument;
         if (writer->startContainer(0, tid_STRUCT) != 0 ||
             writer->writeString(qzSymbol("key"), text, length) != 0 ||
             writer->writePropertyValue(qzSymbol("value"), value) != 0 ||

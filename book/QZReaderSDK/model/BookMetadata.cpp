@@ -11,16 +11,15 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
 constexpr int kValueNotFound = 7;
 constexpr int kWrongKind = 8;
-constexpr int kBookMetadataWriteFailed = 20;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ int BookMetadata::lookup(char const* key, PropertyName fallback, PropertyValue& 
 }
 
 int BookMetadata::getString(char const* key, PropertyName fallback, qzds::ImmutableString& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     int result = lookup(key, fallback, value, fromCategory);
@@ -64,7 +63,7 @@ int BookMetadata::getLanguage(qzds::ImmutableString& out) {
 }
 
 int BookMetadata::getSymbol(char const* key, PropertyName fallback, int& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     int result = lookup(key, fallback, value, fromCategory);
@@ -85,7 +84,7 @@ int BookMetadata::getSymbol(char const* key, PropertyName fallback, int& out) {
 }
 
 int BookMetadata::getDimension(char const* key, PropertyName fallback, int& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     int result = lookup(key, fallback, value, fromCategory);
@@ -105,7 +104,7 @@ int BookMetadata::getDimension(char const* key, PropertyName fallback, int& out)
 }
 
 int BookMetadata::getBool(char const* key, PropertyName fallback, bool& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     if (int result = lookup(key, fallback, value, fromCategory); result != 0) return result;
@@ -116,7 +115,7 @@ int BookMetadata::getBool(char const* key, PropertyName fallback, bool& out) {
 
 int BookMetadata::getStrings(char const* key, PropertyName fallback,
                              std::vector<qzds::ImmutableString>& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     std::shared_ptr<ICategorisedMetadata> category;
     std::vector<std::shared_ptr<ICategorisedMetadatum>> found;
     bool appended = false;
@@ -142,7 +141,7 @@ int BookMetadata::getStrings(char const* key, PropertyName fallback,
 }
 
 int BookMetadata::getVersion(double& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     // The fallback is the Ion system symbol `version`.
@@ -210,7 +209,7 @@ int BookMetadata::getPublisher(qzds::ImmutableString& out) {
 }
 
 int BookMetadata::getDateCreated(TimeStamp& out) {
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     PropertyValue value;
     bool fromCategory = false;
     if (int result = lookup("date_created", qzSymbol("date_created"), value, fromCategory);
@@ -256,7 +255,7 @@ int BookMetadata::getTargetNarrowDimension(int& out) {
 
 int BookMetadata::getMetadataValue(char const* name, PropertyValue& value, bool fromCategorised) {
     value = PropertyValue::Unset;
-    if (!properties_ || book_ == nullptr || name == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr || name == nullptr) return result::kFailed;
     if (!fromCategorised) {
         ISymbolTable* symbols = book_->getSymbolTable();
         SymbolID id = symbols != nullptr ? symbols->stringToSymbol(name, -1) : 0;
@@ -285,20 +284,20 @@ int BookMetadata::getMetadataValue(char const* name, PropertyValue& value, bool 
 
 int BookMetadata::writeMetadata(std::shared_ptr<IonWriter>& writer) {
     if (!writer) return 17;
-    if (!properties_ || book_ == nullptr) return kFailed;
+    if (!properties_ || book_ == nullptr) return result::kFailed;
     if (writer->addAnnotation(qzSymbol("metadata")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
-        return kBookMetadataWriteFailed;
+        return result::kWriterFailed;
     }
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     std::shared_ptr<IBookContent> content;
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
-    if (!content) return kFailed;
+    if (!content) return result::kFailed;
     if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0)
-        return kBookMetadataWriteFailed;
+        return result::kWriterFailed;
     if (int rc = writeReadingOrders(*content, writer); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kBookMetadataWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kBookMetadataWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

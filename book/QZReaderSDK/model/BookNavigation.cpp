@@ -5,18 +5,12 @@
 #include <algorithm>
 
 #include "model/NavigationContainer.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kBookNavigationFailed = 1;
-constexpr int kBookNavigationNotFound = 13;
-constexpr int kNoWriter = 17;
-constexpr int kBookNavigationWriteFailed = 20;
-
-}  // namespace
+namespace {}  // namespace
 
 BookNavigation::BookNavigation()
     : VZTObject(nullptr, std::make_shared<VZTIdBase>(qzSymbol("book_navigation"), nullptr)) {}
@@ -26,7 +20,7 @@ int BookNavigation::find(SymbolID name, std::shared_ptr<NavigationContainerMap>&
     if (it == tables_.end() && name == qzSymbol("default") && !order_.empty()) {
         it = tables_.find(order_.front());
     }
-    if (it == tables_.end()) return kBookNavigationNotFound;
+    if (it == tables_.end()) return result::kNotFound;
     out = it->second;
     return 0;
 }
@@ -39,7 +33,7 @@ bool BookNavigation::insert(SymbolID name,
 }
 
 int BookNavigation::erase(SymbolID name) {
-    if (tables_.erase(name) == 0) return kBookNavigationNotFound;
+    if (tables_.erase(name) == 0) return result::kNotFound;
     order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
     return 0;
 }
@@ -54,14 +48,14 @@ int BookNavigation::getDependencies(VZTObjectInfoList& out) {
 }
 
 int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kNoWriter;
+    if (!writer) return result::kMissingArgument;
     auto hasContainers = [this](SymbolID name) {
         auto it = tables_.find(name);
         return it != tables_.end() && it->second && !it->second->empty();
     };
     if (std::none_of(order_.begin(), order_.end(), hasContainers)) return 0;
-    if (writer->addAnnotation(qzSymbol("book_navigation")) != 0) return kBookNavigationWriteFailed;
-    if (writer->startContainer(0, tid_LIST) != 0) return kBookNavigationWriteFailed;
+    if (writer->addAnnotation(qzSymbol("book_navigation")) != 0) return result::kWriterFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return result::kWriterFailed;
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (SymbolID name : order_) {
         if (!hasContainers(name)) continue;
@@ -71,17 +65,17 @@ int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInli
             return rc;
         }
     }
-    if (writer->finishContainer() != 0) return kBookNavigationWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
     return writeNamedContainers(writer, named);
 }
 
 int BookNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
-    return kBookNavigationFailed;
+    return result::kFailed;
 }
 
 int BookNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
     out = PropertyValue::Unset;
-    return kBookNavigationFailed;
+    return result::kFailed;
 }
 
 }  // namespace qzsdk

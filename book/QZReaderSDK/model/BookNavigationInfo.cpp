@@ -7,15 +7,13 @@
 #include "fragments/NavigationCreators.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kBookNavigationInfoFailed = 1;
-constexpr int kBookNavigationInfoNotFound = 13;
 
 std::shared_ptr<qzio::__ISimpleIStream> bytesOf(IObjectStream const& object) {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
@@ -116,7 +114,7 @@ int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& 
     std::shared_ptr<IReadingOrder> order;
     if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
         content->getReadingOrder(readingOrder, order) != 0) {
-        return kBookNavigationInfoFailed;
+        return result::kFailed;
     }
     // The reading order's own name is the key: asked for `default`, the book may answer
     // with its first reading order of another name.
@@ -142,7 +140,7 @@ int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
     if (int rc = provider->getNavigationContainer(container, qzSymbol("landmarks")); rc != 0) {
         return rc;
     }
-    if (!container) return kBookNavigationInfoNotFound;
+    if (!container) return result::kNotFound;
     auto landmarks = std::make_shared<BookLandmarks>();
     if (int rc = landmarks->initialize(*container); rc != 0) return rc;
     out = std::move(landmarks);
@@ -150,7 +148,7 @@ int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
 }
 
 int BookNavigationInfo::removeBookNavigation(SymbolID const& readingOrder) {
-    if (!bookNavigation_) return kBookNavigationInfoNotFound;
+    if (!bookNavigation_) return result::kNotFound;
     return bookNavigation_->erase(readingOrder);
 }
 
@@ -184,13 +182,13 @@ int BookNavigationInfo::getDependencies(VZTObjectInfoList& out) {
 }
 
 int BookNavigationInfo::getBookNavigationObject(std::shared_ptr<BookNavigation>& out) const {
-    if (!bookNavigation_) return kBookNavigationInfoNotFound;
+    if (!bookNavigation_) return result::kNotFound;
     out = bookNavigation_;
     return 0;
 }
 
 int BookNavigationInfo::getSectionNavigationObject(std::shared_ptr<SectionNavigation>& out) const {
-    if (!sectionNavigation_) return kBookNavigationInfoNotFound;
+    if (!sectionNavigation_) return result::kNotFound;
     out = sectionNavigation_;
     return 0;
 }

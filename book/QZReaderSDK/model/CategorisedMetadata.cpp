@@ -6,17 +6,14 @@
 #include <utility>
 
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kCategorisedMetadataFailed = 1;
 constexpr int kCategorisedMetadataValueNotFound = 7;
-constexpr int kCategorisedMetadataNotFound = 13;
-constexpr int kNotOffered = 19;
-constexpr int kCategorisedMetadataWriteFailed = 20;
 constexpr char kBookIdKey[] = "book_id";
 
 int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
@@ -24,13 +21,13 @@ int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& te
     return writer.writeString(field, chars != nullptr ? chars : "",
                               static_cast<int>(chars != nullptr ? text.length() : 0)) == 0
                ? 0
-               : kCategorisedMetadataWriteFailed;
+               : result::kWriterFailed;
 }
 
 // An optional number of an entry: -1 is absent and not written.
 int writeOptional(IonWriter& writer, SymbolID field, int value) {
     if (value == -1) return 0;
-    return writer.writeInt64(field, value) == 0 ? 0 : kCategorisedMetadataWriteFailed;
+    return writer.writeInt64(field, value) == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace
@@ -50,8 +47,8 @@ int CategorisedMetadatum::getPriority() const {
 
 int CategorisedMetadatum::write(std::shared_ptr<IonWriter>& writer) const {
     if (!writer) return 17;
-    if (!metadatum_) return kCategorisedMetadataFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kCategorisedMetadataWriteFailed;
+    if (!metadatum_) return result::kFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = writeText(*writer, qzSymbol("key"), metadatum_->key); rc != 0) return rc;
     if (!metadatum_->value.isUnset()) {
         if (int rc = writer->writePropertyValue(qzSymbol("value"), metadatum_->value); rc != 0) {
@@ -66,7 +63,7 @@ int CategorisedMetadatum::write(std::shared_ptr<IonWriter>& writer) const {
         return rc;
     }
     if (int rc = writeOptional(*writer, qzSymbol("id"), metadatum_->id); rc != 0) return rc;
-    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 CategorisedMetadata::CategorisedMetadata(IDigitalBook* book) : book_(book) {
@@ -85,7 +82,7 @@ qzstl::StringID CategorisedMetadata::keyId(char const* text, unsigned length, bo
 }
 
 int CategorisedMetadata::getCategory(qzds::ImmutableString& out) const {
-    if (name_.cstring() == nullptr) return kCategorisedMetadataFailed;
+    if (name_.cstring() == nullptr) return result::kFailed;
     out = name_;
     return 0;
 }
@@ -98,20 +95,20 @@ int CategorisedMetadata::setCategory(qzds::ImmutableString const& name) {
 int CategorisedMetadata::getMetadata(
     char const* key, std::vector<std::shared_ptr<ICategorisedMetadatum>>& out) const {
     out.clear();
-    if (key == nullptr) return kCategorisedMetadataNotFound;
+    if (key == nullptr) return result::kNotFound;
     qzstl::StringID id = keyId(key, static_cast<unsigned>(std::strlen(key)), false);
-    if (id == 0) return kCategorisedMetadataNotFound;
+    if (id == 0) return result::kNotFound;
     auto range = entries_.equal_range(id);
     for (auto it = range.first; it != range.second; ++it) out.push_back(it->second);
-    return out.empty() ? kCategorisedMetadataNotFound : 0;
+    return out.empty() ? result::kNotFound : 0;
 }
 
 int CategorisedMetadata::setMetadata(
     char const* key, std::vector<std::shared_ptr<ICategorisedMetadatum>> const& list) {
-    if (key == nullptr) return kCategorisedMetadataFailed;
+    if (key == nullptr) return result::kFailed;
     qzstl::StringID id = keyId(key, static_cast<unsigned>(std::strlen(key)), true);
-    if (id == 0) return kCategorisedMetadataFailed;
-    if (protectedKeys_.count(id) != 0) return kNotOffered;
+    if (id == 0) return result::kFailed;
+    if (protectedKeys_.count(id) != 0) return result::kNotPossible;
     entries_.erase(id);
     for (auto const& metadatum : list) entries_.emplace(id, metadatum);
     return 0;
@@ -127,7 +124,7 @@ int CategorisedMetadata::getKeys(std::vector<qzds::ImmutableString>& out) const 
 
 int CategorisedMetadata::addMetadatum(qzds::ImmutableString const& key,
                                       std::shared_ptr<ICategorisedMetadatum> const& metadatum) {
-    if (!metadatum) return kCategorisedMetadataFailed;
+    if (!metadatum) return result::kFailed;
     qzstl::StringID id = key.table() == strings() && key.id() != 0
                              ? key.id()
                              : keyId(key.cstring(), key.length(), true);
@@ -151,18 +148,17 @@ int CategorisedMetadata::addMetadatum(qzds::ImmutableString const& key,
 int CategorisedMetadata::write(std::shared_ptr<IonWriter>& writer) const {
     if (!writer) return 17;
     if (entries_.empty()) return 0;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kCategorisedMetadataWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (name_.cstring() != nullptr) {
         if (int rc = writeText(*writer, qzSymbol("category"), name_); rc != 0) return rc;
     }
-    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0)
-        return kCategorisedMetadataWriteFailed;
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return result::kWriterFailed;
     for (auto const& [key, metadatum] : entries_) {
         if (!metadatum) continue;
         if (int rc = metadatum->write(writer); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kCategorisedMetadataWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
@@ -174,14 +170,14 @@ int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
     if (writer->addAnnotation(qzSymbol("book_metadata")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0 ||
         writer->startContainer(qzSymbol("categorised_metadata"), tid_LIST) != 0) {
-        return kCategorisedMetadataWriteFailed;
+        return result::kWriterFailed;
     }
     for (auto const& category : categories) {
         if (!category) continue;
         if (int rc = category->write(writer); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kCategorisedMetadataWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

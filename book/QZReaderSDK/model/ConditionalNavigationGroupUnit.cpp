@@ -3,22 +3,17 @@
 #include "model/ConditionalNavigationGroupUnit.h"
 
 #include "model/NavigationUnit.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kOutOfRange = 2;
-constexpr int kConditionalNavigationGroupUnitNotFound = 13;
-constexpr int kConditionalNavigationGroupUnitNoWriter = 17;
-constexpr int kConditionalNavigationGroupUnitWriteFailed = 20;
-
 // One orientation: `orientation` unless it is null, and the units under `entries`.
 int writeOrientationGroup(std::shared_ptr<IonWriter>& writer,
                           IConditionalNavigationGroupUnitEntry& group) {
-    if (writer->startContainer(0, tid_STRUCT) != 0)
-        return kConditionalNavigationGroupUnitWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     SymbolID orientation = group.getOrientation();
     if (orientation != 0 && orientation != qzSymbol("null")) {
         if (int rc = writer->writeSymbolField(qzSymbol("orientation"), orientation); rc != 0) {
@@ -28,20 +23,20 @@ int writeOrientationGroup(std::shared_ptr<IonWriter>& writer,
     auto const& units = group.getUnits();
     if (!units.empty()) {
         if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0)
-            return kConditionalNavigationGroupUnitWriteFailed;
+            return result::kWriterFailed;
         for (auto const& unit : units) {
             if (!unit) continue;
             if (int rc = unit->serialize(writer, false); rc != 0) return rc;
         }
-        if (writer->finishContainer() != 0) return kConditionalNavigationGroupUnitWriteFailed;
+        if (writer->finishContainer() != 0) return result::kWriterFailed;
     }
-    return writer->finishContainer() == 0 ? 0 : kConditionalNavigationGroupUnitWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace
 
 int __ConditionalNavigationGroupUnitEntry::removeUnit(unsigned index) {
-    if (index >= units_.size()) return kOutOfRange;
+    if (index >= units_.size()) return result::kOutOfRange;
     units_.erase(units_.begin() + index);
     return 0;
 }
@@ -55,28 +50,26 @@ int __ConditionalNavigationGroupUnit::getUnits(std::vector<std::shared_ptr<INavi
             return 0;
         }
     }
-    return kConditionalNavigationGroupUnitNotFound;
+    return result::kNotFound;
 }
 
 int __ConditionalNavigationGroupUnit::serialize(std::shared_ptr<IonWriter>& writer) const {
-    if (!writer) return kConditionalNavigationGroupUnitNoWriter;
+    if (!writer) return result::kMissingArgument;
     if (entries_.empty()) return 0;
     if (writer->addAnnotation(qzSymbol("conditional_nav_group_unit")) != 0)
-        return kConditionalNavigationGroupUnitWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0)
-        return kConditionalNavigationGroupUnitWriteFailed;
+        return result::kWriterFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     // A group read inline without a name has none to write; it reads back nameless.
     if (id_ != 0) {
         if (int rc = writer->writeSymbolField(qzSymbol("nav_unit_name"), id_); rc != 0) return rc;
     }
-    if (writer->startContainer(qzSymbol("entry_set"), tid_LIST) != 0)
-        return kConditionalNavigationGroupUnitWriteFailed;
+    if (writer->startContainer(qzSymbol("entry_set"), tid_LIST) != 0) return result::kWriterFailed;
     for (auto const& group : entries_) {
         if (!group) continue;
         if (int rc = writeOrientationGroup(writer, *group); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kConditionalNavigationGroupUnitWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kConditionalNavigationGroupUnitWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

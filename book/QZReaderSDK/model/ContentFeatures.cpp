@@ -3,6 +3,7 @@
 #include "model/ContentFeatures.h"
 
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
@@ -94,7 +95,8 @@ int ContentFeatures::removeFeature(qzds::ImmutableString const& nameSpace,
 int ContentFeatures::getNamespaces(std::vector<qzds::ImmutableString>& out) const {
     qzds::IStringTable* table = book_ ? book_->getStringTable() : nullptr;
     std::lock_guard lock(mutex_);
-    for (auto it = features_.begin(); it != features_.end(); it = features_.upper_bound(it->first)) {
+    for (auto it = features_.begin(); it != features_.end();
+         it = features_.upper_bound(it->first)) {
         out.emplace_back(table, it->first);
     }
     return 0;
@@ -107,9 +109,13 @@ FeatureList ContentFeatures::allFeatures() const {
     return all;
 }
 
-SymbolID ContentFeatures::getObjectType() { return kContentFeatures; }
+SymbolID ContentFeatures::getObjectType() {
+    return kContentFeatures;
+}
 
-int ContentFeatures::getDependencies(VZTObjectInfoList&) { return 0; }
+int ContentFeatures::getDependencies(VZTObjectInfoList&) {
+    return 0;
+}
 
 int ContentFeatures::setNewVztID() {
     std::shared_ptr<IVZTId> id;
@@ -118,40 +124,38 @@ int ContentFeatures::setNewVztID() {
 
 namespace {
 
-constexpr int kContentFeaturesWriteFailed = 20;
-
 int writeVersion(IonWriter& writer, SymbolID field, IVersion const& version) {
-    if (writer.startContainer(field, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
+    if (writer.startContainer(field, tid_STRUCT) != 0) return result::kWriterFailed;
     if (writer.writeInt64(qzSymbol("major_version"), version.getMajorVersion()) != 0) {
-        return kContentFeaturesWriteFailed;
+        return result::kWriterFailed;
     }
     // An unset minor version is left out.
     if (version.getMinorVersion() >= 0 &&
         writer.writeInt64(qzSymbol("minor_version"), version.getMinorVersion()) != 0) {
-        return kContentFeaturesWriteFailed;
+        return result::kWriterFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int writeVersionList(IonWriter& writer, SymbolID field, VersionList const& versions) {
     if (versions.empty()) return 0;
-    if (writer.startContainer(field, tid_LIST) != 0) return kContentFeaturesWriteFailed;
+    if (writer.startContainer(field, tid_LIST) != 0) return result::kWriterFailed;
     for (auto const& version : versions) {
         if (!version) continue;
         if (int rc = writeVersion(writer, 0, *version); rc != 0) return rc;
     }
-    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int contentFeaturesWriteText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
     char const* bytes = text.cstring() ? text.cstring() : "";
     return writer.writeString(field, bytes, static_cast<int>(text.length())) == 0
                ? 0
-               : kContentFeaturesWriteFailed;
+               : result::kWriterFailed;
 }
 
 int writeFeature(IonWriter& writer, IFeature const& feature) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = contentFeaturesWriteText(writer, qzSymbol("namespace"), feature.getNamespace());
         rc != 0) {
         return rc;
@@ -160,7 +164,7 @@ int writeFeature(IonWriter& writer, IFeature const& feature) {
         return rc;
     if (auto const& info = feature.getVersionInfo()) {
         if (writer.startContainer(qzSymbol("version_info"), tid_STRUCT) != 0)
-            return kContentFeaturesWriteFailed;
+            return result::kWriterFailed;
         Version any;
         IVersion const& version = info->getVersion() ? *info->getVersion() : any;
         // Ion's own system symbol "version".
@@ -173,9 +177,9 @@ int writeFeature(IonWriter& writer, IFeature const& feature) {
             rc != 0) {
             return rc;
         }
-        if (writer.finishContainer() != 0) return kContentFeaturesWriteFailed;
+        if (writer.finishContainer() != 0) return result::kWriterFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace
@@ -189,26 +193,33 @@ int ContentFeatures::serialize(std::shared_ptr<IonWriter>& writer, bool) {
         int rc = id->getSymbol(idSymbol);
         if (rc != 0) return rc;
     }
-    if (writer->addAnnotation(kContentFeatures) != 0) return kContentFeaturesWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
+    if (writer->addAnnotation(kContentFeatures) != 0) return result::kWriterFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), idSymbol); rc != 0) return rc;
-    if (writer->startContainer(qzSymbol("features"), tid_LIST) != 0)
-        return kContentFeaturesWriteFailed;
+    if (writer->startContainer(qzSymbol("features"), tid_LIST) != 0) return result::kWriterFailed;
     for (auto const& feature : allFeatures()) {
         if (!feature) continue;
         if (int rc = writeFeature(*writer, *feature); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kContentFeaturesWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
-int ContentFeatures::setProperty(PropertyName, PropertyValue const&) { return 19; }
-int ContentFeatures::getProperty(PropertyName, PropertyValue&) { return 19; }
-SymbolID ContentFeatures::getAuxiliaryDataId(PropertyName) { return 0; }
+int ContentFeatures::setProperty(PropertyName, PropertyValue const&) {
+    return 19;
+}
+int ContentFeatures::getProperty(PropertyName, PropertyValue&) {
+    return 19;
+}
+SymbolID ContentFeatures::getAuxiliaryDataId(PropertyName) {
+    return 0;
+}
 int ContentFeatures::setAuxiliaryData(PropertyName, std::shared_ptr<IAuxiliaryData> const&) {
     return 19;
 }
-int ContentFeatures::removeAuxiliaryData(PropertyName) { return 19; }
+int ContentFeatures::removeAuxiliaryData(PropertyName) {
+    return 19;
+}
 
 bool areFeaturesSupported(std::shared_ptr<IContentFeatures> const& required,
                           std::shared_ptr<IContentFeatures> const& supported,

@@ -13,18 +13,14 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
-#include "search/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
+#include "search/ConditionEvaluator.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kNothing = 1;
-constexpr int kAlreadyWalked = 3;
-constexpr int kContentIteratorNotFound = 13;
-constexpr int kMissingArgument = 17;
 
 SymbolID symbolProperty(__PropertyList const& list, PropertyName name) {
     PropertyValue value = list.getProperty(name);
@@ -36,7 +32,7 @@ SymbolID symbolProperty(__PropertyList const& list, PropertyName name) {
 int ContentIterator::getInstance(IDigitalBook* book, std::vector<SymbolID> const& sections,
                                  ContextPtr const& context, std::shared_ptr<IContentIterator>& out,
                                  bool withoutInlineStructures, bool freshObjects) {
-    if (book == nullptr || sections.empty()) return kMissingArgument;
+    if (book == nullptr || sections.empty()) return result::kMissingArgument;
     std::shared_ptr<ContentIterator> iterator =
         withoutInlineStructures
             ? std::make_shared<ContentIteratorWithoutInlineStructures>(book, sections, context,
@@ -44,13 +40,13 @@ int ContentIterator::getInstance(IDigitalBook* book, std::vector<SymbolID> const
             : std::make_shared<ContentIterator>(book, sections, context, freshObjects);
     int rc = iterator->initialise();
     out = std::move(iterator);
-    return rc == 0 ? 0 : kMissingArgument;
+    return rc == 0 ? 0 : result::kMissingArgument;
 }
 
 int ContentIterator::getInstance(IDigitalBook* book, std::shared_ptr<IReadingOrder> const& order,
                                  ContextPtr const& context, std::shared_ptr<IContentIterator>& out,
                                  bool withoutInlineStructures, bool freshObjects) {
-    if (book == nullptr || !order) return kMissingArgument;
+    if (book == nullptr || !order) return result::kMissingArgument;
     return getInstance(book, order->getSections(), context, out, withoutInlineStructures,
                        freshObjects);
 }
@@ -71,9 +67,9 @@ ContentIterator::ContentIterator(IDigitalBook* book, std::vector<SymbolID> secti
 }
 
 int ContentIterator::initialise() {
-    if (book_ == nullptr) return kNothing;
+    if (book_ == nullptr) return result::kFailed;
     if (int rc = book_->getBookContent(content_); rc != 0) return rc;
-    if (!content_) return kNothing;
+    if (!content_) return result::kFailed;
     reset();
     return seekBegin();
 }
@@ -103,14 +99,15 @@ int ContentIterator::loadSection(SymbolID id, bool forwards) {
     }
     reset();
     auto found = std::find(sections_.begin(), sections_.end(), id);
-    if (found == sections_.end() || !content_) return kNothing;
+    if (found == sections_.end() || !content_) return result::kFailed;
     std::shared_ptr<IDocSection> section;
-    if (content_->getDocSection(section, id, freshObjects_) != 0 || !section) return kNothing;
+    if (content_->getDocSection(section, id, freshObjects_) != 0 || !section)
+        return result::kFailed;
     ParentList parent;
     if (freshObjects_) {
         std::shared_ptr<IDocumentData> data;
         if (int rc = content_->getDocumentData(data); rc != 0) return rc;
-        if (!data) return kNothing;
+        if (!data) return result::kFailed;
         if (int rc = data->getPropertyList(parent); rc != 0) return rc;
     }
     section_ = section;
@@ -131,7 +128,7 @@ int ContentIterator::loadSection(SymbolID id, bool forwards) {
     }
     if (order_.empty()) {
         reset();
-        return kNothing;
+        return result::kFailed;
     }
     std::set<SymbolID> embedded;
     embedded.swap(embeddedComponents_);
@@ -144,9 +141,9 @@ int ContentIterator::loadSection(SymbolID id, bool forwards) {
 
 int ContentIterator::walkStructure(std::shared_ptr<IStructure> const& structure,
                                    ParentList const& parent, bool skipConditions) {
-    if (!structure) return kNothing;
+    if (!structure) return result::kFailed;
     ElementID id = structure->getElementID();
-    if (id == 0) return kNothing;
+    if (id == 0) return result::kFailed;
     if (!skipConditions && context_ &&
         !ConditionEvaluator::evaluate(structure.get(), context_.get())) {
         return 0;
@@ -204,7 +201,7 @@ int ContentIterator::walkAnnotations(IStructure& structure, ParentList const& pa
 }
 
 int ContentIterator::walkStoryLine(SymbolID id, ParentList const& parent) {
-    if (walkedStoryLines_.count(id) != 0) return kAlreadyWalked;
+    if (walkedStoryLines_.count(id) != 0) return result::kAlreadyPresent;
     std::shared_ptr<IStoryLine> story;
     if (!componentStack_.empty() && componentStack_.back()) {
         IComponent& component = *componentStack_.back();
@@ -212,7 +209,7 @@ int ContentIterator::walkStoryLine(SymbolID id, ParentList const& parent) {
         if (auto properties = component.getPropertyList()) {
             name = symbolProperty(*properties, qzSymbol("component_name"));
         }
-        if (componentStoryLines_.count({name, id}) != 0) return kAlreadyWalked;
+        if (componentStoryLines_.count({name, id}) != 0) return result::kAlreadyPresent;
         story = component.getParameterStoryLine(id);
         if (story) componentStoryLines_[{name, id}] = story;
     }
@@ -220,7 +217,7 @@ int ContentIterator::walkStoryLine(SymbolID id, ParentList const& parent) {
         if (!content_ || content_->getStoryLine(story, id, freshObjects_) != 0) story.reset();
         if (story) walkedStoryLines_[id] = story;
     }
-    if (!story) return kContentIteratorNotFound;
+    if (!story) return result::kNotFound;
     std::shared_ptr<IStructure> own = story->getStructure();
     if (!own) return 0;
     std::vector<std::shared_ptr<IStructure>> children = own->getChildList();
@@ -232,7 +229,8 @@ int ContentIterator::walkStoryLine(SymbolID id, ParentList const& parent) {
 
 int ContentIterator::walkComponent(SymbolID id, ParentList const& parent) {
     std::shared_ptr<IComponent> component;
-    if (!content_ || content_->getComponent(component, id) != 0 || !component) return kNothing;
+    if (!content_ || content_->getComponent(component, id) != 0 || !component)
+        return result::kFailed;
     componentStack_.push_back(component);
     components_[id] = component;
     auto properties = component->getPropertyList();
@@ -246,7 +244,7 @@ int ContentIterator::walkComponent(SymbolID id, ParentList const& parent) {
         }
         if (!layout) {
             componentStack_.pop_back();
-            return kContentIteratorNotFound;
+            return result::kNotFound;
         }
         std::vector<std::shared_ptr<IConditionalLayout>> entries = layout->getLayouts();
         for (auto const& entry : entries) {
@@ -300,12 +298,12 @@ std::shared_ptr<IStructure> ContentIterator::previous() {
 }
 
 int ContentIterator::seekBegin() {
-    if (sections_.empty()) return kNothing;
+    if (sections_.empty()) return result::kFailed;
     return loadSection(sections_.front(), true);
 }
 
 int ContentIterator::seekEnd() {
-    if (sections_.empty()) return kNothing;
+    if (sections_.empty()) return result::kFailed;
     if (int rc = loadSection(sections_.back(), false); rc != 0) return rc;
     if (cursor_ > 0) --cursor_;
     return 0;
@@ -313,7 +311,7 @@ int ContentIterator::seekEnd() {
 
 int ContentIterator::seek(ElementID element) {
     if (structures_.count(element) == 0) {
-        if (!content_) return kNothing;
+        if (!content_) return result::kFailed;
         SymbolID section = 0;
         if (int rc = content_->getSectionForPosition(Position(element, ElementOffset()), section);
             rc != 0) {
@@ -323,7 +321,7 @@ int ContentIterator::seek(ElementID element) {
     }
     auto found = std::find(order_.begin(), order_.end(), element);
     cursor_ = static_cast<std::size_t>(found - order_.begin());
-    return found == order_.end() ? kNothing : 0;
+    return found == order_.end() ? result::kFailed : 0;
 }
 
 // Without inline structures.

@@ -33,6 +33,7 @@
 #include "qzio/FileUtils.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "search/SearchManager.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
@@ -45,9 +46,6 @@ namespace {
 // Ion's own system symbol "max_id", under which the document data keeps the element count.
 constexpr PropertyName kMaxId = 8;
 
-constexpr int kDigitalBookWrongKind = 19;
-constexpr int kStagedChanges = 26;
-constexpr int kNotDatabaseBook = 38;
 // The database storage's answer for an operation it does not offer.
 constexpr int kDatabaseNotSupported = 10;
 
@@ -107,7 +105,7 @@ int DigitalBook::loadFromStorage(std::shared_ptr<IBookStorage> const& storage, c
 
 int DigitalBook::loadFromDatabaseStorage(std::shared_ptr<IDBStorage> const& database,
                                          std::string const& name) {
-    if (!database) return kNotDatabaseBook;
+    if (!database) return result::kUnusableInput;
     if (storage_) return 3;
     name_ = name;
     std::shared_ptr<IBookStorage> storage;
@@ -132,7 +130,7 @@ int DigitalBook::loadFromFile(char const* path) {
 
 int DigitalBook::loadFromDatabase(std::shared_ptr<IDBStorage> const& database) {
     if (!storage_ || storage_->getStorageType() != kDatabaseStorage || !database) {
-        return kNotDatabaseBook;
+        return result::kUnusableInput;
     }
     initialise();
     // Objects that are read and edited stay live in the cache until the book goes.
@@ -142,7 +140,7 @@ int DigitalBook::loadFromDatabase(std::shared_ptr<IDBStorage> const& database) {
     int rc = database->hasStagedChanges(staged);
     if (rc == kDatabaseNotSupported) return 0;
     if (rc != 0) return dbStorageResultToError(rc);
-    return staged ? kStagedChanges : 0;
+    return staged ? result::kStagedChanges : 0;
 }
 
 std::shared_ptr<IDBStorage> DigitalBook::databaseOf() const {
@@ -309,9 +307,14 @@ int DigitalBook::readMetadata() {
     if (storage_ && storage_->getObjectStreamsByType(categories, qzSymbol("book_metadata")) == 0 &&
         !categories.empty()) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
-        result = categories.front()->getStream(stream);
-        if (result == 0)
+        int const opened = categories.front()->getStream(stream);
+        // Older saves stored a book without categories as an empty record: no categories, and
+        // the next save writes the record in full.
+        if (opened != 0) {
+            result = opened;
+        } else if (stream && stream->dataLength() > 0) {
             result = MetadataCreator(this).createCategorisedMetadata(categories_, stream);
+        }
     }
     if (stringTable_) {
         qzds::ImmutableString title = stringTable_->registerString("pruvet_title_metadata", -1);
@@ -654,7 +657,7 @@ int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
             return 0;
         }
     }
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kDigitalBookWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return result::kNotPossible;
     std::shared_ptr<IDBStorage> database;
     if (int rc = getDatabaseStorage(database); rc != 0) return rc;
     // The stored fragment names its own type.
@@ -665,7 +668,8 @@ int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
     if (types.size() != 1) return 25;
     SymbolID const type =
         symbolTable_->registerSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
-    SymbolID const symbol = symbolTable_->registerSymbol(text.c_str(), static_cast<int>(text.size()));
+    SymbolID const symbol =
+        symbolTable_->registerSymbol(text.c_str(), static_cast<int>(text.size()));
     return getObject(std::make_shared<VZTObjectInfo>(symbol, type), out);
 }
 
@@ -714,11 +718,11 @@ int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, boo
     return exportBookToStorage(*this, target, copyResources, binary);
 }
 int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kDigitalBookWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return result::kNotPossible;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kDigitalBookWrongKind;
+    if (!database) return result::kNotPossible;
     out = database;
-    return database->getStorageType() == kLocalDBStorage ? 0 : kDigitalBookWrongKind;
+    return database->getStorageType() == kLocalDBStorage ? 0 : result::kNotPossible;
 }
 
 bool DigitalBook::isLocalDatabaseBook() {

@@ -11,6 +11,7 @@
 
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace ionsdk {
 class IonAllocationChain;
@@ -167,7 +168,7 @@ class DigitalBook : public IDigitalBook {
     int readMetadata();
     // ensureBookId's work, with the metadata lock held by the caller.
     int giveTitleBookId();
-    static constexpr int kMetadataReadFailed = 4;
+    static constexpr int kMetadataReadFailed = result::kBadData;
 
     std::shared_ptr<IBookStorage> storage_;
     std::shared_ptr<BookContent> content_;

@@ -11,6 +11,7 @@
 #include "dbwrite/TextBookExport.h"
 #include "model/DigitalBook.h"
 #include "model/ObjectCache.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/IDBStorage.h"
 #include "storage/LocalFileStorage.h"
@@ -19,13 +20,7 @@
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kDigitalBookDatabaseNotDatabaseBook = 1;
-constexpr int kAlreadyStaging = 3;
-constexpr int kDigitalBookDatabaseWrongKind = 19;
-
-}  // namespace
+namespace {}  // namespace
 
 int DigitalBook::createPositionInfo() {
     int maxElementId = 0;
@@ -95,27 +90,26 @@ bool DigitalBook::isSaved() {
 
 int DigitalBook::beginStaging() {
     std::shared_ptr<IDBStorage> database;
-    if (getDatabaseStorage(database) != 0 || !database) return kDigitalBookDatabaseWrongKind;
-    if (isStaging()) return kAlreadyStaging;
-    if (!cacheHasNoModifiedObject()) return kDigitalBookDatabaseWrongKind;
+    if (getDatabaseStorage(database) != 0 || !database) return result::kNotPossible;
+    if (isStaging()) return result::kAlreadyPresent;
+    if (!cacheHasNoModifiedObject()) return result::kNotPossible;
     return dbStorageResultToError(database->beginStaging());
 }
 
 int DigitalBook::discardStaging() {
-    if (!isStaging()) return kDigitalBookDatabaseWrongKind;
+    if (!isStaging()) return result::kNotPossible;
     return dbStorageResultToError(databaseOf()->dropStaging());
 }
 
 int DigitalBook::checkpoint() {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage)
-        return kDigitalBookDatabaseNotDatabaseBook;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return result::kFailed;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kDigitalBookDatabaseNotDatabaseBook;
+    if (!database) return result::kFailed;
     DBStorageConfig config;
     if (int rc = database->getConfig(config); rc != 0) return dbStorageResultToError(rc);
     eJournalMode mode = kJournalTruncate;
     if (int rc = config.getJournalMode(mode); rc != 0) return dbStorageResultToError(rc);
-    if (mode != kJournalWal) return kDigitalBookDatabaseWrongKind;
+    if (mode != kJournalWal) return result::kNotPossible;
     return dbStorageResultToError(database->checkpoint());
 }
 
@@ -132,11 +126,10 @@ int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const& target) {
 }
 
 int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage)
-        return kDigitalBookDatabaseWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return result::kNotPossible;
     if (!target) return 17;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kDigitalBookDatabaseWrongKind;
+    if (!database) return result::kNotPossible;
     DBStorageConfig config;
     if (int rc = database->getConfig(config); rc != 0) return dbStorageResultToError(rc);
     boost::filesystem::path const directory = database->getDirectory();
@@ -160,7 +153,7 @@ int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, i
         if (coordinator_) coordinator_->setStorage(next);
     }
     auto* storage = dynamic_cast<TDXStorage*>(storage_.get());
-    if (!storage) return kDigitalBookDatabaseWrongKind;
+    if (!storage) return result::kNotPossible;
     return storage->setDBStorage(next);
 }
 

@@ -9,6 +9,7 @@
 #include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SerializedPosition.h"
 #include "writers/IonWriter.h"
 
@@ -16,11 +17,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNoContent = 1;
-constexpr int kInvalidPosition = 10;
-constexpr int kDocSectionNotFound = 13;
-constexpr int kDocSectionNoWriter = 17;
-constexpr int kDocSectionWriteFailed = 20;
 constexpr int kUnknownReadingOrder = 38;
 
 }  // namespace
@@ -36,49 +32,49 @@ int ReadingOrderSwitchMapWrapper::addSwitch(SymbolID readingOrder, Position cons
 
 int ReadingOrderSwitchMapWrapper::removeSwitches(SymbolID readingOrder) {
     std::lock_guard lock(mutex_);
-    return map_.erase(readingOrder) == 0 ? kDocSectionNotFound : 0;
+    return map_.erase(readingOrder) == 0 ? result::kNotFound : 0;
 }
 
 namespace {
 
 // {source_position: {...}, target_position: {...}}
 int writePositionPair(IonWriter& writer, PositionPair const& pair) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
-    if (writer.writeFieldName(qzSymbol("source_position")) != 0) return kDocSectionWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
+    if (writer.writeFieldName(qzSymbol("source_position")) != 0) return result::kWriterFailed;
     if (int rc = writePosition(pair.first, writer); rc != 0) return rc;
-    if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kDocSectionWriteFailed;
+    if (writer.writeFieldName(qzSymbol("target_position")) != 0) return result::kWriterFailed;
     if (int rc = writePosition(pair.second, writer); rc != 0) return rc;
-    return writer.finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 // {target_reading_order: <order>, switch_map: [pairs...]}
 int writeSwitchEntry(IonWriter& writer, SymbolID readingOrder, PositionPairs const* pairs) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (writer.writeSymbolField(qzSymbol("target_reading_order"), readingOrder) != 0) {
-        return kDocSectionWriteFailed;
+        return result::kWriterFailed;
     }
-    if (writer.startContainer(qzSymbol("switch_map"), tid_LIST) != 0) return kDocSectionWriteFailed;
+    if (writer.startContainer(qzSymbol("switch_map"), tid_LIST) != 0) return result::kWriterFailed;
     if (pairs) {
         for (auto const& pair : *pairs) {
             if (!pair) continue;
             if (int rc = writePositionPair(writer, *pair); rc != 0) return rc;
         }
     }
-    if (writer.finishContainer() != 0) return kDocSectionWriteFailed;
-    return writer.finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
+    if (writer.finishContainer() != 0) return result::kWriterFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace
 
 int ReadingOrderSwitchMapWrapper::serialize(std::shared_ptr<IonWriter>& writer) {
-    if (!writer) return kDocSectionNoWriter;
+    if (!writer) return result::kMissingArgument;
     if (writer->startContainer(qzSymbol("reading_order_switch_map"), tid_LIST) != 0) {
-        return kDocSectionWriteFailed;
+        return result::kWriterFailed;
     }
     for (auto const& [readingOrder, pairs] : map_) {
         if (int rc = writeSwitchEntry(*writer, readingOrder, pairs.get()); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 DocSection::DocSection(IDigitalBook* book, SymbolID const& name)
@@ -155,7 +151,7 @@ int DocSection::getPageTemplate(std::shared_ptr<IConditionalLayout>& out,
         }
     }
     if (!pageTemplates_.empty()) out = pageTemplates_.back();
-    return kDocSectionNotFound;
+    return result::kNotFound;
 }
 
 int DocSection::setPageTemplates(std::vector<std::shared_ptr<IConditionalLayout>> const& t) {
@@ -170,11 +166,11 @@ int DocSection::addPageTemplate(std::shared_ptr<IConditionalLayout> const& layou
 
 int DocSection::addReadingOrderSwitch(SymbolID readingOrder, Position const& source,
                                       Position const& target) {
-    if (source.getElementID() == 0 || target.getElementID() == 0) return kInvalidPosition;
+    if (source.getElementID() == 0 || target.getElementID() == 0) return result::kInvalidArgument;
     std::shared_ptr<IBookContent> content;
-    int rc = book_ ? book_->getBookContent(content) : kNoContent;
+    int rc = book_ ? book_->getBookContent(content) : result::kFailed;
     if (rc != 0) return rc;
-    if (!content) return kNoContent;
+    if (!content) return result::kFailed;
     if (content->indexOfReadingOrder(readingOrder) < 0) return kUnknownReadingOrder;
     return switchMaps_.addSwitch(readingOrder, source, target);
 }
@@ -283,26 +279,26 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
 // borrowed through `layout` belongs to the component layout and is not written) and its
 // switch maps.
 int DocSection::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kDocSectionNoWriter;
-    if (writer->addAnnotation(qzSymbol("section")) != 0) return kDocSectionWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
+    if (!writer) return result::kMissingArgument;
+    if (writer->addAnnotation(qzSymbol("section")) != 0) return result::kWriterFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (properties_) {
         if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     }
     if (!pageTemplates_.empty()) {
         if (writer->startContainer(qzSymbol("page_templates"), tid_LIST) != 0) {
-            return kDocSectionWriteFailed;
+            return result::kWriterFailed;
         }
         for (auto const& layout : pageTemplates_) {
             if (!layout) continue;
             if (int rc = layout->writeBody(writer, writeInline); rc != 0) return rc;
         }
-        if (writer->finishContainer() != 0) return kDocSectionWriteFailed;
+        if (writer->finishContainer() != 0) return result::kWriterFailed;
     }
     if (!switchMaps_.getSwitchMaps().empty()) {
         if (int rc = switchMaps_.serialize(writer); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

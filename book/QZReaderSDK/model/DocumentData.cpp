@@ -11,24 +11,19 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kNotHeld = 1;
-constexpr int kNoMetadata = 1;
-constexpr int kDocumentDataWriteFailed = 20;
-
-}  // namespace
+namespace {}  // namespace
 
 DocumentData::DocumentData(IDigitalBook* book)
     : VZTObject(book), properties_(createNewPropertyList(book)) {}
 
 int DocumentData::symbolSetting(PropertyName name, SymbolID& out) const {
     PropertyValue value = properties_->getProperty(name);
-    if (!value.isSymbol()) return kNotHeld;
+    if (!value.isSymbol()) return result::kFailed;
     out = value.getPayload();
     return 0;
 }
@@ -39,10 +34,10 @@ int DocumentData::dimensionSetting(PropertyName name, int& out) const {
         out = value.asInt();
         return 0;
     }
-    if (!value.isFloat()) return kNotHeld;
+    if (!value.isFloat()) return result::kFailed;
     double number = std::trunc(static_cast<double>(value.asFloat()));
     if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())) {
-        return kNotHeld;
+        return result::kFailed;
     }
     out = static_cast<int>(number);
     return 0;
@@ -64,7 +59,7 @@ void DocumentData::borrow(PropertyName name, PropertyValue const& value) {
 int DocumentData::borrowSymbol(PropertyName name, int (IMetadata::*getter)(int&), SymbolID& out) {
     if (symbolSetting(name, out) == 0) return 0;
     std::shared_ptr<IMetadata> source = metadata();
-    if (!source) return kNoMetadata;
+    if (!source) return result::kFailed;
     int value = 0;
     int rc = (source.get()->*getter)(value);
     if (rc != 0) return rc;
@@ -76,7 +71,7 @@ int DocumentData::borrowSymbol(PropertyName name, int (IMetadata::*getter)(int&)
 int DocumentData::borrowDimension(PropertyName name, int (IMetadata::*getter)(int&), int& out) {
     if (dimensionSetting(name, out) == 0) return 0;
     std::shared_ptr<IMetadata> source = metadata();
-    if (!source) return kNoMetadata;
+    if (!source) return result::kFailed;
     int value = 0;
     int rc = (source.get()->*getter)(value);
     if (rc != 0) return rc;
@@ -101,7 +96,7 @@ int DocumentData::getLanguage(qzds::ImmutableString& out) {
         return 0;
     }
     std::shared_ptr<IMetadata> source = metadata();
-    if (!source) return kNoMetadata;
+    if (!source) return result::kFailed;
     qzds::ImmutableString text;
     if (int rc = source->getLanguage(text); rc != 0) return rc;
     out = text;
@@ -113,7 +108,7 @@ int DocumentData::getHyphenDictionaries(std::vector<PropertyValue>& out) {
     PropertyValue value = properties_->getProperty(qzSymbol("hyphen_dictionary"));
     std::vector<PropertyValue> const* elements = nullptr;
     if (value.getKind() != PropertyValue::kList || !value.asList(&elements) || !elements) {
-        return kNotHeld;
+        return result::kFailed;
     }
     out.insert(out.end(), elements->begin(), elements->end());
     return 0;
@@ -123,7 +118,7 @@ int DocumentData::getPageProgressionDirection(SymbolID& out) {
     PropertyName const name = qzSymbol("page_progression_direction");
     if (symbolSetting(name, out) == 0) return 0;
     std::shared_ptr<IMetadata> source = metadata();
-    if (!source) return kNoMetadata;
+    if (!source) return result::kFailed;
     PropertyValue value;
     int rc = source->getMetadataValue("page_progression_direction", value, true);
     out = rc == 0 && value.isSymbol() && value.getPayload() == qzSymbol("rtl") ? qzSymbol("rtl")
@@ -185,21 +180,21 @@ int DocumentData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
     if (!writer) return 17;
     if (writer->addAnnotation(qzSymbol("document_data")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
-        return kDocumentDataWriteFailed;
+        return result::kWriterFailed;
     }
     if (auto* digital = dynamic_cast<DigitalBook*>(book_)) digital->raiseDocumentMaxId(*this);
     // Settings borrowed from the metadata belong to the metadata: the file keeps only its own.
     for (PropertyName name : borrowed_) properties_->unsetProperty(name, false);
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0)
-        return kDocumentDataWriteFailed;
-    if (book_ == nullptr) return kNoMetadata;
+        return result::kWriterFailed;
+    if (book_ == nullptr) return result::kFailed;
     std::shared_ptr<IBookContent> content;
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
-    if (!content) return kNoMetadata;
+    if (!content) return result::kFailed;
     if (int rc = writeReadingOrders(*content, writer); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kDocumentDataWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kDocumentDataWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

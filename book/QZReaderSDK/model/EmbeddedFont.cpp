@@ -9,16 +9,12 @@
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kEmbeddedFontNotFound = 13;
-constexpr int kNotAString = 19;
-
-}  // namespace
+namespace {}  // namespace
 
 EmbeddedFont::EmbeddedFont(SymbolID const& id, std::shared_ptr<__PropertyList> const& properties,
                            EmbeddedFontRecord const& record, IDigitalBook* book)
@@ -63,9 +59,9 @@ int EmbeddedFont::getProperty(PropertyName name, PropertyValue& out) {
 }
 
 int EmbeddedFont::locationText(qzds::ImmutableString& out) const {
-    if (!properties_) return kEmbeddedFontNotFound;
+    if (!properties_) return result::kNotFound;
     PropertyValue value = properties_->getProperty(qzSymbol("location"));
-    if (!value.isString()) return kEmbeddedFontNotFound;
+    if (!value.isString()) return result::kNotFound;
     return value.asString(book_ ? book_->getStringTable() : nullptr, out);
 }
 
@@ -114,7 +110,7 @@ int EmbeddedFont::setNewVztID() {
 int EmbeddedFont::getDependencies(VZTObjectInfoList& out) {
     if (properties_ && properties_->hasProperty(qzSymbol("location"), true)) {
         PropertyValue value = properties_->getProperty(qzSymbol("location"));
-        if (!value.isString()) return kNotAString;
+        if (!value.isString()) return result::kNotPossible;
         qzds::ImmutableString text;
         int rc = value.asString(book_ ? book_->getStringTable() : nullptr, text);
         if (rc != 0) return rc;

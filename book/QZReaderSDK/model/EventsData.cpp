@@ -7,13 +7,13 @@
 #include "model/RubyContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kEventsDataMissing = 17;
 constexpr int kEventsDataWriteFailed = IonWriter::kWriteFailed;
 
 int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, SymbolID first,
@@ -122,7 +122,7 @@ EventsData EventsData::cloneResolved(EventsData const& event,
 }
 
 int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {
-    if (!writer) return kEventsDataMissing;
+    if (!writer) return result::kMissingArgument;
     if (writer->startContainer(0, tid_STRUCT) != 0) return kEventsDataWriteFailed;
     if (int rc =
             writeOffset(*writer, qzSymbol("offset"), offset_, qzSymbol("left"), qzSymbol("top"));

@@ -10,9 +10,10 @@
 #include "ion_reader.h"
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonParser.h"
-#include "ionsdk/SymbolTable.h"
 #include "ionsdk/IonWriter.h"
+#include "ionsdk/SymbolTable.h"
 #include "qzio/OutputStreams.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
@@ -20,7 +21,6 @@ namespace {
 
 // A manifest is a few dozen bytes; anything far larger is not one.
 constexpr std::uintmax_t kMaxManifestSize = 1u << 20;
-constexpr int kUnreadable = 34;
 
 std::string textOf(_ion_string const& s) {
     if (!s.value || s.length <= 0) return {};
@@ -45,8 +45,10 @@ bool readFields(_ion_reader* reader, Manifest& manifest) {
                    type == tid_STRING) {
             _ion_string value{};
             if (ion_reader_read_string(reader, &value) != 0) return false;
-            if (field == "storage_type") manifest.setStorageType(textOf(value));
-            else manifest.setContentName(textOf(value));
+            if (field == "storage_type")
+                manifest.setStorageType(textOf(value));
+            else
+                manifest.setContentName(textOf(value));
         }
     }
     return ion_reader_step_out(reader) == 0;
@@ -55,11 +57,11 @@ bool readFields(_ion_reader* reader, Manifest& manifest) {
 }  // namespace
 
 int parseManifest(char const* bytes, std::size_t length, Manifest& manifest) {
-    if (!bytes || length > kMaxManifestSize) return kUnreadable;
+    if (!bytes || length > kMaxManifestSize) return result::kInvalid;
     _ion_reader* reader = nullptr;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     if (ion_reader_open_buffer(&reader, bytes, static_cast<int32_t>(length), &options) != 0) {
-        return kUnreadable;
+        return result::kInvalid;
     }
     bool ok = true;
     for (;;) {
@@ -75,7 +77,7 @@ int parseManifest(char const* bytes, std::size_t length, Manifest& manifest) {
         }
     }
     ion_reader_close(reader);
-    return ok ? 0 : kUnreadable;
+    return ok ? 0 : result::kInvalid;
 }
 
 int readManifest(char const* directory, std::shared_ptr<Manifest>& manifest) {
@@ -85,9 +87,9 @@ int readManifest(char const* directory, std::shared_ptr<Manifest>& manifest) {
     fs::path file = fs::path(directory) / kManifestFileName;
     if (!fs::exists(file, ec) || ec) return 13;
     std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMaxManifestSize) return kUnreadable;
+    if (ec || size > kMaxManifestSize) return result::kInvalid;
     std::ifstream in(file.string(), std::ios::binary);
-    if (!in) return kUnreadable;
+    if (!in) return result::kInvalid;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     manifest = std::make_shared<Manifest>();
     return parseManifest(bytes.data(), bytes.size(), *manifest);

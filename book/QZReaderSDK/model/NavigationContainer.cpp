@@ -6,18 +6,14 @@
 
 #include "model/ConditionalNavigationGroupUnit.h"
 #include "model/NavigationUnit.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kNavigationContainerFailed = 1;
-constexpr int kNavigationContainerOutOfRange = 2;
 constexpr int kTooDeep = 1;
-constexpr int kNavigationContainerNoWriter = 17;
-constexpr int kNavigationContainerWriteFailed = 20;
-constexpr int kNavigationContainerNotFound = 13;
 
 bool sameObject(__NavigationContainerEntry const& a, __NavigationContainerEntry const& b) {
     if (a.kind != b.kind) return false;
@@ -119,7 +115,7 @@ int __NavigationContainer::findUnit(std::shared_ptr<INavigationUnit>& out, int p
         if (out->getChildren(children) != 0) break;
         units = std::move(children);
     }
-    return out ? 0 : kNavigationContainerNotFound;
+    return out ? 0 : result::kNotFound;
 }
 
 void __NavigationContainer::insertEntry(std::shared_ptr<__NavigationContainerEntry> const& entry,
@@ -133,7 +129,7 @@ void __NavigationContainer::insertEntry(std::shared_ptr<__NavigationContainerEnt
 
 int __NavigationContainer::insertUnit(std::shared_ptr<IVZTObject> const& object, unsigned index) {
     auto unit = std::dynamic_pointer_cast<__NavigationUnit>(object);
-    if (!unit) return kNavigationContainerFailed;
+    if (!unit) return result::kFailed;
     insertEntry(__NavigationContainerEntry::ofUnit(unit), index);
     return 0;
 }
@@ -142,13 +138,13 @@ int __NavigationContainer::insertConditionalGroup(std::shared_ptr<IVZTObject> co
                                                   unsigned index) {
     (void)object;
     (void)index;
-    return kNavigationContainerFailed;
+    return result::kFailed;
 }
 
 int __NavigationContainer::insertConditionalGroup(
     std::shared_ptr<IConditionalNavigationGroupUnit> const& object, unsigned index) {
     auto group = std::dynamic_pointer_cast<__ConditionalNavigationGroupUnit>(object);
-    if (!group) return kNavigationContainerFailed;
+    if (!group) return result::kFailed;
     insertEntry(__NavigationContainerEntry::ofGroup(group), index);
     return 0;
 }
@@ -189,14 +185,14 @@ int __NavigationContainer::getNavType(eNavType& out) {
     PropertyValue value = properties_->getProperty(qzSymbol("nav_type"));
     if (value.getKind() != PropertyValue::kSymbol) {
         out = qzSymbol("null");
-        return kNavigationContainerFailed;
+        return result::kFailed;
     }
     out = value.getPayload();
     return 0;
 }
 
 int __NavigationContainer::removeEntry(unsigned index) {
-    if (index >= entries_.size()) return kNavigationContainerOutOfRange;
+    if (index >= entries_.size()) return result::kOutOfRange;
     entries_.erase(entries_.begin() + index);
     return 0;
 }
@@ -209,7 +205,7 @@ int __NavigationContainer::clearEntries() {
 int __NavigationContainer::getProperty(PropertyName name, PropertyValue& out) {
     if (!properties_->hasProperty(name, false)) {
         out = PropertyValue::Unset;
-        return kNavigationContainerFailed;
+        return result::kFailed;
     }
     out = properties_->getProperty(name);
     return 0;
@@ -286,10 +282,9 @@ int __NavigationContainer::entryDependencies(VZTObjectInfoList& out, std::size_t
 }
 
 int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
-    if (!writer) return kNavigationContainerNoWriter;
-    if (writer->addAnnotation(qzSymbol("nav_container")) != 0)
-        return kNavigationContainerWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kNavigationContainerWriteFailed;
+    if (!writer) return result::kMissingArgument;
+    if (writer->addAnnotation(qzSymbol("nav_container")) != 0) return result::kWriterFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     // A container named through setName alone still carries its name.
     SymbolID nameField = qzSymbol("nav_container_name");
@@ -297,11 +292,10 @@ int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool /*
     if (name != 0 && !(properties_ && properties_->hasProperty(nameField, false))) {
         if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
     }
-    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0)
-        return kNavigationContainerWriteFailed;
+    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return result::kWriterFailed;
     if (int rc = writeEntries(writer, 0); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kNavigationContainerWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int __NavigationContainer::writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth) {
@@ -328,7 +322,7 @@ int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMa
                        bool writeInline,
                        std::vector<std::shared_ptr<__NavigationContainer>>& named) {
     if (writer->startContainer(qzSymbol("nav_containers"), tid_LIST) != 0)
-        return kNavigationContainerWriteFailed;
+        return result::kWriterFailed;
     for (auto const& [type, container] : containers) {
         if (!container) continue;
         SymbolID name = writeInline ? 0 : container->getName();
@@ -336,25 +330,25 @@ int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMa
             if (int rc = container->serialize(writer, true); rc != 0) return rc;
             continue;
         }
-        if (writer->writeSymbolField(0, name) != 0) return kNavigationContainerWriteFailed;
+        if (writer->writeSymbolField(0, name) != 0) return result::kWriterFailed;
         if (std::find(named.begin(), named.end(), container) == named.end()) {
             named.push_back(container);
         }
     }
-    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int writeNavigationStruct(std::shared_ptr<IonWriter>& writer, SymbolID nameField, SymbolID name,
                           NavigationContainerMap const* containers, bool writeInline,
                           std::vector<std::shared_ptr<__NavigationContainer>>& named) {
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kNavigationContainerWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
     if (containers && !containers->empty()) {
         if (int rc = writeNavContainers(writer, *containers, writeInline, named); rc != 0) {
             return rc;
         }
     }
-    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int writeNamedContainers(std::shared_ptr<IonWriter>& writer,

@@ -1,15 +1,11 @@
 // Answers, for one reading order or one section, which container serves a navigation type.
 // Providers share the container map of the navigation they were made for.
 #include "model/NavigationProvider.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kNavigationProviderFailed = 1;
-constexpr int kNavigationProviderNotFound = 13;
-
-}  // namespace
+namespace {}  // namespace
 
 bool NavigationProvider::hasNavigationContainer(eNavType type) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -20,7 +16,7 @@ int NavigationProvider::getNavigationContainer(std::shared_ptr<INavigationContai
                                                eNavType type) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = containers_->find(type);
-    if (it == containers_->end()) return kNavigationProviderNotFound;
+    if (it == containers_->end()) return result::kNotFound;
     out = it->second;
     return 0;
 }
@@ -34,9 +30,9 @@ int NavigationProvider::getNavigationContainers(
 
 int NavigationProvider::setNavigationContainer(
     std::shared_ptr<INavigationContainer> const& container) {
-    if (!container) return kNavigationProviderFailed;
+    if (!container) return result::kFailed;
     eNavType type = 0;
-    if (container->getNavType(type) != 0) return kNavigationProviderFailed;
+    if (container->getNavType(type) != 0) return result::kFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     (*containers_)[type] = std::dynamic_pointer_cast<__NavigationContainer>(container);
     return 0;
@@ -44,7 +40,7 @@ int NavigationProvider::setNavigationContainer(
 
 int NavigationProvider::removeNavigationContainer(eNavType type) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return containers_->erase(type) != 0 ? 0 : kNavigationProviderNotFound;
+    return containers_->erase(type) != 0 ? 0 : result::kNotFound;
 }
 
 }  // namespace qzsdk

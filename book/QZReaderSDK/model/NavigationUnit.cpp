@@ -8,6 +8,7 @@
 #include "model/IBookPositionInfo.h"
 #include "model/NavigationContainerTable.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SerializedPosition.h"
 #include "writers/IonWriter.h"
 
@@ -15,11 +16,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNavigationUnitFailed = 1;
-constexpr int kNavigationUnitOutOfRange = 2;
 constexpr int kNavigationUnitTooDeep = 1;
-constexpr int kNavigationUnitNoWriter = 17;
-constexpr int kNavigationUnitWriteFailed = 20;
 
 bool isRepresentationProperty(PropertyName name) {
     return name >= qzSymbol("designation") && name <= qzSymbol("icon");
@@ -27,7 +24,7 @@ bool isRepresentationProperty(PropertyName name) {
 
 int lockUnit(std::weak_ptr<INavigationUnit> const& link, std::shared_ptr<INavigationUnit>& out) {
     out = link.lock();
-    return out ? 0 : kNavigationUnitFailed;
+    return out ? 0 : result::kFailed;
 }
 
 }  // namespace
@@ -38,8 +35,7 @@ __NavigationUnit::__NavigationUnit(IDigitalBook* book)
       properties_(createNewPropertyList(book)) {}
 
 int __NavigationUnit::representationText(PropertyName name, qzds::ImmutableString& out) {
-    if (!representation_ || !representation_->hasProperty(name, false))
-        return kNavigationUnitFailed;
+    if (!representation_ || !representation_->hasProperty(name, false)) return result::kFailed;
     PropertyValue value = representation_->getProperty(name);
     return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
 }
@@ -58,21 +54,21 @@ int __NavigationUnit::getLabel(qzds::ImmutableString& out) {
 
 int __NavigationUnit::getDescription(qzds::ImmutableString& out) {
     if (!properties_ || !properties_->hasProperty(qzSymbol("description"), false))
-        return kNavigationUnitFailed;
+        return result::kFailed;
     PropertyValue value = properties_->getProperty(qzSymbol("description"));
     return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
 }
 
 int __NavigationUnit::getIcon(SymbolID& out) {
-    if (!representation_) return kNavigationUnitFailed;
+    if (!representation_) return result::kFailed;
     PropertyValue value = representation_->getProperty(qzSymbol("icon"));
-    if (!value.isSymbol()) return kNavigationUnitFailed;
+    if (!value.isSymbol()) return result::kFailed;
     out = value.getPayload();
     return 0;
 }
 
 int __NavigationUnit::getTargetPosition(Position& out) {
-    if (targetPosition_.getElementID() == 0) return kNavigationUnitFailed;
+    if (targetPosition_.getElementID() == 0) return result::kFailed;
     out = targetPosition_;
     return 0;
 }
@@ -97,19 +93,19 @@ int __NavigationUnit::getPrevious(std::shared_ptr<INavigationUnit>& out) {
 
 int __NavigationUnit::getChildren(std::vector<std::shared_ptr<INavigationUnit>>& out) {
     out.clear();
-    if (children_.empty()) return kNavigationUnitFailed;
+    if (children_.empty()) return result::kFailed;
     out.assign(children_.begin(), children_.end());
     return 0;
 }
 
 int __NavigationUnit::getPositionId(int& out) {
-    if (targetPosition_.getElementID() == 0) return kNavigationUnitFailed;
+    if (targetPosition_.getElementID() == 0) return result::kFailed;
     if (positionId_ == -1) {
         IDigitalBook* book = getBook();
         std::shared_ptr<IBookPositionInfo> positions;
-        if (book == nullptr) return kNavigationUnitFailed;
+        if (book == nullptr) return result::kFailed;
         if (int rc = book->getBookPositionInfo(positions); rc != 0) return rc;
-        if (!positions) return kNavigationUnitFailed;
+        if (!positions) return result::kFailed;
         unsigned pid = 0;
         if (int rc = positions->getPIDForPosition(targetPosition_, pid); rc != 0) return rc;
         positionId_ = static_cast<int>(pid);
@@ -120,7 +116,7 @@ int __NavigationUnit::getPositionId(int& out) {
 
 int __NavigationUnit::insertChild(std::shared_ptr<IVZTObject> const& object, unsigned index) {
     auto child = std::dynamic_pointer_cast<__NavigationUnit>(object);
-    if (!child) return kNavigationUnitFailed;
+    if (!child) return result::kFailed;
     child->parent_ = std::static_pointer_cast<__NavigationUnit>(
         std::dynamic_pointer_cast<INavigationUnit>(shared_from_this()));
     if (index >= children_.size()) {
@@ -138,7 +134,7 @@ int __NavigationUnit::insertChild(std::shared_ptr<IVZTObject> const& object, uns
 }
 
 int __NavigationUnit::removeChild(unsigned index) {
-    if (index >= children_.size()) return kNavigationUnitOutOfRange;
+    if (index >= children_.size()) return result::kOutOfRange;
     if (index > 0 && index + 1 < children_.size()) {
         children_[index - 1]->next_ = children_[index + 1];
         children_[index + 1]->previous_ = children_[index - 1];
@@ -170,12 +166,12 @@ int __NavigationUnit::getProperty(PropertyName name, PropertyValue& out) {
         return 0;
     }
     out = PropertyValue::Unset;
-    return kNavigationUnitFailed;
+    return result::kFailed;
 }
 
 int __NavigationUnit::setProperty(PropertyName name, PropertyValue const& value) {
     auto& list = isRepresentationProperty(name) ? representation_ : properties_;
-    if (!list) return kNavigationUnitFailed;
+    if (!list) return result::kFailed;
     list->setProperty(name, value);
     return 0;
 }
@@ -202,7 +198,7 @@ int __NavigationUnit::collectDependencies(VZTObjectInfoList& out,
 }
 
 int __NavigationUnit::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
-    if (!writer) return kNavigationUnitNoWriter;
+    if (!writer) return result::kMissingArgument;
     return writeUnit(*writer, 0);
 }
 
@@ -210,8 +206,8 @@ int __NavigationUnit::writeUnit(IonWriter& writer, std::size_t depth) const {
     // Deeper nesting would not be read back; a unit that is its own descendant would be
     // written without end.
     if (depth >= NavigationContainerTable::kMaxNesting) return kNavigationUnitTooDeep;
-    if (writer.addAnnotation(qzSymbol("nav_unit")) != 0) return kNavigationUnitWriteFailed;
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kNavigationUnitWriteFailed;
+    if (writer.addAnnotation(qzSymbol("nav_unit")) != 0) return result::kWriterFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (properties_) {
         if (int rc = writer.writePropertyList(0, properties_, false); rc != 0) return rc;
     }
@@ -227,20 +223,18 @@ int __NavigationUnit::writeUnit(IonWriter& writer, std::size_t depth) const {
     // Without a target there is no element to name: the field is left out, which reads
     // back as no target.
     if (targetPosition_.getElementID() != 0) {
-        if (writer.writeFieldName(qzSymbol("target_position")) != 0)
-            return kNavigationUnitWriteFailed;
+        if (writer.writeFieldName(qzSymbol("target_position")) != 0) return result::kWriterFailed;
         if (int rc = writePosition(targetPosition_, writer); rc != 0) return rc;
     }
     if (!children_.empty()) {
-        if (writer.startContainer(qzSymbol("entries"), tid_LIST) != 0)
-            return kNavigationUnitWriteFailed;
+        if (writer.startContainer(qzSymbol("entries"), tid_LIST) != 0) return result::kWriterFailed;
         for (auto const& child : children_) {
             if (!child) continue;
             if (int rc = child->writeUnit(writer, depth + 1); rc != 0) return rc;
         }
-        if (writer.finishContainer() != 0) return kNavigationUnitWriteFailed;
+        if (writer.finishContainer() != 0) return result::kWriterFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kNavigationUnitWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 }  // namespace qzsdk

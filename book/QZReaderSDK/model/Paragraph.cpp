@@ -2,12 +2,12 @@
 #include "model/Paragraph.h"
 
 #include <algorithm>
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kParagraphNotFound = 13;
 constexpr int kUnusable = 38;
 constexpr unsigned char kObjectReplacement[] = {0xEF, 0xBF, 0xBC};
 constexpr unsigned char kZeroWidthSpace[] = {0xE2, 0x80, 0x8B};
@@ -49,7 +49,7 @@ void __Paragraph::appendEmbeddedObject(std::shared_ptr<IStructure> structure) {
 }
 
 int __Paragraph::getWordBoundaryList(std::vector<WordBoundary>& out) const {
-    if (wordBoundaries_.empty()) return kParagraphNotFound;
+    if (wordBoundaries_.empty()) return result::kNotFound;
     out = wordBoundaries_;
     return 0;
 }

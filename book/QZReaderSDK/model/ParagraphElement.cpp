@@ -7,14 +7,12 @@
 #include "model/Structure.h"
 #include "model/TextBlock.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kNotSupported = 15;
-constexpr int kParagraphElementMissing = 17;
 
 // Writes the text as an Ion string (UTF-8), also when it is empty or held in another
 // encoding.
@@ -45,21 +43,21 @@ int paragraphElementWriteText(IonWriter& writer, qzds::SharedUnicodeBuf const& t
 }  // namespace
 
 int ParagraphElement::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+    return result::kNotSupported;
 }
 
 int TextElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return kParagraphElementMissing;
+    if (!writer) return result::kMissingArgument;
     return paragraphElementWriteText(*writer, text_);
 }
 
 int TextBlockElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return kParagraphElementMissing;
+    if (!writer) return result::kMissingArgument;
     return paragraphElementWriteText(*writer, buffer());
 }
 
 int EmbeddedElement::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer || !structure_) return kParagraphElementMissing;
+    if (!writer || !structure_) return result::kMissingArgument;
     if (writeInline) return structure_->serialize(writer, true);
     std::shared_ptr<IVZTId> id;
     SymbolID symbol = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
@@ -73,27 +74,26 @@ int ReadingOrderWrapper::removeSection(SymbolID section) {
 }
 
 int ReadingOrderWrapper::writeBody(std::shared_ptr<IonWriter>& writer) {
-    constexpr int kWriteFailed = 20;
     if (!writer) return 17;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (title_.length() > 0 && writer->writeString(qzSymbol("title"), title_.cstring(),
                                                    static_cast<int>(title_.length())) != 0) {
-        return kWriteFailed;
+        return result::kWriterFailed;
     }
     if (name_ != 0) {
         if (int rc = writer->writeSymbolField(qzSymbol("reading_order_name"), name_); rc != 0) {
             return rc;
         }
     }
-    if (writer->startContainer(qzSymbol("sections"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("sections"), tid_LIST) != 0) return result::kWriterFailed;
     {
         std::lock_guard lock(mutex_);
         for (SymbolID section : sections_) {
             if (int rc = writer->writeSymbolField(0, section); rc != 0) return rc;
         }
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
+    return writer->finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 // Each order of the content, by index, writes itself.

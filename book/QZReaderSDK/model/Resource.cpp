@@ -8,20 +8,18 @@
 #include "dbwrite/InteractiveElements.h"
 #include "model/ObjectCache.h"
 #include "model/PropertyStructWriter.h"
+#include "qzio/FileUtils.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "qzio/FileUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kResourceNotFound = 13;
-constexpr int kResourceNotAString = 19;
 
 bool isRelativeName(std::string const& text) {
     boost::filesystem::path path;
@@ -93,7 +91,7 @@ int Resource::openByLocation(std::shared_ptr<qzio::__ISimpleIStream>& out,
 
 int Resource::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& out) {
     char const* location = getLocation();
-    if (!location) return kResourceNotFound;
+    if (!location) return result::kNotFound;
     if (isInMemoryObject()) {
         int rc = openInMemoryElement(out, location);
         // An element that is not held in memory is read from the storage.
@@ -149,7 +147,7 @@ int Resource::getProperty(PropertyName name, PropertyValue& out) {
 int Resource::getResourcePath(qzds::ImmutableString& out) {
     if (path_.length() == 0) {
         char const* location = getLocation();
-        if (!location) return kResourceNotFound;
+        if (!location) return result::kNotFound;
         std::shared_ptr<IBookStorage> storage;
         int rc = book_ ? book_->getBookStorage(storage) : 1;
         if (rc != 0) return rc;
@@ -167,23 +165,23 @@ int Resource::getResourcePath(qzds::ImmutableString& out) {
 int Resource::getTileResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& out, unsigned row,
                                     unsigned column) const {
     if (!properties_ || !properties_->hasProperty(qzSymbol("qz.tiles"), true))
-        return kResourceNotFound;
+        return result::kNotFound;
     PropertyValue tiles = properties_->getProperty(qzSymbol("qz.tiles"));
     std::vector<PropertyValue> const* rows = nullptr;
     if (tiles.getKind() != PropertyValue::kList || !tiles.asList(&rows) || !rows ||
         row >= rows->size()) {
-        return kResourceNotFound;
+        return result::kNotFound;
     }
     std::vector<PropertyValue> const* columns = nullptr;
     PropertyValue const& line = (*rows)[row];
     if (line.getKind() != PropertyValue::kList || !line.asList(&columns) || !columns ||
         column >= columns->size()) {
-        return kResourceNotFound;
+        return result::kNotFound;
     }
     PropertyValue const& tile = (*columns)[column];
-    if (!tile.isString() || !book_) return kResourceNotFound;
+    if (!tile.isString() || !book_) return result::kNotFound;
     char const* text = tile.asRawString(book_->getStringTable());
-    if (!text) return kResourceNotFound;
+    if (!text) return result::kNotFound;
     return openByLocation(out, text);
 }
 
@@ -192,7 +190,7 @@ bool Resource::isTiled() const {
 }
 
 int Resource::getTileStringIDs(std::vector<qzstl::StringID>& out) const {
-    if (!isTiled()) return kResourceNotFound;
+    if (!isTiled()) return result::kNotFound;
     PropertyValue tiles = properties_->getProperty(qzSymbol("qz.tiles"));
     std::vector<PropertyValue> const* rows = nullptr;
     if (!tiles.asList(&rows) || !rows) return 0;
@@ -242,7 +240,7 @@ int Resource::getDependencies(VZTObjectInfoList& out) {
     symbolsOf(qzSymbol("referred_resources"));
     if (properties_->hasProperty(qzSymbol("location"), true)) {
         PropertyValue location = properties_->getProperty(qzSymbol("location"));
-        if (!location.isString()) return kResourceNotAString;
+        if (!location.isString()) return result::kNotPossible;
         int rc = appendMediaDependency(location, out);
         if (rc != 0) return rc;
     }

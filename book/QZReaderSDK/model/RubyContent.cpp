@@ -5,14 +5,12 @@
 #include <algorithm>
 
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kRubyContentNotFound = 13;
-constexpr int kRubyContentMissing = 17;
 
 unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
     if (!element) return 0;
@@ -73,7 +71,7 @@ int RubyContent::removeRubyElement(unsigned rubyId) {
             return 0;
         }
     }
-    return kRubyContentNotFound;
+    return result::kNotFound;
 }
 
 unsigned RubyContent::getNextFreeRubyID() const {
@@ -119,7 +117,7 @@ int RubyContent::collectStructureDependencies(std::shared_ptr<IStructure> const&
 }
 
 int RubyContent::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kRubyContentMissing;
+    if (!writer) return result::kMissingArgument;
     // The structure adds its own `structure` annotation after this one.
     if (writer->addAnnotation(qzSymbol("ruby_content")) != 0) return IonWriter::kWriteFailed;
     return structure_->serialize(writer, writeInline || inlineStructures_);

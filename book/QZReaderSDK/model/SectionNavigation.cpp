@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "model/NavigationContainer.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kSectionNavigationFailed = 1;
-constexpr int kSectionNavigationNotFound = 13;
-constexpr int kSectionNavigationNoWriter = 17;
-constexpr int kSectionNavigationWriteFailed = 20;
 
 std::shared_ptr<VZTIdBase> navigationId() {
     return std::make_shared<VZTIdBase>(qzSymbol("section_navigation"), nullptr);
@@ -30,7 +26,7 @@ SectionNavigation::SectionNavigation(SectionNavigationMap sections)
 int SectionNavigation::findSection(SymbolID section,
                                    std::shared_ptr<NavigationContainerMap>& out) const {
     auto it = sections_.find(section);
-    if (it == sections_.end()) return kSectionNavigationNotFound;
+    if (it == sections_.end()) return result::kNotFound;
     out = it->second;
     return 0;
 }
@@ -50,10 +46,9 @@ int SectionNavigation::getDependencies(VZTObjectInfoList& out) {
 }
 
 int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kSectionNavigationNoWriter;
-    if (writer->addAnnotation(qzSymbol("section_navigation")) != 0)
-        return kSectionNavigationWriteFailed;
-    if (writer->startContainer(0, tid_LIST) != 0) return kSectionNavigationWriteFailed;
+    if (!writer) return result::kMissingArgument;
+    if (writer->addAnnotation(qzSymbol("section_navigation")) != 0) return result::kWriterFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return result::kWriterFailed;
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (auto const& [section, containers] : sections_) {
         if (int rc = writeNavigationStruct(writer, qzSymbol("section_name"), section,
@@ -62,17 +57,17 @@ int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeI
             return rc;
         }
     }
-    if (writer->finishContainer() != 0) return kSectionNavigationWriteFailed;
+    if (writer->finishContainer() != 0) return result::kWriterFailed;
     return writeNamedContainers(writer, named);
 }
 
 int SectionNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
-    return kSectionNavigationFailed;
+    return result::kFailed;
 }
 
 int SectionNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
     out = PropertyValue::Unset;
-    return kSectionNavigationFailed;
+    return result::kFailed;
 }
 
 }  // namespace qzsdk

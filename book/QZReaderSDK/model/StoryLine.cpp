@@ -2,13 +2,12 @@
 // structure of its own.
 #include "model/StoryLine.h"
 
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
 
-namespace {
-constexpr int kStoryLineMissing = 17;
-}
+namespace {}
 
 StoryLine::StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures)
     : VZTObject(book, std::make_shared<VZTIdBase>(id, book)),
@@ -73,7 +72,7 @@ int StoryLine::collectStructureDependencies(std::shared_ptr<IStructure> const& s
 }
 
 int StoryLine::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kStoryLineMissing;
+    if (!writer) return result::kMissingArgument;
     // The structure's type is `storyline`, so this is the value's only annotation.
     if (writer->addAnnotation(qzSymbol("storyline")) != 0) return IonWriter::kWriteFailed;
     return structure_->serialize(writer, writeInline || inlineStructures_);

@@ -11,10 +11,11 @@
 #include "model/BookContent.h"
 #include "model/IDGenerator.h"
 #include "model/StoryLine.h"
-#include "search/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
+#include "search/ConditionEvaluator.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
@@ -22,10 +23,8 @@ namespace qzsdk {
 namespace {
 
 constexpr int kStructureOutOfRange = 1;
-constexpr int kNoAlternative = 62;
 constexpr ElementID kGeneratedElementIds = 1000000;
 constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr int kStructureNoWriter = 17;
 constexpr int kStructureWriteFailed = IonWriter::kWriteFailed;
 constexpr PropertyName kWordBoundaryList = qzSymbol("word_boundary_list");
 constexpr PropertyName kVztId = qzSymbol("vzt_id");
@@ -343,11 +342,12 @@ int Structure::getAlternateContent(std::shared_ptr<ICondition::IConditionContext
     std::vector<PropertyValue> const* annotations = nullptr;
     if (!properties_->getProperty(qzSymbol("annotations")).asList(&annotations) ||
         annotations == nullptr) {
-        return kNoAlternative;
+        return result::kNoAlternative;
     }
     IDigitalBook* book = context ? context->getBook() : nullptr;
     std::shared_ptr<IBookContent> content;
-    if (book == nullptr || book->getBookContent(content) != 0 || !content) return kNoAlternative;
+    if (book == nullptr || book->getBookContent(content) != 0 || !content)
+        return result::kNoAlternative;
     for (PropertyValue const& annotation : *annotations) {
         auto entry = annotation.asPropertyList();
         if (!entry) continue;
@@ -360,11 +360,11 @@ int Structure::getAlternateContent(std::shared_ptr<ICondition::IConditionContext
         if (content->getStoryLine(story, name) != 0 || !story) continue;
         auto structure = story->getStructure();
         // An alternative without content offers nothing to show.
-        if (!structure || structure->getChildList().empty()) return kNoAlternative;
+        if (!structure || structure->getChildList().empty()) return result::kNoAlternative;
         out = structure->getChildList().front();
         return 0;
     }
-    return kNoAlternative;
+    return result::kNoAlternative;
 }
 
 namespace {
@@ -538,7 +538,7 @@ int Structure::getDependencies(VZTObjectInfoList& out) {
 }
 
 int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kStructureNoWriter;
+    if (!writer) return result::kMissingArgument;
     WriteDepth depth;
     if (depth.tooDeep()) return kStructureOutOfRange;
     // A story line writes its own annotation in place of this one.
@@ -591,7 +591,7 @@ int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline
     if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0)
         return kStructureWriteFailed;
     for (auto const& child : loose) {
-        if (!child) return kStructureNoWriter;
+        if (!child) return result::kMissingArgument;
         int rc = writeInline ? child->serialize(writer, true)
                              : writer->writeSymbolField(0, idSymbolOf(child));
         if (rc != 0) return rc;

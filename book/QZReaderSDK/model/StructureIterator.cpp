@@ -8,15 +8,11 @@
 #include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kStructureIteratorMissingArgument = 17;
-constexpr int kNoStoryLine = 35;
-constexpr int kNotIdentified = 36;
-constexpr int kNotRestorable = 38;
 
 class PlainStructureIterator : public __StructureIterator {
   public:
@@ -159,7 +155,7 @@ std::shared_ptr<IStructure> __StructureIterator::peekNextStructure() const {
 int __StructureIterator::getStructureIteratorData(std::shared_ptr<IStructureIteratorData>& out,
                                                   SymbolID storyName) const {
     if (storyName == 0) {
-        if (!owner_) return kNoStoryLine;
+        if (!owner_) return result::kNoStoryLine;
         storyName = owner_->getStoryName();
     }
     bool end = atEnd();
@@ -172,7 +168,7 @@ int __StructureIterator::getStructureIteratorData(std::shared_ptr<IStructureIter
         } else if (!structures_.empty()) {
             structure = structures_.front();
         } else {
-            return kNotIdentified;
+            return result::kNotIdentified;
         }
     } else {
         if (onlyText_) {
@@ -190,7 +186,7 @@ int __StructureIterator::getStructureIteratorData(std::shared_ptr<IStructureIter
     } else if (structure) {
         id = recordedId(structure->getRawPropertyList(), structure->getElementID(), fromProperty);
     } else {
-        return kNotIdentified;
+        return result::kNotIdentified;
     }
     out = std::make_shared<StructureIteratorDataImpl>(
         storyName, id, offset_, onlyText_, structureIndex, paragraphIndex, end, fromProperty);
@@ -237,7 +233,7 @@ int __StructureIterator::getInstance(std::shared_ptr<IStoryLine> owner, Structur
 int __StructureIterator::getInstance(std::shared_ptr<__StructureIterator> const& iterator,
                                      std::shared_ptr<ConditionContext> const& context,
                                      std::shared_ptr<__StructureIterator>& out) {
-    if (!iterator || !context) return kStructureIteratorMissingArgument;
+    if (!iterator || !context) return result::kMissingArgument;
     out = std::make_shared<FilteredStructureIterator>(*iterator, context);
     return 0;
 }
@@ -247,11 +243,12 @@ int __StructureIterator::getInstance(std::shared_ptr<IStructureIteratorData> dat
                                      std::shared_ptr<__StructureIterator>& out) {
     auto iterator = std::make_shared<PlainStructureIterator>();
     out = iterator;
-    if (!data || !book) return kNotRestorable;
+    if (!data || !book) return result::kUnusableInput;
     std::shared_ptr<IBookContent> content;
-    if (book->getBookContent(content) != 0 || !content) return kNotRestorable;
+    if (book->getBookContent(content) != 0 || !content) return result::kUnusableInput;
     std::shared_ptr<IStoryLine> story;
-    if (content->getStoryLine(story, data->getStoryName()) != 0 || !story) return kNotRestorable;
+    if (content->getStoryLine(story, data->getStoryName()) != 0 || !story)
+        return result::kUnusableInput;
     iterator->owner_ = story;
     ElementID id = data->getElementId();
     iterator->onlyText_ = data->hasOnlyTextContent();
@@ -261,13 +258,13 @@ int __StructureIterator::getInstance(std::shared_ptr<IStructureIteratorData> dat
         // child of any structure: the walk is over those paragraphs alone.
         iterator->paragraphs_ = root->getParagraphs();
         std::size_t paragraph = data->getParagraphIndex();
-        if (paragraph >= iterator->paragraphs_.size()) return kNotRestorable;
+        if (paragraph >= iterator->paragraphs_.size()) return result::kUnusableInput;
         iterator->paragraph_ = data->isAtEnd() ? iterator->paragraphs_.size() : paragraph;
         iterator->offset_ = data->getCharacterOffset();
         return 0;
     }
     IStructure* parent = findParentOf(root.get(), id);
-    if (parent == nullptr) return kNotRestorable;
+    if (parent == nullptr) return result::kUnusableInput;
     iterator->structures_ = parent->getChildList();
     auto& structures = iterator->structures_;
     std::size_t index = 0;
@@ -275,14 +272,14 @@ int __StructureIterator::getInstance(std::shared_ptr<IStructureIteratorData> dat
         while (index < structures.size() && structures[index]->getElementID() != id) ++index;
     } else {
         index = data->getStructureIndex();
-        if (index >= structures.size()) return kNotRestorable;
+        if (index >= structures.size()) return result::kUnusableInput;
     }
     iterator->structure_ = index;
     iterator->paragraphs_ = structures[index]->getParagraphs();
     std::size_t paragraph = data->getParagraphIndex();
     if (paragraph >= iterator->paragraphs_.size() &&
         (!iterator->paragraphs_.empty() || paragraph != 0)) {
-        return kNotRestorable;
+        return result::kUnusableInput;
     }
     iterator->paragraph_ = paragraph;
     if (data->isAtEnd()) {

@@ -9,6 +9,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/TDXStorage.h"
 #include "writers/QZIonWriter.h"
 
@@ -115,38 +116,35 @@ int VZTObject::getObjectInfo(std::shared_ptr<VZTObjectInfo>& out) {
 }
 
 int VZTObject::serializeToStream(std::shared_ptr<qzio::__ISimpleOStream>& stream, bool binary) {
-    return writeThroughStorageWriter(book_, binary, stream,
-                                     [this](std::shared_ptr<IonWriter>& writer) {
-                                         return serialize(writer, false);
-                                     });
+    return writeThroughStorageWriter(
+        book_, binary, stream,
+        [this](std::shared_ptr<IonWriter>& writer) { return serialize(writer, false); });
 }
 
 int writeThroughStorageWriter(IDigitalBook* book, bool binary,
                               std::shared_ptr<qzio::__ISimpleOStream> const& stream,
                               std::function<int(std::shared_ptr<IonWriter>&)> const& body) {
-    constexpr int kNotDatabaseBook = 38;
-    constexpr int kWriteFailed = 20;
     std::shared_ptr<IBookStorage> storage;
-    if (!book || book->getBookStorage(storage) != 0) return kNotDatabaseBook;
+    if (!book || book->getBookStorage(storage) != 0) return result::kUnusableInput;
     auto* database = dynamic_cast<TDXStorage*>(storage.get());
-    if (!database) return kNotDatabaseBook;
+    if (!database) return result::kUnusableInput;
     if (!stream) return 17;
     database->createIonWriterPool(book->getSymbolTable(), book->getStringTable(), binary ? 1 : 0,
                                   nullptr);
     std::shared_ptr<IonWriterPool> pool;
     if (int rc = database->getIonWriterPool(pool); rc != 0) return rc;
-    if (!pool) return kWriteFailed;
+    if (!pool) return result::kWriterFailed;
     // The storage's writers fill a buffer of their own, which then goes to the stream.
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     std::shared_ptr<QZIonWriter> made;
     if (int rc = pool->createQZIonWriter(buffer, made, nullptr); rc != 0) return rc;
-    if (!made) return kWriteFailed;
+    if (!made) return result::kWriterFailed;
     std::shared_ptr<IonWriter> writer = made;
     if (int rc = body(writer); rc != 0) return rc;
-    if (made->close(false) != 0) return kWriteFailed;
+    if (made->close(false) != 0) return result::kWriterFailed;
     auto const size = static_cast<unsigned>(bytes->size());
-    if (size != 0 && stream->writeBytes(bytes->data(), size) != size) return kWriteFailed;
+    if (size != 0 && stream->writeBytes(bytes->data(), size) != size) return result::kWriterFailed;
     return 0;
 }
 

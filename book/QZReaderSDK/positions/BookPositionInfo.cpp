@@ -8,6 +8,7 @@
 #include "fragments/AnchorCreator.h"
 #include "model/DocSection.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
 #include "storage/QZTextStorage.h"
@@ -15,8 +16,6 @@
 namespace qzsdk {
 
 namespace {
-
-constexpr int kNotFound = 13;
 
 // The offset's one 32-bit number, 0 when it holds another size.
 std::uint32_t offsetValue(ElementOffset const& offset) {
@@ -34,7 +33,7 @@ BookPositionInfo::BookPositionInfo(IDigitalBook* book)
 int BookPositionInfo::getMaxPID(unsigned& pid) {
     std::int32_t last = 0;
     if (int rc = pidMap_.getLastPid(last); rc != 0) return rc;
-    if (last < 0) return kNotFound;
+    if (last < 0) return result::kNotFound;
     pid = static_cast<unsigned>(last);
     return 0;
 }
@@ -45,17 +44,17 @@ int BookPositionInfo::getSectionForPosition(Position const& position, SymbolID& 
 
 int BookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
     unsigned max = 0;
-    if (getMaxPID(max) != 0 || pid > max) return kNotFound;
+    if (getMaxPID(max) != 0 || pid > max) return result::kNotFound;
     PidSectionRange range;
     if (pidMap_.getRangeForPid(static_cast<std::int32_t>(pid), range) != 0 || !range.accessor) {
-        return kNotFound;
+        return result::kNotFound;
     }
     std::int64_t relative = std::int64_t{pid} - range.firstPid;
     // The entries run in PID order: the last one not past the PID, by bisection.
     auto const& entries = range.accessor->entries;
     auto after = std::upper_bound(entries.begin(), entries.end(), relative,
                                   [](std::int64_t p, PidEntry const& e) { return p < e.pid; });
-    if (after == entries.begin()) return kNotFound;
+    if (after == entries.begin()) return result::kNotFound;
     PidEntry const* found = &*(after - 1);
     auto value = static_cast<std::uint32_t>(static_cast<std::int64_t>(found->offset) +
                                             (relative - found->pid));
@@ -70,11 +69,11 @@ int BookPositionInfo::getPIDForPosition(Position const& position, unsigned& pid)
     SymbolID section = 0;
     bool found = positionMap_.findSection(element, section) == 0 &&
                  pidMap_.getRangeForSection(section, range) == 0;
-    if (!found && pidMap_.getRangeForPosition(position, range) != 0) return kNotFound;
-    if (!range.accessor) return kNotFound;
+    if (!found && pidMap_.getRangeForPosition(position, range) != 0) return result::kNotFound;
+    if (!range.accessor) return result::kNotFound;
     auto const& entries = range.accessor->entries;
     auto [first, last] = range.accessor->byElement.equal_range(element);
-    if (first == last) return kNotFound;
+    if (first == last) return result::kNotFound;
 
     ElementOffset const& offset = position.getElementOffset();
     std::uint32_t d = offsetValue(offset);
@@ -90,34 +89,34 @@ int BookPositionInfo::getPIDForPosition(Position const& position, unsigned& pid)
         }
     }
     // An offset before every entry of its element lies outside it.
-    if (chosen == entries.size()) return kNotFound;
+    if (chosen == entries.size()) return result::kNotFound;
     std::int64_t provisional = std::int64_t{range.firstPid} + entries[chosen].pid;
     bool bare = offset.kind() == ElementOffset::Raw && offset.storage().data() == nullptr;
     if (offset.kind() == ElementOffset::Point || offset.kind() == ElementOffset::Complex || bare) {
-        if (provisional < 0 || provisional > UINT32_MAX) return kNotFound;
+        if (provisional < 0 || provisional > UINT32_MAX) return result::kNotFound;
         pid = static_cast<unsigned>(provisional);
         return 0;
     }
-    if (chosen + 1 >= entries.size()) return kNotFound;
+    if (chosen + 1 >= entries.size()) return result::kNotFound;
     PidEntry const& tail = entries[lastOfElement];
     std::size_t next = lastOfElement + 1;
     while (next + 1 < entries.size() && entries[next].pid == tail.pid) ++next;
-    if (next >= entries.size()) return kNotFound;
+    if (next >= entries.size()) return result::kNotFound;
     // Counted in 64 bits: the span of the last element may end near 2^32.
     std::int64_t bound = std::int64_t{static_cast<std::uint32_t>(tail.offset)} +
                          (std::int64_t{entries[next].pid} - tail.pid) - 1;
-    if (std::int64_t{d} > bound) return kNotFound;
+    if (std::int64_t{d} > bound) return result::kNotFound;
     // Within the element, an offset in a gap between two entries (the later one's offset
     // jumps ahead of its PID) has no PID of its own; the plain sum would name a PID of
     // another element.
     std::int64_t step = std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset);
     if (chosen != lastOfElement &&
         step >= std::int64_t{entries[chosen + 1].pid} - entries[chosen].pid) {
-        return kNotFound;
+        return result::kNotFound;
     }
     std::int64_t result =
         provisional + (std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset));
-    if (result < 0 || result > UINT32_MAX) return kNotFound;
+    if (result < 0 || result > UINT32_MAX) return result::kNotFound;
     pid = static_cast<unsigned>(result);
     return 0;
 }
@@ -149,7 +148,7 @@ int BookPositionInfo::getPositionRanges(Position const& start, Position const& e
     PositionIdMap::PidIterator it(pidMap_, static_cast<std::int32_t>(a),
                                   static_cast<std::int32_t>(b));
     PidEntry current;
-    if (it.isEmpty() || it.next(current) != 0) return kNotFound;
+    if (it.isEmpty() || it.next(current) != 0) return result::kNotFound;
     auto addPiece = [&](std::int64_t from, std::int64_t length) {
         auto offset = static_cast<std::uint32_t>(current.offset + (from - current.pid));
         out.add(PositionRange(Position(current.elementId, ElementOffset::scalar(offset)),
@@ -235,7 +234,7 @@ int BookPositionInfo::getNumberOfLocations(unsigned& count) {
 int BookPositionInfo::getLocationForPID(unsigned pid, unsigned& location) {
     unsigned max = 0;
     if (int rc = getMaxPID(max); rc != 0) return rc;
-    if (pid > max) return kNotFound;
+    if (pid > max) return result::kNotFound;
     return locationInfo_->getLocationForPID(pid, location);
 }
 
@@ -248,9 +247,9 @@ int BookPositionInfo::getLocations(std::shared_ptr<std::vector<Position>>& out) 
 int BookPositionInfo::buildSectionLocations() {
     unsigned count = 0, max = 0;
     if (getNumberOfLocations(count) != 0) return 1;
-    if (getMaxPID(max) != 0) return kNotFound;
+    if (getMaxPID(max) != 0) return result::kNotFound;
     std::vector<PIDMapEntry> entries;
-    if (getPositionIdMapEntries(entries) != 0 || entries.empty()) return kNotFound;
+    if (getPositionIdMapEntries(entries) != 0 || entries.empty()) return result::kNotFound;
     // A section's first location is the location of its first entry's PID, so sections
     // that begin inside the last location, or after several locations within one long
     // element, are placed too.
@@ -316,14 +315,14 @@ int equivalentPositionInReadingOrder(IBookPositionInfo& positions, IDigitalBook*
     unsigned pid = 0;
     if (int rc = positions.getPIDForPosition(position, pid); rc != 0) return rc;
     auto list = maps.find(target);
-    if (list == maps.end() || !list->second || list->second->empty()) return kNotFound;
+    if (list == maps.end() || !list->second || list->second->empty()) return result::kNotFound;
     PositionPairs const& pairs = *list->second;
     auto after = std::partition_point(pairs.begin(), pairs.end(), [&](auto const& pair) {
         unsigned source = 0;
         return !pair || positions.getPIDForPosition(pair->first, source) != 0 || source <= pid;
     });
     if (after != pairs.begin()) --after;
-    if (!*after) return kNotFound;
+    if (!*after) return result::kNotFound;
     out = (*after)->second;
     return 0;
 }
@@ -331,14 +330,13 @@ int equivalentPositionInReadingOrder(IBookPositionInfo& positions, IDigitalBook*
 // Object-id texts.
 
 int BookPositionInfo::idMapOf(std::shared_ptr<VZTIDToEIDMap>& out) {
-    constexpr int kNotText = 19;
     std::shared_ptr<IBookStorage> storage;
     if (book_ == nullptr) return 1;
     if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
     auto text = std::dynamic_pointer_cast<QZTextStorage>(storage);
-    if (!text) return kNotText;
+    if (!text) return result::kNotPossible;
     if (int rc = text->getIdToEidMap(out); rc != 0) return rc;
-    return out ? 0 : kNotFound;
+    return out ? 0 : result::kNotFound;
 }
 
 int BookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& out) {
@@ -347,7 +345,7 @@ int BookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& o
     std::int64_t id = 0;
     if (int rc = map->getEID(text, id); rc != 0) return rc;
     // An element id is 32 bits: a larger number names no element.
-    if (id < 0 || id > UINT32_MAX) return kNotFound;
+    if (id < 0 || id > UINT32_MAX) return result::kNotFound;
     out = static_cast<ElementID>(id);
     return 0;
 }

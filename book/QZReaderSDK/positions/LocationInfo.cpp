@@ -6,6 +6,7 @@
 #include "model/IBookPositionInfo.h"
 #include "positions/LocationMapCreator.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SerializedPosition.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
@@ -14,11 +15,6 @@
 namespace qzsdk {
 
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kLocationInfoNotFound = 13;
-constexpr int kNotOffered = 15;
-constexpr int kWriteFailed = 20;
 
 // The list of the reading order `default`, else the first one the map holds.
 template <class Map>
@@ -34,10 +30,10 @@ int readFragments(IBookStorage& storage, SymbolID type, Map& map, bool& listed, 
     std::vector<std::shared_ptr<IObjectStream>> objects;
     int rc = storage.getObjectStreamsByType(objects, type);
     listed = rc == 0 && !objects.empty();
-    if (!listed) return rc != 0 ? rc : kLocationInfoNotFound;
+    if (!listed) return rc != 0 ? rc : result::kNotFound;
     for (auto const& object : objects) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
-        if (!object || object->getStream(stream) != 0 || !stream) return kFailed;
+        if (!object || object->getStream(stream) != 0 || !stream) return result::kFailed;
         if (int read_rc = read(map, stream); read_rc != 0) return read_rc;
     }
     return 0;
@@ -66,8 +62,9 @@ LocationInfo::Lists LocationInfo::snapshot() {
 
 int LocationInfo::readStored(Lists& out) {
     std::shared_ptr<IBookStorage> storage;
-    if (book_ == nullptr) return kFailed;
-    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage) return rc != 0 ? rc : kFailed;
+    if (book_ == nullptr) return result::kFailed;
+    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage)
+        return rc != 0 ? rc : result::kFailed;
 
     LocationPIDMap pidMap;
     bool listed = false;
@@ -79,7 +76,7 @@ int LocationInfo::readStored(Lists& out) {
     if (listed) {
         if (rc != 0) return rc;
         out.pids = chooseList(pidMap);
-        if (!out.pids) return kFailed;
+        if (!out.pids) return result::kFailed;
         out.pidMode = true;
         return 0;
     }
@@ -90,7 +87,7 @@ int LocationInfo::readStored(Lists& out) {
                        });
     if (rc != 0) return rc;
     out.positions = chooseList(positionMap);
-    return out.positions ? 0 : kFailed;
+    return out.positions ? 0 : result::kFailed;
 }
 
 int LocationInfo::loadStored() {
@@ -153,7 +150,7 @@ bool LocationInfo::isPidMode() {
 }
 
 int LocationInfo::setLocationPositions(std::shared_ptr<PositionList> const& positions) {
-    if (!positions || positions->empty()) return kFailed;
+    if (!positions || positions->empty()) return result::kFailed;
     ensureLoaded();
     std::lock_guard lock(mutex_);
     setVZTId(std::make_shared<VZTIdBase>(qzSymbol("location_map"), book_));
@@ -168,12 +165,12 @@ int LocationInfo::getPositionForLocation(unsigned location, Position& out) {
     unsigned index = location - 1;  // location 0 wraps past every list
     if (isPidMode()) {
         Lists current = snapshot();
-        if (!current.pids || index >= current.pids->size()) return kLocationInfoNotFound;
+        if (!current.pids || index >= current.pids->size()) return result::kNotFound;
         return positionInfo_ ? positionInfo_->getPositionForPID((*current.pids)[index], out)
-                             : kFailed;
+                             : result::kFailed;
     }
     std::shared_ptr<PositionList> positions = getLocationPositions(true);
-    if (index >= positions->size()) return kLocationInfoNotFound;
+    if (index >= positions->size()) return result::kNotFound;
     out = (*positions)[index];
     return 0;
 }
@@ -181,7 +178,7 @@ int LocationInfo::getPositionForLocation(unsigned location, Position& out) {
 int LocationInfo::getLocationForPID(unsigned pid, unsigned& location) {
     if (!isPidMode()) return locationForPidInPositions(pid, location);
     std::shared_ptr<PidList> pids = snapshot().pids;
-    if (!pids || pids->empty()) return kLocationInfoNotFound;
+    if (!pids || pids->empty()) return result::kNotFound;
     auto found = std::lower_bound(pids->begin(), pids->end(), pid);
     if (found == pids->end() || (found != pids->begin() && *found != pid)) --found;
     location = static_cast<unsigned>(found - pids->begin()) + 1;
@@ -189,9 +186,9 @@ int LocationInfo::getLocationForPID(unsigned pid, unsigned& location) {
 }
 
 int LocationInfo::locationForPidInPositions(unsigned pid, unsigned& location) {
-    if (positionInfo_ == nullptr) return kFailed;
+    if (positionInfo_ == nullptr) return result::kFailed;
     std::shared_ptr<PositionList> positions = getLocationPositions(true);
-    if (positions->empty()) return kLocationInfoNotFound;
+    if (positions->empty()) return result::kNotFound;
     // The first position whose PID is not below the one asked for; a position without a
     // PID counts as not below.
     auto found =
@@ -204,7 +201,7 @@ int LocationInfo::locationForPidInPositions(unsigned pid, unsigned& location) {
         chosen = static_cast<std::size_t>(found - positions->begin());
         if (chosen > 0) {
             unsigned probed = 0;
-            if (positionInfo_->getPIDForPosition(*found, probed) != 0) return kFailed;
+            if (positionInfo_->getPIDForPosition(*found, probed) != 0) return result::kFailed;
             if (probed != pid) --chosen;
         }
     }
@@ -213,7 +210,7 @@ int LocationInfo::locationForPidInPositions(unsigned pid, unsigned& location) {
 }
 
 int LocationInfo::getLocationForPosition(Position const& position, unsigned& location) {
-    if (positionInfo_ == nullptr) return kFailed;
+    if (positionInfo_ == nullptr) return result::kFailed;
     unsigned pid = 0;
     if (int rc = positionInfo_->getPIDForPosition(position, pid); rc != 0) return rc;
     return getLocationForPID(pid, location);
@@ -232,8 +229,7 @@ int LocationInfo::getNumberOfLocations(unsigned& count) {
         return 0;
     }
     unsigned max = 0;
-    if (positionInfo_ == nullptr || positionInfo_->getMaxPID(max) != 0)
-        return kLocationInfoNotFound;
+    if (positionInfo_ == nullptr || positionInfo_->getMaxPID(max) != 0) return result::kNotFound;
     count = static_cast<unsigned>((std::uint64_t{max} + kPidsPerLocation - 1) / kPidsPerLocation);
     return 0;
 }
@@ -267,11 +263,11 @@ int LocationInfo::getDependencies(VZTObjectInfoList&) {
 }
 
 int LocationInfo::setProperty(PropertyName, PropertyValue const&) {
-    return kNotOffered;
+    return result::kNotSupported;
 }
 
 int LocationInfo::getProperty(PropertyName, PropertyValue&) {
-    return kNotOffered;
+    return result::kNotSupported;
 }
 
 int LocationInfo::serialize(std::shared_ptr<IonWriter>& writer, bool) {
@@ -279,18 +275,19 @@ int LocationInfo::serialize(std::shared_ptr<IonWriter>& writer, bool) {
     bool hasPids = current.pids && !current.pids->empty();
     bool hasPositions = current.positions && !current.positions->empty();
     if (!hasPids && !hasPositions) return 0;
-    if (!writer) return kWriteFailed;
+    if (!writer) return result::kWriterFailed;
     SymbolID annotation =
         current.pidMode ? qzSymbol("qz.location_pid_map") : qzSymbol("location_map");
     if (writer->addAnnotation(annotation) != 0 || writer->startContainer(0, tid_LIST) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0 ||
         writer->writeSymbolField(qzSymbol("reading_order_name"), qzSymbol("default")) != 0 ||
         writer->startContainer(qzSymbol("locations"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return result::kWriterFailed;
     }
     if (hasPids) {
         for (unsigned pid : *current.pids) {
-            if (writer->writeInt64(0, static_cast<long long>(pid)) != 0) return kWriteFailed;
+            if (writer->writeInt64(0, static_cast<long long>(pid)) != 0)
+                return result::kWriterFailed;
         }
     } else {
         for (Position const& position : *current.positions) {
@@ -298,7 +295,7 @@ int LocationInfo::serialize(std::shared_ptr<IonWriter>& writer, bool) {
         }
     }
     for (int i = 0; i < 3; ++i) {
-        if (writer->finishContainer() != 0) return kWriteFailed;
+        if (writer->finishContainer() != 0) return result::kWriterFailed;
     }
     return 0;
 }

@@ -16,12 +16,12 @@
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kPIDGeneratorFailed = 1;
 constexpr int kNoPositionConditions = 58;
 constexpr int kMixedConditions = 59;
 constexpr unsigned kBuckets = 67;
@@ -74,9 +74,9 @@ void PIDGenerator::registerElement(ElementID element) {
 
 int PIDGenerator::ensureContent() {
     if (content_) return 0;
-    if (book_ == nullptr) return kPIDGeneratorFailed;
+    if (book_ == nullptr) return result::kFailed;
     if (int rc = book_->getBookContent(content_); rc != 0) return rc;
-    return content_ ? 0 : kPIDGeneratorFailed;
+    return content_ ? 0 : result::kFailed;
 }
 
 int PIDGenerator::countContent(IStructure& structure) {
@@ -99,7 +99,7 @@ int PIDGenerator::countContent(IStructure& structure) {
     }
     std::uint32_t offset = 0;
     for (auto const& content : contents) {
-        if (!content) return kPIDGeneratorFailed;
+        if (!content) return result::kFailed;
         if (int rc = addEntry(nextPid_, element, offset); rc != 0) return rc;
         switch (content->myType()) {
             case ParagraphElement::kText:
@@ -116,7 +116,7 @@ int PIDGenerator::countContent(IStructure& structure) {
                 break;
             }
             default:
-                return kPIDGeneratorFailed;
+                return result::kFailed;
         }
     }
     return 0;
@@ -126,7 +126,7 @@ int PIDGenerator::walkStructure(std::shared_ptr<IStructure> const& structure, bo
                                 bool doRegister, bool skipStory) {
     if (!structure) return 0;
     if (int rc = ensureContent(); rc != 0) return rc;
-    if (count && countContent(*structure) != 0) return kPIDGeneratorFailed;
+    if (count && countContent(*structure) != 0) return result::kFailed;
     if (int rc = walkAnnotations(*structure); rc != 0) return rc;
     std::vector<std::shared_ptr<IStructure>> children = structure->getChildList();
     for (auto const& child : children) {
@@ -172,7 +172,7 @@ int PIDGenerator::walkComponent(SymbolID id) {
         std::shared_ptr<ComponentLayoutImpl> layout;
         if (int rc = content_->getComponentLayout(layout, layoutId); rc != 0 || !layout) {
             componentStack_.pop_back();
-            return rc != 0 ? rc : kPIDGeneratorFailed;
+            return rc != 0 ? rc : result::kFailed;
         }
         std::vector<std::shared_ptr<IConditionalLayout>> entries = layout->getLayouts();
         for (auto const& entry : entries) {
@@ -220,7 +220,7 @@ int PIDGenerator::generateSection(SymbolID sectionId, bool restart) {
     if (int rc = ensureContent(); rc != 0) return rc;
     std::shared_ptr<IDocSection> section;
     if (int rc = content_->getDocSection(section, sectionId); rc != 0) return rc;
-    if (!section) return kPIDGeneratorFailed;
+    if (!section) return result::kFailed;
     std::vector<std::shared_ptr<IConditionalLayout>> layouts = section->getPageTemplates();
     int kind = classifyTemplates(layouts);
     if (kind == kMixedConditions) return kMixedConditions;
@@ -257,7 +257,7 @@ int PIDGenerator::generateTemplates(std::vector<PIDMapEntry> const& measured) {
     if (int rc = ensureContent(); rc != 0) return rc;
     std::shared_ptr<IDocSection> section;
     if (int rc = content_->getDocSection(section, section_); rc != 0) return rc;
-    if (!section) return kPIDGeneratorFailed;
+    if (!section) return result::kFailed;
     std::vector<std::shared_ptr<IConditionalLayout>> layouts = section->getPageTemplates();
     AnchorConditionContext context(book_, &measured);
     std::uint32_t maxPid = measured.back().pid;

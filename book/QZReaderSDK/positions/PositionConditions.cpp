@@ -7,12 +7,12 @@
 #include "model/LayoutImpl.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kNoPid = 10;
 constexpr std::uint32_t kAllPids = std::numeric_limits<std::uint32_t>::max();
 
 constexpr SymbolID kCondition = 171;
@@ -274,16 +274,16 @@ int positionToPID(std::vector<PIDMapEntry> const& map, Position const& position,
             laterRun = true;
         }
     }
-    if (chosen == map.size()) return kNoPid;
+    if (chosen == map.size()) return result::kInvalidArgument;
     PIDMapEntry const& entry = map[chosen];
     // The element's last run ends where the next entry's PIDs begin.
     if (!laterRun && chosen + 1 < map.size()) {
         std::int64_t bound =
             std::int64_t{entry.offset} + (std::int64_t{map[chosen + 1].pid} - entry.pid) - 1;
-        if (std::int64_t{d} > bound) return kNoPid;
+        if (std::int64_t{d} > bound) return result::kInvalidArgument;
     }
     std::uint64_t result = std::uint64_t{entry.pid} + (d - entry.offset);
-    if (result > kAllPids) return kNoPid;
+    if (result > kAllPids) return result::kInvalidArgument;
     pid = static_cast<std::uint32_t>(result);
     return 0;
 }
@@ -291,10 +291,10 @@ int positionToPID(std::vector<PIDMapEntry> const& map, Position const& position,
 int pidToPosition(std::vector<PIDMapEntry> const& map, std::uint32_t pid, Position& out) {
     auto after = std::upper_bound(map.begin(), map.end(), pid,
                                   [](std::uint32_t p, PIDMapEntry const& e) { return p < e.pid; });
-    if (after == map.begin()) return kNoPid;  // also an empty map
+    if (after == map.begin()) return result::kInvalidArgument;  // also an empty map
     PIDMapEntry const& entry = *(after - 1);
     std::uint64_t offset = std::uint64_t{entry.offset} + (pid - entry.pid);
-    if (offset > kAllPids) return kNoPid;
+    if (offset > kAllPids) return result::kInvalidArgument;
     out = Position(entry.elementId, ElementOffset::scalar(static_cast<std::uint32_t>(offset)));
     return 0;
 }

@@ -7,14 +7,12 @@
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kNone = 1;
-constexpr int kPositionMapsNotFound = 13;
 
 // Pids are 32-bit counts from outside input: sums wrap rather than overflow.
 std::int32_t addPids(std::int32_t a, std::int32_t b) {
@@ -26,9 +24,9 @@ ElementOffset emptyOffset() {
 }
 
 int storageOf(IDigitalBook* book, std::shared_ptr<IBookStorage>& out) {
-    if (book == nullptr) return kNone;
+    if (book == nullptr) return result::kFailed;
     if (int rc = book->getBookStorage(out); rc != 0) return rc;
-    return out ? 0 : kNone;
+    return out ? 0 : result::kFailed;
 }
 
 }  // namespace
@@ -76,9 +74,9 @@ int PositionMap::findSection(ElementID element, SymbolID& section) {
     auto after =
         std::upper_bound(mappings_.begin(), mappings_.end(), element,
                          [](ElementID e, PositionMapping const& m) { return e < m.first; });
-    if (after == mappings_.begin()) return kPositionMapsNotFound;
+    if (after == mappings_.begin()) return result::kNotFound;
     auto const& mapping = *(after - 1);
-    if (element > mapping.last) return kPositionMapsNotFound;
+    if (element > mapping.last) return result::kNotFound;
     section = mapping.section;
     return 0;
 }
@@ -100,7 +98,7 @@ int PositionIdMap::load() {
 }
 
 int PositionIdMap::loadSectionLocked(std::size_t at) {
-    if (at >= ranges_.size()) return kPositionMapsNotFound;
+    if (at >= ranges_.size()) return result::kNotFound;
     PidSectionRange& range = ranges_[at];
     if (range.loaded) return 0;
     std::shared_ptr<IBookStorage> storage;
@@ -123,7 +121,7 @@ int PositionIdMap::loadSectionLocked(std::size_t at) {
 
 int PositionIdMap::loadSection(SymbolID section) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index_.empty()) return ranges_.empty() ? kPositionMapsNotFound : 0;
+    if (index_.empty()) return ranges_.empty() ? result::kNotFound : 0;
     auto found = index_.find(section);
     std::size_t at = found == index_.end() ? 0 : found->second;
     return loadSectionLocked(at);
@@ -139,7 +137,7 @@ std::size_t PositionIdMap::rangeIndexForPid(std::int32_t pid) const {
 int PositionIdMap::getLastPid(std::int32_t& out) {
     ensureLoaded();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ranges_.empty()) return kPositionMapsNotFound;
+    if (ranges_.empty()) return result::kNotFound;
     out = ranges_.back().lastPid;
     return 0;
 }
@@ -148,8 +146,8 @@ int PositionIdMap::getRangeForPid(std::int32_t pid, PidSectionRange& out) {
     ensureLoaded();
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t at = rangeIndexForPid(pid);
-    if (at >= ranges_.size()) return kPositionMapsNotFound;
-    if (!index_.empty() && loadSectionLocked(at) != 0) return kPositionMapsNotFound;
+    if (at >= ranges_.size()) return result::kNotFound;
+    if (!index_.empty() && loadSectionLocked(at) != 0) return result::kNotFound;
     out = ranges_[at];
     return 0;
 }
@@ -172,7 +170,7 @@ int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange
     SymbolID section = 0;
     if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info ||
         info->getSectionForPosition(position, section) != 0) {
-        return kPositionMapsNotFound;
+        return result::kNotFound;
     }
     return sectionRange(section, out);
 }
@@ -180,8 +178,7 @@ int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange
 int PositionIdMap::sectionRange(SymbolID section, PidSectionRange& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = index_.find(section);
-    if (found == index_.end() || loadSectionLocked(found->second) != 0)
-        return kPositionMapsNotFound;
+    if (found == index_.end() || loadSectionLocked(found->second) != 0) return result::kNotFound;
     out = ranges_[found->second];
     return 0;
 }
@@ -194,11 +191,11 @@ int PositionIdMap::getFirstPositionOfSection(SymbolID section, Position& out) {
         return 0;
     }
     std::shared_ptr<PidAccessor const> whole;
-    if (!wholeBookEntries(whole)) return kPositionMapsNotFound;
+    if (!wholeBookEntries(whole)) return result::kNotFound;
     std::size_t at = 0;
     if (int rc = searchBySection(whole->entries, section, true, at); rc != 0) return rc;
     // The end marker starts no section.
-    if (at + 1 >= whole->entries.size()) return kPositionMapsNotFound;
+    if (at + 1 >= whole->entries.size()) return result::kNotFound;
     out = Position(whole->entries[at].elementId, emptyOffset());
     return 0;
 }
@@ -219,7 +216,7 @@ int PositionIdMap::searchBySection(std::vector<PidEntry> const& entries, SymbolI
     std::shared_ptr<IBookPositionInfo> info;
     if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
         book_->getBookPositionInfo(info) != 0 || !info) {
-        return kNone;
+        return result::kFailed;
     }
     // A section's place: the index of the first reading order holding it, then its index
     // in that order.
@@ -234,7 +231,7 @@ int PositionIdMap::searchBySection(std::vector<PidEntry> const& entries, SymbolI
         return true;
     };
     std::pair<unsigned, int> target;
-    if (!placeOf(section, target)) return kNone;
+    if (!placeOf(section, target)) return result::kFailed;
     // Entries run in reading order, so their places only grow: a binary search finds the
     // first entry past the target. An entry without a place counts as past it when
     // searching for the first position, as before it when searching for the last.
@@ -250,7 +247,7 @@ int PositionIdMap::searchBySection(std::vector<PidEntry> const& entries, SymbolI
     };
     // The last entry is the end marker, in no section: it is the answer only when every
     // other entry lies before the target.
-    if (entries.empty()) return kPositionMapsNotFound;
+    if (entries.empty()) return result::kNotFound;
     out = static_cast<std::size_t>(
         std::partition_point(entries.begin(), entries.end() - 1, before) - entries.begin());
     return 0;
@@ -278,12 +275,12 @@ int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
         }
     }
     std::shared_ptr<PidAccessor const> whole;
-    if (!wholeBookEntries(whole)) return kPositionMapsNotFound;
+    if (!wholeBookEntries(whole)) return result::kNotFound;
     auto const& entries = whole->entries;
     std::size_t at = 0;
     if (int rc = searchBySection(entries, section, false, at); rc != 0) return rc;
     if (at >= entries.size()) at = entries.size() - 1;
-    if (at == 0) return kPositionMapsNotFound;
+    if (at == 0) return result::kNotFound;
     PidEntry const& end = entries[at];
     PidEntry const& before = entries[at - 1];
     std::int32_t offset = addPids(addPids(before.offset, end.pid), -before.pid - 1);
@@ -295,18 +292,18 @@ int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
 
 int PositionIdMap::buildReadingOrderBounds() {
     std::shared_ptr<IBookContent> content;
-    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content) return kNone;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content) return result::kFailed;
     unsigned count = content->getReadingOrderCount();
     for (unsigned i = 0; i < count; ++i) {
         std::shared_ptr<IReadingOrder> order;
-        if (content->getReadingOrderAt(i, order) != 0 || !order) return kNone;
+        if (content->getReadingOrderAt(i, order) != 0 || !order) return result::kFailed;
         unsigned sections = order->getSectionCount();
-        if (sections == 0) return kNone;
+        if (sections == 0) return result::kFailed;
         std::pair<Position, Position> bounds;
         if (getFirstPositionOfSection(order->getFirstSection(), bounds.first) != 0 ||
             getLastPositionOfSection(order->getSection(static_cast<int>(sections - 1)),
                                      bounds.second) != 0) {
-            return kNone;
+            return result::kFailed;
         }
         readingOrderBounds_.emplace(order->getName(), std::move(bounds));
     }
@@ -321,7 +318,7 @@ int PositionIdMap::readingOrderBounds(SymbolID readingOrder, std::pair<Position,
         if (int rc = buildReadingOrderBounds(); rc != 0) return rc;
     }
     auto found = readingOrderBounds_.find(readingOrder);
-    if (found == readingOrderBounds_.end()) return kPositionMapsNotFound;
+    if (found == readingOrderBounds_.end()) return result::kNotFound;
     out = found->second;
     return 0;
 }
@@ -341,11 +338,10 @@ int PositionIdMap::getLastPositionForReadingOrder(SymbolID readingOrder, Positio
 }
 
 int PositionIdMap::findReadingOrderContaining(Position const& position, SymbolID& readingOrder) {
-    constexpr int kNoPid = 10;
     std::shared_ptr<IBookPositionInfo> info;
-    if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info) return kNone;
+    if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info) return result::kFailed;
     unsigned pid = 0;
-    if (info->getPIDForPosition(position, pid) != 0) return kNoPid;
+    if (info->getPIDForPosition(position, pid) != 0) return result::kInvalidArgument;
     ensureLoaded();
     std::map<SymbolID, std::pair<Position, Position>> bounds;
     {
@@ -357,14 +353,14 @@ int PositionIdMap::findReadingOrderContaining(Position const& position, SymbolID
         unsigned first = 0, last = 0;
         if (info->getPIDForPosition(range.first, first) != 0 ||
             info->getPIDForPosition(range.second, last) != 0) {
-            return kNone;
+            return result::kFailed;
         }
         if (first <= pid && pid <= last) {
             readingOrder = name;
             return 0;
         }
     }
-    return kPositionMapsNotFound;
+    return result::kNotFound;
 }
 
 PositionIdMap::PidIterator::PidIterator(PositionIdMap& map, std::int32_t firstPid,
@@ -388,7 +384,7 @@ PositionIdMap::PidIterator::PidIterator(PositionIdMap& map, std::int32_t firstPi
 }
 
 int PositionIdMap::PidIterator::next(PidEntry& out) {
-    if (empty_) return kPositionMapsNotFound;
+    if (empty_) return result::kNotFound;
     std::lock_guard<std::mutex> lock(map_.mutex_);
     while (range_ < end_) {
         PidSectionRange const& range = map_.ranges_[range_];
@@ -405,7 +401,7 @@ int PositionIdMap::PidIterator::next(PidEntry& out) {
         if (range_ < end_ && !map_.index_.empty() && map_.loadSectionLocked(range_) != 0) break;
     }
     empty_ = true;
-    return kPositionMapsNotFound;
+    return result::kNotFound;
 }
 
 }  // namespace qzsdk

@@ -4,13 +4,11 @@
 
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kInvalidArgument = 34;
-constexpr int kMissingArgument = 38;
 
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -35,9 +33,9 @@ bool isIndexName(std::string const& text) {
 }
 
 int IndexIdentifier::getProperty(IDigitalBook const* book, ElementTypeExt& property) const {
-    if (book == nullptr) return kMissingArgument;
+    if (book == nullptr) return result::kUnusableInput;
     ISymbolTable* table = const_cast<IDigitalBook*>(book)->getSymbolTable();
-    if (table == nullptr) return kMissingArgument;
+    if (table == nullptr) return result::kUnusableInput;
     property = static_cast<ElementTypeExt>(
         table->registerSymbol(property_.c_str(), static_cast<int>(property_.size())));
     return 0;
@@ -48,10 +46,10 @@ int IIndexIdentifier::getInstance(std::shared_ptr<IIndexIdentifier>& out,
                                   std::string const& nameSpace, std::string const& indexName,
                                   ElementTypeExt const& property) {
     if (!book || !isIndexNamespace(nameSpace) || !isIndexName(indexName) || property == 0) {
-        return kInvalidArgument;
+        return result::kInvalid;
     }
     ISymbolTable* table = book->getSymbolTable();
-    if (table == nullptr) return kInvalidArgument;
+    if (table == nullptr) return result::kInvalid;
     std::string text = table->getSymbolString(static_cast<SymbolID>(property));
     out = std::make_shared<IndexIdentifier>(nameSpace, indexName, text);
     return 0;

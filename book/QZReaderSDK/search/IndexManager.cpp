@@ -11,6 +11,7 @@
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "search/SearchResult.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
@@ -18,11 +19,6 @@
 namespace qzsdk {
 
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kNotOffered = 15;
-constexpr int kNotDatabase = 19;
-constexpr int kBadName = 34;
 
 // The match criteria of a condition's optional third operand: an integer, or a float cut
 // toward zero; 0 otherwise.
@@ -36,10 +32,10 @@ int criteriaOf(PropertyValue const& value) {
 
 int propertyValueText(IDigitalBook& book, PropertyValue const& value, std::string& out) {
     std::uint32_t kind = value.getKind();
-    if (kind == PropertyValue::kUnset) return kFailed;
+    if (kind == PropertyValue::kUnset) return result::kFailed;
     if (kind == PropertyValue::kSymbol || kind == PropertyValue::kBookSymbol) {
         ISymbolTable* table = book.getSymbolTable();
-        if (table == nullptr) return kFailed;
+        if (table == nullptr) return result::kFailed;
         out = table->getSymbolString(value.getPayload());
         return 0;
     }
@@ -49,7 +45,7 @@ int propertyValueText(IDigitalBook& book, PropertyValue const& value, std::strin
         out.assign(text ? text : "", text ? static_cast<std::size_t>(length) : 0);
         return 0;
     }
-    return kNotOffered;
+    return result::kNotSupported;
 }
 
 int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
@@ -58,14 +54,14 @@ int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
             std::make_shared<IndexIdentifier>("", "fragment_properties", "element_type");
         return 0;
     }
-    if (!isIndexNamespace(nameSpace)) return kBadName;
+    if (!isIndexNamespace(nameSpace)) return result::kInvalid;
     std::shared_ptr<IBookStorage> storage;
     if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
-    if (!storage) return kFailed;
+    if (!storage) return result::kFailed;
     std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
     if (int rc = storage->listPropertyIndexesFor(nameSpace, indexes); rc != 0) return rc;
     for (auto const& index : indexes) {
-        if (!dynamic_cast<IndexIdentifier const*>(index.get())) return kFailed;
+        if (!dynamic_cast<IndexIdentifier const*>(index.get())) return result::kFailed;
         ElementTypeExt property{};
         if (int rc = index->getProperty(book_, property); rc != 0) return rc;
         table.emplace(static_cast<std::uint32_t>(property), index);
@@ -74,12 +70,13 @@ int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
 }
 
 int IndexManager::dropIndex(std::string const& nameSpace, std::string const& indexName) {
-    if (!isIndexNamespace(nameSpace) || !isIndexName(indexName)) return kBadName;
+    if (!isIndexNamespace(nameSpace) || !isIndexName(indexName)) return result::kInvalid;
     IndexTable table;
     if (int rc = getIndexes(nameSpace, table); rc != 0) return rc;
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
-    if (!database) return kNotDatabase;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0)
+        return rc == 15 ? result::kNotPossible : rc;
+    if (!database) return result::kNotPossible;
     std::shared_ptr<IBookStorage> storage;
     if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
     if (int rc = database->beginTransaction(); rc != 0) return dbStorageResultToError(rc);
@@ -155,17 +152,19 @@ int IndexManager::resolveLookups(std::string const& nameSpace, Constraints const
 int IndexManager::checkNewIndex(std::string const& nameSpace, std::string const& indexName,
                                 ElementTypeExt const& property, IndexTable const& table) {
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
-    if (!database) return kNotDatabase;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0)
+        return rc == 15 ? result::kNotPossible : rc;
+    if (!database) return result::kNotPossible;
     // A book with objects changed since they were saved has unsaved changes.
     std::shared_ptr<ObjectCache> cache;
-    if (book_->getObjectCache(cache) == 0 && cache && !cache->allUnchanged()) return kNotDatabase;
+    if (book_->getObjectCache(cache) == 0 && cache && !cache->allUnchanged())
+        return result::kNotPossible;
     if (!isIndexNamespace(nameSpace) || !isIndexName(indexName) ||
         table.count(static_cast<std::uint32_t>(property))) {
-        return kBadName;
+        return result::kInvalid;
     }
     for (auto const& [id, index] : table) {
-        if (index->getIndexName() == indexName) return kBadName;
+        if (index->getIndexName() == indexName) return result::kInvalid;
     }
     return 0;
 }
@@ -194,7 +193,7 @@ int IndexManager::indexObject(IVZTObject& object, std::string const& id,
 int IndexManager::indexTree(IStructure& structure, ElementTypeExt const& property, bool wholeTree,
                             std::vector<std::pair<std::string, std::string>>& entries) {
     std::shared_ptr<IVZTId> id;
-    if (structure.getVZTId(id) != 0 || !id) return kFailed;
+    if (structure.getVZTId(id) != 0 || !id) return result::kFailed;
     std::string text;
     id->toString(text);
     if (int rc = indexObject(structure, text, property, entries); rc != 0) return rc;
@@ -209,14 +208,15 @@ int IndexManager::indexTree(IStructure& structure, ElementTypeExt const& propert
 int IndexManager::collectEntries(ElementTypeExt const& property, ISearchResult& objects,
                                  std::vector<std::pair<std::string, std::string>>& entries) {
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database) return kNotDatabase;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database)
+        return result::kNotPossible;
     ISymbolTable* table = book_->getSymbolTable();
-    if (table == nullptr) return kFailed;
+    if (table == nullptr) return result::kFailed;
     while (objects.hasNext()) {
         std::shared_ptr<ICoreObjectID> id;
         objects.next(id);
         auto const* vztId = dynamic_cast<VZTIdBase const*>(id.get());
-        if (vztId == nullptr) return kFailed;
+        if (vztId == nullptr) return result::kFailed;
         std::string idText;
         vztId->toString(idText);
         std::vector<std::string> types;
@@ -227,14 +227,14 @@ int IndexManager::collectEntries(ElementTypeExt const& property, ISearchResult& 
         if (int rc =
                 book_->getObject(std::make_shared<VZTObjectInfo>(vztId->symbol(), type), object);
             rc != 0 || !object) {
-            return rc != 0 ? rc : kFailed;
+            return rc != 0 ? rc : result::kFailed;
         }
         // A story line is indexed through its structure, or its whole structure tree when it
         // keeps its structures inline.
         if (types.front() == "storyline") {
             auto* story = dynamic_cast<IStoryLine*>(object.get());
             std::shared_ptr<IStructure> structure = story ? story->getStructure() : nullptr;
-            if (!structure) return kFailed;
+            if (!structure) return result::kFailed;
             if (int rc = indexTree(*structure, property, story->structuresInline(), entries);
                 rc != 0) {
                 return rc;
@@ -257,17 +257,19 @@ int IndexManager::createIndex(std::string const& nameSpace, std::string const& i
         if (int rc = collectEntries(property, *objects, entries); rc != 0) return rc;
     }
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database) return kNotDatabase;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database)
+        return result::kNotPossible;
     std::shared_ptr<IBookStorage> storage;
-    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage) return rc != 0 ? rc : kFailed;
+    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage)
+        return rc != 0 ? rc : result::kFailed;
     ISymbolTable* symbols = book_->getSymbolTable();
-    if (symbols == nullptr) return kFailed;
+    if (symbols == nullptr) return result::kFailed;
     auto index = std::make_shared<IndexIdentifier>(
         nameSpace, indexName, symbols->getSymbolString(static_cast<SymbolID>(property)));
     if (int rc = database->beginTransaction(); rc != 0) return dbStorageResultToError(rc);
     if (storage->createPropertyIndex(index) != 0) {
         database->rollbackTransaction();
-        return kFailed;
+        return result::kFailed;
     }
     if (int rc = storage->updatePropertyIndex(index, entries); rc != 0) {
         database->rollbackTransaction();

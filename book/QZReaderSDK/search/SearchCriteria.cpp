@@ -5,14 +5,11 @@
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
-namespace {
-constexpr int kSearchCriteriaFailed = 1;
-constexpr int kNotAccepted = 19;
-constexpr int kMissing = 38;
-}  // namespace
+namespace {}  // namespace
 
 SearchCriteria::SearchCriteria(IDigitalBook* book)
     : properties_(createNewPropertyList(book)), book_(book) {}
@@ -33,12 +30,12 @@ int SearchCriteria::appendANDConstraint(PropertyName const& name, PropertyValue 
 
 int SearchCriteria::appendANDConstraint(ElementTypeExt const& name, PropertyValue const& value,
                                         int criteria) {
-    if (static_cast<PropertyName>(name) == kParameterList) return kNotAccepted;
+    if (static_cast<PropertyName>(name) == kParameterList) return result::kNotPossible;
     if (criteria == kMatchEqual) {
         properties_->setProperty(static_cast<PropertyName>(name), value);
         return 0;
     }
-    if (!value.isString() && !value.isSymbol()) return kNotAccepted;
+    if (!value.isString() && !value.isSymbol()) return result::kNotPossible;
     return addConstraintCondition(
         condition({PropertyValue::fromSymbol(static_cast<SymbolID>(name)), value,
                    PropertyValue::fromInt(criteria, PropertyValue::px)}));
@@ -53,7 +50,8 @@ int SearchCriteria::appendAuxiliaryDataConstraint(PropertyName kind, std::string
 }
 
 int SearchCriteria::appendANDConstraint(std::shared_ptr<ICoreObjectID> const& id) {
-    if (!id || book_ == nullptr || book_->getSymbolTable() == nullptr) return kMissing;
+    if (!id || book_ == nullptr || book_->getSymbolTable() == nullptr)
+        return result::kUnusableInput;
     std::string text;
     id->toString(text);
     SymbolID symbol =
@@ -63,7 +61,8 @@ int SearchCriteria::appendANDConstraint(std::shared_ptr<ICoreObjectID> const& id
 }
 
 int SearchCriteria::appendANDConstraint(std::shared_ptr<ICoreObjectType> const& type) {
-    if (!type || book_ == nullptr || book_->getSymbolTable() == nullptr) return kMissing;
+    if (!type || book_ == nullptr || book_->getSymbolTable() == nullptr)
+        return result::kUnusableInput;
     std::string text;
     type->toString(text);
     SymbolID symbol =
@@ -80,7 +79,7 @@ int SearchCriteria::addConstraintCondition(PropertyValue const& added) {
     PropertyValue current = properties_->getProperty(kParameterList);
     if (current.getKind() == PropertyValue::kList) {
         std::vector<PropertyValue> list;
-        if (!current.asListCopy(list)) return kSearchCriteriaFailed;
+        if (!current.asListCopy(list)) return result::kFailed;
         list.push_back(added);
         properties_->setProperty(kParameterList, PropertyValue::fromList(list));
         return 0;
@@ -101,7 +100,7 @@ int SearchCriteria::asPropertyVector(
 }
 
 int SearchCriteria::setResultLimit(unsigned limit) {
-    if (limit == 0) return kMissing;
+    if (limit == 0) return result::kUnusableInput;
     limit_ = limit;
     return 0;
 }

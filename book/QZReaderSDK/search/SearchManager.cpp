@@ -14,17 +14,13 @@
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IDBStorage.h"
 #include "storage/SearchTerm.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kNotFound = 13;
-constexpr int kSearchManagerNotOffered = 15;
-constexpr int kSearchManagerNotDatabase = 19;
-constexpr int kSearchManagerBadName = 34;
-constexpr int kSearchManagerMissing = 38;
 
 std::unique_lock<std::mutex> lockOf(std::mutex* mutex) {
     return mutex ? std::unique_lock<std::mutex>(*mutex) : std::unique_lock<std::mutex>();
@@ -38,7 +34,7 @@ int SearchManager::getNewSearchCriteria(std::shared_ptr<ISearchCriteria>& out) {
 
 int SearchManager::search(std::shared_ptr<ISearchCriteria> const& criteria,
                           std::shared_ptr<ISearchResult>& result) {
-    if (!criteria) return kSearchManagerMissing;
+    if (!criteria) return result::kUnusableInput;
     auto lock = lockOf(mutex_);
     return runSearch("", *criteria, false, true, result);
 }
@@ -46,8 +42,8 @@ int SearchManager::search(std::shared_ptr<ISearchCriteria> const& criteria,
 int SearchManager::search(std::string const& nameSpace,
                           std::shared_ptr<ISearchCriteria> const& criteria,
                           std::shared_ptr<ISearchResult>& result) {
-    if (!isIndexNamespace(nameSpace)) return kSearchManagerBadName;
-    if (!criteria) return kSearchManagerMissing;
+    if (!isIndexNamespace(nameSpace)) return result::kInvalid;
+    if (!criteria) return result::kUnusableInput;
     auto lock = lockOf(mutex_);
     return runSearch(nameSpace, *criteria, true, false, result);
 }
@@ -58,7 +54,7 @@ int SearchManager::createIndex(std::string const& nameSpace, std::string const& 
     SearchCriteria everything(book_);
     std::shared_ptr<ISearchResult> objects;
     if (int rc = runSearch("", everything, false, false, objects); rc != 0) return rc;
-    if (!objects || objects->size() == 0) return kNotFound;
+    if (!objects || objects->size() == 0) return result::kNotFound;
     return indexManager_->createIndex(nameSpace, indexName, property, objects);
 }
 
@@ -91,8 +87,8 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
     unsigned limit = criteria.getResultLimit();
     std::shared_ptr<IDBStorage> database;
     if (int rc = book_->getDatabaseStorage(database); rc != 0)
-        return rc == kSearchManagerNotOffered ? kSearchManagerNotDatabase : rc;
-    if (!database) return kSearchManagerNotDatabase;
+        return rc == result::kNotSupported ? result::kNotPossible : rc;
+    if (!database) return result::kNotPossible;
     bool pending = false;
     std::unordered_set<std::string> scanned;
     if (!indexOnly) {
@@ -107,7 +103,7 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
         rc != 0) {
         return rc;
     }
-    if (indexOnly && !allIndexed) return kNotFound;
+    if (indexOnly && !allIndexed) return result::kNotFound;
     std::vector<int> views = pending ? std::vector<int>{0, 1} : std::vector<int>{2};
     if (!allIndexed || queries.empty()) {
         for (int view : views) {
@@ -155,20 +151,20 @@ int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
     constexpr std::uint32_t kIdProperty = 155, kTypeProperty = 159, kAuxiliaryData = 597;
     matches = false;
     auto const* operands = condition.getExpression();
-    if (operands == nullptr || operands->empty() || !(*operands)[0]) return kSearchManagerMissing;
+    if (operands == nullptr || operands->empty() || !(*operands)[0]) return result::kUnusableInput;
     for (ICondition const* operand : *operands) {
-        if (operand == nullptr) return kSearchManagerMissing;
+        if (operand == nullptr) return result::kUnusableInput;
     }
     std::uint32_t first = (*operands)[0]->getValue().getPayload();
     if (first == kTypeProperty || first == kIdProperty) {
-        if (operands->size() != 2) return kSearchManagerMissing;
+        if (operands->size() != 2) return result::kUnusableInput;
         std::string wanted;
         if (propertyValueText(*book_, (*operands)[1]->getValue(), wanted) != 0) return 0;
         matches = wanted == (first == kTypeProperty ? type : id);
         return 0;
     }
     if (first == kAuxiliaryData) {
-        if (operands->size() != 4) return kSearchManagerMissing;
+        if (operands->size() != 4) return result::kUnusableInput;
         std::string key;
         if (int rc = propertyValueText(*book_, (*operands)[2]->getValue(), key); rc != 0) return rc;
         SymbolID datum = object.getAuxiliaryDataId((*operands)[1]->getValue().getPayload());
@@ -185,11 +181,11 @@ int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
         matches = value == (*operands)[3]->getValue();
         return 0;
     }
-    if (operands->size() != 3) return kSearchManagerMissing;
+    if (operands->size() != 3) return result::kUnusableInput;
     PropertyValue criteriaValue = (*operands)[2]->getValue();
     int criteria =
         criteriaValue.isFloat() ? static_cast<int>(criteriaValue.asFloat()) : criteriaValue.asInt();
-    if (criteria < kMatchEqual || criteria > kMatchContains) return kSearchManagerMissing;
+    if (criteria < kMatchEqual || criteria > kMatchContains) return result::kUnusableInput;
     PropertyValue value;
     if (object.getProperty(first, value) != 0) return 0;
     std::string have, wanted;

@@ -9,16 +9,13 @@
 
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/BinaryStorage.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadData = 4;
-constexpr int kNotFound = 13;
-constexpr int kUnsupported = 18;
 // Container info and capabilities are small; anything larger is refused unread.
 constexpr std::uint64_t kMaxDescriptionLength = 1u << 20;
 constexpr std::uint64_t kMaxIndexLength = 1u << 30;
@@ -79,19 +76,19 @@ int parseContainerInfo(std::vector<unsigned char> const& bytes, _ion_catalog* ca
     ION_TYPE type = tid_none;
     if (!reader || ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
         ion_reader_step_in(reader.get()) != 0) {
-        return kBadData;
+        return result::kBadData;
     }
     ContainerInfo parsed;
     for (;;) {
-        if (ion_reader_next(reader.get(), &type) != 0) return kBadData;
+        if (ion_reader_next(reader.get(), &type) != 0) return result::kBadData;
         if (type == tid_EOF) break;
         int32_t field = 0;
-        if (ion_reader_get_field_sid(reader.get(), &field) != 0) return kBadData;
+        if (ion_reader_get_field_sid(reader.get(), &field) != 0) return result::kBadData;
         std::uint32_t* number = nullptr;
         switch (static_cast<SymbolID>(field)) {
             case qzSymbol("bcContId"): {
                 std::string id;
-                if (type != tid_STRING || !readText(reader.get(), id)) return kBadData;
+                if (type != tid_STRING || !readText(reader.get(), id)) return result::kBadData;
                 parsed.containerId = id;
                 continue;
             }
@@ -122,7 +119,7 @@ int parseContainerInfo(std::vector<unsigned char> const& bytes, _ion_catalog* ca
             default:
                 continue;
         }
-        if (!readUnsigned(reader.get(), type, *number)) return kBadData;
+        if (!readUnsigned(reader.get(), type, *number)) return result::kBadData;
     }
     info = parsed;
     return 0;
@@ -136,28 +133,28 @@ int parseCapabilities(std::vector<unsigned char> const& bytes, _ion_catalog* cat
     ION_TYPE type = tid_none;
     if (!reader || ion_reader_next(reader.get(), &type) != 0 || type != tid_LIST ||
         ion_reader_step_in(reader.get()) != 0) {
-        return kBadData;
+        return result::kBadData;
     }
     for (;;) {
-        if (ion_reader_next(reader.get(), &type) != 0) return kBadData;
+        if (ion_reader_next(reader.get(), &type) != 0) return result::kBadData;
         if (type == tid_EOF) break;
-        if (type != tid_STRUCT || ion_reader_step_in(reader.get()) != 0) return kBadData;
+        if (type != tid_STRUCT || ion_reader_step_in(reader.get()) != 0) return result::kBadData;
         std::string key;
         std::uint32_t version = 0;
         bool haveKey = false;
         for (;;) {
-            if (ion_reader_next(reader.get(), &type) != 0) return kBadData;
+            if (ion_reader_next(reader.get(), &type) != 0) return result::kBadData;
             if (type == tid_EOF) break;
             int32_t field = 0;
-            if (ion_reader_get_field_sid(reader.get(), &field) != 0) return kBadData;
+            if (ion_reader_get_field_sid(reader.get(), &field) != 0) return result::kBadData;
             if (static_cast<SymbolID>(field) == kKeyField) {
-                if (type != tid_STRING || !readText(reader.get(), key)) return kBadData;
+                if (type != tid_STRING || !readText(reader.get(), key)) return result::kBadData;
                 haveKey = true;
             } else if (static_cast<SymbolID>(field) == kVersionField) {
-                if (!readUnsigned(reader.get(), type, version)) return kBadData;
+                if (!readUnsigned(reader.get(), type, version)) return result::kBadData;
             }
         }
-        if (ion_reader_step_out(reader.get()) != 0 || !haveKey) return kBadData;
+        if (ion_reader_step_out(reader.get()) != 0 || !haveKey) return result::kBadData;
         out.emplace_back(key, version);
     }
     return 0;
@@ -175,7 +172,7 @@ std::map<std::string, std::uint32_t> const& supportedFormatCapabilities() {
 }  // namespace
 
 int BinaryObjectStream::getStream(std::shared_ptr<qzio::__ISimpleIStream>& stream) const {
-    if (!stream_) return kFailed;
+    if (!stream_) return result::kFailed;
     stream_->seekAbsolute(0);
     stream = stream_;
     return 0;
@@ -186,7 +183,7 @@ BinaryContainer::BinaryContainer(unsigned short index, BinaryStorage* storage)
 
 int BinaryContainer::readRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                std::uint64_t offset, std::uint64_t length) {
-    if (storage_ == nullptr) return kFailed;
+    if (storage_ == nullptr) return result::kFailed;
     return storage_->readContainerRange(stream, index_, offset, length);
 }
 
@@ -199,7 +196,7 @@ int BinaryContainer::readBytes(std::vector<unsigned char>& bytes, std::uint64_t 
     while (done < length) {
         unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(length - done, 1u << 30));
         unsigned got = stream->readBytes(bytes.data() + done, want);
-        if (got == 0) return kBadData;
+        if (got == 0) return result::kBadData;
         done += got;
     }
     return 0;
@@ -213,8 +210,8 @@ int BinaryContainer::readHeader() {
     header.headerLength = le32(bytes.data() + 2);
     header.infoOffset = le32(bytes.data() + 6);
     header.infoLength = le32(bytes.data() + 10);
-    if (header.version > kMaxVersion) return kUnsupported;
-    if (header.infoLength > kMaxDescriptionLength) return kBadData;
+    if (header.version > kMaxVersion) return result::kUnsupportedVersion;
+    if (header.infoLength > kMaxDescriptionLength) return result::kBadData;
     std::vector<unsigned char> info;
     if (int result = readBytes(info, header.infoOffset, header.infoLength); result != 0) {
         return result;
@@ -227,25 +224,25 @@ int BinaryContainer::readHeader() {
 
 int BinaryContainer::readFormatCapabilities() {
     if (info_.capabilitiesLength == 0) return 0;
-    if (info_.capabilitiesLength > kMaxDescriptionLength) return kBadData;
+    if (info_.capabilitiesLength > kMaxDescriptionLength) return result::kBadData;
     std::vector<unsigned char> bytes;
     if (int result = readBytes(bytes, info_.capabilitiesOffset, info_.capabilitiesLength);
         result != 0) {
         return result;
     }
     Capabilities needed;
-    if (parseCapabilities(bytes, storage_->formatCatalog(), needed) != 0) return kBadData;
+    if (parseCapabilities(bytes, storage_->formatCatalog(), needed) != 0) return result::kBadData;
     auto const& supported = supportedFormatCapabilities();
     for (auto const& [key, version] : needed) {
         auto found = supported.find(key);
-        if (found == supported.end() || found->second < version) return kUnsupported;
+        if (found == supported.end() || found->second < version) return result::kUnsupportedVersion;
     }
     formatCapabilities_ = std::move(needed);
     return 0;
 }
 
 int BinaryContainer::readDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
-    if (info_.docSymbolLength == 0) return kFailed;
+    if (info_.docSymbolLength == 0) return result::kFailed;
     return readRange(stream, info_.docSymbolOffset, info_.docSymbolLength);
 }
 
@@ -253,7 +250,7 @@ int BinaryContainer::loadIndex(std::vector<SymbolID> const& map) {
     pendingIds_.clear();
     pendingTypes_.clear();
     pendingCount_ = 0;
-    if (info_.indexLength > kMaxIndexLength) return kBadData;
+    if (info_.indexLength > kMaxIndexLength) return result::kBadData;
     std::vector<unsigned char> bytes;
     if (int result = readBytes(bytes, info_.indexOffset, info_.indexLength); result != 0) {
         return result;
@@ -306,17 +303,18 @@ std::vector<EntityIndexEntry> BinaryContainer::entries() const {
 int BinaryContainer::readEntity(EntityIndexEntry const& entry,
                                 std::shared_ptr<IObjectStream>& out) {
     std::uint64_t start = header_.headerLength + entry.offset;
-    if (start < entry.offset) return kBadData;
-    if (entry.length < kEntityHeaderSize) return kBadData;
+    if (start < entry.offset) return result::kBadData;
+    if (entry.length < kEntityHeaderSize) return result::kBadData;
     // One window over the whole entity: its header is read from the front and the same
     // window then narrowed to the payload.
     std::shared_ptr<qzio::__ISimpleIStream> whole;
     if (readRange(whole, start, entry.length) == 0) {
         if (auto* range = dynamic_cast<ContainerRangeStream*>(whole.get())) {
             unsigned char head[kEntityHeaderSize];
-            if (range->readBytes(head, kEntityHeaderSize) != kEntityHeaderSize) return kBadData;
+            if (range->readBytes(head, kEntityHeaderSize) != kEntityHeaderSize)
+                return result::kBadData;
             std::uint32_t headerLength = le32(head + 6);
-            if (headerLength > entry.length) return kBadData;
+            if (headerLength > entry.length) return result::kBadData;
             range->narrow(headerLength);
             out = std::make_shared<BinaryObjectStream>(std::move(whole), entry);
             return 0;
@@ -326,7 +324,7 @@ int BinaryContainer::readEntity(EntityIndexEntry const& entry,
     if (int result = readBytes(head, start, kEntityHeaderSize); result != 0) return result;
     std::uint32_t headerLength = le32(head.data() + 6);
     // The entity header cannot be longer than the entity it introduces.
-    if (headerLength > entry.length) return kBadData;
+    if (headerLength > entry.length) return result::kBadData;
     std::shared_ptr<qzio::__ISimpleIStream> payload;
     if (int result = readRange(payload, start + headerLength, entry.length - headerLength);
         result != 0) {
@@ -338,7 +336,7 @@ int BinaryContainer::readEntity(EntityIndexEntry const& entry,
 
 int BinaryContainer::findById(ObjectStreams& out, SymbolID id) {
     auto found = idIndex_.find(id);
-    if (found == idIndex_.end()) return kNotFound;
+    if (found == idIndex_.end()) return result::kNotFound;
     for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
         std::shared_ptr<IObjectStream> stream;
         if (int result = readEntity(*it, stream); result != 0) return result;
@@ -349,7 +347,7 @@ int BinaryContainer::findById(ObjectStreams& out, SymbolID id) {
 
 int BinaryContainer::findByIdAndType(ObjectStreams& out, SymbolID id, SymbolID type) {
     auto found = idIndex_.find(id);
-    if (found == idIndex_.end()) return kNotFound;
+    if (found == idIndex_.end()) return result::kNotFound;
     std::size_t before = out.size();
     for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
         if (it->type != type) continue;
@@ -357,7 +355,7 @@ int BinaryContainer::findByIdAndType(ObjectStreams& out, SymbolID id, SymbolID t
         if (int result = readEntity(*it, stream); result != 0) return result;
         out.push_back(std::move(stream));
     }
-    return out.size() > before ? 0 : kNotFound;
+    return out.size() > before ? 0 : result::kNotFound;
 }
 
 int BinaryContainer::findByType(ObjectStreams& out, SymbolID type) {
@@ -380,7 +378,7 @@ int BinaryContainer::findByType(ObjectStreams& out, SymbolID type) {
             if (int result = take(*it); result != 0) return result;
         }
     }
-    return out.size() > before ? 0 : kNotFound;
+    return out.size() > before ? 0 : result::kNotFound;
 }
 
 }  // namespace qzsdk

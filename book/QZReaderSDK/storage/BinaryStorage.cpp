@@ -12,19 +12,14 @@
 
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonReaderPool.h"
-#include "qzsdk/FormatSymbolTables.h"
 #include "ionsdk/SymbolTable.h"
+#include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace qzsdk {
 
-namespace {
-constexpr int kBinaryStorageFailed = 1;
-constexpr int kAlreadyOpen = 3;
-constexpr int kBinaryStorageNotFound = 13;
-constexpr int kNotPossible = 19;
-constexpr int kNotAContainer = 39;
-}  // namespace
+namespace {}  // namespace
 
 BinaryStorage::BinaryStorage(std::shared_ptr<ContainerSource> source)
     : containerIds_(qzds::IStringTable::createNewStringTable()), source_(std::move(source)) {
@@ -68,7 +63,7 @@ std::size_t BinaryStorage::documentSymbolCount() {
 int BinaryStorage::readContainerRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                       unsigned short container, unsigned long long offset,
                                       unsigned long long length) {
-    if (!source_) return kBinaryStorageFailed;
+    if (!source_) return result::kFailed;
     return source_->readRange(stream, container, offset, length);
 }
 
@@ -83,7 +78,7 @@ bool BinaryStorage::isNewContainerId(char const* containerId) {
 }
 
 int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& containerId) {
-    if (!source_) return kBinaryStorageFailed;
+    if (!source_) return result::kFailed;
     unsigned short index = 0;
     if (int result = source_->openContainer(path, index); result != 0) return result;
     // Until the container has joined, every failure forgets it and leaves the storage as
@@ -93,12 +88,12 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
         return result;
     };
 
-    if (source_->containerLength(index) < 4) return fail(kNotAContainer);
+    if (source_->containerLength(index) < 4) return fail(result::kNotAContainer);
     std::shared_ptr<qzio::__ISimpleIStream> magic;
     if (int result = readContainerRange(magic, index, 0, 4); result != 0) return fail(result);
     unsigned char bytes[4] = {};
     if (magic->readBytes(bytes, 4) != 4 || std::memcmp(bytes, "CONT", 4) != 0) {
-        return fail(kNotAContainer);
+        return fail(result::kNotAContainer);
     }
 
     auto container = std::make_unique<BinaryContainer>(index, this);
@@ -107,22 +102,22 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
     std::string const& id = *container->info().containerId;
     containerId = stringTable_->registerString(id.c_str(), static_cast<int>(id.size()));
     if (int result = container->readFormatCapabilities(); result != 0) return fail(result);
-    if (!isNewContainerId(id.c_str())) return fail(kAlreadyOpen);
+    if (!isNewContainerId(id.c_str())) return fail(result::kAlreadyPresent);
 
     std::unique_lock<ReadMostlyMutex> lock(mutex_);
-    if (!isNewContainerIdLocked(id.c_str())) return fail(kAlreadyOpen);
+    if (!isNewContainerIdLocked(id.c_str())) return fail(result::kAlreadyPresent);
 
     // New document symbols change the translation of every container's index: the indexes
     // are re-read aside and only swapped in once all of them have been read.
     std::shared_ptr<qzio::__ISimpleIStream> symbolStream;
     int symbolsRead = container->readDocumentSymbols(symbolStream);
-    if (symbolsRead != 0 && symbolsRead != kBinaryStorageFailed) return fail(symbolsRead);
+    if (symbolsRead != 0 && symbolsRead != result::kFailed) return fail(symbolsRead);
     bool newSymbols = symbolsRead == 0;
     DocumentSymbols symbols;
     std::vector<SymbolID> map;
     if (newSymbols) {
         if (symbolManager_.loadDocumentSymbols(symbolStream, symbols) != 0)
-            return fail(kBinaryStorageFailed);
+            return fail(result::kFailed);
         map = symbols.map;
         for (auto& open : containers_) {
             if (int result = open->loadIndex(map); result != 0) return fail(result);
@@ -183,14 +178,14 @@ int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type)
     std::shared_lock<ReadMostlyMutex> lock(mutex_);
     for (auto& container : containers_) {
         int result = container->findByType(streams, type);
-        if (result != 0 && result != kBinaryStorageNotFound) return result;
+        if (result != 0 && result != result::kNotFound) return result;
     }
-    return streams.empty() ? kBinaryStorageNotFound : 0;
+    return streams.empty() ? result::kNotFound : 0;
 }
 
 int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
     std::shared_lock<ReadMostlyMutex> lock(mutex_);
-    if (containers_.empty()) return kBinaryStorageNotFound;
+    if (containers_.empty()) return result::kNotFound;
     BinaryContainer* container = containers_.front().get();
     if (auto found = idMap_.find(id); found != idMap_.end() && !found->second.empty()) {
         container = found->second.back();
@@ -198,7 +193,7 @@ int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
     ObjectStreams found;
     int result = container->findById(found, id);
     if (result != 0) return result;
-    if (found.empty()) return kBinaryStorageNotFound;
+    if (found.empty()) return result::kNotFound;
     stream = std::move(found.front());
     return 0;
 }
@@ -220,7 +215,7 @@ int BinaryStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID 
             }
         }
     }
-    return streams.empty() ? kBinaryStorageNotFound : 0;
+    return streams.empty() ? result::kNotFound : 0;
 }
 
 int BinaryStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
@@ -228,23 +223,23 @@ int BinaryStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& st
     ISymbolTable* table = getSymbolTable();
     char const* text = name.cstring();
     SymbolID id = table && text ? table->stringToSymbol(text, 0) : 0;
-    if (id == 0) return kBinaryStorageNotFound;
+    if (id == 0) return result::kNotFound;
     std::shared_ptr<IObjectStream> object;
     if (int result = getObjectStream(object, id); result != 0) return result;
     return object->getStream(stream);
 }
 
 int BinaryStorage::readResource(void** buffer, int* size, qzds::ImmutableString const& name) {
-    if (buffer == nullptr || size == nullptr) return kBinaryStorageFailed;
+    if (buffer == nullptr || size == nullptr) return result::kFailed;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (int result = getResourceStream(stream, name); result != 0) return result;
     unsigned long long length = stream->dataLength();
     // The size handed back is an int: larger resources are refused, not cut short.
     if (length == 0 || length > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-        return kBinaryStorageFailed;
+        return result::kFailed;
     }
     void* data = std::malloc(static_cast<std::size_t>(length));
-    if (data == nullptr) return kBinaryStorageFailed;
+    if (data == nullptr) return result::kFailed;
     stream->seekAbsolute(0);
     unsigned read =
         stream->readBytes(static_cast<unsigned char*>(data), static_cast<unsigned>(length));
@@ -254,14 +249,14 @@ int BinaryStorage::readResource(void** buffer, int* size, qzds::ImmutableString 
 }
 
 int BinaryStorage::resolveResourcePath(qzds::ImmutableString&, qzds::ImmutableString const&) {
-    return kBinaryStorageNotFound;
+    return result::kNotFound;
 }
 
 int BinaryStorage::loadEntityMap() {
     if (entityMapLoaded_) return 0;
     ObjectStreams maps;
     int result = getObjectStreamsByType(maps, qzSymbol("container_entity_map"));
-    if (result != 0 && result != kBinaryStorageNotFound) return result;
+    if (result != 0 && result != result::kNotFound) return result;
     if (!maps.empty()) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         if (int got = maps.front()->getStream(stream); got != 0) return got;
@@ -279,7 +274,7 @@ int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>& name
                                         SymbolID const& id, int selector) {
     std::lock_guard<std::mutex> lock(entityMapMutex_);
     if (int result = loadEntityMap(); result != 0) return result;
-    if (!entityMap_) return kBinaryStorageFailed;
+    if (!entityMap_) return result::kFailed;
     std::vector<SymbolID> entities{id};
     std::unordered_set<SymbolID> visited;
     auto take = [&](std::unordered_map<SymbolID, std::vector<SymbolID>> const& from,
@@ -312,23 +307,23 @@ int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>& name
 }
 
 int BinaryStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&, char const*) {
-    return kNotPossible;
+    return result::kNotPossible;
 }
 int BinaryStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
                                     int) {
     // The storage takes over the buffer even when it cannot store it.
     std::free(data);
-    return kNotPossible;
+    return result::kNotPossible;
 }
 int BinaryStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
                                      std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) {
-    return kNotPossible;
+    return result::kNotPossible;
 }
 int BinaryStorage::deleteObject(SymbolID const&) {
-    return kNotPossible;
+    return result::kNotPossible;
 }
 int BinaryStorage::deleteResource(char const*) {
-    return kNotPossible;
+    return result::kNotPossible;
 }
 
 int openBinaryStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {

@@ -14,12 +14,12 @@
 #include "ionsdk/IonParser.h"
 #include "ionsdk/SymbolTable.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kBinarySymbolManagerFailed = 1;
 constexpr SymbolID kSystemSymbolCount = 9;
 // A document table naming more symbols than this is refused rather than translated.
 constexpr std::int32_t kMaxDocumentSymbols = 1 << 20;
@@ -61,14 +61,14 @@ int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, _ion_catalog* 
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     }
     std::unique_ptr<_ion_reader, BinarySymbolManagerReaderCloser> reader(raw);
     ION_TYPE type = tid_none;
     _ion_symbol_table* loaded = nullptr;
     if (ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
         ion_symbol_table_load(reader.get(), owner, &loaded) != 0 || loaded == nullptr) {
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     }
     out = loaded;
     return 0;
@@ -111,31 +111,31 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
                                              DocumentSymbols& out) {
     std::shared_ptr<SymbolTableImpl> format = getFormatSymbolTable();
     if (!stream || !format || !format->accessIonSymbolTable() || !symbolTable_)
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     std::vector<unsigned char> bytes;
-    if (!readAll(*stream, bytes)) return kBinarySymbolManagerFailed;
+    if (!readAll(*stream, bytes)) return result::kFailed;
 
     void* owner = allocationChain_->get();
     _ion_catalog* catalog = nullptr;
     if (ion_catalog_open_with_owner(&catalog, owner) != 0 ||
         ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     }
     _ion_symbol_table* loaded = nullptr;
-    if (loadLocalSymbolTable(bytes, catalog, owner, loaded) != 0) return kBinarySymbolManagerFailed;
+    if (loadLocalSymbolTable(bytes, catalog, owner, loaded) != 0) return result::kFailed;
 
     std::int32_t importMax = 0;
-    if (!findFormatImport(loaded, importMax)) return kBinarySymbolManagerFailed;
+    if (!findFormatImport(loaded, importMax)) return result::kFailed;
     std::int32_t formatMax = 0;
     if (ion_symbol_table_get_max_sid(format->accessIonSymbolTable(), &formatMax) != 0) {
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     }
     std::int32_t sharedTop = formatMax + static_cast<std::int32_t>(kSystemSymbolCount);
     std::int32_t common = std::min(sharedTop, importMax);
     std::int32_t localMax = 0;
     if (ion_symbol_table_get_max_sid(loaded, &localMax) != 0 || localMax < 0 ||
         localMax > kMaxDocumentSymbols) {
-        return kBinarySymbolManagerFailed;
+        return result::kFailed;
     }
 
     DocumentSymbols result;
@@ -156,14 +156,14 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
         std::string text;
         if (source > localMax || ionsdk::SymbolTable::symbolToString(loaded, source, text) != 0 ||
             text.empty()) {
-            return kBinarySymbolManagerFailed;
+            return result::kFailed;
         }
         if (text.size() > 1 && text[0] == '$' &&
             std::isdigit(static_cast<unsigned char>(text[1]))) {
             text[0] = '#';
         }
         SymbolID id = symbolTable_->registerSymbol(text.data(), static_cast<int>(text.size()));
-        if (id == 0) return kBinarySymbolManagerFailed;
+        if (id == 0) return result::kFailed;
         result.map[i] = id;
     }
     out = std::move(result);

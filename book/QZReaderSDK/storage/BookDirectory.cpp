@@ -10,14 +10,13 @@
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
 #include "qzio/FileUtils.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
 constexpr char kManifestFile[] = "ManifestFile";
-constexpr int kBookDirectoryNotFound = 13;
-constexpr int kManifestUnreadable = 34;
 // A manifest holds three short fields; anything much larger is not one.
 constexpr long kMaxManifestSize = 64 * 1024;
 constexpr int kMaxValues = 64;
@@ -70,26 +69,26 @@ bool readFields(_ion_reader* reader, ManifestFields& out) {
 }  // namespace
 
 int readManifestFields(char const* directory, ManifestFields& out) {
-    if (directory == nullptr || *directory == '\0') return kBookDirectoryNotFound;
+    if (directory == nullptr || *directory == '\0') return result::kNotFound;
     boost::system::error_code error;
     boost::filesystem::path dir(directory);
-    if (!boost::filesystem::is_directory(dir, error) || error) return kBookDirectoryNotFound;
+    if (!boost::filesystem::is_directory(dir, error) || error) return result::kNotFound;
     boost::filesystem::path file = dir / kManifestFile;
-    if (!boost::filesystem::exists(file, error) || error) return kBookDirectoryNotFound;
+    if (!boost::filesystem::exists(file, error) || error) return result::kNotFound;
 
     std::vector<char> bytes;
-    if (!readFile(file.string(), bytes)) return kManifestUnreadable;
+    if (!readFile(file.string(), bytes)) return result::kInvalid;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, bytes.data(), static_cast<int32_t>(bytes.size()), &options) !=
         0) {
-        return kManifestUnreadable;
+        return result::kInvalid;
     }
     std::unique_ptr<_ion_reader, BookDirectoryReaderCloser> reader(raw);
     ManifestFields fields;
     for (int count = 0; count < kMaxValues; ++count) {
         ION_TYPE type = tid_none;
-        if (ion_reader_next(reader.get(), &type) != 0) return kManifestUnreadable;
+        if (ion_reader_next(reader.get(), &type) != 0) return result::kInvalid;
         if (type == tid_EOF) {
             out = std::move(fields);
             return 0;
@@ -97,10 +96,10 @@ int readManifestFields(char const* directory, ManifestFields& out) {
         if (type != tid_STRUCT) continue;
         if (ion_reader_step_in(reader.get()) != 0 || !readFields(reader.get(), fields) ||
             ion_reader_step_out(reader.get()) != 0) {
-            return kManifestUnreadable;
+            return result::kInvalid;
         }
     }
-    return kManifestUnreadable;
+    return result::kInvalid;
 }
 
 bool isPlainContentName(std::string const& name) {

@@ -20,6 +20,7 @@
 #include "qzsdk/FormatSymbolTables.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
 #include "storage/BookDirectory.h"
@@ -32,11 +33,6 @@
 namespace qzsdk {
 
 namespace {
-
-constexpr int kBookFactoryFailed = 1;
-constexpr int kCannotOpen = 12;
-constexpr int kNotSupported = 15;
-constexpr int kBookFactoryManifestUnreadable = 34;
 
 using SDLVersions = std::map<std::string, unsigned int>;
 
@@ -101,9 +97,6 @@ int BookFactory::setSupportedSDLVersions(SDLVersions const& versions) {
 
 namespace {
 
-constexpr int kBookFactoryBadData = 4;
-constexpr int kBookFactoryNotFound = 13;
-constexpr int kBookFactoryUnsupported = 18;
 constexpr unsigned long long kMaxFragmentLength = 16ull << 20;
 
 // Text fragments name their fields in text. A local symbol table that imports the
@@ -116,13 +109,13 @@ std::string textImportPrefix() {
 
 int withTextImport(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
     unsigned long long length = stream->dataLength();
-    if (length == 0 || length > kMaxFragmentLength) return kBookFactoryBadData;
+    if (length == 0 || length > kMaxFragmentLength) return result::kBadData;
     std::string prefix = textImportPrefix();
     std::vector<unsigned char> bytes(prefix.begin(), prefix.end());
     bytes.resize(prefix.size() + static_cast<std::size_t>(length));
     stream->seekAbsolute(0);
     if (stream->readBytes(bytes.data() + prefix.size(), static_cast<unsigned>(length)) != length) {
-        return kBookFactoryBadData;
+        return result::kBadData;
     }
     stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
         bytes.data(), static_cast<unsigned>(bytes.size()), true);
@@ -133,9 +126,9 @@ int withTextImport(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
 int checkStorageLocked(IBookStorage& storage) {
     ObjectStreams fragments;
     int found = storage.getObjectStreamsByType(fragments, qzSymbol("qz.sdl_version"));
-    if (found == kBookFactoryNotFound || fragments.empty()) return 0;
+    if (found == result::kNotFound || fragments.empty()) return 0;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (fragments.front()->getStream(stream) != 0 || !stream) return kBookFactoryBadData;
+    if (fragments.front()->getStream(stream) != 0 || !stream) return result::kBadData;
     if (storage.getStorageType() == kTextStorage) {
         if (int result = withTextImport(stream); result != 0) return result;
     }
@@ -145,21 +138,20 @@ int checkStorageLocked(IBookStorage& storage) {
     _ion_catalog* catalog = nullptr;
     if (!format || ion_catalog_open_with_owner(&catalog, chain.get()) != 0 ||
         ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
-        return kBookFactoryFailed;
+        return result::kFailed;
     }
     qzds::IStringTable* strings = storage.getStringTable();
     SDLVersionList versions;
-    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0)
-        return kBookFactoryBadData;
+    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0) return result::kBadData;
     for (auto const& [name, number] : versions) {
         int length = 0;
         char const* text = strings->getString(name, &length);
-        if (text == nullptr) return kBookFactoryFailed;
+        if (text == nullptr) return result::kFailed;
         if (gSupportedSDLVersions->count(std::string(text, static_cast<std::size_t>(length)))) {
             return 0;
         }
     }
-    return kBookFactoryUnsupported;
+    return result::kUnsupportedVersion;
 }
 
 }  // namespace
@@ -175,26 +167,26 @@ int BookFactory::checkSDLVersions(IDigitalBook& book) {
     if (!gSupportedSDLVersions || gSupportedSDLVersions->empty()) return 0;
     std::shared_ptr<IBookStorage> storage;
     if (int result = book.getBookStorage(storage); result != 0) return result;
-    if (!storage) return kBookFactoryFailed;
+    if (!storage) return result::kFailed;
     return checkStorageLocked(*storage);
 }
 
 int BookFactory::locateBookFile(char const* path, std::string& file) {
-    if (path == nullptr || *path == '\0') return kCannotOpen;
+    if (path == nullptr || *path == '\0') return result::kCannotOpen;
     std::string target(path);
     ManifestFields manifest;
     if (readManifestFields(path, manifest) == 0 && manifest.storageType == "text") {
         // The content name comes from the book: it must name a file in its directory.
-        if (!isPlainContentName(manifest.contentName)) return kBookFactoryManifestUnreadable;
+        if (!isPlainContentName(manifest.contentName)) return result::kInvalid;
         target = (boost::filesystem::path(target) / manifest.contentName).string();
     }
     // A directory is a database book, which this library does not open.
     boost::system::error_code error;
-    if (boost::filesystem::is_directory(target, error) && !error) return kNotSupported;
+    if (boost::filesystem::is_directory(target, error) && !error) return result::kNotSupported;
     std::unique_ptr<FILE, BookFactoryFileCloser> opened(
         qzio::FilenameUtils::openFile(target.c_str(), "rb"));
-    if (!opened) return kCannotOpen;
-    if (!probeBookFile(opened.get())) return kBookFactoryFailed;
+    if (!opened) return result::kCannotOpen;
+    if (!probeBookFile(opened.get())) return result::kFailed;
     file = std::move(target);
     return 0;
 }
@@ -217,7 +209,7 @@ int BookFactory::getBook(char const* path, std::shared_ptr<IDigitalBook>& book) 
     if (!isInitialized()) initialize();
     std::string file;
     int result = locateBookFile(path, file);
-    if (result == kNotSupported) {
+    if (result == result::kNotSupported) {
         // A directory without a text-storage manifest is a database book named after it.
         boost::filesystem::path directory = boost::filesystem::path(path).lexically_normal();
         if (directory.filename() == ".") directory = directory.parent_path();
@@ -242,13 +234,13 @@ int BookFactory::checkDBCapabilities(IDBStorage& storage) {
     if (rc == 10) capabilities.clear();
     if (rc != 0 && rc != 10) return dbStorageResultToError(rc);
     for (auto const& capability : capabilities) {
-        if (!isSupportedDBCapability(capability)) return kBookFactoryUnsupported;
+        if (!isSupportedDBCapability(capability)) return result::kUnsupportedVersion;
     }
     return 0;
 }
 
 int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage) {
-    if (!storage) return kBookFactoryFailed;
+    if (!storage) return result::kFailed;
     if (int rc = checkDBCapabilities(*storage); rc != 0) return rc;
     char const* name = storage->getName();
     return openBook(book, storage, std::string(name ? name : ""));
@@ -256,9 +248,9 @@ int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<ID
 
 int BookFactory::getBookFromFile(char const* path, std::shared_ptr<IDigitalBook>& book) {
     if (!isInitialized()) initialize();
-    if (path == nullptr) return kCannotOpen;
+    if (path == nullptr) return result::kCannotOpen;
     std::unique_ptr<FILE, BookFactoryFileCloser> opened(qzio::FilenameUtils::openFile(path, "rb"));
-    if (!opened) return kCannotOpen;
+    if (!opened) return result::kCannotOpen;
     opened.reset();
     return loadAndCheck(path, book);
 }

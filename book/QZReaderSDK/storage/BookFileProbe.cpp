@@ -5,13 +5,12 @@
 #include <memory>
 
 #include "qzio/FileUtils.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kBookFileProbeFailed = 1;
-constexpr int kBookFileProbeCannotOpen = 12;
 constexpr char kSQLiteHeader[] = "SQLite format 3";
 constexpr char kTextMarker[] = "QuorinDigitalBook";
 constexpr std::size_t kTextMarkerLength = sizeof(kTextMarker) - 1;
@@ -72,8 +71,8 @@ bool canOpenBookFile(char const* path) {
 int probeSQLiteFile(char const* path, bool& isSQLite) {
     isSQLite = false;
     File file(path ? qzio::FilenameUtils::openFile(path, "rb") : nullptr);
-    if (!file) return kBookFileProbeCannotOpen;
-    if (!sqliteTailMatches(file.get())) return kBookFileProbeFailed;
+    if (!file) return result::kCannotOpen;
+    if (!sqliteTailMatches(file.get())) return result::kFailed;
     isSQLite = true;
     return 0;
 }
@@ -81,8 +80,8 @@ int probeSQLiteFile(char const* path, bool& isSQLite) {
 int probeTextStorageFile(char const* path, bool& isText) {
     isText = false;
     File file(path ? qzio::FilenameUtils::openFile(path, "rb") : nullptr);
-    if (!file) return kBookFileProbeCannotOpen;
-    if (!probeTextFrom(file.get(), std::fgetc(file.get()))) return kBookFileProbeFailed;
+    if (!file) return result::kCannotOpen;
+    if (!probeTextFrom(file.get(), std::fgetc(file.get()))) return result::kFailed;
     isText = true;
     return 0;
 }

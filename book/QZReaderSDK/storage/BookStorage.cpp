@@ -4,17 +4,14 @@
 
 #include "ionsdk/IonParser.h"
 #include "ionsdk/IonReaderPool.h"
-#include "qzsdk/SymbolManager.h"
 #include "ionsdk/SymbolTable.h"
+#include "qzsdk/ResultCodes.h"
+#include "qzsdk/SymbolManager.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kBookStorageNotFound = 13;
-constexpr int kNotOffered = 15;
-constexpr int kBookStorageNotPossible = 19;
-constexpr int kBookStorageFailed = 1;
 constexpr unsigned short kReaderPoolSize = 5;
 }  // namespace
 
@@ -34,22 +31,22 @@ int BookStorage::getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stre
     std::vector<std::shared_ptr<IObjectStream>> found;
     int result = getObjectStreamsByIdAndType(found, type, id);
     if (result != 0) return result;
-    if (found.empty()) return kBookStorageNotFound;
+    if (found.empty()) return result::kNotFound;
     stream = found.front();
     return 0;
 }
 
 int BookStorage::getObjectStreamByName(std::shared_ptr<IObjectStream>&, char const*) {
-    return kNotOffered;
+    return result::kNotSupported;
 }
 
 int BookStorage::createIonReaderPool() {
     SymbolManager* manager = getSymbolManager();
-    if (!manager) return kBookStorageFailed;
+    if (!manager) return result::kFailed;
     std::shared_ptr<SymbolTableImpl> table = manager->getLocalSymbolTable();
     if (!table) table = manager->getSymbolTable();
     _ion_symbol_table* ionTable = table ? table->accessIonSymbolTable() : nullptr;
-    if (!ionTable) return kBookStorageFailed;
+    if (!ionTable) return result::kFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
     // A pooled reader keeps its form across a reset, so where fragments mix the two forms
@@ -77,29 +74,29 @@ ISymbolTable* BookStorage::getSymbolTable() {
 }
 
 int BookStorage::createPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::queryPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                     std::vector<std::pair<std::string, std::string>>&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::updatePropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                      std::vector<std::pair<std::string, std::string>> const&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::deleteFromPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                          std::vector<std::string> const&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::listPropertyIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::listPropertyIndexesFor(std::string const&,
                                         std::vector<std::shared_ptr<IIndexIdentifier>>&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 int BookStorage::dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
-    return kBookStorageNotPossible;
+    return result::kNotPossible;
 }
 
 }  // namespace qzsdk

@@ -12,12 +12,11 @@
 #include <shared_mutex>
 
 #include "qzio/FileUtils.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kContainerSourceFailed = 1;
-constexpr int kContainerSourceCannotOpen = 12;
 
 constexpr std::uint64_t kLargestOffset =
     static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
@@ -149,15 +148,15 @@ unsigned int ContainerRangeStream::readBytes(unsigned char* buffer, unsigned int
 }
 
 int ContainerSource::openContainer(char const* path, unsigned short& index) {
-    if (path == nullptr || *path == '\0') return kContainerSourceCannotOpen;
+    if (path == nullptr || *path == '\0') return result::kCannotOpen;
     FILE* raw = qzio::FilenameUtils::openFile(path, "rb");
-    if (raw == nullptr) return kContainerSourceCannotOpen;
+    if (raw == nullptr) return result::kCannotOpen;
     auto file = std::make_shared<ContainerFile const>(raw);
     OpenFile open;
     open.length = file->length();
     for (auto& handle : open.handles) handle = std::make_shared<FileHandle const>(FileHandle{file});
     std::unique_lock<ReadMostlyMutex> lock(mutex_);
-    if (files_.size() > std::numeric_limits<unsigned short>::max()) return kContainerSourceFailed;
+    if (files_.size() > std::numeric_limits<unsigned short>::max()) return result::kFailed;
     index = static_cast<unsigned short>(files_.size());
     files_.push_back(std::move(open));
     return 0;
@@ -179,7 +178,7 @@ int ContainerSource::readRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                unsigned short index, std::uint64_t offset, std::uint64_t length) {
     std::uint64_t fileLength = 0;
     std::shared_ptr<ContainerFile const> file = lookup(index, fileLength);
-    if (!file) return kContainerSourceFailed;
+    if (!file) return result::kFailed;
     if (offset > fileLength || length > fileLength - offset) return kRangeOutsideFile;
     stream = std::make_shared<ContainerRangeStream>(std::move(file), offset, length);
     return 0;

@@ -2,6 +2,7 @@
 // storage file, tried in that order.
 #include <boost/filesystem/path.hpp>
 
+#include "qzsdk/ResultCodes.h"
 #include "storage/BinaryStorage.h"
 #include "storage/BookFileProbe.h"
 #include "storage/DBStorageConfig.h"
@@ -13,15 +14,13 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kOpenBookStorageFailed = 1;
-
 // A SQLite book file opens read-only as a database book named after the file's stem.
 int openDatabaseBook(std::shared_ptr<IBookStorage>& storage, char const* path) {
     std::shared_ptr<IDBStorage> database;
     std::string name = boost::filesystem::path(path).stem().string();
     if (LocalDBStorage::open(database, path, name, DBStorageConfig(), kOpenReadOnly,
                              "QZCustomVfs") != 0) {
-        return kOpenBookStorageFailed;
+        return result::kFailed;
     }
     std::shared_ptr<IBookStorage> book;
     int rc = TDXStorage::create(book, name.c_str(), database, kOpenReadOnly);

@@ -16,18 +16,13 @@
 #include "qzio/FileUtils.h"
 #include "qzio/FileWrapper.h"
 #include "qzio/InputStreams.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kQZTextStorageFailed = 1;
-constexpr int kQZTextStorageCannotOpen = 12;
-constexpr int kQZTextStorageNotFound = 13;
-constexpr int kQZTextStorageNotOffered = 15;
-constexpr int kQZTextStorageNotPossible = 19;
-constexpr int kOutOfMemory = 31;
 constexpr SymbolID kMarker = qzSymbol("QuorinDigitalBook");
 constexpr SymbolID kFirstNonFormatSymbol = kLastQZSymbol + 1;
 constexpr std::size_t kLookBack = 100;
@@ -80,25 +75,25 @@ class Scanner {
 
     int run(std::vector<TextStorageEntry>& entries) {
         ION_TYPE type = tid_none;
-        if (ion_reader_next(r_, &type) != 0 || type != tid_SYMBOL) return kQZTextStorageFailed;
+        if (ion_reader_next(r_, &type) != 0 || type != tid_SYMBOL) return result::kFailed;
         _ion_string marker{};
-        if (ion_reader_read_string(r_, &marker) != 0) return kQZTextStorageFailed;
+        if (ion_reader_read_string(r_, &marker) != 0) return result::kFailed;
         std::string text = qzTextStorageTextOf(marker);
         if (table_->stringToSymbol(text.c_str(), static_cast<int>(text.size())) != kMarker) {
-            return kQZTextStorageFailed;
+            return result::kFailed;
         }
-        if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
+        if (ion_reader_next(r_, &type) != 0) return result::kFailed;
         SymbolID current = annotation();
         while (type != tid_EOF) {
             if (current == 0 || current >= kFirstNonFormatSymbol) {
-                if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
+                if (ion_reader_next(r_, &type) != 0) return result::kFailed;
                 current = annotation();
                 continue;
             }
             TextStorageEntry entry;
             entry.type = current;
             if (int result = readFragment(type, entry); result != 0) return result;
-            if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
+            if (ion_reader_next(r_, &type) != 0) return result::kFailed;
             std::uint64_t next = position();
             if (type != tid_EOF) {
                 current = annotation();
@@ -129,17 +124,17 @@ class Scanner {
     }
 
     int readFragment(ION_TYPE type, TextStorageEntry& entry) {
-        if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return kQZTextStorageFailed;
+        if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return result::kFailed;
         std::uint64_t at = position();
-        if (at == 0) return kQZTextStorageFailed;
+        if (at == 0) return result::kFailed;
         entry.offset = at - 1;
         idField_ = std::string(idFieldFor(entry.type));
         foundId_ = 0;
         haveId_ = false;
         stack_.clear();
-        if (ion_reader_step_in(r_) != 0) return kQZTextStorageFailed;
-        if (!walk(type == tid_STRUCT, 1)) return kQZTextStorageFailed;
-        if (ion_reader_step_out(r_) != 0) return kQZTextStorageFailed;
+        if (ion_reader_step_in(r_) != 0) return result::kFailed;
+        if (!walk(type == tid_STRUCT, 1)) return result::kFailed;
+        if (ion_reader_step_out(r_) != 0) return result::kFailed;
         entry.id = foundId_;
         return 0;
     }
@@ -219,7 +214,7 @@ class Scanner {
 }  // namespace
 
 int QZTextObjectStream::getStream(std::shared_ptr<qzio::__ISimpleIStream>& stream) const {
-    if (!file_) return kQZTextStorageFailed;
+    if (!file_) return result::kFailed;
     stream = std::make_shared<qzio::__SimpleIStream_Chunk>(file_, entry_.offset, entry_.length);
     return 0;
 }
@@ -244,19 +239,18 @@ QZTextStorage::~QZTextStorage() {
 
 int QZTextStorage::loadTextStorage() {
     symbolManager_.loadSymbols();
-    if (!file_ || !pathUsable_) return kQZTextStorageFailed;
+    if (!file_ || !pathUsable_) return result::kFailed;
     ISymbolTable* table = getSymbolTable();
-    if (!table) return kQZTextStorageFailed;
+    if (!table) return result::kFailed;
     ionsdk::IonStreamState state;
     state.stream = std::make_shared<qzio::__SimpleIStream_SharedFile>(file_);
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     _ion_reader* raw = nullptr;
     if (ion_reader_open_stream(&raw, &state, ionsdk::ion_stream_reader_handler, &options) != 0) {
-        return kQZTextStorageFailed;
+        return result::kFailed;
     }
     std::unique_ptr<_ion_reader, QZTextStorageReaderCloser> reader(raw);
-    return Scanner(reader.get(), table, *file_, *idMap_).run(entries_) == 0 ? 0
-                                                                            : kQZTextStorageFailed;
+    return Scanner(reader.get(), table, *file_, *idMap_).run(entries_) == 0 ? 0 : result::kFailed;
 }
 
 std::shared_ptr<IObjectStream> QZTextStorage::streamOf(TextStorageEntry const& entry) const {
@@ -269,7 +263,7 @@ int QZTextStorage::getObjectStreamsByType(std::vector<std::shared_ptr<IObjectStr
     for (auto const& entry : entries_) {
         if (entry.type == type) streams.push_back(streamOf(entry));
     }
-    return streams.size() > before ? 0 : kQZTextStorageNotFound;
+    return streams.size() > before ? 0 : result::kNotFound;
 }
 
 int QZTextStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
@@ -279,7 +273,7 @@ int QZTextStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
             return 0;
         }
     }
-    return kQZTextStorageNotFound;
+    return result::kNotFound;
 }
 
 int QZTextStorage::getObjectStreamsByIdAndType(std::vector<std::shared_ptr<IObjectStream>>& streams,
@@ -288,18 +282,18 @@ int QZTextStorage::getObjectStreamsByIdAndType(std::vector<std::shared_ptr<IObje
     for (auto const& entry : entries_) {
         if (entry.type == type && entry.id == id) streams.push_back(streamOf(entry));
     }
-    return streams.size() > before ? 0 : kQZTextStorageNotFound;
+    return streams.size() > before ? 0 : result::kNotFound;
 }
 
 int QZTextStorage::resolveResourcePath(qzds::ImmutableString& path,
                                        qzds::ImmutableString const& name) {
     // Resource names come from the book: they must stay inside its directory.
     char const* text = name.cstring();
-    if (text == nullptr) return kQZTextStorageNotFound;
+    if (text == nullptr) return result::kNotFound;
     boost::filesystem::path root(directory_.empty() ? std::string(".") : directory_);
     boost::filesystem::path joined;
     if (qzio::FilenameUtils::joinUnderRoot(joined, root, std::string(text, name.length())) != 0) {
-        return kQZTextStorageNotFound;
+        return result::kNotFound;
     }
     std::string full = joined.string();
     path = stringTable_->registerString(full.c_str(), static_cast<int>(full.size()));
@@ -307,22 +301,22 @@ int QZTextStorage::resolveResourcePath(qzds::ImmutableString& path,
 }
 
 int QZTextStorage::readResource(void** buffer, int* size, qzds::ImmutableString const& name) {
-    if (buffer == nullptr || size == nullptr) return kQZTextStorageFailed;
+    if (buffer == nullptr || size == nullptr) return result::kFailed;
     qzds::ImmutableString path;
-    if (resolveResourcePath(path, name) != 0) return kQZTextStorageCannotOpen;
+    if (resolveResourcePath(path, name) != 0) return result::kCannotOpen;
     FILE* file = qzio::FilenameUtils::openFile(path.cstring(), "rb");
-    if (file == nullptr) return kQZTextStorageCannotOpen;
+    if (file == nullptr) return result::kCannotOpen;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length < 0 || length > std::numeric_limits<int>::max() ||
         std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
-        return kQZTextStorageFailed;
+        return result::kFailed;
     }
     void* data = std::malloc(length > 0 ? static_cast<std::size_t>(length) : 1);
     if (data == nullptr) {
         std::fclose(file);
-        return kOutOfMemory;
+        return result::kOutOfMemory;
     }
     std::size_t read = std::fread(data, 1, static_cast<std::size_t>(length), file);
     std::fclose(file);
@@ -334,9 +328,9 @@ int QZTextStorage::readResource(void** buffer, int* size, qzds::ImmutableString 
 int QZTextStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                      qzds::ImmutableString const& name) {
     qzds::ImmutableString path;
-    if (resolveResourcePath(path, name) != 0) return kQZTextStorageNotFound;
+    if (resolveResourcePath(path, name) != 0) return result::kNotFound;
     FILE* file = qzio::FilenameUtils::openFile(path.cstring(), "rb");
-    if (file == nullptr) return kQZTextStorageNotFound;
+    if (file == nullptr) return result::kNotFound;
     std::fclose(file);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(std::string(path.cstring()));
     return 0;
@@ -348,31 +342,31 @@ int QZTextStorage::getIdToEidMap(std::shared_ptr<VZTIDToEIDMap>& map) {
 }
 
 int QZTextStorage::addContainer(char const*, qzds::ImmutableString&) {
-    return kQZTextStorageNotOffered;
+    return result::kNotSupported;
 }
 bool QZTextStorage::isNewContainerId(char const*) {
     return false;
 }
 int QZTextStorage::getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&, int) {
-    return kQZTextStorageNotOffered;
+    return result::kNotSupported;
 }
 int QZTextStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&, char const*) {
-    return kQZTextStorageNotPossible;
+    return result::kNotPossible;
 }
 int QZTextStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
                                     int) {
     std::free(data);
-    return kQZTextStorageNotPossible;
+    return result::kNotPossible;
 }
 int QZTextStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
                                      std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) {
-    return kQZTextStorageNotPossible;
+    return result::kNotPossible;
 }
 int QZTextStorage::deleteObject(SymbolID const&) {
-    return kQZTextStorageNotPossible;
+    return result::kNotPossible;
 }
 int QZTextStorage::deleteResource(char const*) {
-    return kQZTextStorageNotPossible;
+    return result::kNotPossible;
 }
 
 int openTextStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {

@@ -22,6 +22,7 @@
 #include "qzio/OutputStreams.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/BinarySymbolManager.h"
 #include "storage/NoteFragment.h"
 
@@ -31,11 +32,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kTDXStorageFailed = 1;
-constexpr int kTDXStorageNotFound = 13;
 constexpr int kCannotLoad = 17;
-constexpr int kTDXStorageNotSupported = 19;
-constexpr int kFileSystem = 28;
 constexpr SymbolID kSymbolTableId = 3;  // the Ion system symbol "$ion_symbol_table"
 constexpr SymbolID kMaxIdField = 8;     // the Ion system symbol "max_id"
 constexpr std::size_t kMaxStoredTable = 64u << 20;
@@ -111,27 +108,27 @@ bool isPlainName(char const* name) {
 
 int openFragmentPayloadStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                               std::string const& id, std::shared_ptr<IDBStorage> const& database) {
-    if (!database) return kTDXStorageFailed;
+    if (!database) return result::kFailed;
     std::shared_ptr<IFragment> fragment;
     if (int rc = database->getFragment(id.c_str(), fragment); rc != 0) {
         return dbStorageResultToError(rc);
     }
     std::shared_ptr<IPayload> payload = fragment ? fragment->getPayload() : nullptr;
-    if (!payload) return kTDXStorageNotFound;
+    if (!payload) return result::kNotFound;
     if (payload->getKind() == 0) {
         stream = std::make_shared<__SimpleIStream_NotePayload_Buffer>(payload);
         return 0;
     }
     if (payload->getKind() != kPathPayload || payload->getData() == nullptr)
-        return kTDXStorageNotFound;
+        return result::kNotFound;
     std::string stored(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     // A stored path comes from the book file: it may only name a file beside the database.
     fs::path file = insideDirectory(database->getDirectory(), stored);
-    if (file.empty()) return kTDXStorageNotFound;
+    if (file.empty()) return result::kNotFound;
     boost::system::error_code error;
-    if (!fs::is_directory(file.parent_path(), error)) return kFileSystem;
+    if (!fs::is_directory(file.parent_path(), error)) return result::kFileSystem;
     std::FILE* opened = qzio::FilenameUtils::openFile(file.string().c_str(), "rb");
-    if (opened == nullptr) return kTDXStorageNotFound;
+    if (opened == nullptr) return result::kNotFound;
     std::fclose(opened);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(file.string());
     return 0;
@@ -238,31 +235,31 @@ void TDXStorage::SymbolManagerImpl::attachMainTable(ISymbolTable* table) {
 }
 
 int TDXStorage::SymbolManagerImpl::loadSymbolTable(bool createWhenMissing) {
-    if (!symbolTable_ || catalog_ == nullptr) return kTDXStorageFailed;
+    if (!symbolTable_ || catalog_ == nullptr) return result::kFailed;
     std::shared_ptr<IObjectStream> stored;
     int found = storage_->getObjectStreamByName(stored, "$ion_symbol_table");
     if (found == 0 && stored) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         std::vector<unsigned char> bytes;
         if (stored->getStream(stream) != 0 || !stream || !tdxStorageReadAll(*stream, bytes))
-            return kTDXStorageFailed;
+            return result::kFailed;
         _ion_symbol_table* loaded = nullptr;
         if (loadLocalSymbolTable(bytes, catalog_, allocationChain_->get(), loaded) != 0) {
-            return kTDXStorageFailed;
+            return result::kFailed;
         }
         localSymbolTable_ = std::make_shared<TDXStorage::SymbolTableImpl>(
             std::make_shared<ionsdk::SymbolTable>(allocationChain_.get(), loaded, catalog_));
         savedMaxSymbolId_ = maxIdOf(localSymbolTable_.get());
-    } else if (found == kTDXStorageNotFound && createWhenMissing) {
+    } else if (found == result::kNotFound && createWhenMissing) {
         std::shared_ptr<ionsdk::SymbolTable> fresh;
         if (symbolTable_->getIonSdkSymbolTable()->clone(allocationChain_.get(), fresh) != 0 ||
             !fresh) {
-            return kTDXStorageFailed;
+            return result::kFailed;
         }
         localSymbolTable_ = std::make_shared<TDXStorage::SymbolTableImpl>(std::move(fresh));
         savedMaxSymbolId_ = -1;
     } else {
-        return found == 0 ? kTDXStorageNotFound : found;
+        return found == 0 ? result::kNotFound : found;
     }
     bool translations = false;
     if (storage_->dbStorage_->hasIdTranslationTable(translations) == 0 && translations) {
@@ -312,13 +309,13 @@ SymbolID TDXStorage::SymbolManagerImpl::translateToMain(SymbolID localId) {
 }
 
 int TDXStorage::SymbolManagerImpl::saveSymbolTable(bool binary) {
-    if (!localSymbolTable_ || !localSymbolTable_->getIonSdkSymbolTable()) return kTDXStorageFailed;
+    if (!localSymbolTable_ || !localSymbolTable_->getIonSdkSymbolTable()) return result::kFailed;
     std::int32_t maxId = maxIdOf(localSymbolTable_.get());
     if (savedMaxSymbolId_ >= maxId) return 0;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     auto stream = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     if (localSymbolTable_->getIonSdkSymbolTable()->unloadToIonStream(stream, binary) != 0) {
-        return kTDXStorageFailed;
+        return result::kFailed;
     }
     auto info = std::make_shared<VZTObjectInfo>(kSymbolTableId, kSymbolTableId);
     if (int rc = storage_->storeNotePayloads(info, bytes, main_); rc != 0) return rc;
@@ -332,7 +329,7 @@ int TDXStorage::SymbolManagerImpl::saveSymbolTable(bool binary) {
             writer, localSymbolTable_->accessIonSymbolTable(), nullptr,
             std::make_shared<qzio::__SimpleOStream_SharedBuffer>(maxBytes), options) != 0 ||
         writer->writeInt64(kMaxIdField, maxId) != 0 || writer->close(false) != 0) {
-        return kTDXStorageFailed;
+        return result::kFailed;
     }
     writer.reset();
     auto maxInfo = std::make_shared<VZTObjectInfo>(kMaxIdField, kMaxIdField);
@@ -370,40 +367,40 @@ void TDXStorage::createIonWriterPool(ISymbolTable* symbolTable,
 }
 
 int TDXStorage::setDBStorage(std::shared_ptr<IDBStorage> const& database) {
-    if (!database) return kTDXStorageFailed;
+    if (!database) return result::kFailed;
     dbStorage_ = database;
     return 0;
 }
 
 int TDXStorage::readMaxEidInSections(int* out) {
-    if (out == nullptr) return kTDXStorageFailed;
+    if (out == nullptr) return result::kFailed;
     *out = 0;
     std::shared_ptr<IObjectStream> stored;
     if (int rc = getObjectStreamByName(stored, "max_eid_in_sections"); rc != 0) return rc;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     std::vector<unsigned char> bytes;
     if (stored->getStream(stream) != 0 || !stream || !tdxStorageReadAll(*stream, bytes))
-        return kTDXStorageFailed;
+        return result::kFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = symbolManager_.catalog();
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kTDXStorageFailed;
+        return result::kFailed;
     }
     std::unique_ptr<_ion_reader, TDXStorageReaderCloser> reader(raw);
     ION_TYPE type = tid_none;
     int64_t value = 0;
     if (ion_reader_next(reader.get(), &type) != 0 || type != tid_INT ||
         ion_reader_read_int64(reader.get(), &value) != 0) {
-        return kTDXStorageFailed;
+        return result::kFailed;
     }
     *out = static_cast<int>(static_cast<std::uint32_t>(value & 0xffffffff));
     return 0;
 }
 
 int TDXStorage::writeMaxEidInSections(int value) {
-    if (!ionWriterPool_) return kTDXStorageFailed;
+    if (!ionWriterPool_) return result::kFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     std::shared_ptr<ionsdk::IonWriter> writer;
     ISymbolTable* table = ionWriterPool_->getSymbolTable();
@@ -434,12 +431,12 @@ int TDXStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type) {
             return rc;
         }
     }
-    return kTDXStorageNotSupported;
+    return result::kNotPossible;
 }
 
 int TDXStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
     std::string text = tdxStorageTextOf(symbolManager_.mainTable(), id);
-    if (text.empty()) return kTDXStorageNotFound;
+    if (text.empty()) return result::kNotFound;
     return getObjectStreamByName(stream, text.c_str());
 }
 
@@ -451,29 +448,29 @@ int TDXStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID, Sy
 }
 
 int TDXStorage::getObjectStreamByName(std::shared_ptr<IObjectStream>& stream, char const* name) {
-    if (name == nullptr) return kTDXStorageNotFound;
+    if (name == nullptr) return result::kNotFound;
     std::shared_ptr<qzio::__ISimpleIStream> payload;
     if (int rc = openFragmentPayloadStream(payload, name, dbStorage_); rc != 0) return rc;
     // A fragment that gives no usable stream counts as absent.
-    if (!payload || !payload->isValid()) return kTDXStorageNotFound;
+    if (!payload || !payload->isValid()) return result::kNotFound;
     stream = std::make_shared<StorageStream>(std::move(payload));
     return 0;
 }
 
 int TDXStorage::mediaDirectory(fs::path& out) {
     fs::path directory = dbStorage_->getDirectory();
-    if (directory.empty()) return kTDXStorageFailed;
+    if (directory.empty()) return result::kFailed;
     directory /= "res";
     boost::system::error_code error;
     if (!fs::is_directory(directory, error)) {
         std::lock_guard lock(mediaDirectoryMutex_);
         fs::file_status status = fs::status(directory, error);
-        if (error && status.type() != fs::file_not_found) return kFileSystem;
+        if (error && status.type() != fs::file_not_found) return result::kFileSystem;
         if (status.type() == fs::file_not_found) {
             fs::create_directories(directory, error);
-            if (error) return kFileSystem;
+            if (error) return result::kFileSystem;
         } else if (status.type() != fs::directory_file) {
-            return kFileSystem;
+            return result::kFileSystem;
         }
     }
     out = directory;
@@ -483,24 +480,24 @@ int TDXStorage::mediaDirectory(fs::path& out) {
 int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                   char const* name) {
     // The name comes from a book: it must be one plain file name inside the media folder.
-    if (!stream || !isPlainName(name)) return kTDXStorageFailed;
+    if (!stream || !isPlainName(name)) return result::kFailed;
     fs::path directory;
-    if (mediaDirectory(directory) != 0) return kFileSystem;
+    if (mediaDirectory(directory) != 0) return result::kFileSystem;
     fs::path file = directory / name;
     fs::path temporary = directory / fs::unique_path(".%%%%-%%%%.tmp");
     if (!qzio::FileSystemUtils::copyInStreamToFile(stream, temporary)) {
         boost::system::error_code ignored;
         fs::remove(temporary, ignored);
-        return kFileSystem;
+        return result::kFileSystem;
     }
     if (!moveFileDurably(temporary, file)) {
         boost::system::error_code ignored;
         fs::remove(temporary, ignored);
-        return kFileSystem;
+        return result::kFileSystem;
     }
     std::string relative = std::string("res/") + name;
     auto* data = static_cast<std::uint8_t*>(std::malloc(relative.size()));
-    if (data == nullptr) return kTDXStorageFailed;
+    if (data == nullptr) return result::kFailed;
     std::memcpy(data, relative.data(), relative.size());
     std::shared_ptr<IPayload> payload;
     makeBufferPayload(payload, data, static_cast<unsigned>(relative.size()), kPathPayload);
@@ -512,21 +509,21 @@ int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&
 int TDXStorage::resolveResourcePath(qzds::ImmutableString& path,
                                     qzds::ImmutableString const& name) {
     char const* text = name.cstring();
-    if (text == nullptr || *text == '\0') return kTDXStorageNotFound;
+    if (text == nullptr || *text == '\0') return result::kNotFound;
     if (fs::path(text).has_root_directory()) {
         path = name;
         return 0;
     }
     std::shared_ptr<IFragment> fragment;
-    if (dbStorage_->getFragment(text, fragment) != 0 || !fragment) return kTDXStorageNotFound;
+    if (dbStorage_->getFragment(text, fragment) != 0 || !fragment) return result::kNotFound;
     std::shared_ptr<IPayload> payload = fragment->getPayload();
     if (!payload || payload->getKind() != kPathPayload || payload->getData() == nullptr ||
         payload->getSize() == 0) {
-        return kTDXStorageNotFound;
+        return result::kNotFound;
     }
     std::string stored(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     fs::path file = insideDirectory(dbStorage_->getDirectory(), stored);
-    if (file.empty()) return kTDXStorageNotFound;
+    if (file.empty()) return result::kNotFound;
     std::string resolved = file.string();
     path = stringTable_->registerString(resolved.c_str(), static_cast<int>(resolved.size()));
     return 0;
@@ -535,13 +532,13 @@ int TDXStorage::resolveResourcePath(qzds::ImmutableString& path,
 int TDXStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                   qzds::ImmutableString const& name) {
     char const* text = name.cstring();
-    if (text == nullptr || *text == '\0') return kTDXStorageNotFound;
+    if (text == nullptr || *text == '\0') return result::kNotFound;
     fs::path file(text);
     if (!file.has_root_directory()) return openFragmentPayloadStream(stream, text, dbStorage_);
     boost::system::error_code error;
-    if (!fs::is_directory(file.parent_path(), error)) return kFileSystem;
+    if (!fs::is_directory(file.parent_path(), error)) return result::kFileSystem;
     std::FILE* opened = qzio::FilenameUtils::openFile(text, "rb");
-    if (opened == nullptr) return kTDXStorageNotFound;
+    if (opened == nullptr) return result::kNotFound;
     std::fclose(opened);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(std::string(text));
     return 0;
@@ -549,10 +546,10 @@ int TDXStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& strea
 
 int TDXStorage::storeFragment(std::shared_ptr<VZTObjectInfo> const& info,
                               std::shared_ptr<IPayload> const& payload, ISymbolTable* table) {
-    if (!info || !payload) return kTDXStorageFailed;
+    if (!info || !payload) return result::kFailed;
     if (table == nullptr) table = symbolManager_.mainTable();
     std::string id = tdxStorageTextOf(table, info->id);
-    if (id.empty()) return kTDXStorageFailed;
+    if (id.empty()) return result::kFailed;
     auto fragment = std::make_shared<NoteFragment>(id, payload);
     if (std::string type = tdxStorageTextOf(table, info->type); !type.empty()) {
         fragment->addProperty(std::make_shared<NoteFragmentProperty>("element_type", type));
@@ -566,7 +563,7 @@ int TDXStorage::storeFragment(std::shared_ptr<VZTObjectInfo> const& info,
 }
 
 int TDXStorage::storeFragmentByName(char const* id, std::shared_ptr<IPayload> const& payload) {
-    if (id == nullptr || *id == '\0' || !payload) return kTDXStorageFailed;
+    if (id == nullptr || *id == '\0' || !payload) return result::kFailed;
     return dbStorageResultToError(
         dbStorage_->putFragment(std::make_shared<NoteFragment>(id, payload)));
 }
@@ -581,7 +578,7 @@ int TDXStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const& info, uin
 int TDXStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const& info,
                                   std::shared_ptr<std::vector<uint8_t>> const& bytes,
                                   ISymbolTable* table) {
-    if (!bytes) return kTDXStorageFailed;
+    if (!bytes) return result::kFailed;
     std::shared_ptr<IPayload> payload;
     makeVectorPayload(payload, bytes);
     return storeFragment(info, payload, table);
@@ -594,7 +591,7 @@ int TDXStorage::deleteObject(SymbolID const& id) {
 }
 
 int TDXStorage::deleteResource(char const* name) {
-    if (!isPlainName(name)) return kTDXStorageFailed;
+    if (!isPlainName(name)) return result::kFailed;
     fs::path directory;
     if (int rc = mediaDirectory(directory); rc != 0) return rc;
     boost::system::error_code ignored;
@@ -630,8 +627,7 @@ int TDXStorage::dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index
 }
 
 int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mapper) {
-    constexpr int kNoMap = 38;
-    if (!mapper) return kNoMap;
+    if (!mapper) return result::kUnusableInput;
     // All of it or nothing: one transaction of the store.
     if (int rc = dbStorage_->beginTransaction(); rc != 0) return dbStorageResultToError(rc);
     auto fail = [&](int rc) {
@@ -639,7 +635,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         return rc;
     };
     std::vector<std::string> ids;
-    if (dbStorage_->getFragmentIds(ids) != 0) return fail(kTDXStorageFailed);
+    if (dbStorage_->getFragmentIds(ids) != 0) return fail(result::kFailed);
     for (auto const& id : ids) {
         std::string renamed;
         if (mapper->translate(id, renamed) != 0 || renamed == id) continue;
@@ -648,7 +644,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         if (dbStorage_->getFragment(id.c_str(), old) != 0 ||
             dbStorage_->getPropertyValues(id.c_str(), 0, children) != 0 ||
             dbStorage_->getPropertyValues(id.c_str(), 1, types) != 0) {
-            return fail(kTDXStorageFailed);
+            return fail(result::kFailed);
         }
         auto fragment = std::make_shared<NoteFragment>(renamed, old->getPayload());
         for (auto const& type : types) {
@@ -662,14 +658,14 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         }
         // The new fragment is written before the old one goes.
         if (dbStorage_->putFragment(fragment) != 0 || dbStorage_->deleteFragment(id.c_str()) != 0) {
-            return fail(kTDXStorageFailed);
+            return fail(result::kFailed);
         }
     }
     std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
-    if (listPropertyIndexes(indexes) != 0) return fail(kTDXStorageFailed);
+    if (listPropertyIndexes(indexes) != 0) return fail(result::kFailed);
     for (auto const& index : indexes) {
         std::vector<std::pair<std::string, std::string>> entries;
-        if (queryPropertyIndex(index, entries) != 0) return fail(kTDXStorageFailed);
+        if (queryPropertyIndex(index, entries) != 0) return fail(result::kFailed);
         for (auto& entry : entries) {
             std::string mapped;
             if (int rc = mapper->translate(entry.second, mapped); rc != 0) return fail(rc);
@@ -677,7 +673,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         }
         if (dropPropertyIndex(index) != 0 || createPropertyIndex(index) != 0 ||
             updatePropertyIndex(index, entries) != 0) {
-            return fail(kTDXStorageFailed);
+            return fail(result::kFailed);
         }
     }
     if (int rc = dbStorage_->commitTransaction(); rc != 0) return dbStorageResultToError(rc);

@@ -7,6 +7,7 @@
 
 #include "ionsdk/ParserHandler.h"
 #include "qzsdk/PropertyValue.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
@@ -21,9 +22,9 @@ using SchemaElementTable = std::map<std::string, SchemaAttributes>;
 class Validator {
   public:
     // The book satisfies the schema.
-    static constexpr int kValid = 33;
+    static constexpr int kValid = result::kValid;
     // The book breaks the schema, or the schema could not be read.
-    static constexpr int kInvalid = 34;
+    static constexpr int kInvalid = result::kInvalid;
     // The value "unbounded" stands for.
     static constexpr int kUnbounded = 0x7FFFFFFF;
 

@@ -11,6 +11,7 @@
 #include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "words/ICUWordIterator.h"
 #include "words/ParagraphText.h"
 #include "words/Word.h"
@@ -19,10 +20,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNoWord = 9;
 constexpr int kUnreachable = 10;
-constexpr int kCannotCreate = 17;
 
 bool continuesAfter(IWord const& word) {
     auto const* concrete = dynamic_cast<Word const*>(&word);
@@ -110,15 +108,16 @@ int DocumentWordIterator::getInstance(IDigitalBook* book,
                                       std::shared_ptr<IReadingOrder> const& order,
                                       ContextPtr const& context, int mode,
                                       std::shared_ptr<DocumentWordIterator>& out) {
-    if (book == nullptr || !order) return kCannotCreate;
+    if (book == nullptr || !order) return result::kMissingArgument;
     std::shared_ptr<IContentIterator> content;
     if (ContentIterator::getInstance(book, order, context, content, true, false) != 0 || !content) {
-        return kCannotCreate;
+        return result::kMissingArgument;
     }
     std::shared_ptr<ICUWordIterator> words;
-    if (ICUWordIterator::getInstance(book, mode, words) != 0 || !words) return kCannotCreate;
+    if (ICUWordIterator::getInstance(book, mode, words) != 0 || !words)
+        return result::kMissingArgument;
     std::shared_ptr<IStructure> first = content->current();
-    if (!first) return kCannotCreate;
+    if (!first) return result::kMissingArgument;
     words->setStructure(first, true, nullptr);
     out.reset(new DocumentWordIterator(book, order, std::move(content), std::move(words), mode));
     return 0;
@@ -128,7 +127,7 @@ int DocumentWordIterator::getInstance(IDigitalBook* book,
 
 int DocumentWordIterator::save(SavedPlace& place) {
     std::shared_ptr<IStructure> current = contentIterator_->current();
-    if (!current) return kFailed;
+    if (!current) return result::kFailed;
     place.structure = current->getElementID();
     wordIterator_->saveState(place.state);
     return 0;
@@ -152,7 +151,7 @@ int DocumentWordIterator::pendingWord(std::shared_ptr<IWord>& out) {
     out.reset();
     if ((mode_ & kPunctuationJoins) == 0) return 0;
     std::shared_ptr<IStructure> current = contentIterator_->current();
-    if (!current) return kFailed;
+    if (!current) return result::kFailed;
     ElementID const noted = current->getElementID();
     // Back over the structures whose last word runs on into the one after them.
     int counted = 0;
@@ -266,10 +265,11 @@ int DocumentWordIterator::step(bool forwards, std::shared_ptr<IWord>& out) {
         }
         if (ahead == kNoStructure) {
             bool found = false;
-            if (findStructureWithWords(forwards, false, found) != 0 || !found) return kNoWord;
+            if (findStructureWithWords(forwards, false, found) != 0 || !found)
+                return result::kNoFurtherWord;
         } else {
             std::shared_ptr<IStructure> current = contentIterator_->current();
-            if (!current) return kNoWord;
+            if (!current) return result::kNoFurtherWord;
             behind = current->getElementID();
             if (int seek = contentIterator_->seek(ahead); seek != 0) return seek;
         }
@@ -293,7 +293,7 @@ int DocumentWordIterator::next(int count, std::vector<std::shared_ptr<IWord>>& o
         if (next(word) != 0) break;
         out.push_back(std::move(word));
     }
-    return out.empty() && count > 0 ? kNoWord : 0;
+    return out.empty() && count > 0 ? result::kNoFurtherWord : 0;
 }
 
 int DocumentWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>>& out) {
@@ -303,7 +303,7 @@ int DocumentWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>
         if (previous(word) != 0) break;
         out.push_back(std::move(word));
     }
-    return out.empty() && count > 0 ? kNoWord : 0;
+    return out.empty() && count > 0 ? result::kNoFurtherWord : 0;
 }
 
 // Seeking.
@@ -317,7 +317,7 @@ int DocumentWordIterator::seekBegin() {
         return 0;
     }
     int rc = restore(place);
-    return rc != 0 ? rc : kFailed;
+    return rc != 0 ? rc : result::kFailed;
 }
 
 int DocumentWordIterator::seekEnd() {
@@ -329,7 +329,7 @@ int DocumentWordIterator::seekEnd() {
         return 0;
     }
     int rc = restore(place);
-    return rc != 0 ? rc : kFailed;
+    return rc != 0 ? rc : result::kFailed;
 }
 
 int DocumentWordIterator::seek(Position const& position) {
@@ -356,7 +356,7 @@ int DocumentWordIterator::seek(Position const& position) {
 
 int DocumentWordIterator::getPosition(Position& out) {
     std::shared_ptr<IStructure> current = contentIterator_->current();
-    if (!current) return kFailed;
+    if (!current) return result::kFailed;
     if (wordIterator_->getPosition(out) == 0) return 0;
     ElementID const noted = current->getElementID();
     int rc = kUnreachable;
@@ -383,12 +383,12 @@ int DocumentWordIterator::getText(Position const& start, Position const& end,
                                   qzds::SharedUnicodeBuf const& separator,
                                   std::shared_ptr<qzds::SharedUnicodeBuf>& out) {
     std::shared_ptr<IBookPositionInfo> positions;
-    if (book_->getBookPositionInfo(positions) != 0 || !positions) return kFailed;
+    if (book_->getBookPositionInfo(positions) != 0 || !positions) return result::kFailed;
     unsigned startId = 0;
     unsigned endId = 0;
     if (positions->getPIDForPosition(start, startId) != 0 ||
         positions->getPIDForPosition(end, endId) != 0 || endId < startId) {
-        return kFailed;
+        return result::kFailed;
     }
     ElementID noted = 0;
     bool saved = false;
@@ -418,7 +418,7 @@ int DocumentWordIterator::getText(Position const& start, Position const& end,
             if (rc != 0) return rc;
         }
     }
-    return text->charLength() == 0 ? kFailed : result;
+    return text->charLength() == 0 ? result::kFailed : result;
 }
 
 int DocumentWordIterator::collectText(Position const& start, unsigned startId, Position const& end,

@@ -11,19 +11,13 @@
 #include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/ResultCodes.h"
 #include "words/Utf8Chars.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kICUWordIteratorFailed = 1;
-constexpr int kICUWordIteratorNoWord = 9;
-constexpr int kNoPosition = 10;
-constexpr int kNotFound = 13;
-constexpr int kNotSupported = 15;
-constexpr int kICUWordIteratorCannotCreate = 17;
-constexpr int kBadArgument = 38;
 constexpr UChar32 kSoftHyphen = 0x00AD;
 constexpr UChar32 kNonBreakingHyphen = 0x2011;
 constexpr UChar32 kZeroWidthSpace = 0x200B;
@@ -101,7 +95,7 @@ ICUWordIterator::ICUWordIterator(IDigitalBook* book,
 
 int ICUWordIterator::getInstance(IDigitalBook* book, int mode,
                                  std::shared_ptr<ICUWordIterator>& out) {
-    if (!isValidWordIterationMode(mode)) return kICUWordIteratorCannotCreate;
+    if (!isValidWordIterationMode(mode)) return result::kMissingArgument;
     std::shared_ptr<IBookPositionInfo> positionInfo;
     std::string language = "en";
     if (book != nullptr) {
@@ -116,7 +110,7 @@ int ICUWordIterator::getInstance(IDigitalBook* book, int mode,
         }
     }
     std::shared_ptr<QZWordSegmenter> segmenter;
-    if (createWordSegmenter(language.c_str(), segmenter) != 0) return kICUWordIteratorCannotCreate;
+    if (createWordSegmenter(language.c_str(), segmenter) != 0) return result::kMissingArgument;
     segmenter->setFlags(mode);
     out.reset(new ICUWordIterator(book, std::move(positionInfo), mode, std::move(segmenter)));
     return 0;
@@ -174,7 +168,7 @@ void ICUWordIterator::takeStructure(std::shared_ptr<IStructure> const& structure
 
 int ICUWordIterator::setStructure(std::shared_ptr<IStructure> const& structure, bool forwards,
                                   std::shared_ptr<IWord> const& pendingWord) {
-    if (!structure) return kBadArgument;
+    if (!structure) return result::kUnusableInput;
     takeStructure(structure, pendingWord);
     if (paragraphs_.empty()) {
         wordCursor_ = words_.size();
@@ -191,18 +185,17 @@ void ICUWordIterator::saveState(unsigned state[2]) const {
 int ICUWordIterator::restoreState(std::shared_ptr<IStructure> const& structure,
                                   unsigned const state[2],
                                   std::shared_ptr<IWord> const& pendingWord) {
-    if (!structure) return kBadArgument;
+    if (!structure) return result::kUnusableInput;
     takeStructure(structure, pendingWord);
-    if (state[0] > paragraphs_.size()) return kICUWordIteratorFailed;
-    if (state[0] < paragraphs_.size() && loadParagraph(state[0]) != 0)
-        return kICUWordIteratorFailed;
-    if (state[1] > words_.size()) return kICUWordIteratorFailed;
+    if (state[0] > paragraphs_.size()) return result::kFailed;
+    if (state[0] < paragraphs_.size() && loadParagraph(state[0]) != 0) return result::kFailed;
+    if (state[1] > words_.size()) return result::kFailed;
     wordCursor_ = state[1];
     return 0;
 }
 
 int ICUWordIterator::loadParagraph(std::size_t index) {
-    if (index >= paragraphs_.size()) return kICUWordIteratorFailed;
+    if (index >= paragraphs_.size()) return result::kFailed;
     std::shared_ptr<IWord> pending = index == 0 ? pendingWord_ : nullptr;
     words_.clear();
     wordCursor_ = 0;
@@ -439,7 +432,7 @@ int ICUWordIterator::hasNext(bool& out) {
 
 int ICUWordIterator::next(std::shared_ptr<IWord>& out) {
     bool available = false;
-    if (hasNext(available) != 0 || !available) return kICUWordIteratorNoWord;
+    if (hasNext(available) != 0 || !available) return result::kNoFurtherWord;
     out = words_[wordCursor_++];
     return 0;
 }
@@ -463,17 +456,17 @@ int ICUWordIterator::hasPrevious(bool& out) {
 
 int ICUWordIterator::previous(std::shared_ptr<IWord>& out) {
     bool available = false;
-    if (hasPrevious(available) != 0 || !available) return kICUWordIteratorNoWord;
+    if (hasPrevious(available) != 0 || !available) return result::kNoFurtherWord;
     out = words_[--wordCursor_];
     return 0;
 }
 
 int ICUWordIterator::next(int count, std::vector<std::shared_ptr<IWord>>& out) {
-    if (count < 1) return kICUWordIteratorFailed;
+    if (count < 1) return result::kFailed;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<IWord> word;
-        if (next(word) != 0) return any ? 0 : kICUWordIteratorNoWord;
+        if (next(word) != 0) return any ? 0 : result::kNoFurtherWord;
         out.push_back(std::move(word));
         any = true;
     }
@@ -481,11 +474,11 @@ int ICUWordIterator::next(int count, std::vector<std::shared_ptr<IWord>>& out) {
 }
 
 int ICUWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>>& out) {
-    if (count < 1) return kICUWordIteratorFailed;
+    if (count < 1) return result::kFailed;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<IWord> word;
-        if (previous(word) != 0) return any ? 0 : kICUWordIteratorNoWord;
+        if (previous(word) != 0) return any ? 0 : result::kNoFurtherWord;
         out.push_back(std::move(word));
         any = true;
     }
@@ -493,12 +486,12 @@ int ICUWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>>& ou
 }
 
 int ICUWordIterator::seekBegin() {
-    if (paragraphs_.empty()) return kICUWordIteratorFailed;
+    if (paragraphs_.empty()) return result::kFailed;
     return loadParagraph(0);
 }
 
 int ICUWordIterator::seekEnd() {
-    if (paragraphs_.empty()) return kICUWordIteratorFailed;
+    if (paragraphs_.empty()) return result::kFailed;
     if (int result = loadParagraph(paragraphs_.size() - 1); result != 0) return result;
     wordCursor_ = words_.size();
     return 0;
@@ -549,7 +542,7 @@ bool ICUWordIterator::wordEndsBefore(IWord const& word, Position const& position
 
 int ICUWordIterator::seek(Position const& position) {
     std::uint32_t offset = 0;
-    if (!scalarOf(position, offset)) return kICUWordIteratorFailed;
+    if (!scalarOf(position, offset)) return result::kFailed;
     std::size_t index = 0;
     if (textFromContent_) {
         std::size_t high = paragraphs_.size();
@@ -565,7 +558,7 @@ int ICUWordIterator::seek(Position const& position) {
     if (index >= paragraphs_.size()) {
         return paragraphs_.empty() && offset == 0 && position.getElementID() == structureId_
                    ? 0
-                   : kICUWordIteratorFailed;
+                   : result::kFailed;
     }
     if (index != paragraphCursor_) {
         if (int result = loadParagraph(index); result != 0) return result;
@@ -588,20 +581,20 @@ int ICUWordIterator::seek(Position const& position) {
 
 int ICUWordIterator::getText(Position const&, Position const&,
                              std::shared_ptr<qzds::SharedUnicodeBuf>&) {
-    return kNotSupported;
+    return result::kNotSupported;
 }
 
 int ICUWordIterator::getText(Position const&, Position const&, qzds::SharedUnicodeBuf const&,
                              std::shared_ptr<qzds::SharedUnicodeBuf>&) {
-    return kNotSupported;
+    return result::kNotSupported;
 }
 
 int ICUWordIterator::getPosition(Position& out) {
     if (paragraphCursor_ < paragraphs_.size() && wordCursor_ < words_.size()) {
         return words_[wordCursor_]->getStartPosition(out);
     }
-    if (paragraphCursor_ >= paragraphs_.size()) return kICUWordIteratorFailed;
-    if (paragraphCursor_ + 1 == paragraphs_.size()) return kNoPosition;
+    if (paragraphCursor_ >= paragraphs_.size()) return result::kFailed;
+    if (paragraphCursor_ + 1 == paragraphs_.size()) return result::kInvalidArgument;
     out = Position(structureId_,
                    ElementOffset::scalar(paragraphs_[paragraphCursor_ + 1]->getStart()));
     return 0;
@@ -610,30 +603,30 @@ int ICUWordIterator::getPosition(Position& out) {
 int ICUWordIterator::lastContinuedWord(std::shared_ptr<IStructure> const& structure,
                                        std::shared_ptr<IWord> const& pendingWord,
                                        std::shared_ptr<IWord>& out) {
-    if (!structure) return kBadArgument;
+    if (!structure) return result::kUnusableInput;
     if (!paragraphs_.empty() && paragraphs_.back()->getElementId() == structure->getElementID() &&
         paragraphCursor_ + 1 == paragraphs_.size() && !words_.empty()) {
         auto const& last = static_cast<Word const&>(*words_.back());
-        if (!last.continues()) return kNotFound;
+        if (!last.continues()) return result::kNotFound;
         out = words_.back();
         return 0;
     }
-    if (!(flags_ & kPunctuationJoins)) return kNotFound;
+    if (!(flags_ & kPunctuationJoins)) return result::kNotFound;
     ParagraphList paragraphs = wordParagraphs(structure);
-    if (paragraphs.empty()) return kNotFound;
+    if (paragraphs.empty()) return result::kNotFound;
     ParagraphText text(positionInfo_);
     if (int result = text.appendParagraph(paragraphs.back(), false, false); result != 0) {
         return result;
     }
     UChar32 last = lastCodePoint(text.text().getRawData(),
                                  static_cast<std::int32_t>(text.text().byteLength()));
-    if (text.charLength() <= 1 || !isHyphen(last)) return kNotFound;
+    if (text.charLength() <= 1 || !isHyphen(last)) return result::kNotFound;
     std::vector<std::shared_ptr<IWord>> built;
     int result = iteratesByModel(structure)
                      ? buildEventWords(paragraphs.back(), pendingWord, built)
                      : buildBlockWords(paragraphs.back(), pendingWord, built);
     if (result != 0) return result;
-    if (built.empty()) return kNotFound;
+    if (built.empty()) return result::kNotFound;
     out = built.back();
     return 0;
 }

@@ -5,14 +5,13 @@
 
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
+#include "qzsdk/ResultCodes.h"
 #include "words/Utf8Chars.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kParagraphTextFailed = 1;
-constexpr int kOutside = 13;
 // Embedded structures and child lists nest no deeper than this; a book whose structures
 // embed each other in a loop stops here.
 constexpr int kMaxDepth = 64;
@@ -45,7 +44,7 @@ int ParagraphText::appendParagraph(std::shared_ptr<__Paragraph> const& paragraph
 int ParagraphText::appendStructureAt(std::shared_ptr<IStructure> const& structure,
                                      bool placeholders, bool useWordBoundaries, int depth) {
     if (!structure || depth > kMaxDepth || ++structuresTaken_ > kMaxStructures)
-        return kParagraphTextFailed;
+        return result::kFailed;
     ParagraphList paragraphs = structure->getParagraphs();
     if (paragraphs.empty())
         return appendChildren(structure, placeholders, useWordBoundaries, depth);
@@ -85,7 +84,7 @@ void ParagraphText::appendBytes(unsigned char const* data, unsigned length, unsi
 
 int ParagraphText::attachBoundaries(std::vector<WordBoundary> const& list, std::size_t& cursor,
                                     unsigned from, unsigned to) {
-    if (from == to) return kParagraphTextFailed;
+    if (from == to) return result::kFailed;
     std::vector<WordBoundary> taken;
     while (cursor < list.size()) {
         auto const& [start, length] = list[cursor];
@@ -94,16 +93,16 @@ int ParagraphText::attachBoundaries(std::vector<WordBoundary> const& list, std::
         taken.emplace_back(start > 0 ? start - static_cast<int>(from) : start, length);
         ++cursor;
     }
-    if (taken.empty()) return kParagraphTextFailed;
+    if (taken.empty()) return result::kFailed;
     closeBlock(false);
-    if (blocks_.empty()) return kParagraphTextFailed;
+    if (blocks_.empty()) return result::kFailed;
     blocks_.back().wordBoundaries = std::move(taken);
     return 0;
 }
 
 int ParagraphText::appendParagraphAt(std::shared_ptr<__Paragraph> const& paragraph,
                                      bool placeholders, bool useWordBoundaries, int depth) {
-    if (!paragraph) return kParagraphTextFailed;
+    if (!paragraph) return result::kFailed;
     Utf8Chars chars(paragraph->getText());
     unsigned const length = chars.size();
     unsigned const base = paragraph->getStart();
@@ -170,7 +169,7 @@ int ParagraphText::cachedId(Position const& position, std::uint32_t& cacheLength
     if (cacheLength == charLength_ && cache != 0) return 0;
     unsigned pid = 0;
     if (!positionInfo_ || positionInfo_->getPIDForPosition(position, pid) != 0)
-        return kParagraphTextFailed;
+        return result::kFailed;
     cache = pid;
     cacheLength = charLength_;
     return 0;
@@ -203,22 +202,22 @@ std::uint32_t ParagraphText::runPositionId(std::size_t index) {
 }
 
 int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& exact) {
-    if (charLength_ == 0 || runs_.empty()) return kParagraphTextFailed;
+    if (charLength_ == 0 || runs_.empty()) return result::kFailed;
     std::uint32_t offset = 0;
     if (runs_.size() == 1 && position.getElementID() == runs_.front().position.getElementID()) {
         std::uint32_t runOffset = 0;
         if (!scalarOffset(position, offset) || !scalarOffset(runs_.front().position, runOffset) ||
             offset < runOffset || offset - runOffset >= charLength_) {
-            return kOutside;
+            return result::kNotFound;
         }
         index = offset - runOffset;
         exact = true;
         return 0;
     }
-    if (!positionInfo_) return kParagraphTextFailed;
+    if (!positionInfo_) return result::kFailed;
     unsigned id = 0;
     if (int result = positionInfo_->getPIDForPosition(position, id); result != 0) return result;
-    if (id < firstPositionId() || id > lastPositionId()) return kOutside;
+    if (id < firstPositionId() || id > lastPositionId()) return result::kNotFound;
     std::size_t low = 0;
     std::size_t high = runs_.size();
     while (low < high) {
@@ -229,7 +228,7 @@ int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& 
             low = middle + 1;
         }
     }
-    if (low == 0) return kParagraphTextFailed;
+    if (low == 0) return result::kFailed;
     Run const& run = runs_[low - 1];
     std::uint32_t runEnd = low < runs_.size() ? runs_[low].charStart : charLength_;
     std::uint32_t span = runEnd > run.charStart ? runEnd - run.charStart - 1 : 0;
@@ -241,14 +240,14 @@ int ParagraphText::charIndexOf(Position const& position, unsigned& index, bool& 
 }
 
 int ParagraphText::positionAt(unsigned index, Position& out) const {
-    if (index >= charLength_ || runs_.empty()) return kOutside;
+    if (index >= charLength_ || runs_.empty()) return result::kNotFound;
     auto after =
         std::upper_bound(runs_.begin(), runs_.end(), index,
                          [](unsigned value, Run const& run) { return value < run.charStart; });
-    if (after == runs_.begin()) return kParagraphTextFailed;
+    if (after == runs_.begin()) return result::kFailed;
     Run const& run = *(after - 1);
     std::uint32_t offset = 0;
-    if (!scalarOffset(run.position, offset)) return kParagraphTextFailed;
+    if (!scalarOffset(run.position, offset)) return result::kFailed;
     out = Position(run.position.getElementID(),
                    ElementOffset::scalar(offset + (index - run.charStart)));
     return 0;

@@ -7,13 +7,12 @@
 #include <unicode/putil.h>
 #include <unicode/uchar.h>
 #include <unicode/uclean.h>
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kWordSegmenterFailed = 1;
-constexpr int kWordSegmenterCannotCreate = 17;
 constexpr UChar32 kWordSegmenterSoftHyphen = 0x00AD;
 constexpr UChar32 kWordSegmenterNonBreakingHyphen = 0x2011;
 constexpr UChar32 kWordSegmenterZeroWidthSpace = 0x200B;
@@ -72,7 +71,7 @@ std::string withoutSoftHyphens(std::string const& bytes) {
 
 int createWordSegmenter(char const* locale, std::shared_ptr<QZWordSegmenter>& out) {
     auto breaker = makeBreaker(locale);
-    if (!breaker) return kWordSegmenterCannotCreate;
+    if (!breaker) return result::kMissingArgument;
     out = std::make_shared<QZWordSegmenter>(std::move(breaker));
     return 0;
 }
@@ -127,8 +126,7 @@ int QZWordSegmenter::cut(icu::UnicodeString const& text, std::vector<Segment>& s
 
 int QZWordSegmenter::segment(std::shared_ptr<qzds::SharedUnicodeBuf> const& text,
                              std::vector<std::shared_ptr<SharedUnicodeBuf>>& words) {
-    if (!text || text->getRawData() == nullptr || text->byteLength() == 0)
-        return kWordSegmenterFailed;
+    if (!text || text->getRawData() == nullptr || text->byteLength() == 0) return result::kFailed;
     // The bytes are read as UTF-8 whatever the buffer's encoding.
     icu::UnicodeString utf16 = icu::UnicodeString::fromUTF8(
         icu::StringPiece(reinterpret_cast<char const*>(text->getRawData()),
@@ -148,7 +146,7 @@ int initializeUnicodeData(char const* dataDirectory) {
     }
     UErrorCode status = U_ZERO_ERROR;
     u_init(&status);
-    return U_FAILURE(status) ? kWordSegmenterFailed : 0;
+    return U_FAILURE(status) ? result::kFailed : 0;
 }
 
 int terminateUnicodeData() {

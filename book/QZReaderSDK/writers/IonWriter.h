@@ -11,6 +11,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/PropertyValue.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
@@ -20,8 +21,8 @@ class IdTranslationContext;
 // 20 an Ion write of this class failed; 21 a list value that holds no list.
 class IonWriter : public ionsdk::IonWriter {
   public:
-    static constexpr int kWriteFailed = 20;
-    static constexpr int kNoList = 21;
+    static constexpr int kWriteFailed = result::kWriterFailed;
+    static constexpr int kNoList = result::kNothingToWrite;
 
     // Opens a writer on the stream; 20 (out untouched) when it cannot be opened.
     static int createIonWriter(std::shared_ptr<IonWriter>& out, ISymbolTable* table,

@@ -8,13 +8,14 @@
 #include "ion_writer.h"
 #include "ionsdk/IonStreamState.h"
 #include "qzio/SimpleStreams.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 // Every operation gives 0, or 20 on an Ion failure or a missing argument.
 class ManifestWriter {
   public:
-    static constexpr int kWriteFailed = 20;
+    static constexpr int kWriteFailed = result::kWriterFailed;
 
     // Opens a writer on the stream; 20 (out untouched) when it cannot be opened.
     static int createManifestWriter(std::shared_ptr<ManifestWriter>& out,

@@ -8,6 +8,7 @@
 #include "ionsdk/IonWriter.h"
 #include "ionsdk/SymbolTable.h"
 #include "qzds/PropertyValue.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -15,8 +16,8 @@ namespace qzsdk {
 // Results: 0; 20 an Ion write failed; 21 a list value that holds no list.
 class PositionIonWriter : public ionsdk::IonWriter {
   public:
-    static constexpr int kWriteFailed = 20;
-    static constexpr int kNoList = 21;
+    static constexpr int kWriteFailed = result::kWriterFailed;
+    static constexpr int kNoList = result::kNothingToWrite;
 
     // Opens a writer on the stream; 20 (out untouched) when it cannot be opened.
     static int createPositionIonWriter(std::shared_ptr<PositionIonWriter>& out,

@@ -11,6 +11,7 @@
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 #include "storage/IDBStorage.h"
 #include "storage/TDXStorage.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr int kNoTransactions = 10;
 constexpr int kStoreNotFound = 14;
 constexpr int kStoreError = 3;
-constexpr int kNeverStored = 13;
 
 }  // namespace
 
@@ -102,7 +102,7 @@ int SelectiveWriter::writeModelObject(DatabaseBookSaver& saver, Target const& ta
     if (object->isUnchanged()) return 0;
     if (object->isDeleted()) {
         int rc = saver.storage()->deleteObject(info->id);
-        if (rc != 0 && rc != kNeverStored) return rc;
+        if (rc != 0 && rc != result::kNotFound) return rc;
         ++deleted_;
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/VZTObjectInfo.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
@@ -17,9 +18,9 @@ class ICoreObject;
 
 class SelectiveWriter {
   public:
-    static constexpr int kNotDatabaseBook = 1;
-    static constexpr int kUnknownId = 13;
-    static constexpr int kMissingId = 17;
+    static constexpr int kNotDatabaseBook = result::kFailed;
+    static constexpr int kUnknownId = result::kNotFound;
+    static constexpr int kMissingId = result::kMissingArgument;
 
     // `ids` and `names` name the objects, as symbols of the book and as id texts; `binary`
     // chooses binary Ion over Ion text for what is written.

@@ -2,13 +2,11 @@
 #include "writers/TextQZWriter.h"
 
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
 
 namespace qzsdk {
 
 namespace {
-
-constexpr int kNoText = 1;
-constexpr int kNotFound = 13;
 
 bool isElementIdField(SymbolID field) {
     return field == qzSymbol("id") || field == qzSymbol("target") || field == qzSymbol("source") ||
@@ -56,10 +54,10 @@ int TextQZWriter::writeSymbolField(SymbolID const& field, SymbolID const& value)
         currentAnnotation_ != qzSymbol("auxiliary_data") && idMap_ != nullptr) {
         std::string const text =
             formatSymbolTable_ ? formatSymbolTable_->getSymbolString(value) : std::string();
-        if (text.empty()) return kNoText;
+        if (text.empty()) return result::kFailed;
         VZTIDToEIDMap::Entry entry;
         int rc = idMap_->find(text, entry);
-        if (rc == kNotFound) {
+        if (rc == result::kNotFound) {
             if ((rc = idMap_->assign(text, entry)) != 0) return rc;
         } else if (rc != 0) {
             return rc;

@@ -9,6 +9,7 @@
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 #include "writers/IonWriter.h"
 #include "writers/PositionIonWriter.h"
 
@@ -16,7 +17,6 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kWriteFailed = 20;
 constexpr int kUnreadable = 4;
 constexpr unsigned kElementIdBytes = 4;
 
@@ -163,14 +163,15 @@ int deserializePositionIon(std::shared_ptr<qzio::__ISimpleIStream> const& stream
 }
 
 int writePositionIon(Position const& position, PositionIonWriter& writer) {
-    if (writer.addAnnotation(static_cast<SymbolID>(kPositionPosition)) != 0) return kWriteFailed;
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-    if (writer.writeSymbol(kPositionId, position.getElementID()) != 0) return kWriteFailed;
+    if (writer.addAnnotation(static_cast<SymbolID>(kPositionPosition)) != 0)
+        return result::kWriterFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
+    if (writer.writeSymbol(kPositionId, position.getElementID()) != 0) return result::kWriterFailed;
     ElementOffset const& offset = position.getElementOffset();
     std::shared_ptr<PositionPropertyList> const& properties = position.getProperties();
     if (properties && properties->hasProperty(kPositionType) &&
         writer.writeSymbol(kPositionType, positionTypeOf(offset.kind())) != 0) {
-        return kWriteFailed;
+        return result::kWriterFailed;
     }
     if (properties) {
         if (int rc = writer.writePropertyList(0, properties, false); rc != 0) return rc;
@@ -180,20 +181,20 @@ int writePositionIon(Position const& position, PositionIonWriter& writer) {
             return rc;
         }
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 int writePosition(Position const& position, IonWriter& writer) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return result::kWriterFailed;
     if (int rc = writer.writeSymbolField(qzSymbol("id"), position.getElementID()); rc != 0) {
         return rc;
     }
     ElementOffset const& offset = position.getElementOffset();
     if (offset.kind() == ElementOffset::Scalar &&
         writer.writeInt64(qzSymbol("offset"), static_cast<long long>(offset.value())) != 0) {
-        return kWriteFailed;
+        return result::kWriterFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : result::kWriterFailed;
 }
 
 __SerializedPosition::__SerializedPosition(Position const* position) {

@@ -36,16 +36,16 @@ void onUpdated(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
     g_updated.push_back(std::chrono::steady_clock::now());
 }
 
-std::string exchange(const std::string& request) {
+std::string exchangeWithService(const std::string& request) {
     return ccattest::exchange(g_port, request);
 }
 
 std::string post(const std::string& uri, const std::string& body, const std::string& headers) {
-    return exchange(ccattest::postRequest(uri, body, headers));
+    return exchangeWithService(ccattest::postRequest(uri, body, headers));
 }
 
 std::string get(const std::string& uri, const std::string& headers) {
-    return exchange("GET " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers +
+    return exchangeWithService("GET " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers +
                     "\r\n");
 }
 

@@ -29,6 +29,11 @@ namespace {
 using namespace qzsdk;
 namespace fs = boost::filesystem;
 
+// The whole book's stories keep their structures inline: exported, those keep the element
+// ids that positions stored against the source book name.
+constexpr ElementID kSecondImage = 151;  // section c2
+constexpr ElementID kAsideText = 201;    // section c3, five characters
+
 class RWPositions : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -124,9 +129,12 @@ class RWPositions : public ::testing::Test {
     std::shared_ptr<IBookPositionInfo> held_;
 };
 
-TEST_F(RWPositions, ABookWithoutStoredPositionsOpensWithNone) {
+// Exported books are stored without positions: the first question counts every section.
+TEST_F(RWPositions, ABookWithoutStoredPositionsCountsThemWhenFirstAsked) {
     unsigned max = 0;
-    EXPECT_EQ(positions().getMaxPID(max), 37);
+    EXPECT_EQ(positions().getMaxPID(max), 0);
+    EXPECT_GT(max, 0u);
+    EXPECT_TRUE(positions().isModified());
 }
 
 TEST_F(RWPositions, RebuiltSectionsGiveBookWidePidsAndSurviveASave) {
@@ -194,8 +202,7 @@ TEST_F(RWPositions, SectionsAreCountedFromTheirContent) {
         SCOPED_TRACE(reopened);
         RWBookPositionInfo& now = positions();
         ISymbolTable* table = book_->getSymbolTable();
-        ElementID const text = symbol("yWA");
-        ASSERT_NE(text, 0u);
+        ElementID const text = kAsideText;
         unsigned max = 0;
         ASSERT_EQ(now.getMaxPID(max), 0);
         EXPECT_GE(max, 5u);
@@ -243,8 +250,8 @@ TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
     ASSERT_EQ(info.getNumberOfLocations(count), 0);
     EXPECT_EQ(count, 1u);  // fewer PIDs than one location holds
     EXPECT_EQ(info.setLocations({}), 1);
-    ASSERT_EQ(info.setLocations({Position(symbol("yW9"), ElementOffset::scalar(0)),
-                                 Position(symbol("yWA"), ElementOffset::scalar(2))}),
+    ASSERT_EQ(info.setLocations({Position(kSecondImage, ElementOffset::scalar(0)),
+                                 Position(kAsideText, ElementOffset::scalar(2))}),
               0);
     EXPECT_EQ(info.deserializeLocationMap(
                   std::make_shared<qzio::__SimpleIStream_Buffer>(nullptr, 0, false)),
@@ -258,10 +265,10 @@ TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
         EXPECT_EQ(count, 2u);
         Position position;
         ASSERT_EQ(now.getPositionForLocation(2, position), 0);
-        EXPECT_EQ(position.getElementID(), symbol("yWA"));
+        EXPECT_EQ(position.getElementID(), kAsideText);
         EXPECT_EQ(position.getElementOffset().value(), 2u);
         ASSERT_EQ(
-            now.getLocationForPosition(Position(symbol("yWA"), ElementOffset::scalar(4)), location),
+            now.getLocationForPosition(Position(kAsideText, ElementOffset::scalar(4)), location),
             0);
         EXPECT_EQ(location, 2u);
         EXPECT_EQ(now.getPositionForLocation(3, position), 13);
@@ -344,9 +351,10 @@ TEST_F(RWPositions, ObjectIdsAndOtherReadingOrdersAreAnswered) {
         ElementID element;
         unsigned offset;
         ElementID expected;
-    } const cases[] = {
-        {first, 0, firstTarget}, {first, 3, firstTarget}, {second, 0, secondTarget},
-        {second, 3, secondTarget}};
+    } const cases[] = {{first, 0, firstTarget},
+                       {first, 3, firstTarget},
+                       {second, 0, secondTarget},
+                       {second, 3, secondTarget}};
     for (Case const& c : cases) {
         Position out;
         ASSERT_EQ(general.getEquivalentPositionInTargetReadingOrder(

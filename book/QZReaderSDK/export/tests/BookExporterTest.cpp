@@ -178,6 +178,12 @@ TEST_F(Exporter, InlineStructuresMakeOneFragment) {
     EXPECT_EQ(db_->fragments.count("st1"), 1u);
     EXPECT_EQ(db_->fragments.count("y1"), 0u);
     EXPECT_EQ(db_->fragments.count("p2"), 0u);
+    // Written inside the story line, they keep the element ids that stored positions name.
+    PropertyValue element;
+    EXPECT_EQ(unnamed_->getProperty(qzSymbol("id"), element), 0);
+    EXPECT_EQ(element.asInt(), 17);
+    EXPECT_EQ(named_->getProperty(qzSymbol("id"), element), 0);
+    EXPECT_EQ(element.asInt(), 18);
 }
 
 TEST_F(Exporter, ResourcesAreCopiedOnceUnderTheirFileName) {
@@ -331,6 +337,19 @@ TEST_F(Exporter, TransactionsThatCannotBeCommittedOrBegun) {
     db_->beginResult = 8;
     EXPECT_EQ(run(), 30);
     EXPECT_TRUE(db_->fragments.empty());
+}
+
+// A failure inside a transaction that the caller opened leaves that transaction, and what was
+// written in it, to the caller.
+TEST_F(Exporter, AFailureLeavesTheCallersTransactionOpen) {
+    db_->beginResult = 10;
+    db_->inTransaction = true;
+    source_.objects[{kSection, sym("sec1")}]->dependOn(sym("ghost"), kStyle);
+    EXPECT_EQ(run(), 13);
+    EXPECT_EQ(db_->rollbacks, 0);
+    EXPECT_EQ(db_->commits, 0);
+    EXPECT_TRUE(db_->inTransaction);
+    EXPECT_FALSE(db_->capabilities.empty());
 }
 
 TEST_F(Exporter, OnlyDatabaseStoresOrTextStorageBooks) {

@@ -155,3 +155,34 @@ TEST_F(Pool, ConfigurationNamesThePool) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text reader needs a table of its own: reading a symbol the table does not know adds it.
+// The pool makes that copy once per reader and hands it back on every later check-out, so a
+// reused reader neither copies the table again nor touches the pool's.
+TEST_F(Pool, ReusedTextReadersKeepTheirOneCopyOfTheTable) {
+    _ion_symbol_table* shared = table_->accessIonSymbolTable();
+    auto pool = makePool(1);
+    Bytes text = {'a', 'b', 'c', ' ', '1'};
+    _ion_reader* reader = checkOut(*pool, text);
+    ASSERT_NE(reader, nullptr);
+    _ion_symbol_table* own = nullptr;
+    ASSERT_EQ(ion_reader_get_symbol_table(reader, &own), 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(pool->checkInIonReader(reader), 0);
+        _ion_reader* again = checkOut(*pool, text);
+        ASSERT_EQ(again, reader) << round;
+        _ion_symbol_table* table = nullptr;
+        ASSERT_EQ(ion_reader_get_symbol_table(again, &table), 0);
+        EXPECT_EQ(table, own) << round;
+        ION_TYPE type = tid_none;
+        ASSERT_EQ(ion_reader_next(again, &type), 0);
+        EXPECT_EQ(type, tid_SYMBOL);
+    }
+    ion_reader_close(reader);
+}
+
+}  // namespace

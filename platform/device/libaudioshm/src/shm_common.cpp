@@ -1,4 +1,6 @@
 // Header checks, the queue mapping sizes and deadlines.
+#include <errno.h>
+
 #include <map>
 #include <mutex>
 
@@ -53,6 +55,24 @@ size_t mappedSize(const CircQueue* queue) {
     std::lock_guard<std::mutex> lock(mappingMutex());
     auto it = mappingSizes().find(queue);
     return it == mappingSizes().end() ? 0 : it->second;
+}
+
+namespace {
+int recoverOwnerDead(pthread_mutex_t* mutex, int rc) {
+    if (rc != EOWNERDEAD) return rc;
+    plog_warn("AudioShm:ownerDied:reason=peerDiedHoldingLock,recovering:");
+    return pthread_mutex_consistent(mutex);
+}
+}  // namespace
+
+int lockShared(pthread_mutex_t* mutex) {
+    return recoverOwnerDead(mutex, pthread_mutex_lock(mutex));
+}
+
+int waitShared(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline) {
+    int rc =
+        deadline ? pthread_cond_timedwait(cond, mutex, deadline) : pthread_cond_wait(cond, mutex);
+    return recoverOwnerDead(mutex, rc);
 }
 
 bool deadlineAfter(int ms, struct timespec* out) {

@@ -19,6 +19,15 @@ void rememberMapping(const CircQueue* queue, size_t size);
 size_t forgetMapping(const CircQueue* queue);
 size_t mappedSize(const CircQueue* queue);  // 0 when not opened here
 
+// The process-shared mutexes are robust (set up at creation): a peer that dies holding one leaves
+// it to the next locker, which marks it consistent again. The data under it is kept as the dead
+// peer left it; every reader of the queue and buffer checks positions against the mapped size
+// anyway. 0 when locked (a dead holder's lock taken over), else the error; the mutex is then not
+// held.
+int lockShared(pthread_mutex_t* mutex);
+// A condition wait that marks the mutex consistent when its holder died; the wait's result.
+int waitShared(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline);
+
 // Now plus ms on the real-time clock; false when the clock cannot be read.
 bool deadlineAfter(int ms, struct timespec* out);
 bool deadlinePassed(const struct timespec* deadline);

@@ -66,11 +66,11 @@ void* shmbufPollThread(void* arg) {
     auto* poll = static_cast<ShmbufPoll*>(arg);
     pollRealtime(poll->priority, "ShmBuf:Shmbuf");
     _SharedBuf_t* cb = poll->handle->cb;
-    pthread_mutex_lock(&cb->mutex);
+    if (audioshm::lockShared(&cb->mutex) != 0) return nullptr;
     while (!poll->stop) {
         struct timespec slice;
         audioshm::deadlineAfter(kPollSliceMs, &slice);
-        pthread_cond_timedwait(&cb->cond, &cb->mutex, &slice);
+        audioshm::waitShared(&cb->cond, &cb->mutex, &slice);
         uint64_t now = __atomic_load_n(&cb->wr_seqnum, __ATOMIC_ACQUIRE);
         if (now != poll->seen && !poll->stop) {
             poll->seen = now;
@@ -85,11 +85,12 @@ void* shmqPollThread(void* arg) {
     auto* poll = static_cast<ShmQPoll*>(arg);
     pollRealtime(poll->priority, "ShmQueue:ShmQ");
     CircQueue* q = poll->queue;
-    pthread_mutex_lock(&q->mutex);
+    if (audioshm::lockShared(&q->mutex) != 0) return nullptr;
     // The first look needs no notice: what was queued before the thread ran counts too.
     for (bool first = true; !poll->stop; first = false) {
         if (!first)
-            pthread_cond_wait(poll->direction ? &q->data_avail : &q->space_avail, &q->mutex);
+            audioshm::waitShared(poll->direction ? &q->data_avail : &q->space_avail, &q->mutex,
+                                 nullptr);
         if (poll->stop) break;
         int avail = poll->direction ? ShmQDataAvail(q) : ShmQSpaceAvail(q);
         if (avail >= poll->threshold && (avail > 0 || !first))
@@ -125,7 +126,7 @@ Poll* pollStart(Poll* poll, void* (*body)(void*), const char* failLine) {
 // Stops the thread through the flag and a broadcast, so it never ends holding the mutex.
 template <typename Poll>
 void pollStop(Poll* poll, pthread_mutex_t* mutex, pthread_cond_t* cond, const char* failLine) {
-    pthread_mutex_lock(mutex);
+    if (audioshm::lockShared(mutex) != 0) return;
     poll->stop = 1;
     pthread_cond_broadcast(cond);
     pthread_mutex_unlock(mutex);
@@ -192,7 +193,7 @@ void ShmQPollAckFd(ShmQPoll* poll) {
 
 void ShmQPollSetThreshold(ShmQPoll* poll, int threshold) {
     if (!poll) return;
-    pthread_mutex_lock(&poll->queue->mutex);
+    if (audioshm::lockShared(&poll->queue->mutex) != 0) return;
     poll->threshold = threshold < 0 ? 0 : threshold;
     pthread_mutex_unlock(&poll->queue->mutex);
 }

@@ -89,6 +89,7 @@ int ShmbufCreate(const char* name, int msgSize, int numMsgs) {
     pthread_condattr_t ca;
     bool ok = pthread_mutexattr_init(&ma) == 0;
     ok = ok && pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED) == 0;
+    ok = ok && pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST) == 0;
     ok = ok && pthread_condattr_init(&ca) == 0;
     ok = ok && pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED) == 0;
     ok = ok && pthread_mutex_init(&cb->mutex, &ma) == 0;
@@ -250,7 +251,7 @@ int ShmbufReadWait(ShmbufHandle* handle, void* dst, int numMsgs, int timeoutMs) 
     int copied = 0;
     char* out = static_cast<char*>(dst);
     while (copied < numMsgs) {
-        pthread_mutex_lock(&cb->mutex);
+        if (audioshm::lockShared(&cb->mutex) != 0) return -10;
         while (ShmbufDataAvail(handle) == 0) {
             if (limited && audioshm::deadlinePassed(&deadline)) {
                 pthread_mutex_unlock(&cb->mutex);
@@ -261,7 +262,7 @@ int ShmbufReadWait(ShmbufHandle* handle, void* dst, int numMsgs, int timeoutMs) 
             if (limited && (slice.tv_sec > deadline.tv_sec ||
                             (slice.tv_sec == deadline.tv_sec && slice.tv_nsec > deadline.tv_nsec)))
                 slice = deadline;
-            int rc = pthread_cond_timedwait(&cb->cond, &cb->mutex, &slice);
+            int rc = audioshm::waitShared(&cb->cond, &cb->mutex, &slice);
             if (rc != 0 && rc != ETIMEDOUT) {
                 plog_error(
                     "ShmBuf:ShmbufReadWaitFailed:reason=pthread_cond_timedwaitError,"

@@ -75,6 +75,11 @@ bool shmqInitSync(CircQueue* q, const char* name) {
                    name, rc);
         return false;
     }
+    if ((rc = pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST)) != 0) {
+        plog_error("ShmQueue:ShmQCreateFailed:reason=mutexAttrSetRobustFailed,name=%s,error=%d:",
+                   name, rc);
+        return false;
+    }
     if ((rc = pthread_mutex_init(&q->mutex, &ma)) != 0) {
         plog_error("ShmQueue:ShmQCreateFailed:reason=mutexInitFailed,name=%s,error=%d:", name, rc);
         return false;
@@ -227,7 +232,7 @@ void ShmQHangUp(CircQueue* queue, int type) {
         plog_error("ShmQueue:ShmQHangUpNone:reason=passedInNoneType:");
         return;
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return;
     uint32_t current = qLoad(&queue->hangup_type);
     if (current == 0) {
         plog_debug(0, "ShmQueue:ShmQHangUpSet:reason=hangingUp,type=%d:", type);
@@ -251,17 +256,25 @@ int ShmQWaitForAvailWrite(CircQueue* queue, unsigned length, int timeoutMs) {
         plog_error("ShmQueue:ShmQWaitForAvailWriteFail:reason=noTime:");
         return -1;
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return -1;
     uint32_t ring = shmqRing(queue);
     if (qLoad(&queue->hangup_type) != 0 || ring == 0) {
         plog_info("ShmQueue:ShmQWaitForAvailWriteFail:reason=queueAlreadyHungUp:");
         pthread_mutex_unlock(&queue->mutex);
         return -1;
     }
+    // More than the ring can ever hold would wait without limit for nothing.
+    if (length > ring - 1 && timeoutMs < 0) {
+        plog_error(
+            "ShmQueue:ShmQWaitForAvailWriteFail:reason=lengthAboveCapacity,length=%u,"
+            "capacity=%u:",
+            length, ring - 1);
+        pthread_mutex_unlock(&queue->mutex);
+        return -1;
+    }
     while (shmqSpace(queue, ring) < length && timeoutMs != 0 && qLoad(&queue->hangup_type) == 0) {
-        int rc = timeoutMs > 0
-                     ? pthread_cond_timedwait(&queue->space_avail, &queue->mutex, &deadline)
-                     : pthread_cond_wait(&queue->space_avail, &queue->mutex);
+        int rc = audioshm::waitShared(&queue->space_avail, &queue->mutex,
+                                      timeoutMs > 0 ? &deadline : nullptr);
         if (rc == ETIMEDOUT) {
             plog_debug(0, "ShmQueue:ShmQWaitForAvailWriteTimeout:reason=TimedOut:");
             break;
@@ -284,7 +297,7 @@ int ShmQWrite(CircQueue* queue, const char* src, unsigned length) {
         plog_error("ShmQueue:ShmQWrite:reason=nullHandle:");
         return -1;
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return -1;
     if (qLoad(&queue->hangup_type) != 0) {
         plog_info("ShmQueue:ShmQWriteFailed:reason=queueAlreadyHungUp:");
         pthread_mutex_unlock(&queue->mutex);
@@ -296,7 +309,7 @@ int ShmQWrite(CircQueue* queue, const char* src, unsigned length) {
         if (ring == 0) break;
         uint32_t space = shmqSpace(queue, ring);
         if (space == 0) {
-            pthread_cond_wait(&queue->space_avail, &queue->mutex);
+            audioshm::waitShared(&queue->space_avail, &queue->mutex, nullptr);
             if (qLoad(&queue->hangup_type) != 0) {
                 plog_info("ShmQueue:ShmQWriteFailed:reason=queueTerminated:");
                 break;
@@ -317,7 +330,7 @@ int ShmQRead(CircQueue* queue, char* dst, unsigned minBytes, unsigned maxBytes) 
         plog_error("ShmQueue:ShmQRead:reason=nullHandle:");
         return -1;
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return -1;
     unsigned done = 0;
     while (done < maxBytes) {
         uint32_t ring = shmqRing(queue);
@@ -325,7 +338,7 @@ int ShmQRead(CircQueue* queue, char* dst, unsigned minBytes, unsigned maxBytes) 
         uint32_t data = shmqData(queue, ring);
         if (data == 0) {
             if (done < minBytes && qLoad(&queue->hangup_type) == 0) {
-                pthread_cond_wait(&queue->data_avail, &queue->mutex);
+                audioshm::waitShared(&queue->data_avail, &queue->mutex, nullptr);
                 continue;
             }
             break;
@@ -373,7 +386,7 @@ int ShmQDiscardData(CircQueue* queue) {
         plog_error("ShmQueue:ShmQDiscardData:reason=nullHandle:");
         return -1;
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return -1;
     uint32_t ring = shmqRing(queue);
     int dropped = -1;
     if (ring) {
@@ -389,7 +402,7 @@ unsigned ShmQWriteRewind(CircQueue* queue, unsigned bytes, unsigned keep) {
         plog_error("ShmQueue:ShmQWriteRewind:reason=nullHandle:");
         return static_cast<unsigned>(-1);
     }
-    pthread_mutex_lock(&queue->mutex);
+    if (audioshm::lockShared(&queue->mutex) != 0) return static_cast<unsigned>(-1);
     uint32_t ring = shmqRing(queue);
     unsigned taken = ring ? 0 : static_cast<unsigned>(-1);
     if (ring) {

@@ -64,8 +64,8 @@ typedef struct FPDFEMB_MEMMGR_EX {
  * 0 only when exactly `size` bytes from `offset` were placed in the buffer. */
 typedef struct FPDFEMB_FILE_ACCESS {
     unsigned int (*GetSize)(struct FPDFEMB_FILE_ACCESS* record);
-    FS_RESULT (*ReadBlock)(struct FPDFEMB_FILE_ACCESS* record, void* buffer, unsigned int offset,
-                           unsigned int size);
+    FS_RESULT (*ReadBlock)
+    (struct FPDFEMB_FILE_ACCESS* record, void* buffer, unsigned int offset, unsigned int size);
     void* user;
 } FPDFEMB_FILE_ACCESS;
 
@@ -95,8 +95,7 @@ FS_RESULT FPDFEMB_Bookmark_GetNextSibling(FPDFEMB_DOCUMENT document, FPDFEMB_BOO
                                           FPDFEMB_BOOKMARK* sibling);
 FS_RESULT FPDFEMB_Bookmark_GetPage(FPDFEMB_DOCUMENT document, FPDFEMB_BOOKMARK bookmark,
                                    int* page_index);
-FS_RESULT FPDFEMB_Bookmark_GetTitle(FPDFEMB_BOOKMARK bookmark, void* buffer,
-                                    unsigned int* size);
+FS_RESULT FPDFEMB_Bookmark_GetTitle(FPDFEMB_BOOKMARK bookmark, void* buffer, unsigned int* size);
 FS_RESULT FPDFEMB_CloseDocument(FPDFEMB_DOCUMENT document);
 FS_RESULT FPDFEMB_ClosePage(FPDFEMB_PAGE page);
 FS_RESULT FPDFEMB_CreateDIB(int width, int height, int format, void* buffer, int stride,
@@ -106,8 +105,8 @@ void FPDFEMB_Exit(void);
 FS_RESULT FPDFEMB_FreeCaches(void);
 FS_RESULT FPDFEMB_GetCharCount(FPDFEMB_PAGE page, int* count);
 FS_RESULT FPDFEMB_GetCharInfo(FPDFEMB_PAGE page, int index, FPDFEMB_CHAR_INFO* info);
-FS_RESULT FPDFEMB_GetContentMargin(FPDFEMB_PAGE page, int* left, int* top, int* right,
-                                   int* bottom, unsigned int background);
+FS_RESULT FPDFEMB_GetContentMargin(FPDFEMB_PAGE page, int* left, int* top, int* right, int* bottom,
+                                   unsigned int background);
 FS_RESULT FPDFEMB_GetDocInfoString(FPDFEMB_DOCUMENT document, const char* key, void* buffer,
                                    unsigned int* size);
 int FPDFEMB_GetExtralMemoryUsedSize(void);
@@ -123,17 +122,16 @@ void FPDFEMB_LoadCMap_Korea(void);
 void FPDFEMB_LoadJbig2Decoder(void);
 void FPDFEMB_LoadJpeg2000Decoder(void);
 FS_RESULT FPDFEMB_LoadPage(FPDFEMB_DOCUMENT document, int index, FPDFEMB_PAGE* page);
-FS_RESULT FPDFEMB_PageLabelToPageNum(FPDFEMB_DOCUMENT document, const void* label,
-                                     int* page_index);
-void FPDFEMB_PageToDevicePoint(FPDFEMB_PAGE page, int start_x, int start_y, int size_x,
-                               int size_y, int rotate, FPDFEMB_POINT* point);
+FS_RESULT FPDFEMB_PageLabelToPageNum(FPDFEMB_DOCUMENT document, const void* label, int* page_index);
+void FPDFEMB_PageToDevicePoint(FPDFEMB_PAGE page, int start_x, int start_y, int size_x, int size_y,
+                               int rotate, FPDFEMB_POINT* point);
 FS_RESULT FPDFEMB_SetFontMapper(FPDFEMB_FONT_MAPPER* mapper);
 FS_RESULT FPDFEMB_StartLoadDocument(FPDFEMB_FILE_ACCESS* file, const char* password,
                                     FPDFEMB_DOCUMENT* document, FPDFEMB_PAUSE pause);
 FS_RESULT FPDFEMB_StartParse(FPDFEMB_PAGE page, int text_only, FPDFEMB_PAUSE pause);
-FS_RESULT FPDFEMB_StartRender(FPDFEMB_BITMAP bitmap, FPDFEMB_PAGE page, int start_x,
-                              int start_y, int size_x, int size_y, int rotate, int flags,
-                              FPDFEMB_RECT* clip, FPDFEMB_PAUSE pause);
+FS_RESULT FPDFEMB_StartRender(FPDFEMB_BITMAP bitmap, FPDFEMB_PAGE page, int start_x, int start_y,
+                              int size_x, int size_y, int rotate, int flags, FPDFEMB_RECT* clip,
+                              FPDFEMB_PAUSE pause);
 
 /* Entry points the PDF reader bridge (libpdfbridge) links: process set-up with a plain memory
  * record, page geometry, text, web links found in the text, link annotations and their

@@ -8,22 +8,21 @@
 #include "ion_catalog.h"
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonParser.h"
-#include "qzsdk/FormatSymbolTables.h"
 #include "ionsdk/IonReaderPool.h"
 #include "qzio/InputStreams.h"
+#include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/ResultCodes.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace fragtest {
 
 namespace {
 
-constexpr int kNotFound = 13;
 constexpr unsigned short kPoolSize = 5;
 
 class MemoryObjectStream : public qzsdk::IObjectStream {
   public:
-    MemoryObjectStream(qzsdk::SymbolID type, qzsdk::SymbolID id,
-                       std::shared_ptr<Bytes const> bytes)
+    MemoryObjectStream(qzsdk::SymbolID type, qzsdk::SymbolID id, std::shared_ptr<Bytes const> bytes)
         : type_(type), id_(id), bytes_(std::move(bytes)) {}
     int getStream(std::shared_ptr<qzio::__ISimpleIStream>& stream) const override {
         stream = streamOver(*bytes_);
@@ -101,13 +100,13 @@ int MemoryBookStorage::getObjectStreamsByType(
         streams.push_back(streamOf(fragment));
         found = true;
     }
-    return found ? 0 : kNotFound;
+    return found ? 0 : qzsdk::result::kNotFound;
 }
 
 int MemoryBookStorage::getObjectStream(std::shared_ptr<qzsdk::IObjectStream>& stream,
                                        qzsdk::SymbolID const& id) {
     auto it = fragments_.find(id);
-    if (it == fragments_.end()) return kNotFound;
+    if (it == fragments_.end()) return qzsdk::result::kNotFound;
     stream = streamOf(it->second);
     return 0;
 }
@@ -116,7 +115,7 @@ int MemoryBookStorage::getObjectStreamsByIdAndType(
     std::vector<std::shared_ptr<qzsdk::IObjectStream>>& streams, qzsdk::SymbolID type,
     qzsdk::SymbolID const& id) {
     auto it = fragments_.find(id);
-    if (it == fragments_.end() || it->second.type != type) return kNotFound;
+    if (it == fragments_.end() || it->second.type != type) return qzsdk::result::kNotFound;
     streams.push_back(streamOf(it->second));
     return 0;
 }
@@ -136,7 +135,8 @@ int MemoryBookStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream>
 
 int MemoryBookStorage::readResource(void** buffer, int* size, qzds::ImmutableString const& name) {
     auto it = resources_.find(textOf(name));
-    if (it == resources_.end() || buffer == nullptr || size == nullptr) return kNotFound;
+    if (it == resources_.end() || buffer == nullptr || size == nullptr)
+        return qzsdk::result::kNotFound;
     void* copy = std::malloc(it->second->empty() ? 1 : it->second->size());
     if (copy == nullptr) return 1;
     if (!it->second->empty()) std::memcpy(copy, it->second->data(), it->second->size());
@@ -148,24 +148,24 @@ int MemoryBookStorage::readResource(void** buffer, int* size, qzds::ImmutableStr
 int MemoryBookStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                          qzds::ImmutableString const& name) {
     auto it = resources_.find(textOf(name));
-    if (it == resources_.end()) return kNotFound;
+    if (it == resources_.end()) return qzsdk::result::kNotFound;
     stream = streamOver(*it->second);
     return 0;
 }
 
 int MemoryBookStorage::resolveResourcePath(qzds::ImmutableString& path,
                                            qzds::ImmutableString const& name) {
-    if (resources_.count(textOf(name)) == 0) return kNotFound;
+    if (resources_.count(textOf(name)) == 0) return qzsdk::result::kNotFound;
     path = name;
     return 0;
 }
 
 int MemoryBookStorage::deleteObject(qzsdk::SymbolID const& id) {
-    return fragments_.erase(id) ? 0 : kNotFound;
+    return fragments_.erase(id) ? 0 : qzsdk::result::kNotFound;
 }
 
 int MemoryBookStorage::deleteResource(char const* name) {
-    return name != nullptr && resources_.erase(name) ? 0 : kNotFound;
+    return name != nullptr && resources_.erase(name) ? 0 : qzsdk::result::kNotFound;
 }
 
 }  // namespace fragtest

@@ -7,14 +7,14 @@
 #include "fragments/StructureCreator.h"
 #include "fragments/TextBlockCreator.h"
 #include "model/VZTObjectInfo.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/ResultCodes.h"
+#include "storage/BookFactory.h"
 
 namespace fragtest {
 
 namespace {
 constexpr int kNone = 1;
-constexpr int kTestBookNotFound = 13;
 }  // namespace
 
 void initBookLibrary() {
@@ -24,7 +24,7 @@ void initBookLibrary() {
 
 int TestBookContent::getStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle>& out) {
     auto it = styles_.find(id);
-    if (it == styles_.end()) return kTestBookNotFound;
+    if (it == styles_.end()) return qzsdk::result::kNotFound;
     out = it->second;
     return 0;
 }
@@ -34,18 +34,18 @@ int TestBookContent::getStructure(std::shared_ptr<qzsdk::IStructure>& out, qzsdk
     std::shared_ptr<qzsdk::IObjectStream> object;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
-        return kTestBookNotFound;
+        return qzsdk::result::kNotFound;
     }
     qzsdk::StructureCreator creator(book_);
-    return creator.createStructure(stream, out, qzsdk::VZTObjectInfo(id, qzsdk::qzSymbol("structure")),
-                                   nullptr);
+    return creator.createStructure(stream, out,
+                                   qzsdk::VZTObjectInfo(id, qzsdk::qzSymbol("structure")), nullptr);
 }
 
 int TestBookContent::getTextBlock(std::shared_ptr<qzsdk::__TextBlock>& out, qzsdk::SymbolID id) {
     std::shared_ptr<qzsdk::IObjectStream> object;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
-        return kTestBookNotFound;
+        return qzsdk::result::kNotFound;
     }
     qzsdk::TextBlockCreator creator(book_);
     return creator.createTextBlock(stream, out);
@@ -69,17 +69,16 @@ void TestBook::addTextFragment(qzsdk::SymbolID type, qzsdk::SymbolID id, std::st
     storage_->addFragment(type, id, textBytes(ion));
 }
 
-void TestBook::addBinaryFragment(qzsdk::SymbolID type, qzsdk::SymbolID id,
-                                 std::string const& ion) {
+void TestBook::addBinaryFragment(qzsdk::SymbolID type, qzsdk::SymbolID id, std::string const& ion) {
     storage_->addFragment(type, id, binaryBytes(*storage_, ion));
 }
 
 int TestBook::getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) {
-    return kTestBookNotFound;
+    return qzsdk::result::kNotFound;
 }
 
 int TestBook::getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) {
-    return kTestBookNotFound;
+    return qzsdk::result::kNotFound;
 }
 
 int TestBook::getBookStorage(std::shared_ptr<qzsdk::IBookStorage>& out) {
@@ -100,7 +99,7 @@ int TestBook::getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out
 }
 
 int TestBook::getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) {
-    return kTestBookNotFound;
+    return qzsdk::result::kNotFound;
 }
 
 qzsdk::ISymbolTable* TestBook::getSymbolTable() {

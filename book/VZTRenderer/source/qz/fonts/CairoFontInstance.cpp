@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qz/fonts/CairoFont.h"
-#include "qz/graphics/CairoContext.h"
+#include "qz/fonts/CairoContext.h"
 
 namespace qz::fontaccess {
 

@@ -11,7 +11,7 @@
 #include "ionsdk/ParserHandler.h"
 #include "ionsdk/SymbolID.h"
 #include "qz/fonts/FontStream.h"
-#include "qz/tables/BuiltinFontConfig.h"
+#include "qz/fonts/BuiltinFontConfig.h"
 #include "qzio/SimpleStreams.h"
 
 namespace qz::fontaccess {

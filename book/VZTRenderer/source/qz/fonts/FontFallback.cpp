@@ -7,7 +7,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontAccess.h"
-#include "qz/tables/FontFallbackTables.h"
+#include "qz/fonts/FontFallbackTables.h"
 
 namespace qz::fontaccess {
 

@@ -7,7 +7,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/tables/FontTraitNames.h"
+#include "qz/fonts/FontTraitNames.h"
 
 namespace qz::fontaccess {
 

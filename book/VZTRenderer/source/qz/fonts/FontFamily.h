@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "qz/fonts/FontTraits.h"
-#include "qz/tables/BuiltinFontConfig.h"
+#include "qz/fonts/BuiltinFontConfig.h"
 
 namespace qz::fontaccess {
 

@@ -10,7 +10,7 @@
 
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/IFontFactory.h"
-#include "qz/tables/BuiltinFontConfig.h"
+#include "qz/fonts/BuiltinFontConfig.h"
 
 namespace qzds {
 class IStringTable;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "qz/tables/FontTraitNames.h"
+#include "qz/fonts/FontTraitNames.h"
 
 namespace qz::fontaccess {
 

@@ -5,7 +5,7 @@
 
 #include "qz/fonts/CairoFont.h"
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/graphics/CairoContext.h"
+#include "qz/fonts/CairoContext.h"
 
 namespace qz {
 

@@ -1,12 +1,10 @@
-// The fill and stroke with which the glyphs of a text run are painted, resolved from the
-// style and its colour theme.
+// The fill and stroke with which the glyphs of a text run are painted (resolved from the
+// style by StyleTextPaint in the style layer).
 #pragma once
 
 #include <cstdint>
 
 namespace qz {
-
-class RenderPropertyList;
 
 struct TextPaint {
     uint32_t strokeColor = 0xFF000000u;  // outline colour, ARGB
@@ -21,8 +19,6 @@ struct TextPaint {
     static constexpr int32_t kModeStroke = 3;
     static constexpr int32_t kModeFillAndStroke = 4;
 
-    // Stroke, fill, width, opacity and mode from the style; the rotation is left as it is.
-    static void fromStyle(TextPaint& paint, float fontSize, RenderPropertyList const& list);
     // The colour with its alpha byte replaced: 255 when x >= 1 or x < 0, else x × 255 cut.
     static uint32_t applyAlpha(uint32_t color, float x);
 };

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "qz/graphics/AtomicWorkList.h"
+#include "qz/base/AtomicWorkList.h"
 #include "qz/images/ResampleWeights.h"
 
 namespace qz {

@@ -8,7 +8,7 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/SourceResource.h"
-#include "qz/render/resources/ImageParams.h"
+#include "qz/graphics/ImageParams.h"
 #include "qzio/SimpleStreams.h"
 
 namespace qz {

@@ -6,7 +6,7 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/pdf/PDFDoc.h"
-#include "qz/render/resources/ImageParams.h"
+#include "qz/graphics/ImageParams.h"
 
 namespace qzsdk {
 class IResource;

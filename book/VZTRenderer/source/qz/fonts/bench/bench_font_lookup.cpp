@@ -13,7 +13,7 @@
 #include "qz/fonts/CairoFont.h"
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 
 namespace qz::fontaccess {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "FontTestSupport.h"
 #include "qz/fonts/SimpleFontStream.h"
-#include "qz/graphics/CairoContext.h"
+#include "qz/fonts/CairoContext.h"
 
 // Freed memory is overwritten, so that a library reaching into a freed memory record fails
 // here rather than by chance.

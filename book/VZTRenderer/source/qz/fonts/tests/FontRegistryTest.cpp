@@ -11,10 +11,10 @@
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontFamily.h"
 #include "qz/fonts/SimpleFontStream.h"
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 #include "qz/fonts/TableReader.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qzio/InputStreams.h"
 
 namespace qz::fontaccess {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "qz/graphics/AtomicWorkList.h"
+#include "qz/base/AtomicWorkList.h"
 
 namespace {
 

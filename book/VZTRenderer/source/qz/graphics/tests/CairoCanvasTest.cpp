@@ -12,7 +12,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/images/ResampleFilter.h"
-#include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/settings/ColorThemeFactory.h"
 
 namespace {
 

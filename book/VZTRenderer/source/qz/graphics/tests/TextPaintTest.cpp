@@ -6,8 +6,9 @@
 
 #include "qz/graphics/ColorTheme.h"
 #include "qz/graphics/TextPaint.h"
+#include "qz/render/content/StyleTextPaint.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/settings/ColorThemeFactory.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -39,7 +40,7 @@ std::shared_ptr<RenderPropertyList> plainStyle() {
 TextPaint paintOf(RenderPropertyList const& list, float fontSize = 20) {
     TextPaint paint;
     paint.rotation = 90;
-    TextPaint::fromStyle(paint, fontSize, list);
+    StyleTextPaint::fromStyle(paint, fontSize, list);
     return paint;
 }
 

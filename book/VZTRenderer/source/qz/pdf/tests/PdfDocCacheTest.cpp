@@ -14,7 +14,7 @@
 #include "qz/pdf/PDFStreamSource.h"
 #include "qz/pdf/PruvetPDFDoc.h"
 #include "qz/pdf/tests/PdfResourceFakes.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/ResourceImageLoader.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qzio/InputStreams.h"

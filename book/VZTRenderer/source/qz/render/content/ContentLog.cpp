@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 

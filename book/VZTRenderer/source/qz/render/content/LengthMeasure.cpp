@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/content/ContentLog.h"
 #include "qz/render/content/OrientedPropertyList.h"

@@ -6,7 +6,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/StyleSymbols.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 

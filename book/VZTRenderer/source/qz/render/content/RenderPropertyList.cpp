@@ -12,7 +12,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
 #include "qz/render/content/StyleSymbols.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

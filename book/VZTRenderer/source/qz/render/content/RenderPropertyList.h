@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/PropertyValue.h"
 

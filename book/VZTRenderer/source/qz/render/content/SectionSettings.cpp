@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "qz/graphics/ColorTheme.h"
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 
 namespace qz {
 

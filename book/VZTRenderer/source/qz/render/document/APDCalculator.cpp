@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

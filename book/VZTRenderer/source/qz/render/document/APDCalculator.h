@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "qz/render/document/KeyedWeakCache.h"
+#include "qz/base/KeyedWeakCache.h"
 
 namespace qz {
 

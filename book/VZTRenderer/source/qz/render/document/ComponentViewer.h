@@ -11,7 +11,7 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/RenderSupport.h"
+#include "qz/render/layout/RenderSupport.h"
 #include "qzsdk/Position.h"
 
 namespace qzsdk {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "qz/render/content/ContainerViewerConfig.h"
+#include "qz/render/layout/ContainerViewerConfig.h"
 #include "qz/render/document/ComponentViewerMap.h"
 
 namespace qz {

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/content/ContainerViewerConfig.h"
+#include "qz/render/layout/ContainerViewerConfig.h"
 #include "qz/render/document/ComponentViewer.h"
-#include "qz/render/session/Animation.h"
+#include "qz/graphics/Animation.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/document/ComponentViewer.h"
-#include "qz/render/session/Button.h"
+#include "qz/render/kinds/Button.h"
 
 namespace qz {
 

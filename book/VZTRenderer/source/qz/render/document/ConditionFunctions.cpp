@@ -7,7 +7,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/session/Session.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

@@ -1,9 +1,9 @@
 // Container predicates and null-safe searches used by page states, panel search and hit
 // tests, and the numeric test of property-value kinds.
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qz {

@@ -1,7 +1,7 @@
 // Which cached containers layout may take again unchanged.
-#include "qz/render/document/ContainerCache.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerCache.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 

@@ -9,9 +9,9 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/PageIndex.h"
 #include "qz/render/document/PageIndexPage.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz::Layout {

@@ -10,10 +10,10 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SnippetGenerator.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RenderSettings.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/settings/RenderSettings.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz::Layout {

@@ -6,12 +6,14 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/SectionPageCache.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/PluginManager.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentState.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/PluginManager.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -68,9 +70,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     initIndexing();
     if (Preloader::AsyncLoader* preloader = getPreloader()) preloader->registerRenderer(this);
     if (document != nullptr) {
-        if (auto* doc = dynamic_cast<Document*>(document)) {
-            visitedLinks_ = doc->getDocumentState()->targets();
-        }
+        if (const auto& state = document->getDocumentState()) visitedLinks_ = state->targets();
     }
 }
 
@@ -160,9 +160,8 @@ bool DocRenderImpl::removeNavigationHandler(Callbacks::Navigation::Handler* hand
 }
 
 void DocRenderImpl::onVisitedLinksChanged() {
-    if (auto* doc = dynamic_cast<Document*>(shared_->document)) {
-        visitedLinks_ = doc->getDocumentState()->targets();
-    }
+    if (shared_->document == nullptr) return;
+    if (const auto& state = shared_->document->getDocumentState()) visitedLinks_ = state->targets();
 }
 
 void DocRenderImpl::setPaginationCacheDirectory(const std::string& directory) {

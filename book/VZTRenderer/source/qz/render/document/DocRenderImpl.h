@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/content/BackLinkState.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/kinds/BackLinkState.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/resources/Preloader.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -2,12 +2,12 @@
 // it on, told of the selection, drawn after the page while a selection exists, and tapped (also
 // by the reader's taps that act).
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/resources/AnnotationUI.h"
-#include "qz/render/resources/SelectionHandler.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/decorations/AnnotationUI.h"
+#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/LocationEvent.h"
+#include "qz/render/layout/IDocument.h"
 
 namespace qz {
 
@@ -34,8 +34,8 @@ void DocRenderImpl::releaseAnnotationBar() {
         handler->removeSelectionListener();
     }
     // The document and its renderers hold the bar's decoration source by pointer.
-    if (auto* document = dynamic_cast<Document*>(shared_->document)) {
-        document->withdrawDecorationProvider(&annotationBar_->getProvider());
+    if (shared_->document != nullptr) {
+        shared_->document->withdrawDecorationProvider(&annotationBar_->getProvider());
     }
     // So does the renderer its click listener.
     if (getInteractionHandler() == &annotationBar_->getClickListener()) {

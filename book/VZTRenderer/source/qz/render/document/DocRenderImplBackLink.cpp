@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "qz/render/content/BackLinkState.h"
+#include "qz/render/kinds/BackLinkState.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/LinkEvents.h"
-#include "qz/render/session/RenderSupport.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/document/LinkEvents.h"
+#include "qz/render/layout/RenderSupport.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

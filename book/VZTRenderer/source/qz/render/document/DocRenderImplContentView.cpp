@@ -5,8 +5,8 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/ContentView.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/document/ContentView.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

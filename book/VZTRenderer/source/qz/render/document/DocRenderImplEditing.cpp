@@ -3,7 +3,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 
 namespace qz {
 

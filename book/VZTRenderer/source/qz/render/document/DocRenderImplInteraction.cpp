@@ -8,11 +8,11 @@
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RenderSupport.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/RenderSupport.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

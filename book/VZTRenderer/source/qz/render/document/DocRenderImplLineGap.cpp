@@ -3,12 +3,12 @@
 // document leaves room above itself for a gloss.
 #include <mutex>
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/GlossMetrics.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RendererProperties.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/content/RendererProperties.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

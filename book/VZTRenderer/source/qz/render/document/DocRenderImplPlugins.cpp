@@ -3,7 +3,7 @@
 // manager when the page cache drops them, and a page state taken over from another renderer.
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/PluginManager.h"
+#include "qz/render/layout/PluginManager.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

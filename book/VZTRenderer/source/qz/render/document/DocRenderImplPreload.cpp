@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/resources/BookImageManager.h"
 #include "qz/render/resources/PageRenderProxy.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzds/StringTable.h"
 
@@ -23,7 +23,7 @@ constexpr uint32_t kTurnPreloadGeneration = 0xFFFFFFFFu;
 }  // namespace
 
 std::shared_ptr<ImageManager> DocRenderImpl::getImageManager() const {
-    auto* document = dynamic_cast<Document*>(shared_ ? shared_->document : nullptr);
+    IDocument* document = shared_ ? shared_->document : nullptr;
     return document != nullptr ? document->getImageManager() : nullptr;
 }
 

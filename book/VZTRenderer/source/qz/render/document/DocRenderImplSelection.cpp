@@ -9,19 +9,20 @@
 #include "model/IBookPositionInfo.h"
 #include "model/Paragraph.h"
 #include "qz/graphics/ColorUtils.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
-#include "qz/render/resources/SelectionContext.h"
-#include "qz/render/resources/SelectionGestureHandler.h"
-#include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/decorations/SelectionContext.h"
+#include "qz/render/decorations/SelectionGestureHandler.h"
+#include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLine.h"
@@ -254,7 +255,7 @@ class DocRenderSelectionContext final : public SelectionContext {
     }
     std::string metadataValue(const char* key) override {
         std::string value;
-        if (auto* document = dynamic_cast<Document*>(renderer_.getDocument()))
+        if (IDocument* document = renderer_.getDocument())
             document->getMetadataString(1, key, value);
         return value;
     }

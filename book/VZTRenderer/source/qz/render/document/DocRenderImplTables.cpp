@@ -2,8 +2,8 @@
 // document's tables, kept while the layout settings stay.
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/EditingHelper.h"
-#include "qz/render/document/TableCache.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/kinds/TableCache.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz {
 

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "model/Structure.h"
-#include "qz/render/content/ContainerViewerConfig.h"
+#include "qz/render/layout/ContainerViewerConfig.h"
 #include "qz/render/document/ComponentViewerMap.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

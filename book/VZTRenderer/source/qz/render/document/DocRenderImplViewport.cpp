@@ -3,7 +3,7 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

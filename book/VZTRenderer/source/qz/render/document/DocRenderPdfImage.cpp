@@ -2,7 +2,7 @@
 // cache.
 #include "model/Resource.h"
 #include "qz/pdf/PDFDocCache.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -11,14 +11,14 @@
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/PluginManager.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/text/Language.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/PluginManager.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
+#include "qz/tables/Language.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -201,8 +201,10 @@ int DocRenderImpl::setHighlightProvider(
             highlightProvider_ = provider;
         }
         if (provider) {
-            if (auto* document = dynamic_cast<Document*>(shared_->document)) {
-                provider->setListener(document);
+            if (shared_->document != nullptr) {
+                if (auto* listener = shared_->document->getDecorationListener()) {
+                    provider->setListener(listener);
+                }
             }
         }
         resetPageCache();

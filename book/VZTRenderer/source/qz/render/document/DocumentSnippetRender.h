@@ -8,7 +8,7 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/document/ComponentViewer.h"
-#include "qz/render/session/Button.h"
+#include "qz/render/kinds/Button.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"

@@ -5,12 +5,12 @@
 #include <set>
 #include <vector>
 
-#include "qz/render/document/ContainerCache.h"
+#include "qz/render/layout/ContainerCache.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/PluginManager.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/PluginManager.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

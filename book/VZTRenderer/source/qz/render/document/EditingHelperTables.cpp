@@ -1,8 +1,8 @@
 // What an edit does to the tables the document keeps measured: the entries of edited tables
 // leave the table cache, so their next layout measures them again.
 #include "qz/render/document/EditingHelper.h"
-#include "qz/render/document/TableCache.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/kinds/TableCache.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

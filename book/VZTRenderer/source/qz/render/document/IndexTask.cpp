@@ -8,9 +8,9 @@
 #include "qz/render/document/PageIndex.h"
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

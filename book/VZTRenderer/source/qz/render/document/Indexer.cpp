@@ -12,8 +12,8 @@
 #include "qz/render/document/MultiThreadSupervisor.h"
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/Supervisor.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

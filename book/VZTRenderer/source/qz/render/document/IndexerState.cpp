@@ -6,10 +6,10 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageIndexPage.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/base/RenderLog.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

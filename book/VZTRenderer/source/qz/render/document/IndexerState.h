@@ -10,7 +10,7 @@
 
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/PageIndex.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qzsdk/Position.h"
 
 namespace qzsdk {

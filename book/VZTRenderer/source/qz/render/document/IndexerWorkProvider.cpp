@@ -7,7 +7,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/IndexTask.h"
 #include "qz/render/document/IndexerState.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

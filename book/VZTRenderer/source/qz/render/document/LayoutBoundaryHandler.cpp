@@ -8,7 +8,8 @@
 #include "model/IBookPositionInfo.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -1,9 +1,9 @@
 // The relaxation of the paginating and adaptive layout policies.
-#include "qz/render/document/AdaptiveLayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/AdaptiveLayoutState.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

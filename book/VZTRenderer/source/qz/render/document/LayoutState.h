@@ -23,7 +23,7 @@
 #include "qz/render/document/PageTemplateSelector.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextFrame.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -2,8 +2,8 @@
 #include "qz/render/document/LayoutStateContext.h"
 
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "model/Structure.h"
 
 namespace qz {

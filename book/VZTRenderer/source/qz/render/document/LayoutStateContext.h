@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "qz/render/document/LayoutContext.h"
+#include "qz/render/layout/LayoutContext.h"
 
 namespace qz {
 

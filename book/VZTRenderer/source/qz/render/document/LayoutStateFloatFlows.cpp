@@ -1,6 +1,6 @@
 // The layout state's test of its story flows for floats they hold for later.
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "model/Structure.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RendererProperties.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/content/RendererProperties.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -105,17 +105,17 @@ void LayoutState::adjustTemplateForReadingView(const StructurePtr& pageTemplate)
         pageTemplate->appendChild(spread);
     }
     if (!settings) return;
-    auto* document = dynamic_cast<Document*>(
-        section->getRenderer() ? section->getRenderer()->getDocument() : nullptr);
+    IDocument* document =
+        section->getRenderer() ? section->getRenderer()->getDocument() : nullptr;
     qzsdk::PropertyValue value;
     const auto declares = [&](const char* key) {
         return document != nullptr &&
-               document->getMetadataValue(Document::kCapabilityMetadata, key, value) &&
+               document->getMetadataValue(IDocument::kCapabilityMetadata, key, value) &&
                !value.isUnset() && !(value == qzsdk::PropertyValue::False);
     };
     const bool highlights = declares("graphical_highlights");
     const bool fixedTwo = document != nullptr &&
-                          document->getMetadataValue(Document::kCapabilityMetadata,
+                          document->getMetadataValue(IDocument::kCapabilityMetadata,
                                                      "qz_fixed_layout", value) &&
                           !value.isUnset() && value.asInt() == 2;
     if (settings->readingViewMode == 0 && !fixedTwo) return;

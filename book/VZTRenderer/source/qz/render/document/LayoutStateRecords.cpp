@@ -4,12 +4,12 @@
 
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/content/TableLayoutData.h"
+#include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

@@ -14,9 +14,10 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

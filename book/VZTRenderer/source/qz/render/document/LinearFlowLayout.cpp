@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/document/LayoutPolicies.h"
+#include "qz/render/layout/LayoutPolicies.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/LayoutUtils.h"
 #include "qzsdk/PropertyValue.h"
 

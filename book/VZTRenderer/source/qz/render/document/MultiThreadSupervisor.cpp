@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

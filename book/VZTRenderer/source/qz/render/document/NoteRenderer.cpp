@@ -6,10 +6,11 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/render/document/ComponentViewerNote.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RenderSupport.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/RenderSupport.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 
 namespace qz {
 

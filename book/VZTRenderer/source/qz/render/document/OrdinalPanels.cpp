@@ -5,9 +5,9 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/OrdinalPageStateSet.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

@@ -7,8 +7,8 @@
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz::Layout {
 

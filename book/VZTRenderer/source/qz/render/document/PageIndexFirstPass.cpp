@@ -5,7 +5,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SnippetGenerator.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz::Layout {
 

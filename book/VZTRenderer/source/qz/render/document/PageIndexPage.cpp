@@ -7,9 +7,9 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz::Layout {

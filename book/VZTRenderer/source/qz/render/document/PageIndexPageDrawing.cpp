@@ -5,12 +5,12 @@
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ImageLoader.h"
-#include "qz/render/session/CanvasTarget.h"
-#include "qz/render/session/ConfigurableDocumentPage.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/PageRenderSettings.h"
+#include "qz/render/layout/CanvasTarget.h"
+#include "qz/render/layout/ConfigurableDocumentPage.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/PageRenderSettings.h"
 #include "qz/render/tree/ContentNodes.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz::Layout {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

@@ -5,12 +5,12 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/ContainerRenderers.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

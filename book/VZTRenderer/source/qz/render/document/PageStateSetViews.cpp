@@ -2,7 +2,7 @@
 // again, and the pan and zoom that go over from one page to the next.
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/CaretIndex.h"
+#include "qz/render/document/CaretIndex.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

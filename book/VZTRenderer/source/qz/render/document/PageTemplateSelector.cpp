@@ -18,13 +18,13 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/document/ConditionSolver.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/resources/BookImageManager.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/RendererProperties.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/content/RendererProperties.h"
+#include "qz/base/RenderLog.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -306,7 +306,7 @@ std::shared_ptr<qzsdk::IStructure> PageTemplateSelector::makePlainTextPage(
 void PageTemplateSelector::makeCoverPage(const std::shared_ptr<qzsdk::IStructure>& page) const {
     const auto section = section_.lock();
     DocumentRender* renderer = section ? section->getRenderer() : nullptr;
-    auto* document = renderer ? dynamic_cast<Document*>(renderer->getDocument()) : nullptr;
+    IDocument* document = renderer ? renderer->getDocument() : nullptr;
     if (document == nullptr || document->hasPublisherPanels() || document->isPlainFixedLayout() ||
         document->hasGraphicalHighlights() || document->isPeriodical() ||
         document->isFixedLayout() || document->hasContinuousPopupProgression() ||

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/base/SessionResult.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"

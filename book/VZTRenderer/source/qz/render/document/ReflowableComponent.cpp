@@ -4,9 +4,9 @@
 
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

@@ -4,12 +4,12 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

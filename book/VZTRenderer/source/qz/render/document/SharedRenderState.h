@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "qz/render/document/NavHandlers.h"
+#include "qz/render/resources/PreloadKey.h"
 
 namespace qz {
 
@@ -26,13 +27,6 @@ class AsyncLoader;
 namespace Plugin {
 class Manager;
 }
-
-// Tags preloading work with its owning renderer and a generation; equal when both are.
-struct PreloadKey {
-    const DocumentRender* owner = nullptr;
-    uint32_t generation = 0;
-    bool operator==(const PreloadKey&) const = default;
-};
 
 struct SharedRenderState {
     IDocument* document = nullptr;  // not owned

@@ -2,7 +2,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/OrdinalPageStateSet.h"
 #include "qz/render/document/PageStates.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

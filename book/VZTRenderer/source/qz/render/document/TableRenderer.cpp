@@ -9,7 +9,7 @@
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 
 namespace qz {
 

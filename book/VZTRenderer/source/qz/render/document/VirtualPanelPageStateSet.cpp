@@ -2,7 +2,7 @@
 #include "qz/render/document/VirtualPanelPageStateSet.h"
 
 #include "qz/render/document/LayoutStateRecord.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

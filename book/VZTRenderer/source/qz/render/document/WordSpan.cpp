@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "content/IWordIterator.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

@@ -7,8 +7,8 @@
 
 #include "model/IBookPositionInfo.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

@@ -9,7 +9,7 @@
 #include "qz/render/resources/ResourceProxy.h"
 #include "qz/render/resources/TileManager.h"
 #include "qz/render/resources/TileProvider.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

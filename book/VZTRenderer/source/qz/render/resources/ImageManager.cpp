@@ -7,7 +7,7 @@
 #include "model/Resource.h"
 #include "qz/render/resources/EncodedImageProxy.h"
 #include "qz/render/resources/ResourceProxy.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/IDocument.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

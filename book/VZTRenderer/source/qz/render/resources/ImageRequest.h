@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/resources/ImageParams.h"
+#include "qz/graphics/ImageParams.h"
 
 namespace qz {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "qz/graphics/AtomicWorkList.h"
-#include "qz/render/document/SharedRenderState.h"
+#include "qz/base/AtomicWorkList.h"
+#include "qz/render/resources/PreloadKey.h"
 #include "qz/render/resources/ResourceProxy.h"
 
 namespace qzsdk {

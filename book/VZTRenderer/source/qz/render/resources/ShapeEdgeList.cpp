@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {

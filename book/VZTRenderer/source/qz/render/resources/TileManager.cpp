@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "qz/render/resources/CacheManager.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

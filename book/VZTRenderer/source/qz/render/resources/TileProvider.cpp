@@ -8,7 +8,7 @@
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/TileManager.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 namespace qz {
 

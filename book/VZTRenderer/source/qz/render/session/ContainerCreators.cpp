@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "qz/render/content/ContentContainerKinds.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -1,19 +1,19 @@
 // The content view: a content container shown on its own, zoomed and panned by its pan and
 // zoom handler, closed by zooming back to where it opened.
-#include "qz/render/session/ContentView.h"
+#include "qz/render/document/ContentView.h"
 
 #include <cmath>
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "model/Structure.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/tree/ContentFlowIterator.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {

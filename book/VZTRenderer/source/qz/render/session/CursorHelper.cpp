@@ -8,9 +8,9 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/CaretIndex.h"
+#include "qz/render/document/CaretIndex.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/HitTestPredicates.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/session/CaretPositionInfo.h"
+#include "qz/render/layout/CaretPositionInfo.h"
 #include "qzsdk/Position.h"
 
 namespace qz {

@@ -11,14 +11,15 @@
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/document/KeyedWeakCache.h"
 #include "qz/render/resources/BookImageManager.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/text/Hyphenation.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -31,11 +32,6 @@ namespace {
 using qzsdk::qzSymbol;
 
 constexpr char kDocumentTag[] = "Document";
-
-KeyedWeakCache<const IDocument*, DocumentState>& documentStates() {
-    static auto* states = new KeyedWeakCache<const IDocument*, DocumentState>();
-    return *states;
-}
 
 // A symbol property of a list, or the fallback.
 qzsdk::SymbolID symbolProperty(const std::shared_ptr<qzsdk::__PropertyList>& list,
@@ -51,29 +47,6 @@ fontaccess::DocumentKey documentFontKey(const qzsdk::IDigitalBook* book) {
 }
 
 }  // namespace
-
-// Visited-link state.
-
-std::shared_ptr<DocumentState> DocumentState::get(const IDocument* document, bool create) {
-    std::function<DocumentState*()> make;
-    if (create) make = [] { return new DocumentState(); };
-    return documentStates().get(document, make);
-}
-
-bool DocumentState::insert(int32_t linkTarget) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return visited_.insert(linkTarget).second;
-}
-
-bool DocumentState::contains(int32_t linkTarget) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return visited_.count(linkTarget) != 0;
-}
-
-std::set<int32_t> DocumentState::targets() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return visited_;
-}
 
 // Construction and close.
 

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "qz/render/resources/ContentDecorationProvider.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/DocumentState.h"
+#include "qz/render/layout/IDocument.h"
 
 namespace qzsdk {
 class IReadingOrder;
@@ -30,34 +31,10 @@ struct IndexingProperties;
 namespace Layout {
 class ContentProvider;
 }
-class BookImageManager;
 class StyleStorage;
-
-// The visited link targets of one document; one per document at a time, kept in a
-// process-wide registry of weak references by document.
-class DocumentState {
-  public:
-    // The document's state; with create, a new one when none lives. Empty otherwise.
-    static std::shared_ptr<DocumentState> get(const IDocument* document, bool create);
-
-    // True when the target was not in the set yet.
-    bool insert(int32_t linkTarget);
-    bool contains(int32_t linkTarget) const;
-    // A copy of the set.
-    std::set<int32_t> targets() const;
-
-  private:
-    mutable std::mutex mutex_;
-    std::set<int32_t> visited_;
-};
 
 class Document : public IDocument, public IContentDecorationListener {
   public:
-    // The metadata categories by index.
-    static constexpr int kCapabilityMetadata = 0;
-    static constexpr int kEbookMetadata = 1;
-    static constexpr int kTitleMetadata = 2;
-
     // Reads what every renderer of the book shares; a book-SDK failure throws QZException
     // with the tag "Document".
     explicit Document(std::shared_ptr<qzsdk::IDigitalBook> book);
@@ -93,7 +70,7 @@ class Document : public IDocument, public IContentDecorationListener {
     std::shared_ptr<qzsdk::IComponent> getComponent(qzsdk::SymbolID id) override;
     HyphenDictPtr getHyphenator() override;
     void markLinkVisited(int32_t linkTarget) override;
-    const std::shared_ptr<DocumentState>& getDocumentState() const { return documentState_; }
+    const std::shared_ptr<DocumentState>& getDocumentState() const override { return documentState_; }
 
     bool isContinuousPopupProgression() override;
     bool isFixedFormatBook() override { return isFixedLayout(); }
@@ -128,7 +105,8 @@ class Document : public IDocument, public IContentDecorationListener {
     IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_; }
     // Takes a provider back before its owner destroys it: the document forgets it when it is
     // the one installed, and renderers that hold it drop it with their pages' maps.
-    void withdrawDecorationProvider(IContentDecorationDataProvider* provider);
+    void withdrawDecorationProvider(IContentDecorationDataProvider* provider) override;
+    IContentDecorationListener* getDecorationListener() override { return this; }
     void setResourceHandler(IResourceHandler* handler) override;
     IResourceHandler* getResourceHandler() override;
     void resourceAvailable(const char* name) override;
@@ -136,13 +114,14 @@ class Document : public IDocument, public IContentDecorationListener {
                             const ChangedDecoration* second, size_t secondCount) override;
     void decorationsInvalidated() override;
     // The document's image manager; empty after close.
-    std::shared_ptr<BookImageManager> getImageManager() const;
+    std::shared_ptr<BookImageManager> getImageManager() const override;
     std::shared_ptr<ImageManager> getPictureManager() const override;
 
     // The first value of a metadata key in a category (0 to 2); false when there is none.
-    bool getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const;
+    bool getMetadataValue(int category, const char* key,
+                          qzsdk::PropertyValue& out) const override;
     bool getMetadataInt(int category, const char* key, int& out) const;
-    bool getMetadataString(int category, const char* key, std::string& out) const;
+    bool getMetadataString(int category, const char* key, std::string& out) const override;
     // The book's document-level "writing_mode"; "horizontal_tb" when it cannot be had.
     qzsdk::SymbolID getWritingMode() const;
     // Destroys the renderers still held, releases the book's hyphenation dictionary and drops

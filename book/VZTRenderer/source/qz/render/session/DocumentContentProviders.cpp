@@ -2,8 +2,8 @@
 #include "qz/render/document/ContentLayoutParams.h"
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/session/Document.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 // Document pages: copying and swapping the shared set, the queries answered through it,
 // stepping to the neighbouring pages, and the events and redraw requests handed to the set.
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 
 #include <cstring>
 #include <vector>
@@ -8,7 +8,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/tree/StandardContainerKinds.h"

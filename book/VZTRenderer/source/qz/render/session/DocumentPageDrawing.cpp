@@ -3,17 +3,17 @@
 // whether the reader can turn further.
 #include <cmath>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/Preloader.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/ContainerRenderers.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

@@ -6,13 +6,13 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/Easing.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/graphics/Easing.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

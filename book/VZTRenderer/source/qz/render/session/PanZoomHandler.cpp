@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qz/render/session/Easing.h"
+#include "qz/graphics/Easing.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

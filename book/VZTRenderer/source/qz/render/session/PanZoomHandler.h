@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/session/Animation.h"
-#include "qz/render/session/GestureResult.h"
-#include "qz/render/tree/EventResult.h"
+#include "qz/graphics/Animation.h"
+#include "qz/render/layout/GestureResult.h"
+#include "qz/render/layout/EventResult.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

@@ -7,12 +7,12 @@
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/InteractionNames.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/session/ContentView.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/document/ContentView.h"
 #include "qz/render/session/Document.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/VirtualPanelSequence.h"
+#include "qz/render/layout/VirtualPanelSequence.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {

@@ -1,13 +1,13 @@
 // Plug-in listeners and page trackers: records of the plug-ins of a page, their page
 // rectangles, showing, hiding and forgetting them as pages come and go.
-#include "qz/render/session/PluginManager.h"
+#include "qz/render/layout/PluginManager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "qz/render/content/ContentContainerKinds.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

@@ -1,12 +1,12 @@
 // The renderer's global teardown.
 #include "qz/render/session/RendererTeardown.h"
 
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 #include "qz/render/content/IconResourceBooks.h"
-#include "qz/render/document/ContainerFactory.h"
-#include "qz/render/session/FontLineMetrics.h"
+#include "qz/render/layout/ContainerFactory.h"
+#include "qz/render/settings/FontLineMetrics.h"
 #include "qz/render/session/Session.h"
-#include "qz/render/session/ViewerMetrics.h"
+#include "qz/render/kinds/ViewerMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/resources/CacheManager.h"

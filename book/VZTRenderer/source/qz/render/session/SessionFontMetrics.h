@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "qz/render/session/FontLineMetrics.h"
+#include "qz/render/settings/FontLineMetrics.h"
 
 namespace qz {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/layout/AdaptiveLayoutState.h"
 
 namespace qzsdk {
 class IBookPositionInfo;

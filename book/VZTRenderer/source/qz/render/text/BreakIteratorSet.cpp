@@ -17,7 +17,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/EntryText.h"
 #include "qz/render/text/InputParagraph.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/TextSymbols.h"

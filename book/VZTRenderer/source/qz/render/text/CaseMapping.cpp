@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/text/HBFace.h"
+#include "qz/fonts/HBFace.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/TextLayout.h"

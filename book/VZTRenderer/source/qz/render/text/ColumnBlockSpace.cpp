@@ -4,7 +4,7 @@
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/session/RendererProperties.h"
+#include "qz/render/content/RendererProperties.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"

@@ -8,7 +8,7 @@
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/DropCapRunSizing.h"
 #include "qz/render/text/InputParagraph.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/RunLineMetrics.h"
 #include "qz/render/text/TextLayout.h"

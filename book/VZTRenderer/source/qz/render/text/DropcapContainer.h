@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
 namespace qz {
 

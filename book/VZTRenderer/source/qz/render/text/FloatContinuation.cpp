@@ -8,14 +8,14 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/FloatLayout.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

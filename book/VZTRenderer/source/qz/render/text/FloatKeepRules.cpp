@@ -9,13 +9,13 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/BoxEdges.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 

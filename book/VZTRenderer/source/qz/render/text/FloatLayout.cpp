@@ -9,7 +9,7 @@
 #include "model/Structure.h"
 
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
 #include "qz/render/text/TextLine.h"

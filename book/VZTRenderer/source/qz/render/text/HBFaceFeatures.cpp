@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "qz/render/text/HBFace.h"
-#include "qz/render/text/Language.h"
+#include "qz/fonts/HBFace.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/ScriptTags.h"
 
 namespace qz {

@@ -21,7 +21,7 @@
 
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/HyphenationPack.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qzds/StringTable.h"
 #include "qzsdk/PropertyValue.h"
 

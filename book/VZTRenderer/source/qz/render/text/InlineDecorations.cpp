@@ -8,6 +8,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/graphics/TextPaint.h"
+#include "qz/render/content/StyleTextPaint.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -65,7 +66,7 @@ bool overlapsLine(const InlineStyleNode& node, const TextLine& line) {
 uint32_t textColorOf(const RenderPropertyList& style) {
     TextPaint paint;
     const qzsdk::PropertyValue size = style.getProperty(kDecoFontSize);
-    TextPaint::fromStyle(paint, size.isNumber() ? size.asFloat() : 0.0f, style);
+    StyleTextPaint::fromStyle(paint, size.isNumber() ? size.asFloat() : 0.0f, style);
     const uint32_t color = (paint.strokeColor >> 24) != 0 ? paint.strokeColor : paint.fillColor;
     return TextLine::getLinkColor(style, static_cast<const std::set<int32_t>*>(nullptr), color);
 }

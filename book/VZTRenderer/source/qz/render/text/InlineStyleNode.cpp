@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"

@@ -11,13 +11,13 @@
 #include "model/EventsData.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -8,12 +8,12 @@
 #include <unicode/uchar.h>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayout.h"

@@ -8,7 +8,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz {

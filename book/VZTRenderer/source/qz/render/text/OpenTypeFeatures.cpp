@@ -2,8 +2,8 @@
 #include "qz/render/text/OpenTypeFeatures.h"
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextRun.h"

@@ -2,11 +2,11 @@
 // component.
 #include "qz/render/text/PageBox.h"
 
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/ContainerCache.h"
-#include "qz/render/document/LayoutResult.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/ContainerCache.h"
+#include "qz/render/layout/LayoutResult.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/FittedLine.h"
 #include "qz/render/text/FloatLayout.h"

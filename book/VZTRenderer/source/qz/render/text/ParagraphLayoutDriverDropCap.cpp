@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/LineMetricsList.h"

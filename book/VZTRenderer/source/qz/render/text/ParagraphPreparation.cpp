@@ -15,7 +15,7 @@
 #include "model/Paragraph.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"

@@ -8,14 +8,14 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontTraits.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/StyleSymbols.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunShaping.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextShaper.h"
-#include "qz/tables/FontFallbackTables.h"
+#include "qz/fonts/FontFallbackTables.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

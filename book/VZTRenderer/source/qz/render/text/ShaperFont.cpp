@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "qz/fonts/Font.h"
-#include "qz/render/text/HBFace.h"
+#include "qz/fonts/HBFace.h"
 
 namespace qz {
 

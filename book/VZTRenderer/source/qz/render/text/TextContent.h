@@ -8,12 +8,12 @@
 #include <set>
 #include <vector>
 
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextFlowRegions.h"
 #include "qz/render/text/TextFrameAdapter.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 

@@ -1,10 +1,10 @@
 // A text content laid out by the container layout: the layout pass walks the content flow
 // iterator through the text flow it answers.
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/ContentFlowIterator.h"
-#include "qz/render/tree/ContentFlowTextAdapter.h"
+#include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/text/ContentFlowTextAdapter.h"
 
 namespace qz {
 

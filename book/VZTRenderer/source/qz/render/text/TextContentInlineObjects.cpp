@@ -6,7 +6,7 @@
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"

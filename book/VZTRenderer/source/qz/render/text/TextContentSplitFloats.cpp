@@ -6,12 +6,12 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/BoxEdges.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatKeepRules.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

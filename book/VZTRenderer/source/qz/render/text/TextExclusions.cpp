@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz::text {
 

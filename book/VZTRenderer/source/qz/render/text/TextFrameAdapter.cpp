@@ -5,7 +5,7 @@
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextContainerKinds.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 

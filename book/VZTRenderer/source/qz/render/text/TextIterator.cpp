@@ -11,7 +11,7 @@
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 

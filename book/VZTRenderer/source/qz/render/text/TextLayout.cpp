@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "qz/render/document/IntrinsicWidths.h"
+#include "qz/render/layout/IntrinsicWidths.h"
 #include "qz/render/text/CaseTransform.h"
 #include "qz/render/text/Hyphenation.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextRun.h"

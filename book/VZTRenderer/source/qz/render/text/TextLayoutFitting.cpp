@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/FittedLine.h"

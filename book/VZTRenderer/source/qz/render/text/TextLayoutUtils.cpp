@@ -10,8 +10,8 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz::TextLayoutUtils {

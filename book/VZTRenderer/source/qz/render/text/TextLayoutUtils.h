@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "qz/render/content/BoxEdges.h"
-#include "qz/render/session/SettingTypes.h"
+#include "qz/render/settings/SettingTypes.h"
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/PropertyValue.h"
 

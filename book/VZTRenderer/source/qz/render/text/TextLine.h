@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/content/BackgroundImageFill.h"
-#include "qz/render/content/ImageManager.h"
+#include "qz/render/resources/BackgroundImageFill.h"
+#include "qz/render/resources/ImageLoader.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/TextRun.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
 namespace qz {
 

@@ -12,7 +12,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"

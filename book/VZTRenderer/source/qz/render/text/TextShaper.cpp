@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/fonts/ShapingData.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/text/HBFace.h"
-#include "qz/render/text/Language.h"
+#include "qz/fonts/HBFace.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/ScriptTags.h"

@@ -1,7 +1,7 @@
 // Reading positions of laid-out text units, and glyph outlines of iterated glyph chunks.
 #include "qz/render/text/TextWord.h"
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextRun.h"
 

@@ -1,6 +1,6 @@
 // The render container: construction and destruction, the base slots, the tree, properties,
 // box-model access, the transform record and the flags.
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,15 +8,15 @@
 
 #include "model/Structure.h"
 #include "qz/graphics/ColorTheme.h"
-#include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/resources/BackgroundImageFill.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContainerVisitor.h"
-#include "qz/render/tree/StructureData.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContainerVisitor.h"
+#include "qz/render/layout/StructureData.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 

@@ -5,19 +5,20 @@
 #include <cmath>
 #include <limits>
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/graphics/Geometry.h"
-#include "qz/render/content/BackgroundImageFill.h"
-#include "qz/render/content/ImageManager.h"
+#include "qz/render/resources/BackgroundImageFill.h"
+#include "qz/render/resources/ImageLoader.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/content/LanguageStrategy.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/document/LayoutContext.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/LayoutContext.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextLayoutServices.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

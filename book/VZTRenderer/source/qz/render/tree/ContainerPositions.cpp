@@ -7,13 +7,13 @@
 
 #include "model/IBookPositionInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/CaretPositionInfo.h"
+#include "qz/render/layout/CaretPositionInfo.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 

@@ -3,9 +3,9 @@
 // children, which they draw through the render visitor. A renderer lives for one call.
 #pragma once
 
-#include "qz/graphics/AtomicWorkList.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/base/AtomicWorkList.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
 namespace qz {
 

@@ -1,5 +1,5 @@
 // Searches, collection, conversion and property questions over the container tree.
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +9,14 @@
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/document/LayoutContext.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/LayoutContext.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/text/TextContainerKinds.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"

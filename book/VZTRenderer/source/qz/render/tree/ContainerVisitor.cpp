@@ -1,7 +1,7 @@
 // Forwarding of each visit to the visit of the class's direct base.
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

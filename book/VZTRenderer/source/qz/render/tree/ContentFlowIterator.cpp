@@ -1,7 +1,7 @@
 // The content flow iterator: construction with condition filtering, movement, the current
 // structure with its alternative content, render paragraphs, container building and
 // re-attaching, end positions, clones and child flows.
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 #include <cstdio>
 
@@ -13,10 +13,10 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/RenderParagraph.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

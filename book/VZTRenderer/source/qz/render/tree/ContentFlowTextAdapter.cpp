@@ -1,16 +1,16 @@
 // The text layout's reading position over a content flow iterator: paragraphs with their
 // character index, blocks, moves on and back by characters and items, and the flow's end.
-#include "qz/render/tree/ContentFlowTextAdapter.h"
+#include "qz/render/text/ContentFlowTextAdapter.h"
 
 #include <algorithm>
 
 #include "model/Paragraph.h"
 #include "model/StructureIterator.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/RenderParagraph.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 

@@ -5,10 +5,10 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/TextIterator.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/tree/ContainerVisitor.h"
-#include "qz/render/tree/EventResult.h"
+#include "qz/render/layout/ContainerVisitor.h"
+#include "qz/render/layout/EventResult.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/PropertyValue.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/tree/ContainerVisitor.h"
-#include "qz/render/tree/EventResult.h"
+#include "qz/render/layout/ContainerVisitor.h"
+#include "qz/render/layout/EventResult.h"
 
 namespace qz {
 

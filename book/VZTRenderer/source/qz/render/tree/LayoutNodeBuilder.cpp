@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "qz/render/content/BoxPainting.h"
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 

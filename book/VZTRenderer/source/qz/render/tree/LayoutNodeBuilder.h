@@ -10,7 +10,7 @@
 
 #include "qz/render/content/BoxModel.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/ContainerVisitor.h"
 #include "qz/render/tree/ContentVisitor.h"
 #include "qz/render/tree/LayoutNodes.h"
 

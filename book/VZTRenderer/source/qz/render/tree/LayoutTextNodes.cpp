@@ -18,7 +18,7 @@
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

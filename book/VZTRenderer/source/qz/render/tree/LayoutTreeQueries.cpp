@@ -9,7 +9,7 @@
 
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/PropertyList.h"

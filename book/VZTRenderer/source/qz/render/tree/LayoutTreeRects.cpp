@@ -6,7 +6,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/render/resources/DecorationItems.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzlayout {

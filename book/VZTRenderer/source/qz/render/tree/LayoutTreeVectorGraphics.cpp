@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qz/graphics/ZRVObjects.h"
-#include "qz/render/content/VectorShapes.h"
+#include "qz/render/kinds/VectorShapes.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qz/render/tree/QZContentShape.h"
 #include "qzsdk/IDigitalBook.h"

@@ -7,9 +7,9 @@
 
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qz::LayoutUtils {

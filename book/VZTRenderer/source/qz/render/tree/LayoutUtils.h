@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 // The container that shows a reader's note: its text wrapper styled from the reading settings,
 // and the note's text wrapped to the container's box.
 #include "qz/render/resources/Payloads.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzds/StringTable.h"

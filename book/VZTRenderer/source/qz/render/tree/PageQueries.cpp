@@ -8,9 +8,9 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 

@@ -2,12 +2,12 @@
 #include <cmath>
 
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

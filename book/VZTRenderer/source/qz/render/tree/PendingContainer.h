@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {

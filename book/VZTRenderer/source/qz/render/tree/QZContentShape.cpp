@@ -6,7 +6,7 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderUtils.h"
 #include "qzsdk/SymbolIDs.h"
 

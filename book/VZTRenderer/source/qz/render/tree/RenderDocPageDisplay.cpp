@@ -1,10 +1,10 @@
 // What a page does while it is shown: the viewport it takes from its page-state set, location
 // events sent into its tree, its image loaders and page image, and its selection mode.
 #include "qz/graphics/Canvas.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ImageLoader.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -2,11 +2,11 @@
 // a panel page, and the navigator that steps a connected spread from page to page.
 #include <vector>
 
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

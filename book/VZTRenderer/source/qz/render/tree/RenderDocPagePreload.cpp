@@ -1,6 +1,6 @@
 // Pages prepared ahead: the image loaders of the page's tree hear of it, and a page is readied
 // for display at a level before it is shown.
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

@@ -1,7 +1,7 @@
 // The colour theme applied to the boxes and line decorations of a node while a page is drawn.
 #include "qz/graphics/Color.h"
 #include "qz/graphics/ColorTheme.h"
-#include "qz/render/session/Document.h"
+#include "qz/render/layout/DocumentState.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qzsdk/SymbolIDs.h"
 

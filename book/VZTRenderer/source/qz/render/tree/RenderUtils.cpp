@@ -9,10 +9,10 @@
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/resources/DecorationItems.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/Document.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentState.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/LayoutTreeQueries.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

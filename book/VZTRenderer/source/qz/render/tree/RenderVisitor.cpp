@@ -1,7 +1,7 @@
 // The render visitor: the renderer class of each visited container class.
 #include "qz/render/tree/RenderVisitor.h"
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/StandardContainerKinds.h"

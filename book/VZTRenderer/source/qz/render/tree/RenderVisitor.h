@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qz/render/tree/ContainerRenderers.h"
-#include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/layout/ContainerVisitor.h"
 
 namespace qz {
 

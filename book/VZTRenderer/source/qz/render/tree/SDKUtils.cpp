@@ -15,7 +15,7 @@
 #include "model/ParagraphElement.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "qz/graphics/AtomicWorkList.h"
-#include "qz/render/content/FixedFrameContent.h"
-#include "qz/render/session/Animation.h"
-#include "qz/render/session/GestureResult.h"
-#include "qz/render/session/VirtualPanelSequence.h"
-#include "qz/render/tree/Container.h"
-#include "qz/render/tree/ContainerVisitor.h"
-#include "qz/render/tree/EventResult.h"
+#include "qz/base/AtomicWorkList.h"
+#include "qz/render/kinds/FixedFrameContent.h"
+#include "qz/graphics/Animation.h"
+#include "qz/render/layout/GestureResult.h"
+#include "qz/render/layout/VirtualPanelSequence.h"
+#include "qz/render/layout/Container.h"
+#include "qz/render/layout/ContainerVisitor.h"
+#include "qz/render/layout/EventResult.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {

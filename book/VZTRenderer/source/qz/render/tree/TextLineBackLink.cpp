@@ -2,7 +2,7 @@
 // position to return to is lit up, and the back link's icon is drawn beside it.
 #include <vector>
 
-#include "qz/render/content/BackLinkState.h"
+#include "qz/render/kinds/BackLinkState.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/text/TextLine.h"

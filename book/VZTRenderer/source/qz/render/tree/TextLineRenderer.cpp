@@ -11,12 +11,13 @@
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/TextPaint.h"
+#include "qz/render/content/StyleTextPaint.h"
 #include "qz/render/content/BoxModel.h"
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/resources/DecorationDrawing.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
@@ -24,8 +25,8 @@
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
 #include "qzsdk/PropertyValue.h"
 
@@ -116,7 +117,7 @@ TextPaint paintOf(const TextRun& run) {
     paint.opacity = 1.0f;
     paint.rotation = 0;
     paint.mode = 0;
-    if (run.style) TextPaint::fromStyle(paint, run.getFontSize(), *run.style);
+    if (run.style) StyleTextPaint::fromStyle(paint, run.getFontSize(), *run.style);
     if (run.orientation == 0 || run.orientation == 2 || run.orientation == 3) paint.rotation = 90;
     return paint;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz/tables/FallbackGroups.h"
+#include "qz/fonts/FallbackGroups.h"
 
 namespace {
 

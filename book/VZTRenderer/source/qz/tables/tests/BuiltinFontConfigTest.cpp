@@ -2,7 +2,7 @@
 // substitutes and the monospace class.
 #include <gtest/gtest.h>
 
-#include "qz/tables/BuiltinFontConfig.h"
+#include "qz/fonts/BuiltinFontConfig.h"
 
 namespace qz::fontaccess {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <set>
 
-#include "qz/tables/FallbackGroups.h"
+#include "qz/fonts/FallbackGroups.h"
 
 namespace qz::fontaccess {
 namespace {

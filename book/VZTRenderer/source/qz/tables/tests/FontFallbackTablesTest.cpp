@@ -1,7 +1,7 @@
 // Tests of the font fallback tables: script, generic and group tables, lookups and appends.
 #include <gtest/gtest.h>
 
-#include "qz/tables/FontFallbackTables.h"
+#include "qz/fonts/FontFallbackTables.h"
 
 namespace qz::fontaccess {
 namespace {

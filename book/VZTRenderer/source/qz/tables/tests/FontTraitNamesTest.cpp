@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "qz/tables/FontTraitNames.h"
+#include "qz/fonts/FontTraitNames.h"
 
 namespace qz::fontaccess {
 namespace {

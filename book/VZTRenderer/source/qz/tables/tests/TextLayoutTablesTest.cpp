@@ -7,7 +7,7 @@
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/tables/LayoutConstants.h"
-#include "qz/tables/TextLayoutTables.h"
+#include "qz/fonts/TextLayoutTables.h"
 
 namespace qz {
 namespace {

@@ -11,7 +11,7 @@
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontFamily.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 
 namespace qz::fontaccess {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "qz/graphics/AtomicWorkList.h"
+#include "qz/base/AtomicWorkList.h"
 
 namespace qz {
 namespace {

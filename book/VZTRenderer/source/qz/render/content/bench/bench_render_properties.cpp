@@ -10,8 +10,8 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/text/Language.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/tables/Language.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 

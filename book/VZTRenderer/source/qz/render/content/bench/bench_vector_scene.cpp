@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/content/VectorShapes.h"
+#include "qz/render/kinds/VectorShapes.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "qz/graphics/TextPaint.h"
+#include "qz/render/content/StyleTextPaint.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/text/Language.h"
+#include "qz/base/RenderLog.h"
+#include "qz/tables/Language.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -98,7 +99,7 @@ void resolveAll(std::shared_ptr<qz::RenderPropertyList> const& list, float refer
     const qz::RenderPropertyList* raw = list.get();
     (void)qz::resolveShadow(shadow, reference, raw, list->getProperties());
     qz::TextPaint paint;
-    qz::TextPaint::fromStyle(paint, reference, *list);
+    qz::StyleTextPaint::fromStyle(paint, reference, *list);
     (void)list->getScript();
 }
 

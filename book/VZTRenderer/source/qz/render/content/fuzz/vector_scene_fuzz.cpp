@@ -9,7 +9,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/IconKinds.h"
-#include "qz/render/content/VectorShapes.h"
+#include "qz/render/kinds/VectorShapes.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/content/CollapsedBorders.h"
+#include "qz/render/kinds/CollapsedBorders.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 
 namespace qz {

@@ -11,16 +11,16 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/CairoResources.h"
-#include "qz/render/content/AbstractImageLoader.h"
-#include "qz/render/content/ImageContent.h"
-#include "qz/render/content/VectorContent.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/resources/AbstractImageLoader.h"
+#include "qz/render/kinds/ImageContent.h"
+#include "qz/render/kinds/VectorContent.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
-#include "qz/render/session/RenderSettings.h"
+#include "qz/render/settings/RenderSettings.h"
 #include "qz/render/text/tests/GoldenText.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/render/content/LanguageStrategy.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 
 using qz::BaseLanguageStrategy;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/content/ListContainers.h"
+#include "qz/render/kinds/ListContainers.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/GoldenText.h"

@@ -4,7 +4,7 @@
 
 #include "StyleTestSupport.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/layout/Container.h"
 
 namespace qz {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "qz/render/content/PluginContent.h"
+#include "qz/render/kinds/PluginContent.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/Payloads.h"

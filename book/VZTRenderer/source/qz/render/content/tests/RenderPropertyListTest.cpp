@@ -6,10 +6,10 @@
 #include <unicode/uscript.h>
 
 #include "StyleTestSupport.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/text/Language.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 namespace {

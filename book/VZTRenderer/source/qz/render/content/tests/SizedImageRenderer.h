@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/ImageManager.h"
 
 namespace qz::imagetesting {

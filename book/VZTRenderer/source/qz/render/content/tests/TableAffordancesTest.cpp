@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "qz/render/content/TableCell.h"
-#include "qz/render/content/TableColumnEntry.h"
-#include "qz/render/content/TableContainer.h"
-#include "qz/render/content/TableContent.h"
+#include "qz/render/kinds/TableCell.h"
+#include "qz/render/kinds/TableColumnEntry.h"
+#include "qz/render/kinds/TableContainer.h"
+#include "qz/render/kinds/TableContent.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "qz/render/content/ColumnWidths.h"
+#include "qz/render/kinds/ColumnWidths.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/content/TableColumnEntry.h"
-#include "qz/render/content/TableLayoutData.h"
+#include "qz/render/kinds/TableColumnEntry.h"
+#include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qzsdk/PropertyList.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "model/Structure.h"
-#include "qz/render/content/TableContent.h"
+#include "qz/render/kinds/TableContent.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
-#include "qz/render/document/TableCache.h"
+#include "qz/render/kinds/TableCache.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/content/BackLinkState.h"
-#include "qz/render/content/ViewerBar.h"
-#include "qz/render/content/ViewerContentMap.h"
-#include "qz/render/content/ViewerIcons.h"
-#include "qz/render/content/ViewerVisibility.h"
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/session/LocationEvent.h"
-#include "qz/render/session/ViewerMetrics.h"
+#include "qz/render/kinds/BackLinkState.h"
+#include "qz/render/kinds/ViewerBar.h"
+#include "qz/render/kinds/ViewerContentMap.h"
+#include "qz/render/kinds/ViewerIcons.h"
+#include "qz/render/kinds/ViewerVisibility.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/layout/LocationEvent.h"
+#include "qz/render/kinds/ViewerMetrics.h"
 #include "qz/render/text/tests/GoldenText.h"
 
 namespace qz {

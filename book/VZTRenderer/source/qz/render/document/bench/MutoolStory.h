@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "qz/fonts/FontSetup.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/tests/PaginationStory.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/session/Session.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"

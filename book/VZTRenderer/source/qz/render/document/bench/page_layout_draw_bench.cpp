@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/bench/MutoolStory.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/SessionResult.h"
 
 namespace {
 

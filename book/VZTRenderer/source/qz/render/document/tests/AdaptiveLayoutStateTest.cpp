@@ -1,10 +1,10 @@
 // Adaptive layout state: modes, steps, entries and the image-or-table test.
 #include <gtest/gtest.h>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/AdaptiveLayoutState.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/layout/AdaptiveLayoutState.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qzsdk/PropertyList.h"
 
 using namespace qz;

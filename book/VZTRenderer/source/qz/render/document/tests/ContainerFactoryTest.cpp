@@ -2,7 +2,7 @@
 // horizontal rule's default style.
 #include <gtest/gtest.h>
 
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

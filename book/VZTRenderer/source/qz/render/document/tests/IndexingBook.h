@@ -14,7 +14,7 @@
 #include "qz/render/document/Indexer.h"
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/PageIndexPage.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 

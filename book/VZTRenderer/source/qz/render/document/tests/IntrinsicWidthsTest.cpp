@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "qz/render/document/IntrinsicWidths.h"
+#include "qz/render/layout/IntrinsicWidths.h"
 
 namespace {
 

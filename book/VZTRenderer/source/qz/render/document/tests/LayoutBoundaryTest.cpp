@@ -11,7 +11,7 @@
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/document/LayoutPolicies.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/LayoutPolicies.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Layout results: initial state, clear, the merge rule, copies and measured widths.
 #include <gtest/gtest.h>
 
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 
 using qz::LayoutResult;
 

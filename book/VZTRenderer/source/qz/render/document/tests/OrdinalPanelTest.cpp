@@ -10,7 +10,7 @@
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/OrdinalPageStateSet.h"
 #include "qz/render/resources/Preloader.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 namespace qz {
 namespace {

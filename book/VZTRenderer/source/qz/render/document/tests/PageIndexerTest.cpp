@@ -12,7 +12,7 @@
 #include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/IndexingBook.h"
 #include "qz/render/document/tests/WorkTestSupport.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz {
 namespace {

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/CacheManager.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 
 namespace qz {
 namespace {

@@ -10,7 +10,7 @@
 #include "model/Structure.h"
 #include "qz/render/document/PageTemplateSelector.h"
 #include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/session/Session.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

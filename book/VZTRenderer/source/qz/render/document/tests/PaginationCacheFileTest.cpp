@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageRecord.h"
 #include "qz/render/document/PageRecordCodec.h"
@@ -18,7 +18,7 @@
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

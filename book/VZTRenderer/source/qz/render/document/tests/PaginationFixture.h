@@ -14,10 +14,10 @@
 
 #include "model/DocSection.h"
 #include "model/ReadingOrderWrapper.h"
-#include "qz/render/document/ContainerFactory.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/layout/ContainerFactory.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/tests/PaginationStory.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"

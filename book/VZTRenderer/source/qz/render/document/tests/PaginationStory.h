@@ -17,11 +17,11 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/AdaptiveLayoutState.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/AdaptiveLayoutState.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace pagetest {

@@ -3,10 +3,10 @@
 // started at a page's first position and restored from a page's record giving the same
 // pages, relaxation that places a block taller than the page, a page that cannot advance,
 // and the policies' relaxation levels.
-#include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/document/tests/PaginationFixture.h"
 #include "qz/render/text/tests/GoldenText.h"
-#include "qz/render/session/RendererProperties.h"
+#include "qz/render/content/RendererProperties.h"
 
 namespace pagetest {
 namespace {

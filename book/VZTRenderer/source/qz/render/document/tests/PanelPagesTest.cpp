@@ -13,9 +13,9 @@
 #include "model/Structure.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PictureBook.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -6,7 +6,7 @@
 
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 
 namespace qz {
 namespace {

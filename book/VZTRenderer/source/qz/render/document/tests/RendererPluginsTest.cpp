@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/session/PluginManager.h"
+#include "qz/render/layout/PluginManager.h"
 
 namespace qz {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/ContentLayoutParams.h"
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/EditingHelper.h"
@@ -25,8 +25,8 @@
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/settings/ExperienceSettings.h"
 
 namespace qz {
 namespace {

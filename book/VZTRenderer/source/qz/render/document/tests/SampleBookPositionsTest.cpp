@@ -8,7 +8,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/SampleRenderer.h"
-#include "qz/render/session/DocumentPage.h"
+#include "qz/render/layout/DocumentPage.h"
 #include "qz/render/session/Session.h"
 #include "storage/BookFactory.h"
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/IDocument.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/SessionResult.h"
 
 namespace qz::testing {
 

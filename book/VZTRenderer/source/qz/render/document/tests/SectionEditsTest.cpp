@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/ContainerCache.h"
+#include "qz/render/layout/ContainerCache.h"
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/tests/ChangeEdit.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"

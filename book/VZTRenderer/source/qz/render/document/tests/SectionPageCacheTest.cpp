@@ -14,7 +14,7 @@
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/tree/StandardContainerKinds.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"

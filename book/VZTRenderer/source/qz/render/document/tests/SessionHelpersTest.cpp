@@ -5,15 +5,15 @@
 #include <functional>
 #include <limits>
 
-#include "qz/render/document/ContainerCache.h"
+#include "qz/render/layout/ContainerCache.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/NavHandlers.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/session/SessionResult.h"
-#include "qz/render/tree/Container.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/base/SessionResult.h"
+#include "qz/render/layout/Container.h"
 #include "qzsdk/Position.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/ContentLayoutParams.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SnippetGenerator.h"

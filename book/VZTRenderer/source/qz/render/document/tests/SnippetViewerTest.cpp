@@ -9,12 +9,12 @@
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/DocumentSnippetRender.h"
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/session/LocationEvent.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/layout/LocationEvent.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/GoldenText.h"
 

@@ -9,7 +9,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/tests/TextPagination.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "qz/fonts/FontSetup.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/tests/PaginationFixture.h"
-#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"

@@ -10,7 +10,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/IconResourceBooks.h"
 #include "qz/render/content/SelectionHandleIcon.h"
-#include "qz/render/resources/DecorationRender.h"
+#include "qz/render/decorations/DecorationRender.h"
 
 namespace qz {
 namespace {

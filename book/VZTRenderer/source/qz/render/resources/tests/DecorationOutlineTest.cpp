@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "qz/render/resources/DecorationOutline.h"
-#include "qz/render/resources/DecorationRender.h"
+#include "qz/render/decorations/DecorationOutline.h"
+#include "qz/render/decorations/DecorationRender.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
 #include "qzsdk/PropertyList.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "qz/render/resources/GlossMetrics.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextWrapper.h"
 
 namespace qz {

@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "ResourceFixtures.h"
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/EncodedImageProxy.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/ShadowImage.h"
 #include "qz/render/resources/TileManager.h"
-#include "qz/render/session/RenderSettings.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/settings/RenderSettings.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace {

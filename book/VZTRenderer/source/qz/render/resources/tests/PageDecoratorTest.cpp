@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/content/PluginContent.h"
+#include "qz/render/kinds/PluginContent.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
-#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/PageDecorator.h"
 #include "qz/render/resources/Payloads.h"

@@ -20,7 +20,7 @@
 #include "model/Resource.h"
 #include "qz/images/StreamTypes.h"
 #include "qz/render/resources/ImageManager.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/IDocument.h"
 #include "qzds/StringTable.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

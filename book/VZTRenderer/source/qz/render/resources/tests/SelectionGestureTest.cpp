@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "SelectionFixtures.h"
-#include "qz/render/resources/SelectionGestureHandler.h"
-#include "qz/render/resources/SelectionHandler.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/decorations/SelectionGestureHandler.h"
+#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace {
 

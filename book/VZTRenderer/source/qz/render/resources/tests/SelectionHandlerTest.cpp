@@ -6,10 +6,10 @@
 #include <string>
 
 #include "SelectionFixtures.h"
-#include "qz/render/resources/SelectionGestureHandler.h"
-#include "qz/render/resources/SelectionHandler.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/decorations/SelectionGestureHandler.h"
+#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace {
 

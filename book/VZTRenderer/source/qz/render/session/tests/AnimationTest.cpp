@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/session/Animation.h"
+#include "qz/graphics/Animation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/render/content/Icon.h"
-#include "qz/render/session/Button.h"
+#include "qz/render/kinds/Button.h"
 #include "qz/render/text/TextWrapper.h"
 
 namespace {

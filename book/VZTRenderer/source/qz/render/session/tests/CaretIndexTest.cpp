@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/CaretIndex.h"
+#include "qz/render/document/CaretIndex.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

@@ -5,9 +5,9 @@
 #include <array>
 
 #include "qz/graphics/ColorUtils.h"
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/session/CustomColorTheme.h"
-#include "qz/render/session/RenderSettings.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/settings/CustomColorTheme.h"
+#include "qz/render/settings/RenderSettings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "qz/graphics/Geometry.h"
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/RunFixture.h"

@@ -14,8 +14,8 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/ContentView.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/document/ContentView.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/tests/SampleBookRenderer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/session/FontDebugOverlay.h"
+#include "qz/render/tree/FontDebugOverlay.h"
 #include "qz/render/tree/tests/LaidOutPage.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "model/DocumentData.h"
-#include "qz/render/session/FontLineMetrics.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/FontLineMetrics.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/session/tests/DocumentDataContent.h"
 #include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"

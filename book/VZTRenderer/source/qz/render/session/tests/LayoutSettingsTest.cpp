@@ -2,9 +2,9 @@
 // the settings hash and layout equivalence.
 #include <gtest/gtest.h>
 
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace {
 

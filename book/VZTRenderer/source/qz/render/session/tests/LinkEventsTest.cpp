@@ -2,17 +2,17 @@
 // requests, links followed into the note viewer or the book, and taps on decorations.
 #include <gtest/gtest.h>
 
-#include "qz/render/session/LinkEvents.h"
+#include "qz/render/document/LinkEvents.h"
 
 #include "qz/render/resources/ContentDecorationProvider.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/LocationEvent.h"
 
 #if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/ContentView.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/document/ContentView.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/tests/SampleBookRenderer.h"
 #endif

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/LocationEvent.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/PanZoomNavigationHandler.h"
 #include "qz/render/tree/StandardContainerKinds.h"

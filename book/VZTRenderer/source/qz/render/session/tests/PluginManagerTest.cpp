@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/session/DocumentPage.h"
-#include "qz/render/session/PluginManager.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/PluginManager.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

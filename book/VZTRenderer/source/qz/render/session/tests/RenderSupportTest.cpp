@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/session/ExperienceSettings.h"
-#include "qz/render/session/RenderSupport.h"
-#include "qz/render/session/RendererProperties.h"
-#include "qz/render/session/ViewerMetrics.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/layout/RenderSupport.h"
+#include "qz/render/content/RendererProperties.h"
+#include "qz/render/kinds/ViewerMetrics.h"
 #include "storage/BookFactory.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/QualifiedName.h"

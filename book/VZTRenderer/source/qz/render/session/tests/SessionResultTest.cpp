@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 
 namespace {
 

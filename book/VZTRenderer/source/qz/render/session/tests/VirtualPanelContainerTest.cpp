@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/PropertyAccess.h"
-#include "qz/render/session/VirtualPanelSequence.h"
+#include "qz/render/layout/PropertyAccess.h"
+#include "qz/render/layout/VirtualPanelSequence.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

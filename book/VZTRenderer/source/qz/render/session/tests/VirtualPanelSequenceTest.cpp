@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qz/render/session/VirtualPanelSequence.h"
+#include "qz/render/layout/VirtualPanelSequence.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 
 namespace qz::bench {

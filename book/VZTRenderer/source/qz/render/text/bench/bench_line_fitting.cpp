@@ -9,7 +9,7 @@
 
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/FittedLine.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextFlowRegions.h"
 #include "qzsdk/PropertyList.h"
 

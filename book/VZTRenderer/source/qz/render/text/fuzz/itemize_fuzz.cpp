@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/CaseTransform.h"
 #include "qz/render/text/TextLayout.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qz/render/text/EntryText.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/UnicodeEntry.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/IDocument.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLayout.h"

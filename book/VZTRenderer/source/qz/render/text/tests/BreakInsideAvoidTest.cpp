@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "model/Structure.h"
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/StoryFlow.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qz/render/text/BreakIteratorSet.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextSymbols.h"
 

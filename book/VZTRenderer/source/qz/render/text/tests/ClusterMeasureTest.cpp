@@ -7,7 +7,7 @@
 #include "qz/fonts/Font.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/Justifier.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/RunSymbols.h"

@@ -9,14 +9,14 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/tests/RunFixture.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 

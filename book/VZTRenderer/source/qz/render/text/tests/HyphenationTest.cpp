@@ -19,7 +19,7 @@
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/HyphenationPack.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/tests/HyphenationPackCompiler.h"
 #include "qzds/StringTable.h"
 #include "qzsdk/PropertyValue.h"

@@ -7,7 +7,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/render/text/EastAsianJustifier.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/Width.h"
 
 namespace qz {

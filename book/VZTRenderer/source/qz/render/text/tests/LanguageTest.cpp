@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 namespace {

@@ -5,14 +5,14 @@
 #include <map>
 #include <sstream>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "model/StructureIterator.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace pagetest {
 namespace {

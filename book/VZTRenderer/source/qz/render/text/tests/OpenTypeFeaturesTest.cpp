@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/text/HBFace.h"
-#include "qz/render/text/Language.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/fonts/HBFace.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 

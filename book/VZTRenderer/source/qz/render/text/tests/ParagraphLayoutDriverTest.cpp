@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "model/Structure.h"
-#include "qz/render/document/ContainerCache.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/ContainerCache.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/PaginationLayoutPolicy.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/RenderParagraph.h"

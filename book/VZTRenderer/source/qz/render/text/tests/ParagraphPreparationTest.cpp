@@ -8,7 +8,7 @@
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/Justifier.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "RunFixture.h"
-#include "qz/render/text/Language.h"
+#include "qz/tables/Language.h"
 #include "qz/render/text/ScriptTags.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextShaper.h"

@@ -10,7 +10,7 @@
 #include "model/Paragraph.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextFlow.h"
 #include "qzsdk/PropertyList.h"

@@ -15,7 +15,7 @@
 
 #include "model/EventsData.h"
 #include "qz/graphics/CairoCanvas.h"
-#include "qz/render/session/RendererProperties.h"
+#include "qz/render/content/RendererProperties.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineSlot.h"

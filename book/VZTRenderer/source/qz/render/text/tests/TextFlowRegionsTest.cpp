@@ -9,7 +9,7 @@
 #include "model/Paragraph.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/TextFlowRegions.h"

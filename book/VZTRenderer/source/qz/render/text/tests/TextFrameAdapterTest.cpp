@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutResult.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextFrameAdapter.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "qz/fonts/Font.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineSlot.h"

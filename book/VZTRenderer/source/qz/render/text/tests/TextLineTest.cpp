@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "RunFixture.h"
-#include "qz/render/content/ImageManager.h"
+#include "qz/render/resources/ImageLoader.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/content/SectionSettings.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/LayoutSettings.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/LineMetricsList.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
-#include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextSymbols.h"
 #include "qzsdk/PropertyList.h"

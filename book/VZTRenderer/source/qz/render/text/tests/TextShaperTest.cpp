@@ -7,8 +7,8 @@
 
 #include "ShapingFixture.h"
 #include "qz/fonts/Font.h"
-#include "qz/fonts/RunFontInfo.h"
-#include "qz/render/text/HBFace.h"
+#include "qz/render/content/RunFontInfo.h"
+#include "qz/fonts/HBFace.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/ShaperFont.h"
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"

@@ -3,12 +3,12 @@
 #include "ContainerFixture.h"
 
 #include "qz/render/content/tests/SizedImageRenderer.h"
-#include "qz/render/document/LayoutContext.h"
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/layout/LayoutContext.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "model/Structure.h"
-#include "qz/render/tree/ContainerUtils.h"
-#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 
 using namespace qztest;
 using namespace qz;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "qz/render/content/LengthMeasure.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/RenderLog.h"
 
 using namespace qztest;
 using qz::BoxEdges;

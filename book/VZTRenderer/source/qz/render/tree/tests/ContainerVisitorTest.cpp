@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 
 using namespace qztest;
 using namespace qz;

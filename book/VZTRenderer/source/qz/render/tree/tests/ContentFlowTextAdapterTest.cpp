@@ -6,7 +6,7 @@
 
 #include "model/Paragraph.h"
 #include "qz/render/text/RenderParagraph.h"
-#include "qz/render/tree/ContentFlowTextAdapter.h"
+#include "qz/render/text/ContentFlowTextAdapter.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

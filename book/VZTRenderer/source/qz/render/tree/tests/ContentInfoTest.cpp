@@ -7,9 +7,9 @@
 #include "ContainerFixture.h"
 #include "InfoBook.h"
 #include "model/Structure.h"
-#include "qz/render/content/ContentContainerKinds.h"
-#include "qz/render/content/TableRow.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/kinds/TableRow.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

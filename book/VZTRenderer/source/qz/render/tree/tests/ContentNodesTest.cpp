@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

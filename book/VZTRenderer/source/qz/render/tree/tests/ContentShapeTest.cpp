@@ -15,11 +15,11 @@
 #include "TreeQueryPage.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/ZRVObjects.h"
-#include "qz/render/content/VectorContent.h"
-#include "qz/render/session/RenderSettings.h"
+#include "qz/render/kinds/VectorContent.h"
+#include "qz/render/settings/RenderSettings.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qz/render/tree/QZContentShape.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderUtils.h"
 
 using qzlayout::QZContentShape;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "qz/render/resources/ShapeEdgeList.h"
-#include "qz/render/tree/EventResult.h"
+#include "qz/render/layout/EventResult.h"
 
 using qz::EventResult;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/tree/tests/ContainerFixture.h"
 #include "qz/render/tree/tests/StoryStandIns.h"
 

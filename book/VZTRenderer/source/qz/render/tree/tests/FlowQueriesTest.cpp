@@ -5,7 +5,7 @@
 
 #include "model/StructureIterator.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qz/render/content/ContentContainerKinds.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/RunFixture.h"

@@ -10,7 +10,7 @@
 #include "LaidOutPage.h"
 #include "model/EventsData.h"
 #include "model/Paragraph.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qz/render/tree/LayoutNodes.h"
 #include "qzsdk/PropertyList.h"

@@ -2,7 +2,7 @@
 #include "ContainerFixture.h"
 #include "qz/render/content/LanguageStrategy.h"
 #include "qz/render/text/TextLayoutServices.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 
 using namespace qztest;
 using namespace qz;

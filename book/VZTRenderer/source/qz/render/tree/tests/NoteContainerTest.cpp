@@ -8,11 +8,11 @@
 #include "LaidOutPage.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/resources/Payloads.h"
-#include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/text/TextWrapper.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/SourceFolder.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

@@ -5,11 +5,11 @@
 #include "ContainerFixture.h"
 #include "RecordingCanvas.h"
 #include "qz/render/content/Icon.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/base/RenderLog.h"
 #include "qz/render/text/TextWrapper.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
 
 using namespace qztest;

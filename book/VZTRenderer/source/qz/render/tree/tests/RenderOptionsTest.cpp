@@ -1,8 +1,8 @@
 // Render options: defaults whatever the settings hold, shared theme, page object and override.
 #include <gtest/gtest.h>
 
-#include "qz/render/session/ColorThemeFactory.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/layout/RenderOptions.h"
 
 TEST(RenderOptionsTest, DefaultsIgnoreTheSettingsAndTheThemeIsShared) {
     qz::RenderSettings settings;

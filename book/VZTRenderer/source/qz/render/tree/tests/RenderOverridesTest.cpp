@@ -15,11 +15,11 @@
 #include "TreeQueryPage.h"
 #include "qz/render/resources/DecorationItems.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/session/Document.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/RenderFilters.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/RenderUtils.h"
 
 using qzlayout::RenderUtils;

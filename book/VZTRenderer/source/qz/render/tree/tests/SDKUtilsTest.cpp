@@ -8,7 +8,7 @@
 #include "model/NavigationUnit.h"
 #include "model/Paragraph.h"
 #include "model/Structure.h"
-#include "qz/render/session/SessionResult.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "qz/render/document/ContainerCache.h"
+#include "qz/render/layout/ContainerCache.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 

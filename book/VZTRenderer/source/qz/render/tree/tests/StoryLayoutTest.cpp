@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

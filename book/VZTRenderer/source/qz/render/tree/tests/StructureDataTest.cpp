@@ -3,7 +3,7 @@
 #include "ContainerFixture.h"
 #include "model/ObjectFactory.h"
 #include "model/Structure.h"
-#include "qz/render/tree/StructureData.h"
+#include "qz/render/layout/StructureData.h"
 #include "qzsdk/IDigitalBook.h"
 
 using namespace qztest;

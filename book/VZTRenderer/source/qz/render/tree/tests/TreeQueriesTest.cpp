@@ -12,12 +12,12 @@
 #include "TreeQueryPage.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/resources/DecorationItems.h"
-#include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/LayoutTreeRects.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
-#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/layout/RenderOptions.h"
 
 using qz::Rectangle;
 using qzlayout::LayoutTreeUtils;

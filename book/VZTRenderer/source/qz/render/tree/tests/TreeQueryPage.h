@@ -11,7 +11,7 @@
 #include "LaidOutPage.h"
 #include "model/IBookPositionInfo.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
-#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/LayoutNodes.h"
 #include "qz/render/tree/LayoutTreeQueries.h"
 #include "qzsdk/PropertyList.h"

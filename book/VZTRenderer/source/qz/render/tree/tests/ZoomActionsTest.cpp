@@ -5,7 +5,7 @@
 
 #include "ContainerFixture.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {

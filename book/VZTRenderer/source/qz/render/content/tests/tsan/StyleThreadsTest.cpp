@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qzsdk/PropertyList.h"

@@ -8,7 +8,7 @@
 
 #include "qz/render/document/PageIndex.h"
 #include "qz/render/document/tests/IndexingBook.h"
-#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/settings/LayoutSettings.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ShapingFixture.h"
-#include "qz/render/text/HBFace.h"
+#include "qz/fonts/HBFace.h"
 
 namespace qz {
 namespace {

@@ -1,0 +1,216 @@
+// The document renderer as the host, its document and the containers of its pages see it: its
+// document and settings, its render property list, its navigation observers, the viewer kinds
+// it supports, its selection switch, the rendering state it hands to image loaders, the image
+// manager of its document, the render settings of the current pass, its visited links and its
+// interaction options.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "qz/graphics/Canvas.h"
+#include "qz/render/layout/ContainerViewerConfig.h"
+#include "qz/render/layout/DocumentPage.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class IResource;
+class IStructure;
+class Position;
+class __PositionSet;
+}  // namespace qzsdk
+
+namespace qz {
+
+class IContentDecorationDataProvider;
+class IDocumentIndexer;
+class IDocument;
+class __AbstractImage;
+class ImageManager;
+class LayoutSettings;
+class RenderDocPage;
+class RenderPropertyList;
+class RenderSettings;
+class RenderingState;
+struct ExperienceSettings;
+
+namespace Preloader {
+class AsyncLoader;
+}
+
+namespace Callbacks::Navigation {
+class Handler;
+}
+
+// Told of every page the renderer reports as shown (the host's page trackers).
+class PageShownListener {
+  public:
+    virtual ~PageShownListener() = default;
+    virtual void pageShown(const std::shared_ptr<RenderDocPage>& page) = 0;
+};
+
+class DocumentRender {
+  public:
+    // The viewer kind of the pan-and-zoom viewer.
+    static constexpr int kPanZoomViewer = 16;
+
+    virtual ~DocumentRender() = default;
+    virtual bool supportsViewer(int kind) const = 0;
+    virtual bool isSelectionEnabled() const = 0;
+    virtual std::shared_ptr<RenderingState> getRenderingState() const = 0;
+    // Null while the renderer has none.
+    virtual const ExperienceSettings* getExperienceSettings() const = 0;
+    // The image manager of the document being shown; empty while there is none.
+    virtual std::shared_ptr<ImageManager> getImageManager() const = 0;
+    // The page image of a resource whose format is pdf at the scale; null for other resources.
+    virtual std::unique_ptr<__AbstractImage> getPdfImage(
+        const std::shared_ptr<qzsdk::IResource>& resource, float scale) const;
+    // The link targets visited in the document shown; null while none are kept.
+    virtual const std::set<int32_t>* getVisitedLinks() const { return nullptr; }
+    // The option bits of the interaction state (8: hit tests and ranges take whole units);
+    // 0 without an interaction state.
+    virtual uint32_t getInteractionOptions() const { return 0; }
+    // The settings of the pass being drawn; null while there are none (every switch then
+    // counts as at its default).
+    virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
+
+    // Whether the renderer lays its pages out as fixed pages (the document's own fixed layout,
+    // or a periodical read in its fixed reading order).
+    virtual bool isFixedLayout() const { return false; }
+
+    // Whether pages are drawn through page images (a top-level page then draws through its
+    // component).
+    virtual bool pageImagesEnabled() const { return true; }
+
+    // The document the renderer shows; null for renderers outside a document.
+    virtual IDocument* getDocument() const { return nullptr; }
+    // The render property list made from the layout settings for the document; may be empty.
+    virtual std::shared_ptr<RenderPropertyList> getRenderProperties() const { return nullptr; }
+    // Registers and removes a navigation observer (not owned); false when there is no list or
+    // the observer is not registered.
+    virtual bool addNavigationHandler(Callbacks::Navigation::Handler* handler) {
+        (void)handler;
+        return false;
+    }
+    virtual bool removeNavigationHandler(Callbacks::Navigation::Handler* handler) {
+        (void)handler;
+        return false;
+    }
+    // The document's visited links changed.
+    virtual void onVisitedLinksChanged() {}
+    // The folder of the persistent pagination caches changed.
+    virtual void setPaginationCacheDirectory(const std::string& directory) { (void)directory; }
+
+    // Decorations. The document hands its decoration source on (a result code); asks that
+    // cached pages be refreshed; that the laid-out content over the positions (all when the
+    // set is empty) be invalidated; that the indexer's observers hear of it; that a current
+    // page showing the start or end of a changed decoration be laid out again (true when it
+    // was); and that cached page images between the two position ids be dropped.
+    virtual int setDecorationProvider(IContentDecorationDataProvider* provider) {
+        (void)provider;
+        return 1001;
+    }
+    virtual void refreshCachedPages() {}
+    virtual void invalidate(const qzsdk::__PositionSet& changed) { (void)changed; }
+    virtual void notifyIndexerObservers() {}
+    virtual bool relayoutPageShowing(const qzsdk::Position& start, const qzsdk::Position& end) {
+        (void)start, (void)end;
+        return false;
+    }
+    virtual void dropPageImages(int64_t firstId, int64_t lastId) { (void)firstId, (void)lastId; }
+    // The named resource of the book has arrived (redraw a page that waited for it).
+    virtual void onResourceAvailable(const char* name) { (void)name; }
+
+    // Background work. The identity of the renderer's current render state: compared only
+    // with another identity, never dereferenced; a replaced state never compares equal to the
+    // one it replaced. Empty while the renderer has none.
+    virtual std::shared_ptr<const void> getRenderStateIdentity() const { return nullptr; }
+    // Registers a page that was rendered or prepared for display, so that the page is kept in
+    // step with what the renderer shows.
+    virtual void addObserver(const std::shared_ptr<RenderDocPage>& page) { (void)page; }
+    // The preloader the renderer shares with its child renderers; null while there is none.
+    virtual Preloader::AsyncLoader* getPreloader() const { return nullptr; }
+    // A page was laid out again in the background: a refresh asked for is delivered now.
+    virtual void notifyRelayout() {}
+
+    // What a host drives. Result codes: 1001 done, 1002 no page to draw, 1003 draw again
+    // (animations still run), 1005 failure, 1012 invalid layout settings.
+    // The page shown; empty before the first page is shown.
+    virtual DocumentPage getCurrentPage() const { return DocumentPage(); }
+    virtual bool goToFirstPage() { return false; }
+    // Turns one page (stepAcross: into the neighbouring section too).
+    virtual bool goToNextPage(bool stepAcross, bool notifyLeave) {
+        (void)stepAcross, (void)notifyLeave;
+        return false;
+    }
+    virtual bool goToPreviousPage(bool stepAcross, bool notifyLeave) {
+        (void)stepAcross, (void)notifyLeave;
+        return false;
+    }
+    // Makes sure the renderer draws into a canvas of the format and size; whether it does.
+    virtual bool ensureCanvas(ImageBufferFormat format, int width, int height) {
+        (void)format, (void)width, (void)height;
+        return false;
+    }
+    virtual std::shared_ptr<__AbstractCanvas> getCanvas() const { return nullptr; }
+    // Draws the current page, the animations advanced by the elapsed microseconds.
+    virtual int renderCurrentPage(int64_t* elapsed) {
+        (void)elapsed;
+        return 1002;
+    }
+    // Draws the current page into the canvas: the settings' region, or the whole page when
+    // the region's target has width 0.
+    virtual int renderPage(const RenderSettings& settings) {
+        (void)settings;
+        return 1002;
+    }
+    virtual int setLayoutSettings(const LayoutSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    virtual int setRenderSettings(const RenderSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    virtual int setExperienceSettings(const ExperienceSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    // Page-turn status of the current page (own) or of the innermost viewer's page.
+    virtual int getPageStatus(bool documentEnds, int mode, bool own) {
+        (void)documentEnds, (void)mode, (void)own;
+        return 4;
+    }
+    // The background indexer whose page index gives the book's page count and the page of a
+    // position; null while the renderer indexes nothing.
+    virtual std::shared_ptr<IDocumentIndexer> getIndexer() const { return nullptr; }
+
+    // Whether the renderer is a component viewer over another renderer's page.
+    virtual bool isComponentViewer() const { return false; }
+
+    // Component viewers the content of a page asks for; each answers whether a viewer opened.
+    // An image viewer on a resource of the book, shown where the picture was (rect, in page
+    // coordinates) and opened as the loading mode says.
+    virtual bool openImageViewer(qzsdk::SymbolID resource, const Rectangle& rect,
+                                 qzsdk::ElementID elementId, int loadingMode,
+                                 uint32_t backgroundColor) {
+        (void)resource, (void)rect, (void)elementId, (void)loadingMode, (void)backgroundColor;
+        return false;
+    }
+    // A container viewer on the structure (rect: where it is on the page); the renderer
+    // substitutes its defaults for a missing configuration.
+    virtual bool openContainerViewer(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                     const Rectangle& rect,
+                                     std::unique_ptr<ContainerViewerConfig> config) {
+        (void)structure, (void)rect, (void)config;
+        return false;
+    }
+    // Whether zoomable pages are zoomed as one whole-page image.
+    virtual bool isWholePageZoomEnabled() const { return false; }
+    // The host's source of decorations for the pages; null when it gave none.
+    virtual IContentDecorationDataProvider* getDecorationProvider() const { return nullptr; }
+};
+
+}  // namespace qz

@@ -1,0 +1,100 @@
+// Bring-up requests run the start and stop scripts until the hardware layer reports the state.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sr_test_host.h"
+#include "srbringup.h"
+
+namespace {
+
+constexpr const char* kScriptDir = "/usr/bin/sipcd-scripts/sipc-events/";
+
+class SrBringUp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"initVocaro.sh", "stopVocaro.sh"}) {
+            std::string path = std::string(kScriptDir) + name;
+            srtest::writeDeviceFile(
+                path,
+                "#!/bin/sh\necho \"$(basename \"$0\") $#:$1\" >> \"$(dirname \"$0\")/ran.log\"\n");
+            chmod(srtest::deviceFile(path).c_str(), 0755);
+        }
+        srtest::writeDeviceFile(std::string(kScriptDir) + "ran.log", "");
+        main_loop = g_main_loop_new(nullptr, FALSE);
+        initializeVocaroHelper();
+    }
+    void TearDown() override {
+        g_main_loop_unref(main_loop);
+        main_loop = nullptr;
+    }
+    // Runs the main loop until the library ends it (true) or the time is up (false).
+    // The report arrives while the loop runs, as the bus delivers it.
+    static bool reportAndRun(int cmd, int ms) {
+        static int pending;
+        pending = cmd;
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                handleVocaroCmd(pending, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+        return runUntilQuit(ms);
+    }
+    static bool runUntilQuit(int ms) {
+        bool timedOut = false;
+        guint timer = g_timeout_add(
+            ms,
+            [](gpointer p) -> gboolean {
+                *static_cast<bool*>(p) = true;
+                g_main_loop_quit(main_loop);
+                return G_SOURCE_REMOVE;
+            },
+            &timedOut);
+        g_main_loop_run(main_loop);
+        if (!timedOut) g_source_remove(timer);
+        return !timedOut;
+    }
+    static std::string ran() {
+        std::ifstream in(srtest::deviceFile(std::string(kScriptDir) + "ran.log"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(SrBringUp, StartRequestRunsTheScriptWithItsValueUntilStarted) {
+    EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast; rm -rf /", nullptr), 0u);
+    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_EQ(ran(), "initVocaro.sh 1:fast; rm -rf /\n");
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+}
+
+TEST_F(SrBringUp, StoppedWhileStartingRunsTheStartScriptAgain) {
+    handleVocaroCmd(VOCARO_START, nullptr);
+    handleVocaroCmd(VOCARO_STOPPED, nullptr);
+    EXPECT_FALSE(runUntilQuit(300));
+    EXPECT_EQ(ran(), "initVocaro.sh 1:startVocaro\ninitVocaro.sh 1:startVocaro\n");
+}
+
+TEST_F(SrBringUp, StopBeforeStartedWaitsForStarted) {
+    handleVocaroCmd(VOCARO_START, "x");
+    handleVocaroCmd(VOCARO_STOP, "y");
+    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_EQ(ran(), "initVocaro.sh 1:x\n");
+    handleVocaroCmd(VOCARO_STARTED, nullptr);
+    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_EQ(ran(), "initVocaro.sh 1:x\nstopVocaro.sh 1:stopVocaro\n");
+    EXPECT_TRUE(reportAndRun(VOCARO_STOPPED, 200));
+}
+
+TEST_F(SrBringUp, ReportBeforeAnyRequestEndsAtOnce) {
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+    EXPECT_EQ(ran(), "");
+    EXPECT_EQ(processVocaroCmd(createVocaroCmdData(7, nullptr)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Sound cues: the newest cue wins, the loading cue waits and repeats.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "sr_test_host.h"
+#include "srearcons.h"
+
+namespace {
+
+// A silent 16-bit stereo WAV file of the given length at 48000 Hz.
+std::string silentWave(int milliseconds) {
+    uint32_t dataSize = 48000u * 4u * milliseconds / 1000u;
+    std::string wav = "RIFF";
+    auto put32 = [&wav](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto put16 = [&wav](uint16_t v) {
+        wav += static_cast<char>(v & 0xff);
+        wav += static_cast<char>(v >> 8);
+    };
+    put32(36 + dataSize);
+    wav += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(48000);
+    put32(48000 * 4);
+    put16(4);
+    put16(16);
+    wav += "data";
+    put32(dataSize);
+    wav.append(dataSize, '\0');
+    return wav;
+}
+
+const char* const kCueFiles[] = {
+    "qrn_acc_item_select.wav",
+    "qrn_acc_swipe_no_next_item.wav",
+    "qrn_acc_empty_screen_area.wav",
+    "qrn_acc_item_activate.wav",
+    "qrn_acc_alert_warning_dialogue.wav",
+    "qrn_acc_screen_reader_on.wav",
+    "qrn_acc_loading_complete.wav",
+    "qrn_acc_loading_loop.wav",
+};
+
+class SoundCues : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        for (const char* f : kCueFiles)
+            srtest::writeDeviceFile(std::string("/usr/share/earcon/") + f, silentWave(150));
+        earcon_init();
+    }
+    void SetUp() override {
+        waitIdle();
+        srtest::writeDeviceFile("/var/local/audiolink/played.log", "");
+    }
+    static void waitIdle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // "<file> done|cut" per cue handed to the stream.
+    static std::vector<std::string> played() {
+        std::ifstream in(srtest::deviceFile("/var/local/audiolink/played.log"));
+        std::vector<std::string> out;
+        std::string stream, path, id, how;
+        while (in >> stream >> path >> id >> how)
+            out.push_back(path.substr(path.rfind('/') + 1) + " " + how);
+        return out;
+    }
+};
+
+TEST_F(SoundCues, NewCueCutsThePlayingOneAndSupersedesWaitingOnes) {
+    earcon_enqueue(EARCON_ITEM_SELECT, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    earcon_enqueue(EARCON_NO_NEXT_ITEM, 0);
+    earcon_enqueue(EARCON_EMPTY_AREA, 0);
+    earcon_enqueue(EARCON_ALERT, 0);
+    waitIdle();
+    EXPECT_EQ(played(), (std::vector<std::string>{"qrn_acc_item_select.wav cut",
+                                                  "qrn_acc_alert_warning_dialogue.wav done"}));
+}
+
+TEST_F(SoundCues, UnknownCodesQueueNothing) {
+    EXPECT_EQ(earcon_enqueue(-1, 0), 0);
+    EXPECT_EQ(earcon_enqueue(8, 0), 0);
+    EXPECT_EQ(earcon_enqueue(-7, 0), 0);
+    waitIdle();
+    EXPECT_TRUE(played().empty());
+}
+
+TEST_F(SoundCues, LoadingCueCancelledBeforeItStarts) {
+    EXPECT_NE(processLoadingEarcon(0), 0);
+    EXPECT_EQ(processLoadingEarcon(0), 0);  // already scheduled
+    srtest::runMainLoopFor(50);
+    EXPECT_EQ(processLoadingEarcon(1), 0);
+    srtest::runMainLoopFor(150);
+    waitIdle();
+    EXPECT_TRUE(played().empty());
+    EXPECT_EQ(processLoadingEarcon(5), 5);
+}
+
+TEST_F(SoundCues, LoadingLoopRepeatsUntilLoadingComplete) {
+    processLoadingEarcon(0);
+    srtest::runMainLoopFor(500);  // the loop starts after 100 ms and plays 150 ms a time
+    earcon_enqueue(EARCON_LOADING_COMPLETE, 0);
+    srtest::runMainLoopFor(400);
+    std::vector<std::string> cues = played();
+    ASSERT_GE(cues.size(), 3u);
+    EXPECT_EQ(cues.front(), "qrn_acc_loading_loop.wav done");
+    EXPECT_EQ(cues.back(), "qrn_acc_loading_complete.wav done");
+    for (size_t i = 0; i + 1 < cues.size(); ++i)
+        EXPECT_EQ(cues[i].rfind("qrn_acc_loading_loop.wav", 0), 0u) << cues[i];
+}
+
+}  // namespace

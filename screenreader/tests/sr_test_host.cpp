@@ -1,0 +1,399 @@
+// Host functions of the screen-reader program, bus peers and the controller stand-in for tests.
+#include "sr_test_host.h"
+
+#include <glib.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <cjson/cJSON.h>
+
+#include "srfocus.h"
+#include "srhost.h"
+
+namespace srtest {
+
+void resetControllerOnce() {
+    static bool done = (resetController(), true);
+    (void)done;
+}
+
+struct PeerAccess {
+    static SipcStatus setString(SipcHandleStruct*, const char*, const char* value, void* data) {
+        auto* p = static_cast<Peer::Prop*>(data);
+        {
+            std::lock_guard lock(p->peer->mutex_);
+            p->peer->sets_[p->name].push_back(value ? value : "");
+        }
+        if (p->onSet) p->onSet(value ? value : "");
+        return sipcErrNone;
+    }
+    static SipcStatus getString(SipcHandleStruct*, const char*, char* buffer, size_t* size,
+                                void* data) {
+        auto* p = static_cast<Peer::Prop*>(data);
+        if (*size < p->value.size() + 1) {
+            *size = p->value.size() + 1;
+            return sipcErrBufferTooSmall;
+        }
+        memcpy(buffer, p->value.c_str(), p->value.size() + 1);
+        return sipcErrNone;
+    }
+    static SipcStatus getInt(SipcHandleStruct*, const char*, int* value, void* data) {
+        *value = static_cast<Peer::Prop*>(data)->intValue;
+        return sipcErrNone;
+    }
+    static SipcStatus setInt(SipcHandleStruct*, const char*, int value, void* data) {
+        auto* p = static_cast<Peer::Prop*>(data);
+        std::lock_guard lock(p->peer->mutex_);
+        p->peer->intSets_[p->name].push_back(value);
+        return sipcErrNone;
+    }
+    static SipcStatus hash(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct* in,
+                           SipcHasharrayHandleStruct* out, void* data) {
+        return static_cast<Peer::Prop*>(data)->hash(in, out);
+    }
+};
+
+SipcHandleStruct* hostHandle() {
+    static SipcHandleStruct* handle = SipcOpen(kHostService);
+    return handle;
+}
+
+Peer::Peer(const char* service) : handle_(SipcOpen(service)) {}
+
+Peer::~Peer() {
+    if (handle_) SipcClose(handle_);
+}
+
+void Peer::recordString(const char* property, std::function<void(const std::string&)> onSet) {
+    Prop& p = props_.emplace_back(Prop{this, property, {}, 0, std::move(onSet), {}});
+    SipcRegisterStringProperty(handle_, property, nullptr, PeerAccess::setString, &p);
+}
+
+std::vector<std::string> Peer::sets(const std::string& property) {
+    std::lock_guard lock(mutex_);
+    return sets_[property];
+}
+
+void Peer::answerString(const char* property, const std::string& value) {
+    Prop& p = props_.emplace_back(Prop{this, property, value, 0, {}, {}});
+    SipcRegisterStringProperty(handle_, property, PeerAccess::getString, nullptr, &p);
+}
+
+void Peer::answerInt(const char* property, int value) {
+    Prop& p = props_.emplace_back(Prop{this, property, {}, value, {}, {}});
+    SipcRegisterIntProperty(handle_, property, PeerAccess::getInt, nullptr, &p);
+}
+
+void Peer::recordInt(const char* property) {
+    Prop& p = props_.emplace_back(Prop{this, property, {}, 0, {}, {}});
+    SipcRegisterIntProperty(handle_, property, nullptr, PeerAccess::setInt, &p);
+}
+
+std::vector<int> Peer::intSets(const std::string& property) {
+    std::lock_guard lock(mutex_);
+    return intSets_[property];
+}
+
+void Peer::answerHash(const char* property, HashHandler handler) {
+    Prop& p = props_.emplace_back(Prop{this, property, {}, 0, {}, std::move(handler)});
+    SipcRegisterHasharrayProperty(handle_, property, PeerAccess::hash, &p);
+}
+
+EventRecorder::EventRecorder(const char* service, const char* event)
+    : handle_(SipcOpenNoName()), service_(service), event_(event) {
+    SipcSubscribeExt(handle_, service, event, onEvent, this);
+}
+
+EventRecorder::~EventRecorder() {
+    SipcUnsubscribeExt(handle_, service_.c_str(), event_.c_str(), this);
+    SipcClose(handle_);
+}
+
+void EventRecorder::onEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event,
+                            void* data) {
+    auto* self = static_cast<EventRecorder*>(data);
+    std::vector<std::string> seen{name};
+    for (;;) {
+        const char* text = nullptr;
+        int number = 0;
+        if (SipcGetStringParam(event, &text) == sipcErrNone)
+            seen.push_back(text ? text : "");
+        else if (SipcGetIntParam(event, &number) == sipcErrNone)
+            seen.push_back(std::to_string(number));
+        else
+            break;
+    }
+    std::lock_guard lock(self->mutex_);
+    self->seen_.push_back(seen);
+}
+
+std::vector<std::vector<std::string>> EventRecorder::waitFor(size_t n) {
+    for (int i = 0; i < 100; ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            if (seen_.size() >= n) return seen_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+
+std::vector<std::string> EventRecorder::spokenTexts(size_t n) {
+    std::vector<std::string> out;
+    for (auto& e : waitFor(n)) {
+        cJSON* json = e.size() > 1 ? cJSON_Parse(e[1].c_str()) : nullptr;
+        cJSON* text = cJSON_GetObjectItem(json, "playbackText");
+        out.push_back(cJSON_IsString(text) ? text->valuestring : "");
+        cJSON_Delete(json);
+    }
+    return out;
+}
+
+void resetController() {
+    static bool started = (initScreenWidgetController(), true);
+    (void)started;
+    clearAllScreenWidgets();
+    deleteZELMWindows(getVisibleWindowList());
+    getScreenReaderInfo()->status = 2;
+    getScreenReaderInfo()->focusIndex = 0;
+}
+
+void addAccessible(AccessibleWidget* widget) {
+    resetControllerOnce();
+    addWidgetToScreen(widget);
+}
+
+void addContainer(AccessibleWidget* widget) {
+    resetControllerOnce();
+    ScreenReaderInfo* info = getScreenReaderInfo();
+    info->containerWidgets[info->containerCount++] = widget;
+}
+
+ZELMWindowList& windows() {
+    resetControllerOnce();
+    return *getVisibleWindowList();
+}
+
+void setStatus(int status) {
+    getScreenReaderInfo()->status = status;
+}
+
+AccessibleWidget* makeWidget(const char* name, const char* a11yJson, int x, int y, int w, int h,
+                             uint32_t windowId) {
+    auto* widget = static_cast<AccessibleWidget*>(calloc(1, sizeof(AccessibleWidget)));
+    widget->windowId = windowId;
+    widget->name = strdup(name);
+    widget->x = x;
+    widget->y = y;
+    widget->width = w;
+    widget->height = h;
+    widget->centerX = x + w / 2;
+    widget->centerY = y + h / 2;
+    widget->isVisible = 1;
+    widget->isEnabled = 1;
+    widget->a11yData = a11yJson ? cJSON_Parse(a11yJson) : nullptr;
+    return widget;
+}
+
+ZELMWindow* makeWindow(const char* title, const char* layer, uint32_t id, int x, int y, int w,
+                       int h, const char* niceName) {
+    auto* window = static_cast<ZELMWindow*>(calloc(1, sizeof(ZELMWindow)));
+    window->title = strdup(title);
+    window->layer = strdup(layer);
+    window->windowId = id;
+    window->x = x;
+    window->y = y;
+    window->width = w;
+    window->height = h;
+    window->niceName = niceName ? strdup(niceName) : getNiceName(title);
+    return window;
+}
+
+namespace {
+
+std::string& rootDir() {
+    static std::string root = [] {
+        char pattern[] = "/tmp/sr_tests_XXXXXX";
+        std::string dir = mkdtemp(pattern);
+        setenv("QZ_TEST_ROOT", dir.c_str(), 1);
+        return dir;
+    }();
+    return root;
+}
+
+void makeParents(const std::string& path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+}
+
+// The 600 x 800 panel every test sees.
+const bool kScreenWritten = [] {
+    writeDeviceFile("/var/local/devcaps.conf",
+                    "[screen]\nresolution.width=600\nresolution.height=800\n");
+    return true;
+}();
+
+}  // namespace
+
+std::string deviceFile(const std::string& devicePath) {
+    return rootDir() + devicePath;
+}
+
+void writeDeviceFile(const std::string& devicePath, const std::string& content) {
+    std::string path = deviceFile(devicePath);
+    makeParents(path);
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void freeList(AccessibleWidgetList* list) {
+    if (!list) return;
+    for (int i = 0; i < list->count; ++i)
+        if (list->widgets[i]) freeAccessibleWidget(list->widgets[i]);
+    free(list->widgets);
+    free(list);
+}
+
+void freeEvent(ScreenReaderEvent* event) {
+    if (!event) return;
+    if (event->kind == SR_EVENT_QUERY_RESPONSE) {
+        freeList(event->query.accessible);
+        freeList(event->query.containers);
+        freeList(event->query.ignoreDamage);
+        free(event->query.requestEvent);
+    }
+    free(event);
+}
+
+namespace {
+
+void compileCatalogue(const std::string& lang, const std::string& entries) {
+    std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
+    writeDeviceFile(
+        dir + "common.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n" + entries);
+    std::string cmd =
+        "msgfmt -o '" + deviceFile(dir + "common.mo") + "' '" + deviceFile(dir + "common.po") + "'";
+    if (std::system(cmd.c_str()) != 0) fprintf(stderr, "msgfmt failed: %s\n", cmd.c_str());
+}
+
+std::string entry(const char* id, const char* text) {
+    return std::string("msgid \"") + id + "\"\nmsgstr \"" + text + "\"\n";
+}
+
+}  // namespace
+
+bool useCatalogues() {
+    static const bool compiled = [] {
+        compileCatalogue(
+            "en", entry("widget.list.position.info", "{0,number,integer} of {1,number,integer}") +
+                      entry("widget.exit.value", "Close") +
+                      entry("widget.label.button.role", "{0}, button") +
+                      entry("widget.label.link.role", "{0}, link") +
+                      entry("widget.label.checkbox.role", "{0}, check box") +
+                      entry("widget.checkbox.status", "checked {0}") +
+                      entry("widget.label.radiobutton.role", "{0}, radio button") +
+                      entry("widget.radiobutton.selected", "selected {0}") +
+                      entry("widget.radiobutton.tap", "double tap to select") +
+                      entry("widget.button.tap", "double tap to activate") +
+                      entry("widget.item.disabled", "disabled") +
+                      entry("widget.label.textbox.role", "edit box") +
+                      entry("widget.textbox.isEditing", "editing") +
+                      entry("widget.label.password.field.role", "password") +
+                      entry("widget.label.image.role", "image") +
+                      entry("widget.dialog.title", "{0} dialog") +
+                      entry("keyboard.character.typed", "{0} typed") +
+                      entry("keyboard.character.deleted", "{0} deleted"));
+        compileCatalogue(
+            "de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
+                      entry("widget.label.button.role", "{0}, Taste"));
+        return true;
+    }();
+    (void)compiled;
+    return setlocale(LC_ALL, "en_US.UTF-8") != nullptr;
+}
+
+void runMainLoopFor(int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace srtest
+
+// Host functions, exported by the program and taken by the libraries at load time.
+extern "C" {
+
+SipcHandleStruct* getSipcHandle(void) {
+    return srtest::hostHandle();
+}
+
+int sipc_sendEvent(const char* eventName, SipcEventParam* params, int count) {
+    SipcEventHandleStruct* event = SipcNewEvent(srtest::hostHandle(), eventName);
+    if (!event) return sipcErrOutOfMemory;
+    for (int i = 0; i < count; ++i) {
+        if (params[i].kind == SIPC_EVENT_PARAM_STRING)
+            SipcAddStringParam(event, reinterpret_cast<const char*>(params[i].value));
+        else
+            SipcAddIntParam(event, static_cast<int>(params[i].value));
+    }
+    SipcStatus st = SipcSendEvent(srtest::hostHandle(), event);
+    SipcEventFree(event);
+    return static_cast<int>(st);
+}
+
+int sipc_setStringProperty(const char* service, const char* property, const char* value) {
+    return static_cast<int>(SipcSetStringProperty(srtest::hostHandle(), service, property, value));
+}
+
+int sipc_setIntegerProperty(const char* service, const char* property, int value) {
+    return static_cast<int>(SipcSetIntProperty(srtest::hostHandle(), service, property, value));
+}
+
+int sipc_getIntegerProperty(const char* service, const char* property, int* value) {
+    return static_cast<int>(SipcGetIntProperty(srtest::hostHandle(), service, property, value));
+}
+
+GMainLoop* main_loop = nullptr;
+
+int getAndResetVocaroReadingStatus(void) {
+    return 1;
+}
+
+// The host's configuration options.
+static std::map<std::string, int>& configOptions() {
+    static std::map<std::string, int> options;
+    return options;
+}
+
+int getIntConfigOption(const char* name, int* value) {
+    auto it = configOptions().find(name);
+    if (it == configOptions().end()) return 1;
+    *value = it->second;
+    return 0;
+}
+
+int setIntConfigOption(const char* name, int value) {
+    configOptions()[name] = value;
+    return 0;
+}
+
+// The host's main loop: events are handled as they arrive and then freed.
+void mainEventloop(void* data) {
+    auto* event = static_cast<ScreenReaderEvent*>(data);
+    handleScreenUpdate(event);
+    srtest::freeEvent(event);
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+// Fuzzes what reaches the chrome from outside: property files of pages and event or property
+// JSON from the bus. The first byte picks the reader.
+#include <fluvan.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "property_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 1) {
+        auto pairs = fluvan::parsePropertyText(fluvan::decodePropertyEscapes(text));
+        (void)pairs;
+        return 0;
+    }
+    cJSON* json = cJSON_Parse(text.c_str());
+    if (json) gtimercb_handleSipcEvent(json);  // takes the JSON
+    cJSON* alert = cJSON_Parse(text.c_str());
+    if (alert) gtimercb_showCustomDialog(alert);
+    fluvanCaseCleanup();
+    return 0;
+}

@@ -1,0 +1,101 @@
+// The tests' chrome process: Xvfb, GTK, the test root and the chrome on an in-process bus.
+#include "chrome_env.h"
+
+#include <fluvan.h>
+#include <glib/gstdio.h>
+#include <stdlib.h>
+#include <syslogcap.h>
+#include <xvfb_server.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern "C" {
+uint32_t g_vexo33_log_mask = 0xffffffffu;
+}
+
+namespace chrometest {
+
+namespace {
+
+std::string g_root;
+
+class ChromeEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/chrome_test_XXXXXX";
+        g_root = mkdtemp(tmpl);
+        setenv("QZ_TEST_ROOT", g_root.c_str(), 1);
+        g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan/javascripts").c_str(), 0755);
+        g_mkdir_with_parents((g_root + "/usr/local/tests/fluvan").c_str(), 0755);
+        g_mkdir_with_parents((g_root + "/var/local").c_str(), 0755);
+        xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
+        ASSERT_TRUE(xvfb_->ok());
+        gtk_init(nullptr, nullptr);
+        initFluvan(kService, 0);
+        verboseLog();
+        keepChromeAlive();
+    }
+    void TearDown() override {
+        cleanupFluvan();
+        delete xvfb_;
+        std::string cmd = "rm -rf '" + g_root + "'";
+        (void)system(cmd.c_str());
+    }
+
+  private:
+    devmodels::XvfbServer* xvfb_ = nullptr;
+};
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new ChromeEnvironment);
+
+}  // namespace
+
+const std::string& testRoot() {
+    return g_root;
+}
+
+void writePage(const std::string& name, const std::string& script, bool alt) {
+    std::string dir = alt ? "/usr/local/tests/fluvan/" : "/usr/share/webkit-1.0/fluvan/";
+    std::ofstream(g_root + dir + name + ".html") << script;
+}
+
+void pumpIdle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+std::vector<std::string> logLinesWith(const std::string& piece) {
+    std::vector<std::string> out;
+    for (const auto& t : syslogcap::texts())
+        if (t.find(piece) != std::string::npos) out.push_back(t);
+    return out;
+}
+
+void clearLog() {
+    syslogcap::clear();
+}
+void keepChromeAlive() {
+    fluvanCaseGetOrCreate("test_keepalive", 1);
+}
+
+void verboseLog() {
+    g_vexo33_log_mask = 0xffffffffu;
+}
+
+}  // namespace chrometest
+
+// The pages' script machine is kept for the life of the process, as are GTK's own tables.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+}

@@ -1,0 +1,30 @@
+// The tests' chrome process: a private X server, GTK, a test root for the pages and the chrome
+// started on an in-process bus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace chrometest {
+
+constexpr const char* kService = "com.vexo33.fluvan";
+
+// The test root folder (QZ_TEST_ROOT).
+const std::string& testRoot();
+// Writes a page "<name>.html" (a script) into the chrome's pages folder, or the alternative one.
+void writePage(const std::string& name, const std::string& script, bool alt = false);
+// Runs the GTK main loop until done() or the timeout; returns done().
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+void pumpIdle();
+// Log lines containing the piece.
+std::vector<std::string> logLinesWith(const std::string& piece);
+void clearLog();
+// Every log bit on.
+void verboseLog();
+// Keeps one case, so the idle chrome's exit timer never ends the test process.
+void keepChromeAlive();
+
+}  // namespace chrometest

@@ -1,0 +1,113 @@
+// Other services question a page: queries run in the page as data and answers go back.
+#include <fluvan.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "chrome_env.h"
+
+namespace {
+
+using chrometest::kService;
+using chrometest::pumpUntil;
+
+constexpr const char* kAskedPage = R"(
+var Test = { handleQuery: function (q) { return { echo: q }; } };
+var Fluvan = { loadInterrogateFiles: function (name) {
+  loadedFor = name; nativeBridge.setInterrogateFilesLoaded(); } };
+var loadedFor = null;
+var hacked = false;
+nativeBridge.registerClientParamsCallback(function (p) {});
+)";
+
+// An asking service with a "reply" string property.
+class Asker {
+  public:
+    explicit Asker(const char* name = "com.vexo33.asker") : handle_(SipcOpen(name)) {
+        SipcRegisterStringProperty(handle_, "reply", nullptr, &Asker::set, this);
+        SipcStartListener(handle_);
+    }
+    ~Asker() { SipcClose(handle_); }
+    SipcHandleStruct* handle() { return handle_; }
+    std::string reply() {
+        std::lock_guard lock(mutex_);
+        return reply_;
+    }
+
+  private:
+    static SipcStatus set(SipcHandleStruct*, const char*, const char* value, void* data) {
+        auto* self = static_cast<Asker*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->reply_ = value ? value : "";
+        return 0;
+    }
+    SipcHandleStruct* handle_;
+    std::mutex mutex_;
+    std::string reply_;
+};
+
+class Interrogation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chrometest::verboseLog();
+        chrometest::writePage("asked_bar", kAskedPage);
+        std::string scripts = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/javascripts/";
+        std::ofstream(scripts + "interrogate.js") << "";
+        std::ofstream(scripts + "interrogate_asked_bar.js") << "";
+        __atomic_store_n(&g_isWidgetizationDone, 1, __ATOMIC_SEQ_CST);
+        ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
+    }
+    void TearDown() override {
+        fluvanCaseRemove("asked_bar");
+        chrometest::keepChromeAlive();
+        chrometest::pumpIdle();
+    }
+};
+
+TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
+    FluvanCase* c = fluvanCaseGetByName("asked_bar");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->isInterrogateFilesLoaded, 1);
+    Asker asker;
+    SipcHandleStruct* peer = asker.handle();
+    struct Row {
+        const char* request;
+        const char* expected;
+    } rows[] = {
+        {R"({"__id__":7,"fluvanId":"asked_bar","replySrc":"com.vexo33.asker","function":"list"})",
+         R"({"__id__": 7, "value": {"echo":"list"}})"},
+        {R"({"fluvanId":"asked_bar","replySrc":"com.vexo33.asker","function":"x');hacked=true;('","requestString":{"k":1}})",
+         R"({"value": {"echo":"x');hacked=true;('"}, "requestString": {"k":1}})"},
+    };
+    for (const auto& r : rows) {
+        ASSERT_EQ(SipcSetStringProperty(peer, kService, "interrogateFluvan", r.request), 0u);
+        EXPECT_TRUE(pumpUntil([&] { return asker.reply() == r.expected; })) << asker.reply();
+    }
+    JSStringRef s = JSStringCreateWithUTF8CString("hacked");
+    EXPECT_FALSE(JSValueToBoolean(c->jsContext,
+                                  JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, nullptr)));
+    JSStringRelease(s);
+    ASSERT_EQ(SipcSetStringProperty(
+                  peer, kService, "interrogateFluvan",
+                  R"({"fluvanId":"nobody","replySrc":"com.vexo33.asker","function":"f"})"),
+              0u);
+    EXPECT_TRUE(
+        pumpUntil([&] { return asker.reply().find("unknownFluvanCase") != std::string::npos; }));
+}
+
+TEST_F(Interrogation, AnswersGoToTheCallerNotToAServiceTheRequestNames) {
+    Asker asker;
+    Asker bystander("com.vexo33.bystander");
+    ASSERT_EQ(
+        SipcSetStringProperty(
+            asker.handle(), kService, "interrogateFluvan",
+            R"({"__id__":3,"fluvanId":"asked_bar","replySrc":"com.vexo33.bystander","function":"q"})"),
+        0u);
+    EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }));
+    EXPECT_EQ(asker.reply(), R"({"__id__": 3, "value": {"echo":"q"}})");
+    EXPECT_TRUE(bystander.reply().empty());
+}
+
+}  // namespace
