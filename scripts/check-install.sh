@@ -24,14 +24,25 @@ while read -r lib; do
 done < <(find "$build/platform/standins" -name '*.so' -printf '%f\n' | sort -u)
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+# The stand-ins' folders: where the device keeps the outside libraries.
+standins="$(find "$build/platform/standins" -name '*.so*' -printf '%h\n' | sort -u | paste -sd:)"
+
+# Every installed library and module finds the libraries it needs in the prefix (through its
+# run path) or among the device's libraries.
+missing="$(find "$prefix/lib" -name '*.so*' -type f -print0 |
+  xargs -0 -n 16 env LD_LIBRARY_PATH="$standins" ldd 2>/dev/null | grep -B1000 'not found' | grep -E '^/|not found' || true)"
+if [[ -n "$missing" ]]; then
+  echo "check-install: installed libraries miss libraries they need:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
+
 # shellcheck disable=SC2046,SC2086
 "$cxx" $flags -o "$work/installed_host" \
   -I"$root/examples/host" "$root/examples/installed/main.cpp" \
   "$root/examples/host/book_document.cpp" "$root/examples/host/page_images.cpp" \
   $(pkg-config --cflags --libs libbookrender) -Wl,-rpath,"$prefix/lib"
 
-# The stand-ins' folders: where the device keeps the outside libraries.
-standins="$(find "$build/platform/standins" -name '*.so*' -printf '%h\n' | sort -u | paste -sd:)"
 LD_LIBRARY_PATH="$standins" ASAN_OPTIONS=detect_leaks=1 \
   "$work/installed_host" "$build/sample-book.cont" "$build/device-fonts" "$work/cache" \
   "$work/pages" >"$work/run.log" || { cat "$work/run.log"; exit 1; }
