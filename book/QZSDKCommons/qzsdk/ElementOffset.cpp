@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "qzsdk/Position.h"
 
@@ -27,6 +30,94 @@ double fromFixed(std::uint32_t w) {
 bool isNumberKind(qzds::PropertyValueType kind) {
     auto cls = kind & 0xF00;
     return cls == qzds::kKindFloat || cls == qzds::kKindInteger;
+}
+
+std::strong_ordering compareValue(qzds::PropertyValue const& a, qzds::PropertyValue const& b);
+
+std::strong_ordering compareBytes(std::uint8_t const* a, unsigned lengthA, std::uint8_t const* b,
+                                  unsigned lengthB) {
+    if (auto c = lengthA <=> lengthB; c != 0) return c;
+    if (lengthA == 0) return std::strong_ordering::equal;
+    return std::memcmp(a, b, lengthA) <=> 0;
+}
+
+std::strong_ordering compareLists(std::vector<qzds::PropertyValue> const& a,
+                                  std::vector<qzds::PropertyValue> const& b) {
+    if (auto c = a.size() <=> b.size(); c != 0) return c;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (auto c = compareValue(a[i], b[i]); c != 0) return c;
+    }
+    return std::strong_ordering::equal;
+}
+
+// Property maps in id order, so the order does not hang on how the hash map lays them out.
+std::vector<std::pair<std::uint32_t, qzds::PropertyValue>> sortedProperties(
+    qzds::IPropertyList& list) {
+    std::vector<std::pair<std::uint32_t, qzds::PropertyValue>> out(list.getProperties().begin(),
+                                                                   list.getProperties().end());
+    std::sort(out.begin(), out.end(),
+              [](auto const& x, auto const& y) { return x.first < y.first; });
+    return out;
+}
+
+std::strong_ordering compareMaps(qzds::IPropertyList* a, qzds::IPropertyList* b) {
+    if (a == b) return std::strong_ordering::equal;
+    if (a == nullptr || b == nullptr) return (a != nullptr) <=> (b != nullptr);
+    auto const x = sortedProperties(*a), y = sortedProperties(*b);
+    if (auto c = x.size() <=> y.size(); c != 0) return c;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (auto c = x[i].first <=> y[i].first; c != 0) return c;
+        if (auto c = compareValue(x[i].second, y[i].second); c != 0) return c;
+    }
+    return std::strong_ordering::equal;
+}
+
+// Lists, maps, blobs and strings by content; timestamps and other data by identity.
+std::strong_ordering compareData(qzds::IComplexData const* a, qzds::IComplexData const* b) {
+    if (a == b) return std::strong_ordering::equal;
+    if (a == nullptr || b == nullptr) return (a != nullptr) <=> (b != nullptr);
+    if (auto c = a->getType() <=> b->getType(); c != 0) return c;
+    switch (a->getType()) {
+        case 1:
+            return compareMaps(static_cast<qzds::PropertyMapPropertyValue const*>(a)->list().get(),
+                               static_cast<qzds::PropertyMapPropertyValue const*>(b)->list().get());
+        case 2:
+            return compareLists(static_cast<qzds::PropertyVectorPropertyValue const*>(a)->values(),
+                                static_cast<qzds::PropertyVectorPropertyValue const*>(b)->values());
+        case 3: {
+            auto const* x = static_cast<qzds::BlobPropertyValue const*>(a);
+            auto const* y = static_cast<qzds::BlobPropertyValue const*>(b);
+            return compareBytes(x->bytes(), static_cast<unsigned>(std::max(x->length(), 0)),
+                                y->bytes(), static_cast<unsigned>(std::max(y->length(), 0)));
+        }
+        case 4:
+            return std::string_view(static_cast<qzds::StringPropertyValue const*>(a)->text()) <=>
+                   std::string_view(static_cast<qzds::StringPropertyValue const*>(b)->text());
+        default:
+            return std::less<>{}(a, b) ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+}
+
+// A strict order over values: kind, then the payload word, then the complex data.
+std::strong_ordering compareValue(qzds::PropertyValue const& a, qzds::PropertyValue const& b) {
+    if (auto c = a.kind() <=> b.kind(); c != 0) return c;
+    if (auto c = a.payload() <=> b.payload(); c != 0) return c;
+    return compareData(a.complexData().get(), b.complexData().get());
+}
+
+// Raw bytes take the kind their length gives: 4 bytes a scalar, 8 bytes a point.
+ElementOffset::Kind orderingKind(ElementOffset const& offset) {
+    if (offset.kind() != ElementOffset::Raw) return offset.kind();
+    switch (offset.storage().type()) {
+        case 0:
+            return ElementOffset::Scalar;
+        case 1:
+            return ElementOffset::Point;
+        case 3:
+            return ElementOffset::Complex;
+        default:
+            return ElementOffset::Raw;
+    }
 }
 
 }  // namespace
@@ -207,19 +298,29 @@ bool ElementOffset::mergeRanges(ElementOffset& start1, ElementOffset& length1,
     return true;
 }
 
+// A strict weak order over every field, so that a map keyed by offsets keeps different
+// offsets apart: the kind (raw bytes of 4 and 8 take the scalar and point kinds they compare
+// with), then scalars by value, points row by row (y, then x), complex values by content,
+// and last the stored bytes.
 bool ElementOffset::operator<(ElementOffset const& other) const {
-    if (!comparableWith(other)) return false;
-    Kind kind = kind_ != Raw ? kind_ : other.kind_;
-    if (kind == Scalar) return value() < other.value();
-    if (kind == Point) {
-        std::uint32_t x1, y1, x2, y2;
-        if (!words(x1, y1) || !other.words(x2, y2)) return false;
-        // Row-major order: y first, then x. Done in 64 bits; 32-bit products of 16.16
-        // words overflow for any coordinate of 1 or more.
-        std::uint64_t m = std::max(x1, x2);
-        return std::uint64_t{y1} * m + x1 < std::uint64_t{y2} * m + x2;
+    Kind const mine = orderingKind(*this), theirs = orderingKind(other);
+    if (mine != theirs) return mine < theirs;
+    if (mine == Scalar) {
+        if (auto c = value() <=> other.value(); c != 0) return c < 0;
+    } else if (mine == Point) {
+        std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        bool const a = words(x1, y1), b = other.words(x2, y2);
+        if (a != b) return b;
+        if (auto c = std::pair(y1, x1) <=> std::pair(y2, x2); c != 0) return c < 0;
+    } else if (mine == Complex) {
+        qzds::PropertyValue const unset;
+        auto const* x = storage_.complex();
+        auto const* y = other.storage_.complex();
+        auto const c = compareValue(x ? x->data() : unset, y ? y->data() : unset);
+        if (c != 0) return c < 0;
     }
-    return false;
+    return compareBytes(storage_.data(), storage_.size(), other.storage_.data(),
+                        other.storage_.size()) < 0;
 }
 
 bool ElementOffset::operator==(ElementOffset const& other) const {

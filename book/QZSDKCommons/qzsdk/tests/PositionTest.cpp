@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace qzsdk {
 namespace {
@@ -57,8 +59,77 @@ TEST(QzsdkElementOffset, LiesWithinAndOrder) {
     EXPECT_TRUE(S(0xFFFFFFF8u).liesWithin(S(0xFFFFFFF0u), S(0x20)));
     EXPECT_TRUE(S(1) < S(2));
     EXPECT_FALSE(S(2) < S(1));
-    EXPECT_FALSE(S(1) < ElementOffset(3, 3));
     EXPECT_TRUE(ElementOffset(5, 1) < ElementOffset(1, 2));
+}
+
+ElementOffset complexOf(qzds::PropertyValue const& value) {
+    ElementOffset out;
+    EXPECT_EQ(ElementOffset::createComplexElementOffset(out, value, false), 0);
+    return out;
+}
+
+ElementOffset complexList(std::vector<int> const& items) {
+    std::vector<qzds::PropertyValue> values(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        values[i].createInt(items[i], qzds::PropertyValue::none);
+    qzds::PropertyValue list;
+    list.createList(values);
+    return complexOf(list);
+}
+
+ElementOffset complexText(std::string const& text) {
+    qzds::PropertyValue value;
+    value.createString(text.c_str(), static_cast<int>(text.size()));
+    return complexOf(value);
+}
+
+// Offsets listed in their order: every pair must compare the way the list says, or a map keyed
+// by offsets files different offsets under one key.
+TEST(QzsdkElementOffset, OrderIsStrictOverEveryKind) {
+    const std::vector<ElementOffset> ordered = {
+        raw({}),
+        raw({1, 2, 3}),
+        raw({1, 2, 4}),
+        S(1),
+        S(2),
+        ElementOffset(0, 1),
+        ElementOffset(0, 2),
+        ElementOffset(1, 2),
+        ElementOffset(5, 3),
+        complexList({1}),
+        complexList({1, 2}),
+        complexList({1, 3}),
+        complexList({2, 0}),
+        complexText("a"),
+        complexText("b"),
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " < " << j;
+        }
+    }
+    // Raw bytes of a scalar's or a point's length sit with them, next to their equals.
+    std::uint32_t const seven = 7;
+    auto const raw7 = raw({reinterpret_cast<std::uint8_t const*>(&seven),
+                           reinterpret_cast<std::uint8_t const*>(&seven) + 4});
+    EXPECT_TRUE(raw7 == S(7));
+    EXPECT_FALSE(raw7 < S(7));
+    EXPECT_FALSE(S(7) < raw7);
+    EXPECT_TRUE(S(6) < raw7);
+    EXPECT_TRUE(raw7 < S(8));
+}
+
+TEST(QzsdkElementOffset, MapKeepsComplexOffsetsApart) {
+    std::map<ElementOffset, int> byOffset;
+    byOffset[complexList({1, 2})] = 1;
+    byOffset[complexList({3, 4})] = 2;
+    byOffset[complexText("x")] = 3;
+    byOffset[S(0)] = 4;
+    ASSERT_EQ(byOffset.size(), 4u);
+    EXPECT_EQ(byOffset.at(complexList({1, 2})), 1);
+    EXPECT_EQ(byOffset.at(complexList({3, 4})), 2);
+    EXPECT_EQ(byOffset.at(complexText("x")), 3);
+    EXPECT_EQ(byOffset.count(complexList({5})), 0u);
 }
 
 TEST(QzsdkElementOffset, MergeRanges) {
@@ -67,8 +138,11 @@ TEST(QzsdkElementOffset, MergeRanges) {
         bool merged;
         std::uint32_t s, l;
     } cases[] = {
-        {10, 5, 15, 3, true, 10, 8}, {10, 5, 16, 3, false, 10, 5}, {10, 5, 8, 1, false, 10, 5},
-        {10, 5, 8, 2, true, 8, 7},   {10, 5, 11, 1, true, 10, 5},
+        {10, 5, 15, 3, true, 10, 8},
+        {10, 5, 16, 3, false, 10, 5},
+        {10, 5, 8, 1, false, 10, 5},
+        {10, 5, 8, 2, true, 8, 7},
+        {10, 5, 11, 1, true, 10, 5},
         // A range past the last offset is not merged into a wrapped length.
         {0xFFFFFFF0u, 8, 0xFFFFFFF4u, 0x20, false, 0xFFFFFFF0u, 8},
     };
