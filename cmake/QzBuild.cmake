@@ -397,3 +397,203 @@ function(qz_headers_together target)
   target_link_libraries(${target}_headers_together PRIVATE ${target})
   set_target_properties(${target}_headers_together PROPERTIES UNITY_BUILD OFF)
 endfunction()
+
+# Installation: `cmake --install <build> --prefix DIR` installs every deliverable the way the
+# libraries of the field ship:
+#   lib/                      shared libraries, with their sonames and the links to them;
+#   lib/<folder>/             loadable modules, in the folder their loader reads (below);
+#   include/<deliverable>/    the headers of each deliverable's PUBLIC include folders;
+#   lib/pkgconfig/<deliverable>.pc   one pkg-config file per shared library.
+# Internal headers (PRIVATE include folders, tests, fuzzers, benchmarks) and the stand-ins of
+# outside libraries (platform/standins/) are never installed. A target overrides the defaults
+# with the properties QZ_INSTALL_DIR (where a module goes) and QZ_PUBLIC_HEADER_DIRS (the
+# folders whose headers it offers, instead of its PUBLIC include folders).
+set(QZ_STANDINS_DIR ${CMAKE_SOURCE_DIR}/platform/standins)
+set(QZ_SO_VERSION 1)
+set(QZ_LIB_VERSION 1.0.0)
+# Where a module goes, by the folder its source lives in or the library of its kind that it
+# links: "<regex>|<install folder>".
+set(QZ_MODULE_DIRS
+  "/ui/modules/|lib/shaltor"
+  "/luabindings |lib/lua/5.1"
+  "/content/extractors/|lib/extractors"
+  "devmodule_common|lib/devmodules"
+  "xinput_common|lib/xorg/modules/input")
+
+# _qz_include_dirs(<target> <out>): the folders of <target>'s PUBLIC include directories,
+# following the include directories of other targets it names.
+function(_qz_include_dirs target out)
+  get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  set(result "")
+  foreach(d IN LISTS dirs)
+    if(d MATCHES "^\\$<TARGET_PROPERTY:([^,>]+),INTERFACE_INCLUDE_DIRECTORIES>$")
+      _qz_include_dirs(${CMAKE_MATCH_1} more)
+      list(APPEND result ${more})
+    elseif(d MATCHES "^\\$<BUILD_INTERFACE:(.*)>$")
+      list(APPEND result ${CMAKE_MATCH_1})
+    elseif(d AND NOT d MATCHES "\\$<")
+      list(APPEND result ${d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# _qz_link_targets(<target> <out-deliverables> <out-outside-includes>): the deliverables that
+# <target>'s link interface names, and the include folders of the outside libraries it names.
+function(_qz_link_targets target out_libs out_includes)
+  get_property(deliverables GLOBAL PROPERTY QZ_DELIVERABLES)
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  set(libs "")
+  set(includes "")
+  foreach(l IN LISTS links)
+    if(l MATCHES "\\$<" OR NOT TARGET ${l})
+      continue()
+    endif()
+    if(l IN_LIST deliverables)
+      list(APPEND libs ${l})
+      continue()
+    endif()
+    get_target_property(imported ${l} IMPORTED)
+    if(imported)
+      get_target_property(inc ${l} INTERFACE_INCLUDE_DIRECTORIES)
+      if(inc)
+        list(APPEND includes ${inc})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  list(REMOVE_DUPLICATES includes)
+  set(${out_libs} ${libs} PARENT_SCOPE)
+  set(${out_includes} ${includes} PARENT_SCOPE)
+endfunction()
+
+# _qz_owned_by_other(<target> <dir> <out>): whether <dir> lies in the folder of another
+# deliverable than <target> (its headers are installed with that one, which the .pc requires).
+function(_qz_owned_by_other target dir out)
+  get_property(deliverables GLOBAL PROPERTY QZ_DELIVERABLES)
+  get_target_property(own ${target} SOURCE_DIR)
+  set(result FALSE)
+  cmake_path(IS_PREFIX own ${dir} NORMALIZE mine)
+  if(NOT mine)
+    foreach(other IN LISTS deliverables)
+      get_target_property(odir ${other} SOURCE_DIR)
+      cmake_path(IS_PREFIX odir ${dir} NORMALIZE theirs)
+      if(theirs AND NOT other STREQUAL target)
+        set(result TRUE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# _qz_install_headers(<target>): the headers of <target>'s public include folders, below
+# include/<target>/.
+function(_qz_install_headers target)
+  get_target_property(dirs ${target} QZ_PUBLIC_HEADER_DIRS)
+  if(NOT dirs)
+    _qz_include_dirs(${target} dirs)
+  endif()
+  foreach(d IN LISTS dirs)
+    _qz_owned_by_other(${target} ${d} other)
+    if(other)
+      continue()
+    endif()
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${d} NORMALIZE in_source)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${d} NORMALIZE in_build)
+    cmake_path(IS_PREFIX QZ_STANDINS_DIR ${d} NORMALIZE standin)
+    if(standin OR NOT (in_source OR in_build) OR NOT IS_DIRECTORY ${d})
+      continue()
+    endif()
+    install(DIRECTORY ${d}/ DESTINATION include/${target} COMPONENT devel
+      FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inc"
+      PATTERN "tests" EXCLUDE PATTERN "fuzz" EXCLUDE PATTERN "bench" EXCLUDE
+      PATTERN "CMakeFiles" EXCLUDE)
+  endforeach()
+endfunction()
+
+# _qz_install_pkgconfig(<target>): lib/pkgconfig/<target>.pc, relocatable (paths relative to
+# the file itself), so the prefix can be chosen when installing.
+function(_qz_install_pkgconfig target)
+  _qz_link_targets(${target} requires outside_includes)
+  get_target_property(out ${target} OUTPUT_NAME)
+  set(cflags "-I\${includedir}/${target}")
+  foreach(inc IN LISTS outside_includes)
+    string(APPEND cflags " -I${inc}")
+  endforeach()
+  list(JOIN requires " " requires)
+  set(pc "${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc")
+  file(GENERATE OUTPUT ${pc} CONTENT "prefix=\${pcfiledir}/../..
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: ${target}
+Description: ${target}, a library of the reader platform
+Version: ${QZ_LIB_VERSION}
+Requires: ${requires}
+Libs: -L\${libdir} -l${out}
+Cflags: -std=c++20 ${cflags}
+")
+  install(FILES ${pc} DESTINATION lib/pkgconfig COMPONENT devel)
+endfunction()
+
+# _qz_module_dir(<target> <out>): the folder a module is installed in.
+function(_qz_module_dir target out)
+  get_target_property(dir ${target} QZ_INSTALL_DIR)
+  if(NOT dir)
+    get_target_property(src ${target} SOURCE_DIR)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(src "${src} ${links}")
+    set(dir lib/modules)
+    foreach(entry IN LISTS QZ_MODULE_DIRS)
+      string(REPLACE "|" ";" entry "${entry}")
+      list(GET entry 0 pattern)
+      list(GET entry 1 folder)
+      if(src MATCHES "${pattern}")
+        set(dir ${folder})
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# _qz_install_deliverables(): run once the whole tree is configured.
+function(_qz_install_deliverables)
+  get_property(deliverables GLOBAL PROPERTY QZ_DELIVERABLES)
+  foreach(t IN LISTS deliverables)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      get_target_property(soversion ${t} SOVERSION)
+      if(NOT soversion)
+        set_target_properties(${t} PROPERTIES VERSION ${QZ_LIB_VERSION} SOVERSION ${QZ_SO_VERSION})
+      endif()
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+      install(TARGETS ${t} LIBRARY DESTINATION lib COMPONENT runtime)
+      _qz_install_headers(${t})
+      _qz_install_pkgconfig(${t})
+    elseif(type STREQUAL "MODULE_LIBRARY")
+      _qz_module_dir(${t} dir)
+      # Modules find the shared libraries in lib/ from their own folder.
+      string(REPLACE "/" ";" parts "${dir}")
+      list(LENGTH parts depth)
+      set(up "\$ORIGIN")
+      if(depth GREATER 1)
+        foreach(i RANGE 2 ${depth})
+          string(APPEND up "/..")
+        endforeach()
+      endif()
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${up}")
+      install(TARGETS ${t} LIBRARY DESTINATION ${dir} COMPONENT runtime)
+      _qz_install_headers(${t})
+    endif()
+  endforeach()
+  # Data the libraries read at run time: the renderer's built-in icon book.
+  if(TARGET libbookrender)
+    file(GLOB_RECURSE icon_books ${CMAKE_SOURCE_DIR}/book/VZTRenderer/icons.book)
+    list(FILTER icon_books EXCLUDE REGEX "/(tests|fuzz|bench)/")
+    install(FILES ${icon_books} DESTINATION share/bookrender COMPONENT runtime)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_install_deliverables)

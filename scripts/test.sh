@@ -5,6 +5,8 @@
 #    coverage hooks, whose objects serve both the GoogleTest suites and the fuzz targets:
 #    every suite runs, and each fuzzer runs for a few seconds over its seed corpus.
 # Both compile each folder's sources in unity batches (see cmake/QzBuild.cmake).
+# Last, the instrumented build is installed into a temporary prefix and a second host is built
+# against that prefix alone and run on the sample book (scripts/check-install.sh).
 # Ends with the wall time and the CPU time of each phase. Extra arguments go to the last CTest run.
 # QZ_JOBS=N limits the builds and the test runs to N jobs (default: every core).
 set -euo pipefail
@@ -58,3 +60,7 @@ phase tsan-tests run_tests build-tsan
 phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQZ_FUZZ=ON -DQZ_TESTS=ON -DQZ_UNITY=ON >/dev/null && cmake --build build-test $build_jobs'
 phase tests run_tests build-test "$@"
+
+# The build installs as a platform: a host built against the installed prefix alone, with
+# pkg-config, renders the sample book (see examples/installed/).
+phase install-check bash scripts/check-install.sh build-test
