@@ -225,7 +225,9 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     usleep(200000);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
-    for (int i = 0; i < 100 && std::string(g_context->collatorLocale) == before; ++i) usleep(20000);
+    // The change re-indexes on a worker: wait for the new locale itself, since the name may pass
+    // through an empty value while the collator is replaced.
+    for (int i = 0; i < 250 && std::string(g_context->collatorLocale) != "ru"; ++i) usleep(20000);
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
     SipcClose(locale);
 }
