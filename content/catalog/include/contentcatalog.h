@@ -43,7 +43,7 @@ typedef struct CatalogWorker {
 /* One entry of the locale-to-collator table; the table ends with an empty prefix. */
 typedef struct LocaleMapping {
     const char* prefix;
-    const char* specification;
+    const char* collatorRule; /* ICU short string, then ":" and a reorder list */
 } LocaleMapping;
 extern const LocaleMapping localeMappings[];
 

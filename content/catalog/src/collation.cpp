@@ -99,9 +99,9 @@ void applyReorder(UCollator* collator, const char* list) {
 UCollator* collatorFromMappings(const std::string& current, char* validLocale) {
     for (const LocaleMapping* m = localeMappings; m->prefix && *m->prefix; ++m) {
         if (current.compare(0, strlen(m->prefix), m->prefix) != 0) continue;
-        std::string spec = m->specification;
-        const size_t colon = spec.find(':');
-        const std::string shortString = spec.substr(0, colon);
+        std::string rule = m->collatorRule;
+        const size_t colon = rule.find(':');
+        const std::string shortString = rule.substr(0, colon);
         UErrorCode status = U_ZERO_ERROR;
         UParseError parseError;
         // The short collator strings of the table are what ICU's short-string opener reads.
@@ -113,7 +113,7 @@ UCollator* collatorFromMappings(const std::string& current, char* validLocale) {
         if (U_FAILURE(status) || !collator) continue;
         const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
         snprintf(validLocale, CCAT_LOCALE_SIZE, "%s", U_SUCCESS(status) && valid ? valid : "");
-        if (colon != std::string::npos) applyReorder(collator, spec.c_str() + colon + 1);
+        if (colon != std::string::npos) applyReorder(collator, rule.c_str() + colon + 1);
         return collator;
     }
     return nullptr;
