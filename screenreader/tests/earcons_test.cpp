@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audiolink_testhooks.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
 
@@ -75,9 +76,11 @@ class SoundCues : public ::testing::Test {
 TEST_F(SoundCues, NewCueCutsThePlayingOneAndSupersedesWaitingOnes) {
     earcon_enqueue(EARCON_ITEM_SELECT, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    audio_holdAfterPlay(1);  // the cut cue's player waits until all three are queued
     earcon_enqueue(EARCON_NO_NEXT_ITEM, 0);
     earcon_enqueue(EARCON_EMPTY_AREA, 0);
     earcon_enqueue(EARCON_ALERT, 0);
+    audio_holdAfterPlay(0);
     waitIdle();
     EXPECT_EQ(played(), (std::vector<std::string>{"qrn_acc_item_select.wav cut",
                                                   "qrn_acc_alert_warning_dialogue.wav done"}));

@@ -128,14 +128,13 @@ void scheduleRequeue(QueueItem* item) {
     g_timeout_add(0, requeueEarcon, nullptr);
 }
 
-bool playItem(const QueueItem* item, bool needsResume) {
+bool playItem(const QueueItem* item) {
     int s = 0, us = 0;
     wallTime(&s, &us);
     plog_perf(
         "P asr:earconPlayerThread:Timestamp-%d.%06d:asr_perf_log:asr_end_marker_earcon:Earcon "
         "dequeued. Id:%lu:",
         s, us, item->requestId);
-    if (needsResume) audio_resumeStream(g_stream);
     int rc = audio_playWaveFile(g_stream, item->earcon.path, item->requestId);
     if (rc != 0) plog_error("E asr:Unable to play WAV file!:err=%d:", rc);
     wallTime(&s, &us);
@@ -151,15 +150,22 @@ void* earconPlayerThread(void*) {
     for (;;) {
         auto* item = g_queue->pop();
         if (!item) return nullptr;
-        if (!g_queue->empty() || item->earcon.repeat != g_currentRepeat.load()) {
+        // A cue is superseded when another was queued after it. The check, the resume and the
+        // state change happen under the lock earcon_enqueue queues under, so a cue queued at
+        // any moment either supersedes this one here or finds it playing and stops it.
+        pthread_mutex_lock(&earcon_mutex);
+        bool superseded = !g_queue->empty() || item->earcon.repeat != g_currentRepeat.load();
+        if (!superseded) {
+            if (needsResume) audio_resumeStream(g_stream);
+            g_state = kPlaying;
+        }
+        pthread_mutex_unlock(&earcon_mutex);
+        if (superseded) {
             plog_debug(0, "D asr:Dropping earcons (%s:%s:%d)", __FILE__, __func__, __LINE__);
             freeItem(item);
             continue;
         }
-        pthread_mutex_lock(&earcon_mutex);
-        g_state = kPlaying;
-        pthread_mutex_unlock(&earcon_mutex);
-        bool failed = playItem(item, needsResume);
+        bool failed = playItem(item);
         pthread_mutex_lock(&earcon_mutex);
         needsResume = g_state == kStopRequested || failed;
         g_state = kIdle;
@@ -205,12 +211,6 @@ int earcon_enqueue(int code, unsigned char repeat) {
     plog_info("I asr: earcon_enqueue Code : %d:repeat :%d:", code, repeat);
     // An unknown code has no file: nothing is queued and nothing playing is cut.
     if (code < 0 || code >= kEarconCount || !g_queue) return 0;
-    pthread_mutex_lock(&earcon_mutex);
-    if (g_state != kIdle) {
-        g_state = kStopRequested;
-        audio_stopStream(g_stream);
-    }
-    pthread_mutex_unlock(&earcon_mutex);
     auto* item = new QueueItem{};
     item->earcon.code = code;
     item->earcon.path = strdup((std::string(kEarconDir) + kEarconFiles[code]).c_str());
@@ -219,8 +219,14 @@ int earcon_enqueue(int code, unsigned char repeat) {
     item->requestId = id ? strtoul(id, nullptr, 10) : 0;
     free(id);
     unsigned long requestId = item->requestId;
+    pthread_mutex_lock(&earcon_mutex);
+    if (g_state != kIdle) {
+        g_state = kStopRequested;
+        audio_stopStream(g_stream);
+    }
     g_currentRepeat = repeat;
     g_queue->push(item);
+    pthread_mutex_unlock(&earcon_mutex);
     if (code != EARCON_LOADING_LOOP) g_loadingPending = false;
     int s = 0, us = 0;
     wallTime(&s, &us);

@@ -1,6 +1,7 @@
 // Audio service stand-in: a stream "plays" a WAV file for its duration and writes one line per
 // file to the sink file "/var/local/audiolink/played.log" ("<stream> <file> <id> done|cut").
 #include "audiolink.h"
+#include "audiolink_testhooks.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,16 @@ struct AudioStream {
 namespace {
 
 std::mutex g_sinkMutex;
+
+// While held, a stream that has finished a file does not return to its caller.
+std::mutex g_holdMutex;
+std::condition_variable g_holdWake;
+bool g_held = false;
+
+void waitWhileHeld() {
+    std::unique_lock lock(g_holdMutex);
+    g_holdWake.wait(lock, [] { return !g_held; });
+}
 
 uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -80,7 +91,16 @@ int audio_playWaveFile(AudioStream* stream, const char* path, unsigned long requ
                                      [stream] { return stream->stopped; });
     lock.unlock();
     logPlayed(stream, path, requestId, cut ? "cut" : "done");
+    waitWhileHeld();
     return 0;
+}
+
+void audio_holdAfterPlay(int hold) {
+    {
+        std::lock_guard lock(g_holdMutex);
+        g_held = hold != 0;
+    }
+    g_holdWake.notify_all();
 }
 
 int audio_stopStream(AudioStream* stream) {

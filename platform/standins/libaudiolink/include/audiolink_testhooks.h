@@ -1,0 +1,17 @@
+/* Test hooks of the audio service stand-in. */
+#ifndef AUDIOLINK_TESTHOOKS_H
+#define AUDIOLINK_TESTHOOKS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* While hold is non-zero, audio_playWaveFile logs the file it played and then waits to return,
+ * so a test can queue work behind a player that is known to be between two files. */
+void audio_holdAfterPlay(int hold);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AUDIOLINK_TESTHOOKS_H */
