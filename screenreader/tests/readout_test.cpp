@@ -13,31 +13,9 @@ namespace {
 
 using srtest::makeWidget;
 
-class SrReadout : public ::testing::Test {
+class SrReadout : public srtest::ParsersReady {
   protected:
-    void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
-        srtest::resetController();
-        registerSsmlTagsParser();
-        registerWidgetParsers();
-    }
-    void TearDown() override {
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        srtest::resetController();
-        setlocale(LC_ALL, "C");
-    }
-    static std::string readout(AccessibleWidget* w) {
-        TextList* list = getReadoutText(w);
-        std::string out;
-        for (int i = 0; list && i < list->count; ++i)
-            out.append(i ? "|" : "").append(list->texts[i]);
-        if (list) {
-            freeTextList(list);
-            free(list);
-        }
-        return out;
-    }
+    static std::string readout(AccessibleWidget* w) { return srtest::readoutOf(w); }
 };
 
 TEST_F(SrReadout, EachRoleInItsOwnWords) {

@@ -20,12 +20,6 @@ using srtest::makeWidget;
 
 const std::string kPause = "<break time=\"1s\"/>";
 
-std::string joined(TextList* list) {
-    std::string out;
-    for (int i = 0; list && i < list->count; ++i) out.append(i ? "|" : "").append(list->texts[i]);
-    return out;
-}
-
 bool logHas(const std::string& part) {
     auto texts = syslogcap::texts();
     return std::any_of(texts.begin(), texts.end(),
@@ -37,33 +31,20 @@ void forgetReadingContext() {
     wContext = {nullptr, 0};
 }
 
-class SrRoles : public ::testing::Test {
+class SrRoles : public srtest::ParsersReady {
   protected:
     void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
-        srtest::resetController();
-        registerSsmlTagsParser();
-        registerWidgetParsers();
+        ParsersReady::SetUp();
+        if (IsSkipped()) return;
         srtest::addContainer(
             makeWidget("panel", R"({"aria-role":"panel","aria-label":"Options"})"));
         forgetReadingContext();
     }
     void TearDown() override {
         forgetReadingContext();
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        srtest::resetController();
-        setlocale(LC_ALL, "C");
+        ParsersReady::TearDown();
     }
-    static std::string readout(AccessibleWidget* w) {
-        TextList* list = getReadoutText(w);
-        std::string out = joined(list);
-        if (list) {
-            freeTextList(list);
-            free(list);
-        }
-        return out;
-    }
+    static std::string readout(AccessibleWidget* w) { return srtest::readoutOf(w); }
 };
 
 TEST_F(SrRoles, EachApplicationRoleInItsOwnWords) {

@@ -19,6 +19,8 @@
 
 #include "srfocus.h"
 #include "srhost.h"
+#include "srreadout.h"
+#include "srspeech.h"
 
 namespace srtest {
 
@@ -359,6 +361,31 @@ bool useCatalogues() {
     }();
     (void)compiled;
     return setlocale(LC_ALL, "en_US.UTF-8") != nullptr;
+}
+
+void ParsersReady::SetUp() {
+    if (!useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+    resetController();
+    registerSsmlTagsParser();
+    registerWidgetParsers();
+}
+
+void ParsersReady::TearDown() {
+    deregisterWidgetParser();
+    deregisterSsmlTagsParser();
+    resetController();
+    setlocale(LC_ALL, "C");
+}
+
+std::string readoutOf(AccessibleWidget* widget) {
+    TextList* list = getReadoutText(widget);
+    std::string out;
+    for (int i = 0; list && i < list->count; ++i) out.append(i ? "|" : "").append(list->texts[i]);
+    if (list) {
+        freeTextList(list);
+        free(list);
+    }
+    return out;
 }
 
 void runMainLoopFor(int milliseconds) {
