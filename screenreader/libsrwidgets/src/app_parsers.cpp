@@ -1,5 +1,7 @@
 // Role parsers of the system widgets (networks, paired devices, search), the home application's
 // items and the settings application's rows, and the registration of their rows.
+#include <initializer_list>
+
 #include "readout_internal.h"
 
 namespace srw {

@@ -1,5 +1,7 @@
 // Role parsers of the common widgets, the reader application and the keyboard, and the
 // registration of their rows in the parser table.
+#include <initializer_list>
+
 #include "readout_internal.h"
 #include "srspeech.h"
 
