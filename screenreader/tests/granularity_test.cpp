@@ -12,23 +12,18 @@
 
 namespace {
 
-class SrGranularity : public ::testing::Test {
+class SrGranularity : public srtest::ParsersReady {
   protected:
     void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
-        srtest::resetController();
-        registerSsmlTagsParser();
-        registerWidgetParsers();
+        ParsersReady::SetUp();
+        if (IsSkipped()) return;
         srtest::addAccessible(
             srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"Open book"})"));
         invalidateGranularityContext();
     }
     void TearDown() override {
         invalidateGranularityContext();
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        srtest::resetController();
-        setlocale(LC_ALL, "C");
+        ParsersReady::TearDown();
     }
     // The text of the speech request each call makes.
     static std::vector<std::string> spoken(const std::function<void()>& act, size_t expected) {

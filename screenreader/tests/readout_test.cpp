@@ -13,31 +13,9 @@ namespace {
 
 using srtest::makeWidget;
 
-class SrReadout : public ::testing::Test {
+class SrReadout : public srtest::ParsersReady {
   protected:
-    void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
-        srtest::resetController();
-        registerSsmlTagsParser();
-        registerWidgetParsers();
-    }
-    void TearDown() override {
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        srtest::resetController();
-        setlocale(LC_ALL, "C");
-    }
-    static std::string readout(AccessibleWidget* w) {
-        TextList* list = getReadoutText(w);
-        std::string out;
-        for (int i = 0; list && i < list->count; ++i)
-            out.append(i ? "|" : "").append(list->texts[i]);
-        if (list) {
-            freeTextList(list);
-            free(list);
-        }
-        return out;
-    }
+    static std::string readout(AccessibleWidget* w) { return srtest::readoutOf(w); }
 };
 
 TEST_F(SrReadout, EachRoleInItsOwnWords) {
@@ -68,6 +46,7 @@ TEST_F(SrReadout, EachRoleInItsOwnWords) {
     for (const Case& c : cases) {
         AccessibleWidget* w = makeWidget("w", c.a11y);
         w->isEnabled = c.enabled;
+        w->customData = cJSON_CreateObject();
         EXPECT_EQ(readout(w), c.expected) << c.a11y;
         freeAccessibleWidget(w);
     }
@@ -113,6 +92,9 @@ TEST_F(SrReadout, TextBoxDamageSpeaksTypedAndDeletedCharacters) {
         {"ab", "abc", {"c typed"}},
         {"abc", "ab", {"c deleted"}},
         {"abc", "xyz", {"abc deleted", "xyz typed"}},
+        {"ab ", "ab", {"space deleted"}},
+        {"caf\u00e9", "caf", {"e acute deleted"}},
+        {"abcd", "ab", {"abcd deleted", "ab typed"}},
     };
     for (const Case& c : cases) {
         srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
@@ -132,6 +114,8 @@ TEST_F(SrReadout, OnlyTheChangedPhraseOfATabIsSpoken) {
     AccessibleWidget* old = makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync"})");
     AccessibleWidget* now =
         makeWidget("b", R"({"aria-role":"checkbox","aria-label":"Sync","aria-selected":true})");
+    old->customData = cJSON_CreateObject();
+    now->customData = cJSON_CreateObject();
     widgetDamageHandler(now, old);
     auto spoken = speech.spokenTexts(1);
     ASSERT_EQ(spoken.size(), 1u);

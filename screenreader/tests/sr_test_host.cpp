@@ -15,8 +15,12 @@
 
 #include <cjson/cJSON.h>
 
+#include <plog.h>
+
 #include "srfocus.h"
 #include "srhost.h"
+#include "srreadout.h"
+#include "srspeech.h"
 
 namespace srtest {
 
@@ -275,18 +279,47 @@ void freeEvent(ScreenReaderEvent* event) {
 
 namespace {
 
-void compileCatalogue(const std::string& lang, const std::string& entries) {
+void compileCatalogue(const std::string& lang, const std::string& entries,
+                      const std::string& domain = "common") {
     std::string dir = "/usr/share/locale/" + lang + "/LC_MESSAGES/";
     writeDeviceFile(
-        dir + "common.po",
+        dir + domain + ".po",
         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n" + entries);
-    std::string cmd =
-        "msgfmt -o '" + deviceFile(dir + "common.mo") + "' '" + deviceFile(dir + "common.po") + "'";
+    std::string cmd = "msgfmt -o '" + deviceFile(dir + domain + ".mo") + "' '" +
+                      deviceFile(dir + domain + ".po") + "'";
     if (std::system(cmd.c_str()) != 0) fprintf(stderr, "msgfmt failed: %s\n", cmd.c_str());
 }
 
 std::string entry(const char* id, const char* text) {
     return std::string("msgid \"") + id + "\"\nmsgstr \"" + text + "\"\n";
+}
+
+// The test catalogues of the other message domains, one per application.
+std::string applicationEntries(const std::string& domain) {
+    if (domain == "system")
+        return entry("widget.label.wifinetwork.role", "{0}, network") +
+               entry("widget.wifinetwork.selected", "connected {0}") +
+               entry("widget.wifinetwork.secure", "secure {0}") +
+               entry("widget.wifinetwork.signal", "signal {0,number,integer}") +
+               entry("widget.wifinetwork.join", "double tap to join, connected {0}") +
+               entry("widget.label.btpaired.role", "{0}, paired device") +
+               entry("widget.btpaired.selected", "in use {0}") +
+               entry("widget.btpaired.use", "double tap to use, in use {0}") +
+               entry("widget.searchresult.icontype", "{0} icon") +
+               entry("widget.searchresult.text.selected", "{0}") +
+               entry("widget.searchresult.open", "double tap to open result");
+    if (domain == "home")
+        return entry("widget.downloaded.status", "stored {0}") +
+               entry("widget.book.readingprogress", "{0,number,integer} percent read") +
+               entry("widget.crumb.toggle.status", "{0} filter, on {1}") +
+               entry("widget.checkable.contentcell.checked", "checked {0}") +
+               entry("widget.home.item.open", "double tap to open");
+    if (domain == "settings")
+        return entry("widget.settings.checkbox.status", "ticked {0}") +
+               entry("widget.settings.radio.status", "chosen {0}") +
+               entry("widget.settings.toggleNodeItem.flip", "double tap to switch");
+    return entry(" ", "space") + entry("é", "e acute") + entry("shift", "Shift") +
+           entry("widget.key.state", "{0} {1}");
 }
 
 }  // namespace
@@ -311,7 +344,16 @@ bool useCatalogues() {
                       entry("widget.label.image.role", "image") +
                       entry("widget.dialog.title", "{0} dialog") +
                       entry("keyboard.character.typed", "{0} typed") +
-                      entry("keyboard.character.deleted", "{0} deleted"));
+                      entry("keyboard.character.deleted", "{0} deleted") +
+                      entry("widget.label.treeitem.role", "{0}, tree item") +
+                      entry("widget.treeitem.status", "expanded {0}") +
+                      entry("widget.treeitem.tap", "double tap to toggle {0}") +
+                      entry("widget.checkbox.tap", "double tap to set {0}") +
+                      entry("widget.textbox.editing", "now editing"));
+        compileCatalogue("en", applicationEntries("system"), "system");
+        compileCatalogue("en", applicationEntries("home"), "home");
+        compileCatalogue("en", applicationEntries("settings"), "settings");
+        compileCatalogue("en", applicationEntries("keyboard"), "keyboard");
         compileCatalogue(
             "de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
                       entry("widget.label.button.role", "{0}, Taste"));
@@ -319,6 +361,31 @@ bool useCatalogues() {
     }();
     (void)compiled;
     return setlocale(LC_ALL, "en_US.UTF-8") != nullptr;
+}
+
+void ParsersReady::SetUp() {
+    if (!useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+    resetController();
+    registerSsmlTagsParser();
+    registerWidgetParsers();
+}
+
+void ParsersReady::TearDown() {
+    deregisterWidgetParser();
+    deregisterSsmlTagsParser();
+    resetController();
+    setlocale(LC_ALL, "C");
+}
+
+std::string readoutOf(AccessibleWidget* widget) {
+    TextList* list = getReadoutText(widget);
+    std::string out;
+    for (int i = 0; list && i < list->count; ++i) out.append(i ? "|" : "").append(list->texts[i]);
+    if (list) {
+        freeTextList(list);
+        free(list);
+    }
+    return out;
 }
 
 void runMainLoopFor(int milliseconds) {
@@ -334,6 +401,10 @@ void runMainLoopFor(int milliseconds) {
 
 // Host functions, exported by the program and taken by the libraries at load time.
 extern "C" {
+
+// The host's log mask: errors, information, the first debug level and performance lines, so
+// tests read what the libraries log.
+uint32_t g_vexo33_log_mask = PLOG_INFO_LEVEL | PLOG_DEBUG(0) | PLOG_PERF;
 
 SipcHandleStruct* getSipcHandle(void) {
     return srtest::hostHandle();

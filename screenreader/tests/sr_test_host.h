@@ -3,6 +3,7 @@
 // and a private device root.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sipc.h>
 
 #include <functional>
@@ -105,5 +106,16 @@ void freeEvent(ScreenReaderEvent* event);
 
 // Runs the default GLib main context for a while.
 void runMainLoopFor(int milliseconds);
+
+// A test with the catalogues, the SSML tags and the role parsers in place over empty controller
+// lists; skipped without the English locale (a derived SetUp checks IsSkipped()).
+class ParsersReady : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A widget's readout, its phrases joined with "|".
+std::string readoutOf(AccessibleWidget* widget);
 
 }  // namespace srtest

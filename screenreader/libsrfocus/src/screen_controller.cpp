@@ -12,6 +12,7 @@
 #include "srreadout.h"
 #include "srutil.h"
 #include "srwindows.h"
+#include "widget_debug.h"
 
 namespace {
 
@@ -138,6 +139,16 @@ void mergeResponse(ScreenReaderEvent* event) {
     perfLine("", "handleQueryResponseEvent:Sorted widgets based on Y co-ordinate first, then X");
 }
 
+// Orders two widgets by area (width times height, a null widget counting 0): negative when a is
+// smaller, positive when larger, 0 when equal.
+int compareWidgetSize(const AccessibleWidget* a, const AccessibleWidget* b) {
+    auto area = [](const AccessibleWidget* w) {
+        return w ? static_cast<long long>(w->width) * w->height : 0LL;
+    };
+    long long diff = area(a) - area(b);
+    return diff < 0 ? -1 : (diff > 0 ? 1 : 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -219,8 +230,7 @@ AccessibleWidget* getWidget(int x, int y) {
     for (int i = 0; i < g_info.accessibleCount; ++i) {
         AccessibleWidget* w = g_info.accessibleWidgets[i];
         if (!w || !isPointinsideRectangle(x, y, w->x, w->y, w->width, w->height)) continue;
-        if (!chosen || static_cast<long>(w->width) * w->height <
-                           static_cast<long>(chosen->width) * chosen->height) {
+        if (!chosen || compareWidgetSize(w, chosen) < 0) {
             chosen = w;
             chosenIndex = i;
         }
@@ -413,9 +423,10 @@ int printDebugInfo(void) {
         plog_info("%s", l.header);
         for (int i = 0; i < l.count; ++i) {
             const AccessibleWidget* x = l.list[i];
-            if (x && x->isVisible)
-                plog_info("I asr:== %d ==:Name=%s:(%d,%d,%d,%d) value=%s", i, x->name, x->x, x->y,
-                          x->width, x->height, x->value ? x->value : "(null)");
+            if (!x || !x->isVisible) continue;
+            plog_info("I asr:== %d ==:Name=%s:(%d,%d,%d,%d) value=%s", i, x->name, x->x, x->y,
+                      x->width, x->height, x->value ? x->value : "(null)");
+            printWidgetJson(x, __func__, __LINE__);
         }
     }
     plog_info("I asr:printPendingRequests:AreRequestsPending:%d", g_widgetsAvailable ? 0 : 1);

@@ -31,18 +31,62 @@ typedef struct WidgetInfo {
     int32_t leadsChildText;
 } WidgetInfo;
 
+/* The reading context: the last container or widget noted (name owned), empty at start. */
+typedef struct WidgetContext {
+    char* name;
+    uint32_t windowId;
+} WidgetContext;
+extern WidgetContext wContext;
+
 void registerWidgetParsers(void);
 void deregisterWidgetParser(void);
+WidgetInfo* allocateWidgetInfo(int32_t kind, int32_t leadsChildText, WidgetParser parser);
+/* Frees one entry of the parser table. */
+void destroyParserTable(void* widgetInfo);
+/* Each inserts one application's rows into the parser table. */
+void registerCommonParser(void);
+void registerSystemWidgetsParser(void);
+void registerHomeApplicationParser(void);
+void registerSettingsApplicationParser(void);
+void registerReaderApplicationParser(void);
+void registerKeyboardParser(void);
+
 WidgetInfo* getWidgetInfo(const AccessibleWidget* widget);
+WidgetParser getParserForWidget(const AccessibleWidget* widget);
 int isContainerWidget(const AccessibleWidget* widget);
 int isStandAloneWidget(const AccessibleWidget* widget);
 /* A new list (free it with freeTextList and free) or null. */
 TextList* getReadoutText(AccessibleWidget* widget);
 void readOutWidgetInformation(char* text);
+/* Takes text. */
+void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, TextList* list);
 void defaultParser(AccessibleWidget* widget, TextList* list);
+void emptyParser(AccessibleWidget* widget, AccessibleWidget* other, TextList* list);
 void parseParentWidget(AccessibleWidget* widget, TextList* list);
+int shouldParseParentWidget(const AccessibleWidget* parent);
 void saveParentContext(const AccessibleWidget* widget);
 int isASRSupported(const AccessibleWidget* widget);
+
+/* Steps the parsers share. */
+int parseWidgetIfSupported(const AccessibleWidget* widget, TextList* list);
+int parseASRSupportedProperty(const AccessibleWidget* widget, TextList* list);
+void parseWidgetActionListIfEnabled(const AccessibleWidget* widget, const char* domain,
+                                    const char* keyPattern, TextList* list);
+void parseWidgetActionList(const AccessibleWidget* widget, const char* domain,
+                           const char* keyPattern, TextList* list);
+void readOutWidgetAction(const char* text, TextList* list);
+
+/* Damage readouts: a damage parser is called as parser(oldWidget, newWidget, &list). */
+typedef void (*WidgetDamageParser)(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
+                                   TextList* list);
+void registerCommonDamageParser(void);
+void registerKeyboardDamageParser(void);
+void registerSystemWidgetDamageParser(void);
+void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list);
+void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list);
+/* New texts (free them) or null for a null text. */
+char* typedCharacterPhrase(const char* text);
+char* deletedCharacterPhrase(const char* text);
 
 /* Focus and actions. */
 int isActionSupportedOnWidget(const AccessibleWidget* widget, int actionNumber);

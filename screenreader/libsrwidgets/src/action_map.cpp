@@ -1,11 +1,13 @@
-// The default action map by role and a widget's "actionMap" edits.
+// The action table (gesture number to action name), the default action map by role and a
+// widget's "actionMap" edits.
 #include <glib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <plog.h>
 
-#include "srwidgets.h"
+#include "readout_internal.h"
 
 namespace {
 
@@ -22,7 +24,48 @@ int defaultFlags(const char* role) {
     return 0;
 }
 
+// Gesture numbers and the actions they name; 4, 10 and 11 name none.
+const struct {
+    int number;
+    const char* name;
+} kActionNames[] = {{0, "east"},     {1, "west"},       {2, "tap"},        {3, "hold"},
+                    {5, "tapWest"},  {6, "tapEast"},    {7, "tap2"},       {8, "tap2West"},
+                    {9, "tap2East"}, {12, "tap2North"}, {13, "tap2South"}, {14, "tapNorth"},
+                    {15, "tapSouth"}};
+GHashTable* g_actionTable = nullptr;
+
 }  // namespace
+
+namespace srw {
+
+void populateActionTable() {
+    if (g_actionTable) {
+        plog_error("E def:widget_parser:populateActionTable:Already populated");
+        return;
+    }
+    g_actionTable = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, nullptr);
+    if (!g_actionTable) {
+        plog_error("E asr:widget_parser:actionHashTable:Out of memory");
+        return;
+    }
+    for (const auto& a : kActionNames)
+        g_hash_table_insert(g_actionTable, g_strdup_printf("%d", a.number),
+                            const_cast<char*>(a.name));
+}
+
+void destroyActionTable() {
+    if (g_actionTable) g_hash_table_destroy(g_actionTable);
+    g_actionTable = nullptr;
+}
+
+const char* actionNameFor(int number) {
+    if (!g_actionTable) return nullptr;
+    char key[16];
+    snprintf(key, sizeof key, "%d", number);
+    return static_cast<const char*>(g_hash_table_lookup(g_actionTable, key));
+}
+
+}  // namespace srw
 
 extern "C" {
 

@@ -1,121 +1,25 @@
-// Readouts by role: each role's parser adds its phrases, then its parent's parser adds the
-// context; the reading context keeps a container from being read twice in a row.
+// Readouts by role: the parser table, the reading context that keeps a container from being read
+// twice in a row, the climb to a widget's parents and the steps every parser shares.
 #include <glib.h>
 #include <sys/time.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <plog.h>
-
-#include "srmessages.h"
-#include "srreadout.h"
+#include "readout_internal.h"
 #include "srspeech.h"
 
+extern "C" {
+WidgetContext wContext = {nullptr, 0};
+}
+
+namespace srw {
 namespace {
 
-struct WidgetContext {
-    char* name = nullptr;
-    uint32_t windowId = 0;
-};
-WidgetContext g_context;
 GHashTable* g_parsers = nullptr;
 
 // A parent chain longer than this is a loop.
 constexpr int kMaxContextDepth = 32;
 int g_contextDepth = 0;
-
-const cJSON* a11yItem(const AccessibleWidget* w, const char* key) {
-    return w ? cJSON_GetObjectItemCaseSensitive(w->a11yData, key) : nullptr;
-}
-
-const char* a11yText(const AccessibleWidget* w, const char* key) {
-    const cJSON* v = a11yItem(w, key);
-    return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-const char* stateWord(bool on) {
-    return on ? "true" : "false";
-}
-
-void add(TextList* list, const char* text) {
-    if (text && *text) appendText(list, strdup(text));
-}
-
-void prepend(TextList* list, char* text) {
-    if (!text) return;
-    appendText(list, text);
-    memmove(list->texts + 1, list->texts, sizeof(char*) * (list->count - 1));
-    list->texts[0] = text;
-}
-
-char* fmtText(const char* domain, const char* key, const char* text) {
-    UChar* u = CharToUChar(text ? text : "");
-    char* out = u ? formatMessage(domain, key, u) : nullptr;
-    free(u);
-    return out;
-}
-
-bool checkWidget(const AccessibleWidget* w, const char* parser) {
-    if (!w) {
-        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", parser, __FILE__, __LINE__);
-        return false;
-    }
-    if (!w->a11yData) {
-        plog_info("I asr:widget_parser::Empty A11Y data. %s:%d", __FILE__, __LINE__);
-        return false;
-    }
-    return true;
-}
-
-int parseWidgetIfSupported(const AccessibleWidget* w, TextList* list) {
-    if (!w->isEnabled) {
-        const char* disabled = getMessage("common", "widget.item.disabled");
-        if (disabled) prepend(list, strdup(disabled));
-        return 0;
-    }
-    int supported = isASRSupported(w);
-    if (!supported) {
-        const char* text = getMessage("common", "widget.item.not.supported");
-        if (text) prepend(list, strdup(text));
-    }
-    return supported;
-}
-
-void readOutWidgetAction(const char* text, TextList* list) {
-    if (!text || !*text) return;
-    int code = 0;
-    char* pause = getSsmlMsg(SSML_TAG_PAUSE, &code);
-    appendText(list, strdup((std::string(pause ? pause : "") + text).c_str()));
-    free(pause);
-}
-
-void parseWidgetActionListIfEnabled(const AccessibleWidget* w, const char* domain,
-                                    const char* pattern, TextList* list) {
-    if (!w->isEnabled) return;
-    const cJSON* map = a11yItem(w, "actionMap");
-    const cJSON* entry = nullptr;
-    cJSON_ArrayForEach(entry, map) {
-        const char* id = cJSON_IsString(entry) ? entry->valuestring : nullptr;
-        if (!id) {
-            const cJSON* actionId = cJSON_GetObjectItemCaseSensitive(entry, "actionId");
-            id = cJSON_IsString(actionId) ? actionId->valuestring : nullptr;
-        }
-        if (!id) continue;
-        std::string key(pattern);
-        size_t at = key.find("%s");
-        if (at != std::string::npos) key.replace(at, 2, id);
-        char* text = formatMessage(domain, key.c_str());
-        readOutWidgetAction(text, list);
-        free(text);
-    }
-}
-
-void parseWidgetActionList(const AccessibleWidget* w, const char* domain, const char* pattern,
-                           TextList* list) {
-    if (parseWidgetIfSupported(w, list)) parseWidgetActionListIfEnabled(w, domain, pattern, list);
-}
 
 bool readsContainerFirst(const AccessibleWidget* w) {
     AccessibleWidget* parent = w ? getParentWidget(w) : nullptr;
@@ -125,273 +29,6 @@ bool readsContainerFirst(const AccessibleWidget* w) {
         return !info || info->leadsChildText == 1;
     }
     return isContainerWidget(w) == 1;
-}
-
-void readOutTextWithContext(const AccessibleWidget* context, char* text, TextList* list) {
-    if (!text) return;
-    if (readsContainerFirst(context))
-        prepend(list, text);
-    else
-        appendText(list, text);
-}
-
-// Roles read as: fmt(role key, L); parent; actions(pattern).
-struct SimpleRole {
-    const char* role;
-    const char* domain;
-    const char* roleKey;
-    const char* actions;
-};
-const SimpleRole kSimpleRoles[] = {
-    {"button", "common", "widget.label.button.role", "widget.button.%s"},
-    {"ebook-link", "reader", "widget.ebook.link.role", "widget.ebook.link.%s"},
-    {"search-history-item", "system", "widget.label.searchhistory.role", "widget.searchhistory.%s"},
-};
-
-const SimpleRole* simpleRole(const AccessibleWidget* w) {
-    const char* role = a11yText(w, "aria-role");
-    for (const SimpleRole& r : kSimpleRoles)
-        if (role && strcmp(role, r.role) == 0) return &r;
-    return nullptr;
-}
-
-void simpleParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "simpleParser")) return;
-    const SimpleRole* r = simpleRole(w);
-    const char* label = getLabelFromWidget(w);
-    if (!r || !label) return;
-    appendText(list, fmtText(r->domain, r->roleKey, label));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, r->domain, r->actions, list);
-}
-
-void stateParser(AccessibleWidget* w, TextList* list, const char* roleKey, const char* stateKey,
-                 const char* stateMember) {
-    const char* label = getLabelFromWidget(w);
-    if (!label) return;
-    appendText(list, fmtText("common", roleKey, label));
-    appendText(list,
-               fmtText("common", stateKey, stateWord(cJSON_IsTrue(a11yItem(w, stateMember)))));
-    parseParentWidget(w, list);
-}
-
-void checkboxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "checkboxParser")) return;
-    stateParser(w, list, "widget.label.checkbox.role", "widget.checkbox.status", "aria-selected");
-    parseWidgetActionList(w, "common", "widget.checkbox.%s", list);
-}
-
-void radioButtonParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "radioButtonParser")) return;
-    stateParser(w, list, "widget.label.radiobutton.role", "widget.radiobutton.selected",
-                "aria-selected");
-    if (cJSON_IsTrue(a11yItem(w, "aria-selected")))
-        parseWidgetIfSupported(w, list);
-    else
-        parseWidgetActionList(w, "common", "widget.radiobutton.%s", list);
-}
-
-void tabParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "tabParser")) return;
-    stateParser(w, list, "widget.label.tab.role", "widget.tab.selected", "aria-selected");
-    parseWidgetActionList(w, "common", "widget.tab.%s", list);
-}
-
-void linkParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "linkParser")) return;
-    const char* label = getLabelFromWidget(w);
-    if (!label) return;
-    appendText(list, fmtText("common", "widget.label.link.role", label));
-    parseDescribedBy(w, list);
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "common", "widget.link.%s", list);
-}
-
-void editingTail(AccessibleWidget* w, TextList* list, bool removeTap) {
-    if (cJSON_IsTrue(a11yItem(w, "aria-editing"))) {
-        add(list, getMessage("common", "widget.textbox.isEditing"));
-        if (removeTap) removeAction(w, "tap");
-    } else {
-        parseWidgetActionList(w, "common", "widget.textbox.%s", list);
-    }
-}
-
-void textBoxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "textBoxParser")) return;
-    add(list, a11yText(w, "default-text"));
-    add(list, parseLabelledBy(w));
-    add(list, getWidgetLabel(w));
-    add(list, getMessage("common", "widget.label.textbox.role"));
-    add(list, a11yText(w, "aria-description"));
-    parseParentWidget(w, list);
-    editingTail(w, list, true);
-}
-
-void passwordFieldParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "passwordFieldParser")) return;
-    add(list, parseLabelledBy(w));
-    int code = 0;
-    const char* label = getWidgetLabel(w);
-    char* sayAs = label ? getSsmlMsg(SSML_TAG_SAY_AS, &code, label) : nullptr;
-    if (sayAs)
-        appendText(list, sayAs);
-    else
-        add(list, label);
-    add(list, getMessage("common", "widget.label.password.field.role"));
-    parseParentWidget(w, list);
-    editingTail(w, list, false);
-}
-
-void labelParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!w) return;
-    const char* label = getLabelFromWidget(w);
-    if (!label || !*label) {
-        plog_error("E asr:labelParser::Label text is null or empty");
-        return;
-    }
-    add(list, label);
-    parseParentWidget(w, list);
-    if (w->a11yData) {
-        add(list, a11yText(w, "aria-description"));
-        parseWidgetIfSupported(w, list);
-    }
-}
-
-void imageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "imageParser")) return;
-    add(list, getWidgetLabel(w));
-    add(list, getMessage("common", "widget.label.image.role"));
-    parseParentWidget(w, list);
-}
-
-void listContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList* list) {
-    if (!checkWidget(w, "listContainerParser") || !child) return;
-    const cJSON* pos = a11yItem(child, "aria-posinset");
-    if (cJSON_IsNumber(pos)) {
-        const cJSON* size = a11yItem(w, "aria-setsize");
-        readOutTextWithContext(child,
-                               formatMessage("common", "widget.list.position.info", pos->valueint,
-                                             cJSON_IsNumber(size) ? size->valueint : 0),
-                               list);
-    }
-    parseParentWidget(w, list);
-}
-
-void ebookWordParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "ebookWordParser")) return;
-    add(list, getLabelFromWidget(w));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "reader", "widget.ebook.word.%s", list);
-}
-
-void keyBoardParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!w) return;
-    const char* label = getLabelFromWidget(w);
-    if (!label) return;
-    const char* key = getMessage("keyboard", label);
-    if (!key) key = label;
-    const char* state = a11yText(w, "state");
-    if (state) {
-        UChar* k = CharToUChar(key);
-        UChar* s = CharToUChar(state);
-        appendText(list, formatMessage("keyboard", "widget.key.state", k, s));
-        free(k);
-        free(s);
-    } else {
-        add(list, key);
-    }
-}
-
-void dropDownParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "dropDownParser")) return;
-    const char* label = getLabelFromWidget(w);
-    if (!label) return;
-    appendText(list, fmtText("common", "widget.label.dropdown.role", label));
-    if (const char* selected = a11yText(w, "dropDownSelected"))
-        appendText(list, fmtText("common", "widget.dropdown.selected", selected));
-    add(list, a11yText(w, "aria-description"));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "common", "widget.dropdown.%s", list);
-}
-
-void pageNumberParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "pageNumberParser")) return;
-    const cJSON* current = a11yItem(w, "currentPageNumber");
-    const cJSON* total = a11yItem(w, "totalPageNumber");
-    appendText(list, formatMessage("common", "widget.label.pagenumber.role",
-                                   cJSON_IsNumber(current) ? current->valueint : 0,
-                                   cJSON_IsNumber(total) ? total->valueint : 0));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "common", "widget.pagenumber.%s", list);
-}
-
-void pageContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList* list) {
-    if (!checkWidget(w, "pageContainerParser") || !child) return;
-    const char* label = getLabelFromWidget(w);
-    if (!label) return;
-    const cJSON* size = a11yItem(w, "aria-setsize");
-    if (cJSON_IsNumber(size) && size->valueint > 0) {
-        const cJSON* pos = a11yItem(child, "aria-posinset");
-        UChar* u = CharToUChar(label);
-        char* text = u ? formatMessage("common", "widget.page.position.info", u,
-                                       cJSON_IsNumber(pos) ? pos->valueint : 0, size->valueint)
-                       : nullptr;
-        free(u);
-        readOutTextWithContext(child, text, list);
-        parseParentWidget(w, list);
-    }
-}
-
-void ebookImageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "ebookImageParser")) return;
-    add(list, getMessage("reader", "widget.ebook.image.role"));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "reader", "widget.ebook.image.%s", list);
-}
-
-void defaultNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
-    if (!checkWidget(w, "defaultNodeItemParser")) return;
-    add(list, getLabelFromWidget(w));
-    add(list, a11yText(w, "aria-description"));
-    parseParentWidget(w, list);
-    parseWidgetActionList(w, "settings", "widget.settings.item.%s", list);
-}
-
-void emptyParser(AccessibleWidget*, AccessibleWidget*, TextList*) {}
-
-void registerRole(const char* role, int kind, int leads, WidgetParser parser) {
-    auto* info = static_cast<WidgetInfo*>(malloc(sizeof(WidgetInfo)));
-    *info = WidgetInfo{kind, parser, leads};
-    g_hash_table_replace(g_parsers, const_cast<char*>(role), info);
-}
-
-void registerCommonParser() {
-    registerRole("button", 1, 1, simpleParser);
-    registerRole("checkbox", 1, 1, checkboxParser);
-    registerRole("radioButton", 1, 1, radioButtonParser);
-    registerRole("link", 1, 1, linkParser);
-    registerRole("textbox", 1, 1, textBoxParser);
-    registerRole("password", 1, 1, passwordFieldParser);
-    registerRole("label", 1, 1, labelParser);
-    registerRole("image", 1, 1, imageParser);
-    registerRole("tab", 1, 1, tabParser);
-    registerRole("listContainer", 0, 0, listContainerParser);
-    registerRole("pageContainer", 0, 0, pageContainerParser);
-    registerRole("dropdown", 1, 1, dropDownParser);
-    registerRole("pageNumber", 1, 1, pageNumberParser);
-    for (const char* role : {"view-metadata", "alertdialog", "panel"})
-        registerRole(role, 0, 1, nullptr);
-    for (const char* role : {"labelContainer", "defaultContainer", "roleScrollPane"})
-        registerRole(role, 0, 1, emptyParser);
-}
-
-void registerOtherParsers() {
-    registerRole("search-history-item", 1, 1, simpleParser);
-    registerRole("ebook-word", 1, 1, ebookWordParser);
-    registerRole("ebook-image", 1, 1, ebookImageParser);
-    registerRole("defaultNodeItem", 1, 1, defaultNodeItemParser);
-    registerRole("ebook-link", 1, 1, simpleParser);
-    registerRole("key", 1, 1, keyBoardParser);
 }
 
 void perfParsed(const char* name, bool byDefault) {
@@ -406,28 +43,117 @@ void perfParsed(const char* name, bool byDefault) {
                   static_cast<int>(tv.tv_sec), static_cast<int>(tv.tv_usec), name);
 }
 
+// The message identifier of one "actionMap" entry: its string, or its "actionId" string.
+const char* actionMessageId(const cJSON* entry) {
+    if (cJSON_IsString(entry)) return entry->valuestring;
+    const cJSON* id = cJSON_GetObjectItemCaseSensitive(entry, "actionId");
+    return cJSON_IsString(id) ? id->valuestring : nullptr;
+}
+
+// The message key of an action hint: the pattern with the message id in place of "%s".
+std::string actionKey(const char* pattern, const char* id) {
+    std::string key(pattern);
+    size_t at = key.find("%s");
+    if (at != std::string::npos) key.replace(at, 2, id);
+    return key;
+}
+
 }  // namespace
+}  // namespace srw
 
 extern "C" {
 
+WidgetInfo* allocateWidgetInfo(int32_t kind, int32_t leadsChildText, WidgetParser parser) {
+    auto* info = static_cast<WidgetInfo*>(malloc(sizeof(WidgetInfo)));
+    if (info) *info = WidgetInfo{kind, parser, leadsChildText};
+    return info;
+}
+
+void destroyParserTable(void* widgetInfo) {
+    free(widgetInfo);
+}
+
 void registerWidgetParsers(void) {
-    if (g_parsers) return;
-    g_parsers = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, free);
+    // A second registration replaces the table instead of leaking it.
+    if (srw::g_parsers) g_hash_table_destroy(srw::g_parsers);
+    srw::g_parsers = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, destroyParserTable);
+    if (!srw::g_parsers) {
+        plog_error("E asr:widgetPropertyHandler:registerWidgetParsers:Out of memory");
+        return;
+    }
+    srw::populateActionTable();
     populateDefaultActionMap();
     registerCommonParser();
-    registerOtherParsers();
+    registerSystemWidgetsParser();
+    registerHomeApplicationParser();
+    registerSettingsApplicationParser();
+    registerReaderApplicationParser();
+    registerKeyboardParser();
+    srw::createDamageParserTable();
+    registerCommonDamageParser();
+    registerKeyboardDamageParser();
+    registerSystemWidgetDamageParser();
 }
 
 void deregisterWidgetParser(void) {
-    if (g_parsers) g_hash_table_destroy(g_parsers);
-    g_parsers = nullptr;
+    if (srw::g_parsers) g_hash_table_destroy(srw::g_parsers);
+    srw::g_parsers = nullptr;
+    srw::destroyActionTable();
     destroyDefaultActionMap();
 }
 
+}  // extern "C"
+
+namespace srw {
+
+// Inserts one row of the parser table (a role text that lives as long as the process).
+void registerRole(const char* role, int kind, int leads, WidgetParser parser) {
+    if (!g_parsers) return;
+    if (WidgetInfo* info = allocateWidgetInfo(kind, leads, parser))
+        g_hash_table_replace(g_parsers, const_cast<char*>(role), info);
+}
+
+void inlineActions(const AccessibleWidget* w, const char* domain, const char* pattern,
+                   const char* arg, bool paused, TextList* list) {
+    if (!w->isEnabled) {
+        parseWidgetIfSupported(w, list);
+        return;
+    }
+    const cJSON* entry = nullptr;
+    cJSON_ArrayForEach(entry, a11yItem(w, "actionMap")) {
+        const char* id = actionMessageId(entry);
+        if (!id) continue;
+        char* text = fmtText(domain, actionKey(pattern, id).c_str(), arg);
+        if (paused)
+            readOutWidgetAction(text, list);
+        else if (text && *text)
+            appendText(list, strdup(text));
+        free(text);
+    }
+}
+
+bool addRolePhrase(const AccessibleWidget* w, const char* domain, const char* roleKey,
+                   TextList* list) {
+    const char* label = getLabelFromWidget(w);
+    if (!label) return false;
+    appendText(list, fmtText(domain, roleKey, label));
+    return true;
+}
+
+}  // namespace srw
+
+extern "C" {
+
 WidgetInfo* getWidgetInfo(const AccessibleWidget* widget) {
-    const char* role = a11yText(widget, "aria-role");
-    return (g_parsers && role) ? static_cast<WidgetInfo*>(g_hash_table_lookup(g_parsers, role))
-                               : nullptr;
+    const char* role = srw::a11yText(widget, "aria-role");
+    return (srw::g_parsers && role)
+               ? static_cast<WidgetInfo*>(g_hash_table_lookup(srw::g_parsers, role))
+               : nullptr;
+}
+
+WidgetParser getParserForWidget(const AccessibleWidget* widget) {
+    WidgetInfo* info = getWidgetInfo(widget);
+    return info ? info->parser : nullptr;
 }
 
 int isContainerWidget(const AccessibleWidget* widget) {
@@ -441,64 +167,130 @@ int isStandAloneWidget(const AccessibleWidget* widget) {
 }
 
 int isASRSupported(const AccessibleWidget* widget) {
-    const cJSON* v = a11yItem(widget, "isASRSupported");
+    const cJSON* v = srw::a11yItem(widget, "isASRSupported");
     return v ? !cJSON_IsFalse(v) : 1;
+}
+
+int parseASRSupportedProperty(const AccessibleWidget* widget, TextList* list) {
+    int supported = isASRSupported(widget);
+    if (!supported) {
+        const char* text = getMessage("common", "widget.item.not.supported");
+        if (text) srw::prepend(list, strdup(text));
+    }
+    return supported;
+}
+
+int parseWidgetIfSupported(const AccessibleWidget* widget, TextList* list) {
+    if (!widget) return 0;
+    if (!widget->isEnabled) {
+        const char* disabled = getMessage("common", "widget.item.disabled");
+        if (disabled) srw::prepend(list, strdup(disabled));
+        return 0;
+    }
+    return parseASRSupportedProperty(widget, list);
+}
+
+void readOutWidgetAction(const char* text, TextList* list) {
+    if (!text || !*text) return;
+    int code = 0;
+    char* pause = getSsmlMsg(SSML_TAG_PAUSE, &code);
+    appendText(list, strdup((std::string(pause ? pause : "") + text).c_str()));
+    free(pause);
+}
+
+void parseWidgetActionListIfEnabled(const AccessibleWidget* widget, const char* domain,
+                                    const char* keyPattern, TextList* list) {
+    if (!widget || !widget->isEnabled) return;
+    if (!widget->a11yData) {
+        plog_info("I asr:widget_parser::Empty A11Y data. %s:%d", "widget.c", __LINE__);
+        return;
+    }
+    const cJSON* entry = nullptr;
+    cJSON_ArrayForEach(entry, srw::a11yItem(widget, "actionMap")) {
+        const char* id = srw::actionMessageId(entry);
+        if (!id) continue;
+        char* text = formatMessage(domain, srw::actionKey(keyPattern, id).c_str());
+        readOutWidgetAction(text, list);
+        free(text);
+    }
+}
+
+void parseWidgetActionList(const AccessibleWidget* widget, const char* domain,
+                           const char* keyPattern, TextList* list) {
+    if (parseWidgetIfSupported(widget, list))
+        parseWidgetActionListIfEnabled(widget, domain, keyPattern, list);
+}
+
+void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, TextList* list) {
+    if (!text) return;
+    if (srw::readsContainerFirst(contextWidget))
+        srw::prepend(list, text);
+    else
+        appendText(list, text);
 }
 
 void saveParentContext(const AccessibleWidget* widget) {
     if (!widget) {
-        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
+        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
+                   __LINE__);
         return;
     }
-    free(g_context.name);
-    g_context.name = widget->name ? strdup(widget->name) : nullptr;
-    g_context.windowId = widget->windowId;
+    free(wContext.name);
+    wContext.name = widget->name ? strdup(widget->name) : nullptr;
+    wContext.windowId = widget->windowId;
+}
+
+int shouldParseParentWidget(const AccessibleWidget* parent) {
+    if (!parent) return 0;
+    if (!wContext.name || !parent->name) return 1;
+    return strcmp(wContext.name, parent->name) != 0 || wContext.windowId != parent->windowId;
 }
 
 void defaultParser(AccessibleWidget* widget, TextList* list) {
     if (!widget) {
-        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
+        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
+                   __LINE__);
         return;
     }
     const char* label = getLabelFromWidget(widget);
-    if (label) prepend(list, strdup(label));
+    if (label) srw::prepend(list, strdup(label));
     saveParentContext(widget);
 }
 
+void emptyParser(AccessibleWidget*, AccessibleWidget*, TextList*) {}
+
 void parseParentWidget(AccessibleWidget* widget, TextList* list) {
-    const char* parentName = a11yText(widget, "parent");
+    const char* parentName = srw::a11yText(widget, "parent");
     if (!parentName) {
         if (isStandAloneWidget(widget)) saveParentContext(widget);
         return;
     }
     AccessibleWidget* parent = getWidgetByName(parentName);
-    bool fresh = parent && (!g_context.name || strcmp(g_context.name, parent->name) != 0 ||
-                            g_context.windowId != parent->windowId);
-    if (!fresh || g_contextDepth >= kMaxContextDepth) return;
-    ++g_contextDepth;
-    WidgetInfo* info = getWidgetInfo(parent);
-    if (info && info->parser)
-        info->parser(parent, widget, list);
+    if (!shouldParseParentWidget(parent) || srw::g_contextDepth >= srw::kMaxContextDepth) return;
+    ++srw::g_contextDepth;
+    if (WidgetParser parser = getParserForWidget(parent))
+        parser(parent, widget, list);
     else
         defaultParser(parent, list);
-    --g_contextDepth;
-    if (readsContainerFirst(widget)) saveParentContext(parent);
+    --srw::g_contextDepth;
+    if (srw::readsContainerFirst(widget)) saveParentContext(parent);
 }
 
 TextList* getReadoutText(AccessibleWidget* widget) {
     if (!widget) {
-        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
+        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
+                   __LINE__);
         return nullptr;
     }
     auto* list = static_cast<TextList*>(calloc(1, sizeof(TextList)));
-    WidgetInfo* info = getWidgetInfo(widget);
-    if (info && info->parser) {
-        info->parser(widget, nullptr, list);
-        perfParsed(widget->name, false);
+    if (!list) return nullptr;
+    if (WidgetParser parser = getParserForWidget(widget)) {
+        parser(widget, nullptr, list);
+        srw::perfParsed(widget->name, false);
     } else {
         plog_error("E asr:getReadoutText:No role for the widget:");
         defaultParser(widget, list);
-        perfParsed(widget->name, true);
+        srw::perfParsed(widget->name, true);
     }
     return list;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "readout_internal.h"
 #include "srearcons.h"
 #include "srflash.h"
 #include "srgestures.h"
@@ -15,19 +16,8 @@
 #include "srreadout.h"
 #include "srspeech.h"
 #include "srutil.h"
-#include "widget_debug.h"
 
 namespace {
-
-const char* const kActionNames[] = {
-    "east",     "west",     "tap",   "hold",  nullptr,     "tapWest",   "tapEast",  "tap2",
-    "tap2West", "tap2East", nullptr, nullptr, "tap2North", "tap2South", "tapNorth", "tapSouth"};
-
-const char* actionName(int number) {
-    if (number < 0 || number >= static_cast<int>(sizeof(kActionNames) / sizeof(kActionNames[0])))
-        return nullptr;
-    return kActionNames[number];
-}
 
 bool nonEmpty(const cJSON* v) {
     return cJSON_IsString(v) && v->valuestring[0];
@@ -42,104 +32,6 @@ void speakAll(const AccessibleWidget* widget, TextList* list) {
         else
             readText(list->texts[i]);
     }
-}
-
-typedef void (*DamageParser)(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
-                             TextList* list);
-
-void speakPhrase(const char* key, const char* x) {
-    const char* named = getMessage("keyboard", x);
-    UChar* u = CharToUChar(named ? named : x);
-    char* text = u ? formatMessage("common", key, u) : nullptr;
-    free(u);
-    if (text) readText(text);
-    free(text);
-}
-
-void typed(const std::string& x) {
-    speakPhrase("keyboard.character.typed", x.c_str());
-}
-void deleted(const std::string& x) {
-    speakPhrase("keyboard.character.deleted", x.c_str());
-}
-
-void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list) {
-    if (!oldWidget || !newWidget) {
-        plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, __FILE__, __LINE__);
-        return;
-    }
-    if (!oldWidget->a11yData || !newWidget->a11yData) {
-        plog_info("I asr:widget_parser::Empty A11Y data. %s:%d", __FILE__, __LINE__);
-        return;
-    }
-    auto editing = [](const AccessibleWidget* w) {
-        return cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(w->a11yData, "aria-editing"));
-    };
-    if (editing(newWidget) && !editing(oldWidget)) {
-        const char* text = getMessage("common", "widget.textbox.editing");
-        if (text) appendText(list, strdup(text));
-        return;
-    }
-    const char* o = getWidgetLabel(oldWidget);
-    const char* n = getWidgetLabel(newWidget);
-    if (o && n && strcmp(o, n) != 0) {
-        std::string os(o), ns(n);
-        if (ns.size() > os.size() && ns.compare(0, os.size(), os) == 0) {
-            typed(ns.substr(os.size()));
-            return;
-        }
-        if (ns.size() < os.size()) {
-            std::string tail = os.substr(ns.size());
-            if (os.size() == ns.size() + 1 && os.compare(0, ns.size(), ns) == 0) {
-                deleted(tail);
-                return;
-            }
-            if (os.size() > ns.size() + 1 && getMessage("keyboard", tail.c_str())) {
-                deleted(tail);
-                return;
-            }
-        }
-        deleted(os);
-        typed(ns);
-    } else if (n && !o) {
-        typed(n);
-    } else if (o && !n) {
-        deleted(o);
-    }
-}
-
-void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
-                          TextList* list) {
-    auto state = [](const AccessibleWidget* w) -> const char* {
-        const cJSON* v = w ? cJSON_GetObjectItemCaseSensitive(w->a11yData, "state") : nullptr;
-        return cJSON_IsString(v) ? v->valuestring : nullptr;
-    };
-    const char* before = state(oldWidget);
-    const char* now = state(newWidget);
-    if (!before || !now || strcmp(before, now) == 0) return;
-    UChar* label = CharToUChar(getLabelFromWidget(newWidget));
-    UChar* s = CharToUChar(now);
-    char* text = (label && s) ? formatMessage("keyboard", "widget.key.state", label, s) : nullptr;
-    free(label);
-    free(s);
-    if (text) appendText(list, text);
-}
-
-void emptyDamageParser(AccessibleWidget*, AccessibleWidget*, TextList*) {}
-
-DamageParser damageParserFor(const AccessibleWidget* w) {
-    struct Row {
-        const char* role;
-        DamageParser parser;
-    };
-    static const Row kRows[] = {{"textbox", textBoxDamageParser},
-                                {"password", textBoxDamageParser},
-                                {"key", keyboardDamageParser},
-                                {"wifi-scan-item", emptyDamageParser},
-                                {"bt-paired-item", emptyDamageParser}};
-    for (const Row& r : kRows)
-        if (isRoleMatchingWith(w, r.role)) return r.parser;
-    return nullptr;
 }
 
 void speakChanges(AccessibleWidget* newWidget, AccessibleWidget* oldWidget, TextList* now,
@@ -176,7 +68,7 @@ void speakChanges(AccessibleWidget* newWidget, AccessibleWidget* oldWidget, Text
 extern "C" {
 
 int isActionSupportedOnWidget(const AccessibleWidget* widget, int actionNumber) {
-    const char* name = actionName(actionNumber);
+    const char* name = srw::actionNameFor(actionNumber);
     if (!name || !widget || !widget->a11yData) {
         plog_error(
             "E def:asr:isActionSupportedOnWidget:Either actionNumber is invalid or widget or "
@@ -243,7 +135,7 @@ void performGesture(int actionNumber, AccessibleWidget* widget) {
         return;
     }
     constructAndSendGesture(actionNumber, widget->centerX, widget->centerY, 1);
-    const char* name = actionName(actionNumber);
+    const char* name = srw::actionNameFor(actionNumber);
     if (!name) {
         plog_error("E widget_parser:performGesture:Invalid action number:");
         return;
@@ -276,7 +168,7 @@ void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidge
     printWidgetJson(newWidget, __func__, __LINE__);
     if (oldWidget) printWidgetJson(oldWidget, __func__, __LINE__);
     HanldeWidgetXORSelection(newWidget);
-    if (DamageParser parser = damageParserFor(newWidget)) {
+    if (WidgetDamageParser parser = srw::damageParserFor(newWidget)) {
         TextList added{};
         parser(oldWidget, newWidget, &added);
         speakAll(newWidget, &added);
