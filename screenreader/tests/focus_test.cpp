@@ -76,6 +76,19 @@ TEST(SrControllerLists, MoreThanTheLimitIsTruncated) {
     srtest::resetController();
 }
 
+TEST(SrControllerLists, MoveStopsAtTheDestinationsCapacity) {
+    std::vector<AccessibleWidget*> slots(SR_WIDGET_CAPACITY, nullptr);
+    AccessibleWidgetList destination{slots.data(), SR_WIDGET_CAPACITY - 2};
+    AccessibleWidget* fresh[] = {makeWidget("a", nullptr, 0, 1), makeWidget("b", nullptr, 0, 2),
+                                 makeWidget("c", nullptr, 0, 3)};
+    AccessibleWidgetList source{fresh, 3};
+    moveWidgets(&destination, &source);  // "c" does not fit: it is freed, not written past the end
+    EXPECT_EQ(destination.count, SR_WIDGET_CAPACITY);
+    EXPECT_EQ(names(slots.data() + SR_WIDGET_CAPACITY - 2, 2), "ab");
+    EXPECT_EQ(source.count, 0);
+    for (int i = SR_WIDGET_CAPACITY - 2; i < SR_WIDGET_CAPACITY; ++i) freeAccessibleWidget(slots[i]);
+}
+
 // Window owners answering "uiQueryHash" at once with the widgets the test gives them.
 class Owner {
   public:

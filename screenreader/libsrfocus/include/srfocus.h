@@ -42,6 +42,8 @@ void setDefaultFocusOnTheScreen(void);
 AccessibleWidget* addWidgetToScreen(AccessibleWidget* widget);
 void sortWidgets(AccessibleWidgetList* list);
 void mergeWidgets(AccessibleWidgetList* list);
+/* Moves the source's widgets to the end of destination, whose array has SR_WIDGET_CAPACITY
+ * slots; widgets beyond that are freed. The source is left empty. */
 void moveWidgets(AccessibleWidgetList* destination, AccessibleWidgetList* source);
 void removeEmptySlots(AccessibleWidgetList* list);
 void deleteAllWidgets(uint32_t windowId);

@@ -370,10 +370,16 @@ void mergeWidgets(AccessibleWidgetList* list) {
     orderByFlowTo(&all);
 }
 
+// The destination holds SR_WIDGET_CAPACITY slots; widgets that no longer fit are freed.
 void moveWidgets(AccessibleWidgetList* destination, AccessibleWidgetList* source) {
     if (!destination || !source) return;
-    for (int i = 0; i < source->count; ++i)
-        destination->widgets[destination->count++] = source->widgets[i];
+    for (int i = 0; i < source->count; ++i) {
+        if (destination->count < SR_WIDGET_CAPACITY)
+            destination->widgets[destination->count++] = source->widgets[i];
+        else
+            freeAccessibleWidget(source->widgets[i]);
+        source->widgets[i] = nullptr;
+    }
     source->count = 0;
 }
 
