@@ -67,10 +67,22 @@ class SrBringUp : public ::testing::Test {
 };
 
 TEST_F(SrBringUp, StartRequestRunsTheScriptWithItsValueUntilStarted) {
-    EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast; rm -rf /", nullptr), 0u);
+    SipcHandleStruct* service = SipcOpen("com.vexo33.test.vocarohelper");
+    ASSERT_NE(service, nullptr);
+    SipcRegisterStringProperty(service, "startVocaro", nullptr, vocaroPropCallback, nullptr);
+    EXPECT_EQ(SipcSetStringProperty(srtest::hostHandle(), "com.vexo33.test.vocarohelper",
+                                    "startVocaro", "fast; rm -rf /"),
+              sipcErrNone);
     EXPECT_FALSE(runUntilQuit(200));
+    SipcClose(service);
     EXPECT_EQ(ran(), "initVocaro.sh 1:fast; rm -rf /\n");
     EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+}
+
+TEST_F(SrBringUp, RequestWhoseCallerCannotBeNamedIsRefused) {
+    EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast", nullptr), sipcErrAccessNotAllowed);
+    EXPECT_FALSE(runUntilQuit(100));
+    EXPECT_EQ(ran(), "");
 }
 
 TEST_F(SrBringUp, StoppedWhileStartingRunsTheStartScriptAgain) {

@@ -18,7 +18,7 @@
 
 extern "C" char** environ;
 
-// Absent from some builds of the bus library; requests are then taken as the bus delivers them.
+// Absent from some builds of the bus library; requests are then refused, as no caller can be named.
 extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
     __attribute__((weak));
 
@@ -70,10 +70,12 @@ int runScript(const Script& script, const char* argument) {
 }
 
 // Requests come from processes of this user or of root only.
+// Only root and this process's own user may start or stop the bring-up tool; a caller the bus
+// cannot name is refused.
 bool trustedCaller(SipcHandleStruct* handle) {
-    if (!SipcGetCaller) return true;
+    if (!SipcGetCaller) return false;
     uid_t uid = 0;
-    if (SipcGetCaller(handle, &uid, nullptr) != sipcErrNone) return true;
+    if (SipcGetCaller(handle, &uid, nullptr) != sipcErrNone) return false;
     return uid == 0 || uid == getuid();
 }
 
