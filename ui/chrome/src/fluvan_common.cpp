@@ -8,29 +8,6 @@
 
 namespace fluvan {
 
-PerfMark* prvPerfMarkStart() {
-    if (!(g_vexo33_log_mask & PLOG_PERF)) return nullptr;
-    auto* mark = new PerfMark{};
-    if (gettimeofday(&mark->start, nullptr) != 0) {
-        plog_warn("def:fluvan::failed to get timeofday, cant mark time for perf log");
-        puts("failed to get timeofday, cant mark time for perf log");
-        delete mark;
-        return nullptr;
-    }
-    return mark;
-}
-
-void prvPerfMarkEnd(PerfMark* mark, const char* label) {
-    if (!mark) return;
-    struct timeval now {};
-    if (gettimeofday(&now, nullptr) == 0) {
-        int delay = static_cast<int>((now.tv_sec - mark->start.tv_sec) * 1000 +
-                                     (now.tv_usec - mark->start.tv_usec) / 1000);
-        plog_perf("def:fluvan:%s -- delay=%d:Perf Log", label, delay);
-    }
-    delete mark;
-}
-
 void scheduleAction(GSourceFunc action, gpointer data) {
     gdk_threads_add_idle_full(100, action, data, nullptr);
 }
@@ -53,3 +30,30 @@ const char* privateText(const char* text) {
 }
 
 }  // namespace fluvan
+
+extern "C" {
+
+struct timeval* jsutilsPerfMarkStart(void) {
+    if (!(g_vexo33_log_mask & PLOG_PERF)) return nullptr;
+    auto* mark = g_new0(struct timeval, 1);
+    if (gettimeofday(mark, nullptr) != 0) {
+        plog_warn("def:fluvan::failed to get timeofday, cant mark time for perf log");
+        puts("failed to get timeofday, cant mark time for perf log");
+        g_free(mark);
+        return nullptr;
+    }
+    return mark;
+}
+
+void jsutilsPerfMarkEnd(struct timeval* mark, const char* label) {
+    if (!mark) return;
+    struct timeval now {};
+    if ((g_vexo33_log_mask & PLOG_PERF) && gettimeofday(&now, nullptr) == 0) {
+        int delay = static_cast<int>((now.tv_sec - mark->tv_sec) * 1000 +
+                                     (now.tv_usec - mark->tv_usec) / 1000);
+        plog_perf("def:fluvan:%s -- delay=%d:Perf Log", label, delay);
+    }
+    g_free(mark);
+}
+
+}  // extern "C"

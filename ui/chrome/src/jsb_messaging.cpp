@@ -8,9 +8,6 @@
 #include "jsbindings_internal.h"
 #include "jsutils.h"
 
-#define JSB_DEBUG(format, ...) \
-    plog_debug(0, "def:" format " (%s:%s:%d)", ##__VA_ARGS__, __func__, "jsutils", __LINE__)
-
 namespace {
 
 // The case of the calling page, through its "fluvanId"; the standard warnings when missing.

@@ -65,13 +65,13 @@ const EventEntry kSubscribedEvents[] = {
     exit(1);
 }
 
-SipcStatus directDisplayChrome(SipcHandleStruct*, const char*, const char* value, void*) {
-    utilsDisplayChrome(value);
+SipcStatus directDisplayChrome(SipcHandleStruct*, const char*, const char*, void*) {
+    utilsDisplayChrome();
     return 0;
 }
 
-SipcStatus directDismissChrome(SipcHandleStruct*, const char*, const char* value, void*) {
-    utilsDismissChrome(value);
+SipcStatus directDismissChrome(SipcHandleStruct*, const char*, const char*, void*) {
+    utilsDismissChrome();
     return 0;
 }
 
