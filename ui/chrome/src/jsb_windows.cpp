@@ -193,6 +193,9 @@ JSB_METHOD(setWindowSize) {
             JSB_DEBUG("width not set, leave as is");
         if (!jsb::numberArg(context, arguments, argumentCount, 1, &height))
             JSB_DEBUG("height not set, leave as is");
+        // GTK takes -1 (natural size) as the least request; a smaller number would be refused.
+        width = width < -1 ? -1 : width;
+        height = height < -1 ? -1 : height;
         gtk_widget_set_size_request(window, width, height);
         gtk_window_resize(GTK_WINDOW(window), width > 0 ? width : 1, height > 0 ? height : 1);
     }
