@@ -176,8 +176,8 @@ TEST_F(BridgeMethods, ScreenFactsAndTheChromeState) {
         {"typeof nativeBridge.isTruncationDetectionEnabled()", "boolean"},
     });
     setDisplayMode(0);
-    expectRows({{"nativeBridge.getDisplayMode()", "0"},
-                {"nativeBridge.isDisplayModeLarge()", "false"}});
+    expectRows(
+        {{"nativeBridge.getDisplayMode()", "0"}, {"nativeBridge.isDisplayModeLarge()", "false"}});
     FakeWinmgr winmgr;
     pageEval(kPage, "nativeBridge.raiseChrome()");
     EXPECT_EQ(winmgr.state(), 1);
@@ -203,8 +203,7 @@ TEST_F(BridgeMethods, MetricsAreRecordedOnlyWithValidArguments) {
         {"nativeBridge.recordDeviceMetric('p', 's', 'm', 1, {}, 0, 3)", "1"},
         {"nativeBridge.recordDeviceMetric('p', 's', 'm', 1, null, 0, 0)", "1"},
         {"nativeBridge.recordDeviceMetric('p', 's', 'm')", "1"},
-        {"nativeBridge.recordDeviceMetric('prog', 'src', 'met', 3.9, {k: 'v', n: 1}, 'x', 0)",
-         "0"},
+        {"nativeBridge.recordDeviceMetric('prog', 'src', 'met', 3.9, {k: 'v', n: 1}, 'x', 0)", "0"},
         {"nativeBridge.recordClickstreamMetricUserOpt('p', 's', {})", "1"},
         {"nativeBridge.recordClickstreamMetricUserOpt('p', 's', undefined, {})", "1"},
         {"nativeBridge.recordClickstreamMetricUserOpt('cp', 'cs', {a: 'b'}, {})", "0"},
@@ -262,8 +261,8 @@ TEST_F(BridgeMethods, RecentSearchesAreKeptPerKey) {
     EXPECT_STREQ(cJSON_GetObjectItem(json, "k")->valuestring, "w");
     cJSON_Delete(json);
     chrometest::writeRootFile("/var/local/recent_searches.json", "not json");
-    expectRows({{"nativeBridge.saveRecentSearches('k', 'x'); nativeBridge.getRecentSearches('k')",
-                 "x"}});
+    expectRows(
+        {{"nativeBridge.saveRecentSearches('k', 'x'); nativeBridge.getRecentSearches('k')", "x"}});
     EXPECT_FALSE(chrometest::logLinesWith("was not a proper json.").empty());
 }
 

@@ -2,9 +2,9 @@
 #include "chrome_env.h"
 
 #include <fluvan.h>
-#include <sys/stat.h>
 #include <glib/gstdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
