@@ -6,6 +6,7 @@
 
 #include "fluvan.h"
 #include "fluvan_internal.h"
+#include "jsbridge_class.h"
 #include "jsutils.h"
 
 namespace {

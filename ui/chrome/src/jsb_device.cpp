@@ -12,16 +12,6 @@
 
 namespace {
 
-// A text argument with at least one character, as a new copy; nullptr otherwise.
-char* filledText(JSContextRef context, JSValueRef value) {
-    char* text = jsutilsGetAllocatedStringFromJsref(context, value);
-    if (text && !*text) {
-        g_free(text);
-        return nullptr;
-    }
-    return text;
-}
-
 // Frees texts taken from script when the method returns.
 struct Texts {
     std::vector<char*> items;
@@ -166,7 +156,7 @@ JSB_METHOD(getDynamicConfigValue) {
         return JSValueMakeNull(context);
     }
     Texts texts;
-    char* key = texts.take(filledText(context, arguments[0]));
+    char* key = texts.take(jsb::nonEmptyText(context, arguments[0]));
     if (!key) {
         plog_warn("def:fluvan::Bad Params - expect property name to get value");
         return JSValueMakeNull(context);
@@ -210,7 +200,7 @@ JSB_METHOD(devcapIsAvailable) {
         return JSValueMakeBoolean(context, false);
     }
     Texts texts;
-    char* feature = texts.take(filledText(context, arguments[0]));
+    char* feature = texts.take(jsb::nonEmptyText(context, arguments[0]));
     if (!feature) {
         plog_warn("def:fluvan::Bad Params - expect feature");
         return JSValueMakeBoolean(context, false);
@@ -225,8 +215,8 @@ JSB_METHOD(devcapGetString) {
         return JSValueMakeNull(context);
     }
     Texts texts;
-    char* feature = texts.take(filledText(context, arguments[0]));
-    char* property = texts.take(filledText(context, arguments[1]));
+    char* feature = texts.take(jsb::nonEmptyText(context, arguments[0]));
+    char* property = texts.take(jsb::nonEmptyText(context, arguments[1]));
     if (!feature || !property) {
         plog_warn("def:fluvan::Bad Params - expect feature and property to get string");
         return JSValueMakeNull(context);
@@ -244,8 +234,8 @@ JSB_METHOD(devcapGetInt) {
         return JSValueMakeNumber(context, 0);
     }
     Texts texts;
-    char* feature = texts.take(filledText(context, arguments[0]));
-    char* property = texts.take(filledText(context, arguments[1]));
+    char* feature = texts.take(jsb::nonEmptyText(context, arguments[0]));
+    char* property = texts.take(jsb::nonEmptyText(context, arguments[1]));
     if (!feature || !property) {
         plog_warn("def:fluvan::Bad Params - expect feature and property to get int");
         return JSValueMakeNumber(context, 0);

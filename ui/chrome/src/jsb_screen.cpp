@@ -86,15 +86,6 @@ TriggerArgs readTriggerArgs(JSContextRef context, const JSValueRef args[], size_
     return t;
 }
 
-// The script name and number of a property of a new object.
-void setNumberProperty(JSContextRef context, JSObjectRef object, const char* name, double value,
-                       JSValueRef* exception) {
-    JSStringRef key = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, object, key, JSValueMakeNumber(context, value),
-                        kJSPropertyAttributeNone, exception);
-    JSStringRelease(key);
-}
-
 }  // namespace
 
 JSB_METHOD(showKb) {
@@ -195,20 +186,6 @@ JSB_METHOD(flash) {
                                    static_cast<int16_t>(v[3]), static_cast<int16_t>(v[4])))
         plog_warn("def:client-message:type=flash:");
     return JSValueMakeUndefined(context);
-}
-
-JSB_METHOD(getScreenSize) {
-    (void)argumentCount;
-    (void)arguments;
-    JSB_DEBUG("+++++jsbindingsMethod_getScreenSize");
-    GdkScreen* screen = gdk_screen_get_default();
-    JSObjectRef size = JSObjectMake(context, nullptr, nullptr);
-    if (!screen) return size;
-    JSValueRef exception = nullptr;
-    setNumberProperty(context, size, "width", gdk_screen_get_width(screen), &exception);
-    if (!exception)
-        setNumberProperty(context, size, "height", gdk_screen_get_height(screen), &exception);
-    return size;
 }
 
 JSB_METHOD(getOrientationValue) {

@@ -102,15 +102,6 @@ void flushDisplay() {
 
 }  // namespace
 
-bool jsb::numberArg(JSContextRef context, const JSValueRef arguments[], size_t count, size_t index,
-                    int32_t* out) {
-    double value = 0;
-    if (index >= count || !jsutilsGetIntegerFromJsref(context, arguments[index], &value))
-        return false;
-    *out = fluvan::truncToInt32(value);
-    return true;
-}
-
 JSB_METHOD(raiseChrome) {
     (void)argumentCount;
     (void)arguments;

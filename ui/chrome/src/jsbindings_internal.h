@@ -37,6 +37,32 @@ struct PageCase {
     GtkWidget* window() const { return fluvanCase ? fluvanCase->window : nullptr; }
 };
 
+// A string argument with at least one character, as a new copy; nullptr otherwise.
+inline char* nonEmptyText(JSContextRef context, JSValueRef value) {
+    char* text = jsutilsGetAllocatedStringFromJsref(context, value);
+    if (text && !*text) {
+        g_free(text);
+        return nullptr;
+    }
+    return text;
+}
+
+// The leading service and property arguments, both non-empty strings.
+struct ServiceProperty {
+    char* service = nullptr;
+    char* property = nullptr;
+    ServiceProperty(JSContextRef context, const JSValueRef arguments[])
+        : service(nonEmptyText(context, arguments[0])),
+          property(nonEmptyText(context, arguments[1])) {}
+    ~ServiceProperty() {
+        g_free(service);
+        g_free(property);
+    }
+    ServiceProperty(const ServiceProperty&) = delete;
+    ServiceProperty& operator=(const ServiceProperty&) = delete;
+    bool ok() const { return service && property; }
+};
+
 // A script number truncated toward zero; false (out untouched) when the value is no number.
 bool numberArg(JSContextRef context, const JSValueRef arguments[], size_t count, size_t index,
                int32_t* out);
