@@ -1,12 +1,21 @@
 // Performance marks, private-text redaction and main-loop scheduling shared by the chrome.
 #include <gdk/gdk.h>
 #include <math.h>
+#include <printf.h>
 #include <stdio.h>
 #include <testroot.h>
 
 #include "fluvan_internal.h"
 
 namespace fluvan {
+
+void registerObfuscatingConversions() {
+    if (&_printf_obfuscate == nullptr || &_printf_partial_obfuscate == nullptr ||
+        &_printf_arg_info_size == nullptr)
+        return;
+    register_printf_specifier('O', _printf_obfuscate, _printf_arg_info_size);
+    register_printf_specifier('P', _printf_partial_obfuscate, _printf_arg_info_size);
+}
 
 void scheduleAction(GSourceFunc action, gpointer data) {
     gdk_threads_add_idle_full(100, action, data, nullptr);

@@ -23,6 +23,9 @@ inline void prvPerfMarkEnd(PerfMark* mark, const char* label) {
     jsutilsPerfMarkEnd(mark, label);
 }
 
+// Registers the logging library's conversions 'O' and 'P' when it provides all three calls.
+void registerObfuscatingConversions();
+
 // Schedules an action on the GTK main loop at priority 100; the action owns data.
 void scheduleAction(GSourceFunc action, gpointer data);
 

@@ -2,7 +2,6 @@
 // exit of an idle chrome.
 #include <configvalues.h>
 #include <locale.h>
-#include <printf.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -44,15 +43,6 @@ std::string pagePath(const char* dir, const char* name) {
 
 void onLoadFinished(GtkWidget* view, void* data) {
     geventcb_documentLoadFinished(view, nullptr, static_cast<const char*>(data));
-}
-
-// The logging library's obfuscating conversions, when it provides all three.
-void registerObfuscatingConversions() {
-    if (&_printf_obfuscate == nullptr || &_printf_partial_obfuscate == nullptr ||
-        &_printf_arg_info_size == nullptr)
-        return;
-    register_printf_specifier('O', _printf_obfuscate, _printf_arg_info_size);
-    register_printf_specifier('P', _printf_partial_obfuscate, _printf_arg_info_size);
 }
 
 }  // namespace
@@ -245,7 +235,7 @@ void initFluvan(const char* sipcName, int defaultBars) {
     if (!s_savedSipcName) s_savedSipcName = sipcName;
     initSipcInterface(sipcName);
     g_vexo33_log_mask = 0x0FFF0000u;
-    registerObfuscatingConversions();
+    fluvan::registerObfuscatingConversions();
     openlog("fluvan", LOG_PID | LOG_CONS, LOG_LOCAL0);
     PlogSetMaskedChangedCallback(fluvanCaseSendLogMaskToAll);
     plog_info("def:fluvan::+++++initFluvan");
