@@ -167,9 +167,7 @@ JSB_METHOD(getDynamicConfigValue) {
         free(value);
         return JSValueMakeNull(context);
     }
-    JSValueRef result = jsutilsGetStringValueRef(context, value);
-    free(value);
-    return result;
+    return jsb::takeMallocText(context, value);
 }
 
 JSB_METHOD(setDynamicConfigValue) {
@@ -223,9 +221,7 @@ JSB_METHOD(devcapGetString) {
     }
     char* value = devcap_get_string(feature, property);
     if (!value) return JSValueMakeNull(context);
-    JSValueRef result = jsutilsGetStringValueRef(context, value);
-    free(value);
-    return result;
+    return jsb::takeMallocText(context, value);
 }
 
 JSB_METHOD(devcapGetInt) {

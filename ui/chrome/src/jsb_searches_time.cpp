@@ -129,9 +129,7 @@ JSB_METHOD(getPrettyVersion) {
         free(version);
         return JSValueMakeUndefined(context);
     }
-    JSValueRef result = jsutilsGetStringValueRef(context, version);
-    free(version);
-    return result;
+    return jsb::takeMallocText(context, version);
 }
 
 JSB_METHOD(getFormattedDateTime) {

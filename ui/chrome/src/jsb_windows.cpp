@@ -9,6 +9,12 @@ namespace {
 
 using jsb::PageCase;
 
+// The page's window, or nullptr with the warning of the methods that set window properties.
+GtkWidget* windowOrInvalid(const PageCase& page) {
+    if (!page.window()) plog_warn("def:fluvan::invalid window");
+    return page.window();
+}
+
 JSValueRef showOrHide(JSContextRef context, bool show) {
     PageCase page(context);
     if (!page.id) return jsutilsGetStringValueRef(context, "");
@@ -68,10 +74,7 @@ JSB_METHOD(cancelPendingDismiss) {
 JSB_METHOD(setWindowTitle) {
     JSB_DEBUG("+++++jsbindingsMethod_setWindowTitle");
     PageCase page(context);
-    if (!page.window()) {
-        plog_warn("def:fluvan::invalid window");
-        return JSValueMakeUndefined(context);
-    }
+    if (!windowOrInvalid(page)) return JSValueMakeUndefined(context);
     char* title =
         argumentCount ? jsutilsGetAllocatedStringFromJsref(context, arguments[0]) : nullptr;
     if (!title) {
@@ -121,10 +124,7 @@ JSB_METHOD(dismissChrome) {
 JSB_METHOD(setAcceptFocus) {
     JSB_DEBUG("+++++jsbindingsMethod_setAcceptFocus");
     PageCase page(context);
-    if (!page.window()) {
-        plog_warn("def:fluvan::invalid window");
-        return JSValueMakeUndefined(context);
-    }
+    if (!windowOrInvalid(page)) return JSValueMakeUndefined(context);
     int accept = 0;
     if (argumentCount >= 1 && jsutilsGetBoolFromJsref(context, arguments[0], &accept))
         gtk_window_set_accept_focus(GTK_WINDOW(page.window()), accept ? TRUE : FALSE);

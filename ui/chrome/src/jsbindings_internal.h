@@ -3,6 +3,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 #include <plog.h>
+#include <stdlib.h>
 
 #include "fluvan.h"
 #include "jsutils.h"
@@ -62,6 +63,13 @@ struct ServiceProperty {
     ServiceProperty& operator=(const ServiceProperty&) = delete;
     bool ok() const { return service && property; }
 };
+
+// A script string of a text from malloc, which it frees.
+inline JSValueRef takeMallocText(JSContextRef context, char* text) {
+    JSValueRef value = jsutilsGetStringValueRef(context, text);
+    free(text);
+    return value;
+}
 
 // A script number truncated toward zero; false (out untouched) when the value is no number.
 bool numberArg(JSContextRef context, const JSValueRef arguments[], size_t count, size_t index,
