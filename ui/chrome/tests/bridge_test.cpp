@@ -58,7 +58,9 @@ TEST_F(Pages, PagesComeFromTheAlternativeFolderAndNamesStayInside) {
     for (const char* bad : {"../../etc/passwd", "a/b", "dots..", ""}) {
         fluvanAlertDialog(bad, nullptr, "{}", "dialog");
         FluvanCase* c = fluvanCaseGetByName(bad);
-        if (c) EXPECT_EQ(c->window, nullptr) << bad;
+        if (c) {
+            EXPECT_EQ(c->window, nullptr) << bad;
+        }
         fluvanCaseRemove(bad);
     }
 }

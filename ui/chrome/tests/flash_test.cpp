@@ -1,8 +1,11 @@
 // Flash requests of a page: the client messages the window manager receives for its window.
-#include <X11/Xlib.h>
-#include <fluvan.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+
+// X11 after the test framework: its macros (None, Bool) would clash with it.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <fluvan.h>
 
 #include <string>
 #include <vector>

@@ -1,8 +1,6 @@
 // Window and page signals reaching the page: client messages, delete requests, buttons,
 // scrolling, search results, and the start-up helpers of the chrome.
-#include <X11/Xlib.h>
 #include <fluvan.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <plog.h>
 #include <stdio.h>

@@ -1,9 +1,12 @@
 // The script host test library under a private X server: requests into the page, button
 // releases advancing the page counter, and the reduced bridge.
+#include <gtest/gtest.h>
+
+// X11 after the test framework: its macros (None, Bool) would clash with it.
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+
 #include <glib/gstdio.h>
-#include <gtest/gtest.h>
 #include <jshost.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
@@ -178,7 +181,9 @@ TEST(ScriptHost, TheReducedBridgeLogsThroughGlib) {
     };
     for (const auto& r : rows) {
         EXPECT_EQ(hostEval(r.script), r.result) << r.script;
-        if (r.logged) EXPECT_TRUE(glibLogged(r.logged)) << r.script;
+        if (r.logged) {
+            EXPECT_TRUE(glibLogged(r.logged)) << r.script;
+        }
     }
 }
 
