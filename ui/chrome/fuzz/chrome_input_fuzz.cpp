@@ -1,5 +1,5 @@
 // Fuzzes what reaches the chrome from outside: property files of pages and event or property
-// JSON from the bus. The first byte picks the reader.
+// JSON from the bus, and search results from the hosting program. The first byte picks the reader.
 #include <fluvan.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         auto pairs = fluvan::parsePropertyText(fluvan::decodePropertyEscapes(text));
         (void)pairs;
+        return 0;
+    }
+    if (data[0] & 2) {
+        gtimercb_handlePrimarySearchResults(g_strdup(text.c_str()));  // takes the text
         return 0;
     }
     cJSON* json = cJSON_Parse(text.c_str());

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <sipc.h>
 #include <stdint.h>
+#include <sys/time.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -127,8 +128,26 @@ gboolean gtimercb_logDebugInfo(gpointer text);
 gboolean gtimercb_handleSipcEvent(gpointer json);
 gboolean gtimercb_handleLocaleChangeEvent(gpointer locale);
 gboolean gtimercb_dismissFluvanCase(gpointer caseName);
-void utilsDisplayChrome(const char* value);
-void utilsDismissChrome(const char* value);
+gboolean gtimercb_handleSearchResults(gpointer text);
+gboolean gtimercb_handlePrimarySearchResults(gpointer text);
+gboolean gtimercb_handleSecondarySearchResults(gpointer text);
+/* Set "chromeState" of the window manager to 1 / 0; the bus status. */
+SipcStatus utilsDisplayChrome(void);
+SipcStatus utilsDismissChrome(void);
+
+/* ---- Window and page signal handlers ---- */
+
+void geventcb_windowObjectCleared(GtkWidget* view, JSGlobalContextRef context, void* caseName);
+void geventcb_documentLoadFinished(GtkWidget* view, void* frame, const char* caseName);
+gboolean geventcb_visibilityChanged(GtkWidget* widget, GdkEventVisibility* event,
+                                    gpointer caseName);
+void geventcb_windowDestroyed(GtkWidget* view, gpointer caseName);
+gboolean geventcb_clientEvent(GtkWidget* window, GdkEventClient* event, FluvanCase* fluvanCase);
+gboolean geventcb_windowDeleteEvent(GtkWidget* window, GdkEvent* event, FluvanCase* fluvanCase);
+gboolean geventcb_buttonPressEvent(GtkWidget* view, GdkEventButton* event, gpointer caseName);
+gboolean geventcb_buttonReleaseEvent(GtkWidget* view, GdkEventButton* event, gpointer caseName);
+gboolean geventcb_scrollEvent(GtkWidget* view, GdkEventScroll* event, gpointer caseName);
+void geventcb_windowRealize(GtkWidget* window, gpointer ignored);
 
 /* ---- Start-up, windows and bars ---- */
 
@@ -156,6 +175,10 @@ gulong fluvanConnectToVisibiltySignal(GtkWidget* widget, const char* caseName);
 void emitFluvanReady(const char* source);
 gboolean gtimercb_restartFluvan(gpointer ignored);
 gboolean gtimercb_setFluvanBars(gpointer ignored);
+void initializeOrientation(void);
+void initializeDisplayMode(void);
+/* 1 when the calling thread owns the default GLib main context. */
+int utilsIsThisGEventMainLoop(void);
 
 /* ---- Script helpers ---- */
 
@@ -164,6 +187,17 @@ void jsutilsCleanup(void);
 JSObjectRef jsutilsMakeErrorValueRef(JSContextRef context, const char* errorText, int errorCode);
 int jsutils_sendToJS(JSContextRef context, JSValueRef callback, const char* text);
 void jsutilsFormatAndLogException(JSContextRef context, JSValueRef exception);
+/* A wall-clock mark when the performance bit is on, else NULL; the end logs the delay and
+ * frees the mark. */
+struct timeval* jsutilsPerfMarkStart(void);
+void jsutilsPerfMarkEnd(struct timeval* mark, const char* label);
+
+/* ---- Debug commands ---- */
+
+void debugCmdsInit(void);
+void debugCmdsFree(void);
+/* 1 when the command is allowed and was started, 0 otherwise. */
+int dbgCmdExec(const char* command, const char* argument);
 
 /* ---- Hash arrays and script values ---- */
 

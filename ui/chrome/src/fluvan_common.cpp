@@ -1,6 +1,7 @@
 // Performance marks, private-text redaction and main-loop scheduling shared by the chrome.
 #include <gdk/gdk.h>
 #include <math.h>
+#include <printf.h>
 #include <stdio.h>
 #include <testroot.h>
 
@@ -8,27 +9,12 @@
 
 namespace fluvan {
 
-PerfMark* prvPerfMarkStart() {
-    if (!(g_vexo33_log_mask & PLOG_PERF)) return nullptr;
-    auto* mark = new PerfMark{};
-    if (gettimeofday(&mark->start, nullptr) != 0) {
-        plog_warn("def:fluvan::failed to get timeofday, cant mark time for perf log");
-        puts("failed to get timeofday, cant mark time for perf log");
-        delete mark;
-        return nullptr;
-    }
-    return mark;
-}
-
-void prvPerfMarkEnd(PerfMark* mark, const char* label) {
-    if (!mark) return;
-    struct timeval now {};
-    if (gettimeofday(&now, nullptr) == 0) {
-        int delay = static_cast<int>((now.tv_sec - mark->start.tv_sec) * 1000 +
-                                     (now.tv_usec - mark->start.tv_usec) / 1000);
-        plog_perf("def:fluvan:%s -- delay=%d:Perf Log", label, delay);
-    }
-    delete mark;
+void registerObfuscatingConversions() {
+    if (&_printf_obfuscate == nullptr || &_printf_partial_obfuscate == nullptr ||
+        &_printf_arg_info_size == nullptr)
+        return;
+    register_printf_specifier('O', _printf_obfuscate, _printf_arg_info_size);
+    register_printf_specifier('P', _printf_partial_obfuscate, _printf_arg_info_size);
 }
 
 void scheduleAction(GSourceFunc action, gpointer data) {
@@ -53,3 +39,30 @@ const char* privateText(const char* text) {
 }
 
 }  // namespace fluvan
+
+extern "C" {
+
+struct timeval* jsutilsPerfMarkStart(void) {
+    if (!(g_vexo33_log_mask & PLOG_PERF)) return nullptr;
+    auto* mark = g_new0(struct timeval, 1);
+    if (gettimeofday(mark, nullptr) != 0) {
+        plog_warn("def:fluvan::failed to get timeofday, cant mark time for perf log");
+        puts("failed to get timeofday, cant mark time for perf log");
+        g_free(mark);
+        return nullptr;
+    }
+    return mark;
+}
+
+void jsutilsPerfMarkEnd(struct timeval* mark, const char* label) {
+    if (!mark) return;
+    struct timeval now {};
+    if ((g_vexo33_log_mask & PLOG_PERF) && gettimeofday(&now, nullptr) == 0) {
+        int delay = static_cast<int>((now.tv_sec - mark->tv_sec) * 1000 +
+                                     (now.tv_usec - mark->tv_usec) / 1000);
+        plog_perf("def:fluvan:%s -- delay=%d:Perf Log", label, delay);
+    }
+    g_free(mark);
+}
+
+}  // extern "C"

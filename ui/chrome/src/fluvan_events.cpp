@@ -111,6 +111,25 @@ gboolean showDialogAction(gpointer data, const char* defaultName, const char* de
     return FALSE;
 }
 
+// Wraps search results as {"<flag>": true, "userData": <results>} for the results page.
+gboolean wrapSearchResults(gpointer data, const char* flag) {
+    auto* text = static_cast<char*>(data);
+    cJSON* results = text ? cJSON_Parse(text) : nullptr;
+    g_free(text);
+    if (!results) {
+        plog_warn("def:fluvan::search results are not JSON");
+        return FALSE;
+    }
+    cJSON* wrapped = cJSON_CreateObject();
+    cJSON_AddTrueToObject(wrapped, flag);
+    cJSON_AddItemToObject(wrapped, "userData", results);
+    char* printed = cJSON_Print(wrapped);
+    cJSON_Delete(wrapped);
+    gtimercb_handleSearchResults(g_strdup(printed));
+    cJSON_free(printed);
+    return FALSE;
+}
+
 gboolean gtimercb_restartFluvanOnce(gpointer) {
     return gtimercb_restartFluvan(nullptr);
 }
@@ -196,6 +215,22 @@ gboolean gtimercb_activityIndicator(gpointer data) {
     return FALSE;
 }
 
+gboolean gtimercb_handleSearchResults(gpointer data) {
+    auto* text = static_cast<char*>(data);
+    FluvanCase* results = fluvanCaseGetByName("search_results");
+    if (text && results && results->window) fluvanCaseUpdateClientParams(results, text, nullptr);
+    g_free(text);
+    return FALSE;
+}
+
+gboolean gtimercb_handlePrimarySearchResults(gpointer data) {
+    return wrapSearchResults(data, "primaryResults");
+}
+
+gboolean gtimercb_handleSecondarySearchResults(gpointer data) {
+    return wrapSearchResults(data, "secondaryResults");
+}
+
 gboolean gtimercb_disableEnableFluvan(gpointer data) {
     auto* text = static_cast<char*>(data);
     int state = getEnableState();
@@ -248,11 +283,11 @@ gboolean gtimercb_dismissFluvanCase(gpointer data) {
     return FALSE;
 }
 
-void utilsDisplayChrome(const char*) {
-    sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 1);
+SipcStatus utilsDisplayChrome(void) {
+    return sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 1);
 }
-void utilsDismissChrome(const char*) {
-    sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 0);
+SipcStatus utilsDismissChrome(void) {
+    return sipc_setIntProperty("com.vexo33.winmgr", "chromeState", 0);
 }
 
 }  // extern "C"

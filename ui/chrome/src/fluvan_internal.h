@@ -9,17 +9,22 @@
 
 #include <string>
 
+#include "fluvan.h"
+
 namespace fluvan {
 
-// A wall-clock mark for the performance log; nullptr when the perf bit is off.
-struct PerfMark {
-    struct timeval start;
-};
+// A wall-clock mark for the performance log (nullptr when the perf bit is off), and its end:
+// "P def:fluvan:<label> -- delay=<ms>:Perf Log".
+using PerfMark = struct timeval;
+inline PerfMark* prvPerfMarkStart() {
+    return jsutilsPerfMarkStart();
+}
+inline void prvPerfMarkEnd(PerfMark* mark, const char* label) {
+    jsutilsPerfMarkEnd(mark, label);
+}
 
-// Starts a mark only when the log mask has the perf bit.
-PerfMark* prvPerfMarkStart();
-// Writes "P def:fluvan:<label> -- delay=<ms>:Perf Log" and frees the mark.
-void prvPerfMarkEnd(PerfMark* mark, const char* label);
+// Registers the logging library's conversions 'O' and 'P' when it provides all three calls.
+void registerObfuscatingConversions();
 
 // Schedules an action on the GTK main loop at priority 100; the action owns data.
 void scheduleAction(GSourceFunc action, gpointer data);

@@ -1,5 +1,6 @@
 // Chrome start-up and clean-up, case windows around page views, bar and dialog cases, and the
 // exit of an idle chrome.
+#include <configvalues.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,65 +41,8 @@ std::string pagePath(const char* dir, const char* name) {
     return qzDevicePath(std::string(dir) + name + ".html");
 }
 
-void onContextCleared(GtkWidget*, JSGlobalContextRef context, void* data) {
-    auto* name = static_cast<const char*>(data);
-    FluvanCase* c = fluvanCaseGetByName(name);
-    if (!c) {
-        plog_warn("def:fluvan::windowObjectCleared but hash key is bad");
-        return;
-    }
-    c->jsContext = context;
-    if (!jsutilsInitNativeBridge(context, name))
-        plog_warn("def:fluvan::unable to build native bridge class");
-    fluvanCaseSendLogMask(name, c, g_vexo33_log_mask);
-}
-
-void geventcb_windowDestroyed(GtkWidget*, gpointer data) {
-    auto* name = static_cast<char*>(data);
-    if (!name) {
-        plog_warn("def:fluvan::+++++geventcb_windowDestroyed called with no user_data");
-        return;
-    }
-    FluvanCase* c = fluvanCaseGetByName(name);
-    if (c && c->window) {
-        c->window = nullptr;
-        if (!c->jsContext || !c->clientParamsCallback ||
-            !jsutils_sendToJS(c->jsContext, c->clientParamsCallback, "{\"windowDestroyed\":true}"))
-            plog_warn("def:fluvan::couldn't notify window of its impending destruction");
-        c->jsContext = nullptr;
-        c->clientParamsCallback = nullptr;
-        c->eventsWatchCallback = nullptr;
-        fluvanCaseRemove(name);
-    } else if (c) {
-        // The case is being freed: its page context goes with the view.
-        c->jsContext = nullptr;
-    }
-    g_free(name);
-}
-
-gboolean geventcb_visibilityChanged(GtkWidget*, GdkEventVisibility* event, gpointer data) {
-    auto* name = static_cast<const char*>(data);
-    if (!name) {
-        plog_info("def:vischg-invalid:what=userdata:invalid user_data on visibility changed event");
-        return FALSE;
-    }
-    FluvanCase* c = fluvanCaseGetByName(name);
-    if (!c || !c->window || !c->jsContext) {
-        plog_info("def:vischg-invalid:what=fluvancase:visibility event fluvan case invalid");
-        return FALSE;
-    }
-    static const char* const kTexts[] = {
-        "{\"visObscure\":\"none\"}", "{\"visObscure\":\"partial\"}", "{\"visObscure\":\"full\"}"};
-    int state = event ? static_cast<int>(event->state) : -1;
-    if (state >= 0 && state <= 2)
-        jsutils_sendToJS(c->jsContext, c->clientParamsCallback, kTexts[state]);
-    else
-        plog_debug(0, "def:fluvan_windows::unknown visibility state %d", state);
-    return FALSE;
-}
-
-void geventcb_windowRealize(GtkWidget* widget, gpointer) {
-    if (widget->window) gdk_window_set_back_pixmap(widget->window, nullptr, FALSE);
+void onLoadFinished(GtkWidget* view, void* data) {
+    geventcb_documentLoadFinished(view, nullptr, static_cast<const char*>(data));
 }
 
 }  // namespace
@@ -152,17 +96,22 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (title) gtk_window_set_title(GTK_WINDOW(window), title);
-    GtkWidget* view = pagehost_new(onContextCleared, c->name);
+    GtkWidget* view = pagehost_new(geventcb_windowObjectCleared, c->name);
+    pagehost_set_load_finished(view, onLoadFinished, c->name);
+    gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(window, "realize", G_CALLBACK(geventcb_windowRealize), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(geventcb_buttonPressEvent), c->name);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(geventcb_buttonReleaseEvent),
+                     c->name);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(geventcb_scrollEvent), c->name);
+    g_signal_connect(window, "delete-event", G_CALLBACK(geventcb_windowDeleteEvent), c);
+    g_signal_connect(window, "client-event", G_CALLBACK(geventcb_clientEvent), c);
     g_signal_connect(view, "destroy", G_CALLBACK(geventcb_windowDestroyed), c->name);
     g_object_set_data(G_OBJECT(view), "SIPC_NAME", const_cast<char*>(getSipcName()));
     g_object_set_data(G_OBJECT(view), "SIPC_HANDLE", getSipcHandle());
     gtk_container_add(GTK_CONTAINER(window), view);
     c->window = window;
     pagehost_load_uri(view, path.c_str());
-    // The page has run: its load is finished.
-    if (__atomic_load_n(&g_isWidgetizationDone, __ATOMIC_SEQ_CST))
-        fluvanCaseLoadInterrogateFiles(c->name, c, 2);
 }
 
 char* fluvanGetWindowName(int kind, const char* name, const char* custom, int modal) {
@@ -249,21 +198,7 @@ gboolean gtimercb_setFluvanBars(gpointer) {
     return FALSE;
 }
 
-void initFluvan(const char* sipcName, int defaultBars) {
-    setlocale(LC_ALL, "");
-    gtk_rc_parse_string("gtk-enable-tooltips = 0");
-    pagehost_set_image_decoder_grayscale_mode(1);
-    jsutilsInit();
-    fluvanCaseInit();
-    if (!s_savedSipcName) s_savedSipcName = sipcName;
-    initSipcInterface(sipcName);
-    g_vexo33_log_mask = 0x0FFF0000u;
-    openlog("fluvan", LOG_PID | LOG_CONS, LOG_LOCAL0);
-    PlogSetMaskedChangedCallback(fluvanCaseSendLogMaskToAll);
-    plog_info("def:fluvan::+++++initFluvan");
-    s_truncationDetection =
-        access(qzDevicePath("/var/local/system/DETECT_TRUNCATION").c_str(), F_OK) == 0;
-    if (defaultBars) gtimercb_setFluvanBars(nullptr);
+void initializeOrientation(void) {
     char* orientation = nullptr;
     if (sipc_allocAndGetStringProperty("com.vexo33.winmgr", "orientation", &orientation)) {
         setOrientation(orientation);
@@ -275,10 +210,47 @@ void initFluvan(const char* sipcName, int defaultBars) {
     }
 }
 
+void initializeDisplayMode(void) {
+    RegStringList value = nullptr;
+    if (getDynamicConfigValue("current.display.mode", &value) != 0 || !value) {
+        plog_warn("def:fluvan::Unable to initialize display mode");
+        free(value);
+        return;
+    }
+    setDisplayMode(atoi(value));
+    free(value);
+}
+
+int utilsIsThisGEventMainLoop(void) {
+    return g_main_context_is_owner(g_main_context_default()) ? 1 : 0;
+}
+
+void initFluvan(const char* sipcName, int defaultBars) {
+    setlocale(LC_ALL, "");
+    gtk_rc_parse_string("gtk-enable-tooltips = 0");
+    pagehost_set_image_decoder_grayscale_mode(1);
+    debugCmdsInit();
+    jsutilsInit();
+    fluvanCaseInit();
+    if (!s_savedSipcName) s_savedSipcName = sipcName;
+    initSipcInterface(sipcName);
+    g_vexo33_log_mask = 0x0FFF0000u;
+    fluvan::registerObfuscatingConversions();
+    openlog("fluvan", LOG_PID | LOG_CONS, LOG_LOCAL0);
+    PlogSetMaskedChangedCallback(fluvanCaseSendLogMaskToAll);
+    plog_info("def:fluvan::+++++initFluvan");
+    s_truncationDetection =
+        access(qzDevicePath("/var/local/system/DETECT_TRUNCATION").c_str(), F_OK) == 0;
+    if (defaultBars) gtimercb_setFluvanBars(nullptr);
+    initializeOrientation();
+    initializeDisplayMode();
+}
+
 void cleanupFluvan(void) {
     cleanupSipcInterface();
     fluvanCaseCleanup();
     jsutilsCleanup();
+    debugCmdsFree();
 }
 
 }  // extern "C"

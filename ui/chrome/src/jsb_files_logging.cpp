@@ -11,9 +11,6 @@
 #include "jsutils.h"
 #include "property_files.h"
 
-#define JSF_DEBUG(format, ...) \
-    plog_debug(0, "def:" format " (%s:%s:%d)", ##__VA_ARGS__, __func__, "jsutils", __LINE__)
-
 namespace {
 
 // The three log methods share one form: exactly (event, params, text) at a level bit.
@@ -51,11 +48,11 @@ JSValueRef objectOfPairs(JSContextRef context, const fluvan::PropertyPairs& pair
 
 JSB_METHOD(logString) {
     if (argumentCount < 1) {
-        JSF_DEBUG("logString called with no params");
+        JSB_DEBUG("logString called with no params");
         return JSValueMakeUndefined(context);
     }
     char* text = jsutilsGetAllocatedStringFromJsref(context, arguments[0]);
-    JSF_DEBUG("%s", text ? text : "(null)");
+    JSB_DEBUG("%s", text ? text : "(null)");
     g_free(text);
     return JSValueMakeUndefined(context);
 }
@@ -63,11 +60,11 @@ JSB_METHOD(logString) {
 JSB_METHOD(logDbg) {
     if (!(g_vexo33_log_mask & PLOG_DEBUG(0))) return JSValueMakeUndefined(context);
     if (argumentCount < 1) {
-        JSF_DEBUG("logDbg called with no params");
+        JSB_DEBUG("logDbg called with no params");
         return JSValueMakeUndefined(context);
     }
     char* text = jsUtilsGetLogString(context, argumentCount, arguments);
-    JSF_DEBUG("%s", text);
+    JSB_DEBUG("%s", text);
     g_free(text);
     return JSValueMakeUndefined(context);
 }

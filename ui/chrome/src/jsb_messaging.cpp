@@ -8,9 +8,6 @@
 #include "jsbindings_internal.h"
 #include "jsutils.h"
 
-#define JSB_DEBUG(format, ...) \
-    plog_debug(0, "def:" format " (%s:%s:%d)", ##__VA_ARGS__, __func__, "jsutils", __LINE__)
-
 namespace {
 
 // The case of the calling page, through its "fluvanId"; the standard warnings when missing.
@@ -26,16 +23,6 @@ FluvanCase* pageCase(JSContextRef context) {
     return c;
 }
 
-// A string argument with at least one character, as a new copy; nullptr otherwise.
-char* nonEmptyText(JSContextRef context, JSValueRef value) {
-    char* text = jsutilsGetAllocatedStringFromJsref(context, value);
-    if (text && !*text) {
-        g_free(text);
-        return nullptr;
-    }
-    return text;
-}
-
 // Stores a callback in a slot, releasing any older one.
 void storeCallback(JSContextRef context, JSValueRef* slot, JSValueRef callback, const char* line) {
     if (*slot && JSValueIsObject(context, *slot)) {
@@ -46,22 +33,6 @@ void storeCallback(JSContextRef context, JSValueRef* slot, JSValueRef callback, 
     *slot = callback;
 }
 
-// The leading service and property arguments, both non-empty strings.
-struct ServiceProperty {
-    char* service = nullptr;
-    char* property = nullptr;
-    ServiceProperty(JSContextRef context, const JSValueRef arguments[])
-        : service(nonEmptyText(context, arguments[0])),
-          property(nonEmptyText(context, arguments[1])) {}
-    ~ServiceProperty() {
-        g_free(service);
-        g_free(property);
-    }
-    ServiceProperty(const ServiceProperty&) = delete;
-    ServiceProperty& operator=(const ServiceProperty&) = delete;
-    bool ok() const { return service && property; }
-};
-
 bool isFunction(JSContextRef context, JSValueRef value) {
     JSObjectRef object = nullptr;
     return jsutilsGetObjectFromJsref(context, value, &object) &&
@@ -70,61 +41,13 @@ bool isFunction(JSContextRef context, JSValueRef value) {
 
 }  // namespace
 
-JSB_METHOD(getIntSipcProperty) {
-    JSB_DEBUG("+++++jsbindingsMethod_getIntSipcProperty");
-    if (argumentCount < 2) {
-        plog_warn("def:fluvan::Bad Params - expect 2 params");
-        return JSValueMakeUndefined(context);
-    }
-    ServiceProperty target(context, arguments);
-    int value = 0;
-    if (!target.ok())
-        plog_warn("def:fluvan::Bad Params - expect src and name to get int property");
-    else if (sipc_getIntProperty(target.service, target.property, &value))
-        return JSValueMakeNumber(context, value);
-    return JSValueMakeUndefined(context);
-}
-
-JSB_METHOD(getStringSipcProperty) {
-    JSB_DEBUG("+++++jsbindingsMethod_getStringSipcProperty");
-    if (argumentCount < 2) {
-        plog_warn("def:fluvan::Bad Params - expect 2 params");
-        return JSValueMakeUndefined(context);
-    }
-    ServiceProperty target(context, arguments);
-    JSValueRef result = JSValueMakeUndefined(context);
-    char* value = nullptr;
-    if (!target.ok())
-        plog_warn("def:fluvan::Bad Params - expect src and name to get prop");
-    else if (sipc_allocAndGetStringProperty(target.service, target.property, &value))
-        result = jsutilsGetStringValueRef(context, value);
-    g_free(value);
-    return result;
-}
-
-JSB_METHOD(setSipcProperty) {
-    JSB_DEBUG("+++++jsbindingsMethod_setSipcProperty");
-    if (argumentCount < 3) {
-        plog_warn("def:fluvan::Bad Params - expect 3 params");
-        return JSValueMakeUndefined(context);
-    }
-    ServiceProperty target(context, arguments);
-    char* value = jsutilsGetAllocatedStringFromJsref(context, arguments[2]);
-    if (!target.ok() || !value)
-        JSB_DEBUG("Bad Params - expect src, property and value");
-    else
-        sipc_setStringProperty(target.service, target.property, value);
-    g_free(value);
-    return JSValueMakeUndefined(context);
-}
-
 JSB_METHOD(setIntSipcProperty) {
     JSB_DEBUG("+++++jsbindingsMethod_setIntSipcProperty");
     JSValueRef result = JSValueMakeNumber(context, 1);
     if (argumentCount < 3) {
         plog_warn("def:fluvan::Bad Params - expect 3 params");
     } else {
-        ServiceProperty target(context, arguments);
+        jsb::ServiceProperty target(context, arguments);
         double value = 0;
         if (!target.ok() || !jsutilsGetIntegerFromJsref(context, arguments[2], &value)) {
             plog_warn("def:fluvan::Bad Params - expect src, name and value");
@@ -136,25 +59,6 @@ JSB_METHOD(setIntSipcProperty) {
     }
     plog_info("def:-----jsbindingsMethod_setIntSipcProperty::");
     return result;
-}
-
-JSB_METHOD(accessHasharrayProperty) {
-    JSB_DEBUG("+++++jsbindingsMethod_accessHasharrayProperty");
-    if (argumentCount < 2) {
-        plog_warn("def:fluvan::Bad Params - expect 2 params");
-        return JSValueMakeUndefined(context);
-    }
-    ServiceProperty target(context, arguments);
-    if (!target.ok()) {
-        plog_warn("def:fluvan::Bad Params - expect src and name to get prop");
-        return JSValueMakeUndefined(context);
-    }
-    size_t extra = argumentCount - 2;
-    JSValueRef reply = nullptr;
-    if (hashUtils_accessHasharray(target.service, target.property, context,
-                                  extra ? arguments + 2 : nullptr, extra, &reply))
-        return reply;
-    return JSValueMakeUndefined(context);
 }
 
 JSB_METHOD(sendSipcEvent) {

@@ -1,5 +1,5 @@
-// Script helpers of the chrome: the bridge class, value conversions, error objects, exception
-// logging and the call of page callbacks with a text.
+// Script helpers of the chrome: value conversions, error objects, exception logging and the call
+// of page callbacks with a text.
 #include <stdio.h>
 #include <string.h>
 
@@ -10,19 +10,8 @@
 #define JSU_DEBUG(format, ...) \
     plog_debug(0, "def:" format " (%s:%s:%d)", ##__VA_ARGS__, __func__, "jsutils", __LINE__)
 
-namespace {
-
-JSClassRef s_bridgeClass = nullptr;
-
-void jsbindingcb_bridgeInit(JSContextRef, JSObjectRef) {
-    JSU_DEBUG("+++++jsbindingcb_bridgeInit");
-}
-void jsbindingcb_bridgeFinalize(JSObjectRef) {
-    JSU_DEBUG("+++++jsbindingcb_bridgeFinalize");
-}
-
-bool setGlobal(JSContextRef context, const char* name, JSValueRef value,
-               JSPropertyAttributes attributes) {
+bool jsutilsSetGlobal(JSContextRef context, const char* name, JSValueRef value,
+                      JSPropertyAttributes attributes) {
     JSStringRef jsName = JSStringCreateWithUTF8CString(name);
     if (!jsName) return false;
     JSValueRef exception = nullptr;
@@ -31,6 +20,8 @@ bool setGlobal(JSContextRef context, const char* name, JSValueRef value,
     JSStringRelease(jsName);
     return exception == nullptr;
 }
+
+namespace {
 
 char* copyJsString(JSStringRef text) {
     size_t size = JSStringGetMaximumUTF8CStringSize(text);
@@ -42,42 +33,6 @@ char* copyJsString(JSStringRef text) {
 }  // namespace
 
 extern "C" {
-
-void jsutilsInit(void) {
-    if (s_bridgeClass) return;
-    JSClassDefinition definition = kJSClassDefinitionEmpty;
-    definition.className = "NativeBridge";
-    definition.staticFunctions = jsbridge_staticFunctions();
-    definition.initialize = jsbindingcb_bridgeInit;
-    definition.finalize = jsbindingcb_bridgeFinalize;
-    s_bridgeClass = JSClassCreate(&definition);
-}
-
-void jsutilsCleanup(void) {
-    if (s_bridgeClass) JSClassRelease(s_bridgeClass);
-    s_bridgeClass = nullptr;
-}
-
-int jsutilsInitNativeBridge(JSContextRef context, const char* caseName) {
-    if (!context || !caseName) {
-        plog_warn("def:fluvan::jsutilsInitNativeBridge - Bad Params");
-        return 0;
-    }
-    if (!s_bridgeClass) return 0;
-    JSObjectRef bridge =
-        JSObjectMake(context, s_bridgeClass, const_cast<OpaqueJSContext*>(context));
-    if (!bridge) return 0;
-    if (!setGlobal(context, "nativeBridge", bridge, kJSPropertyAttributeNone)) {
-        plog_warn("def:fluvan::exception thrown setting nativeBridge Property");
-        return 0;
-    }
-    if (!setGlobal(context, "fluvanId", jsutilsGetStringValueRef(context, caseName),
-                   kJSPropertyAttributeNone)) {
-        plog_warn("def:fluvan::exception thrown setting fluvanId Property");
-        return 0;
-    }
-    return 1;
-}
 
 char* jsutilsGetAllocatedStringFromJsref(JSContextRef context, JSValueRef value) {
     if (!context || !value) return nullptr;

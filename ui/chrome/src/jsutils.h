@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 extern "C" {
-int jsutilsInitNativeBridge(JSContextRef context, const char* caseName);
 char* jsutilsGetAllocatedStringFromJsref(JSContextRef context, JSValueRef value);
 int jsutilsGetIntegerFromJsref(JSContextRef context, JSValueRef value, double* out);
 int jsutilsGetBoolFromJsref(JSContextRef context, JSValueRef value, int* out);
@@ -19,6 +18,10 @@ void jsutils_setGlobalToNumber(JSContextRef context, const char* name, double nu
 GtkWidget* prvGetWebView(GtkWidget* window);
 char* jsutilsLogException(JSContextRef context, const char* prefix, JSValueRef value);
 }
+
+// Sets a property of the page's global object; false when it raised.
+bool jsutilsSetGlobal(JSContextRef context, const char* name, JSValueRef value,
+                      JSPropertyAttributes attributes);
 
 // The bridge's static-function table, ending with an empty entry.
 const JSStaticFunction* jsbridge_staticFunctions();

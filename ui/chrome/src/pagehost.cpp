@@ -12,12 +12,16 @@ struct Page {
     char* path = nullptr;
     PagehostContextCleared cleared = nullptr;
     void* data = nullptr;
+    PagehostLoadFinished finished = nullptr;
+    void* finishedData = nullptr;
+    GtkIMContext* im = nullptr;
 };
 
 void freePage(gpointer p) {
     auto* page = static_cast<Page*>(p);
     if (page->context) JSGlobalContextRelease(page->context);
     g_free(page->path);
+    if (page->im) g_object_unref(page->im);
     delete page;
 }
 
@@ -37,6 +41,7 @@ int runPage(GtkWidget* view, Page* page) {
     JSEvaluateScript(page->context, script, nullptr, nullptr, 1, &exception);
     JSStringRelease(script);
     g_free(text);
+    if (page->finished) page->finished(view, page->finishedData);
     return exception == nullptr;
 }
 
@@ -57,6 +62,13 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
     page->data = data;
     g_object_set_data_full(G_OBJECT(view), kPageKey, page, freePage);
     return view;
+}
+
+void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data) {
+    Page* page = pageOf(view);
+    if (!page) return;
+    page->finished = finished;
+    page->finishedData = data;
 }
 
 int pagehost_is_page_view(GtkWidget* widget) {
@@ -81,7 +93,14 @@ JSGlobalContextRef pagehost_get_context(GtkWidget* view) {
     return page ? page->context : nullptr;
 }
 
+GtkIMContext* pagehost_get_im_context(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page) return nullptr;
+    if (!page->im) page->im = gtk_im_multicontext_new();
+    return page->im;
+}
+
 void pagehost_set_image_decoder_grayscale_mode(int) {}
-void pagehost_im_set_client_window(GtkWidget*, GdkWindow*) {}
+void pagehost_im_set_client_window(GtkWidget*, const char*, gboolean) {}
 
 }  // extern "C"

@@ -10,23 +10,8 @@
 
 namespace {
 
+using chrometest::pageEval;
 using chrometest::pumpUntil;
-
-// Evaluates a script in the case's page and returns its value as text.
-std::string pageEval(const char* caseName, const char* script) {
-    FluvanCase* c = fluvanCaseGetByName(caseName);
-    if (!c || !c->jsContext) return "<no page>";
-    JSStringRef s = JSStringCreateWithUTF8CString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef v = JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, &exception);
-    JSStringRelease(s);
-    if (exception) v = exception;
-    JSStringRef t = JSValueToStringCopy(c->jsContext, v, nullptr);
-    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
-    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
-    JSStringRelease(t);
-    return out;
-}
 
 constexpr const char* kDialogPage = R"(
 var got = [];
@@ -73,7 +58,9 @@ TEST_F(Pages, PagesComeFromTheAlternativeFolderAndNamesStayInside) {
     for (const char* bad : {"../../etc/passwd", "a/b", "dots..", ""}) {
         fluvanAlertDialog(bad, nullptr, "{}", "dialog");
         FluvanCase* c = fluvanCaseGetByName(bad);
-        if (c) EXPECT_EQ(c->window, nullptr) << bad;
+        if (c) {
+            EXPECT_EQ(c->window, nullptr) << bad;
+        }
         fluvanCaseRemove(bad);
     }
 }

@@ -4,6 +4,7 @@
 #include <fluvan.h>
 #include <glib/gstdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
@@ -87,6 +88,31 @@ void clearLog() {
 }
 void keepChromeAlive() {
     fluvanCaseGetOrCreate("test_keepalive", 1);
+}
+
+// Evaluates a script in the case's page and returns its value as text.
+std::string pageEval(const char* caseName, const char* script) {
+    FluvanCase* c = fluvanCaseGetByName(caseName);
+    if (!c || !c->jsContext) return "<no page>";
+    JSStringRef s = JSStringCreateWithUTF8CString(script);
+    JSValueRef exception = nullptr;
+    JSValueRef v = JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, &exception);
+    JSStringRelease(s);
+    if (exception) v = exception;
+    JSStringRef t = JSValueToStringCopy(c->jsContext, v, nullptr);
+    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
+    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
+    JSStringRelease(t);
+    return out;
+}
+
+void writeRootFile(const std::string& path, const std::string& text, int mode) {
+    std::string full = g_root + path;
+    gchar* dir = g_path_get_dirname(full.c_str());
+    g_mkdir_with_parents(dir, 0755);
+    g_free(dir);
+    std::ofstream(full) << text;
+    chmod(full.c_str(), static_cast<mode_t>(mode));
 }
 
 void verboseLog() {

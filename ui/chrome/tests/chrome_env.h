@@ -22,6 +22,10 @@ void pumpIdle();
 // Log lines containing the piece.
 std::vector<std::string> logLinesWith(const std::string& piece);
 void clearLog();
+// Evaluates a script in the case's page and returns its value (or exception) as text.
+std::string pageEval(const char* caseName, const char* script);
+// Writes a file below the test root, making its folders.
+void writeRootFile(const std::string& path, const std::string& text, int mode = 0644);
 // Every log bit on.
 void verboseLog();
 // Keeps one case, so the idle chrome's exit timer never ends the test process.

@@ -1,0 +1,222 @@
+// Window and page signals reaching the page: client messages, delete requests, buttons,
+// scrolling, search results, and the start-up helpers of the chrome.
+#include <fluvan.h>
+#include <gtest/gtest.h>
+#include <plog.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "chrome_env.h"
+
+namespace {
+
+using chrometest::pageEval;
+using chrometest::pumpUntil;
+
+constexpr const char* kSignalPage = R"(
+var got = [];
+function listen() { nativeBridge.registerClientParamsCallback(function (p) { got.push(p); }); }
+if (fluvanId !== 'late_page') listen();
+)";
+
+class Signals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chrometest::verboseLog();
+        chrometest::clearLog();
+        for (const char* name : {"signal_page", "late_page", "search_results"})
+            chrometest::writePage(name, kSignalPage);
+        fluvanAlertDialog("signal_page", nullptr, nullptr, "dialog");
+        page_ = fluvanCaseGetByName("signal_page");
+        ASSERT_NE(page_, nullptr);
+        ASSERT_NE(page_->window, nullptr);
+    }
+    void TearDown() override {
+        for (const char* name : {"signal_page", "late_page", "search_results"})
+            fluvanCaseRemove(name);
+        chrometest::keepChromeAlive();
+        chrometest::pumpIdle();
+    }
+    static std::string last(const char* name = "signal_page") {
+        return pageEval(name, "got.length ? got[got.length - 1] : ''");
+    }
+    GtkWidget* view() const { return gtk_bin_get_child(GTK_BIN(page_->window)); }
+    FluvanCase* page_ = nullptr;
+};
+
+TEST_F(Signals, ClientMessagesBecomePageTexts) {
+    struct Row {
+        const char* atom;
+        const char data[20];
+        const char* expected;
+    } rows[] = {
+        {"vexo33_tap_away_child", "\x01ok",
+         "{\"tapAwayChild\":{\"visible\":true,\"button\":\"ok\"}}"},
+        {"vexo33_tap_away_child", "\x00q\"}x",
+         "{\"tapAwayChild\":{\"visible\":false,\"button\":\"q\\\"}x\"}}"},
+        {"vexo33_screen_saver", "\x01", "{\"screenSaverUp\":true}"},
+        {"vexo33_screen_saver", "\x00", "{\"screenSaverUp\":false}"},
+        {"vexo33_chrome_reset", "", "{\"chromeReset\":true}"},
+        {"vexo33_other", "\x01", ""},
+    };
+    for (const auto& r : rows) {
+        pageEval("signal_page", "got = []");
+        GdkEventClient event{};
+        event.type = GDK_CLIENT_EVENT;
+        event.message_type = gdk_atom_intern(r.atom, FALSE);
+        event.data_format = 8;
+        memcpy(event.data.b, r.data, sizeof event.data.b);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(page_->window, "client-event", &event, &handled);
+        EXPECT_TRUE(handled) << r.atom;
+        EXPECT_EQ(last(), r.expected) << r.atom;
+    }
+    // A full 20-byte button name without a terminating zero stays within the message.
+    GdkEventClient full{};
+    full.type = GDK_CLIENT_EVENT;
+    full.message_type = gdk_atom_intern("vexo33_tap_away_child", FALSE);
+    memset(full.data.b, 'b', sizeof full.data.b);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(page_->window, "client-event", &full, &handled);
+    EXPECT_EQ(last(),
+              "{\"tapAwayChild\":{\"visible\":true,\"button\":\"" + std::string(19, 'b') + "\"}}");
+    EXPECT_TRUE(geventcb_clientEvent(nullptr, &full, nullptr));
+}
+
+TEST_F(Signals, DeleteRequestsGoToPagesThatAskForThem) {
+    gboolean keep = TRUE;
+    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
+    EXPECT_FALSE(keep);
+    pageEval("signal_page", "var fluvanCaseOptions = {sendDeleteEvents: 'yes'}");
+    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
+    EXPECT_FALSE(keep);
+    pageEval("signal_page", "fluvanCaseOptions = {sendDeleteEvents: true}");
+    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
+    EXPECT_TRUE(keep);
+    EXPECT_EQ(last(), "{\"windowDeleteEvent\":true}");
+    EXPECT_FALSE(geventcb_windowDeleteEvent(nullptr, nullptr, nullptr));
+}
+
+TEST_F(Signals, OnlyTheFirstButtonReachesThePage) {
+    struct Row {
+        const char* signal;
+        guint button;
+        const char* target;
+        gboolean stopped;
+    } rows[] = {
+        {"button-press-event", 1, "signal_page", FALSE},
+        {"button-press-event", 3, "signal_page", TRUE},
+        {"button-release-event", 2, "signal_page", TRUE},
+        {"button-release-event", 1, "signal_page", FALSE},
+    };
+    for (const auto& r : rows) {
+        GdkEventButton event{};
+        event.type = GDK_BUTTON_PRESS;
+        event.button = r.button;
+        gboolean stopped = !r.stopped;
+        g_signal_emit_by_name(view(), r.signal, &event, &stopped);
+        EXPECT_EQ(stopped, r.stopped) << r.signal << " " << r.button;
+    }
+    GdkEventButton event{};
+    event.button = 3;
+    EXPECT_FALSE(geventcb_buttonPressEvent(view(), &event, const_cast<char*>("nobody")));
+    EXPECT_FALSE(geventcb_buttonReleaseEvent(view(), &event, nullptr));
+    EXPECT_FALSE(
+        chrometest::logLinesWith("I def:button-press:target=signal_page,button=3:").empty());
+}
+
+TEST_F(Signals, ScrollGesturesWaitForThePageCallback) {
+    fluvanAlertDialog("late_page", nullptr, nullptr, "dialog");
+    FluvanCase* late = fluvanCaseGetByName("late_page");
+    ASSERT_NE(late, nullptr);
+    GtkWidget* lateView = gtk_bin_get_child(GTK_BIN(late->window));
+    GdkEventScroll event{};
+    event.type = GDK_SCROLL;
+    event.direction = GDK_SCROLL_UP;
+    gboolean stopped = FALSE;
+    g_signal_emit_by_name(lateView, "scroll-event", &event, &stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(pageEval("late_page", "got.length"), "0");
+    pageEval("late_page", "listen()");
+    EXPECT_EQ(last("late_page"), "{\"gesture\":\"swipeDown\"}");
+    const char* expected[] = {"{\"gesture\":\"swipeDown\"}", "{\"gesture\":\"swipeUp\"}",
+                              "{\"gesture\":\"swipeRight\"}", "{\"gesture\":\"swipeLeft\"}"};
+    for (int dir = 0; dir < 4; ++dir) {
+        event.direction = static_cast<GdkScrollDirection>(dir);
+        g_signal_emit_by_name(lateView, "scroll-event", &event, &stopped);
+        EXPECT_EQ(last("late_page"), expected[dir]);
+    }
+    EXPECT_TRUE(geventcb_scrollEvent(lateView, &event, nullptr));
+}
+
+TEST_F(Signals, SearchResultsAreWrappedForTheResultsPage) {
+    gtimercb_handlePrimarySearchResults(g_strdup("[1,2]"));  // no results page yet: dropped
+    fluvanAlertDialog("search_results", nullptr, nullptr, "dialog");
+    gtimercb_handlePrimarySearchResults(g_strdup("[1,2]"));
+    EXPECT_EQ(pageEval("search_results",
+                       "var o = JSON.parse(got[got.length - 1]); o.primaryResults + ':' + "
+                       "JSON.stringify(o.userData) + ':' + got.length"),
+              "true:[1,2]:1");
+    gtimercb_handleSecondarySearchResults(g_strdup("{\"q\":\"a\"}"));
+    EXPECT_EQ(
+        pageEval(
+            "search_results",
+            "var o = JSON.parse(got[got.length - 1]); o.secondaryResults + ':' + o.userData.q"),
+        "true:a");
+    gtimercb_handleSecondarySearchResults(g_strdup("not json"));
+    gtimercb_handleSearchResults(g_strdup("plain"));
+    EXPECT_EQ(last("search_results"), "plain");
+    EXPECT_EQ(pageEval("search_results", "got.length"), "3");
+}
+
+TEST_F(Signals, MissingNamesAndCasesOnlyWarn) {
+    geventcb_windowObjectCleared(nullptr, nullptr, nullptr);
+    geventcb_windowObjectCleared(nullptr, nullptr, const_cast<char*>("nobody"));
+    geventcb_documentLoadFinished(nullptr, nullptr, nullptr);
+    for (const char* piece : {"geventcb_windowObjectCleared:: expect hash key",
+                              "windowObjectCleared but hash key is bad",
+                              "geventcb_documentLoadFinished:: expect hash key"})
+        EXPECT_FALSE(chrometest::logLinesWith(piece).empty()) << piece;
+}
+
+TEST_F(Signals, StartUpHelpers) {
+    setDisplayMode(0);
+    chrometest::clearLog();
+    initializeDisplayMode();
+    EXPECT_FALSE(chrometest::logLinesWith("Unable to initialize display mode").empty());
+    ASSERT_EQ(pageEval("signal_page",
+                       "nativeBridge.setDynamicConfigValue('current.display.mode', '1'); "
+                       "nativeBridge.getDynamicConfigValue('current.display.mode')"),
+              "1");
+    initializeDisplayMode();
+    EXPECT_EQ(getDisplayMode(), 1);
+    setDisplayMode(0);
+
+    EXPECT_EQ(utilsIsThisGEventMainLoop(), 0);  // between iterations nobody owns it
+    std::atomic<int> inLoop{-1};
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            static_cast<std::atomic<int>*>(data)->store(utilsIsThisGEventMainLoop());
+            return FALSE;
+        },
+        &inLoop);
+    EXPECT_TRUE(pumpUntil([&] { return inLoop.load() != -1; }));
+    EXPECT_EQ(inLoop.load(), 1);
+    int otherThread = -1;
+    std::thread([&] { otherThread = utilsIsThisGEventMainLoop(); }).join();
+    EXPECT_EQ(otherThread, 0);
+
+    // The chrome registered the logging library's private-text conversions.
+    char line[64];
+    const char* format = "[%O]";
+    g_vexo33_log_mask = 0x0FFF0000u;
+    snprintf(line, sizeof line, format, "secret");
+    chrometest::verboseLog();
+    EXPECT_EQ(std::string(line).find("secret"), std::string::npos) << line;
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The script host test library under a private X server: requests into the page, button
+// releases advancing the page counter, and the reduced bridge.
+#include <gtest/gtest.h>
+
+// X11 after the test framework: its macros (None, Bool) would clash with it.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <glib/gstdio.h>
+#include <jshost.h>
+#include <syslogcap.h>
+#include <xvfb_server.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+uint32_t g_vexo33_log_mask = 0xffffffffu;
+}
+
+namespace {
+
+constexpr const char* kHostService = "com.vexo33.jshosttest";
+
+std::mutex g_logMutex;
+std::vector<std::string> g_glibLines;
+
+void recordGlibLine(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    std::lock_guard lock(g_logMutex);
+    g_glibLines.emplace_back(message ? message : "");
+}
+
+bool glibLogged(const std::string& piece) {
+    std::lock_guard lock(g_logMutex);
+    for (const auto& l : g_glibLines)
+        if (l.find(piece) != std::string::npos) return true;
+    return false;
+}
+
+bool syslogged(const std::string& piece) {
+    for (const auto& t : syslogcap::texts())
+        if (t.find(piece) != std::string::npos) return true;
+    return false;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+std::string hostEval(const char* script) {
+    JSGlobalContextRef context = jshostGetWindow()->context;
+    if (!context) return "<no page>";
+    JSStringRef s = JSStringCreateWithUTF8CString(script);
+    JSValueRef exception = nullptr;
+    JSValueRef v = JSEvaluateScript(context, s, nullptr, nullptr, 1, &exception);
+    JSStringRelease(s);
+    JSStringRef t = JSValueToStringCopy(context, exception ? exception : v, nullptr);
+    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
+    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
+    JSStringRelease(t);
+    return out;
+}
+
+class HostEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jshost_test_XXXXXX";
+        root_ = mkdtemp(tmpl);
+        setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        std::string dir = root_ + "/usr/local/tests/jshost";
+        g_mkdir_with_parents(dir.c_str(), 0755);
+        std::ofstream(dir + "/jshost.html")
+            << "var got = [];\nfunction listen() {\n"
+               "  nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });\n}\n";
+        g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), recordGlibLine,
+                          nullptr);
+        xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
+        ASSERT_TRUE(xvfb_->ok());
+        gtk_init(nullptr, nullptr);
+        jshostInit(kHostService);
+        g_vexo33_log_mask = 0xffffffffu;
+        ASSERT_NE(jshostGetWindow()->window, nullptr);
+    }
+    void TearDown() override {
+        jshostCleanup();
+        if (jshostGetWindow()->window) gtk_widget_destroy(jshostGetWindow()->window);
+        delete xvfb_;
+        (void)system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+  private:
+    std::string root_;
+    devmodels::XvfbServer* xvfb_ = nullptr;
+};
+
+const auto* g_hostEnv = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
+// A service of its own on the bus.
+class Service {
+  public:
+    explicit Service(const char* name) : handle_(SipcOpen(name)) {
+        SipcRegisterIntProperty(handle_, "appPosition", nullptr, &Service::setPosition, this);
+        SipcStartListener(handle_);
+    }
+    ~Service() { SipcClose(handle_); }
+    SipcHandleStruct* handle() { return handle_; }
+    std::vector<int> positions() {
+        std::lock_guard lock(mutex_);
+        return positions_;
+    }
+
+  private:
+    static SipcStatus setPosition(SipcHandleStruct*, const char*, int value, void* data) {
+        auto* self = static_cast<Service*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->positions_.push_back(value);
+        return 0;
+    }
+    SipcHandleStruct* handle_;
+    std::mutex mutex_;
+    std::vector<int> positions_;
+};
+
+TEST(ScriptHost, RequestsReachThePageOnceItListens) {
+    Service sender("com.vexo33.jshostsender");
+    syslogcap::clear();
+    ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "early"), 0u);
+    ASSERT_TRUE(pumpUntil([] { return syslogged("jsutils_sendToJS can not send"); }));
+    EXPECT_EQ(hostEval("typeof fluvanId"), "undefined");
+    hostEval("listen()");
+    ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "{\"a\":1}"), 0u);
+    ASSERT_TRUE(pumpUntil([] { return hostEval("got.join('|')") == "{\"a\":1}"; }));
+    EXPECT_FALSE(geventcb_handleRequest(nullptr));
+    EXPECT_TRUE(glibLogged("invalid NULL userData"));
+}
+
+TEST(ScriptHost, ButtonReleasesAdvanceTheAppPosition) {
+    Service winmgr("com.vexo33.winmgr");
+    curPage = 0;
+    for (int i = 0; i < 6; ++i) {
+        GdkEventButton event{};
+        event.type = GDK_BUTTON_RELEASE;
+        event.button = 1;
+        gboolean stopped = FALSE;
+        g_signal_emit_by_name(pWebView, "button-release-event", &event, &stopped);
+        EXPECT_TRUE(stopped);
+    }
+    EXPECT_EQ(winmgr.positions(), (std::vector<int>{1, 2, 3, 4, 0, 1}));
+    EXPECT_TRUE(glibLogged("SET SIPC -- time="));
+}
+
+TEST(ScriptHost, TheReducedBridgeLogsThroughGlib) {
+    struct Row {
+        const char* script;
+        const char* result;
+        const char* logged;
+    } rows[] = {
+        {"typeof nativeBridge.setWinParams", "function", nullptr},
+        {"typeof nativeBridge.setWinParams(1)", "undefined",
+         "+++++jsbindingsMethod_setDialogParams"},
+        {"typeof nativeBridge.setIntSipcProperty('a', 'b', '1')", "undefined",
+         "Bad Params - expect src, name and value"},
+        {"typeof nativeBridge.setIntSipcProperty('com.vexo33.none', 'b', 1)", "undefined", nullptr},
+        {"nativeBridge.logInfo('ev', 'p=1', 'text')", "undefined", "ev : text : p=1"},
+        {"nativeBridge.logWarn('x')", "undefined", "js-log-invalid :  : nparams=1,level=warn"},
+        {"nativeBridge.logDbgNum(12, 'numbered')", "undefined", "numbered"},
+        {"nativeBridge.logDbg('a', 1, true)", "undefined", "a1.000000true"},
+        {"typeof nativeBridge.dismissMe", "undefined", nullptr},
+        {"JSON.stringify(nativeBridge.getScreenSize())", "{\"width\":600,\"height\":800}", nullptr},
+        {"nativeBridge.flash(1, 2)", "undefined", "bad-params : expect 5 params : "},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(hostEval(r.script), r.result) << r.script;
+        if (r.logged) {
+            EXPECT_TRUE(glibLogged(r.logged)) << r.script;
+        }
+    }
+}
+
+TEST(ScriptHost, FlashTriggersCarryNoFlags) {
+    Display* observer = XOpenDisplay(nullptr);
+    ASSERT_NE(observer, nullptr);
+    XSelectInput(observer, DefaultRootWindow(observer), SubstructureNotifyMask);
+    XSync(observer, False);
+    ASSERT_TRUE(pumpUntil([] { return jshostGetWindow()->window->window != nullptr; }));
+    hostEval("nativeBridge.createFlashTrigger(1, 2, 3, 4, 5, 6, 7, 8, 9)");
+    hostEval("nativeBridge.createFlashTrigger(1, 2, 3)");
+    XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
+    XSync(observer, False);
+    std::vector<std::vector<unsigned char>> triggers;
+    while (XPending(observer)) {
+        XEvent event;
+        XNextEvent(observer, &event);
+        if (event.type != ClientMessage) continue;
+        char* name = XGetAtomName(observer, event.xclient.message_type);
+        const auto* b = reinterpret_cast<const unsigned char*>(event.xclient.data.b);
+        if (std::string(name) == "vexo33_create_trigger") triggers.emplace_back(b, b + 20);
+        XFree(name);
+    }
+    XCloseDisplay(observer);
+    ASSERT_EQ(triggers.size(), 2u);
+    EXPECT_EQ(triggers[0][6], 5);   // x
+    EXPECT_EQ(triggers[0][12], 8);  // h
+    EXPECT_EQ(triggers[0][14], 0);  // no flags
+    EXPECT_EQ(triggers[1][2], 3);   // wait time-out
+    EXPECT_EQ(triggers[1][4], 0);   // after-damage time-out not read with 3 arguments
+}
+
+TEST(ScriptHost, LocaleChangesAreReceivedAndDropped) {
+    Service locale("com.vexo33.locale");
+    std::string before = hostEval("got.length");
+    SipcCreateAndSendEventWithParameters(locale.handle(), "localeChange", "%s", "de_DE");
+    EXPECT_TRUE(pumpUntil([] { return glibLogged("event localeChange received"); }));
+    EXPECT_EQ(hostEval("got.length"), before);
+}
+
+}  // namespace
+
+// The pages' script machine is kept for the life of the process, as are GTK's own tables.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+}
