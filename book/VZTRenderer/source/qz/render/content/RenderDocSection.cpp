@@ -12,7 +12,6 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/tables/Language.h"
-#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
@@ -154,19 +153,16 @@ float RenderDocSection::getSmallPageScale(bool ignoreLanguage) {
     return smallPageScale_;
 }
 
-std::shared_ptr<ContentFlowIterator> RenderDocSection::createContentFlowIterator(
-    qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner) const {
+std::shared_ptr<qzsdk::IStructure> RenderDocSection::findStructure(
+    qzsdk::SymbolID structureId) const {
     std::shared_ptr<qzsdk::IStructure> structure;
-    {
-        std::lock_guard<std::mutex> lock(gSectionStructureLookupLock);
-        std::shared_ptr<qzsdk::IBookContent> content;
-        if (!book_ || book_->getBookContent(content) != 0 || !content ||
-            content->getStructure(structure, structureId) != 0 || !structure) {
-            return nullptr;
-        }
+    std::lock_guard<std::mutex> lock(gSectionStructureLookupLock);
+    std::shared_ptr<qzsdk::IBookContent> content;
+    if (!book_ || book_->getBookContent(content) != 0 || !content ||
+        content->getStructure(structure, structureId) != 0) {
+        return nullptr;
     }
-    const std::vector<std::shared_ptr<qzsdk::IStructure>> structures{structure};
-    return std::make_shared<ContentFlowIterator>(std::move(owner), nullptr, structures, 0);
+    return structure;
 }
 
 }  // namespace qz

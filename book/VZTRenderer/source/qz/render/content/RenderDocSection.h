@@ -15,14 +15,13 @@
 namespace qzsdk {
 class IDigitalBook;
 class IDocSection;
+class IStructure;
 }  // namespace qzsdk
 
 namespace qz {
 
-class ContentFlowIterator;
 class DocumentRender;
 class IColorTheme;
-class LayoutState;
 class LayoutSettings;
 class RenderPropertyList;
 
@@ -124,11 +123,9 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     // The scale of small pages (cached); 1 for Chinese and Japanese unless ignoreLanguage.
     float getSmallPageScale(bool ignoreLanguage);
 
-    // A flow that stands at the structure of that id of the section's book, for the layout
-    // state that will walk it (its conditions filter the flow); null when the book has no such
+    // The structure of that id of the section's book; null when the book has no such
     // structure. Lookups of every section run one at a time.
-    std::shared_ptr<ContentFlowIterator> createContentFlowIterator(
-        qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner = {}) const;
+    std::shared_ptr<qzsdk::IStructure> findStructure(qzsdk::SymbolID structureId) const;
 
     // Whether the pictures of this section refuse to be selected whatever their style says;
     // off unless the owner turns it on.

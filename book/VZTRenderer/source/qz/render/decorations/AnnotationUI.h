@@ -10,7 +10,8 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/document/AnnotationBar.h"
+#include "qz/render/layout/SelectionTypes.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
@@ -160,7 +161,7 @@ class NotebookViewButton : public AnnotationButton {
     AnnotationUI* owner_;
 };
 
-class AnnotationUI : public ISelectionListener {
+class AnnotationUI : public IAnnotationBar {
   public:
     // Raises what the decoration source raises for the document.
     explicit AnnotationUI(IDocument* document);
@@ -169,7 +170,7 @@ class AnnotationUI : public ISelectionListener {
     void attach(IDocument* document);
     // The same; with a renderer, taps on decorations reach the bar's click listener, which
     // selects through the renderer's selection handler.
-    void attach(IDocument* document, DocRenderImpl* view);
+    void attach(IDocument* document, DocRenderImpl* view) override;
     DocRenderImpl* getView() const { return view_; }
 
     // The bar hides while a selection is made and takes the finished selection's range; a
@@ -180,15 +181,15 @@ class AnnotationUI : public ISelectionListener {
     bool isVisible() const { return visible_; }
     const qzsdk::Position& getSelectionFirst() const { return selectionFirst_; }
     const qzsdk::Position& getSelectionLast() const { return selectionLast_; }
-    void draw(__AbstractCanvas& canvas, float dpi);
+    void draw(__AbstractCanvas& canvas, float dpi) override;
     // The index of the button applied for a tap, -1 when none is under it.
-    int tap(float x, float y, float radius);
+    int tap(float x, float y, float radius) override;
     // The range the buttons act on.
     void setSelectionRange(const qzsdk::Position& first, const qzsdk::Position& last);
     void setVisible(bool visible) { visible_ = visible; }
 
-    ContentDecorationProvider& getProvider() { return provider_; }
-    ContentDecorationClickLogger& getClickListener() { return clickListener_; }
+    ContentDecorationProvider& getProvider() override { return provider_; }
+    ContentDecorationClickLogger& getClickListener() override { return clickListener_; }
     const std::vector<std::shared_ptr<AnnotationButton>>& getButtons() const { return buttons_; }
     float getBarLeft() const { return barLeft_; }
     float getBarTop() const { return barTop_; }

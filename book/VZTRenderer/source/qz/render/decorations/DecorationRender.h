@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qz/render/resources/DecorationItems.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/layout/SelectionTypes.h"
 
 namespace qz {
 

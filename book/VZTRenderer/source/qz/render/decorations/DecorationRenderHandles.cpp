@@ -5,7 +5,7 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/decorations/DecorationRender.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/layout/SelectionTypes.h"
 
 namespace qz {
 

@@ -6,7 +6,6 @@
 
 #include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/layout/LocationEvent.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/tree/PositionUtilities.h"
 
@@ -30,22 +29,6 @@ double marginPixels(const LayoutSettings& settings, Margin::en margin) {
 }
 
 }  // namespace
-
-SelectionEvent selectionEventOf(const Event& event) {
-    SelectionEvent out;
-    out.kind = event.getKind();
-    out.source = event.getSource();
-    out.firstClass = event.isHostMarkedTap();
-    if (const auto* located = dynamic_cast<const LocationEvent*>(&event)) {
-        out.x = located->getPoint().x;
-        out.y = located->getPoint().y;
-        out.dx = located->getPanTranslation().x;
-        out.dy = located->getPanTranslation().y;
-        out.tapCount = located->getCount();
-        out.secondCount = located->getSecondCount();
-    }
-    return out;
-}
 
 SelectionGestureHandler::SelectionGestureHandler(std::shared_ptr<SelectionHandler> handler,
                                                  float edgeFraction)

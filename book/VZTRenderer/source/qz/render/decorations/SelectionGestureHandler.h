@@ -7,51 +7,12 @@
 #include <memory>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/layout/SelectionGestures.h"
 
 namespace qz {
 
-class Event;
 class LayoutSettings;
 class SelectionHandler;
-
-// A reader event as the gesture handler reads it.
-struct SelectionEvent {
-    // Kinds.
-    static constexpr int32_t kFingerDown = 1;
-    static constexpr int32_t kTap = 2;
-    static constexpr int32_t kClearingTap = 3;
-    static constexpr int32_t kLongPress = 6;
-    static constexpr int32_t kPan = 8;
-    static constexpr int32_t kDirectEnd = 9;
-
-    int32_t kind = 0;
-    // Non-zero for events of the direct-selection source.
-    uint8_t source = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    // Pans: the translation since the pan began at (x, y).
-    float dx = 0.0f;
-    float dy = 0.0f;
-    // Taps: the tap count and a second count.
-    int32_t tapCount = 0;
-    int32_t secondCount = 0;
-    // The host's first class query (the renderer's own events answer false).
-    bool firstClass = false;
-};
-
-// The reader event as the gesture handler reads it: kind, source and point, a pan's translation
-// since it began, a tap's counts and the host's marked-tap class.
-SelectionEvent selectionEventOf(const Event& event);
-
-class ISelectionGestureHandler {
-  public:
-    virtual ~ISelectionGestureHandler() = default;
-    // True when the event was used.
-    virtual bool handleGesture(const SelectionEvent& event,
-                               const std::shared_ptr<LayoutSettings>& settings) = 0;
-    virtual bool handleDirectGesture(const SelectionEvent& event) = 0;
-    virtual bool handleDirectWordGesture(const SelectionEvent& event) = 0;
-};
 
 class SelectionGestureHandler : public ISelectionGestureHandler {
   public:

@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "qz/render/document/NavHandlers.h"
-#include "qz/render/decorations/SelectionContext.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/layout/SelectionContext.h"
+#include "qz/render/layout/PageSelection.h"
 
 namespace qz {
 
-class SelectionHandler : public ISelectionHandler,
-                         public Callbacks::Navigation::Handler,
-                         public ITransientHighlighter {
+class SelectionHandler : public IPageSelection, public Callbacks::Navigation::Handler {
   public:
-    // Roles.
-    static constexpr int32_t kNormal = 0;
-    static constexpr int32_t kSingleWord = 1;
-    static constexpr int32_t kTransient = 2;
     // Drag targets: the corners of an area, then the start and end handles.
     static constexpr int32_t kTopLeft = 1;
     static constexpr int32_t kTopRight = 2;
@@ -95,12 +89,12 @@ class SelectionHandler : public ISelectionHandler,
     void onContentViewClosed() override;
     void onPanelPage(const DocumentPage& page) override;
 
-    // For the renderer and the gesture handler.
-    // Takes the book's position information and a new word iterator.
-    void resetForDocChange();
-    // After a relayout: a running gesture is cleared, a finished selection recomputed.
-    void refresh(bool force);
-    void onColorThemeChanged();
+    // IPageSelection.
+    void resetForDocChange() override;
+    void refresh(bool force) override;
+    void onColorThemeChanged() override;
+
+    // For the gesture handler.
     // Double and triple taps: a finished selection of the word (paragraph) under the point.
     int selectWordAt(float x, float y);
     int selectParagraphAt(float x, float y);

@@ -18,15 +18,6 @@ constexpr qzsdk::SymbolID kSelectionBackgroundColor = qzsdk::qzSymbol("text_back
 constexpr qzsdk::SymbolID kSelectionBorderColorBottom = qzsdk::qzSymbol("border_color_bottom");
 constexpr qzsdk::SymbolID kSelectionBorderWeightBottom = qzsdk::qzSymbol("border_weight_bottom");
 
-bool sameRange(float a0, float a1, float b0, float b1) {
-    return a0 == b0 && a1 == b1;
-}
-
-bool coversSameArea(const Rectangle& a, const Rectangle& b) {
-    return sameRange(a.left(), a.right(), b.left(), b.right()) &&
-           sameRange(a.top(), a.bottom(), b.top(), b.bottom());
-}
-
 // A colour: an integer as it is, a float truncated, anything else 0.
 uint32_t styleColor(const qzsdk::__PropertyList& style, qzsdk::SymbolID name) {
     const qzsdk::PropertyValue v = style.getProperty(name);
@@ -43,27 +34,6 @@ float styleWeight(const qzsdk::__PropertyList& style, qzsdk::SymbolID name) {
 }
 
 }  // namespace
-
-bool SelectionSnapshot::looksLike(const SelectionSnapshot& other) const {
-    if (rects.size() != other.rects.size() || tracking != other.tracking ||
-        vertical != other.vertical || fillColor != other.fillColor ||
-        underlineColor != other.underlineColor || handlesOn != other.handlesOn ||
-        startHandle != other.startHandle || endHandle != other.endHandle || kind != other.kind ||
-        underlineMode != other.underlineMode || underlineWeight != other.underlineWeight)
-        return false;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        if (!coversSameArea(rects[i], other.rects[i])) return false;
-    }
-    return true;
-}
-
-void SelectionSnapshot::toUnderlineStrips() {
-    underlineMode = 1;
-    for (Rectangle& r : rects) {
-        r.y = r.height >= 0.0f ? r.y + r.height : r.y;
-        r.height = underlineWeight;
-    }
-}
 
 // ---- Changing side ----
 

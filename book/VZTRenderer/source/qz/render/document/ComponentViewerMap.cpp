@@ -11,7 +11,7 @@
 #include "qz/render/kinds/ViewerContentMap.h"
 #include "qz/render/kinds/ViewerVisibility.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/layout/PanZoomViewport.h"

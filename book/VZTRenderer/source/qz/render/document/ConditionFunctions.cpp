@@ -8,7 +8,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/Session.h"
+#include "qz/render/document/SessionServices.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/SymbolIDs.h"
@@ -54,7 +54,7 @@ PropertyValue supportsSdlVersion(const ConditionContext* context, ConditionArgum
     if (symbols == nullptr) return PropertyValue::Unset;
     const std::string name = symbols->getSymbolString((*nameArgument)->getValue().getPayload());
     if (name.empty()) return PropertyValue::Unset;
-    const auto* features = Session::getFeatureTable();
+    const auto* features = sessionFeatureTable();
     if (features == nullptr) return PropertyValue::False;
     const auto found = features->find(name);
     if (found == features->end()) return PropertyValue::False;

@@ -44,10 +44,10 @@ class PageRenderProxy;
 class IHitTestRectPredicate;
 class ImageResourceProxy;
 class PageStateSet;
-class SelectionGestureHandler;
-class SelectionHandler;
+class IPageSelection;
+class ISelectionGestureHandler;
 struct TalvenMetrics;
-class AnnotationUI;
+class IAnnotationBar;
 class TableRenderer;
 class PanZoomViewport;
 namespace Edit {
@@ -392,12 +392,12 @@ class DocRenderImpl : public DocumentRender {
     // handler are made on first use and live as long as the renderer; transient highlighters
     // are made on request and kept until dropped. After a page is drawn, every handler's
     // published look counts as drawn.
-    std::shared_ptr<SelectionHandler> getSelectionHandler() override;
+    std::shared_ptr<IPageSelection> getSelectionHandler() override;
     // After the book changed: the selection handler, when one exists, reads the book again.
     void resetSelectionsForDocChange();
-    std::shared_ptr<SelectionGestureHandler> getSelectionGestureHandler();
-    std::shared_ptr<SelectionHandler> createTransientHighlighter();
-    void dropTransientHighlighter(const std::shared_ptr<SelectionHandler>& highlighter);
+    std::shared_ptr<ISelectionGestureHandler> getSelectionGestureHandler();
+    std::shared_ptr<IPageSelection> createTransientHighlighter();
+    void dropTransientHighlighter(const std::shared_ptr<IPageSelection>& highlighter);
     void markSelectionsDrawn();
     // After the pages were laid out again: a running selection gesture is given up, finished
     // selections and highlights are measured again on the new page.
@@ -569,7 +569,7 @@ class DocRenderImpl : public DocumentRender {
     void attachDecorationClickListener(ContentDecorationClickLogger& listener);
     // A further selection handler (a transient highlighter) kept with the renderer's extra
     // handlers; 1001, or 1007 without out.
-    int createSelectionHandler(std::shared_ptr<SelectionHandler>* out);
+    int createSelectionHandler(std::shared_ptr<IPageSelection>* out);
 
     // The back link (DocRenderImplBackLink.cpp): after a link followed from a viewer, the
     // position to return to, highlighted with its icon on the page that shows it.
@@ -617,7 +617,7 @@ class DocRenderImpl : public DocumentRender {
     void applyLineGap(bool apply);
 
     // The annotation test bar, while the experience settings switch it on (null otherwise).
-    const std::shared_ptr<AnnotationUI>& getAnnotationBar() const { return annotationBar_; }
+    const std::shared_ptr<IAnnotationBar>& getAnnotationBar() const { return annotationBar_; }
     // The bar's button under a tap (its index), -1 when the bar is not shown or none is there.
     int tapAnnotationBar(float x, float y);
     // Draws the bar while it is switched on and a selection exists.
@@ -733,11 +733,11 @@ class DocRenderImpl : public DocumentRender {
     } deferred_;
 
     // Selection handlers; they leave the navigation observers before the state goes.
-    std::vector<std::shared_ptr<SelectionHandler>> selectionHandlers();
+    std::vector<std::shared_ptr<IPageSelection>> selectionHandlers();
     std::mutex selectionLock_;
-    std::shared_ptr<SelectionHandler> selectionHandler_;
-    std::shared_ptr<SelectionGestureHandler> selectionGestures_;
-    std::vector<std::shared_ptr<SelectionHandler>> transientHighlighters_;
+    std::shared_ptr<IPageSelection> selectionHandler_;
+    std::shared_ptr<ISelectionGestureHandler> selectionGestures_;
+    std::vector<std::shared_ptr<IPageSelection>> transientHighlighters_;
     // Indexing: the bridge made at construction, the focus it follows from the page shown.
     void initIndexing();
     // The book observer leaves the book and the indexer stops, before anything else goes.
@@ -787,7 +787,7 @@ class DocRenderImpl : public DocumentRender {
     bool annotationBarShown();
     // A tap that acts, while the bar is shown, goes to the bar's buttons first.
     void tellAnnotationBarOfLocation(const ReaderEvent& event);
-    std::shared_ptr<AnnotationUI> annotationBar_;
+    std::shared_ptr<IAnnotationBar> annotationBar_;
     uint8_t viewerOption_ = 1;
 };
 

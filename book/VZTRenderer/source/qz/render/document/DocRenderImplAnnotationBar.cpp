@@ -2,8 +2,10 @@
 // it on, told of the selection, drawn after the page while a selection exists, and tapped (also
 // by the reader's taps that act).
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/decorations/AnnotationUI.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/document/AnnotationBar.h"
+#include "qz/render/document/SelectionServices.h"
+#include "qz/render/layout/PageSelection.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
@@ -19,8 +21,8 @@ void DocRenderImpl::applyAnnotationBar(const ExperienceSettings& settings, bool 
     if (annotationBar_ && !force) return;
     if (shared_->document == nullptr) return;
     releaseAnnotationBar();
-    auto bar = std::make_shared<AnnotationUI>(shared_->document);
-    if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
+    std::shared_ptr<IAnnotationBar> bar = makeAnnotationBar(shared_->document);
+    if (const std::shared_ptr<IPageSelection> handler = getSelectionHandler()) {
         handler->setSelectionListener(bar.get());
     }
     // A decoration event listener already in place keeps the renderer's taps.
@@ -30,7 +32,7 @@ void DocRenderImpl::applyAnnotationBar(const ExperienceSettings& settings, bool 
 
 void DocRenderImpl::releaseAnnotationBar() {
     if (!annotationBar_) return;
-    if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
+    if (const std::shared_ptr<IPageSelection> handler = getSelectionHandler()) {
         handler->removeSelectionListener();
     }
     // The document and its renderers hold the bar's decoration source by pointer.
@@ -49,7 +51,7 @@ bool DocRenderImpl::annotationBarShown() {
         !shared_->experienceSettings->annotationOverlay) {
         return false;
     }
-    const std::shared_ptr<SelectionHandler> handler = getSelectionHandler();
+    const std::shared_ptr<IPageSelection> handler = getSelectionHandler();
     return handler && handler->hasSelection();
 }
 

@@ -1,6 +1,6 @@
 // The document renderer's caret service.
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/CursorHelper.h"
+#include "qz/render/document/CursorHelper.h"
 
 namespace qz {
 

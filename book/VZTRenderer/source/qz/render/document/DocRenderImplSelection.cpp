@@ -16,9 +16,10 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
-#include "qz/render/decorations/SelectionContext.h"
-#include "qz/render/decorations/SelectionGestureHandler.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/SelectionContext.h"
+#include "qz/render/document/SelectionServices.h"
+#include "qz/render/layout/PageSelection.h"
+#include "qz/render/layout/SelectionGestures.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/base/RenderLog.h"
@@ -344,24 +345,24 @@ class DocRenderSelectionContext final : public SelectionContext {
 
 }  // namespace
 
-std::shared_ptr<SelectionHandler> DocRenderImpl::getSelectionHandler() {
+std::shared_ptr<IPageSelection> DocRenderImpl::getSelectionHandler() {
     std::lock_guard<std::mutex> lock(selectionLock_);
     if (!selectionHandler_) {
         selectionHandler_ =
-            std::make_shared<SelectionHandler>(std::make_shared<DocRenderSelectionContext>(*this),
-                                               0x3F101010, 0.25f, SelectionHandler::kNormal);
-        selectionGestures_ = std::make_shared<SelectionGestureHandler>(selectionHandler_, 0.5f);
+            makeSelectionHandler(std::make_shared<DocRenderSelectionContext>(*this), 0x3F101010,
+                                 0.25f, IPageSelection::kNormal);
+        selectionGestures_ = makeSelectionGestureHandler(selectionHandler_, 0.5f);
     }
     return selectionHandler_;
 }
 
-std::shared_ptr<SelectionGestureHandler> DocRenderImpl::getSelectionGestureHandler() {
+std::shared_ptr<ISelectionGestureHandler> DocRenderImpl::getSelectionGestureHandler() {
     getSelectionHandler();
     std::lock_guard<std::mutex> lock(selectionLock_);
     return selectionGestures_;
 }
 
-int DocRenderImpl::createSelectionHandler(std::shared_ptr<SelectionHandler>* out) {
+int DocRenderImpl::createSelectionHandler(std::shared_ptr<IPageSelection>* out) {
     if (out == nullptr) return SessionResult::InvalidArgument;
     *out = createTransientHighlighter();
     hasExtraHandlers_.store(true);
@@ -370,7 +371,7 @@ int DocRenderImpl::createSelectionHandler(std::shared_ptr<SelectionHandler>* out
 
 void DocRenderImpl::attachDecorationClickListener(ContentDecorationClickLogger& listener) {
     // The listener may outlive the renderer's handler: it holds the handler itself.
-    std::weak_ptr<SelectionHandler> handler = getSelectionHandler();
+    std::weak_ptr<IPageSelection> handler = getSelectionHandler();
     listener.setSelectionHandler(
         [handler](const qzsdk::Position& first, const qzsdk::Position& last, int mode) {
             if (const auto held = handler.lock()) held->setSelection(first, last, mode);
@@ -386,41 +387,41 @@ void DocRenderImpl::attachDecorationClickListener(ContentDecorationClickLogger& 
 
 bool DocRenderImpl::handleSelectionEvent(bool handled, const ReaderEvent& event) {
     if (handled) return true;
-    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    const std::shared_ptr<ISelectionGestureHandler> gestures = getSelectionGestureHandler();
     if (gestures) tellAnnotationBarOfLocation(event);
     return gestures && gestures->handleDirectGesture(selectionEventOf(event));
 }
 
 bool DocRenderImpl::handleAnnotationEvent(bool handled, const ReaderEvent& event) {
     if (handled) return true;
-    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    const std::shared_ptr<ISelectionGestureHandler> gestures = getSelectionGestureHandler();
     return gestures && gestures->handleGesture(selectionEventOf(event), getLayoutSettings());
 }
 
 bool DocRenderImpl::handleDirectWordEvent(const ReaderEvent& event) {
-    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    const std::shared_ptr<ISelectionGestureHandler> gestures = getSelectionGestureHandler();
     return gestures && gestures->handleDirectWordGesture(selectionEventOf(event));
 }
 
-std::shared_ptr<SelectionHandler> DocRenderImpl::createTransientHighlighter() {
+std::shared_ptr<IPageSelection> DocRenderImpl::createTransientHighlighter() {
     auto highlighter =
-        std::make_shared<SelectionHandler>(std::make_shared<DocRenderSelectionContext>(*this),
-                                           0x3F101010, 0.0f, SelectionHandler::kTransient);
+        makeSelectionHandler(std::make_shared<DocRenderSelectionContext>(*this), 0x3F101010, 0.0f,
+                             IPageSelection::kTransient);
     std::lock_guard<std::mutex> lock(selectionLock_);
     transientHighlighters_.push_back(highlighter);
     return highlighter;
 }
 
-void DocRenderImpl::dropTransientHighlighter(const std::shared_ptr<SelectionHandler>& highlighter) {
+void DocRenderImpl::dropTransientHighlighter(const std::shared_ptr<IPageSelection>& highlighter) {
     std::lock_guard<std::mutex> lock(selectionLock_);
     transientHighlighters_.erase(
         std::remove(transientHighlighters_.begin(), transientHighlighters_.end(), highlighter),
         transientHighlighters_.end());
 }
 
-std::vector<std::shared_ptr<SelectionHandler>> DocRenderImpl::selectionHandlers() {
+std::vector<std::shared_ptr<IPageSelection>> DocRenderImpl::selectionHandlers() {
     std::lock_guard<std::mutex> lock(selectionLock_);
-    std::vector<std::shared_ptr<SelectionHandler>> handlers = transientHighlighters_;
+    std::vector<std::shared_ptr<IPageSelection>> handlers = transientHighlighters_;
     if (selectionHandler_) handlers.push_back(selectionHandler_);
     return handlers;
 }

@@ -13,7 +13,7 @@
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/base/RenderLog.h"
 #include "qz/base/SessionResult.h"

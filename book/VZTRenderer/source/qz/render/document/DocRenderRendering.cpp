@@ -9,7 +9,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"

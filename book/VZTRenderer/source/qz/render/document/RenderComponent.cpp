@@ -14,6 +14,7 @@
 #include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/document/SectionFlow.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/base/RenderLog.h"
@@ -224,8 +225,8 @@ std::shared_ptr<ContentFlowIterator> RenderComponent::createFlow(LayoutState& st
     if (const auto& own = definition_->getPropertyList())
         named = componentSymbolOf(own->getProperty(id));
     std::shared_ptr<ContentFlowIterator> flow;
-    if (named != 0) flow = section->createContentFlowIterator(named, state.weak_from_this());
-    if (!flow) flow = section->createContentFlowIterator(id, state.weak_from_this());
+    if (named != 0) flow = sectionFlowAt(*section, named, state.weak_from_this());
+    if (!flow) flow = sectionFlowAt(*section, id, state.weak_from_this());
     return flow;
 }
 

@@ -15,7 +15,7 @@
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/Session.h"
+#include "qz/render/document/SessionServices.h"
 #include "qz/base/RenderLog.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/layout/RenderOptions.h"
@@ -48,7 +48,7 @@ std::string snippetPositionText(const qzsdk::Position& position) {
 IDocument* openSnippetDocument(std::shared_ptr<qzsdk::IDigitalBook> book) {
     if (!book) return nullptr;
     IDocument* made = nullptr;
-    const int result = Session::openDocument(std::move(book), &made);
+    const int result = openSessionDocument(std::move(book), &made);
     if (result == kSnippetOpened && made != nullptr) return made;
     if (made != nullptr) made->release();
     if (result == kSnippetUnsupportedFormat) {

@@ -20,5 +20,4 @@
 #include "qz/render/kinds/TableRow.h"
 #include "qz/render/kinds/VectorContent.h"
 #include "qz/render/text/TextContainerKinds.h"
-#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/Position.h"

@@ -20,7 +20,7 @@
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
-#include "qz/render/decorations/SelectionHandler.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/resources/ImageManager.h"
@@ -358,7 +358,7 @@ void ImageContent::passSelectionState(AbstractImageLoader& loader) const {
     // Outside when the picture's position is not inside the renderer's current selection.
     bool outside = true;
     DocumentRender* renderer = getDocumentRender();
-    const std::shared_ptr<SelectionHandler> handler = renderer ? renderer->getSelectionHandler() : nullptr;
+    const std::shared_ptr<IPageSelection> handler = renderer ? renderer->getSelectionHandler() : nullptr;
     qzsdk::Position first, last;
     auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());
     std::shared_ptr<qzsdk::IBookPositionInfo> info;

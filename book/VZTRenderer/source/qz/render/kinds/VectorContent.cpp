@@ -12,11 +12,9 @@
 #include "qz/render/kinds/VectorShapes.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/tree/ContainerRenderers.h"
 #include "qz/render/layout/RenderOptions.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/RenderVisitor.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -233,7 +231,7 @@ void ShapeContainer::draw(__AbstractCanvas& canvas, const ZRVDrawContext&) {
     std::lock_guard<std::recursive_mutex> lock(owner_->drawMutex());
     const RenderOptions* options = owner_->getRenderOptions();
     if (options == nullptr) return;
-    renderContainer(*source_, canvas, *options, RenderPassContext());
+    source_->renderLayer(canvas, *options, 0);
 }
 
 }  // namespace qz

@@ -240,10 +240,11 @@ class Container {
     virtual bool areImagesInState(int state) const;
     virtual bool dispatchLocationEvent(const LocationEvent& event, const Point& point);
 
-    // Draws the container and its subtree with the render visitor, in render mode 2 and with
-    // no image request; the visitor's result code. Nested trees (text wrappers, shapes,
-    // virtual panels) are drawn this way.
-    int renderLayer(__AbstractCanvas& canvas, const RenderOptions& options) const;
+    // Draws the container and its subtree with the render visitor, by default in render mode 2
+    // (no image request); the visitor's result code. Nested trees (text wrappers, shapes,
+    // virtual panels, annotation lines) are drawn this way.
+    int renderLayer(__AbstractCanvas& canvas, const RenderOptions& options,
+                    int renderMode = 2) const;
 
     // Tree.
     // Hands the child to this container, which from then on is its one owner.

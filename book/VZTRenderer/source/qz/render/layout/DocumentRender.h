@@ -36,7 +36,7 @@ class RenderDocPage;
 class RenderPropertyList;
 class RenderSettings;
 class RenderingState;
-class SelectionHandler;
+class IPageSelection;
 struct ExperienceSettings;
 struct GestureResult;
 
@@ -225,7 +225,7 @@ class DocumentRender {
         return {};
     }
     // The main selection handler, made on first use; null for renderers without selection.
-    virtual std::shared_ptr<SelectionHandler> getSelectionHandler() { return nullptr; }
+    virtual std::shared_ptr<IPageSelection> getSelectionHandler() { return nullptr; }
     // The last reading position, kept across relayouts.
     virtual const qzsdk::Position& getLastPosition() const;
     virtual void setLastPosition(const qzsdk::Position& position) { (void)position; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "model/Paragraph.h"
+#include "qz/base/SessionResult.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/settings/RenderSettings.h"
@@ -17,7 +18,6 @@
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/TextLineRenderer.h"
 #include "qz/render/layout/RenderOptions.h"
 #include "qzsdk/PropertyList.h"
 
@@ -362,12 +362,11 @@ void TextAnnotation::setLineFlag(int32_t value) {
 
 int TextAnnotation::draw(__AbstractCanvas& canvas, const Rectangle* clip) const {
     (void)clip;  // the line is small: it is drawn whole and the canvas clips it
-    if (!line) return kRenderDone;
+    if (!line) return SessionResult::Success;
     canvas.save();
     canvas.translate(inlineOffset, blockOffset);
     const RenderOptions options{RenderSettings()};
-    TextLineRenderer renderer(*line);
-    const int result = renderer.render(canvas, options, RenderPassContext{});
+    const int result = line->renderLayer(canvas, options, 0);
     canvas.restore();
     return result;
 }

@@ -13,7 +13,7 @@
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 
 namespace qz {
 

@@ -21,7 +21,6 @@
 #include "qz/render/text/TextIterator.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/layout/RenderOptions.h"
-#include "qz/render/tree/RenderVisitor.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -241,7 +240,7 @@ void TextWrapperImpl::drawAt(__AbstractCanvas& canvas, float x, float y, bool se
     RenderOptions options(settings);
     options.setRenderFlag2(false);
     options.setRenderFlag3(!setColour);
-    renderContainer(*content_, canvas, options, RenderPassContext{});
+    content_->renderLayer(canvas, options, 0);
     canvas.restore();
 }
 

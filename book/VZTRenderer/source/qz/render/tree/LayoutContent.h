@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/tree/LayoutValues.h"
+#include "qz/render/layout/LayoutValues.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/PropertyValue.h"
 

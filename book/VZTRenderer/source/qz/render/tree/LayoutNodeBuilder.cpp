@@ -7,6 +7,7 @@
 
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/PanZoomViewport.h"

@@ -8,6 +8,7 @@
 #include "qz/render/resources/BackgroundImageFill.h"
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/base/RenderLog.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qz/render/tree/ContentVisitor.h"
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 
 namespace qzlayout {
 

@@ -14,7 +14,7 @@
 #include "qz/fonts/Font.h"
 #include "qz/graphics/TextPaint.h"
 #include "qz/render/tree/ContentVisitor.h"
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 #include "qz/render/tree/RenderFilters.h"
 
 namespace qzsdk {

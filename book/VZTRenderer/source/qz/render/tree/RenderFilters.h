@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {

@@ -67,9 +67,10 @@ int renderContainer(const Container& container, __AbstractCanvas& canvas,
     return visitor.getResult();
 }
 
-int Container::renderLayer(__AbstractCanvas& canvas, const RenderOptions& options) const {
+int Container::renderLayer(__AbstractCanvas& canvas, const RenderOptions& options,
+                           int renderMode) const {
     RenderPassContext context;
-    context.renderMode = 2;
+    context.renderMode = renderMode;
     return renderContainer(*this, canvas, options, context);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/settings/LayoutSettings.h"

@@ -25,7 +25,7 @@
 #include "qz/render/resources/GlossMetrics.h"
 #include "qz/render/resources/Payloads.h"
 #include "qz/render/decorations/SelectionHandler.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/layout/SelectionTypes.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/layout/DocumentPage.h"
@@ -538,7 +538,7 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     ExperienceSettings on;
     on.annotationOverlay = true;
     ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
-    const std::shared_ptr<AnnotationUI> bar = impl->getAnnotationBar();
+    const auto bar = std::dynamic_pointer_cast<AnnotationUI>(impl->getAnnotationBar());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getView(), impl);
     EXPECT_EQ(impl->getInteractionHandler(), &bar->getClickListener())
@@ -591,7 +591,7 @@ TEST_F(DecoratedSampleBook, TheNotebookButtonOpensTheRangeInAViewerUnlessViewers
         on.annotationOverlay = true;
         on.viewerSuppression = suppressed;
         ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
-        const std::shared_ptr<AnnotationUI> bar = impl->getAnnotationBar();
+        const auto bar = std::dynamic_pointer_cast<AnnotationUI>(impl->getAnnotationBar());
         ASSERT_NE(bar, nullptr);
         ASSERT_EQ(impl->getSelectionHandler()->setSelection(at(0), at(20), 0), 1001);
         draw();

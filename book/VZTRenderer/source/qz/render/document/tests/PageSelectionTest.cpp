@@ -49,7 +49,7 @@ class PageSelectionTest : public ::testing::Test {
         if (sessionOpen_) Session::terminate();
     }
 
-    std::string selectedText(SelectionHandler& handler) {
+    std::string selectedText(ISelectionState& handler) {
         const char* text = handler.getSelectedText();
         return text ? text : "(null)";
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"

@@ -10,6 +10,7 @@
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/document/SectionFlow.h"
 #include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -46,13 +47,13 @@ TEST_F(SectionFlows, AFlowStandsAtTheStructureOfTheId) {
     auto bookSection = std::make_shared<qz::RenderDocSection>(nullptr, book, nullptr,
                                                               qztest::listWith({}), nullptr);
     auto owner = qz::LayoutState::create(bookSection);
-    const auto flow = bookSection->createContentFlowIterator(6, owner);
+    const auto flow = qz::sectionFlowAt(*bookSection, 6, owner);
     ASSERT_TRUE(flow);
     ASSERT_TRUE(flow->getCurrentStructure());
     EXPECT_EQ(flow->getCurrentStructure()->getElementID(), 6u);  // a copy of the structure
-    EXPECT_FALSE(bookSection->createContentFlowIterator(7, owner));
+    EXPECT_FALSE(qz::sectionFlowAt(*bookSection, 7, owner));
     qz::RenderDocSection bookless;
-    EXPECT_FALSE(bookless.createContentFlowIterator(5));
+    EXPECT_FALSE(qz::sectionFlowAt(bookless, 5));
 }
 
 using edittest::ChangeEdit;

@@ -16,8 +16,8 @@
 #include "content/IWordIterator.h"
 #include "model/IBookPositionInfo.h"
 #include "qz/render/content/Icon.h"
-#include "qz/render/decorations/SelectionContext.h"
-#include "qz/render/decorations/SelectionTypes.h"
+#include "qz/render/layout/SelectionContext.h"
+#include "qz/render/layout/SelectionTypes.h"
 #include "qzds/SharedUnicodeBuf.h"
 
 namespace selection_test {

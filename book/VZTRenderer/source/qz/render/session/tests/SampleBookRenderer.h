@@ -9,7 +9,7 @@
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/CursorHelper.h"
+#include "qz/render/document/CursorHelper.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/LayoutSettings.h"

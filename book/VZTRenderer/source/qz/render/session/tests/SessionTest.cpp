@@ -8,6 +8,7 @@
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"

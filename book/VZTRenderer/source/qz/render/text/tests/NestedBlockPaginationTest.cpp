@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/SourceFolder.h"

@@ -37,7 +37,7 @@
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "qz/render/layout/ContentFlowIterator.h"
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

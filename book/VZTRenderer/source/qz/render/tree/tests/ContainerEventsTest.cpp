@@ -11,6 +11,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/resources/AbstractImageLoader.h"
 #include "qz/render/kinds/ContentContainerKinds.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/layout/ContainerCache.h"

@@ -7,7 +7,7 @@
 #include "GradientBook.h"
 #include "RecordingCanvas.h"
 #include "qz/graphics/BorderDrawing.h"
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 
 // The style table's symbols are the ones the border drawing knows.
 static_assert(qzsdk::qzSymbol("solid") == qz::kBorderSolid);

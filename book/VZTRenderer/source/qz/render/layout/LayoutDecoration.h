@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "qz/graphics/Geometry.h"
-#include "qz/render/tree/LayoutValues.h"
+#include "qz/render/layout/LayoutValues.h"
 
 namespace qzsdk {
 class IDigitalBook;

@@ -1,5 +1,5 @@
 // The cursor helper: caret placement at a tap, caret geometry and content queries.
-#include "qz/render/session/CursorHelper.h"
+#include "qz/render/document/CursorHelper.h"
 
 #include <unicode/uchar.h>
 

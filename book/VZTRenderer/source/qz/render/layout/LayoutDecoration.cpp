@@ -1,5 +1,5 @@
 // Decoration records of layout nodes and the drawing of each decoration kind.
-#include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/layout/LayoutDecoration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/CaretIndex.h"
-#include "qz/render/session/CursorHelper.h"
-#include "qz/render/session/Session.h"
+#include "qz/render/document/CursorHelper.h"
+#include "qz/render/document/SessionServices.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/layout/ContainerUtils.h"
@@ -157,7 +157,7 @@ CursorHelper::InfoPtr CursorHelper::moveByWord(const TextLine& line, const Caret
     if (!content) throw QZException(1005, formatExceptionMessage("moveByWord", 349));
     std::shared_ptr<qzsdk::IWordIterator> words;
     throwIfError(content->createDocumentWordIterator(renderer_->getReadingOrder(), words, 2,
-                                                     Session::getConditionContext(renderer_)),
+                                                     sessionConditionContext(renderer_)),
                  "moveByWord", 352);
     if (!words) throw QZException(1005, formatExceptionMessage("moveByWord", 352));
     const qzsdk::Position from = caret->getPosition();
