@@ -1,5 +1,6 @@
 // Lookups per second in a 100,000-word test dictionary: the whole lookup, its head-word
-// search alone, and a plain SQLite SELECT on the same index table of the same file.
+// search alone, and a plain SQLite SELECT on the same index table of the same file inside
+// one open read transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -117,6 +118,12 @@ void BM_PlainSelect(benchmark::State& state) {
                        "\"qz.dictionary.term\" = ?1",
                        -1, &select, nullptr);
     const auto words = benchQueries();
+    // SQLite at its best: one read transaction held over every query, taken before timing.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(select, 1, words[0].data(), static_cast<int>(words[0].size()), SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+    }
+    sqlite3_reset(select);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& word = words[i++ % words.size()];
@@ -133,6 +140,7 @@ void BM_PlainSelect(benchmark::State& state) {
         }
     }
     sqlite3_finalize(select);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
