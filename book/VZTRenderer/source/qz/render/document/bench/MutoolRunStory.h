@@ -5,10 +5,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -52,36 +48,16 @@ inline std::string writeLayoutScript(const std::string& dir) {
     return out ? path : std::string();
 }
 
-// Runs the program with its standard output into the file and its error output dropped;
-// whether it ended with 0.
-inline bool runInto(const std::vector<std::string>& arguments, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // `mutool run` of the script over the EPUB at the page size (pixels at the resolution) and font
 // size, for that many passes; pages -1 when it failed.
 inline LayoutRun runLayout(const std::string& script, const std::string& epub, int width,
                            int height, int dpi, double fontPoints, int passes) {
     LayoutRun run;
     const std::string output = script + ".out";
-    if (!runInto({"mutool", "run", script, epub, mutoolstory::pointsOf(width, dpi),
-                  mutoolstory::pointsOf(height, dpi), std::to_string(fontPoints),
-                  std::to_string(passes)},
-                 output)) {
+    if (!mutoolstory::runProgram({"mutool", "run", script, epub, mutoolstory::pointsOf(width, dpi),
+                                  mutoolstory::pointsOf(height, dpi), std::to_string(fontPoints),
+                                  std::to_string(passes)},
+                                 output)) {
         return run;
     }
     std::ifstream in(output);
