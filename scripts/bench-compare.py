@@ -27,8 +27,10 @@ def run_once(program, core, bench_filter, repetitions):
     medians = {}
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            # Benchmarks timed by the wall clock say so in their name.
-            clock = "real_time" if entry["run_name"].endswith("/real_time") else "cpu_time"
+            # Benchmarks timed by the wall clock, or by a clock of their own, say so in their
+            # name; either time stands in the real-time field.
+            timed = entry["run_name"].endswith(("/real_time", "/manual_time"))
+            clock = "real_time" if timed else "cpu_time"
             medians[entry["run_name"]] = entry[clock]
     return medians
 

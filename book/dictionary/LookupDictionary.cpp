@@ -15,6 +15,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "search/SearchManager.h"
+#include "storage/IDBStorage.h"
 
 namespace QZDictionary {
 
@@ -119,6 +120,10 @@ void LookupDictionary::stem(const std::string& word, std::vector<std::string>& s
 }
 
 int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
+    // Every search and entry of one lookup is read from one snapshot of the book's file.
+    std::shared_ptr<qzsdk::IDBStorage> database;
+    if (book_->getDatabaseStorage(database) != 0) database.reset();
+    const qzsdk::DBReadScope reading(database);
     LookupUtils::initStoryLineCache();
     results.clear();
     std::vector<std::string> candidates;

@@ -39,28 +39,19 @@ std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> 
 
 // The entry holding the position's element at or before its offset; its section-relative
 // PID. 10 when the element has no entry there.
-int resolveInEntries(std::vector<PIDMapEntry> const& entries, Position const& position,
+int resolveInEntries(RWBookPositionInfo::SectionRecord& record, Position const& position,
                      unsigned& pid) {
-    ElementID const element = position.getElementID();
     std::uint32_t const offset = position.getElementOffset().value();
-    PIDMapEntry const* best = nullptr;
-    for (PIDMapEntry const& entry : entries) {
-        if (entry.elementId == element && entry.offset <= offset &&
-            (!best || entry.offset >= best->offset)) {
-            best = &entry;
-        }
-    }
+    PIDMapEntry const* best =
+        record.index.entryAtOffset(record.entries, position.getElementID(), offset);
     if (!best) return result::kInvalidArgument;
     pid = best->pid + (offset - best->offset);
     return 0;
 }
 
 // The position of a section-relative PID: in the last entry starting at or before it.
-int positionInEntries(std::vector<PIDMapEntry> const& entries, unsigned pid, Position& out) {
-    PIDMapEntry const* best = nullptr;
-    for (PIDMapEntry const& entry : entries) {
-        if (entry.pid <= pid && (!best || entry.pid >= best->pid)) best = &entry;
-    }
+int positionInEntries(RWBookPositionInfo::SectionRecord& record, unsigned pid, Position& out) {
+    PIDMapEntry const* best = record.index.entryAtPid(record.entries, pid);
     if (!best) return result::kInvalidArgument;
     out = Position(best->elementId, ElementOffset::scalar(best->offset + (pid - best->pid)));
     return 0;
@@ -260,7 +251,7 @@ int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned
     if (int rc = loadSectionMap(section, record); rc != 0)
         return rc == result::kNotFound ? result::kInvalidArgument : rc;
     unsigned relative = 0;
-    if (int rc = resolveInEntries(record->entries, position, relative); rc != 0) return rc;
+    if (int rc = resolveInEntries(*record, position, relative); rc != 0) return rc;
     auto count = counts_.find(section);
     if (position.getElementOffset().kind() != ElementOffset::Point &&
         (count == counts_.end() || relative > count->second)) {
@@ -303,7 +294,7 @@ int RWBookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
         if (sum + count->second >= static_cast<unsigned long long>(pid) + 1) {
             SectionRecord* record = nullptr;
             if (loadSectionMap(section, record) != 0) return result::kInvalidArgument;
-            return positionInEntries(record->entries, static_cast<unsigned>(pid - sum + 1), out);
+            return positionInEntries(*record, static_cast<unsigned>(pid - sum + 1), out);
         }
         sum += count->second;
     }

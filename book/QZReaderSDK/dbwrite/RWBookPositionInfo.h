@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dbwrite/PIDMapIndex.h"
 #include "model/IBookPositionInfo.h"
 #include "model/VZTObjectInfo.h"
 
@@ -28,6 +29,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     struct SectionRecord {
         std::vector<PIDMapEntry> entries;
         bool modified = false;
+        PIDMapIndex index;  // sorted views of the entries for the lookups
     };
     struct Bucket {
         std::unordered_map<ElementID, SymbolID> sections;  // section 0: element removed

@@ -89,6 +89,8 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
     if (int rc = book_->getDatabaseStorage(database); rc != 0)
         return rc == result::kNotSupported ? result::kNotPossible : rc;
     if (!database) return result::kNotPossible;
+    // The index list, the staged changes and the matches are read from one snapshot.
+    DBReadScope reading(database);
     bool pending = false;
     std::unordered_set<std::string> scanned;
     if (!indexOnly) {

@@ -126,6 +126,27 @@ class IDBStorage : public ICoreStorage {
     // The flags the store was opened with: 1 read-write, 2 create, 4 read-only.
     virtual unsigned getOpenFlags() const = 0;
     virtual unsigned getStorageFlags() const = 0;
+    // Several reads as one: between the two calls (which nest, from any thread) a store may
+    // answer every read from one snapshot of its file instead of checking the file again for
+    // each. A store that cannot, or that writes, answers each read as always.
+    virtual void beginReadScope() {}
+    virtual void endReadScope() {}
+};
+
+// A read scope of a store for the life of the object; nothing without a store.
+class DBReadScope {
+  public:
+    explicit DBReadScope(std::shared_ptr<IDBStorage> storage) : storage_(std::move(storage)) {
+        if (storage_) storage_->beginReadScope();
+    }
+    ~DBReadScope() {
+        if (storage_) storage_->endReadScope();
+    }
+    DBReadScope(DBReadScope const&) = delete;
+    DBReadScope& operator=(DBReadScope const&) = delete;
+
+  private:
+    std::shared_ptr<IDBStorage> storage_;
 };
 
 // A storage code as an SDK result code for callers outside the store.

@@ -591,7 +591,39 @@ int LocalDBStorage::dropStaging() {
 }
 
 int LocalDBStorage::beginTransaction() {
+    {
+        // A caller's transaction is its own: one the read scopes hold ends first.
+        std::lock_guard lock(readMutex_);
+        endReadTransaction();
+    }
     return runOnce(33, {});
+}
+
+void LocalDBStorage::beginReadScope() {
+    // Only a connection that cannot write may keep its reads in one transaction: no write of
+    // another thread can then land in it.
+    if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return;
+    std::lock_guard lock(readMutex_);
+    if (readDepth_++ == 0 && sqlite3_get_autocommit(connection_) != 0) {
+        readOpen_ = sqlite3_exec(connection_, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+}
+
+void LocalDBStorage::endReadScope() {
+    if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return;
+    std::lock_guard lock(readMutex_);
+    if (readDepth_ == 0) return;
+    if (--readDepth_ == 0) endReadTransaction();
+}
+
+void LocalDBStorage::endReadTransaction() {
+    if (!readOpen_) return;
+    readOpen_ = false;
+    if (sqlite3_get_autocommit(connection_) != 0) return;
+    // It only read: should the commit fail, rolling back loses nothing.
+    if (sqlite3_exec(connection_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(connection_, "rollback", nullptr, nullptr, nullptr);
+    }
 }
 
 int LocalDBStorage::commitTransaction() {

@@ -99,6 +99,10 @@ class LocalDBStorage : public IDBStorage {
                               std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) override;
     int dropIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
     int getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) override;
+    // On a store opened read-only, the outermost scope holds one read transaction (unless
+    // one is open already); a store opened for writing answers each read on its own.
+    void beginReadScope() override;
+    void endReadScope() override;
     unsigned getOpenFlags() const override { return flags_; }
     unsigned getStorageFlags() const override { return flags_; }
 
@@ -136,6 +140,13 @@ class LocalDBStorage : public IDBStorage {
     std::unique_ptr<StatementCache> statements_;
     // Held by every operation of several statements while its savepoint is open.
     std::recursive_mutex writeMutex_;
+    // The read scopes open on the connection and whether the outermost began a transaction,
+    // guarded by readMutex_.
+    std::mutex readMutex_;
+    unsigned readDepth_ = 0;
+    bool readOpen_ = false;
+    // Ends the read scopes' transaction, if one is open; the caller holds readMutex_.
+    void endReadTransaction();
     // The dynamic query's table, exactness and limit, guarded by dynamicMutex_.
     std::mutex dynamicMutex_;
     std::string dynamicTable_;

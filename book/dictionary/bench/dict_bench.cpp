@@ -1,5 +1,6 @@
 // Lookups per second in a 100,000-word test dictionary: the whole lookup, its head-word
-// search alone, and a plain SQLite SELECT on the same index table of the same file.
+// search alone, and a plain SQLite SELECT on the same index table of the same file inside
+// one open read transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -79,6 +80,10 @@ void BM_Lookup(benchmark::State& state) {
     const auto words = benchQueries();
     std::size_t i = 0;
     QZDictionary::LookupResults results;
+    // The first lookup reads the section's position map once for all: outside the timing.
+    if (b.dictionary->lookup(words[0], results) != 0) {
+        return state.SkipWithError("a word was not found");
+    }
     for (auto _ : state) {
         if (b.dictionary->lookup(words[i++ % words.size()], results) != 0) {
             return state.SkipWithError("a word was not found");
@@ -103,7 +108,10 @@ void BM_HeadWordSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadWordSearch);
 
-void BM_PlainSelect(benchmark::State& state) {
+// The SELECT inside one read transaction held over every query (SQLite at its best, the
+// comparison), or, with `held` false, each query taking and leaving its own read lock: the
+// floor of any one search that cannot keep a transaction between calls.
+void BM_PlainSelect(benchmark::State& state, bool held) {
     if (benchFolder().empty()) return state.SkipWithError("the test dictionary was not written");
     sqlite3* db = nullptr;
     const std::string file = benchFolder() + "/book.vzb";
@@ -117,6 +125,12 @@ void BM_PlainSelect(benchmark::State& state) {
                        "\"qz.dictionary.term\" = ?1",
                        -1, &select, nullptr);
     const auto words = benchQueries();
+    // The transaction is taken before timing.
+    if (held) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(select, 1, words[0].data(), static_cast<int>(words[0].size()), SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+    }
+    sqlite3_reset(select);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& word = words[i++ % words.size()];
@@ -133,10 +147,12 @@ void BM_PlainSelect(benchmark::State& state) {
         }
     }
     sqlite3_finalize(select);
+    if (held) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlainSelect);
+BENCHMARK_CAPTURE(BM_PlainSelect, InReadTransaction, true);
+BENCHMARK_CAPTURE(BM_PlainSelect, LockPerQuery, false);
 
 }  // namespace
 

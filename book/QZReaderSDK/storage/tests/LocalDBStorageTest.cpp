@@ -440,6 +440,51 @@ TEST_F(LocalDBStorageTest, AReadOnlyStoreRefusesWrites) {
               7);
 }
 
+// The reads of a read scope on a store opened read-only come from one snapshot, held until
+// the outermost scope ends: another connection cannot commit over it meanwhile, and the store
+// sees that connection's rows once it has. A store opened for writing holds nothing between
+// reads, and a caller's transaction still begins inside a scope.
+TEST_F(LocalDBStorageTest, AReadScopeOfAReadOnlyStoreReadsOneSnapshot) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+    auto insert = [other](char const* id) {
+        std::string const text = std::string("insert into fragments(id, payload_type, "
+                                             "payload_value) values('") +
+                                 id + "', 'b', x'31')";
+        return sqlite3_exec(other, text.c_str(), nullptr, nullptr, nullptr);
+    };
+    auto count = [this] {
+        Ids ids;
+        EXPECT_EQ(store_->getFragmentIds(ids), 0);
+        return ids.size();
+    };
+    {
+        DBReadScope writing(store_);
+        EXPECT_EQ(count(), 1u);
+        EXPECT_EQ(insert("w"), SQLITE_OK);
+        EXPECT_EQ(count(), 2u);
+    }
+    open(kOpenReadOnly);
+    {
+        DBReadScope outer(store_);
+        EXPECT_EQ(count(), 2u);
+        { DBReadScope inner(store_); }
+        EXPECT_EQ(insert("b"), SQLITE_BUSY);
+        EXPECT_EQ(count(), 2u);
+    }
+    EXPECT_EQ(insert("b"), SQLITE_OK);
+    EXPECT_EQ(count(), 3u);
+    {
+        DBReadScope reading(store_);
+        EXPECT_EQ(count(), 3u);
+        EXPECT_EQ(store_->beginTransaction(), 0);
+        EXPECT_EQ(store_->commitTransaction(), 0);
+    }
+    EXPECT_EQ(insert("c"), SQLITE_OK);
+    sqlite3_close(other);
+}
+
 TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {
     DBStorageConfig wal;
     wal.setJournalMode(kJournalWal);

@@ -1,5 +1,5 @@
 // Eight threads reading random fragments of one database storage get the right bytes, also
-// while others write.
+// while others write, and inside read scopes of their own on a store opened read-only.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -73,6 +73,38 @@ TEST(DatabaseReadThreadsTest, WritersAndReadersShareOneStore) {
     std::vector<std::string> ids;
     ASSERT_EQ(store->getFragmentIds(ids), 0);
     EXPECT_EQ(ids.size(), 3u * kEach);
+}
+
+// The scopes nest across threads: each thread's reads are right wherever the one transaction
+// begins and ends, and once every scope ended the store holds no lock (a writer commits).
+TEST(DatabaseReadThreadsTest, ReadScopesOfManyThreadsShareOneTransaction) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<IDBStorage> store;
+    auto const file = dir.path() / "book.vzb";
+    ASSERT_EQ(LocalDBStorage::open(store, file, "b", DBStorageConfig(), 3, "QZCustomVfs"), 0);
+    constexpr int kFragments = 100;
+    for (int i = 0; i < kFragments; ++i) {
+        ASSERT_EQ(store->putFragment(dbtest::fragment("f" + std::to_string(i), bytesOf(i))), 0);
+    }
+    std::shared_ptr<IDBStorage> reader;
+    ASSERT_EQ(LocalDBStorage::open(reader, file, "b", DBStorageConfig(), 4, "QZCustomVfs"), 0);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int k = 0; k < 60; ++k) {
+                DBReadScope scope(reader);
+                for (int n = 0; n < 3; ++n) {
+                    int i = static_cast<int>(random() % kFragments);
+                    if (dbtest::read(*reader, "f" + std::to_string(i)) != bytesOf(i)) ++wrong[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(6, 0));
+    EXPECT_EQ(store->putFragment(dbtest::fragment("after", "x")), 0);
 }
 
 }  // namespace

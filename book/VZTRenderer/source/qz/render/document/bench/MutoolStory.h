@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "qz/fonts/FontSetup.h"
-#include "qz/render/layout/ContainerFactory.h"
-#include "qz/render/document/tests/PaginationStory.h"
-#include "qz/render/layout/IDocument.h"
-#include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/Session.h"
 #include "qz/base/SessionResult.h"
+#include "qz/fonts/FontSetup.h"
+#include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/layout/ContainerFactory.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
@@ -144,14 +144,19 @@ inline bool writeEpub(const std::string& path, const std::vector<std::string>& p
     return static_cast<bool>(out);
 }
 
-// Runs the program with the arguments, its error output dropped, and waits; whether it ended
-// with 0.
-inline bool runProgram(const std::vector<std::string>& arguments) {
+// Runs the program with the arguments, its standard output into the file when one is named,
+// its error output dropped, and waits; whether it ended with 0.
+inline bool runProgram(const std::vector<std::string>& arguments,
+                       const std::string& output = std::string()) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);

@@ -1,9 +1,11 @@
 // Pagination alone of a story of over 300 pages through the renderer's public interface (a
 // fresh document renderer per run, walking from the first page to the last without drawing),
-// the same walk again over pages already laid out, and MuPDF's `mutool draw` laying out the
-// same paragraphs written as an EPUB into its text format only (a separate program; its
-// start-up is inside its time). All use 600 × 800 pages at 167 dpi with 10-point text between
-// the same margins; each reports its page count, its time per page and its pages per second.
+// the same walk again over pages already laid out, and MuPDF laying out the same paragraphs
+// written as an EPUB: parsed and laid out in one process by a script of ours under
+// `mutool run`, timed inside the script (its start-up left out), and `mutool draw` writing its
+// text format (a separate program; its start-up is inside its time). All use 600 × 800 pages at 167
+// dpi with 10-point text between the same margins; each reports its page count, its time per page
+// and its pages per second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/bench/MutoolStory.h"
-#include "qz/render/settings/ExperienceSettings.h"
-#include "qz/render/layout/IDocument.h"
-#include "qz/render/settings/RenderSettings.h"
 #include "qz/base/SessionResult.h"
+#include "qz/render/document/bench/MutoolRunStory.h"
+#include "qz/render/document/bench/MutoolStory.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/RenderSettings.h"
 
 namespace {
 
@@ -116,6 +119,18 @@ void BM_MutoolPaginatesEveryPage(benchmark::State& state) {
     mutoolstory::timeMutool(state, mutoolText(s.epub, "/dev/null"), pages);
 }
 BENCHMARK(BM_MutoolPaginatesEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// MuPDF's own parse and layout of the story, by the script's clock.
+void BM_MutoolRunLaysOutEveryPage(benchmark::State& state) {
+    mutoolstory::StoryDocument& s = pagedStory();
+    static const std::string script = s.dir.empty() ? "" : mutoolrun::writeLayoutScript(s.dir);
+    if (s.epub.empty() || script.empty()) {
+        state.SkipWithError("the EPUB or the script could not be written");
+        return;
+    }
+    mutoolrun::timeLayout(state, script, s.epub, kPageWidth, kPageHeight, kPageDpi, kTextPoints);
+}
+BENCHMARK(BM_MutoolRunLaysOutEveryPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
