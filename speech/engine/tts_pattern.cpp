@@ -123,8 +123,9 @@ void pattern_captures_free(char** captures, int n) {
     ufw_free(captures);
 }
 
-void pattern_expand(text_builder* out, const char* t, const positioned_text* subject, const int* v,
-                    int groups, pattern_group_fn append, pattern_error_fn error, void* user_data) {
+void pattern_expand(text_builder* out, const char* t, const int* v, int groups,
+                    pattern_group_fn append, pattern_error_fn error, void* user_data) {
+    const positioned_text* subject = out->source;
     while (*t) {
         if (*t != '\\') {
             tbuild_emit(out, t++, 1);
@@ -170,7 +171,7 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
         matched = true;
         tbuild_keep(&b, static_cast<size_t>(v[0]) - b.position);
         tbuild_skip(&b, static_cast<size_t>(v[1] - v[0]));
-        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, nullptr, error,
+        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, nullptr, error,
                        user_data);
         offset = v[1];
         if (v[1] == v[0]) {
@@ -214,7 +215,7 @@ std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* 
         tbuild_begin(&b, subject, ptext_new_spanned("", 0, ptext_span(subject, static_cast<size_t>(v[0]),
                                                                         static_cast<size_t>(v[1] - v[0]))));
         b.position = static_cast<size_t>(v[1]);
-        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
+        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
         positioned_text* r = b.result;
         if (r && r->length)
             pieces.push_back({r, 1});

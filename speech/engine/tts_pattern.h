@@ -28,10 +28,10 @@ typedef void (*pattern_error_fn)(void* user_data, const char* message);
 // positions).
 typedef void (*pattern_group_fn)(text_builder* out, const positioned_text* subject, int start,
                                  int length, void* user_data);
-// Appends the expansion of a template for one match.
-void pattern_expand(text_builder* out, const char* templ, const positioned_text* subject,
-                    const int* vector, int groups, pattern_group_fn append, pattern_error_fn error,
-                    void* user_data);
+// Appends the expansion of a template for one match; the groups are read from the builder's
+// source text, the subject the match was made in.
+void pattern_expand(text_builder* out, const char* templ, const int* vector, int groups,
+                    pattern_group_fn append, pattern_error_fn error, void* user_data);
 // Every match of the pattern replaced by the template's expansion; NULL when nothing matched.
 positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
                                      const char* templ, const positioned_text* subject,

@@ -147,7 +147,7 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
 }
 
 // Lets the walk add sentences: the count, 0 at the end, -1 on failure.
-int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml, s->sentences); }
+int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml); }
 
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {
@@ -168,7 +168,7 @@ void stream_start_plain(tts_stream* s, tts_voice* voice, const char* text, const
                         utf16_name_for_data(encoding, reinterpret_cast<const unsigned char*>(text), n),
                         voice->info->language_code);
     ssml_prepare(s->document, voice);
-    s->ssml = ssml_walk_new(s->document, {voice});
+    s->ssml = ssml_walk_new(s->document, {voice}, s->sentences);
     s->marks = new mark_iter;
     mark_iter_init(s->marks, &s->document->marks);
 }
@@ -201,7 +201,7 @@ int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const c
         tts_set_error(2);
         return -1;
     }
-    s->ssml = ssml_walk_new(s->document, {voice});
+    s->ssml = ssml_walk_new(s->document, {voice}, s->sentences);
     s->marks = new mark_iter;
     mark_iter_init(s->marks, &s->document->marks);
     return 1;

@@ -22,8 +22,11 @@ struct char_decoder {
 };
 
 const uint16_t* codepage_table(const char* name);
-int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first,
-                      size_t available);
+// Sets a decoder up for an encoding name: 1 when the name is known, else 0. `first` is NULL or
+// the first two bytes of the data (they tell the byte order of "UTF-16").
+int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first);
+// The next character of at most `available` bytes; writes the bytes consumed (at least 1).
+// The bound keeps a character cut off at the end of the data from being read past it.
 int char_decoder_next(const char_decoder* d, const unsigned char* bytes, size_t available,
                       size_t* consumed);
 int xml_foreign_encoding(void* user_data, const char* name, XML_Encoding* info);

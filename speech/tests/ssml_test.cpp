@@ -266,6 +266,8 @@ TEST(PatternRules, SplitAndNameMaps) {
                  {"x*", "", "ab", "a/0 b/0 "},
                  {"(a)b", "\\1-\\1", "ab", "a-a/1 "},
                  {"(a)b", "\\x{263A}", "abc", "\xE2\x98\xBA/1 c/0 "},
+                 {"(a)b", "\\{1}", "ab", "a/1 "},
+                 {"(a)b", "\\q\\3", "ab", "\\q/1 "},
                  {"q", "z", "ab", ""}};
     for (const Case& c : cases) {
         pcre* re = pattern_compile(c.pattern);

@@ -29,6 +29,7 @@ TEST(TextDecode, EncodingsToUtf8) {
     } cases[] = {
         {std::string("\xff\xfe\x41\x00", 4), "utf-16", "A"},
         {std::string("\x00\x41", 2), "utf-16", "A"},
+        {std::string("\xff", 1), "UTF-16", "\xef\xbf\xbd"},
         {std::string("\xfe\xff\x00\x41", 4), "UTF16", "A"},
         {std::string("\x3d\xd8\x00\xde", 4), "UTF-16LE", "\xf0\x9f\x98\x80"},
         {std::string("\x00\xde\x41\x00", 4), "UTF-16LE",
