@@ -158,7 +158,8 @@ void pattern_expand(text_builder* out, const char* t, const int* v, int groups,
 
 positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
                                      const char* templ, const positioned_text* subject,
-                                     pattern_error_fn error, void* user_data) {
+                                     pattern_group_fn append, pattern_error_fn error,
+                                     pattern_match_fn match, void* user_data) {
     text_builder b;
     tbuild_begin_source(&b, subject);
     const int length = static_cast<int>(subject->length);
@@ -171,8 +172,12 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
         matched = true;
         tbuild_keep(&b, static_cast<size_t>(v[0]) - b.position);
         tbuild_skip(&b, static_cast<size_t>(v[1] - v[0]));
-        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, nullptr, error,
-                       user_data);
+        const size_t out_start = b.result->length;
+        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
+        if (match)
+            match(user_data, static_cast<int>(out_start),
+                  static_cast<int>(b.result->length - out_start), b.result->text + out_start,
+                  b.result->length - out_start);
         offset = v[1];
         if (v[1] == v[0]) {
             if (offset >= length) break;
@@ -193,7 +198,7 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
 std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* study,
                                          const char* templ, const positioned_text* subject,
                                          pattern_group_fn append, pattern_error_fn error,
-                                         void* user_data) {
+                                         pattern_match_fn match, void* user_data) {
     std::vector<pattern_piece> pieces;
     const int length = static_cast<int>(subject->length);
     const auto copy = [&](int from, int n, int replaced) {
@@ -217,6 +222,7 @@ std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* 
         b.position = static_cast<size_t>(v[1]);
         pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
         positioned_text* r = b.result;
+        if (match) match(user_data, v[0], v[1] - v[0], r ? r->text : "", r ? r->length : 0);
         if (r && r->length)
             pieces.push_back({r, 1});
         else

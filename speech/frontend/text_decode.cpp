@@ -265,10 +265,9 @@ int xml_foreign_encoding(void*, const char* name, XML_Encoding* info) {
     return 1;
 }
 
-const char* utf16_name_for_data(const char* name, const unsigned char* first, size_t available) {
+const char* utf16_name_for_data(const char* name, const unsigned char* first) {
     if (!name || !decode_name_is(name, "UTF-16", "UTF16")) return name;
-    return first && available >= 2 && first[0] == 0xFF && first[1] == 0xFE ? "UTF-16LE"
-                                                                           : "UTF-16BE";
+    return first && first[0] == 0xFF && first[1] == 0xFE ? "UTF-16LE" : "UTF-16BE";
 }
 
 encoded_length_fn encoded_length_routine(const char* name) {

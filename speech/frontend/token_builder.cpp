@@ -526,7 +526,7 @@ size_t token_attach_punctuation(token_builder* b, const char* text) {
     return n;
 }
 
-ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
+ufw_utterance* utterance_from_sentence_record(const sentence_tokens* s) {
     ufw_utterance* u = ufw_utterance_new();
     ufw_featset_put_int(u->features, "phrasing_model", s->phrasing_model);
     ufw_featset_put_int(u->features, "break_dur_model", s->break_dur_model);
@@ -563,4 +563,6 @@ ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
     return u;
 }
 
-void sentence_tokens_free(sentence_tokens* s) { delete s; }
+void token_record_list_free(sentence_tokens* s) {
+    delete s;
+}

@@ -114,5 +114,6 @@ size_t token_attach_punctuation(token_builder* b, const char* text);
 
 // Builds the utterance of a finished sentence: a "Token" relation of items with the records'
 // features and both model features.
-ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s);
-void sentence_tokens_free(sentence_tokens* s);
+ufw_utterance* utterance_from_sentence_record(const sentence_tokens* s);
+// Frees a finished sentence's token records.
+void token_record_list_free(sentence_tokens* s);

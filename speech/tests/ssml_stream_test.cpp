@@ -222,7 +222,7 @@ std::string walked(tts_voice* voice, const std::string& text) {
                 if (r.kind == TOKEN_XSAMPA) out += "[" + r.phonemes + "]";
                 out += " ";
             }
-            sentence_tokens_free(s->tokens);
+            token_record_list_free(s->tokens);
         }
         ufw_array_delete(sentences);
         ssml_walk_free(w);

@@ -170,7 +170,7 @@ ufw_tokenizer* words_with_extras_factory(const char*, ufw_featset*) {
 // The extra text of each word token of the sentence, "-" where it has none.
 std::vector<std::string> extras_of(const sentence_tokens* s) {
     std::vector<std::string> out;
-    ufw_utterance* u = utterance_from_sentence_tokens(s);
+    ufw_utterance* u = utterance_from_sentence_record(s);
     for (ufw_item* i = ufw_relation_first(ufw_utterance_relation(u, "Token")); i; i = i->next)
         out.push_back(std::string(ufw_item_get_string(i, "name")) + ":" +
                       (ufw_item_has_feature(i, "extra") ? ufw_item_get_string(i, "extra") : "-"));
@@ -201,7 +201,7 @@ TEST(TokenBuilder, ExtraTextsOfTheTokenizerStayWithTheirSentence) {
         for (int i = 0; i < ufw_array_size(queue); ++i) {
             auto* s = static_cast<tts_sentence*>(ufw_array_at(queue, i));
             sentences.push_back(extras_of(s->tokens));
-            sentence_tokens_free(s->tokens);
+            token_record_list_free(s->tokens);
         }
         ufw_array_delete(queue);
         using Sentences = std::vector<std::vector<std::string>>;
