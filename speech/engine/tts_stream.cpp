@@ -147,7 +147,9 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
 }
 
 // Lets the walk add sentences: the count, 0 at the end, -1 on failure.
-int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml); }
+int stream_produce(tts_stream* s) {
+    return ssml_walk_run(s->ssml);
+}
 
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {

@@ -151,7 +151,6 @@ void walk_missing(ssml_walk* w, const ssml_node* e, const char* name) {
                          e->name.c_str());
 }
 
-
 void walk_text(ssml_walk* w, ssml_node* n) {
     if (!n->text || n->text->length == 0) return;
     ssml_text_convert(w->document, n);
@@ -706,7 +705,8 @@ int ssml_lexicon_activate(ssml_walk* w, ssml_node* e, ssml_lexicon_ref* r) {
     return 1;
 }
 
-ssml_walk* ssml_walk_new(ssml_document* d, const std::vector<tts_voice*>& voices, ufw_array* queue) {
+ssml_walk* ssml_walk_new(ssml_document* d, const std::vector<tts_voice*>& voices,
+                         ufw_array* queue) {
     auto* w = new ssml_walk;
     w->queue = queue;
     w->document = d;

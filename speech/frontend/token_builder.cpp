@@ -205,8 +205,8 @@ bool builder_say_characters(token_builder* b, const positioned_text* t) {
         s += n;
     }
     if (e > s)
-        token_add_word(b, std::string(t->text + s, e - s).c_str(), nullptr, "", ptext_span(t, s, e - s),
-                       nullptr);
+        token_add_word(b, std::string(t->text + s, e - s).c_str(), nullptr, "",
+                       ptext_span(t, s, e - s), nullptr);
     return true;
 }
 
@@ -322,7 +322,9 @@ void token_builder_set_voice(token_builder* b, tts_voice* voice) {
     b->record_voice = nullptr;
 }
 
-void token_builder_set_line_mode(token_builder* b, int line_mode) { b->line_mode = line_mode; }
+void token_builder_set_line_mode(token_builder* b, int line_mode) {
+    b->line_mode = line_mode;
+}
 
 bool token_builder_rules_allowed(const token_builder* b) {
     return b->say_as.empty() || b->say_as.back().expletive;
@@ -504,7 +506,8 @@ void token_close_sentence(token_builder* b) {
     b->sentence_pending = false;
     if (b->current->tokens.empty()) return;
     ++b->closed;
-    const tts_sentence record{b->span_start < 0 ? 0 : b->span_start, b->span_end < 0 ? 0 : b->span_end,
+    const tts_sentence record{b->span_start < 0 ? 0 : b->span_start,
+                              b->span_end < 0 ? 0 : b->span_end,
                               b->record_voice ? b->record_voice : b->voice, b->current};
     ufw_array_push(b->queue, &record);
     b->current = new sentence_tokens;
