@@ -375,4 +375,29 @@ TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
     EXPECT_EQ(tts_errno(), 9);
 }
 
+// The walk lets the lexicons cut each text: an alias takes the word's place as text, a
+// pronunciation becomes a phoneme of its own, the words around them stay.
+TEST(SsmlWalk, LexiconsCutTheTextIntoNodes) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    const std::string path = speechtest::host_dir() + "cut.pls";
+    speechtest::write_bytes(path, "<lexicon xmlns=\"" PLS_NS "\" version=\"1.0\" alphabet=\"ipa\" "
+                                  "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
+                                  "<alias>sun talk</alias></lexeme><lexeme><grapheme>star</grapheme>"
+                                  "<phoneme>ta</phoneme></lexeme></lexicon>");
+    ASSERT_EQ(tts_pls_load(h.voice, path.c_str()), 1);
+    struct Case {
+        const char* body;
+        const char* tokens;
+    } cases[] = {
+        {"hello moon now", "hello sun talk now "},
+        {"moon", "sun talk "},
+        {"a star b", "a [ta] b "},
+        {"moon star moon", "sun talk [ta] sun talk "},
+        {"<s>no match here</s>", "no match here. "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
+    EXPECT_EQ(tts_pls_unload(h.voice, 1), 1);
+}
+
 }  // namespace
