@@ -381,10 +381,12 @@ TEST(SsmlWalk, LexiconsCutTheTextIntoNodes) {
     Host h;
     ASSERT_NE(h.voice, nullptr) << tts_errmsg();
     const std::string path = speechtest::host_dir() + "cut.pls";
-    speechtest::write_bytes(path, "<lexicon xmlns=\"" PLS_NS "\" version=\"1.0\" alphabet=\"ipa\" "
-                                  "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
-                                  "<alias>sun talk</alias></lexeme><lexeme><grapheme>star</grapheme>"
-                                  "<phoneme>ta</phoneme></lexeme></lexicon>");
+    speechtest::write_bytes(path,
+                            "<lexicon xmlns=\"" PLS_NS
+                            "\" version=\"1.0\" alphabet=\"ipa\" "
+                            "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
+                            "<alias>sun talk</alias></lexeme><lexeme><grapheme>star</grapheme>"
+                            "<phoneme>ta</phoneme></lexeme></lexicon>");
     ASSERT_EQ(tts_pls_load(h.voice, path.c_str()), 1);
     struct Case {
         const char* body;
