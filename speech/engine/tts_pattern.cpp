@@ -123,8 +123,9 @@ void pattern_captures_free(char** captures, int n) {
     ufw_free(captures);
 }
 
-void pattern_expand(text_builder* out, const char* t, const positioned_text* subject, const int* v,
-                    int groups, pattern_group_fn append, pattern_error_fn error, void* user_data) {
+void pattern_expand(text_builder* out, const char* t, const int* v, int groups,
+                    pattern_group_fn append, pattern_error_fn error, void* user_data) {
+    const positioned_text* subject = out->source;
     while (*t) {
         if (*t != '\\') {
             tbuild_emit(out, t++, 1);
@@ -157,7 +158,8 @@ void pattern_expand(text_builder* out, const char* t, const positioned_text* sub
 
 positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
                                      const char* templ, const positioned_text* subject,
-                                     pattern_error_fn error, void* user_data) {
+                                     pattern_group_fn append, pattern_error_fn error,
+                                     pattern_match_fn match, void* user_data) {
     text_builder b;
     tbuild_begin_source(&b, subject);
     const int length = static_cast<int>(subject->length);
@@ -170,8 +172,12 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
         matched = true;
         tbuild_keep(&b, static_cast<size_t>(v[0]) - b.position);
         tbuild_skip(&b, static_cast<size_t>(v[1] - v[0]));
-        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, nullptr, error,
-                       user_data);
+        const size_t out_start = b.result->length;
+        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
+        if (match)
+            match(user_data, static_cast<int>(out_start),
+                  static_cast<int>(b.result->length - out_start), b.result->text + out_start,
+                  b.result->length - out_start);
         offset = v[1];
         if (v[1] == v[0]) {
             if (offset >= length) break;
@@ -192,7 +198,7 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
 std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* study,
                                          const char* templ, const positioned_text* subject,
                                          pattern_group_fn append, pattern_error_fn error,
-                                         void* user_data) {
+                                         pattern_match_fn match, void* user_data) {
     std::vector<pattern_piece> pieces;
     const int length = static_cast<int>(subject->length);
     const auto copy = [&](int from, int n, int replaced) {
@@ -214,8 +220,9 @@ std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* 
         tbuild_begin(&b, subject, ptext_new_spanned("", 0, ptext_span(subject, static_cast<size_t>(v[0]),
                                                                         static_cast<size_t>(v[1] - v[0]))));
         b.position = static_cast<size_t>(v[1]);
-        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
+        pattern_expand(&b, templ, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
         positioned_text* r = b.result;
+        if (match) match(user_data, v[0], v[1] - v[0], r ? r->text : "", r ? r->length : 0);
         if (r && r->length)
             pieces.push_back({r, 1});
         else

@@ -28,14 +28,19 @@ typedef void (*pattern_error_fn)(void* user_data, const char* message);
 // positions).
 typedef void (*pattern_group_fn)(text_builder* out, const positioned_text* subject, int start,
                                  int length, void* user_data);
-// Appends the expansion of a template for one match.
-void pattern_expand(text_builder* out, const char* templ, const positioned_text* subject,
-                    const int* vector, int groups, pattern_group_fn append, pattern_error_fn error,
-                    void* user_data);
+// Appends the expansion of a template for one match; the groups are read from the builder's
+// source text, the subject the match was made in.
+void pattern_expand(text_builder* out, const char* templ, const int* vector, int groups,
+                    pattern_group_fn append, pattern_error_fn error, void* user_data);
+// Told of every match: its start and length and the bytes the template made of it.
+typedef void (*pattern_match_fn)(void* user_data, int start, int length, const char* replacement,
+                                 size_t replacement_length);
 // Every match of the pattern replaced by the template's expansion; NULL when nothing matched.
+// The match function gets the span of each replacement in the result.
 positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
                                      const char* templ, const positioned_text* subject,
-                                     pattern_error_fn error, void* user_data);
+                                     pattern_group_fn append, pattern_error_fn error,
+                                     pattern_match_fn match, void* user_data);
 
 }  // extern "C"
 
@@ -45,11 +50,12 @@ struct pattern_piece {
     positioned_text* text;
     int replaced;
 };
-// Empty when the pattern never matches.
+// Empty when the pattern never matches. The match function gets the span of each match in the
+// subject.
 std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* study,
                                          const char* templ, const positioned_text* subject,
                                          pattern_group_fn append, pattern_error_fn error,
-                                         void* user_data);
+                                         pattern_match_fn match, void* user_data);
 
 // Name maps: names to values, here the decoded sounds of a document's audio elements.
 ufw_featset* name_map_new(void);

@@ -6,7 +6,7 @@
 extern "C" {
 
 ufw_utterance* sentence_utterance(const tts_sentence* s) {
-    return ufw_utterance_run_tokens(utterance_from_sentence_tokens(s->tokens), &s->voice->source);
+    return ufw_utterance_run_tokens(utterance_from_sentence_record(s->tokens), &s->voice->source);
 }
 
 }  // extern "C"

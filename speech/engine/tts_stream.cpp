@@ -20,7 +20,7 @@ namespace {
 constexpr int kMarkStep = 128;
 
 void stream_sentence_delete(void* element, size_t) {
-    sentence_tokens_free(static_cast<tts_sentence*>(element)->tokens);
+    token_record_list_free(static_cast<tts_sentence*>(element)->tokens);
 }
 
 int stream_ptr_cmp(const void* element, const void* key) {
@@ -147,7 +147,9 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
 }
 
 // Lets the walk add sentences: the count, 0 at the end, -1 on failure.
-int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml, s->sentences); }
+int stream_produce(tts_stream* s) {
+    return ssml_walk_run(s->ssml);
+}
 
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {
@@ -164,11 +166,11 @@ void stream_start_plain(tts_stream* s, tts_voice* voice, const char* text, const
     ssml_document_reset(s->document);
     ssml_document_set_entity_limit(s->document, voice);
     const size_t n = encoded_length_routine(encoding)(text);
-    ssml_document_plain(s->document, text, n,
-                        utf16_name_for_data(encoding, reinterpret_cast<const unsigned char*>(text), n),
+    const auto* first = n >= 2 ? reinterpret_cast<const unsigned char*>(text) : nullptr;
+    ssml_document_plain(s->document, text, n, utf16_name_for_data(encoding, first),
                         voice->info->language_code);
     ssml_prepare(s->document, voice);
-    s->ssml = ssml_walk_new(s->document, {voice});
+    s->ssml = ssml_walk_new(s->document, {voice}, s->sentences);
     s->marks = new mark_iter;
     mark_iter_init(s->marks, &s->document->marks);
 }
@@ -201,7 +203,7 @@ int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const c
         tts_set_error(2);
         return -1;
     }
-    s->ssml = ssml_walk_new(s->document, {voice});
+    s->ssml = ssml_walk_new(s->document, {voice}, s->sentences);
     s->marks = new mark_iter;
     mark_iter_init(s->marks, &s->document->marks);
     return 1;

@@ -108,7 +108,7 @@ positioned_text* convert_input_chunk(const positioned_text* input, const char* e
                                      size_t* split) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(input->text);
     char_decoder d;
-    if (!char_decoder_init(&d, encoding, bytes, input->length)) return nullptr;
+    if (!char_decoder_init(&d, encoding, input->length >= 2 ? bytes : nullptr)) return nullptr;
     ChunkWalk w;
     w.state = state;
     w.out = ptext_new(input->lowest, "", 0);

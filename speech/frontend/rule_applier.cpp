@@ -51,15 +51,17 @@ bool rule_applier_run(rule_applier* a) {
         const tts_dict_entry* r = a->rules[a->next];
         const positioned_text* working = a->current ? a->current : a->initial;
         if (!rules_is_ssml(r)) {
-            if (positioned_text* out = pattern_replace_all(r->compiled, r->study, r->replacement,
-                                                           working, nullptr, nullptr)) {
+            if (positioned_text* out =
+                    pattern_replace_all(r->compiled, r->study, r->replacement, working, nullptr,
+                                        nullptr, nullptr, nullptr)) {
                 ptext_free(a->current);
                 a->current = out;
             }
             continue;
         }
-        std::vector<pattern_piece> pieces = pattern_split(r->compiled, r->study, r->replacement,
-                                                          working, rules_escape_group, nullptr, nullptr);
+        std::vector<pattern_piece> pieces =
+            pattern_split(r->compiled, r->study, r->replacement, working, rules_escape_group,
+                          nullptr, nullptr, nullptr);
         if (pieces.empty()) continue;
         const int next = static_cast<int>(a->next + 1);
         size_t first = 0;

@@ -151,45 +151,12 @@ void walk_missing(ssml_walk* w, const ssml_node* e, const char* name) {
                          e->name.c_str());
 }
 
-
-// Lexicons cut the text into pieces that become nodes after it (stage 2 to 3).
-void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
-    if (n->stage != 2) return;
-    n->stage = 3;
-    const char* lang = node_attr_inherited(n, XML_NS "^lang");
-    const bool sub = n->parent && n->parent->from_subdocument;
-    std::vector<lexicon_piece> pieces = lexicon_apply(w->lexicons, n->text, sub, lang ? lang : "");
-    if (pieces.empty()) return;
-    ptext_clear(n->text);
-    ssml_node* cursor = n;
-    for (lexicon_piece& p : pieces) {
-        if (p.kind == LEXICON_PLAIN && cursor == n && n->text->length == 0) {
-            ptext_free(n->text);
-            n->text = p.text;
-            p.text = nullptr;
-        } else if (p.kind == LEXICON_PLAIN) {
-            cursor = ssml_insert_text(cursor, p.text, 3, 0);
-            p.text = nullptr;
-        } else if (p.kind == LEXICON_PHONEME) {
-            ssml_node* e = node_new_element(SSML_NS "^phoneme", SSML_PHONEME);
-            node_attr_set(e, "ph", p.text->text);
-            e->start_tag = ptext_span(p.text, 0, p.text->length);
-            e->line = n->line;
-            node_insert_after(cursor, e);
-            cursor = e;
-        } else {
-            cursor = ssml_insert_fragment(w->document, cursor, p.text, 2, 0);
-        }
-    }
-    lexicon_pieces_free(&pieces);
-}
-
 void walk_text(ssml_walk* w, ssml_node* n) {
     if (!n->text || n->text->length == 0) return;
     ssml_text_convert(w->document, n);
     ssml_text_decode(w->document, n);
-    w->builder->line_mode = w->document->conversion_state[0];
-    walk_apply_lexicons(w, n);
+    token_builder_set_line_mode(w->builder, w->document->conversion_state[0]);
+    ssml_text_apply_lexicons(w->document, w->lexicons, n);
     while (n->stage < 6 && token_builder_rules_allowed(w->builder)) {
         const int before = n->stage;
         if (n->stage == 3)
@@ -208,12 +175,9 @@ void walk_text(ssml_walk* w, ssml_node* n) {
         if (isspace(after) || after == 0x85 || after == 0xA0)
             from = token_attach_punctuation(w->builder, n->text->text);
     }
-    positioned_text* rest = ptext_new_spanned("", 0, {n->text->lowest, n->text->highest});
-    ptext_append_range(rest, n->text, from, n->text->length - from);
-    if (rest->length) token_add_text(w->builder, rest);
+    token_add_text(w->builder, n->text, from);
     const char last = n->text->text[n->text->length - 1];
     w->glue = !isspace(static_cast<unsigned char>(last));
-    ptext_free(rest);
 }
 
 void walk_prosody(ssml_walk* w, ssml_node* e) {
@@ -477,7 +441,40 @@ void walk_language(ssml_walk* w, ssml_node* e) {
     }
 }
 
-void walk_leave(ssml_walk* w, ssml_node* e) {
+}  // namespace
+
+void ssml_text_apply_lexicons(ssml_document* d, lexicon_context* lexicons, ssml_node* n) {
+    if (n->stage != 2) return;
+    n->stage = 3;
+    const char* lang = node_attr_inherited(n, XML_NS "^lang");
+    const bool sub = n->parent && n->parent->from_subdocument;
+    std::vector<lexicon_piece> pieces = lexicon_apply(lexicons, n->text, sub, lang ? lang : "");
+    if (pieces.empty()) return;
+    ptext_clear(n->text);
+    ssml_node* cursor = n;
+    for (lexicon_piece& p : pieces) {
+        if (p.kind == LEXICON_PLAIN && cursor == n && n->text->length == 0) {
+            ptext_free(n->text);
+            n->text = p.text;
+            p.text = nullptr;
+        } else if (p.kind == LEXICON_PLAIN) {
+            cursor = ssml_insert_text(cursor, p.text, 3, 0);
+            p.text = nullptr;
+        } else if (p.kind == LEXICON_PHONEME) {
+            ssml_node* e = node_new_element(SSML_NS "^phoneme", SSML_PHONEME);
+            node_attr_set(e, "ph", p.text->text);
+            e->start_tag = ptext_span(p.text, 0, p.text->length);
+            e->line = n->line;
+            node_insert_after(cursor, e);
+            cursor = e;
+        } else {
+            cursor = ssml_insert_fragment(d, cursor, p.text, 2, 0);
+        }
+    }
+    lexicon_pieces_free(&pieces);
+}
+
+void ssml_walk_leave(ssml_walk* w, ssml_node* e) {
     bool popped = false;
     while (w->voice_stack.size() > 1 && w->voice_stack.back().element == e) {
         w->voice_stack.pop_back();
@@ -512,20 +509,6 @@ void walk_leave(ssml_walk* w, ssml_node* e) {
         default: break;
     }
 }
-
-void walk_hand_over(ssml_walk* w, ufw_array* sentences) {
-    token_builder* b = w->builder;
-    for (size_t i = 0; i < b->done.size(); ++i) {
-        tts_sentence s{b->done_spans[i].first, b->done_spans[i].second, b->done_voices[i],
-                       b->done[i]};
-        ufw_array_push(sentences, &s);
-    }
-    b->done.clear();
-    b->done_voices.clear();
-    b->done_spans.clear();
-}
-
-}  // namespace
 
 void ssml_walk_push_voice(ssml_walk* w, tts_voice* v, ssml_node* element, bool automatic) {
     w->voice_stack.push_back({v, element, automatic});
@@ -722,15 +705,17 @@ int ssml_lexicon_activate(ssml_walk* w, ssml_node* e, ssml_lexicon_ref* r) {
     return 1;
 }
 
-ssml_walk* ssml_walk_new(ssml_document* d, const std::vector<tts_voice*>& voices) {
+ssml_walk* ssml_walk_new(ssml_document* d, const std::vector<tts_voice*>& voices,
+                         ufw_array* queue) {
     auto* w = new ssml_walk;
+    w->queue = queue;
     w->document = d;
     w->scope.document = d;
     w->scope.voices = voices;
     w->scope.current = voices.empty() ? nullptr : voices[0];
     w->voice_stack.push_back({w->scope.current, nullptr, false});
     w->lexicons = lexicon_context_new(w->scope.current);
-    w->builder = token_builder_new(w->scope.current);
+    w->builder = token_builder_new(queue, w->scope.current);
     float max_break = w->scope.current
                           ? ufw_featset_get_float_or(tts_voice_features(w->scope.current),
                                                      "eng_max_ssml_break_time", 120.0004f)
@@ -756,7 +741,7 @@ int ssml_walk_step(ssml_walk* w) {
         if (node->kind == SSML_TEXT)
             walk_text(w, node);
         else
-            walk_leave(w, node);
+            ssml_walk_leave(w, node);
         ssml_node* next = node->next;
         if (w->document->tree && node == w->document->tree->root) w->document->tree->root = nullptr;
         node_free(node);
@@ -770,18 +755,17 @@ int ssml_walk_step(ssml_walk* w) {
     return 1;
 }
 
-int ssml_walk_run(ssml_walk* w, ufw_array* sentences) {
-    const int before = ufw_array_size(sentences);
-    while (w->builder->done.empty() && !w->abort) {
+int ssml_walk_run(ssml_walk* w) {
+    const int before = ufw_array_size(w->queue);
+    while (ufw_array_size(w->queue) == before && !w->abort) {
         if (!ssml_walk_step(w)) {
             token_close_sentence(w->builder);
             break;
         }
     }
-    walk_hand_over(w, sentences);
     if (w->abort) {
         w->abort = false;
         return -1;
     }
-    return ufw_array_size(sentences) - before;
+    return ufw_array_size(w->queue) - before;
 }

@@ -26,17 +26,27 @@ struct ssml_walk {
     std::vector<voice_stack_entry> voice_stack;
     lexicon_context* lexicons = nullptr;
     token_builder* builder = nullptr;
+    ufw_array* queue = nullptr;  // the stream's sentence records (tts_sentence)
     float max_break = 120.0004f;
     bool glue = false;
     bool abort = false;
 };
 
-ssml_walk* ssml_walk_new(ssml_document* document, const std::vector<tts_voice*>& voices);
+// A walk over a document for the stream's voices (the first one speaks first); the sentences it
+// makes are appended to `queue`, an array of tts_sentence.
+ssml_walk* ssml_walk_new(ssml_document* document, const std::vector<tts_voice*>& voices,
+                         ufw_array* queue);
 void ssml_walk_free(ssml_walk* walk);
 // 1 while nodes remain, 0 when the walk is over.
 int ssml_walk_step(ssml_walk* walk);
-// -1 after an abort, 0 when the walk is over, else the number of sentences added.
-int ssml_walk_run(ssml_walk* walk, ufw_array* sentences);
+// -1 after an abort, 0 when the walk is over, else the number of sentences added to the queue.
+int ssml_walk_run(ssml_walk* walk);
+// Leaving an element: the voices pushed for it are popped, then what it opened on the token
+// builder and the lexicon context (prosody, say-as, roles, lexicons, paragraphs, sentences).
+void ssml_walk_leave(ssml_walk* walk, ssml_node* element);
+// Stage 2 to 3 of a text node: the pronunciation lexicons cut its text into pieces (plain
+// text, SSML fragments, phonemes) that take its place as nodes in order.
+void ssml_text_apply_lexicons(ssml_document* document, lexicon_context* lexicons, ssml_node* text);
 
 // Pushes a voice for an element; the token builder and the lexicon context follow it.
 void ssml_walk_push_voice(ssml_walk* walk, tts_voice* voice, ssml_node* element, bool automatic);

@@ -224,8 +224,7 @@ const uint16_t* codepage_table(const char* name) {
     return nullptr;
 }
 
-int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first,
-                      size_t available) {
+int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first) {
     if (!name) return 0;
     if (decode_name_is(name, "UTF-8", "UTF8")) {
         *d = {decode_utf8, nullptr};
@@ -233,7 +232,7 @@ int char_decoder_init(char_decoder* d, const char* name, const unsigned char* fi
     }
     static const char kBig = 1;
     if (decode_name_is(name, "UTF-16", "UTF16")) {
-        const bool le = first && available >= 2 && first[0] == 0xFF && first[1] == 0xFE;
+        const bool le = first && first[0] == 0xFF && first[1] == 0xFE;
         *d = {decode_utf16, le ? nullptr : &kBig};
         return 1;
     }
@@ -266,10 +265,9 @@ int xml_foreign_encoding(void*, const char* name, XML_Encoding* info) {
     return 1;
 }
 
-const char* utf16_name_for_data(const char* name, const unsigned char* first, size_t available) {
+const char* utf16_name_for_data(const char* name, const unsigned char* first) {
     if (!name || !decode_name_is(name, "UTF-16", "UTF16")) return name;
-    return first && available >= 2 && first[0] == 0xFF && first[1] == 0xFE ? "UTF-16LE"
-                                                                           : "UTF-16BE";
+    return first && first[0] == 0xFF && first[1] == 0xFE ? "UTF-16LE" : "UTF-16BE";
 }
 
 encoded_length_fn encoded_length_routine(const char* name) {
@@ -280,7 +278,7 @@ positioned_text* decode_to_utf8(const positioned_text* text, positioned_text* de
                                 const char* name) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text->text);
     char_decoder d;
-    if (!char_decoder_init(&d, name, bytes, text->length)) return nullptr;
+    if (!char_decoder_init(&d, name, text->length >= 2 ? bytes : nullptr)) return nullptr;
     positioned_text* out = destination ? destination : ptext_new(text->lowest, "", 0);
     out->lowest = text->lowest;
     out->highest = text->highest;

@@ -22,12 +22,18 @@ struct char_decoder {
 };
 
 const uint16_t* codepage_table(const char* name);
-int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first,
-                      size_t available);
+// Sets a decoder up for an encoding name: 1 when the name is known, else 0. `first` is NULL or
+// the first two bytes of the data (they tell the byte order of "UTF-16").
+int char_decoder_init(char_decoder* d, const char* name, const unsigned char* first);
+// The next character of at most `available` bytes; writes the bytes consumed (at least 1).
+// The bound keeps a character cut off at the end of the data from being read past it.
 int char_decoder_next(const char_decoder* d, const unsigned char* bytes, size_t available,
                       size_t* consumed);
 int xml_foreign_encoding(void* user_data, const char* name, XML_Encoding* info);
-const char* utf16_name_for_data(const char* name, const unsigned char* first, size_t available);
+// The byte order a "UTF-16" name stands for in data whose first two bytes are `first` (NULL
+// when the data is shorter): "UTF-16LE" after the mark FF FE, else "UTF-16BE"; any other name
+// is given back.
+const char* utf16_name_for_data(const char* name, const unsigned char* first);
 typedef size_t (*encoded_length_fn)(const char* text);
 encoded_length_fn encoded_length_routine(const char* name);
 positioned_text* decode_to_utf8(const positioned_text* text, positioned_text* destination,

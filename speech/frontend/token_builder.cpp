@@ -162,7 +162,7 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
     b->current->tokens.push_back(t);
 }
 
-void add_word(token_builder* b, token_record&& t) {
+void builder_add_word(token_builder* b, token_record&& t) {
     new_token(b, std::move(t));
     b->no_glue = false;
     if (b->sentence_depth > 0 || b->group_depth > 0) return;
@@ -204,7 +204,9 @@ bool builder_say_characters(token_builder* b, const positioned_text* t) {
         if (groups.front() == 0) groups.erase(groups.begin());
         s += n;
     }
-    if (e > s) add_word(b, builder_span_word(t, s, e - s, std::string(t->text + s, e - s)));
+    if (e > s)
+        token_add_word(b, std::string(t->text + s, e - s).c_str(), nullptr, "",
+                       ptext_span(t, s, e - s), nullptr);
     return true;
 }
 
@@ -237,7 +239,7 @@ bool builder_say_date(token_builder* b, const positioned_text* t) {
     rule.interpret_as = "date";
     rule.format = format;
     b->say_as.push_back(rule);
-    add_word(b, builder_span_word(t, 0, t->length, name));
+    token_add_word(b, name.c_str(), nullptr, "", ptext_span(t, 0, t->length), nullptr);
     b->say_as.pop_back();
     return true;
 }
@@ -257,14 +259,9 @@ void builder_telephone_word(void* context, const char* bytes, size_t length,
     const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
     const bool inside = at >= start && at - start < w->t->length && length <= w->t->length - (at - start);
     const size_t from = inside ? at - start : 0;
-    token_record r = builder_span_word(w->t, from, inside ? length : w->t->length, std::string(bytes, length));
-    if (prepunctuation) r.prepunctuation = prepunctuation;
-    if (punctuation) r.punc = punctuation;
-    if (extra) {
-        r.extra = extra;
-        r.has_extra = true;
-    }
-    add_word(w->b, std::move(r));
+    const std::string name(bytes, length);
+    token_add_word(w->b, name.c_str(), prepunctuation, punctuation,
+                   ptext_span(w->t, from, inside ? length : w->t->length), extra);
 }
 
 bool builder_say_telephone(token_builder* b, const positioned_text* t) {
@@ -285,7 +282,7 @@ bool builder_say_time(token_builder* b, const positioned_text* t) {
     if (digits.size() == 3 || digits.size() == 4) name.insert(digits.size() - 2, ":");
     if (v.back() == 'a') name += "am";
     if (v.back() == 'p') name += "pm";
-    add_word(b, builder_span_word(t, 0, t->length, name));
+    token_add_word(b, name.c_str(), nullptr, "", ptext_span(t, 0, t->length), nullptr);
     return true;
 }
 
@@ -304,8 +301,9 @@ token_record& token_record::operator=(const token_record& o) {
     return *this;
 }
 
-token_builder* token_builder_new(tts_voice* voice) {
+token_builder* token_builder_new(ufw_array* queue, tts_voice* voice) {
     auto* b = new token_builder;
+    b->queue = queue;
     b->voice = voice;
     b->current = new sentence_tokens;
     return b;
@@ -314,7 +312,6 @@ token_builder* token_builder_new(tts_voice* voice) {
 void token_builder_free(token_builder* b) {
     if (!b) return;
     delete b->current;
-    for (sentence_tokens* s : b->done) delete s;
     delete b;
 }
 
@@ -325,14 +322,21 @@ void token_builder_set_voice(token_builder* b, tts_voice* voice) {
     b->record_voice = nullptr;
 }
 
+void token_builder_set_line_mode(token_builder* b, int line_mode) {
+    b->line_mode = line_mode;
+}
+
 bool token_builder_rules_allowed(const token_builder* b) {
     return b->say_as.empty() || b->say_as.back().expletive;
 }
 
-void token_add_text(token_builder* b, const positioned_text* text) {
+void token_add_text(token_builder* b, const positioned_text* text, size_t start) {
+    if (start >= text->length) return;
+    positioned_text* rest = ptext_new_spanned("", 0, {text->lowest, text->highest});
+    ptext_append_range(rest, text, start, text->length - start);
     const char* encoding = ufw_featset_get_string_or(builder_features(b), "encoding", "UTF-8");
-    positioned_text* converted = convert_to_voice_encoding(text, encoding);
-    const positioned_text* t = converted ? converted : text;
+    positioned_text* converted = convert_to_voice_encoding(rest, encoding);
+    const positioned_text* t = converted ? converted : rest;
     const std::string kind = b->say_as.empty() ? "" : b->say_as.back().interpret_as;
     const bool done = ((kind == "characters" || kind == "serial") && builder_say_characters(b, t)) ||
                       (kind == "telephone" && builder_say_telephone(b, t)) ||
@@ -340,6 +344,7 @@ void token_add_text(token_builder* b, const positioned_text* text) {
                       (kind == "time" && builder_say_time(b, t));
     if (done) {
         ptext_free(converted);
+        ptext_free(rest);
         return;
     }
     ufw_tokenizer* tk = ufw_tokenizer_for_text(t->text, tts_voice_features(b->voice));
@@ -370,10 +375,26 @@ void token_add_text(token_builder* b, const positioned_text* text) {
             const size_t punc = std::min(w.punc.size(), t->length - after);
             w.record_end = punc ? static_cast<int32_t>(ptext_span(t, after, punc).end) : w.end_pos;
         }
-        add_word(b, std::move(w));
+        builder_add_word(b, std::move(w));
     }
     ufw_tokenizer_delete(tk, nullptr);
     ptext_free(converted);
+    ptext_free(rest);
+}
+
+void token_add_word(token_builder* b, const char* name, const char* prepunctuation,
+                    const char* punc, ptext_span_t span, const char* extra) {
+    token_record w;
+    w.name = name;
+    if (prepunctuation) w.prepunctuation = prepunctuation;
+    if (punc) w.punc = punc;
+    w.start_pos = static_cast<int32_t>(span.start);
+    w.end_pos = static_cast<int32_t>(span.end);
+    if (extra) {
+        w.extra = extra;
+        w.has_extra = true;
+    }
+    builder_add_word(b, std::move(w));
 }
 
 void token_add_phonemes(token_builder* b, ptext_span_t span, const char* text, int kind) {
@@ -485,9 +506,10 @@ void token_close_sentence(token_builder* b) {
     b->sentence_pending = false;
     if (b->current->tokens.empty()) return;
     ++b->closed;
-    b->done.push_back(b->current);
-    b->done_voices.push_back(b->record_voice ? b->record_voice : b->voice);
-    b->done_spans.push_back({b->span_start < 0 ? 0 : b->span_start, b->span_end < 0 ? 0 : b->span_end});
+    const tts_sentence record{b->span_start < 0 ? 0 : b->span_start,
+                              b->span_end < 0 ? 0 : b->span_end,
+                              b->record_voice ? b->record_voice : b->voice, b->current};
+    ufw_array_push(b->queue, &record);
     b->current = new sentence_tokens;
     b->current->phrasing_model = b->phrasing_model;
     b->current->break_dur_model = b->break_dur_model;
@@ -507,7 +529,7 @@ size_t token_attach_punctuation(token_builder* b, const char* text) {
     return n;
 }
 
-ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
+ufw_utterance* utterance_from_sentence_record(const sentence_tokens* s) {
     ufw_utterance* u = ufw_utterance_new();
     ufw_featset_put_int(u->features, "phrasing_model", s->phrasing_model);
     ufw_featset_put_int(u->features, "break_dur_model", s->break_dur_model);
@@ -544,4 +566,6 @@ ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
     return u;
 }
 
-void sentence_tokens_free(sentence_tokens* s) { delete s; }
+void token_record_list_free(sentence_tokens* s) {
+    delete s;
+}

@@ -81,17 +81,25 @@ struct token_builder {
     std::vector<prosody_state> prosody;
     std::vector<say_as_rule> say_as;
     std::vector<std::string> roles;
-    // Sentences closed and not yet handed to the stream.
-    std::vector<sentence_tokens*> done;
-    std::vector<tts_voice*> done_voices;
-    std::vector<std::pair<int32_t, int32_t>> done_spans;
+    // The stream's sentence records (tts_sentence): every closed sentence is appended here and
+    // the queue owns it from then on.
+    ufw_array* queue = nullptr;
 };
 
-token_builder* token_builder_new(tts_voice* voice);
+// A builder that appends the sentences it closes to `queue` (an array of tts_sentence).
+token_builder* token_builder_new(ufw_array* queue, tts_voice* voice);
 void token_builder_free(token_builder* b);
 void token_builder_set_voice(token_builder* b, tts_voice* voice);
+// The document's line-break mode: CHUNK_STATE_LINES makes every line break end a sentence,
+// any other mode only blank lines.
+void token_builder_set_line_mode(token_builder* b, int line_mode);
 bool token_builder_rules_allowed(const token_builder* b);
-void token_add_text(token_builder* b, const positioned_text* text);
+// Tokenizes a UTF-8 text from byte `start` on, converted to the voice's encoding.
+void token_add_text(token_builder* b, const positioned_text* text, size_t start);
+// A word token: prepunctuation and extra may be NULL (none); the sentence's input span grows
+// to cover `span`.
+void token_add_word(token_builder* b, const char* name, const char* prepunctuation,
+                    const char* punc, ptext_span_t span, const char* extra);
 void token_add_phonemes(token_builder* b, ptext_span_t span, const char* text, int kind);
 void token_add_wave(token_builder* b, ptext_span_t span, ufw_wave* wave);
 void token_add_silence(token_builder* b, ptext_span_t span, float seconds);
@@ -106,5 +114,6 @@ size_t token_attach_punctuation(token_builder* b, const char* text);
 
 // Builds the utterance of a finished sentence: a "Token" relation of items with the records'
 // features and both model features.
-ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s);
-void sentence_tokens_free(sentence_tokens* s);
+ufw_utterance* utterance_from_sentence_record(const sentence_tokens* s);
+// Frees a finished sentence's token records.
+void token_record_list_free(sentence_tokens* s);

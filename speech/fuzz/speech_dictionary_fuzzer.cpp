@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file_buffer_free(b);
     positioned_text* text = ptext_new(0, "the moon and the sun, 42 times", 30);
     for (int i = 0; entries[i] && i < 8; ++i) {
-        positioned_text* r = pattern_replace_all(entries[i]->compiled, entries[i]->study,
-                                                 entries[i]->replacement, text, nullptr, nullptr);
+        positioned_text* r =
+            pattern_replace_all(entries[i]->compiled, entries[i]->study, entries[i]->replacement,
+                                text, nullptr, nullptr, nullptr, nullptr);
         if (r && r->length < 4096) {
             ptext_free(text);
             text = r;

@@ -205,9 +205,9 @@ std::string walked(tts_voice* voice, const std::string& text) {
     positioned_text* t = ptext_new(0, text.data(), text.size());
     std::string out;
     if (ssml_parse(d, t, 0, 1) == 0 && ssml_prepare(d, voice)) {
-        ssml_walk* w = ssml_walk_new(d, {voice});
         ufw_array* sentences = ufw_array_new(sizeof(tts_sentence), nullptr, nullptr);
-        while (ssml_walk_run(w, sentences) > 0) {
+        ssml_walk* w = ssml_walk_new(d, {voice}, sentences);
+        while (ssml_walk_run(w) > 0) {
         }
         for (int i = 0; i < ufw_array_size(sentences); ++i) {
             auto* s = static_cast<tts_sentence*>(ufw_array_at(sentences, i));
@@ -222,7 +222,7 @@ std::string walked(tts_voice* voice, const std::string& text) {
                 if (r.kind == TOKEN_XSAMPA) out += "[" + r.phonemes + "]";
                 out += " ";
             }
-            sentence_tokens_free(s->tokens);
+            token_record_list_free(s->tokens);
         }
         ufw_array_delete(sentences);
         ssml_walk_free(w);
@@ -255,8 +255,24 @@ TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
         {"<p>one</p><p>two</p>", "one. _ |_ two. _ "},
         {"one<mark name=\"m\"/>, two", "one, two "},
         {"one<mark name=\"m\"/>.com", "one .com "},
+        // Leaving an element closes what it opened: the say-as rule, the sentence.
+        {"<say-as interpret-as=\"ordinal\">3</say-as> four", "3{ordinal/} four "},
+        {"<s>one</s> two", "one. |_ two "},
+        {"<w><say-as interpret-as=\"time\">1015p</say-as></w> on", "10:15pm{time/} on "},
     };
     for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
+}
+
+// A document whose first line is long is read line by line: every line break ends a sentence;
+// otherwise a single line break does not.
+TEST(SsmlWalk, LongLinesMakeEveryLineBreakASentenceEnd) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    std::string long_line, words;
+    for (int i = 0; i < 75; ++i) long_line += "x ";
+    for (int i = 0; i < 74; ++i) words += "x ";
+    EXPECT_EQ(walked(h.voice, doc(long_line + "\nnext\nline")), words + "x. |_ next. |_ line ");
+    EXPECT_EQ(walked(h.voice, doc("short\nline")), "short line ");
 }
 
 // Every digit a word of its own, pointing into the text; a dash before a digit becomes a comma
@@ -357,6 +373,33 @@ TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
     EXPECT_EQ(tts_errno(), 9);
     EXPECT_EQ(tts_pls_load(h.voice, "file:///etc/passwd"), -1);
     EXPECT_EQ(tts_errno(), 9);
+}
+
+// The walk lets the lexicons cut each text: an alias takes the word's place as text, a
+// pronunciation becomes a phoneme of its own, the words around them stay.
+TEST(SsmlWalk, LexiconsCutTheTextIntoNodes) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    const std::string path = speechtest::host_dir() + "cut.pls";
+    speechtest::write_bytes(path,
+                            "<lexicon xmlns=\"" PLS_NS
+                            "\" version=\"1.0\" alphabet=\"ipa\" "
+                            "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
+                            "<alias>sun talk</alias></lexeme><lexeme><grapheme>star</grapheme>"
+                            "<phoneme>ta</phoneme></lexeme></lexicon>");
+    ASSERT_EQ(tts_pls_load(h.voice, path.c_str()), 1);
+    struct Case {
+        const char* body;
+        const char* tokens;
+    } cases[] = {
+        {"hello moon now", "hello sun talk now "},
+        {"moon", "sun talk "},
+        {"a star b", "a [ta] b "},
+        {"moon star moon", "sun talk [ta] sun talk "},
+        {"<s>no match here</s>", "no match here. "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
+    EXPECT_EQ(tts_pls_unload(h.voice, 1), 1);
 }
 
 }  // namespace

@@ -256,29 +256,73 @@ TEST(SsmlRules, SsmlRulesSpliceSubtreesAndLaterRulesStillApply) {
     dict_array_free(dict);
 }
 
+// What a rule run reports: every match as start+length:replacement, and the error messages.
+struct PatternReport {
+    std::string matches, errors;
+};
+
+void pattern_note_match(void* user_data, int start, int length, const char* bytes, size_t n) {
+    static_cast<PatternReport*>(user_data)->matches +=
+        std::to_string(start) + "+" + std::to_string(length) + ":" + std::string(bytes, n) + " ";
+}
+
+void pattern_note_error(void* user_data, const char* message) {
+    static_cast<PatternReport*>(user_data)->errors += message;
+}
+
 TEST(PatternRules, SplitAndNameMaps) {
     struct Case {
         const char* pattern;
         const char* templ;
         const char* subject;
-        const char* pieces;
-    } cases[] = {{" ", "_", "a b", "a/0 _/1 b/0 "},
-                 {"x*", "", "ab", "a/0 b/0 "},
-                 {"(a)b", "\\1-\\1", "ab", "a-a/1 "},
-                 {"(a)b", "\\x{263A}", "abc", "\xE2\x98\xBA/1 c/0 "},
-                 {"q", "z", "ab", ""}};
+        const char* pieces;    // pattern_split: text/replaced
+        const char* matches;   // the matches pattern_split reports, in the subject
+        const char* replaced;  // pattern_replace_all
+        const char* errors;
+    } cases[] = {
+        {" ", "_", "a b", "a/0 _/1 b/0 ", "1+1:_ ", "a_b", ""},
+        {"x*", "", "ab", "a/0 b/0 ", "0+0: 1+0: 2+0: ", "ab", ""},
+        {"(a)b", "\\1-\\1", "ab", "a-a/1 ", "0+2:a-a ", "a-a", ""},
+        {"(a)b", "\\x{263A}", "abc", "\xE2\x98\xBA/1 c/0 ", "0+2:\xE2\x98\xBA ",
+         "\xE2\x98\xBA"
+         "c",
+         ""},
+        {"(a)b", "\\{1}", "ab", "a/1 ", "0+2:a ", "a", ""},
+        {"(a)b", "\\q\\3", "ab", "\\q/1 ", "0+2:\\q ", "\\q", "Group \\3 does not exist\n"},
+        {"q", "z", "ab", "", "", "<none>", ""},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.templ + " " + c.subject);
         pcre* re = pattern_compile(c.pattern);
         positioned_text* t = ptext_new(0, c.subject, strlen(c.subject));
+        PatternReport report;
         std::string got;
-        for (pattern_piece& p : pattern_split(re, nullptr, c.templ, t, nullptr, nullptr, nullptr)) {
+        for (pattern_piece& p : pattern_split(re, nullptr, c.templ, t, nullptr, pattern_note_error,
+                                              pattern_note_match, &report)) {
             got += std::string(p.text->text, p.text->length) + "/" + std::to_string(p.replaced) + " ";
             ptext_free(p.text);
         }
-        EXPECT_EQ(got, c.pieces) << c.pattern << " " << c.subject;
+        EXPECT_EQ(got, c.pieces);
+        EXPECT_EQ(report.matches, c.matches);
+        EXPECT_EQ(report.errors, c.errors);
+        positioned_text* all =
+            pattern_replace_all(re, nullptr, c.templ, t, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(all ? std::string(all->text, all->length) : "<none>", c.replaced);
+        ptext_free(all);
         ptext_free(t);
         pcre_free(re);
     }
+    // Replacing throughout reports where each replacement landed in the result.
+    pcre* re = pattern_compile(" ");
+    positioned_text* t = ptext_new(0, "a b c", 5);
+    PatternReport report;
+    positioned_text* all =
+        pattern_replace_all(re, nullptr, "__", t, nullptr, nullptr, pattern_note_match, &report);
+    EXPECT_EQ(std::string(all->text, all->length), "a__b__c");
+    EXPECT_EQ(report.matches, "1+2:__ 4+2:__ ");
+    ptext_free(all);
+    ptext_free(t);
+    pcre_free(re);
     ufw_featset* map = name_map_new();
     EXPECT_EQ(name_map_put_wave(map, "a.wav", ufw_wave_new()), 0);
     EXPECT_EQ(name_map_put_wave(map, "a.wav", ufw_wave_new()), 1);

@@ -29,6 +29,7 @@ TEST(TextDecode, EncodingsToUtf8) {
     } cases[] = {
         {std::string("\xff\xfe\x41\x00", 4), "utf-16", "A"},
         {std::string("\x00\x41", 2), "utf-16", "A"},
+        {std::string("\xff", 1), "UTF-16", "\xef\xbf\xbd"},
         {std::string("\xfe\xff\x00\x41", 4), "UTF16", "A"},
         {std::string("\x3d\xd8\x00\xde", 4), "UTF-16LE", "\xf0\x9f\x98\x80"},
         {std::string("\x00\xde\x41\x00", 4), "UTF-16LE",
@@ -54,10 +55,9 @@ TEST(TextDecode, EncodingsToUtf8) {
     for (const Case& c : cases) EXPECT_EQ(decoded(c.bytes, c.encoding), c.want) << c.encoding;
     EXPECT_TRUE(encoding_supported("iso_8859-16"));
     EXPECT_FALSE(encoding_supported("ISO-8859-12"));
-    EXPECT_STREQ(
-        utf16_name_for_data("UTF16", reinterpret_cast<const unsigned char*>("\xff\xfe"), 2),
-        "UTF-16LE");
-    EXPECT_STREQ(utf16_name_for_data("UTF-16", nullptr, 0), "UTF-16BE");
+    EXPECT_STREQ(utf16_name_for_data("UTF16", reinterpret_cast<const unsigned char*>("\xff\xfe")),
+                 "UTF-16LE");
+    EXPECT_STREQ(utf16_name_for_data("UTF-16", nullptr), "UTF-16BE");
     EXPECT_EQ(encoded_length_routine("utf-16le")(std::string("a\0b\0\0\0", 6).c_str()), 4u);
     EXPECT_TRUE(is_unicode_space(0x3000));
     EXPECT_FALSE(is_unicode_space(0x200B));

@@ -6,6 +6,7 @@
 
 #include "ptext.h"
 #include "token_builder.h"
+#include "tts_stream.h"
 #include "tts_voice.h"
 #include "ufw_support.h"
 #include "ufw_token.h"
@@ -169,7 +170,7 @@ ufw_tokenizer* words_with_extras_factory(const char*, ufw_featset*) {
 // The extra text of each word token of the sentence, "-" where it has none.
 std::vector<std::string> extras_of(const sentence_tokens* s) {
     std::vector<std::string> out;
-    ufw_utterance* u = utterance_from_sentence_tokens(s);
+    ufw_utterance* u = utterance_from_sentence_record(s);
     for (ufw_item* i = ufw_relation_first(ufw_utterance_relation(u, "Token")); i; i = i->next)
         out.push_back(std::string(ufw_item_get_string(i, "name")) + ":" +
                       (ufw_item_has_feature(i, "extra") ? ufw_item_get_string(i, "extra") : "-"));
@@ -190,13 +191,19 @@ TEST(TokenBuilder, ExtraTextsOfTheTokenizerStayWithTheirSentence) {
         settings.features = &features;
         tts_voice voice{};
         voice.settings = &settings;
-        token_builder* b = token_builder_new(&voice);
+        ufw_array* queue = ufw_array_new(sizeof(tts_sentence), nullptr, nullptr);
+        token_builder* b = token_builder_new(queue, &voice);
         const std::string text = "alpha, beta gamma.";
         positioned_text* t = ptext_new(0, text.data(), text.size());
-        token_add_text(b, t);
+        token_add_text(b, t, 0);
         token_close_sentence(b);
         std::vector<std::vector<std::string>> sentences;
-        for (const sentence_tokens* s : b->done) sentences.push_back(extras_of(s));
+        for (int i = 0; i < ufw_array_size(queue); ++i) {
+            auto* s = static_cast<tts_sentence*>(ufw_array_at(queue, i));
+            sentences.push_back(extras_of(s->tokens));
+            token_record_list_free(s->tokens);
+        }
+        ufw_array_delete(queue);
         using Sentences = std::vector<std::vector<std::string>>;
         if (limit == 1000)
             EXPECT_EQ(sentences, (Sentences{{"alpha:x1", "beta:x2", "gamma:-"}}));
@@ -222,14 +229,14 @@ TEST(TokenBuilder, TelephoneWordsOfTheLanguagesHook) {
     settings.features = &features;
     tts_voice voice{};
     voice.settings = &settings;
-    token_builder* b = token_builder_new(&voice);
+    token_builder* b = token_builder_new(nullptr, &voice);
     say_as_rule rule;
     rule.present = true;
     rule.interpret_as = "telephone";
     b->say_as.push_back(rule);
     const std::string text = "5-1";
     positioned_text* t = ptext_new(10, text.data(), text.size());
-    token_add_text(b, t);
+    token_add_text(b, t, 0);
     const std::vector<token_record>& words = b->current->tokens;
     ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[0].name + "|" + words[0].punc, "5|,");
