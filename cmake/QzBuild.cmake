@@ -2,6 +2,17 @@
 include_guard(GLOBAL)
 
 add_compile_options(-Wall -Wextra)
+# The test builds turn every warning into an error, so warnings stay at zero; the main job
+# (QZ_TESTS off) only reports them, so a newer compiler's new warning cannot stop it.
+if(QZ_TESTS)
+  set(QZ_WERROR_DEFAULT ON)
+else()
+  set(QZ_WERROR_DEFAULT OFF)
+endif()
+option(QZ_WERROR "Treat compiler warnings as errors" ${QZ_WERROR_DEFAULT})
+if(QZ_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # QZ_FUZZ builds every object with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 # coverage hooks; the fuzz targets link libFuzzer's driver and, with QZ_TESTS on too, the
@@ -21,6 +32,11 @@ endif()
 if(QZ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC notes each std::atomic_thread_fence, which ThreadSanitizer does not model; that is a
+  # limit of the tool, not a fault of the code, and would otherwise fail the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Debug information and optimisation of the instrumented builds, chosen by measurement: line
