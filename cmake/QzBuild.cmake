@@ -2,6 +2,17 @@
 include_guard(GLOBAL)
 
 add_compile_options(-Wall -Wextra)
+# The test builds turn every warning into an error, so warnings stay at zero; the main job
+# (QZ_TESTS off) only reports them, so a newer compiler's new warning cannot stop it.
+if(QZ_TESTS)
+  set(QZ_WERROR_DEFAULT ON)
+else()
+  set(QZ_WERROR_DEFAULT OFF)
+endif()
+option(QZ_WERROR "Treat compiler warnings as errors" ${QZ_WERROR_DEFAULT})
+if(QZ_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # QZ_FUZZ builds every object with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 # coverage hooks; the fuzz targets link libFuzzer's driver and, with QZ_TESTS on too, the
@@ -21,6 +32,11 @@ endif()
 if(QZ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC notes each std::atomic_thread_fence, which ThreadSanitizer does not model; that is a
+  # limit of the tool, not a fault of the code, and would otherwise fail the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Debug information and optimisation of the instrumented builds, chosen by measurement: line
@@ -406,8 +422,11 @@ endfunction()
 #   lib/pkgconfig/<deliverable>.pc   one pkg-config file per shared library.
 # Internal headers (PRIVATE include folders, tests, fuzzers, benchmarks) and the stand-ins of
 # outside libraries (platform/standins/) are never installed. A target overrides the defaults
-# with the properties QZ_INSTALL_DIR (where a module goes) and QZ_PUBLIC_HEADER_DIRS (the
-# folders whose headers it offers, instead of its PUBLIC include folders).
+# with the properties QZ_INSTALL_DIR (where a module goes), QZ_PUBLIC_HEADER_DIRS (the
+# folders whose headers it offers, instead of its PUBLIC include folders) and QZ_PUBLIC_HEADERS
+# (the headers its hosts include, absolute, relative to a PUBLIC include folder, or globs of
+# them: those and every header of the target they include in turn are installed, each at its
+# path below its include folder; see cmake/public_headers.py).
 set(QZ_STANDINS_DIR ${CMAKE_SOURCE_DIR}/platform/standins)
 set(QZ_SO_VERSION 1)
 set(QZ_LIB_VERSION 1.0.0)
@@ -488,13 +507,36 @@ function(_qz_owned_by_other target dir out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# _qz_install_public_headers(<target> <include-dirs> <entries>): installs the entries and the
+# headers of <include-dirs> they include, found when installing, so a header that starts
+# including another one needs no change here.
+set(QZ_PUBLIC_HEADERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/public_headers.py)
+function(_qz_install_public_headers target dirs entries)
+  find_program(QZ_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
+  set(list_file ${CMAKE_BINARY_DIR}/public-headers/${target}.txt)
+  install(CODE "
+    execute_process(COMMAND [==[${QZ_PYTHON}]==] [==[${QZ_PUBLIC_HEADERS_SCRIPT}]==]
+      [==[${list_file}]==] ${dirs} -- ${entries} COMMAND_ERROR_IS_FATAL ANY)
+    file(STRINGS [==[${list_file}]==] qz_headers)
+    foreach(qz_h IN LISTS qz_headers)
+      string(REPLACE \"|\" \";\" qz_h \"\${qz_h}\")
+      list(GET qz_h 0 qz_src)
+      list(GET qz_h 1 qz_rel)
+      get_filename_component(qz_sub \"\${qz_rel}\" DIRECTORY)
+      file(INSTALL \"\${qz_src}\"
+        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/include/${target}/\${qz_sub}\")
+    endforeach()" COMPONENT devel)
+endfunction()
+
 # _qz_install_headers(<target>): the headers of <target>'s public include folders, below
 # include/<target>/.
 function(_qz_install_headers target)
+  get_target_property(entries ${target} QZ_PUBLIC_HEADERS)
   get_target_property(dirs ${target} QZ_PUBLIC_HEADER_DIRS)
   if(NOT dirs)
     _qz_include_dirs(${target} dirs)
   endif()
+  set(own_dirs "")
   foreach(d IN LISTS dirs)
     _qz_owned_by_other(${target} ${d} other)
     if(other)
@@ -506,6 +548,13 @@ function(_qz_install_headers target)
     if(standin OR NOT (in_source OR in_build) OR NOT IS_DIRECTORY ${d})
       continue()
     endif()
+    list(APPEND own_dirs ${d})
+  endforeach()
+  if(entries)
+    _qz_install_public_headers(${target} "${own_dirs}" "${entries}")
+    return()
+  endif()
+  foreach(d IN LISTS own_dirs)
     install(DIRECTORY ${d}/ DESTINATION include/${target} COMPONENT devel
       FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inc"
       PATTERN "tests" EXCLUDE PATTERN "fuzz" EXCLUDE PATTERN "bench" EXCLUDE

@@ -4,7 +4,9 @@
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 #    coverage hooks, whose objects serve both the GoogleTest suites and the fuzz targets:
 #    every suite runs, and each fuzzer runs for a few seconds over its seed corpus.
-# Both compile each folder's sources in unity batches (see cmake/QzBuild.cmake).
+# Both compile each folder's sources in unity batches (see cmake/QzBuild.cmake), and both
+# turn warnings into errors; the files changed since the branch point are also compiled one
+# by one (scripts/check-includes.py).
 # Last, the instrumented build is installed into a temporary prefix and a second host is built
 # against that prefix alone and run on the sample book (scripts/check-install.sh).
 # Ends with the wall time and the CPU time of each phase. Extra arguments go to the last CTest run.
@@ -59,6 +61,9 @@ phase tsan-tests run_tests build-tsan
 
 phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQZ_FUZZ=ON -DQZ_TESTS=ON -DQZ_UNITY=ON >/dev/null && cmake --build build-test $build_jobs'
+# Unity batches hide a missing include behind an earlier file of the batch: the files changed
+# since the branch point (or, on main, by the last commit) are compiled alone, syntax only.
+phase include-check python3 scripts/check-includes.py build-test
 phase tests run_tests build-test "$@"
 
 # The build installs as a platform: a host built against the installed prefix alone, with

@@ -140,7 +140,7 @@ int fetch_http(tts_fetch* f, const char* url, float timeout) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &b);
     curl_easy_setopt(h, CURLOPT_URL, url);
     double whole = timeout > 0 ? std::ceil(static_cast<double>(timeout)) : 0;
-    if (whole > LONG_MAX) whole = 0;
+    if (whole >= static_cast<double>(LONG_MAX)) whole = 0;  // 2^63 and above do not fit
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(whole));
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {

@@ -15,7 +15,9 @@
 
 namespace PruvetPDF {
 
-namespace {
+// The cached pages. The cache, which the header declares, holds them, so they have a named
+// namespace rather than the file's anonymous one.
+namespace bufferedcache {
 
 struct CachedPage {
     uint32_t number;
@@ -27,6 +29,13 @@ using PageCacheIndex = bmi::multi_index_container<
     CachedPage,
     bmi::indexed_by<bmi::sequenced<>,
                     bmi::hashed_unique<bmi::member<CachedPage, uint32_t, &CachedPage::number>>>>;
+
+}  // namespace bufferedcache
+
+using bufferedcache::CachedPage;
+using bufferedcache::PageCacheIndex;
+
+namespace {
 
 // The requested bytes [offset, offset + length) as 64-bit values.
 struct ReadRequest {

@@ -43,7 +43,7 @@ class PreviewImages : public IPreviewImages {
     std::shared_ptr<__PropertyList> const& getPropertyList() const { return properties_; }
 
   private:
-    IDigitalBook* const book_;
+    [[maybe_unused]] IDigitalBook* const book_;
     std::shared_ptr<__PropertyList> properties_;
     std::vector<SymbolID> toc_;
     std::vector<SymbolID> thumbnails_;

@@ -107,7 +107,7 @@ class ICUWordIterator : public IWordIterator {
 
     std::shared_ptr<IBookPositionInfo> positionInfoHolder_;
     IBookPositionInfo* positionInfo_;
-    IDigitalBook* book_;
+    [[maybe_unused]] IDigitalBook* book_;
     ElementID structureId_ = 0;
     bool textFromContent_ = true;
     int flags_;

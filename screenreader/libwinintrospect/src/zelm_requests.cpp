@@ -56,7 +56,7 @@ std::string windowIdText(const Request& req) {
 SipcHasharrayHandleStruct* newHashRequest(const char* builder) {
     SipcHasharrayHandleStruct* array = SipcHasharrayNew(getZELMSipcHandle());
     int index = 0;
-    SipcStatus st = array ? SipcHasharrayAddHash(array, &index) : sipcErrOutOfMemory;
+    SipcStatus st = array ? SipcHasharrayAddHash(array, &index) : SipcStatus{sipcErrOutOfMemory};
     if (st != sipcErrNone) {
         plog_crit("C def:%s:%s :Status=%d:", builder, "Failed to add hash", static_cast<int>(st));
         if (array) SipcHasharrayDestroy(array);

@@ -230,7 +230,8 @@ TEST_F(FileHandleTest, CopiesShareOnlyThePath) {
     FileHandle other(dir / "sub");
     other = original;
     EXPECT_EQ(other.Path().Path(), dir / "file");
-    other = other;
+    const FileHandle& same = other;
+    other = same;  // assigning itself
     EXPECT_EQ(other.Path().Path(), dir / "file");
     EXPECT_TRUE(copy.Remove());
     EXPECT_FALSE(original.Exists());

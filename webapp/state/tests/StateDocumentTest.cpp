@@ -151,11 +151,15 @@ TEST(StateDocument, ReadFailures) {
         try {
             auto back = readBack(c.text);
             ASSERT_EQ(nullptr, c.message) << c.text;
-            for (const HistoryItem& item : back->getHistoryItems())
-                if (item.state.hasValue())
+            for (const HistoryItem& item : back->getHistoryItems()) {
+                if (item.state.hasValue()) {
                     EXPECT_EQ(std::string::npos, item.state.get().find("root:"));
+                }
+            }
         } catch (const std::runtime_error& e) {
-            if (c.message != nullptr) EXPECT_STREQ(c.message, e.what());
+            if (c.message != nullptr) {
+                EXPECT_STREQ(c.message, e.what());
+            }
         }
     }
 }

@@ -50,7 +50,8 @@ TEST(Option, AssignmentCopiesAndEmpties) {
     EXPECT_EQ("x", copy.get());
     copy = copy.get();  // assigning its own value
     EXPECT_EQ("x", copy.get());
-    copy = copy;
+    const auto& same = copy;
+    copy = same;  // assigning itself
     EXPECT_EQ("x", copy.get());
 }
 

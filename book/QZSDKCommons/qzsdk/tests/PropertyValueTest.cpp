@@ -151,7 +151,8 @@ TEST(QzsdkPropertyValue, SharedDataLivesWithItsLastValue) {
     PV v = PV::fromCorePropertyList(core);
     core.reset();
     PV copy = v;
-    v = v;  // self-assignment keeps the data
+    const PV& same = v;
+    v = same;  // self-assignment keeps the data
     EXPECT_EQ(v.asCorePropertyList().get(), copy.asCorePropertyList().get());
     v = PV::Unset;
     EXPECT_FALSE(watch.expired());

@@ -622,7 +622,15 @@ PyMethodDef kMethods[] = {
 PyMemberDef kMembers[] = {{"name", T_OBJECT_EX, offsetof(SipcObject, name), 0, "publisher name"},
                           {nullptr, 0, 0, 0, nullptr}};
 
-PyTypeObject SipcType = {PyVarObject_HEAD_INIT(nullptr, 0) "sipc.Sipc"};
+// Every slot but the header and the name is filled in by PyInit_sipc.
+PyTypeObject makeSipcType() {
+    PyTypeObject type{};
+    type.ob_base = PyVarObject{PyObject_HEAD_INIT(nullptr) 0};
+    type.tp_name = "sipc.Sipc";
+    return type;
+}
+
+PyTypeObject SipcType = makeSipcType();
 
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
                        "sipc",

@@ -2,9 +2,6 @@
 // repair updates, clearing of accumulated damage and the start-up failures.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "vigl_test_host.h"
 
 namespace {
@@ -106,11 +103,17 @@ TEST_F(EpaperTest, TwoPassRefreshIsRepairedInGreyscaleLater) {
 TEST_F(EpaperTest, PendingRepairDiesWithTheBackEnd) {
     vigl_display_resume(config);
     vigl_display_flash_rect(config, 10, 20, 300, 40, 5, 0);
+    ASSERT_TRUE(waitForLine("timerRepair Armed the timer"));
     TearDown();  // the repair would fire 0.3 s later, over a finalised back end
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     SetUp();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(model->updates().empty());
+    // The next back end's own repair is due after the first one's: once it has come, the
+    // first one would have too.
+    vigl_display_resume(config);
+    vigl_display_flash_rect(config, 10, 20, 200, 40, 5, 0);
+    ASSERT_TRUE(waitForUpdates(2));
+    const auto sent = model->updates();
+    EXPECT_EQ(sent.size(), 2u);
+    for (const auto& update : sent) EXPECT_EQ(update.area[2], 200u);
 }
 
 TEST(EpaperClearAccu, SentRecordsCutTheAccumulatedArea) {

@@ -85,4 +85,12 @@ bool EpaperTest::waitForUpdates(size_t n) {
     return false;
 }
 
+bool EpaperTest::waitForLine(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+        if (!linesWith(text).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 }  // namespace vigltest

@@ -28,6 +28,8 @@ class EpaperTest : public ::testing::Test {
     void start(devmodels::PanelSettings settings = {});
     // Waits until the model has received at least n update requests; false after 5 s.
     bool waitForUpdates(size_t n);
+    // Waits up to five seconds for a captured log line holding the text.
+    bool waitForLine(const std::string& text);
 
     devmodels::DeviceModel* model = nullptr;
     vigl_config* config = nullptr;

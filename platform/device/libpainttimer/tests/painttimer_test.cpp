@@ -48,6 +48,16 @@ class PaintTimer : public ::testing::Test {
         return v;
     }
 
+    // Waits up to five seconds for the watcher to have counted the updates (it reads the log
+    // every 100 ms).
+    static bool waitForUpdates(painttimer_record* t, int count) {
+        for (int i = 0; i < 500; ++i) {
+            if (__atomic_load_n(&t->results.total_updates, __ATOMIC_ACQUIRE) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::string root;
 };
 
@@ -61,7 +71,7 @@ TEST_F(PaintTimer, FirstAndLastUpdatesAreTimedFromTheStartMarker) {
     append("kernel: update end marker=7 lut=3 end time=" + std::to_string(start + 250));
     append("kernel: update start marker=8");
     append("kernel: update end marker=8 end time=" + std::to_string(start + 400));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitForUpdates(t, 2));
     painttimer_results r{};
     EXPECT_EQ(painttimer_get_end_time(t, &r), 0);
     EXPECT_EQ(r.first_update_ms, 250);
@@ -76,12 +86,11 @@ TEST_F(PaintTimer, RotatedLogIsReadFromItsBeginning) {
     painttimer_record* t = painttimer_start_timer(0, nullptr);
     ASSERT_NE(t, nullptr);
     long long start = t->start_time;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     std::string rotated = messages() + ".1";
     rename(messages().c_str(), rotated.c_str());
     std::ofstream(messages()) << "update start marker=3\nupdate end marker=3 end time="
                               << start + 70 << "\n";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForUpdates(t, 1));
     painttimer_results r{};
     EXPECT_EQ(painttimer_get_end_time(t, &r), 0);
     EXPECT_EQ(r.first_update_ms, 70);

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "fake_peers.h"
 
@@ -59,6 +61,31 @@ class NetconnEnvironment : public ::testing::Environment {
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new NetconnEnvironment());
+
+// A value that a callback hands over from another thread, and the wait for it.
+class Handover {
+  public:
+    static void put(int value, void* self) { static_cast<Handover*>(self)->set(value); }
+    void set(int value) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            value_ = value;
+        }
+        changed_.notify_all();
+    }
+    void reset() { set(-1); }
+    // The value handed over within five seconds, else -1.
+    int wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait_for(hold, std::chrono::seconds(5), [this] { return value_ != -1; });
+        return value_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int value_ = -1;
+};
 
 void writePolicy(const std::string& restricted) {
     std::ofstream(g_root + "/var/local/policy.conf")
@@ -254,26 +281,18 @@ TEST(ConEnsure, RecentSuccessIsReusedOnlyWhileFresh) {
     EXPECT_EQ(ConEnsureConnection(0), 0);  // reused
     EXPECT_EQ(g_peers->ensurePosts(), posts + 1);
 
-    std::atomic<int> result{-1};
-    EXPECT_EQ(
-        ConEnsureConnectionAsync(
-            0, [](int r, void* user) { static_cast<std::atomic<int>*>(user)->store(r); }, &result),
-        0);
-    for (int i = 0; i < 200 && result == -1; ++i) usleep(10000);
-    EXPECT_EQ(result, 0);
+    Handover result;
+    EXPECT_EQ(ConEnsureConnectionAsync(0, Handover::put, &result), 0);
+    EXPECT_EQ(result.wait(), 0);
     EXPECT_EQ(g_peers->ensurePosts(), posts + 1);
 
     sharedData->anyTime -= 3;  // older than the window
     EXPECT_EQ(ConEnsureConnection(0), 0);
     EXPECT_EQ(g_peers->ensurePosts(), posts + 2);
     sharedData->anyResult = 1;  // a stored failure is never reused
-    result = -1;
-    EXPECT_EQ(
-        ConEnsureConnectionAsync(
-            0, [](int r, void* user) { static_cast<std::atomic<int>*>(user)->store(r); }, &result),
-        1);
-    for (int i = 0; i < 300 && result == -1; ++i) usleep(10000);
-    EXPECT_EQ(result, 0);
+    result.reset();
+    EXPECT_EQ(ConEnsureConnectionAsync(0, Handover::put, &result), 1);
+    EXPECT_EQ(result.wait(), 0);
     EXPECT_EQ(g_peers->ensurePosts(), posts + 3);
 }
 
@@ -292,25 +311,17 @@ TEST(ConEnsure, TwoProcessesShareOneRequest) {
 }
 
 TEST(ConState, EventsReachListenersAndFilesAreNotWorldWritable) {
-    struct Got {
-        std::atomic<int> kind{-1};
-        std::atomic<int> value{-1};
-    } got;
+    Handover got;  // the value of the listener's InternetConnected event (kind 3)
     ConSetEventListener(
         [](int kind, void* data, void* user) {
-            auto* g = static_cast<Got*>(user);
-            if (kind != 3) return;
-            g->value = *static_cast<int*>(data);
-            g->kind = kind;
+            if (kind == 3) Handover::put(*static_cast<int*>(data), user);
         },
         &got);
     const int cases[][2] = {{1, 2}, {0, 1}, {5, 0}};  // event value, listener's value
     for (const auto& c : cases) {
-        got.kind = -1;
+        got.reset();
         g_peers->sendCmdIntEvent("InternetConnected", c[0]);
-        for (int i = 0; i < 200 && got.kind == -1; ++i) usleep(10000);
-        EXPECT_EQ(got.kind, 3);
-        EXPECT_EQ(got.value, c[1]) << c[0];
+        EXPECT_EQ(got.wait(), c[1]) << c[0];
     }
     ConSetEventListener(nullptr, nullptr);
 

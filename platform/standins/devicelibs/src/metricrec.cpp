@@ -26,8 +26,10 @@ void appendEntries(std::string& line, GHashTable* table) {
     gpointer key, value;
     g_hash_table_iter_init(&it, table);
     while (g_hash_table_iter_next(&it, &key, &value)) {
-        line += "," + field(static_cast<const char*>(key)) + "=" +
-                field(static_cast<const char*>(value));
+        line += ',';
+        line += field(static_cast<const char*>(key));
+        line += '=';
+        line += field(static_cast<const char*>(value));
     }
 }
 

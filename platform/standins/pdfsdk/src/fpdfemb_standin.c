@@ -207,6 +207,7 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_StartLoadDocument(FPDFEMB_FILE_ACCESS* file, co
 STANDIN_EXPORT int FPDFEMB_GetPageCount(FPDFEMB_DOCUMENT document) {
     if (!g_ctx || !document) return 0;
     int count = 0;
+    fz_var(count);
     fz_try(g_ctx) count = fz_count_pages(g_ctx, document);
     fz_catch(g_ctx) count = 0;
     return count;
@@ -341,6 +342,8 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_CreateDIB(int width, int height, int format, vo
     }
     if ((int64_t)stride < (int64_t)width * n) return FPDFERR_PARAM;
     fz_pixmap* pix = NULL;
+    fz_var(cs);
+    fz_var(alpha);
     fz_try(g_ctx) pix = fz_new_pixmap_with_data(g_ctx, cs, width, height, NULL, alpha, stride,
                                                 buffer);
     fz_catch(g_ctx) return FPDFERR_MEMORY;

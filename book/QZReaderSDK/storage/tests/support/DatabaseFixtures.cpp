@@ -133,8 +133,10 @@ int fDevice(sqlite3_file* f) {
     return innerOf(f)->pMethods->xDeviceCharacteristics(innerOf(f));
 }
 
-sqlite3_io_methods const kMethods = {1,     fClose,  fRead,  fWrite,   fTruncate, fSync,  fFileSize,
-                                     fLock, fUnlock, fCheck, fControl, fSector,   fDevice};
+// Version 1: the shared-memory and memory-mapping methods of later versions stay unset.
+sqlite3_io_methods const kMethods = {
+    1,        fClose,  fRead,   fWrite,  fTruncate, fSync,   fFileSize, fLock,   fUnlock, fCheck,
+    fControl, fSector, fDevice, nullptr, nullptr,   nullptr, nullptr,   nullptr, nullptr};
 
 int vOpen(sqlite3_vfs*, char const* name, sqlite3_file* file, int flags, int* out) {
     auto* wrap = reinterpret_cast<FailFile*>(file);

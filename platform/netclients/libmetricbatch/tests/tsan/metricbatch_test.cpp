@@ -473,8 +473,9 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     EXPECT_TRUE(last == uploads[0] || last == uploads[1]);
     metrics::MetricBatchMessage batch;
     ASSERT_TRUE(batch.ParseFromString(gunzip(uploads[0])));
-    if (batch.metricentry_size() > 0 && batch.metricentry(0).program() == "dmld")
+    if (batch.metricentry_size() > 0 && batch.metricentry(0).program() == "dmld") {
         ASSERT_TRUE(batch.ParseFromString(gunzip(uploads[1])));
+    }
     EXPECT_EQ(batch.tag(), "ZIZA");
     EXPECT_EQ(batch.devicetype(), "A1B2");
     std::vector<std::string> names;

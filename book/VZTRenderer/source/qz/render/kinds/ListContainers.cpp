@@ -387,7 +387,7 @@ void ListItem::setIndentMargin(qzsdk::SymbolID direction) {
 }
 
 ListDecorator* ListItem::createDecorator(const std::shared_ptr<RenderDocSection>& section,
-                                         const std::shared_ptr<LayoutContext>& context) {
+                                         const std::shared_ptr<LayoutContext>& /*context*/) {
     const qzsdk::IDigitalBook* book = listBookOf(section, *this);
     auto style =
         std::make_shared<RenderPropertyList>(section.get(), qzsdk::createNewPropertyList(book));

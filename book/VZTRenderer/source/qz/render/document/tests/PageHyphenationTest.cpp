@@ -3,7 +3,11 @@
 // and without the language's dictionary no line does.
 #include <gtest/gtest.h>
 
+#include <hyphen.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,30 @@ std::vector<std::string> hyphenatedWords(DocRenderImpl& renderer) {
     return words;
 }
 
+// Whether the English patterns allow a break between the two parts of a word.
+bool patternsAllowBreak(const std::string& first, const std::string& rest) {
+    std::unique_ptr<HyphenDict, void (*)(HyphenDict*)> dict(
+        hnj_hyphen_load("/usr/share/hyphen/hyph_en.dic"), hnj_hyphen_free);
+    if (!dict) return false;
+    std::string word = first + rest;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<char> hyphens(word.size() + 5);
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    if (hnj_hyphen_hyphenate2(dict.get(), word.c_str(), static_cast<int>(word.size()),
+                              hyphens.data(), nullptr, &rep, &pos, &cut) != 0) {
+        return false;
+    }
+    if (rep != nullptr) {
+        for (size_t i = 0; i < word.size(); ++i) free(rep[i]);
+    }
+    free(rep);
+    free(pos);
+    free(cut);
+    return (hyphens[first.size() - 1] & 1) != 0;
+}
+
 TEST(PageHyphenation, LongWordsOnANarrowPageBreakAtTheLanguagesHyphenationPoints) {
 #ifndef QZ_DEVICE_FONT_DIR
     GTEST_SKIP() << "no device fonts to lay the text out with";
@@ -74,11 +102,15 @@ TEST(PageHyphenation, LongWordsOnANarrowPageBreakAtTheLanguagesHyphenationPoints
             continue;
         }
         ASSERT_FALSE(words.empty());
-        // Each break lies between two letters of a word of the book's text.
+        // Each break lies between two letters of a word of the book's text, at a point that
+        // the language's patterns, applied by libhyphen itself, allow.
         for (const std::string& word : words) {
             const size_t hyphen = word.find('-');
+            ASSERT_NE(hyphen, std::string::npos) << word;
             EXPECT_GT(hyphen, 0u) << word;
             EXPECT_LT(hyphen + 1, word.size()) << word;
+            EXPECT_TRUE(patternsAllowBreak(word.substr(0, hyphen), word.substr(hyphen + 1)))
+                << word;
         }
     }
 #endif

@@ -192,10 +192,9 @@ class PaginatedBookTest : public ::testing::Test {
         // The stand-in takes the place of any text content the session registered.
         pagetest::useFlowTextStandIn(true);
         // These checks need pages with text from the pagination of the book's stories.
-        if (!book_.renderer().goToFirstPage() ||
-            !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
-            GTEST_SKIP() << "the pagination lays out no text of this book";
-        }
+        ASSERT_TRUE(book_.renderer().goToFirstPage());
+        ASSERT_TRUE(book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange())
+            << "the pagination lays out no text of this book";
     }
     void TearDown() override {
         CacheManager::instance().setLimits(0, 0);

@@ -201,7 +201,9 @@ class PagedBook {
             const int last = std::min(p + perPage, count) - 1;
             auto set = PageStateSet::create(handPage(chapter, p, last, false, last == count - 1));
             set->setRenderer(renderer_);
-            if (!sets.empty()) EXPECT_TRUE(sets.back()->insertAfter(set, true));
+            if (!sets.empty()) {
+                EXPECT_TRUE(sets.back()->insertAfter(set, true));
+            }
             sets.push_back(set);
         }
         auto entry = renderer_->getPageCache()->getSectionPageCache(section(chapter), true);

@@ -23,10 +23,9 @@ class PreloadFormsTest : public ::testing::Test {
     void SetUp() override {
         book_.open(200, 150);
         pagetest::useFlowTextStandIn(true);
-        if (!book_.renderer().goToFirstPage() ||
-            !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
-            GTEST_SKIP() << "the pagination lays out no text of this book";
-        }
+        ASSERT_TRUE(book_.renderer().goToFirstPage());
+        ASSERT_TRUE(book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange())
+            << "the pagination lays out no text of this book";
     }
     void TearDown() override {
         pagetest::useFlowTextStandIn(false);

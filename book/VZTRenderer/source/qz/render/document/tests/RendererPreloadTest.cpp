@@ -40,10 +40,9 @@ class RendererPreloadTest : public ::testing::Test {
         book_.open(200, 150);
         // The stand-in takes the place of any text content the session registered.
         pagetest::useFlowTextStandIn(true);
-        if (!book_.renderer().goToFirstPage() ||
-            !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
-            GTEST_SKIP() << "the pagination lays out no text of this book";
-        }
+        ASSERT_TRUE(book_.renderer().goToFirstPage());
+        ASSERT_TRUE(book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange())
+            << "the pagination lays out no text of this book";
     }
     void TearDown() override {
         pagetest::useFlowTextStandIn(false);

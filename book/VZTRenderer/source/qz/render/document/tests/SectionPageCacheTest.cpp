@@ -217,9 +217,9 @@ TEST(SectionPageCachePositions, PagesLaidOutFromAPositionJoinTheSection) {
         if (c.firstPageCached) {
             first = cache->getFirstPageState(section, true);
             ASSERT_NE(first, nullptr);
-            if (!first->hasValidRange() || first->getLastPid() >= book.pidOf(start)) {
-                GTEST_SKIP() << "the first page does not end before the start";
-            }
+            ASSERT_TRUE(first->hasValidRange());
+            ASSERT_LT(first->getLastPid(), book.pidOf(start))
+                << "the first page does not end before the start";
         }
         auto made = cache->paginateFrom(section, start, c.flags, c.reference);
         ASSERT_NE(made, nullptr);

@@ -11,6 +11,7 @@
 #include "qz/render/content/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/APDCalculator.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -275,14 +276,47 @@ TEST_F(DocumentTest, ThePageDensityEstimateLivesAsLongAsItsDocument) {
     EXPECT_TRUE(estimate.expired());
 }
 
+// Book content without components that counts the lookups reaching it.
+class CountingLookupsContent : public qz::testing::DocumentDataContent {
+  public:
+    using DocumentDataContent::DocumentDataContent;
+    int getComponent(std::shared_ptr<qzsdk::IComponent>& out, qzsdk::SymbolID id) override {
+        ++componentLookups;
+        return IBookContent::getComponent(out, id);
+    }
+    int getComponentLayout(std::shared_ptr<qzsdk::ComponentLayoutImpl>& out,
+                           qzsdk::SymbolID id) override {
+        ++layoutLookups;
+        return IBookContent::getComponentLayout(out, id);
+    }
+    int getDocumentData(std::shared_ptr<qzsdk::IDocumentData>& out) override {
+        ++documentDataReads;
+        return DocumentDataContent::getDocumentData(out);
+    }
+    int componentLookups = 0;
+    int layoutLookups = 0;
+    int documentDataReads = 0;
+};
+
 TEST_F(DocumentTest, ComponentLookupsAreCachedEvenWhenTheyFail) {
-    auto document = open(std::make_shared<SettingsBook>());
+    auto book = std::make_shared<SettingsBook>();
+    auto content = std::make_shared<CountingLookupsContent>(book->data);
+    book->content = content;
+    auto document = open(book);
     ASSERT_TRUE(document);
+    const int components = content->componentLookups, layouts = content->layoutLookups;
     EXPECT_EQ(document->getComponent(42), nullptr);
+    EXPECT_EQ(document->getComponent(42), nullptr);
+    EXPECT_EQ(content->componentLookups, components + 1);
     EXPECT_EQ(document->getComponentLayout(42), nullptr);
-    EXPECT_EQ(document->getComponent(42), nullptr);
+    EXPECT_EQ(document->getComponentLayout(42), nullptr);
+    EXPECT_EQ(content->layoutLookups, layouts + 1);
+    EXPECT_EQ(document->getComponent(43), nullptr);  // another id is looked up
+    EXPECT_EQ(content->componentLookups, components + 2);
     EXPECT_EQ(document->getHyphenator(), nullptr);  // no hyphenated words in the book
+    const int reads = content->documentDataReads;
     EXPECT_EQ(document->getHyphenator(), nullptr);
+    EXPECT_EQ(content->documentDataReads, reads);
 }
 
 TEST_F(DocumentTest, VisitedLinksReachTheRenderers) {
@@ -303,9 +337,14 @@ TEST_F(DocumentTest, VisitedLinksReachTheRenderers) {
 TEST_F(DocumentTest, TheCacheFolderReachesEveryRenderer) {
     auto document = open(std::make_shared<SettingsBook>());
     ASSERT_TRUE(document);
-    create(*document, validLayout());
+    auto* before = dynamic_cast<qz::DocRenderImpl*>(create(*document, validLayout()));
+    ASSERT_NE(before, nullptr);
     document->setPaginationCacheDirectory("/tmp/cache");
+    auto* after = dynamic_cast<qz::DocRenderImpl*>(create(*document, validLayout()));
+    ASSERT_NE(after, nullptr);
     EXPECT_EQ(document->getPaginationCacheDirectory(), "/tmp/cache");
+    EXPECT_EQ(before->getPaginationCacheDirectory(), "/tmp/cache");
+    EXPECT_EQ(after->getPaginationCacheDirectory(), "/tmp/cache");
 }
 
 }  // namespace

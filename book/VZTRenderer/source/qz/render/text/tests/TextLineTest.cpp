@@ -1008,34 +1008,25 @@ TEST_F(TextLineTest, RangesInAVeryTallLineTakeTheTextsLineHeight) {
     metrics.lineHeight = 20;
     metrics.ascent = 15;
     metrics.descent = -5;
+    // A line is tall above 1.66 line heights (33.2). Lines that are not keep their whole
+    // height. In a tall line the range is one line height (20) high: centred on the text's
+    // box (ascent 15, descent 5 around the roman baseline, which lies at the line's descent,
+    // height - 8, from the top) in the normal mode, so 60 gives (37 + 57) / 2 - 10 = 37 and
+    // 34 gives (11 + 31) / 2 - 10 = 11; centred on the central baseline (descent 60 - 38 = 22)
+    // in the central mode, so 22 - 10 = 12.
     const struct {
         int32_t mode;
         float height;
-        bool tall;
-    } cases[] = {{0, 60, true}, {0, 30, false}, {1, 60, true}, {0, 33, false}, {0, 34, true}};
+        float wantTop, wantHeight;
+    } cases[] = {{0, 60, 37, 20}, {0, 30, 0, 30}, {1, 60, 12, 20}, {0, 33, 0, 33}, {0, 34, 11, 20}};
     for (const auto& c : cases) {
         auto l = line({{0, 3}}, {0}, 40, c.height, 8, c.mode);
         l->paragraph = para;
         std::vector<Rectangle> rects;
         l->getRectsForRange(0, 3, rects);
         ASSERT_EQ(rects.size(), 1u);
-        if (!c.tall) {
-            EXPECT_FLOAT_EQ(rects[0].y, 0) << c.height;
-            EXPECT_FLOAT_EQ(rects[0].height, c.height) << c.height;
-            continue;
-        }
-        float top = l->getDescent() - 10;
-        if (c.mode != 1) {
-            const float y = l->getBaselinePosition(0);
-            const float textTop = y - 15;
-            const float depth = y + 5;
-            const float below = c.height - textTop;
-            top = below > depth && depth - 20 < 0.001f ? 0
-                  : below - 20 < 0.001f                ? c.height - 20
-                                                       : (textTop + depth) * 0.5f - 10;
-        }
-        EXPECT_FLOAT_EQ(rects[0].y, top) << c.mode << " " << c.height;
-        EXPECT_FLOAT_EQ(rects[0].height, 20) << c.mode << " " << c.height;
+        EXPECT_FLOAT_EQ(rects[0].y, c.wantTop) << c.mode << " " << c.height;
+        EXPECT_FLOAT_EQ(rects[0].height, c.wantHeight) << c.mode << " " << c.height;
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(LayoutNodeBuilderTest, TextBlocksBecomeTextColumnLineAndRunNodes) {
          },
          false, 1, 0, false},
         {"link",
-         [target](qzsdk::__PropertyList& l) {
+         [](qzsdk::__PropertyList& l) {
              l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
              l.setProperty(qzSymbol("underline_color"), argb(0xFF0000), true);
              l.setProperty(qzSymbol("text_color"), argb(0x2244AA), true);

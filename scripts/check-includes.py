@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""check-includes.py BUILD_DIR [BASE]: compiles each source and header changed since BASE on
+its own, with the flags of the build, so a file that leans on what an earlier file of its
+unity batch included fails here instead of in some later build whose batches differ.
+
+Only syntax is checked (-fsyntax-only) and without the shared precompiled header, which would
+hide a missing standard include as well. Sources are compiled with the command of the unity
+batch (or the unit) that holds them; a header with the command of a source of its folder, or of
+the nearest folder above that has one. BASE defaults to the branch point from origin/main, or,
+on main itself, the commit before HEAD; uncommitted changes are checked too. QZ_JOBS=N limits
+the compilers run at once (default: every core).
+"""
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+SOURCE_SUFFIXES = ('.cpp', '.c')
+HEADER_SUFFIXES = ('.h', '.hpp')
+
+
+def git(root, *args):
+    result = subprocess.run(['git', '-C', root, *args], capture_output=True, text=True)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def default_base(root):
+    head = git(root, 'rev-parse', 'HEAD')
+    fork = git(root, 'merge-base', 'HEAD', 'origin/main')
+    if fork and fork != head:
+        return fork
+    return git(root, 'rev-parse', '--verify', '--quiet', 'HEAD~1')
+
+
+def changed_files(root, base):
+    names = set()
+    for args in (('diff', '--name-only', '--diff-filter=AMR', base, 'HEAD'),
+                 ('diff', '--name-only', '--diff-filter=AMR', 'HEAD')):
+        out = git(root, *args)
+        if out:
+            names.update(out.splitlines())
+    files = []
+    for name in sorted(names):
+        path = os.path.join(root, name)
+        if name.endswith(SOURCE_SUFFIXES + HEADER_SUFFIXES) and os.path.isfile(path):
+            files.append(path)
+    return files
+
+
+def strip_command(command):
+    """The compiler and its flags, without the output, the input and the precompiled header."""
+    args = shlex.split(command)
+    kept = []
+    skip = 0
+    for i, arg in enumerate(args):
+        if skip:
+            skip -= 1
+            continue
+        if arg in ('-o', '-c'):
+            skip = 1
+            continue
+        if arg == '-Xclang' and i + 1 < len(args) and args[i + 1] in ('-include-pch', '-include'):
+            skip = 3  # -Xclang -include-pch -Xclang <file>
+            continue
+        if arg == '-include' and i + 1 < len(args) and 'cmake_pch' in args[i + 1]:
+            skip = 1
+            continue
+        if arg == '-Winvalid-pch':
+            continue
+        kept.append(arg)
+    return kept
+
+
+def source_commands(build):
+    """Each source file's compile command (compiler and flags), from the compilation database."""
+    with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
+        database = json.load(f)
+    include = re.compile(r'^#include\s+"([^"]+)"', re.M)
+    commands = {}
+    for entry in database:
+        path = entry['file']
+        flags = strip_command(entry['command'])
+        if '/Unity/unity_' in path:
+            with open(path, encoding='utf-8') as f:
+                members = include.findall(f.read())
+        else:
+            members = [path]
+        for member in members:
+            commands.setdefault(os.path.normpath(member), (flags, entry['directory']))
+    return commands
+
+
+def header_command(header, commands, by_folder):
+    folder = os.path.dirname(header)
+    while len(folder) > 1:
+        if folder in by_folder:
+            return by_folder[folder]
+        folder = os.path.dirname(folder)
+    return None
+
+
+def check(path, command):
+    flags, directory = command
+    extra = ['-fsyntax-only']
+    if path.endswith(HEADER_SUFFIXES):
+        c_flags = any(f.startswith('-std=c1') or f.startswith('-std=gnu1') for f in flags)
+        extra += ['-x', 'c-header' if c_flags else 'c++-header', '-Wno-pragma-once-outside-header']
+    result = subprocess.run(flags + extra + [path], cwd=directory, capture_output=True, text=True)
+    return path, result.returncode, result.stdout + result.stderr
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
+    base = sys.argv[2] if len(sys.argv) == 3 else default_base(root)
+    if not base:
+        print('check-includes: no earlier commit to compare with; nothing checked')
+        return
+    commands = source_commands(build)
+    by_folder = {}
+    for source in sorted(commands):
+        by_folder.setdefault(os.path.dirname(source), commands[source])
+    work = []
+    changed = changed_files(root, base)
+    for path in changed:
+        command = commands.get(path)
+        if command is None and path.endswith(HEADER_SUFFIXES):
+            command = header_command(path, commands, by_folder)
+        if command is not None:
+            work.append((path, command))
+    jobs = int(os.environ.get('QZ_JOBS') or os.cpu_count() or 1)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for path, code, output in pool.map(lambda w: check(*w), work):
+            if code != 0:
+                failed += 1
+                print(f'check-includes: {os.path.relpath(path, root)} does not compile alone:')
+                print(output)
+    print(f'check-includes: {len(work) - failed} of {len(work)} changed files compile alone'
+          f' ({len(changed) - len(work)} not built here)')
+    if failed:
+        sys.exit(1)
+
+
+if __name__ == '__main__':
+    main()
