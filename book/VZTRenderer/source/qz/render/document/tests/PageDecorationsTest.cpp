@@ -555,6 +555,22 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->getDecorationProvider(), &bar->getProvider());
 
+    // A tap on that highlight reaches the bar's listener, which selects its range through the
+    // renderer's selection handler.
+    ASSERT_EQ(impl->getSelectionHandler()->clearSelection(), 1001);
+    PositionSpan* made = nullptr;
+    ASSERT_EQ(bar->getProvider().getDecorations(at(0), at(20), 0, &made), 1u);
+    const PositionSpan highlight = made[0];
+    bar->getProvider().releaseDecorations(made, 1);
+    LocationEvent onHighlight(Event::kTap, Point{x, y});
+    ASSERT_NE(impl->getInteractionHandler(), nullptr);
+    EXPECT_EQ(impl->getInteractionHandler()->onDecorationEvent(highlight, onHighlight), 1);
+    qzsdk::Position first;
+    qzsdk::Position last;
+    ASSERT_EQ(impl->getSelectionHandler()->getSelectionRange(first, last), 1001);
+    EXPECT_EQ(first, at(0));
+    EXPECT_EQ(last, at(20));
+
     // The reader's tap that acts goes to the button under it while the bar is shown.
     ExperienceSettings withEvents = on;
     withEvents.annotationEvents = true;
