@@ -11,7 +11,7 @@
 #include "qz/render/layout/LayoutResult.h"
 #include "qz/render/settings/CustomColorTheme.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/settings/SettingTypes.h"

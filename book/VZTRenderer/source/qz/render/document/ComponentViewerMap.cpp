@@ -14,7 +14,7 @@
 #include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -100,7 +100,7 @@ std::shared_ptr<RenderDocPage> MapComponentRender::buildComponentPage(
 }
 
 void MapComponentRender::setUpZoom(RenderDocPage& page) {
-    PanZoomHandler& handler = page.ensureComponent();
+    PanZoomViewport& handler = page.ensureComponent();
     page.getOrientedProperties().setProperty(kMapClip, qzsdk::PropertyValue::False, true);
     panZoom_ = page.getPanZoomHandler();
     if (contentMap_) contentMap_->setPanZoomHandler(panZoom_);

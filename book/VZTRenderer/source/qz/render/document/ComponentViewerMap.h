@@ -20,7 +20,7 @@ namespace qz {
 class Container;
 class ContentMap;
 class ImageResourceProxy;
-class PanZoomHandler;
+class PanZoomViewport;
 class VisibilityManager;
 
 class MapComponentRender : public ComponentRender {
@@ -58,7 +58,7 @@ class MapComponentRender : public ComponentRender {
     void requestClose(bool closeParent, int reason) override;
     bool isSinglePage() const override { return false; }
     // The viewer sets its handler's range itself.
-    void configurePanZoomHandler(PanZoomHandler& handler) const override { (void)handler; }
+    void configurePanZoomHandler(PanZoomViewport& handler) const override { (void)handler; }
 
     // The handler glides to the offset and scale; the backdrop fades in and the bar shows.
     virtual void zoomAt(const Point& offset, double scale);
@@ -77,7 +77,7 @@ class MapComponentRender : public ComponentRender {
     double getPageScale() const { return pageScale_; }
     int getViewState() const { return viewState_; }
     const Rectangle& getSourceRect() const { return sourceRect_; }
-    const std::shared_ptr<PanZoomHandler>& getPanZoomHandler() const { return panZoom_; }
+    const std::shared_ptr<PanZoomViewport>& getPanZoomHandler() const { return panZoom_; }
     const std::shared_ptr<VisibilityManager>& getBarVisibility() const { return barVisibility_; }
     ContentMap* getContentMap() const { return contentMap_.get(); }
     // The laid-out component's width and height (the handler's content).
@@ -108,7 +108,7 @@ class MapComponentRender : public ComponentRender {
     int viewState_ = kBuilt;
     std::shared_ptr<FixedDurationAnimation<float>> openFade_;
     std::shared_ptr<FixedDurationAnimation<float>> closeFade_;
-    std::shared_ptr<PanZoomHandler> panZoom_;
+    std::shared_ptr<PanZoomViewport> panZoom_;
     std::shared_ptr<VisibilityManager> barVisibility_;
     Rectangle sourceRect_;
     std::unique_ptr<ContentMap> contentMap_;

@@ -14,6 +14,7 @@
 
 #include "qz/render/kinds/BackLinkState.h"
 #include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/GestureResult.h"
 #include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
@@ -48,7 +49,7 @@ class SelectionHandler;
 struct TalvenMetrics;
 class AnnotationUI;
 class TableRenderer;
-class PanZoomHandler;
+class PanZoomViewport;
 namespace Edit {
 class IEdit;
 }
@@ -127,7 +128,7 @@ class DocRenderImpl : public DocumentRender {
     }
     // Keeps the provider weakly; while it lives it tells the document of its changes.
     int setHighlightProvider(const std::shared_ptr<IContentDecorationDataProvider>& provider);
-    std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const;
+    std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const override;
     void resetRenderState();
     void resetPageCache();
     void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
@@ -180,7 +181,7 @@ class DocRenderImpl : public DocumentRender {
     // helper follow it.
     void takeEditingSwitch(bool on);
     // Marks the renderer for a refresh, which the next background relayout delivers.
-    void requestRefresh() { relayoutPending_.store(true); }
+    void requestRefresh() override { relayoutPending_.store(true); }
     void notifyRelayout() override;
 
     // Changed decorations. Every cached page is drawn again; a current page that shows the
@@ -220,15 +221,17 @@ class DocRenderImpl : public DocumentRender {
     bool hasBookContent(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStructure>& out) const;
 
     qzsdk::IDigitalBook* getDigitalBook() const;
-    std::shared_ptr<LayoutSettings> getLayoutSettings() const { return shared_->layoutSettings; }
-    const std::shared_ptr<RenderSettings>& getRenderSettings() const {
+    std::shared_ptr<LayoutSettings> getLayoutSettings() const override {
+        return shared_->layoutSettings;
+    }
+    const std::shared_ptr<RenderSettings>& getRenderSettings() const override {
         return shared_->renderSettings;
     }
     const std::shared_ptr<SharedRenderState>& getSharedState() const { return shared_; }
     const std::shared_ptr<qzsdk::IReadingOrder>& getReadingOrder() const { return readingOrder_; }
     qzsdk::SymbolID getDefaultSection() const { return defaultSection_; }
-    const qzsdk::Position& getLastPosition() const { return lastPosition_; }
-    void setLastPosition(const qzsdk::Position& position) { lastPosition_ = position; }
+    const qzsdk::Position& getLastPosition() const override { return lastPosition_; }
+    void setLastPosition(const qzsdk::Position& position) override { lastPosition_ = position; }
     PreloadKey getRootPreloadKey() const { return shared_->rootKey; }
     PreloadKey getGenerationKey() const;
     // Advances the generation key (every invalidation does).
@@ -389,7 +392,7 @@ class DocRenderImpl : public DocumentRender {
     // handler are made on first use and live as long as the renderer; transient highlighters
     // are made on request and kept until dropped. After a page is drawn, every handler's
     // published look counts as drawn.
-    std::shared_ptr<SelectionHandler> getSelectionHandler();
+    std::shared_ptr<SelectionHandler> getSelectionHandler() override;
     // After the book changed: the selection handler, when one exists, reads the book again.
     void resetSelectionsForDocChange();
     std::shared_ptr<SelectionGestureHandler> getSelectionGestureHandler();
@@ -465,12 +468,12 @@ class DocRenderImpl : public DocumentRender {
     // other viewers lay their component out again.
     void passLayoutSettingsToViewer(const LayoutSettings& settings);
     // The pan-and-zoom handler of the innermost page; null when none.
-    std::shared_ptr<PanZoomHandler> getViewerPanZoomHandler();
+    std::shared_ptr<PanZoomViewport> getViewerPanZoomHandler();
     // The handler's scale, 1 without one.
     double getScale();
     // The experience settings' zoom range on the handler (a viewer keeps its own range).
-    void applyZoomLimits(PanZoomHandler& handler) const { configurePanZoomHandler(handler); }
-    virtual void configurePanZoomHandler(PanZoomHandler& handler) const;
+    void applyZoomLimits(PanZoomViewport& handler) const { configurePanZoomHandler(handler); }
+    virtual void configurePanZoomHandler(PanZoomViewport& handler) const;
     // Viewport operations on the innermost page: 1001 once the page has a handler (made for
     // the page when it has none), 1005 without a page.
     int preparePanZoom();
@@ -570,7 +573,10 @@ class DocRenderImpl : public DocumentRender {
 
     // The back link (DocRenderImplBackLink.cpp): after a link followed from a viewer, the
     // position to return to, highlighted with its icon on the page that shows it.
-    BackLinkState& getBackLinkState() { return *backLink_; }
+    BackLinkState* getBackLinkState() override { return backLink_.get(); }
+    // Links followed from a page of this renderer (handleLinkEvent).
+    GestureResult followLinkFrom(Container* page, uint32_t target, bool followAsNote,
+                                 const qzsdk::Position& keep) override;
     // A link a viewer asks its parent to follow: kind 2 is a link; the first switch passes the
     // request on to this renderer's parent, the second follows it here with a back link.
     struct PendingLink {

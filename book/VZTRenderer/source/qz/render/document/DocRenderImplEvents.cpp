@@ -9,13 +9,14 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/ComponentViewer.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LinkEvents.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/WordSpan.h"
 #include "qz/render/document/ContentView.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/RenderLog.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/layout/Container.h"
@@ -273,7 +274,7 @@ bool DocRenderImpl::handleReaderEvent(ReaderEvent& event) {
         r = dispatchInteractiveElement(false, event, 2);
         if (!r && annotations) r = handleDirectWordEvent(event);
         if (!r && rendered) {
-            if (const std::shared_ptr<PanZoomHandler>& handler = rendered->getPanZoomHandler()) {
+            if (const std::shared_ptr<PanZoomViewport>& handler = rendered->getPanZoomHandler()) {
                 r = handler->isBusy() && (kind != Event::kDragStep ? kind == Event::kSwipe : true);
             }
         }
@@ -349,6 +350,11 @@ bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
         return true;
     }
     return event.getKind() == Event::kTap;
+}
+
+GestureResult DocRenderImpl::followLinkFrom(Container* page, uint32_t target, bool followAsNote,
+                                            const qzsdk::Position& keep) {
+    return handleLinkEvent(page, target, followAsNote, keep);
 }
 
 }  // namespace qz

@@ -12,7 +12,7 @@
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/content/RenderDocSection.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -156,7 +156,7 @@ void DocRenderImpl::followViewportChange() {
 
 bool DocRenderImpl::scrollTo(const Point& offset, int64_t durationMs, bool interruptible) {
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler) return false;
     handler->scrollTo(offset, durationMs, interruptible);
     followViewportChange();
@@ -164,7 +164,7 @@ bool DocRenderImpl::scrollTo(const Point& offset, int64_t durationMs, bool inter
 }
 
 Point DocRenderImpl::getViewportOffset() {
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler) return {};
     const auto [x, y] = handler->getOffset();
     return {static_cast<float>(x), static_cast<float>(y)};
@@ -177,7 +177,7 @@ Rectangle DocRenderImpl::getContentRect(bool own) {
     const Rectangle margin = page->getMarginRect();
     const Rectangle content = page->getContentRect();
     Container* holder = page->findFirstWithComponent();
-    const std::shared_ptr<PanZoomHandler> handler =
+    const std::shared_ptr<PanZoomViewport> handler =
         holder != nullptr ? holder->getPanZoomHandler() : nullptr;
     if (handler) {
         return mapThrough(handler->getTransform().inverted(),
@@ -189,7 +189,7 @@ Rectangle DocRenderImpl::getContentRect(bool own) {
 }
 
 std::pair<float, float> DocRenderImpl::getContentSize() {
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler || handler->getOwner() == nullptr) return {0.0f, 0.0f};
     const Rectangle content = handler->getOwner()->getContentRect();
     const double scale = handler->getScale();

@@ -15,7 +15,7 @@
 #include "qz/render/document/TableRenderer.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/layout/LocationEvent.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/base/RenderLog.h"
 #include "qz/base/SessionResult.h"
@@ -227,7 +227,7 @@ bool DocRenderImpl::releaseClosedViewer() {
     return true;
 }
 
-std::shared_ptr<PanZoomHandler> DocRenderImpl::getViewerPanZoomHandler() {
+std::shared_ptr<PanZoomViewport> DocRenderImpl::getViewerPanZoomHandler() {
     const auto page = innermostRenderer().getCurrentPage().getRenderDocPage();
     if (!page) return nullptr;
     Container* holder = page->findFirstWithComponent();
@@ -235,11 +235,11 @@ std::shared_ptr<PanZoomHandler> DocRenderImpl::getViewerPanZoomHandler() {
 }
 
 double DocRenderImpl::getScale() {
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     return handler ? handler->getScale() : 1.0;
 }
 
-void DocRenderImpl::configurePanZoomHandler(PanZoomHandler& handler) const {
+void DocRenderImpl::configurePanZoomHandler(PanZoomViewport& handler) const {
     const ExperienceSettings* experience = getExperienceSettings();
     if (experience == nullptr) return;
     handler.setMaximumScale(experience->experienceScaleA);
@@ -251,7 +251,7 @@ int DocRenderImpl::preparePanZoom() {
     const auto page = inner.getCurrentPage().getRenderDocPage();
     if (!page) return SessionResult::Failure;
     if (getViewerPanZoomHandler()) return SessionResult::Success;
-    PanZoomHandler& handler = page->ensureComponent();
+    PanZoomViewport& handler = page->ensureComponent();
     const Rectangle box = page->getMarginRect();
     handler.setViewportSize(box.width, box.height, false);
     return SessionResult::Success;
@@ -259,7 +259,7 @@ int DocRenderImpl::preparePanZoom() {
 
 bool DocRenderImpl::animateTo(const Point& offset, double scale, int64_t durationMs) {
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
     handler->animateTo(offset, scale, durationMs, true);
@@ -276,7 +276,7 @@ bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs
         at.y -= insets[0];
     }
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
     handler->zoomTo(scale, at, durationMs, true);
@@ -285,16 +285,16 @@ bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs
 }
 
 bool DocRenderImpl::getOffsetAndScale(Point& offset, double& scale) {
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     if (!handler) return false;
-    const PanZoomHandler::OffsetAndScale at = handler->getOffsetAndScale();
+    const PanZoomViewport::OffsetAndScale at = handler->getOffsetAndScale();
     offset = {static_cast<float>(at.x), static_cast<float>(at.y)};
     scale = at.scale;
     return true;
 }
 
 bool DocRenderImpl::isPanZoomBusy() {
-    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
     return handler && (handler->isBusy() || handler->isTransitionRunning());
 }
 

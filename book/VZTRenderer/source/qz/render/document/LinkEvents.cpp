@@ -107,7 +107,7 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
             return result;
         }
         // A link into the element the back link returns to moves the back link to the anchor.
-        BackLinkState& back = renderer->getBackLinkState();
+        BackLinkState& back = *renderer->getBackLinkState();
         if (back.isActive() &&
             anchor.position.getElementID() == back.getReturnPosition().getElementID()) {
             if (auto* shown = dynamic_cast<RenderDocPage*>(page)) {

@@ -2,7 +2,7 @@
 #include "qz/render/document/OrdinalPageStateSet.h"
 
 #include "qz/render/document/LayoutStateRecord.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -57,7 +57,7 @@ bool OrdinalPageStateSet::selectSubPage(uint32_t k0, uint32_t k1) {
     // A zoomed page goes back to its whole view when another panel is shown.
     PagePtr shown = getPage(false);
     Container* content = shown ? shown->getFirstContentContainer() : nullptr;
-    const std::shared_ptr<PanZoomHandler> handler =
+    const std::shared_ptr<PanZoomViewport> handler =
         content != nullptr ? content->getPanZoomHandler() : nullptr;
     if (handler && handler->getScale() > 1.0) {
         handler->zoomTo(1.0, Point{0.0f, 0.0f}, kPanelZoomOutMs, true);

@@ -14,22 +14,7 @@ class Container;
 
 class OrdinalPageStateSet : public PageStateSet {
   public:
-    struct Panel {
-        float imageWidth = 0;
-        float imageHeight = 0;
-        float frameWidth = 0;
-        float frameHeight = 0;
-        float imageX = 0;
-        float imageY = 0;
-        float imageRectWidth = 0;
-        float imageRectHeight = 0;
-        Container* pageImage = nullptr;
-        uint32_t sourceId = 0;
-        uint32_t targetId = 0;
-        uint32_t ownerId = 0;
-        uint32_t backdropColor = 0xFF000000u;
-        bool hasBackdrop = false;
-    };
+    using Panel = OrdinalPanel;
 
     // A group of panels: a scale-to-fit container of the page and its ordinal table.
     struct PanelGroup {
@@ -62,9 +47,9 @@ class OrdinalPageStateSet : public PageStateSet {
     const std::vector<PanelGroup>& getPanelGroups() const { return groups_; }
     // The descriptions in panel order.
     std::vector<Panel> getPanels();
-    Panel getPanel(uint32_t targetId);
+    Panel getPanel(uint32_t targetId) override;
     void storePanel(const Panel& panel);
-    void setHasPanelPages(bool on) { hasPanelPages_ = on; }
+    void setHasPanelPages(bool on) override { hasPanelPages_ = on; }
     bool hasPanelPages() const { return hasPanelPages_; }
     void clearPanels();
     uint32_t getActivePanelContainer() const { return activePanel_; }

@@ -16,6 +16,7 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/document/PageRecord.h"
+#include "qz/render/layout/PageStates.h"
 #include "qz/render/resources/Proxy.h"
 #include "qzsdk/Position.h"
 
@@ -63,7 +64,7 @@ struct PanelKind {
 // Visits the page's containers in content order; the first of either kind decides.
 PanelKind findPanelKind(const RenderDocPage& page);
 
-class PageStateSet : public Proxy {
+class PageStateSet : public Proxy, public PageStates {
   public:
     // Navigation flags.
     static constexpr int NavPaginate = 1;
@@ -139,9 +140,9 @@ class PageStateSet : public Proxy {
 
     // Page access.
     PagePtr getPage(bool build);
-    PagePtr getSubPage(uint32_t k0, uint32_t k1);
-    bool hasSubPage(uint32_t k0, uint32_t k1) const;
-    bool storeSubPage(uint32_t k0, uint32_t k1, PagePtr page);
+    PagePtr getSubPage(uint32_t k0, uint32_t k1) override;
+    bool hasSubPage(uint32_t k0, uint32_t k1) const override;
+    bool storeSubPage(uint32_t k0, uint32_t k1, PagePtr page) override;
     // Refreshes the decorations (page images) of the page and of every rendered sub-page.
     void refreshSubPageDecorations(int mode);
     void setMainPage(uint32_t k0, uint32_t k1, PagePtr page);
@@ -152,7 +153,7 @@ class PageStateSet : public Proxy {
     std::shared_ptr<qzlayout::IContent> getLayoutTree(bool build);
     // The page's content area in page coordinates; empty when the page cannot be built.
     Rectangle getContentRect();
-    std::shared_ptr<RenderDocSection> getSectionContext() const { return section_; }
+    std::shared_ptr<RenderDocSection> getSectionContext() const override { return section_; }
     size_t getStoredPageCount() const;
 
     // Record and identity.
@@ -249,7 +250,9 @@ class PageStateSet : public Proxy {
     // Every stored page, in map order, detaches what its containers attached.
     void detachViewers();
     // The viewport the set's pages show their containers in (never null).
-    const std::shared_ptr<ViewportContext>& getViewportContext() const { return viewport_; }
+    const std::shared_ptr<ViewportContext>& getViewportContext() const override {
+        return viewport_;
+    }
 
   protected:
     static constexpr uint8_t kEnteredBackwards = 0x01;

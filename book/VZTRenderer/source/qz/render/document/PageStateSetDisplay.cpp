@@ -7,7 +7,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/tree/ContainerRenderers.h"
 #include "qz/render/tree/LayoutTreeRenderVisitor.h"
 #include "qz/render/layout/RenderOptions.h"
@@ -51,10 +51,10 @@ int PageStateSet::renderLayoutTree(RenderDocPage& page, __AbstractCanvas& canvas
     if (!tree) return 1002;
     RenderOptions copy(options);
     copy.setPageObject(page.buildPageImage());
-    const std::shared_ptr<PanZoomHandler>& handler = page.getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& handler = page.getPanZoomHandler();
     if (!copy.isClipEnabled() && handler) {
         // The options are pointed at the handler's view of the page.
-        const PanZoomHandler::OffsetAndScale view = handler->getOffsetAndScale();
+        const PanZoomViewport::OffsetAndScale view = handler->getOffsetAndScale();
         const Rectangle bounds = page.getBorderRect();
         const auto [minWidth, minHeight] = handler->getViewportSize();
         const Rectangle shown{static_cast<float>(view.x), static_cast<float>(view.y),

@@ -3,7 +3,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/CaretIndex.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -44,8 +44,8 @@ void PageStateSet::refreshDecorations() {
 
 void PageStateSet::carryViewState(const PagePtr& from, const PagePtr& to) {
     if (!from || !to || from == to || renderer_ == nullptr || rendererInPanelView()) return;
-    const std::shared_ptr<PanZoomHandler>& source = from->getPanZoomHandler();
-    const std::shared_ptr<PanZoomHandler>& target = to->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& source = from->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& target = to->getPanZoomHandler();
     if (!source || !target || target->getScale() > 1.0) return;
     if (from->getBorderBoxWidth() != to->getBorderBoxWidth() ||
         from->getBorderBoxHeight() != to->getBorderBoxHeight()) {

@@ -8,7 +8,7 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/NavHandlers.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
 
 namespace qz {
@@ -62,7 +62,7 @@ std::pair<float, float> TableRenderer::getContentSize(double level) const {
 Rectangle TableRenderer::drawnArea(const Point& offset,
                                    const std::shared_ptr<__AbstractCanvas>& canvas) const {
     const auto [width, height] = viewer_->getContentSize();
-    const std::shared_ptr<PanZoomHandler>& handler = viewer_->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& handler = viewer_->getPanZoomHandler();
     const double z = handler ? handler->getScale() : 1.0;
     const double ratio = canvas_ && canvas && canvas_->width() > 0
                              ? static_cast<double>(canvas->width()) / canvas_->width()
@@ -97,7 +97,7 @@ int TableRenderer::render(const std::shared_ptr<__AbstractCanvas>& canvas, const
     return guardResult([&] {
         if (viewer_->getCanvas() != canvas) viewer_->setCanvas(canvas);
         viewer_->setRenderOption(flag);
-        const std::shared_ptr<PanZoomHandler>& handler = viewer_->getPanZoomHandler();
+        const std::shared_ptr<PanZoomViewport>& handler = viewer_->getPanZoomHandler();
         if (handler) handler->animateTo(offset, scale, 0, true);
         const int result = viewer_->renderRegion(true, Rectangle{}, Rectangle{});
         if (result == SessionResult::Success) out = drawnArea(offset, canvas);

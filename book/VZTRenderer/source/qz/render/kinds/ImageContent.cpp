@@ -15,11 +15,10 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/tree/PageQueries.h"
@@ -358,7 +357,7 @@ void ImageContent::passSelectionState(AbstractImageLoader& loader) const {
     if (mode == 0) return;
     // Outside when the picture's position is not inside the renderer's current selection.
     bool outside = true;
-    auto* renderer = dynamic_cast<DocRenderImpl*>(getDocumentRender());
+    DocumentRender* renderer = getDocumentRender();
     const std::shared_ptr<SelectionHandler> handler = renderer ? renderer->getSelectionHandler() : nullptr;
     qzsdk::Position first, last;
     auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());

@@ -10,7 +10,7 @@
 #include "qz/render/kinds/ViewerIcons.h"
 #include "qz/render/kinds/ViewerVisibility.h"
 #include "qz/render/layout/LocationEvent.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/kinds/ViewerMetrics.h"
 
 namespace qz {

@@ -11,7 +11,7 @@
 namespace qz {
 
 class LocationEvent;
-class PanZoomHandler;
+class PanZoomViewport;
 class VisibilityManager;
 
 // The map's colours: places in the canvas's colour theme.
@@ -27,7 +27,7 @@ class ContentMap : public UIElement {
 
     ContentMap(std::shared_ptr<VisibilityManager> visibility, bool showButtons);
 
-    void setPanZoomHandler(std::shared_ptr<PanZoomHandler> handler) {
+    void setPanZoomHandler(std::shared_ptr<PanZoomViewport> handler) {
         handler_ = std::move(handler);
     }
     // The current size becomes the previous one.
@@ -58,7 +58,7 @@ class ContentMap : public UIElement {
     float previousHeight_ = 0.0f;
     float contentWidth_ = 0.0f;
     float contentHeight_ = 0.0f;
-    std::shared_ptr<PanZoomHandler> handler_;
+    std::shared_ptr<PanZoomViewport> handler_;
     float originX_ = 0.0f;
     float originY_ = 0.0f;
 };

@@ -42,7 +42,7 @@ class LayoutContext;
 class LayoutSettings;
 class LocationEvent;
 class PaginationLayoutPolicy;
-class PanZoomHandler;
+class PanZoomViewport;
 class RenderOptions;
 class RenderPropertyList;
 class ShapeEdgeList;
@@ -383,8 +383,8 @@ class Container {
     int getWritingTurns() const { return writingTurns_; }
     void setRenderComponent(void* component) { renderComponent_ = component; }
     void* const* getRenderComponentRef() const { return &renderComponent_; }
-    const std::shared_ptr<PanZoomHandler>& getPanZoomHandler() const { return panZoomHandler_; }
-    void setPanZoomHandler(std::shared_ptr<PanZoomHandler> handler) {
+    const std::shared_ptr<PanZoomViewport>& getPanZoomHandler() const { return panZoomHandler_; }
+    void setPanZoomHandler(std::shared_ptr<PanZoomViewport> handler) {
         panZoomHandler_ = std::move(handler);
     }
     // Tells the loader the container's selection accessibility first; empty without one.
@@ -397,7 +397,7 @@ class Container {
     bool areImagesLoaded() const { return areImagesInState(2); }
     // Makes the pan-and-zoom handler when there is none, gives it the container's size and
     // turns clipping on.
-    PanZoomHandler& ensureComponent();
+    PanZoomViewport& ensureComponent();
     void clearBusyFlagRecursively();
     bool isAccessibleToSelection() const;
     bool isSelectableInTree() const;
@@ -579,7 +579,7 @@ class Container {
     qzsdk::ElementID elementId_ = 0;
     uint32_t splitSides_ = 0;
     std::shared_ptr<qzsdk::IStructure> structure_;
-    std::shared_ptr<PanZoomHandler> panZoomHandler_;
+    std::shared_ptr<PanZoomViewport> panZoomHandler_;
     std::shared_ptr<AbstractImageLoader> imageLoader_;
     std::unique_ptr<BackgroundImageFill> backgroundFill_;
     MeasureContext horizontalMeasure_;

@@ -24,6 +24,8 @@ class __PositionSet;
 
 namespace qz {
 
+class BackLinkState;
+class Container;
 class IContentDecorationDataProvider;
 class IDocumentIndexer;
 class IDocument;
@@ -34,7 +36,9 @@ class RenderDocPage;
 class RenderPropertyList;
 class RenderSettings;
 class RenderingState;
+class SelectionHandler;
 struct ExperienceSettings;
+struct GestureResult;
 
 namespace Preloader {
 class AsyncLoader;
@@ -211,6 +215,27 @@ class DocumentRender {
     virtual bool isWholePageZoomEnabled() const { return false; }
     // The host's source of decorations for the pages; null when it gave none.
     virtual IContentDecorationDataProvider* getDecorationProvider() const { return nullptr; }
+
+    // What the pages and their containers ask of the renderer they are shown in.
+    // The shared layout and render settings; empty while there are none.
+    virtual std::shared_ptr<LayoutSettings> getLayoutSettings() const { return nullptr; }
+    virtual const std::shared_ptr<RenderSettings>& getRenderSettings() const;
+    // The highlight provider the pages add to their decorations; expired when there is none.
+    virtual std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const {
+        return {};
+    }
+    // The main selection handler, made on first use; null for renderers without selection.
+    virtual std::shared_ptr<SelectionHandler> getSelectionHandler() { return nullptr; }
+    // The last reading position, kept across relayouts.
+    virtual const qzsdk::Position& getLastPosition() const;
+    virtual void setLastPosition(const qzsdk::Position& position) { (void)position; }
+    // A page changed in the background: the next frame lays the page out again.
+    virtual void requestRefresh() {}
+    // The return position and icon of a followed link; null for renderers that keep none.
+    virtual BackLinkState* getBackLinkState() { return nullptr; }
+    // Follows a link target from the page (see handleLinkEvent); not handled by default.
+    virtual GestureResult followLinkFrom(Container* page, uint32_t target, bool followAsNote,
+                                         const qzsdk::Position& keep);
 };
 
 }  // namespace qz

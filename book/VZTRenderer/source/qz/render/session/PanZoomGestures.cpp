@@ -10,7 +10,7 @@
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/PanZoomNavigationHandler.h"
+#include "qz/render/layout/PanZoomNavigator.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "qz/graphics/Easing.h"
-#include "qz/render/session/PanZoomNavigationHandler.h"
+#include "qz/render/layout/PanZoomNavigator.h"
 #include "qz/render/layout/Container.h"
 
 namespace qz {
@@ -494,18 +494,22 @@ void PanZoomHandler::setEdgeFlags(uint8_t flags) {
     edgeFlags_ = flags;
 }
 
-void PanZoomHandler::setNavigator(std::shared_ptr<PanZoomNavigationHandler> navigator) {
+void PanZoomHandler::setNavigator(std::shared_ptr<PanZoomNavigator> navigator) {
     Guard lock(mutex_);
     navigator_ = std::move(navigator);
 }
 
-std::shared_ptr<PanZoomNavigationHandler> PanZoomHandler::getNavigator() const {
+std::shared_ptr<PanZoomNavigator> PanZoomHandler::getNavigator() const {
     Guard lock(mutex_);
     return navigator_;
 }
 
 void PanZoomHandler::refreshNavigator() {
     if (navigator_) navigator_->updateCurrentPosition(-1);
+}
+
+std::shared_ptr<PanZoomViewport> makePanZoomViewport(Container* owner) {
+    return std::make_shared<PanZoomHandler>(owner);
 }
 
 }  // namespace qz

@@ -11,124 +11,117 @@
 #include <optional>
 #include <utility>
 
-#include "qz/graphics/Geometry.h"
 #include "qz/graphics/Animation.h"
-#include "qz/render/layout/GestureResult.h"
+#include "qz/graphics/Geometry.h"
 #include "qz/render/layout/EventResult.h"
+#include "qz/render/layout/GestureResult.h"
+#include "qz/render/layout/PanZoomViewport.h"
 
 namespace qz {
 
 class Container;
 class LocationEvent;
-class PanZoomNavigationHandler;
 
-class PanZoomHandler {
+class PanZoomHandler : public PanZoomViewport {
   public:
-    // Edge flags, set by the panel view: the view lies beyond its start or its end edge.
-    static constexpr uint8_t kBeyondStartEdge = 1;
-    static constexpr uint8_t kBeyondEndEdge = 2;
-
     explicit PanZoomHandler(Container* owner) : owner_(owner) {}
-    virtual ~PanZoomHandler() = default;
+    ~PanZoomHandler() = default;
     PanZoomHandler(const PanZoomHandler&) = delete;
     PanZoomHandler& operator=(const PanZoomHandler&) = delete;
 
     // Geometry.
-    virtual void setViewportSize(double width, double height, bool forceFit);
-    std::pair<double, double> getViewportSize() const;
-    void setExtent(double width, double height);
-    std::pair<double, double> getExtent() const;
-    void setMinimumScale(double scale);
-    void setMaximumScale(double scale);
-    void setZoomSteps(double home, double alternate);
-    void setOverscrollAllowance(double x, double y);
+    void setViewportSize(double width, double height, bool forceFit) override;
+    std::pair<double, double> getViewportSize() const override;
+    void setExtent(double width, double height) override;
+    std::pair<double, double> getExtent() const override;
+    void setMinimumScale(double scale) override;
+    void setMaximumScale(double scale) override;
+    void setZoomSteps(double home, double alternate) override;
+    void setOverscrollAllowance(double x, double y) override;
 
     // The transform: the snapshot's while use-snapshot is set, else the live one.
-    std::pair<double, double> getOffset() const;
-    double getScale() const;
-    struct OffsetAndScale {
-        double x = 0.0;
-        double y = 0.0;
-        double scale = 1.0;
-    };
-    OffsetAndScale getOffsetAndScale() const;
+    std::pair<double, double> getOffset() const override;
+    double getScale() const override;
+    OffsetAndScale getOffsetAndScale() const override;
     // For callers that hold the handler's mutex already.
-    std::pair<double, double> getOffsetUnlocked() const { return {x_, y_}; }
-    Point getLiveOffset() const;
-    double getMinOffsetX() const;
-    double getMinOffsetY() const;
-    double getMaxOffsetX() const;
-    double getMaxOffsetY() const;
-    Point getCentringOffset() const;
-    virtual GenericMatrix33<double> getTransform() const;
-    Point screenToContent(const Point& p) const;
-    Point getViewCentre() const;
-    Point getViewCentreInContent() const;
-    Point getTargetOffset() const;
-    void commitSnapshot();
-    void setUseSnapshot(bool on);
+    std::pair<double, double> getOffsetUnlocked() const override { return {x_, y_}; }
+    Point getLiveOffset() const override;
+    double getMinOffsetX() const override;
+    double getMinOffsetY() const override;
+    double getMaxOffsetX() const override;
+    double getMaxOffsetY() const override;
+    Point getCentringOffset() const override;
+    GenericMatrix33<double> getTransform() const override;
+    Point screenToContent(const Point& p) const override;
+    Point getViewCentre() const override;
+    Point getViewCentreInContent() const override;
+    Point getTargetOffset() const override;
+    void commitSnapshot() override;
+    void setUseSnapshot(bool on) override;
     // Restores a live transform as it was kept; nothing is clamped.
-    void setOffsetAndScale(double x, double y, double scale);
+    void setOffsetAndScale(double x, double y, double scale) override;
 
     // Transitions; durations in milliseconds.
-    void animateTo(const Point& offset, double zoom, int64_t durationMs, bool interruptible);
-    void scrollTo(const Point& offset, int64_t durationMs, bool interruptible);
-    void zoomTo(double zoom, std::optional<Point> anchor, int64_t durationMs, bool interruptible);
-    void centreOn(const Point& point, int64_t durationMs, bool interruptible);
-    void resetView();
-    void flingTo(const Point& target, const Point& velocity);
+    void animateTo(const Point& offset, double zoom, int64_t durationMs,
+                   bool interruptible) override;
+    void scrollTo(const Point& offset, int64_t durationMs, bool interruptible) override;
+    void zoomTo(double zoom, std::optional<Point> anchor, int64_t durationMs,
+                bool interruptible) override;
+    void centreOn(const Point& point, int64_t durationMs, bool interruptible) override;
+    void resetView() override;
+    void flingTo(const Point& target, const Point& velocity) override;
 
     // One frame, elapsed microseconds; true while anything moves.
-    bool advanceAnimations(int64_t elapsedMicros);
+    bool advanceAnimations(int64_t elapsedMicros) override;
     // The containers step their handlers through this name.
-    virtual bool step(double elapsedMicros);
-    bool isTransitionRunning() const;
+    bool step(double elapsedMicros) override;
+    bool isTransitionRunning() const override;
 
     // A reader event at a point of the owner's content.
-    void handleGesture(GestureResult& result, const LocationEvent& event, const Point& point);
+    void handleGesture(GestureResult& result, const LocationEvent& event,
+                       const Point& point) override;
     // The containers' hit test of a gesture: the same, answered as an event result.
-    virtual EventResult hitTestGesture(const LocationEvent& event, const Point& point);
-    void onActiveChanged(bool active);
-    void setInactive() { onActiveChanged(false); }
+    EventResult hitTestGesture(const LocationEvent& event, const Point& point) override;
+    void onActiveChanged(bool active) override;
 
     // The gesture-in-progress flag, read without the mutex by the renderer.
-    bool isBusy() const { return gestureInProgress_.load(std::memory_order_seq_cst); }
-    void setBusy(bool busy);
+    bool isBusy() const override { return gestureInProgress_.load(std::memory_order_seq_cst); }
+    void setBusy(bool busy) override;
 
     // Switches the owning containers and views set.
-    void setZoomEnabled(bool on);
-    void setNavigationGesturesEnabled(bool on);
-    void setEdgeResistance(bool on);
-    void setPanEnabled(bool x, bool y);
-    void setClampingEnabled(bool on);
-    void setTapPassThrough(bool on);
-    void setInputBlocked(bool on);
-    void setEdgeFlags(uint8_t flags);
-    bool isZoomTransitionActive() const;
+    void setZoomEnabled(bool on) override;
+    void setNavigationGesturesEnabled(bool on) override;
+    void setEdgeResistance(bool on) override;
+    void setPanEnabled(bool x, bool y) override;
+    void setClampingEnabled(bool on) override;
+    void setTapPassThrough(bool on) override;
+    void setInputBlocked(bool on) override;
+    void setEdgeFlags(uint8_t flags) override;
+    bool isZoomTransitionActive() const override;
     // Whether a zoom animation runs.
-    bool isZoomAnimating() const;
+    bool isZoomAnimating() const override;
 
-    void setNavigator(std::shared_ptr<PanZoomNavigationHandler> navigator);
-    std::shared_ptr<PanZoomNavigationHandler> getNavigator() const;
+    void setNavigator(std::shared_ptr<PanZoomNavigator> navigator) override;
+    std::shared_ptr<PanZoomNavigator> getNavigator() const override;
     // A viewer turns it on once it has set the handler up.
-    void setReady(bool on) {
+    void setReady(bool on) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         ready_ = on;
     }
-    bool isReady() const {
+    bool isReady() const override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return ready_;
     }
 
-    Container* getOwner() const { return owner_; }
-    std::recursive_mutex& mutex() const { return mutex_; }
+    Container* getOwner() const override { return owner_; }
+    std::recursive_mutex& mutex() const override { return mutex_; }
 
     // Whether the extent was given by the page rather than measured, and the zoom mode a panel
     // page sets (3); written under mutex().
-    void setExtentKnown(bool on) { extentKnown_ = on; }
-    bool isExtentKnown() const { return extentKnown_; }
-    void setZoomMode(int mode) { zoomMode_ = mode; }
-    int getZoomMode() const { return zoomMode_; }
+    void setExtentKnown(bool on) override { extentKnown_ = on; }
+    bool isExtentKnown() const override { return extentKnown_; }
+    void setZoomMode(int mode) override { zoomMode_ = mode; }
+    int getZoomMode() const override { return zoomMode_; }
 
   private:
     struct Size {
@@ -166,7 +159,7 @@ class PanZoomHandler {
     double snapX_ = 0.0, snapY_ = 0.0, snapZoom_ = 1.0;
     double x_ = 0.0, y_ = 0.0, zoom_ = 1.0;
     double zoomOutStartX_ = 0.0, zoomOutStartY_ = 0.0, zoomOutStartZoom_ = 1.0;
-    std::shared_ptr<PanZoomNavigationHandler> navigator_;
+    std::shared_ptr<PanZoomNavigator> navigator_;
     bool zoomEnabled_ = true;
     bool navigationEnabled_ = false;
     bool edgeResistance_ = false;

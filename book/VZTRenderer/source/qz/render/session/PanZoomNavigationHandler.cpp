@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qz/render/document/DocRenderImpl.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/layout/Container.h"
 
 namespace qz {
@@ -18,7 +18,7 @@ constexpr int64_t kStopScrollMillis = 200;
 
 }  // namespace
 
-PanZoomNavigationHandler::PanZoomNavigationHandler(std::weak_ptr<PanZoomHandler> handler,
+PanZoomNavigationHandler::PanZoomNavigationHandler(std::weak_ptr<PanZoomViewport> handler,
                                                    std::vector<Container*> columns,
                                                    std::weak_ptr<Container> page)
     : columns_(std::move(columns)), handler_(std::move(handler)), page_(std::move(page)) {
@@ -26,7 +26,7 @@ PanZoomNavigationHandler::PanZoomNavigationHandler(std::weak_ptr<PanZoomHandler>
 }
 
 void PanZoomNavigationHandler::rebuild() {
-    const std::shared_ptr<PanZoomHandler> handler = handler_.lock();
+    const std::shared_ptr<PanZoomViewport> handler = handler_.lock();
     if (!handler || columns_.empty()) return;
     const double v = handler->getViewportSize().first;
     const double m = handler->getMaxOffsetX();
@@ -52,7 +52,7 @@ void PanZoomNavigationHandler::buildStops(double limit) {
 }
 
 int PanZoomNavigationHandler::currentIndex() {
-    const std::shared_ptr<PanZoomHandler> handler = handler_.lock();
+    const std::shared_ptr<PanZoomViewport> handler = handler_.lock();
     if (!handler || stops_.empty()) return -1;
     std::lock_guard<std::recursive_mutex> lock(handler->mutex());
     const double x = handler->getLiveOffset().x;
@@ -69,7 +69,7 @@ int PanZoomNavigationHandler::currentIndex() {
 }
 
 bool PanZoomNavigationHandler::scrollToIndex(int index, int64_t durationMs) {
-    const std::shared_ptr<PanZoomHandler> handler = handler_.lock();
+    const std::shared_ptr<PanZoomViewport> handler = handler_.lock();
     if (!handler || index < 0 || index >= static_cast<int>(stops_.size())) return false;
     const double z = handler->getScale();
     const float offset = stops_[static_cast<size_t>(index)].offset;
@@ -111,7 +111,7 @@ bool PanZoomNavigationHandler::scrollToElement(const qzsdk::Position& position) 
 
 void PanZoomNavigationHandler::updateCurrentPosition(int index) {
     // The handler's lock comes before the navigator's, as on the handler's own calls.
-    const std::shared_ptr<PanZoomHandler> handler = handler_.lock();
+    const std::shared_ptr<PanZoomViewport> handler = handler_.lock();
     std::unique_lock<std::recursive_mutex> handlerLock;
     if (handler) handlerLock = std::unique_lock<std::recursive_mutex>(handler->mutex());
     std::lock_guard<std::mutex> lock(mutex_);
@@ -123,17 +123,24 @@ void PanZoomNavigationHandler::updateCurrentPosition(int index) {
     if (position.getElementID() == 0 && position.getElementOffset() == qzsdk::ElementOffset()) {
         return;
     }
-    if (auto* renderer = dynamic_cast<DocRenderImpl*>(page->getDocumentRender())) {
+    if (DocumentRender* renderer = page->getDocumentRender()) {
         renderer->setLastPosition(position);
     }
 }
 
 void PanZoomNavigationHandler::syncOffset(PanZoomNavigationHandler& from,
                                           PanZoomNavigationHandler& to) {
-    const std::shared_ptr<PanZoomHandler> source = from.handler_.lock();
-    const std::shared_ptr<PanZoomHandler> target = to.handler_.lock();
+    const std::shared_ptr<PanZoomViewport> source = from.handler_.lock();
+    const std::shared_ptr<PanZoomViewport> target = to.handler_.lock();
     if (!source || !target) return;
     target->scrollTo(source->getLiveOffset(), 0, true);
+}
+
+std::shared_ptr<PanZoomNavigator> makePanZoomNavigator(std::weak_ptr<PanZoomViewport> viewport,
+                                                       std::vector<Container*> columns,
+                                                       std::weak_ptr<Container> page) {
+    return std::make_shared<PanZoomNavigationHandler>(std::move(viewport), std::move(columns),
+                                                      std::move(page));
 }
 
 }  // namespace qz

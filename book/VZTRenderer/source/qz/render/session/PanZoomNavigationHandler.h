@@ -8,42 +8,37 @@
 #include <mutex>
 #include <vector>
 
+#include "qz/render/layout/PanZoomNavigator.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
 
 class Container;
-class PanZoomHandler;
+class PanZoomViewport;
 
-class PanZoomNavigationHandler {
+class PanZoomNavigationHandler : public PanZoomNavigator {
   public:
-    struct Stop {
-        float offset = 0.0f;  // horizontal pan offset at zoom 1
-        int32_t second = 0;
-        qzsdk::Position position;
-    };
-
     // The columns are the spread's pages in tree order (not owned); the page link is the page
     // container that owns the navigator.
-    PanZoomNavigationHandler(std::weak_ptr<PanZoomHandler> handler, std::vector<Container*> columns,
-                             std::weak_ptr<Container> page);
+    PanZoomNavigationHandler(std::weak_ptr<PanZoomViewport> handler,
+                             std::vector<Container*> columns, std::weak_ptr<Container> page);
 
-    void rebuild();
+    void rebuild() override;
     // The stop the view shows; −1 without stops or once the handler is gone.
-    int currentIndex();
-    bool next();
-    bool previous();
-    bool scrollToIndex(int index, int64_t durationMs);
-    bool scrollToElement(const qzsdk::Position& position);
+    int currentIndex() override;
+    bool next() override;
+    bool previous() override;
+    bool scrollToIndex(int index, int64_t durationMs) override;
+    bool scrollToElement(const qzsdk::Position& position) override;
     // Hands the stop's position (−1: the current stop's) to the page's renderer.
-    void updateCurrentPosition(int index);
+    void updateCurrentPosition(int index) override;
     // Sets the second navigator's view to the first one's offset at once.
     static void syncOffset(PanZoomNavigationHandler& from, PanZoomNavigationHandler& to);
 
-    const std::vector<Stop>& getStops() const { return stops_; }
-    float getStep() const { return step_; }
-    bool isAtStart() const { return atStart_; }
-    bool isAtEnd() const { return atEnd_; }
+    const std::vector<Stop>& getStops() const override { return stops_; }
+    float getStep() const override { return step_; }
+    bool isAtStart() const override { return atStart_; }
+    bool isAtEnd() const override { return atEnd_; }
 
   private:
     void buildStops(double limit);
@@ -52,7 +47,7 @@ class PanZoomNavigationHandler {
     std::vector<Container*> columns_;
     uint8_t lastIndex_ = 0;
     float step_ = 0.0f;
-    std::weak_ptr<PanZoomHandler> handler_;
+    std::weak_ptr<PanZoomViewport> handler_;
     std::weak_ptr<Container> page_;
     bool atStart_ = false;
     bool atEnd_ = false;

@@ -11,7 +11,7 @@
 #include "qz/render/resources/BackgroundImageFill.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"

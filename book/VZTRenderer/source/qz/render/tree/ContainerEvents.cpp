@@ -14,7 +14,7 @@
 #include "qz/render/layout/ContainerCache.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/LocationEvent.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"
@@ -141,8 +141,8 @@ bool Container::areImagesInState(int state) const {
 
 // Pan and zoom.
 
-PanZoomHandler& Container::ensureComponent() {
-    if (!panZoomHandler_) panZoomHandler_ = std::make_shared<PanZoomHandler>(this);
+PanZoomViewport& Container::ensureComponent() {
+    if (!panZoomHandler_) panZoomHandler_ = makePanZoomViewport(this);
     panZoomHandler_->setViewportSize(width_, height_, false);
     orientedProperties_.setProperty(csym::kClip, PropertyValue::True, false);
     return *panZoomHandler_;

@@ -2,7 +2,7 @@
 // the page, cached frame rectangle, bounding box and subtree bounds, and the viewport test.
 #include <cmath>
 
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"

@@ -8,7 +8,7 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/CaretPositionInfo.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/layout/Container.h"

@@ -10,9 +10,9 @@
 #include "qz/render/kinds/FixedFrameContent.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/PageStateSet.h"
+#include "qz/render/layout/GestureResult.h"
+#include "qz/render/layout/PageStates.h"
 #include "qz/render/layout/IDocument.h"
-#include "qz/render/document/LinkEvents.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/layout/ContainerSymbols.h"
@@ -56,8 +56,11 @@ EventResult followLinkFrom(const Container& c, const PropertyValue& link, bool a
     if (PageEventTarget* target = targetOf(c)) return target->followLink(link, asNote, from);
     EventResult result;
     if (link.isUnset()) return result;
+    Container* page = c.getRootContainer();
+    DocumentRender* renderer = page != nullptr ? page->getDocumentRender() : nullptr;
+    if (renderer == nullptr) return result;
     const GestureResult followed =
-        handleLinkEvent(c.getRootContainer(), link.asUnsignedInt(), asNote, from);
+        renderer->followLinkFrom(page, link.asUnsignedInt(), asNote, from);
     result.handled = followed.handled;
     return result;
 }
@@ -184,7 +187,7 @@ void ContainerVisitorHandleEvent::handleVirtualPanel(const Container& c, PageEve
 std::shared_ptr<RenderDocPage> ContainerVisitorHandleEvent::subPageOf(const Container& c,
                                                                       qzsdk::ElementID element) {
     const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
-    std::shared_ptr<PageStateSet> set = page ? page->getPageState() : nullptr;
+    const std::shared_ptr<PageStates> set = page ? page->getPageStates() : nullptr;
     return set ? set->getSubPage(static_cast<uint32_t>(element), 0) : nullptr;
 }
 

@@ -14,7 +14,7 @@
 #include "qz/render/resources/PageDecorator.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/layout/LocationEvent.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/ContentFlowIterator.h"
@@ -106,7 +106,7 @@ LayoutResult flexLayoutAtDesignSize(Container& c, const std::shared_ptr<LayoutCo
 }
 
 void flexSetUpPanZoom(Container& c) {
-    PanZoomHandler& handler = c.ensureComponent();
+    PanZoomViewport& handler = c.ensureComponent();
     handler.setMaximumScale(5.0);
 }
 
@@ -323,7 +323,7 @@ void ScrollContainer::setSize(float width, float height) {
     const float shownWidth = offeredWidth_ > 0.0f ? std::min(width, offeredWidth_) : width;
     const float shownHeight = offeredHeight_ > 0.0f ? std::min(height, offeredHeight_) : height;
     FlexContainer::setSize(shownWidth, shownHeight);
-    const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler();
     if (!handler) return;
     handler->setViewportSize(naturalWidth_, naturalHeight_, false);
     Container* first = getFirstChild();
@@ -354,7 +354,7 @@ void ScrollContainer::onLayoutComplete(int zoom) {
     FlexContainer::onLayoutComplete(zoom);
     scrollActive_ = true;
     FlexContainer::setSize(offeredWidth_, offeredHeight_);
-    if (const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler()) {
+    if (const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler()) {
         handler->setViewportSize(naturalWidth_, naturalHeight_, false);
         // The handler's viewport is the content's natural size here, not the window onto it:
         // its own range would push the view off the content, so the container keeps the view
@@ -391,9 +391,9 @@ void ScrollContainer::rebuildPageStops(double zoom) {
 
 std::pair<size_t, double> ScrollContainer::findNearestStop() const {
     if (pageStops_.empty()) return {0, 0.0};
-    const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler();
-    const PanZoomHandler::OffsetAndScale view =
-        handler ? handler->getOffsetAndScale() : PanZoomHandler::OffsetAndScale();
+    const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler();
+    const PanZoomViewport::OffsetAndScale view =
+        handler ? handler->getOffsetAndScale() : PanZoomViewport::OffsetAndScale();
     const double y = view.scale != 0.0 ? view.y / view.scale : view.y;
     size_t nearest = 0;
     double distance = y - pageStops_[0].y;
@@ -425,7 +425,7 @@ EventResult ScrollContainer::hitTestComponent(const LocationEvent& event, const 
             if (acrossX) {
                 const auto [stop, distance] = findNearestStop();
                 if (distance < 1.0) {
-                    const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler();
+                    const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler();
                     if (handler && stop < pageStops_.size()) {
                         const PageStop& at = pageStops_[stop];
                         handler->scrollTo(Point{static_cast<float>(at.x * at.zoom),
@@ -458,12 +458,12 @@ EventResult ScrollContainer::answerWithStops(const LocationEvent& event, const P
     }
     EventResult handled;
     handled.handled = 1;
-    const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler();
     if (pageStops_.size() < 2 || !handler) return handled;
     const double dpi = getOrientedProperties().getDpi();
     const double velocity = event.getMovement().y;
     auto [stop, distance] = findNearestStop();
-    const PanZoomHandler::OffsetAndScale view = handler->getOffsetAndScale();
+    const PanZoomViewport::OffsetAndScale view = handler->getOffsetAndScale();
     const double offset = (view.scale != 0.0 ? view.y / view.scale : view.y) - pageStops_[stop].y;
     if (stop > 0 && velocity > 5.0 * dpi && offset < 0.0) {
         --stop;

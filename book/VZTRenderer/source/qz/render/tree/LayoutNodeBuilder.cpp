@@ -9,7 +9,7 @@
 #include "qz/render/kinds/ContentContainerKinds.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerSymbols.h"

@@ -5,10 +5,10 @@
 
 #include "model/IBookPositionInfo.h"
 #include "qz/graphics/ColorUtils.h"
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/settings/ColorThemeFactory.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/settings/RenderSettings.h"
@@ -55,7 +55,7 @@ std::shared_ptr<DecorationInfoMapImpl> RenderDocPage::getDecorationMap() const {
 std::shared_ptr<DecorationInfoMapImpl> RenderDocPage::buildDecorationMap() {
     std::lock_guard<std::mutex> lock(decorationMutex_);
     if (decorationMap_) return decorationMap_;
-    auto* renderer = dynamic_cast<DocRenderImpl*>(getDocumentRender());
+    DocumentRender* renderer = getDocumentRender();
     if (renderer == nullptr) return nullptr;
     auto map = std::make_shared<DecorationInfoMapImpl>(weakThis_);
     qzsdk::Position first = firstPosition_;
@@ -78,7 +78,7 @@ void RenderDocPage::releaseDecorationMap() {
 }
 
 bool RenderDocPage::showsColorDecorations() const {
-    auto* renderer = dynamic_cast<DocRenderImpl*>(getDocumentRender());
+    DocumentRender* renderer = getDocumentRender();
     std::shared_ptr<IColorTheme> theme;
     if (renderer != nullptr && renderer->getRenderSettings()) {
         theme = renderer->getRenderSettings()->colorTheme;

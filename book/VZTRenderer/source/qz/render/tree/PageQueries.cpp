@@ -7,7 +7,7 @@
 
 #include "model/IBookPositionInfo.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"

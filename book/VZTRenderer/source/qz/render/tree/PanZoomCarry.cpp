@@ -1,11 +1,10 @@
 // Carrying a page's zoom and pan over to a new layout of the same page.
 #include <cmath>
 
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
-#include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/PanZoomNavigationHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
+#include "qz/render/layout/PanZoomNavigator.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -53,13 +52,13 @@ void ContainerUtils::updatePanZoom(Container* newRoot, Container* oldRoot) {
     Container* fresh = newRoot->findFirstWithComponent();
     Container* old = oldRoot->findFirstWithComponent();
     if (fresh == nullptr || old == nullptr || old->getParent() == nullptr) return;
-    const std::shared_ptr<PanZoomHandler>& to = fresh->getPanZoomHandler();
-    const std::shared_ptr<PanZoomHandler>& from = old->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& to = fresh->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& from = old->getPanZoomHandler();
     if (!to || !from) return;
     // Books with their own panels go back to the renderer's panel anchor instead.
     if (publisherPanelsOf(newRoot)) {
         auto* page = dynamic_cast<RenderDocPage*>(newRoot);
-        auto* renderer = dynamic_cast<DocRenderImpl*>(newRoot->getDocumentRender());
+        DocumentRender* renderer = newRoot->getDocumentRender();
         if (page != nullptr && renderer != nullptr && page->getNavigationHandler())
             page->getNavigationHandler()->scrollToElement(renderer->getLastPosition());
         return;

@@ -199,12 +199,6 @@ qzsdk::SymbolID RenderDocPage::getSectionInfo() const {
     return section_ ? section_->getSectionName() : 0;
 }
 
-void RenderDocPage::setPageState(const std::shared_ptr<PageStateSet>& set,
-                                 DocumentRender* renderer) {
-    pageStateSet_ = set;
-    documentRender_ = renderer;
-}
-
 bool RenderDocPage::isFixedLayoutDocument() const {
     IDocument* document = documentRender_ ? documentRender_->getDocument() : nullptr;
     return document != nullptr && document->isFixedLayout();

@@ -2,7 +2,7 @@
 // events sent into its tree, its image loaders and page image, and its selection mode.
 #include "qz/graphics/Canvas.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/PageStateSet.h"
+#include "qz/render/layout/PageStates.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -38,7 +38,7 @@ bool RenderDocPage::drawsIntoViewKind(const DocumentRender* renderer) {
 
 std::shared_ptr<ViewportContext> RenderDocPage::getViewportContext() const {
     if (viewportContext_) return viewportContext_;
-    const std::shared_ptr<PageStateSet> set = pageStateSet_.lock();
+    const std::shared_ptr<PageStates> set = pageStates_.lock();
     std::shared_ptr<ViewportContext> context = set ? set->getViewportContext() : nullptr;
     return context ? context : std::make_shared<ViewportContext>();
 }

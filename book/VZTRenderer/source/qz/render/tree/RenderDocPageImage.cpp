@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "qz/graphics/Canvas.h"
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/ImageLoader.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -36,7 +35,7 @@ Rectangle RenderDocPage::visibleRegion(const Container& container) {
     double x = 0.0;
     double y = 0.0;
     if (const auto& handler = container.getPanZoomHandler()) {
-        const PanZoomHandler::OffsetAndScale view = handler->getOffsetAndScale();
+        const PanZoomViewport::OffsetAndScale view = handler->getOffsetAndScale();
         x = view.x;
         y = view.y;
     }
@@ -107,7 +106,7 @@ void RenderDocPage::refreshDecorations(int mode) {
     if (!image->update(renderer != nullptr ? renderer->getPreloader() : nullptr, kindFour)) return;
     image->rescale();
     if (mode != 0 && mode != 2) releaseDecorationMap();
-    if (auto* impl = dynamic_cast<DocRenderImpl*>(renderer)) impl->requestRefresh();
+    if (renderer != nullptr) renderer->requestRefresh();
 }
 
 bool RenderDocPage::isPageImageReady() {

@@ -4,8 +4,8 @@
 
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
-#include "qz/render/session/PanZoomHandler.h"
-#include "qz/render/session/PanZoomNavigationHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
+#include "qz/render/layout/PanZoomNavigator.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -37,7 +37,7 @@ void RenderDocPage::setUpPanZoom() {
         createNavigationHandler();
         return;
     }
-    const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport>& handler = getPanZoomHandler();
     if (!publisherPanels || !handler || getChildren().empty() || getChildren()[0] == nullptr) {
         return;
     }
@@ -51,13 +51,13 @@ void RenderDocPage::setUpPanZoom() {
 void RenderDocPage::createNavigationHandler() {
     Container* holder = ContainerUtils::findFirstWithComponentOrSelf(this);
     if (holder == nullptr || !holder->getPanZoomHandler()) return;
-    const std::shared_ptr<PanZoomHandler> handler = holder->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = holder->getPanZoomHandler();
     std::vector<Container*> panels;
     collectSpreadPanels(*this, panels);
     // A page that is not held by a shared pointer cannot give the navigator its link.
     const std::shared_ptr<RenderDocPage> self(weakThis_);
-    navigationHandler_ = std::make_shared<PanZoomNavigationHandler>(handler, std::move(panels),
-                                                                    std::weak_ptr<Container>(self));
+    navigationHandler_ =
+        makePanZoomNavigator(handler, std::move(panels), std::weak_ptr<Container>(self));
     std::lock_guard<std::recursive_mutex> lock(handler->mutex());
     handler->setNavigator(navigationHandler_);
 }

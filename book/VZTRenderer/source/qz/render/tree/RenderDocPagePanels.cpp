@@ -12,11 +12,10 @@
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/document/OrdinalPageStateSet.h"
-#include "qz/render/document/PageStateSet.h"
+#include "qz/render/layout/PageStates.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/SDKUtils.h"
@@ -223,7 +222,7 @@ uint32_t RenderDocPage::getPanelColor(const PanelNode& root, const PanelNode& so
 }
 
 std::shared_ptr<RenderDocPage> RenderDocPage::layOutPanelPage(
-    const std::shared_ptr<PageStateSet>& set, const PanelNode& root, uint32_t elementId,
+    const std::shared_ptr<PageStates>& set, const PanelNode& root, uint32_t elementId,
     int32_t context) {
     if (!set || !root || !section_) return nullptr;
     dropPanelStoryNames(root, 0);
@@ -236,11 +235,10 @@ std::shared_ptr<RenderDocPage> RenderDocPage::layOutPanelPage(
     return page;
 }
 
-bool RenderDocPage::generateFitToScreenPanels(const std::shared_ptr<PageStateSet>& set,
+bool RenderDocPage::generateFitToScreenPanels(const std::shared_ptr<PageStates>& set,
                                               uint32_t elementId, int32_t context,
                                               const PanelTargets& targets) {
-    auto* ordinal = dynamic_cast<OrdinalPageStateSet*>(set.get());
-    if (ordinal != nullptr) ordinal->setHasPanelPages(true);
+    set->setHasPanelPages(true);
     const PanelNode root = createInteractiveElement();
     const std::shared_ptr<qzsdk::ObjectFactory> factory = panelObjectFactory(getDigitalBook());
     if (!factory) {
@@ -270,8 +268,7 @@ bool RenderDocPage::generateFitToScreenPanels(const std::shared_ptr<PageStateSet
             backdrop = getPanelColor(panelStyleRoot(root), panelFirstChild(target), true);
             colourKnown = true;
         }
-        const OrdinalPageStateSet::Panel panel =
-            ordinal != nullptr ? ordinal->getPanel(pair.first) : OrdinalPageStateSet::Panel{};
+        const OrdinalPanel panel = set->getPanel(pair.first);
         setPanelProperty(last, kPanelsBorderStyle, PropertyValue::fromSymbol(qzSymbol("none")));
         unsetPanelProperty(last, kPanelsTop);
         setPanelProperty(last, kPanelsLeft, panelPixels(x));
@@ -368,7 +365,7 @@ void RenderDocPage::calculatePanelBackgroundShift(uint32_t target, size_t count,
     }
 }
 
-bool RenderDocPage::generateBackdropOverlayPanels(const std::shared_ptr<PageStateSet>& set,
+bool RenderDocPage::generateBackdropOverlayPanels(const std::shared_ptr<PageStates>& set,
                                                   uint32_t elementId, int32_t context,
                                                   const PanelTargets& targets,
                                                   const Container* zoom) {
@@ -416,8 +413,8 @@ bool RenderDocPage::generateBackdropOverlayPanels(const std::shared_ptr<PageStat
 }
 
 std::shared_ptr<ContentView> RenderDocPage::makeContentView(
-    const std::shared_ptr<PageStateSet>& set, const Container& container, bool panels) {
-    const std::shared_ptr<RenderDocSection> context = set->getSectionContext();
+    const std::shared_ptr<PageStateSet>& set, const std::shared_ptr<RenderDocSection>& context,
+    const Container& container, bool panels) {
     if (!context || !container.getStructure()) return nullptr;
     std::shared_ptr<ContentView> view =
         panels ? std::make_shared<VirtualPanelContentView>(
@@ -436,25 +433,28 @@ std::shared_ptr<ContentView> RenderDocPage::openContentView(const Container& con
                                                             const LocationEvent* event,
                                                             const Point& point) {
     const std::shared_ptr<PageStateSet> set = getPageState();
-    if (!set) return nullptr;
-    const std::shared_ptr<ContentView> view =
-        makeContentView(set, container, opensVirtualPanels(&container));
+    const std::shared_ptr<PageStates> states = getPageStates();
+    if (!set || !states) return nullptr;
+    const std::shared_ptr<ContentView> view = makeContentView(
+        set, states->getSectionContext(), container, opensVirtualPanels(&container));
     if (!view) return nullptr;
     if (event != nullptr) view->begin(*event, point);
-    set->storeSubPage(container.getElementId(), 0, view);
+    states->storeSubPage(container.getElementId(), 0, view);
     return view;
 }
 
 std::shared_ptr<ContentView> RenderDocPage::openVirtualPanelView(bool forward) {
     const std::shared_ptr<PageStateSet> set = getPageState();
-    if (!set) return nullptr;
+    const std::shared_ptr<PageStates> states = getPageStates();
+    if (!set || !states) return nullptr;
     const Container* container = lastPanelMatch(this, forward, opensVirtualPanels);
     if (container == nullptr) return nullptr;
-    const std::shared_ptr<ContentView> view = makeContentView(set, *container, true);
+    const std::shared_ptr<ContentView> view =
+        makeContentView(set, states->getSectionContext(), *container, true);
     auto* panels = dynamic_cast<VirtualPanelContentView*>(view.get());
     if (panels == nullptr) return nullptr;
     panels->enterAtEdge(forward);
-    set->storeSubPage(container->getElementId(), 0, view);
+    states->storeSubPage(container->getElementId(), 0, view);
     return view;
 }
 

@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "model/IBookPositionInfo.h"
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/PageStateSet.h"
+#include "qz/render/layout/PageStates.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/base/RenderLog.h"
@@ -221,55 +220,6 @@ std::shared_ptr<ContainerIterator> RenderDocPage::getContainerIterator(Container
     return std::make_shared<ContainerIteratorImpl>(std::move(self), start);
 }
 
-// Sections.
-
-std::shared_ptr<PageStateSet> RenderDocPage::followToLastPage(std::shared_ptr<PageStateSet> set,
-                                                              int flags) {
-    if (!set) return nullptr;
-    while (auto next = set->nextPage(flags & ~8)) set = next;
-    if ((flags & 8) != 0) set->getPage(true);
-    return set;
-}
-
-std::shared_ptr<PageStateSet> RenderDocPage::getPageInAdjacentSection(bool forward, bool exact,
-                                                                      int flags) const {
-    auto* renderer = dynamic_cast<DocRenderImpl*>(documentRender_);
-    if (renderer == nullptr || !section_) return nullptr;
-    const qzsdk::SymbolID sectionId = forward
-                                          ? renderer->nextSection(section_->getSectionName())
-                                          : renderer->previousSection(section_->getSectionName());
-    auto cache = renderer->getSectionCache(sectionId, exact);
-    if (sectionId == 0 || !cache) return nullptr;
-    if (forward) return renderer->getFirstPageOfSection(cache, true).getPageStateSet();
-    if (!exact) {
-        auto last =
-            followToLastPage(renderer->getFirstPageOfSection(cache, false).getPageStateSet(), 8);
-        const auto record = last ? last->getPageRecord() : nullptr;
-        return record && record->isLastPageOfSection() ? last : nullptr;
-    }
-    unsigned start = 0;
-    if (positionInfo_ && positionInfo_->getPIDForPosition(getStartPosition(), start) == 0) {
-        // The last position of the previous section: counting down from this page's start.
-        for (int64_t ordinal = start; ordinal >= 0; --ordinal) {
-            qzsdk::Position position;
-            throwIfError(positionInfo_->getPositionForPID(static_cast<unsigned>(ordinal), position),
-                         "findLastPositionInPreviousSection", __LINE__);
-            qzsdk::SymbolID holder = 0;
-            throwIfError(renderer->findSectionContaining(position, holder),
-                         "findLastPositionInPreviousSection", __LINE__);
-            if (holder != sectionId) continue;
-            auto found = renderer->getPageAtPositionInternal(position, flags, qzsdk::Position());
-            return followToLastPage(found.getPageStateSet(), 9);
-        }
-        if (isLogLevelEnabled(2)) {
-            std::printf(
-                "QZ-ERROR:   Failed to find last position in previous section (%d) from %d\n",
-                static_cast<int>(sectionId), static_cast<int>(start));
-        }
-    }
-    return followToLastPage(renderer->getFirstPageOfSection(cache, true).getPageStateSet(), 9);
-}
-
 // Zoom actions.
 
 namespace {
@@ -332,7 +282,7 @@ EventResult RenderDocPage::zoomToTarget(int32_t context,
                                         const std::vector<std::pair<uint32_t, uint32_t>>& targets,
                                         bool zoomIn) {
     EventResult result;
-    std::shared_ptr<PageStateSet> set = getPageState();
+    const std::shared_ptr<PageStates> set = getPageStates();
     if (!set) return result;
     Container* zoom = targets.empty() ? nullptr : pageZoomContainer(this, targets.front().first);
     result.reference = zoom != nullptr ? zoom->getElementId() : 0;

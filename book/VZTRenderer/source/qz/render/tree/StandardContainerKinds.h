@@ -43,8 +43,9 @@ class DecorationInfoMapImpl;
 class Icon;
 class PageEventTarget;
 class PageStateSet;
+class PageStates;
 class PaginationLayoutPolicy;
-class PanZoomNavigationHandler;
+class PanZoomNavigator;
 class RenderDocPage;
 class ContentView;
 class LocationEvent;
@@ -363,9 +364,16 @@ class RenderDocPage : public StandardContainer {
     const std::shared_ptr<RenderDocSection>& getSection() const { return section_; }
     // The section's name symbol; 0 without a section.
     qzsdk::SymbolID getSectionInfo() const;
-    // Keeps the page-state set (weakly) and takes its renderer.
-    void setPageState(const std::shared_ptr<PageStateSet>& set, DocumentRender* renderer);
+    // Keeps the page-state set (weakly) and takes its renderer. The set is a PageStateSet of
+    // the document, which the page itself reaches only as its PageStates side.
+    template <class Set>
+    void setPageState(const std::shared_ptr<Set>& set, DocumentRender* renderer) {
+        pageStateSet_ = set;
+        pageStates_ = set;
+        documentRender_ = renderer;
+    }
     std::shared_ptr<PageStateSet> getPageState() const { return pageStateSet_.lock(); }
+    std::shared_ptr<PageStates> getPageStates() const { return pageStates_.lock(); }
     void setLayoutPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) {
         layoutPolicy_ = std::move(policy);
     }
@@ -505,7 +513,8 @@ class RenderDocPage : public StandardContainer {
     // Copies of the names, in order: they stay valid whatever the page later drops.
     std::vector<std::string> listMissingResources();
     // The first page of the next section (forward), or the last page of the previous one;
-    // null when there is none.
+    // null when there is none. It walks the document renderer's page caches, so it is defined
+    // beside them (document/RenderDocPageSections.cpp).
     std::shared_ptr<PageStateSet> getPageInAdjacentSection(bool forward, bool exact, int flags) const;
     // Follows the set's next pages to the last one; with flag 8 that page is built.
     static std::shared_ptr<PageStateSet> followToLastPage(std::shared_ptr<PageStateSet> set,
@@ -574,7 +583,7 @@ class RenderDocPage : public StandardContainer {
     // The navigator over the page's scale-to-fit containers, installed in the first pan-and-zoom
     // handler of the page; nothing without one.
     void createNavigationHandler();
-    const std::shared_ptr<PanZoomNavigationHandler>& getNavigationHandler() const {
+    const std::shared_ptr<PanZoomNavigator>& getNavigationHandler() const {
         return navigationHandler_;
     }
     // The overlay drawn over the page's content: its switch (on by default), its release and
@@ -659,11 +668,11 @@ class RenderDocPage : public StandardContainer {
     static ElementPath findElementPath(const std::shared_ptr<qzsdk::IStructure>& root, uint32_t id);
     // The targets' panels side by side (or stacked) over a backdrop, scaled to fit the screen;
     // false when nothing was stored.
-    bool generateFitToScreenPanels(const std::shared_ptr<PageStateSet>& set, uint32_t elementId,
+    bool generateFitToScreenPanels(const std::shared_ptr<PageStates>& set, uint32_t elementId,
                                    int32_t context, const PanelTargets& targets);
     // The page again with the targets shown, their sources hidden and the other pages of the
     // spread under the backdrop colour; scrolled to the panel when the page steps through panels.
-    bool generateBackdropOverlayPanels(const std::shared_ptr<PageStateSet>& set,
+    bool generateBackdropOverlayPanels(const std::shared_ptr<PageStates>& set,
                                        uint32_t elementId, int32_t context,
                                        const PanelTargets& targets, const Container* zoom);
     // The backdrop colour of a panel: the source's fill, else the root's backdrop style's fill,
@@ -701,6 +710,7 @@ class RenderDocPage : public StandardContainer {
 
     std::weak_ptr<RenderDocPage> weakThis_;
     std::weak_ptr<PageStateSet> pageStateSet_;
+    std::weak_ptr<PageStates> pageStates_;
     DocumentRender* documentRender_ = nullptr;
     std::shared_ptr<PaginationLayoutPolicy> layoutPolicy_;
     std::atomic<int> renderMode_{0};
@@ -752,7 +762,7 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<AbstractImageLoader> pageImage_;
     bool zoomable_ = false;
     std::atomic<bool> directDrawing_{false};
-    std::shared_ptr<PanZoomNavigationHandler> navigationHandler_;
+    std::shared_ptr<PanZoomNavigator> navigationHandler_;
     bool overlaySwitch_ = true;
     bool overlayReleased_ = false;
     uint32_t overlayRefreshes_ = 0;
@@ -766,10 +776,12 @@ class RenderDocPage : public StandardContainer {
     bool panelFlag_ = false;
 
     // Lays the tree out as a page of a copy of the section and stores it in the set.
-    std::shared_ptr<RenderDocPage> layOutPanelPage(const std::shared_ptr<PageStateSet>& set,
+    std::shared_ptr<RenderDocPage> layOutPanelPage(const std::shared_ptr<PageStates>& set,
                                                    const std::shared_ptr<qzsdk::IStructure>& root,
                                                    uint32_t elementId, int32_t context);
+    // A content view over the container, attached to the set (laid out in the set's section).
     std::shared_ptr<ContentView> makeContentView(const std::shared_ptr<PageStateSet>& set,
+                                                 const std::shared_ptr<RenderDocSection>& section,
                                                  const Container& container, bool panels);
 };
 

@@ -2,9 +2,9 @@
 // position to return to is lit up, and the back link's icon is drawn beside it.
 #include <vector>
 
-#include "qz/render/kinds/BackLinkState.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/kinds/BackLinkState.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/TextLineRenderer.h"
 
@@ -25,9 +25,10 @@ qzsdk::PropertyValue linkOfRun(const TextRun& run) {
 
 void TextLineRenderer::addBackLinkRange(__AbstractCanvas& canvas, size_t runIndex,
                                         std::vector<ColorRange>& ranges) {
-    auto* renderer = dynamic_cast<DocRenderImpl*>(line_.getDocumentRender());
-    if (renderer == nullptr) return;
-    BackLinkState& link = renderer->getBackLinkState();
+    DocumentRender* renderer = line_.getDocumentRender();
+    BackLinkState* back = renderer != nullptr ? renderer->getBackLinkState() : nullptr;
+    if (back == nullptr) return;
+    BackLinkState& link = *back;
     const TextRun& run = line_.runs[runIndex];
     if (!link.isActive() || !line_.isPositionInRun(link.getReturnPosition(), run)) return;
     const qzsdk::PropertyValue target = linkOfRun(run);

@@ -256,7 +256,7 @@ TEST_F(PanelPagesTest, TheBackgroundShiftCentresOrLinesUpThePanels) {
 TEST_F(PanelPagesTest, APageWithPublisherPanelsGivesItsHandlerTheContentsExtent) {
     ASSERT_NO_FATAL_FAILURE(open(480, 400, false, true));
     if (!page_->getPanZoomHandler()) page_->ensureComponent();
-    const std::shared_ptr<PanZoomHandler> handler = page_->getPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = page_->getPanZoomHandler();
     ASSERT_TRUE(handler);
     EXPECT_FALSE(handler->isExtentKnown());
     page_->updateBackgrounds();

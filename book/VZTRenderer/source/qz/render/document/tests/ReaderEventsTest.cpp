@@ -546,7 +546,7 @@ TEST_F(LinkedBookTest, ATapOnALinkJumpsToItsAnchorWithoutABackLink) {
     draw();
     EXPECT_TRUE(tap(Event::kZoneTap, link.center()));
     EXPECT_TRUE(showing(kBackLinkNote));
-    EXPECT_FALSE(renderer.getBackLinkState().isActive());
+    EXPECT_FALSE(renderer.getBackLinkState()->isActive());
 }
 
 TEST_F(LinkedBookTest, ALinkAViewerAsksForIsFollowedAndTheBackLinkLeadsBack) {
@@ -558,7 +558,7 @@ TEST_F(LinkedBookTest, ALinkAViewerAsksForIsFollowedAndTheBackLinkLeadsBack) {
     renderer.renderCurrentPage(&elapsed);
     EXPECT_FALSE(renderer.isViewerActive()) << "the viewer closes";
     ASSERT_TRUE(showing(kBackLinkNote));
-    const BackLinkState& link = renderer.getBackLinkState();
+    const BackLinkState& link = *renderer.getBackLinkState();
     ASSERT_TRUE(link.isActive());
     EXPECT_EQ(link.getReturnPosition(), kBackLinkNote);
 

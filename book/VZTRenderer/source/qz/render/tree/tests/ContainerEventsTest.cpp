@@ -195,7 +195,7 @@ TEST_F(ContainerTest, AnimationsStepEveryChildAndDeactivationResetsTheZoom) {
     EXPECT_DOUBLE_EQ(idle->getScale(), 1.0);
     EXPECT_FALSE(root->isPanZoomBusy());
 
-    qz::PanZoomHandler& made = root->ensureComponent();
+    qz::PanZoomViewport& made = root->ensureComponent();
     EXPECT_EQ(&made, root->getPanZoomHandler().get());
     EXPECT_TRUE(root->getOrientedProperties().getProperty(csym::kClip).asBool());
 }
