@@ -7,7 +7,9 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "qzsdk/SymbolIDs.h"
@@ -93,11 +95,8 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     void applyProperties(const std::shared_ptr<RenderPropertyList>& other);
 
     // Whether the section's document declares the content feature (such as "nested_span")
-    // enabled; a section without a document declares none.
-    virtual bool isDocumentFeatureEnabled(std::string_view key) const {
-        (void)key;
-        return false;
-    }
+    // enabled; a section without a book declares none. Each answer is read once.
+    virtual bool isDocumentFeatureEnabled(std::string_view key) const;
 
     // The view size the render property list gives ("PRIVATE_view_width", "_height"), cached;
     // 0 when it gives none.
@@ -152,6 +151,9 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     float smallPageScale_ = -1.0f;
     bool attached_ = false;
     std::atomic<bool> refusesSelection_{false};
+    // The features asked about so far and the book's answers (isDocumentFeatureEnabled).
+    mutable std::mutex featureLock_;
+    mutable std::map<std::string, bool, std::less<>> features_;
 };
 
 }  // namespace qz

@@ -331,7 +331,7 @@ class DocRenderImpl : public DocumentRender {
     void onSectionPagesChanged(uint32_t sectionId);
     bool isTrailingBlankSkipped() const { return trailingBlankSkipped_; }
     void setTrailingBlankSkipped(bool on) { trailingBlankSkipped_ = on; }
-    bool isPanelViewActive() const { return panelViewActive_; }
+    bool isPanelViewActive() const override { return panelViewActive_; }
     void setPanelViewActive(bool on);
     bool isEditingEnabled() const { return editingEnabled_; }
     // While editing is enabled the renderer has an editing helper; without one an edit answers
@@ -356,11 +356,11 @@ class DocRenderImpl : public DocumentRender {
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
     // The caret service, made on first request and kept as long as the renderer.
-    std::shared_ptr<CursorHelper> getCursorHelper();
+    std::shared_ptr<CursorHelper> getCursorHelper() override;
     // Removes the content view open over the current page, leaves panel view and tells the
     // navigation observers.
     // The active viewer closes its content view first. Whether this page's view closed.
-    bool closeContentView();
+    bool closeContentView() override;
     // The viewer option byte: 1 for a new renderer, copied into every component viewer it
     // makes; a table renderer clears its viewer's.
     uint8_t getViewerOption() const { return viewerOption_; }
@@ -368,7 +368,7 @@ class DocRenderImpl : public DocumentRender {
     // Opens a content view over the innermost container of the book's content under the point
     // (page coordinates) of the current page, with the event that asked for it; the active
     // viewer opens it on its own page. Whether a view opened.
-    bool openContentView(const Point& point, const LocationEvent& event);
+    bool openContentView(const Point& point, const LocationEvent& event) override;
     // Whether the renderer tells navigation observers of its moves (it has an observer list).
     bool notifiesNavigation() const;
     // Whether the pan-and-zoom notices of this renderer's page reach the observers; a viewer
@@ -426,7 +426,7 @@ class DocRenderImpl : public DocumentRender {
     // Opens the note viewer over the rendered current page as the active viewer (the previous
     // one is released); false without a rendered page or when none could be made.
     bool openNoteViewer(const qzsdk::Position& position);
-    bool isViewerActive() const { return activeViewer_ != nullptr; }
+    bool isViewerActive() const override { return activeViewer_ != nullptr; }
     const std::shared_ptr<DocRenderImpl>& getActiveViewer() const { return activeViewer_; }
     // Closes the chain of viewers from the innermost one and drops the active viewer.
     void closeViewerChain();
@@ -449,7 +449,7 @@ class DocRenderImpl : public DocumentRender {
     // for any other element.
     TableRenderer* createTableViewer(qzsdk::ElementID elementId);
     // Opens the image or vector-graphics viewer of the element on the innermost page; 1002.
-    int openViewerForElement(qzsdk::ElementID elementId);
+    int openViewerForElement(qzsdk::ElementID elementId) override;
     // A snippet viewer from start to end, owned by the caller; null when either position has
     // no section or the end's section comes before the start's.
     DocRenderImpl* createSnippetRender(const qzsdk::Position& start, const qzsdk::Position& end,
@@ -470,30 +470,30 @@ class DocRenderImpl : public DocumentRender {
     // The pan-and-zoom handler of the innermost page; null when none.
     std::shared_ptr<PanZoomViewport> getViewerPanZoomHandler();
     // The handler's scale, 1 without one.
-    double getScale();
+    double getScale() override;
     // The experience settings' zoom range on the handler (a viewer keeps its own range).
     void applyZoomLimits(PanZoomViewport& handler) const { configurePanZoomHandler(handler); }
     virtual void configurePanZoomHandler(PanZoomViewport& handler) const;
     // Viewport operations on the innermost page: 1001 once the page has a handler (made for
     // the page when it has none), 1005 without a page.
-    int preparePanZoom();
-    bool hasPanZoom() { return getViewerPanZoomHandler() != nullptr; }
+    int preparePanZoom() override;
+    bool hasPanZoom() override { return getViewerPanZoomHandler() != nullptr; }
     // The handler glides (durationMs 0: jumps) to the offset and scale; false without a page.
-    bool animateTo(const Point& offset, double scale, int64_t durationMs);
-    bool zoomTo(double scale, const Point& anchor, int64_t durationMs);
+    bool animateTo(const Point& offset, double scale, int64_t durationMs) override;
+    bool zoomTo(double scale, const Point& anchor, int64_t durationMs) override;
     // The handler's offset and scale; false without a handler.
-    bool getOffsetAndScale(Point& offset, double& scale);
-    bool isPanZoomBusy();
+    bool getOffsetAndScale(Point& offset, double& scale) override;
+    bool isPanZoomBusy() override;
     // The handler scrolls to the offset; false without a page.
-    bool scrollTo(const Point& offset, int64_t durationMs, bool interruptible);
+    bool scrollTo(const Point& offset, int64_t durationMs, bool interruptible) override;
     // The handler's offset; zero without a handler.
-    Point getViewportOffset();
+    Point getViewportOffset() override;
     // The part of the page's content the view shows, in content coordinates (own: this
     // renderer's page, not the viewer's); all zero without a rendered page.
-    Rectangle getContentRect(bool own);
+    Rectangle getContentRect(bool own) override;
     // The page's content at the handler's scale, with the page's insets; zero without a
     // handler.
-    std::pair<float, float> getContentSize();
+    std::pair<float, float> getContentSize() override;
 
     // The viewer chain (DocRenderImplViewerChain.cpp).
     // A component viewer for the element of the rendered page (a picture component opens in
@@ -520,32 +520,25 @@ class DocRenderImpl : public DocumentRender {
 
     // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
     // nothing hit (or no page).
-    struct SelectableRequest {
-        float radius = 0.0f;
-        int32_t mode = 0;  // 0 plain, 1 column-aware
-        int32_t skip = 0;  // 1 goes straight to the graphical-highlight fallback
-    };
     int hitTestSelectable(const Point& point, const SelectableRequest& request,
-                          qzsdk::Position& start, qzsdk::Position& end);
+                          qzsdk::Position& start, qzsdk::Position& end) override;
     // Runs the predicate over the page shown; the positions under its point (a point predicate)
     // or its rectangle (a rectangle predicate).
     int hitTestPositions(IHitTestPredicate& predicate, qzsdk::Position& start,
                          qzsdk::Position& end);
     // The words under a line (an underline's rectangle) or a rectangle, snapped to words: a
     // word less covered than the threshold at either end is left out.
-    int hitTestLine(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
-    int hitTestRectangle(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
-    int hitTestRectangleForward(const Rectangle& rect, qzsdk::Position& start,
-                                qzsdk::Position& end) {
-        return hitTestRectangle(rect, start, end);
-    }
+    int hitTestLine(const Rectangle& rect, qzsdk::Position& start,
+                    qzsdk::Position& end) override;
+    int hitTestRectangle(const Rectangle& rect, qzsdk::Position& start,
+                         qzsdk::Position& end) override;
     // The position in the scale-to-fit container nearest the point.
-    int hitTestPoint(float x, float y, float radius, qzsdk::Position& position);
+    int hitTestPoint(float x, float y, float radius, qzsdk::Position& position) override;
     int getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
-                      std::vector<Rectangle>& rects);
+                      std::vector<Rectangle>& rects) override;
     // The rectangle between two coordinate positions; 1005 for other positions.
     int getRectFromPositions(const qzsdk::Position& a, const qzsdk::Position& b,
-                             Rectangle& rect) const;
+                             Rectangle& rect) const override;
     // 1001 inside or on the circle, 1002 outside, 1005 without a page shown.
     int isPointWithinRadius(float x, float y, float cx, float cy, float radius) const;
     // In selection mode 1 only a range the page shown holds entirely; any range otherwise.
@@ -554,7 +547,7 @@ class DocRenderImpl : public DocumentRender {
 
     // Reader events: whether the event was handled. handleEvent also tells the navigation
     // observers when pan and zoom starts, moves and ends.
-    bool handleEvent(ReaderEvent& event);
+    bool handleEvent(ReaderEvent& event) override;
     bool handleReaderEvent(ReaderEvent& event);
     bool isGestureOpen() const { return gesture_.open; }
     // Whether reader events reach the selection gestures and the annotations (the experience

@@ -12,6 +12,7 @@
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/layout/EventResult.h"
+#include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -55,23 +56,12 @@ void refreshPageDecorations(RenderDocPage& page, int mode) {
     if (mode != kDecorationsScrolled && mode != 2) page.releaseDecorationMap();
 }
 
-GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
-                                    const LocationEvent& event, const Point& point) {
-    GestureResult result;
-    if (!set) return result;
-    std::shared_ptr<RenderDocPage> page;
-    {
-        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
-        page = set->getPage(true);
-        if (const auto view = set->getActiveContentView()) {
-            result = view->handleGesture(event, point);
-        } else if (page) {
-            const EventResult taken = page->hitTestComponent(event, point);
-            result.handled = taken.handled;
-            result.redraw = taken.handled;
-            result.inMotion = taken.panZoomGesture;
-        }
-    }
+namespace {
+
+// What the page's answer asks of the set, its renderer and the page, applied after the set's
+// mutex was released.
+void applyGestureResult(const std::shared_ptr<PageStateSet>& set,
+                        const std::shared_ptr<RenderDocPage>& page, const GestureResult& result) {
     if (result.redraw) set->setRendered(false);
     if (result.panelStateChanged) {
         if (DocRenderImpl* renderer = set->getRenderer()) {
@@ -84,6 +74,56 @@ GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
     if (result.redraw && page) {
         refreshPageDecorations(*page, result.inMotion ? kDecorationsScrolled : kDecorationsChanged);
     }
+}
+
+GestureResult gestureOf(const EventResult& taken) {
+    GestureResult result;
+    result.handled = taken.handled;
+    result.redraw = taken.handled;
+    result.inMotion = taken.panZoomGesture;
+    return result;
+}
+
+}  // namespace
+
+GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
+                                    const LocationEvent& event, const Point& point) {
+    GestureResult result;
+    if (!set) return result;
+    std::shared_ptr<RenderDocPage> page;
+    {
+        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
+        page = set->getPage(true);
+        if (const auto view = set->getActiveContentView()) {
+            result = view->handleGesture(event, point);
+        } else if (page) {
+            result = gestureOf(page->hitTestComponent(event, point));
+        }
+    }
+    applyGestureResult(set, page, result);
+    return result;
+}
+
+GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set, const Event& event) {
+    GestureResult result;
+    if (!set) return result;
+    std::shared_ptr<RenderDocPage> page;
+    {
+        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
+        page = set->getPage(true);
+        const auto* located = dynamic_cast<const LocationEvent*>(&event);
+        const auto view = located != nullptr ? set->getActiveContentView() : nullptr;
+        if (view) {
+            const Point at = located->hasOwnPoint() ? located->getPoint() : Point();
+            result = view->handleGesture(*located, at);
+        } else if (page && located != nullptr && located->hasOwnPoint()) {
+            result = gestureOf(hitTestContainer(*page, *located, located->getPoint()));
+        } else if (page) {
+            result.handled = page->handleEvent(event) ? 1 : 0;
+            result.redraw = result.handled;
+        }
+    }
+    applyGestureResult(set, page, result);
     return result;
 }
 

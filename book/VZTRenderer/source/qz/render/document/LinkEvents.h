@@ -26,6 +26,10 @@ struct PositionSpan;
 // renderer and a navigation request goes to the set.
 GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
                                     const LocationEvent& event, const Point& point);
+// A reader event handed on by a document page: a located event goes to the content view
+// open over the page, else through the page's hit testing at its point; any other event
+// through the page's event visitor. The result is applied as above.
+GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set, const Event& event);
 
 // Follows the link target from the page: nothing while the renderer's debug overlay is on or
 // when the target has no anchor; an anchor with a position opens in the note viewer (follow as

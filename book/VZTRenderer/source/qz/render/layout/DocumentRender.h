@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qz/graphics/Canvas.h"
 #include "qz/render/layout/ContainerViewerConfig.h"
@@ -26,12 +28,15 @@ namespace qz {
 
 class BackLinkState;
 class Container;
+class CursorHelper;
+class Event;
 class IContentDecorationDataProvider;
 class IDocumentIndexer;
 class IDocument;
 class __AbstractImage;
 class ImageManager;
 class LayoutSettings;
+class LocationEvent;
 class RenderDocPage;
 class RenderPropertyList;
 class RenderSettings;
@@ -233,6 +238,113 @@ class DocumentRender {
     virtual void requestRefresh() {}
     // The return position and icon of a followed link; null for renderers that keep none.
     virtual BackLinkState* getBackLinkState() { return nullptr; }
+    // The viewport of the innermost page shown (a component viewer's page while one is open).
+    // preparePanZoom: 1001 once the page has a pan-and-zoom handler (made when it has none),
+    // 1005 without a page. The transitions answer false without a page; durationMs 0 jumps.
+    virtual int preparePanZoom() { return 1005; }
+    virtual bool hasPanZoom() { return false; }
+    virtual bool animateTo(const Point& offset, double scale, int64_t durationMs) {
+        (void)offset, (void)scale, (void)durationMs;
+        return false;
+    }
+    // The handler's offset and scale; false without a handler.
+    virtual bool getOffsetAndScale(Point& offset, double& scale) {
+        (void)offset, (void)scale;
+        return false;
+    }
+    virtual bool scrollTo(const Point& offset, int64_t durationMs, bool interruptible) {
+        (void)offset, (void)durationMs, (void)interruptible;
+        return false;
+    }
+    // The handler's offset; zero without a handler.
+    virtual Point getViewportOffset() { return Point(); }
+    virtual bool zoomTo(double scale, const Point& anchor, int64_t durationMs) {
+        (void)scale, (void)anchor, (void)durationMs;
+        return false;
+    }
+    // The handler's scale; 1 without one.
+    virtual double getScale() { return 1.0; }
+    // The part of the page's content the view shows (own: this renderer's page, not the
+    // viewer's); all zero without a rendered page.
+    virtual Rectangle getContentRect(bool own) {
+        (void)own;
+        return Rectangle();
+    }
+    // The page's content at the handler's scale with the page's insets; zero without one.
+    virtual std::pair<float, float> getContentSize() { return {0.0f, 0.0f}; }
+    virtual bool isPanZoomBusy() { return false; }
+    // Whether a component viewer is open over the page.
+    virtual bool isViewerActive() const { return false; }
+    // Whether the page shows panel by panel (zoomed).
+    virtual bool isPanelViewActive() const { return false; }
+
+    // A reader event of the host: whether it was handled.
+    virtual bool handleEvent(Event& event) {
+        (void)event;
+        return false;
+    }
+
+    // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
+    // nothing hit (or no page).
+    struct SelectableRequest {
+        float radius = 0.0f;
+        int32_t mode = 0;  // 0 plain, 1 column-aware
+        int32_t skip = 0;  // 1 goes straight to the graphical-highlight fallback
+    };
+    // The selectable range (a word, or an image area) under the point.
+    virtual int hitTestSelectable(const Point& point, const SelectableRequest& request,
+                                  qzsdk::Position& start, qzsdk::Position& end) {
+        (void)point, (void)request, (void)start, (void)end;
+        return 1005;
+    }
+    // The words under a line (an underline's rectangle) or a rectangle, snapped to words.
+    virtual int hitTestLine(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end) {
+        (void)rect, (void)start, (void)end;
+        return 1005;
+    }
+    virtual int hitTestRectangle(const Rectangle& rect, qzsdk::Position& start,
+                                 qzsdk::Position& end) {
+        (void)rect, (void)start, (void)end;
+        return 1005;
+    }
+    virtual int hitTestRectangleForward(const Rectangle& rect, qzsdk::Position& start,
+                                        qzsdk::Position& end) {
+        return hitTestRectangle(rect, start, end);
+    }
+    // The position nearest the point within the radius.
+    virtual int hitTestPoint(float x, float y, float radius, qzsdk::Position& position) {
+        (void)x, (void)y, (void)radius, (void)position;
+        return 1005;
+    }
+    // The rectangles that cover the range on the page shown.
+    virtual int getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
+                              std::vector<Rectangle>& rects) {
+        (void)start, (void)end, (void)rects;
+        return 1005;
+    }
+    // The rectangle between two coordinate positions; 1005 for other positions.
+    virtual int getRectFromPositions(const qzsdk::Position& a, const qzsdk::Position& b,
+                                     Rectangle& rect) const {
+        (void)a, (void)b, (void)rect;
+        return 1005;
+    }
+
+    // The caret service of the renderer; null for renderers without carets.
+    virtual std::shared_ptr<CursorHelper> getCursorHelper() { return nullptr; }
+
+    // Viewers. Opens the viewer of the element on the page shown (a result code); opens a
+    // content view over the container under the point, or closes the open one (whether it
+    // did).
+    virtual int openViewerForElement(qzsdk::ElementID elementId) {
+        (void)elementId;
+        return 1005;
+    }
+    virtual bool openContentView(const Point& point, const LocationEvent& event) {
+        (void)point, (void)event;
+        return false;
+    }
+    virtual bool closeContentView() { return false; }
+
     // Follows a link target from the page (see handleLinkEvent); not handled by default.
     virtual GestureResult followLinkFrom(Container* page, uint32_t target, bool followAsNote,
                                          const qzsdk::Position& keep);

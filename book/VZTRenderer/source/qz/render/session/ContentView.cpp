@@ -7,6 +7,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "model/Structure.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
@@ -28,9 +29,6 @@ constexpr int64_t kViewZoomMillis = 300;
 constexpr double kViewZoomEpsilon = 0.0001;
 constexpr qzsdk::SymbolID kViewStoryName = qzsdk::qzSymbol("story_name");
 
-DocRenderImpl* viewRenderer(const Container& view) {
-    return dynamic_cast<DocRenderImpl*>(view.getDocumentRender());
-}
 
 }  // namespace
 
@@ -147,7 +145,7 @@ void ContentView::setActive(bool active) {
         handler->animateTo(Point{0, 0}, baseZoom_, 0, true);
     }
     closePending_ = false;
-    if (DocRenderImpl* renderer = viewRenderer(*this)) renderer->closeContentView();
+    if (DocumentRender* renderer = getDocumentRender()) renderer->closeContentView();
 }
 
 bool ContentView::stepAnimations(double time) {
@@ -157,7 +155,7 @@ bool ContentView::stepAnimations(double time) {
     const double after = handler ? handler->getScale() : 1.0;
     if (before != after && after <= 1.0) close();
     if (!changed && closePending_) {
-        if (DocRenderImpl* renderer = viewRenderer(*this)) renderer->closeContentView();
+        if (DocumentRender* renderer = getDocumentRender()) renderer->closeContentView();
         closePending_ = false;
         changed = true;
     }

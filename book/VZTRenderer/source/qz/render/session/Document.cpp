@@ -11,6 +11,7 @@
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
+#include "qz/render/content/BookMetadata.h"
 #include "qz/render/content/StyleFonts.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -425,12 +426,8 @@ void Document::decorationsChanged(const ChangedDecoration* first, size_t firstCo
 bool Document::getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const {
     const auto name = metadataCategories_.find(category);
     const auto book = getSharedDigitalBook();
-    if (name == metadataCategories_.end() || !book || key == nullptr) return false;
-    std::shared_ptr<qzsdk::ICategorisedMetadata> metadata;
-    if (book->getCategorisedMetadata(name->second, metadata) != 0 || !metadata) return false;
-    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> values;
-    if (metadata->getMetadata(key, values) != 0 || values.empty() || !values.front()) return false;
-    return values.front()->getValue(out) == 0;
+    if (name == metadataCategories_.end() || !book) return false;
+    return readBookMetadataValue(*book, name->second, key, out);
 }
 
 bool Document::getMetadataInt(int category, const char* key, int& out) const {
@@ -441,14 +438,10 @@ bool Document::getMetadataInt(int category, const char* key, int& out) const {
 }
 
 bool Document::getMetadataString(int category, const char* key, std::string& out) const {
-    qzsdk::PropertyValue value;
-    if (!getMetadataValue(category, key, value) || !value.isString()) return false;
+    const auto name = metadataCategories_.find(category);
     const auto book = getSharedDigitalBook();
-    int length = 0;
-    const char* text = value.asRawString(book ? book->getStringTable() : nullptr, length);
-    if (text == nullptr || length < 0) return false;
-    out.assign(text, static_cast<size_t>(length));
-    return true;
+    if (name == metadataCategories_.end() || !book) return false;
+    return readBookMetadataString(*book, name->second, key, out);
 }
 
 template <typename Compute>

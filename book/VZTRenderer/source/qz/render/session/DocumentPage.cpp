@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LinkEvents.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/layout/LocationEvent.h"
@@ -197,23 +198,11 @@ void DocumentPage::requestRedraw(int renderMode, const std::shared_ptr<__Abstrac
 bool DocumentPage::handleEvent(const Event& event, bool* panelChanged) {
     if (panelChanged != nullptr) *panelChanged = false;
     // The event runs on a snapshot of the set, without the page's lock.
-    std::shared_ptr<PageStateSet> set = getPageStateSet();
+    const std::shared_ptr<PageStateSet> set = getPageStateSet();
     if (!set) return false;
-    bool handled = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
-        auto page = set->getPage(true);
-        if (!page) return false;
-        const auto* located = dynamic_cast<const LocationEvent*>(&event);
-        if (located != nullptr && located->hasOwnPoint()) {
-            handled = hitTestContainer(*page, *located, located->getPoint()).handled != 0;
-        } else {
-            handled = page->handleEvent(event);
-        }
-    }
-    // What the event changed is drawn again.
-    if (handled) set->setRendered(false);
-    return handled;
+    const GestureResult result = applyGestureToPageSet(set, event);
+    if (panelChanged != nullptr) *panelChanged = result.panelStateChanged != 0;
+    return result.handled != 0;
 }
 
 std::shared_ptr<qzlayout::IContent> DocumentPage::getLayoutTree() const {

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/document/ContentView.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/graphics/Easing.h"
 #include "qz/render/settings/LayoutSettings.h"
@@ -58,8 +59,8 @@ PanZoomAction panZoomActionOf(const LocationEvent& event, const Container* owner
     return PanZoomAction::None;
 }
 
-const DocRenderImpl* rendererOf(const Container* owner) {
-    return owner ? dynamic_cast<const DocRenderImpl*>(owner->getDocumentRender()) : nullptr;
+const DocumentRender* rendererOf(const Container* owner) {
+    return owner ? owner->getDocumentRender() : nullptr;
 }
 
 Point eventPointOr(const LocationEvent& event, const Point& fallback) {
@@ -69,12 +70,12 @@ Point eventPointOr(const LocationEvent& event, const Point& fallback) {
 }  // namespace
 
 bool PanZoomHandler::rendererPanelViewActive() const {
-    const DocRenderImpl* renderer = rendererOf(owner_);
+    const DocumentRender* renderer = rendererOf(owner_);
     return renderer && renderer->isPanelViewActive();
 }
 
 bool PanZoomHandler::contentViewTakesGestures() const {
-    const DocRenderImpl* renderer = rendererOf(owner_);
+    const DocumentRender* renderer = rendererOf(owner_);
     if (renderer == nullptr || !renderer->isPanelViewActive()) return false;
     const auto set = renderer->getCurrentPage().getPageStateSet();
     return set && set->getActiveContentView() && set->getActiveContentView().get() != owner_;
@@ -86,7 +87,7 @@ bool PanZoomHandler::isZoomAnimating() const {
 }
 
 int32_t PanZoomHandler::dpiOfOwner() const {
-    const DocRenderImpl* renderer = rendererOf(owner_);
+    const DocumentRender* renderer = rendererOf(owner_);
     const auto settings = renderer ? renderer->getLayoutSettings() : nullptr;
     return settings ? settings->dpi : LayoutSettings().dpi;
 }

@@ -133,6 +133,45 @@ TEST_F(LinkEventsTest, AGesturesNavigationRequestReachesTheSet) {
     set->setActiveContentView(nullptr);
 }
 
+// A content view whose gesture switches the renderer's panel view on or off.
+class PanelSwitchingView : public qz::ContentView {
+  public:
+    using qz::ContentView::ContentView;
+    qz::GestureResult handleGesture(const qz::LocationEvent&, const qz::Point&) override {
+        qz::GestureResult result;
+        result.handled = 1;
+        result.panelStateChanged = 1;
+        result.panelViewActive = active ? 1 : 0;
+        return result;
+    }
+    bool active = true;
+};
+
+// The host's reader event on a document page reaches the content view open over it; the panel
+// change the view reports switches the renderer's panel view and is told to the caller.
+TEST_F(LinkEventsTest, APageEventThatChangesPanelsSwitchesThePanelView) {
+    qz::DocumentPage page = renderer_->getCurrentPage();
+    const auto set = page.getPageStateSet();
+    ASSERT_TRUE(set);
+    auto view =
+        std::make_shared<PanelSwitchingView>(std::make_shared<qz::RenderPropertyList>(nullptr));
+    set->setActiveContentView(view);
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active);
+        view->active = active;
+        bool changed = false;
+        EXPECT_TRUE(page.handleEvent(qz::LocationEvent(3, qz::Point{20, 20}), &changed));
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(renderer_->isPanelViewActive(), active);
+    }
+    set->setActiveContentView(nullptr);
+    // Without a view and away from anything that takes a tap, nothing changes.
+    bool changed = true;
+    page.handleEvent(qz::LocationEvent(3, qz::Point{1, 1}), &changed);
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(renderer_->isPanelViewActive());
+}
+
 // Links followed as notes open the note viewer only for the kinds of viewer that may open:
 // 1, 4, 8 and 16, and none while the experience settings suppress viewers.
 TEST_F(LinkEventsTest, NoteViewersOpenOnlyForAllowedViewerKinds) {
