@@ -155,7 +155,7 @@ float RenderDocSection::getSmallPageScale(bool ignoreLanguage) {
 }
 
 std::shared_ptr<ContentFlowIterator> RenderDocSection::createContentFlowIterator(
-    qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner) const {
+    qzsdk::SymbolID structureId, std::weak_ptr<ILayoutState> owner) const {
     std::shared_ptr<qzsdk::IStructure> structure;
     {
         std::lock_guard<std::mutex> lock(gSectionStructureLookupLock);

@@ -22,7 +22,7 @@ namespace qz {
 class ContentFlowIterator;
 class DocumentRender;
 class IColorTheme;
-class LayoutState;
+class ILayoutState;
 class LayoutSettings;
 class RenderPropertyList;
 
@@ -128,7 +128,7 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     // state that will walk it (its conditions filter the flow); null when the book has no such
     // structure. Lookups of every section run one at a time.
     std::shared_ptr<ContentFlowIterator> createContentFlowIterator(
-        qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner = {}) const;
+        qzsdk::SymbolID structureId, std::weak_ptr<ILayoutState> owner = {}) const;
 
     // Whether the pictures of this section refuse to be selected whatever their style says;
     // off unless the owner turns it on.
