@@ -69,7 +69,7 @@ float VerticalLayoutPolicy::getLeadingMargin(const Container& child) const {
     return child.getMarginTop();
 }
 
-bool VerticalLayoutPolicy::findObstacle(LayoutState& state, const Container& container,
+bool VerticalLayoutPolicy::findObstacle(ILayoutState& state, const Container& container,
                                         const Container& child, float crossOffset,
                                         Rectangle& obstacle) const {
     const Rectangle placed = child.getMarginRect(&container, true);
@@ -215,8 +215,8 @@ std::unique_ptr<Container> LinearLayoutPolicy::relayoutWithDoubledSize(
     float availableCross, bool sizeToContent, LayoutResult& trialResult) {
     auto state = flow ? flow->getOwner() : nullptr;
     if (!state || !container.getStructure()) return nullptr;
-    std::shared_ptr<LayoutState> trial;
-    LayoutState::copyFrom(trial, *state);
+    std::shared_ptr<ILayoutState> trial;
+    ILayoutState::copyFrom(trial, *state);
     if (!trial) return nullptr;
     std::unique_ptr<Container> copy =
         trial->buildContainer(container.getStructure(), container.getParent());

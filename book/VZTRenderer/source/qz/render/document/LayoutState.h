@@ -21,9 +21,11 @@
 
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageTemplateSelector.h"
-#include "qz/render/resources/ShapeEdgeList.h"
-#include "qz/render/text/TextFrame.h"
 #include "qz/render/layout/Container.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/resources/ShapeEdgeList.h"
+#include "qz/render/text/PageLayoutState.h"
+#include "qz/render/text/TextFrame.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -61,58 +63,7 @@ struct PaginatedPage {
     bool lastPage = false;
 };
 
-// The containers of one page that text flows around.
-class PageLayoutState {
-  public:
-    PageLayoutState() = default;
-    PageLayoutState(const PageLayoutState&) = delete;
-    PageLayoutState& operator=(const PageLayoutState&) = delete;
-    ~PageLayoutState();
-    // Gives the container's outline, moved into page coordinates by its parent's content
-    // bounds, to the page's knockout region; a knockout container is recorded once (null and
-    // containers that are no knockouts are ignored), and its edges leave the region when it is
-    // destroyed.
-    void addKnockoutContainer(Container* container);
-    const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
-    const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
-    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear,
-    // nothing taken back; the first content size, writing mode and offset stay.
-    void resetForPage();
-    // Text layout took characters and children back from the page (they go to the next one).
-    void noteTakenBack(uint32_t characters, int32_t children) {
-        takenBackCharacters += characters;
-        takenBackChildren += children;
-    }
-    // What the page's text layout took back during this attempt.
-    uint64_t takenBackCharacters = 0;
-    int64_t takenBackChildren = 0;
-
-    // Overflowing text of the page ends in an ellipsis.
-    bool ellipsisOverflow = false;
-    // The content size of the first page laid out with the owning state.
-    float firstContentWidth = 0;
-    float firstContentHeight = 0;
-    bool hasFirstContentSize = false;
-    qzsdk::SymbolID writingMode = qzsdk::qzSymbol("horizontal_tb");
-    // A value pair the text layout keeps, with its presence flag and a value behind it.
-    int32_t offsetX = 0;
-    int32_t offsetY = 0;
-    bool hasOffset = false;
-    int32_t offsetExtra = 0;
-    bool pageFlag = false;
-
-  private:
-    // The knockout containers and their edges; destroy listeners hold it weakly.
-    struct Knockouts {
-        std::vector<Container*> containers;
-        std::vector<std::pair<const Container*, ShapeEdge>> records;
-        ShapeEdgeList region;
-        void forget(const Container* gone);
-    };
-    std::shared_ptr<Knockouts> knockouts_ = std::make_shared<Knockouts>();
-};
-
-class LayoutState : public std::enable_shared_from_this<LayoutState> {
+class LayoutState : public ILayoutState {
   public:
     // Makes the container of an embedded structure for the run style, size limits and baseline
     // offset given; null when it makes none.
@@ -120,16 +71,19 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         LayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure,
         const std::shared_ptr<RenderPropertyList>& runStyle, const text::SizeLimits& limits,
         float baselineOffset, InlineObjectRecord* record)>;
-    using StructurePtr = std::shared_ptr<qzsdk::IStructure>;
-    using FlowPtr = std::shared_ptr<ContentFlowIterator>;
-    using PendingItems = std::vector<std::shared_ptr<const void>>;
-    // A size a story is tried at.
-    using CandidateSize = std::pair<float, float>;
 
     LayoutState() = default;
     LayoutState(const LayoutState&) = delete;
     LayoutState& operator=(const LayoutState&) = delete;
     virtual ~LayoutState();
+
+    // The state shared as itself (the interface keeps the shared-from-this record).
+    std::shared_ptr<LayoutState> shared_from_this() {
+        return std::static_pointer_cast<LayoutState>(ILayoutState::shared_from_this());
+    }
+    std::weak_ptr<LayoutState> weak_from_this() {
+        return std::static_pointer_cast<LayoutState>(ILayoutState::weak_from_this().lock());
+    }
 
     // A new shared state for the section (or none) and the book its structures come from.
     static std::shared_ptr<LayoutState> create(const std::shared_ptr<RenderDocSection>& section,
@@ -138,25 +92,25 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     // record and pending items, its flow moved to where the source's flow stands.
     static void copyFrom(std::shared_ptr<LayoutState>& out, const LayoutState& source);
 
-    std::shared_ptr<RenderDocSection> getSection() const { return section_.lock(); }
+    std::shared_ptr<RenderDocSection> getSection() const override { return section_.lock(); }
     void setSection(const std::shared_ptr<RenderDocSection>& section) {
         section_ = section;
         hasSection_ = section != nullptr;
     }
-    bool hasSectionOwner() const { return hasSection_; }
-    const std::shared_ptr<qzsdk::IDigitalBook>& getBook() const { return book_; }
-    const std::shared_ptr<ContainerCache>& getContainerCache() const { return cache_; }
+    bool hasSectionOwner() const override { return hasSection_; }
+    const std::shared_ptr<qzsdk::IDigitalBook>& getBook() const override { return book_; }
+    const std::shared_ptr<ContainerCache>& getContainerCache() const override { return cache_; }
     void setContainerCache(std::shared_ptr<ContainerCache> cache) { cache_ = std::move(cache); }
 
     // Children whose ignore property is set are skipped while this is on.
-    bool ignoresMarkedChildren() const { return ignoreMarks_; }
+    bool ignoresMarkedChildren() const override { return ignoreMarks_; }
     void setIgnoreMarkedChildren(bool on) { ignoreMarks_ = on; }
 
     // Cancelling: layout loops poll the flag between children.
-    bool isCancelled() const { return cancelled_.load(); }
-    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const override { return cancelled_.load(); }
+    void cancel() override { cancelled_.store(true); }
 
-    PageLayoutState& getPageLayoutState() { return pageLayoutState_; }
+    PageLayoutState& getPageLayoutState() override { return pageLayoutState_; }
 
     // The render component whose own state this is; its flows come from the component, and
     // it keeps no flows for continuation.
@@ -165,35 +119,36 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         isComponentState_ = component != nullptr;
     }
     std::shared_ptr<RenderComponent> getComponent() const { return component_.lock(); }
-    bool isComponentState() const { return isComponentState_; }
+    bool isComponentState() const override { return isComponentState_; }
 
     // Flows.
     // The flow over the structure's content, recorded for the element under the story id.
     FlowPtr createFlowIterator(const StructurePtr& structure, qzsdk::SymbolID storyId,
-                               qzsdk::ElementID elementId);
+                               qzsdk::ElementID elementId) override;
     // Records a flow under a structure id: the flow itself (share) or a copy at its place.
-    void setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share);
+    void setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share) override;
     // The flow recorded for a structure: one that continues, else one whose content is done.
-    FlowPtr findFlowIterator(qzsdk::ElementID structureId) const;
+    FlowPtr findFlowIterator(qzsdk::ElementID structureId) const override;
     // The flow of the named story of the book, made over its structures when missing.
-    FlowPtr getOrCreateFlow(qzsdk::SymbolID storyName);
+    FlowPtr getOrCreateFlow(qzsdk::SymbolID storyName) override;
     // Forgets the flows recorded for the structure and its descendants.
-    void dropFlowIterators(const StructurePtr& structure);
+    void dropFlowIterators(const StructurePtr& structure) override;
     // The story id recorded for a flow; 0 when none.
-    qzsdk::SymbolID getStoryIdFor(const ContentFlowIterator* flow) const;
+    qzsdk::SymbolID getStoryIdFor(const ContentFlowIterator* flow) const override;
     // The state's own flow, from which pages are laid out.
-    const FlowPtr& getFlowIterator() const { return flow_; }
+    const FlowPtr& getFlowIterator() const override { return flow_; }
     void setFlowIterator(FlowPtr flow) { flow_ = std::move(flow); }
 
     // Containers.
     // The container of the structure, taken back from the cache or built, under the parent.
-    std::unique_ptr<Container> buildContainer(const StructurePtr& structure, Container* parent);
-    bool isPlaced(qzsdk::ElementID element) const { return placed_.count(element) != 0; }
+    std::unique_ptr<Container> buildContainer(const StructurePtr& structure,
+                                              Container* parent) override;
+    bool isPlaced(qzsdk::ElementID element) const override { return placed_.count(element) != 0; }
     // Forgets the structure's element, and its descendants', as placed.
-    void forgetStructure(const StructurePtr& structure);
+    void forgetStructure(const StructurePtr& structure) override;
     // Lays the structure's story into the container at the size; the container's result.
     void layoutStory(const StructurePtr& structure, Container& container, float width, float height,
-                     LayoutResult& result);
+                     LayoutResult& result) override;
     // The container of the first candidate whose layout places content without the flagged
     // outcomes (flag bits 0 and 2); null when none does.
     // The parent and style are those the container's properties are applied with.
@@ -201,26 +156,25 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         const StructurePtr& structure, Container* parent,
         const std::shared_ptr<RenderPropertyList>& style,
         const std::vector<CandidateSize>& candidates, float reservedHeight, LayoutResult& result,
-        int baseOrientation);
+        int baseOrientation) override;
 
     // The cross size stored for a structure by a fitted layout.
-    std::optional<float> getStoredCrossSize(qzsdk::ElementID element) const;
-    void storeCrossSize(qzsdk::ElementID element, float size) { crossSizes_[element] = size; }
+    std::optional<float> getStoredCrossSize(qzsdk::ElementID element) const override;
+    void storeCrossSize(qzsdk::ElementID element, float size) override {
+        crossSizes_[element] = size;
+    }
 
-    // The constraint record.
-    std::optional<std::pair<float, float>> constraintSize;
-    std::optional<std::pair<std::pair<float, float>, float>> constraintOffset;
-    PendingItems getPendingItems() const { return pending_; }
-    void setPendingItems(PendingItems items) { pending_ = std::move(items); }
+    PendingItems getPendingItems() const override { return pending_; }
+    void setPendingItems(PendingItems items) override { pending_ = std::move(items); }
 
-    void setContentSize(float width, float height) {
+    void setContentSize(float width, float height) override {
         contentWidth_ = width;
         contentHeight_ = height;
         knowsContentSize_ = true;
     }
-    bool knowsContentSize() const { return knowsContentSize_; }
-    float getContentWidth() const { return contentWidth_; }
-    float getContentHeight() const { return contentHeight_; }
+    bool knowsContentSize() const override { return knowsContentSize_; }
+    float getContentWidth() const override { return contentWidth_; }
+    float getContentHeight() const override { return contentHeight_; }
 
     void setInlineObjectBuilder(InlineObjectBuilder builder) { builder_ = std::move(builder); }
     // The container of an embedded structure laid out without a frame; null when no builder
@@ -228,7 +182,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::unique_ptr<Container> buildInlineObjectContainer(
         const std::shared_ptr<qzsdk::IStructure>& structure,
         const std::shared_ptr<RenderPropertyList>& runStyle, const text::SizeLimits& limits,
-        float baselineOffset, InlineObjectRecord* record) {
+        float baselineOffset, InlineObjectRecord* record) override {
         if (!builder_ || !structure) return nullptr;
         return builder_(*this, structure, runStyle, limits, baselineOffset, record);
     }
@@ -244,7 +198,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     // Lays out exactly one page with the template (or the chosen one) into the page (or a new
     // one), without touching the status; null when none could be laid out.
     std::shared_ptr<RenderDocPage> layoutPageAt(const StructurePtr& pageTemplate,
-                                                std::shared_ptr<RenderDocPage> page);
+                                                std::shared_ptr<RenderDocPage> page) override;
     // Positions the section's flow at the position before paginating; true when it was
     // reached. The state is paginating afterwards either way.
     bool startPaginationAtPosition(const qzsdk::Position& position);
@@ -267,47 +221,55 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     // Adds a sample of layout seconds per position to the document's timing record (the
     // calculator of far jumps); nothing when the document keeps none.
     static void recordLayoutTime(const IDocument* document, float secondsPerPosition);
-    const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const { return policy_; }
+    const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const override { return policy_; }
     void setPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) { policy_ = std::move(policy); }
-    const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const { return adaptive_; }
+    const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const override {
+        return adaptive_;
+    }
     // When set, every page uses this template instead of the selector's choice.
     void setFixedTemplate(StructurePtr pageTemplate) { fixedTemplate_ = std::move(pageTemplate); }
     PageTemplateSelector* getTemplateFilter() const { return templateFilter_.get(); }
 
     // Flow tables of pagination.
-    FlowPtr findFinishedIterator(qzsdk::ElementID structureId) const;
-    void dropIterators(const std::vector<qzsdk::ElementID>& ids);
-    void addElementPair(uint32_t element, uint32_t other);
-    void removePairsWithValue(uint32_t other);
+    FlowPtr findFinishedIterator(qzsdk::ElementID structureId) const override;
+    void dropIterators(const std::vector<qzsdk::ElementID>& ids) override;
+    void addElementPair(uint32_t element, uint32_t other) override;
+    void removePairsWithValue(uint32_t other) override;
     // Erases every pair whose first element is the element.
-    void removePairsWithKey(uint32_t element) { elementPairs_.erase(element); }
-    const std::multimap<uint32_t, uint32_t>& getElementPairs() const { return elementPairs_; }
+    void removePairsWithKey(uint32_t element) override { elementPairs_.erase(element); }
+    const std::multimap<uint32_t, uint32_t>& getElementPairs() const override {
+        return elementPairs_;
+    }
     // The sequence in which the float layout first saw each element.
-    void noteElementOrder(uint32_t element);
+    void noteElementOrder(uint32_t element) override;
     // Whether an element continued on the next page (respectively the second of a pair) was
     // first seen before the element.
-    bool isActiveElementBefore(uint32_t element) const;
-    bool isPairedElementBefore(uint32_t element) const;
+    bool isActiveElementBefore(uint32_t element) const override;
+    bool isPairedElementBefore(uint32_t element) const override;
     // The largest extent laid out for an element and whether it continues.
-    void setElementExtent(uint32_t element, float extent) { extents_[element].first = extent; }
-    std::pair<float, uint8_t>& getElementExtent(uint32_t element) { return extents_[element]; }
+    void setElementExtent(uint32_t element, float extent) override {
+        extents_[element].first = extent;
+    }
+    std::pair<float, uint8_t>& getElementExtent(uint32_t element) override {
+        return extents_[element];
+    }
     // The entry without creating one; false when there is none.
-    bool findElementExtent(uint32_t element, float& extent, uint8_t& continued) const;
-    void eraseElementExtent(uint32_t element) { extents_.erase(element); }
+    bool findElementExtent(uint32_t element, float& extent, uint8_t& continued) const override;
+    void eraseElementExtent(uint32_t element) override { extents_.erase(element); }
     // Erases the entries of the structure and of every structure below it.
-    void eraseElementExtentsTree(const StructurePtr& structure);
+    void eraseElementExtentsTree(const StructurePtr& structure) override;
 
     // Items the text layout carries to the next page: pushed at either end, taken from the
     // front; null items are not kept.
-    void pushPendingFront(std::shared_ptr<const void> item);
-    void pushPendingBack(std::shared_ptr<const void> item);
-    std::shared_ptr<const void> popPending();
-    size_t pendingCount() const { return pending_.size(); }
+    void pushPendingFront(std::shared_ptr<const void> item) override;
+    void pushPendingBack(std::shared_ptr<const void> item) override;
+    std::shared_ptr<const void> popPending() override;
+    size_t pendingCount() const override { return pending_.size(); }
 
     // The block of layout flags copied from the layout settings at creation.
-    std::array<uint8_t, 11>& getStateBytes() { return layoutFlags_; }
+    std::array<uint8_t, 11>& getStateBytes() override { return layoutFlags_; }
     void setLayoutMode(uint8_t mode) { layoutMode_ = mode; }
-    uint8_t getLayoutMode() const { return layoutMode_; }
+    uint8_t getLayoutMode() const override { return layoutMode_; }
     // What the content layout parameters computed for the layout: a value and an object.
     struct AdditionalData {
         int32_t value = 0;
@@ -316,7 +278,9 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void setAdditionalData(AdditionalData data) { additional_ = std::move(data); }
     AdditionalData getAdditionalData() const { return additional_; }
     // Entries by name, kept while the state lives.
-    std::map<std::string, std::shared_ptr<void>>& getNamedEntries() { return namedEntries_; }
+    std::map<std::string, std::shared_ptr<void>>& getNamedEntries() override {
+        return namedEntries_;
+    }
     // The story name of the section's default page template; 0 when there is none.
     qzsdk::SymbolID getStoryName();
 
@@ -325,59 +289,37 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     int32_t startPositionIndex = 0;
     // The position index where the page being laid out begins.
     int32_t pageStartIndex = 0;
-    // The paragraph mark of the text content laid out last; -1 once pagination has finished.
-    int32_t lastParagraphMark = 0;
     // 0 not started, 1 paginating, 2 finished.
     int32_t status = kStatusNotStarted;
     // Whether a flow of the section has been started or content continues from an earlier
     // page.
-    virtual bool hasStartedFlows() const { return false; }
+    bool hasStartedFlows() const override { return false; }
     // Whether the flow kept under the story name (created on first use) still has content
     // ahead; false without such a flow.
-    virtual bool flowHasContent(qzsdk::SymbolID flow) {
+    bool flowHasContent(qzsdk::SymbolID flow) override {
         (void)flow;
         return false;
     }
     // Whether a story flow of the section holds floats for later: its floats-pending flag is
     // set, or a flow is kept for continuation under its key.
-    bool storyFlowHoldsFloats() const;
+    bool storyFlowHoldsFloats() const override;
 
-    // Text contents' page switches: floats broken across pages keep to the page edge; the keep
-    // rules and the suppression of space before at the top of a page apply.
-    bool pinSplitFloats = false;
-    bool keepRulesEnabled = false;
-    // The position at which layout must end; element 0 when none.
-    qzsdk::Position stopPosition;
     // The exclusion edges that apply to every text content of the page, in page coordinates.
     ShapeEdgeList pageEdges;
-    // What the text contents of a page read and record: the page's reference size and its
-    // writing mode (zero when pagination gave none), the size and writing mode of the first
-    // text frame laid out, the ellipsis flag (paragraphs end with an ellipsis when cut), and
-    // whether floats of the previous page are being continued.
-    struct TextPageRecord {
-        float referenceWidth = 0;
-        float referenceHeight = 0;
-        qzsdk::SymbolID referenceMode = 0;
-        bool hasFirstFrame = false;
-        float firstFrameWidth = 0;
-        float firstFrameHeight = 0;
-        qzsdk::SymbolID firstFrameMode = 0;
-        bool ellipsis = false;
-        bool continuingFloats = false;
-    };
-    TextPageRecord textPageRecord;
+    ShapeEdgeList& getPageEdges() override { return pageEdges; }
+    std::shared_ptr<qzsdk::ICondition::IConditionContext> makeConditionContext(
+        std::shared_ptr<const RenderPropertyList> properties) override;
 
     // A table's layout data handed from the page where the table stops to the page that
     // continues it, by the table's element id; taking it removes it.
-    bool hasTableData(qzsdk::ElementID table) const;
-    std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table);
-    void putTableData(qzsdk::ElementID table, std::shared_ptr<TableLayoutEnhancementData> data);
+    bool hasTableData(qzsdk::ElementID table) const override;
+    std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table) override;
+    void putTableData(qzsdk::ElementID table,
+                      std::shared_ptr<TableLayoutEnhancementData> data) override;
     // The handed-over tables as they stand, each data copied, so that a page laid out again
     // starts from what the tables were before it; putting such copies back replaces them all.
-    using TableDataMap =
-        std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>>;
-    TableDataMap copyTableData() const;
-    void restoreTableData(TableDataMap tables);
+    TableDataMap copyTableData() const override;
+    void restoreTableData(TableDataMap tables) override;
 
     // The per-structure record the pagination keeps: a pointer and a flag byte by structure
     // id. A set flag byte makes the float layout lay that structure out as a block.
@@ -388,7 +330,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void setStructureRecord(qzsdk::ElementID structure, StructureRecord record) {
         structureRecords_[structure] = record;
     }
-    bool isStructureFlagged(qzsdk::ElementID structure) const {
+    bool isStructureFlagged(qzsdk::ElementID structure) const override {
         const auto it = structureRecords_.find(structure);
         return it != structureRecords_.end() && it->second.flags != 0;
     }
@@ -409,7 +351,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void setGeneratedProperties(std::shared_ptr<GeneratedElementProperties> store) {
         generatedProperties_ = std::move(store);
     }
-    const std::shared_ptr<GeneratedElementProperties>& getGeneratedProperties() const {
+    const std::shared_ptr<GeneratedElementProperties>& getGeneratedProperties() const override {
         return generatedProperties_;
     }
 

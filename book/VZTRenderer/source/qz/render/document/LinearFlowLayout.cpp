@@ -38,7 +38,7 @@ struct FlowWalk {
     const ContainerPolicy::ContextPtr& context;
     Container& container;
     const ContainerPolicy::FlowPtr& flow;
-    LayoutState& state;
+    ILayoutState& state;
     const PaginationLayoutPolicy& pagination;
     LayoutResult& result;
     float boxWidth = 0.0f;

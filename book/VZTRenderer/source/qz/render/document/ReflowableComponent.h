@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qz/render/layout/EmbeddedComponent.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
@@ -17,31 +18,25 @@ class LayoutState;
 class RenderDocSection;
 class RenderPropertyList;
 
-class ReflowableComponent : public std::enable_shared_from_this<ReflowableComponent> {
+class ReflowableComponent : public EmbeddedComponent,
+                            public std::enable_shared_from_this<ReflowableComponent> {
   public:
-    // What layout answers.
-    static constexpr int kFootnoteHandled = 0;
-    static constexpr int kNothingLaidOut = 1;
-    static constexpr int kPluginDoesNotFit = 2;
-    static constexpr int kPluginLaidOut = 3;
-    static constexpr int kContentLaidOut = 4;
-
     ReflowableComponent(const ReflowableComponent&) = delete;
     ReflowableComponent& operator=(const ReflowableComponent&) = delete;
     virtual ~ReflowableComponent();
 
     // Builds the content container for the context (kept while the context stays the same).
-    virtual bool buildContent(Container* context) = 0;
+    bool buildContent(Container* context) override = 0;
     // Builds the content when there is none, then lays it out into the size.
-    virtual int layout(float width, float height, LayoutResult& result);
+    int layout(float width, float height, LayoutResult& result) override;
     virtual int layoutContent(float width, float height, LayoutResult& result) = 0;
 
     const std::shared_ptr<LayoutState>& getLayoutState() const { return layoutState_; }
-    const std::shared_ptr<RenderPropertyList>& getRenderProperties() const {
+    const std::shared_ptr<RenderPropertyList>& getRenderProperties() const override {
         return renderProperties_;
     }
     // The content container; the caller owns it.
-    std::unique_ptr<Container> takeContent();
+    std::unique_ptr<Container> takeContent() override;
     const Container* getContent() const { return content_.get(); }
     qzsdk::SymbolID getPositionMode() const { return positionMode_; }
 

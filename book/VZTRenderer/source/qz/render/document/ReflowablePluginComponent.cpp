@@ -3,13 +3,15 @@
 #include "qz/render/document/ReflowablePluginComponent.h"
 
 #include "model/Structure.h"
-#include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/kinds/PluginContent.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/LayoutResult.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 
@@ -91,6 +93,21 @@ int __ReflowablePluginComponent::layoutContent(float width, float height, Layout
     layoutState_->clearTables();
     result.merge(own);
     return kPluginLaidOut;
+}
+
+void __ReflowablePluginComponent::markDecoration(const PositionSpan& decoration, int32_t kind) {
+    auto* plugin = dynamic_cast<PluginContent*>(content_.get());
+    if (plugin == nullptr) return;
+    qzsdk::Position first = decoration.first;
+    qzsdk::Position last = decoration.last;
+    plugin->setPositionRange(first, last);
+    plugin->attachPayload(decoration, kind);
+}
+
+std::shared_ptr<EmbeddedComponent> EmbeddedComponent::createPlugin(
+    const std::shared_ptr<RenderDocSection>& section, Container* context,
+    const RenderPropertyList& properties) {
+    return __ReflowablePluginComponent::create(section, context, properties);
 }
 
 }  // namespace qz

@@ -28,6 +28,8 @@ class __ReflowablePluginComponent : public ReflowableComponent {
     // Lays the box out into the size: 2 (the box is dropped) when it does not fit under the
     // pagination policy, else 3 with its result merged into the caller's.
     int layoutContent(float width, float height, LayoutResult& result) override;
+    // Gives the plug-in content the decoration's positions and payload.
+    void markDecoration(const PositionSpan& decoration, int32_t kind) override;
 
   protected:
     __ReflowablePluginComponent(const std::shared_ptr<RenderDocSection>& section,

@@ -245,4 +245,10 @@ int RenderComponent::layoutNamedComponent(RenderDocSection* section, qzsdk::Symb
     return answer;
 }
 
+std::shared_ptr<EmbeddedComponent> EmbeddedComponent::createForComponent(
+    const std::shared_ptr<RenderDocSection>& section, Container* context,
+    std::shared_ptr<qzsdk::IComponent> definition) {
+    return RenderComponent::create(section, context, std::move(definition));
+}
+
 }  // namespace qz

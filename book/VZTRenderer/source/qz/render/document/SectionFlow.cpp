@@ -12,7 +12,7 @@ namespace qz {
 
 std::shared_ptr<ContentFlowIterator> sectionFlowAt(const RenderDocSection& section,
                                                    qzsdk::SymbolID structureId,
-                                                   std::weak_ptr<LayoutState> owner) {
+                                                   std::weak_ptr<ILayoutState> owner) {
     std::shared_ptr<qzsdk::IStructure> structure = section.findStructure(structureId);
     if (!structure) return nullptr;
     const std::vector<std::shared_ptr<qzsdk::IStructure>> structures{std::move(structure)};

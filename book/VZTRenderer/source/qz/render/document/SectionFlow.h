@@ -8,13 +8,13 @@
 namespace qz {
 
 class ContentFlowIterator;
-class LayoutState;
+class ILayoutState;
 class RenderDocSection;
 
 // A flow over the structure of that id of the section's book, for the layout state that will
 // walk it (its conditions filter the flow); null when the book has no such structure.
 std::shared_ptr<ContentFlowIterator> sectionFlowAt(const RenderDocSection& section,
                                                    qzsdk::SymbolID structureId,
-                                                   std::weak_ptr<LayoutState> owner = {});
+                                                   std::weak_ptr<ILayoutState> owner = {});
 
 }  // namespace qz

@@ -160,10 +160,4 @@ class FixedFrameContent : public Container {
     mutable bool regionsBuilt_ = false;
 };
 
-// For an image element with a width (inherited values count): sets min_width in the style so
-// that the image with the extras its sizing_bounds adds fits the available width (the
-// measure's reference length), else to the width itself.
-void capImageMinWidth(qzsdk::IStructure& element, const MeasureContext& measure,
-                      RenderPropertyList& style);
-
 }  // namespace qz

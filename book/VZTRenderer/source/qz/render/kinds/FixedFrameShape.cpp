@@ -1,6 +1,5 @@
 // What a fixed frame lends the page around it: the style of the resource it shows, the
-// outline of qz.border_path that text wraps around, the cover-page rule, and the minimum width
-// an image may take in a text flow.
+// outline of qz.border_path that text wraps around, and the cover-page rule.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -27,35 +26,6 @@ using qzsdk::PropertyValue;
 constexpr qzsdk::PropertyName kShapeBorderPath = qzsdk::qzSymbol("qz.border_path");
 constexpr qzsdk::PropertyName kShapeWidth = qzsdk::qzSymbol("width");
 constexpr qzsdk::PropertyName kShapeHeight = qzsdk::qzSymbol("height");
-constexpr qzsdk::PropertyName kShapeMinWidth = qzsdk::qzSymbol("min_width");
-constexpr qzsdk::PropertyName kShapeSizingBounds = qzsdk::qzSymbol("sizing_bounds");
-constexpr float kShapeSlack = 0.001f;
-
-// The horizontal extras sizing_bounds puts around an image's width, resolved against the
-// measure: margins, then border widths (only sides with a style), then paddings.
-float imageWidthExtras(const RenderPropertyList& style, const MeasureContext& measure) {
-    const auto length = [&](qzsdk::PropertyName name) {
-        const PropertyValue v = style.getProperty(name);
-        return v.isNumber() ? asMeasure(v, measure) : 0.0f;
-    };
-    const auto border = [&](qzsdk::PropertyName styleName, qzsdk::PropertyName weightName) {
-        if (style.getProperty(styleName).isUnset()) return 0.0f;
-        const PropertyValue w = style.getProperty(weightName);
-        return asMeasure(w.isNumber() ? w : PropertyValue::fromFloat(3.0f, PropertyValue::point),
-                         measure);
-    };
-    const PropertyValue bounds = style.getProperty(kShapeSizingBounds);
-    const qzsdk::SymbolID b =
-        bounds.isSymbol() ? bounds.asUnsignedInt() : qzsdk::qzSymbol("border_bounds");
-    const float margins = length(qzsdk::qzSymbol("margin_left")) + length(qzsdk::qzSymbol("margin_right"));
-    const float borders = border(qzsdk::qzSymbol("border_style_left"), qzsdk::qzSymbol("border_weight_left")) +
-                          border(qzsdk::qzSymbol("border_style_right"), qzsdk::qzSymbol("border_weight_right"));
-    if (b == qzsdk::qzSymbol("content_bounds"))
-        return length(qzsdk::qzSymbol("padding_left")) + length(qzsdk::qzSymbol("padding_right")) + borders + margins;
-    if (b == qzsdk::qzSymbol("padding_bounds")) return borders + margins;
-    if (b == qzsdk::qzSymbol("border_bounds")) return margins;
-    return 0.0f;
-}
 
 }  // namespace
 
@@ -148,23 +118,6 @@ void FixedFrameContent::applyBoxSplit(const std::shared_ptr<LayoutContext>& cont
     getOrientedProperties().setProperty(kShapeHeight, full, true);
     setWidthValue(full);
     setHeightValue(full);
-}
-
-// Images in a text flow.
-
-void capImageMinWidth(qzsdk::IStructure& element, const MeasureContext& measure,
-                      RenderPropertyList& style) {
-    if (element.getType() != qzsdk::qzSymbol("image")) return;
-    const PropertyValue width = style.getProperty(kShapeWidth);
-    if (!width.isNumber()) return;
-    const float available = measure.getReferenceLength();
-    const float extras = imageWidthExtras(style, measure);
-    if (asMeasure(width, measure) + extras - available >= kShapeSlack) {
-        style.setProperty(kShapeMinWidth, PropertyValue::fromFloat(available - extras, PropertyValue::px),
-                          true);
-    } else {
-        style.setProperty(kShapeMinWidth, width, true);
-    }
 }
 
 }  // namespace qz

@@ -15,7 +15,7 @@
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/LayoutContext.h"
 #include "qz/render/layout/LayoutPolicies.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
@@ -286,7 +286,7 @@ std::unique_ptr<TextContent> ListDecorator::buildMarkerContainer(
         style->setParent(std::const_pointer_cast<RenderPropertyList>(content->getPropertyList()));
     }
     bool stopped = false;
-    content->layoutSingleParagraph(renderParagraph, LayoutState::create(section), stopped);
+    content->layoutSingleParagraph(renderParagraph, ILayoutState::create(section), stopped);
     if (!listFirstLine(*content)) return nullptr;
     // The marker's box is its text: the first line's width and the height of its lines.
     float bottom = 0.0f;

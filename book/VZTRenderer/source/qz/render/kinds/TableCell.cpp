@@ -13,7 +13,7 @@
 #include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/kinds/TableLimits.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/PropertyValue.h"

@@ -18,7 +18,7 @@
 #include "qz/render/kinds/TableContent.h"
 #include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/settings/LayoutSettings.h"

@@ -25,7 +25,7 @@ namespace qz {
 
 class ContentFlowIterator;
 class DocumentRender;
-class LayoutState;
+class ILayoutState;
 class LocationEvent;
 class MeasureContext;
 class RenderDocSection;
@@ -149,7 +149,7 @@ class TableContent : public Scale2FitContainer {
     int32_t getFirstRowIndex() const { return firstRowIndex_; }
     uint32_t getHeaderRowCount() const { return headerRowCount_; }
     // The layout state of the page being laid out; null outside a layout.
-    std::shared_ptr<LayoutState> getRowsLayoutState() const { return rowsState_.lock(); }
+    std::shared_ptr<ILayoutState> getRowsLayoutState() const { return rowsState_.lock(); }
 
     // ---- The table as it is shown ----
     // A table scaled to fit keeps the size it is shown at: the natural size times its scale;
@@ -242,7 +242,7 @@ class TableContent : public Scale2FitContainer {
     bool dataMade_ = false;
     bool spansContinued_ = false;
     uint32_t headerRowCount_ = 0;
-    std::weak_ptr<LayoutState> rowsState_;
+    std::weak_ptr<ILayoutState> rowsState_;
 };
 
 }  // namespace qz

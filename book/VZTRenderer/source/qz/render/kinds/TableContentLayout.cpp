@@ -18,7 +18,7 @@
 #include "qz/render/kinds/TableRow.h"
 #include "qz/render/layout/GeneratedElementProperties.h"
 #include "qz/render/layout/LayoutPolicies.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/kinds/TableCache.h"
 #include "qz/render/settings/LayoutSettings.h"
@@ -159,7 +159,7 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
         const int32_t count = getTableShape(*structure).first;
         ensureColumn(static_cast<size_t>(std::max(count - 1, 0)));
         // Rows laid out for measuring leave the real pagination untouched.
-        const auto measuring = LayoutState::create(section);
+        const auto measuring = ILayoutState::create(section);
         auto sections = std::make_shared<ContentFlowIterator>(measuring, structure,
                                                               structure->getChildList(), 0);
         cellGrid_.resetMeasuring();

@@ -16,7 +16,7 @@
 #include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/kinds/TableLimits.h"
 #include "qz/render/layout/LayoutPolicies.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/tables/LayoutConstants.h"
 #include "qzsdk/PropertyList.h"

@@ -24,7 +24,7 @@ class __StructureIterator;
 namespace qz {
 
 class Container;
-class LayoutState;
+class ILayoutState;
 class RenderParagraph;
 
 // Whether two model paragraphs are one: the same object, or paragraphs with the same element,
@@ -39,12 +39,12 @@ class ContentFlowIterator {
     static constexpr int kMaxParentDepth = 1000;
 
     // Over an empty structure iterator.
-    ContentFlowIterator(std::weak_ptr<LayoutState> owner, qzsdk::SymbolID storyId);
+    ContentFlowIterator(std::weak_ptr<ILayoutState> owner, qzsdk::SymbolID storyId);
     // Over the structures, as content of the story line named by the story id (when found).
-    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+    ContentFlowIterator(std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
                         const std::vector<StructurePtr>& structures, qzsdk::SymbolID storyId);
     // Over the paragraphs, without a story line.
-    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+    ContentFlowIterator(std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
                         const std::vector<std::shared_ptr<qzsdk::__Paragraph>>& paragraphs,
                         qzsdk::SymbolID storyId);
     ContentFlowIterator(const ContentFlowIterator&) = delete;
@@ -53,7 +53,7 @@ class ContentFlowIterator {
 
     // Over a structure iterator the caller made (the layout state's and the cache's form).
     static std::shared_ptr<ContentFlowIterator> ContentFlowIteratorAt(
-        std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+        std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
         std::shared_ptr<qzsdk::__StructureIterator> iterator, qzsdk::SymbolID storyId,
         bool hasPendingContent);
 
@@ -101,16 +101,16 @@ class ContentFlowIterator {
     // Content (floats waiting for room) stays pending for the flow beyond its structures.
     void setPendingContent(bool pending) { hasPendingContent_ = pending; }
     uint32_t getEndId() const { return endId_; }
-    std::shared_ptr<LayoutState> getOwner() const { return owner_.lock(); }
+    std::shared_ptr<ILayoutState> getOwner() const { return owner_.lock(); }
     // Binds the flow to another layout state (a float's records taken over by its content's).
-    void setOwner(std::weak_ptr<LayoutState> owner) { owner_ = std::move(owner); }
+    void setOwner(std::weak_ptr<ILayoutState> owner) { owner_ = std::move(owner); }
     const std::shared_ptr<qzsdk::__StructureIterator>& getStructureIterator() const {
         return structureIterator_;
     }
     const StructurePtr& getContainerStructure() const { return containerStructure_; }
 
   private:
-    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+    ContentFlowIterator(std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
                         qzsdk::SymbolID storyId, bool hasPendingContent);
     void takeStructureIterator(std::shared_ptr<qzsdk::__StructureIterator> iterator);
     void filterStructureIterator();
@@ -118,7 +118,7 @@ class ContentFlowIterator {
     void tryAlternativeContent();
     void forgetStep();
 
-    std::weak_ptr<LayoutState> owner_;
+    std::weak_ptr<ILayoutState> owner_;
     std::shared_ptr<RenderParagraph> paragraph_;
     std::shared_ptr<RenderParagraph> previousParagraph_;
     std::shared_ptr<qzsdk::__StructureIterator> structureIterator_;

@@ -16,7 +16,7 @@ namespace qz {
 
 class ContentFlowIterator;
 class LayoutContext;
-class LayoutState;
+class ILayoutState;
 class OrientedPropertyList;
 class RenderDocSection;
 
@@ -83,7 +83,7 @@ class ContainerPolicy {
     virtual void onAuxiliaryEvent() = 0;
     // The rectangle of a knockout container in the container's coordinates that stands at the
     // cross offset beside the child; false when there is none.
-    virtual bool findObstacle(LayoutState& state, const Container& container,
+    virtual bool findObstacle(ILayoutState& state, const Container& container,
                               const Container& child, float crossOffset,
                               Rectangle& obstacle) const = 0;
 
@@ -109,7 +109,7 @@ class LinearLayoutPolicy : public ContainerPolicy {
     void prepareLayout(Container&) override {}
     int getAuxiliaryValue() const override { return 0; }
     void onAuxiliaryEvent() override {}
-    bool findObstacle(LayoutState&, const Container&, const Container&, float,
+    bool findObstacle(ILayoutState&, const Container&, const Container&, float,
                       Rectangle&) const override {
         return false;
     }
@@ -172,7 +172,7 @@ class VerticalLayoutPolicy : public LinearLayoutPolicy {
     void setChildMainOffset(Container& child, float offset) const override;
     qzsdk::SymbolID getCrossSizeSymbol() const override { return kWidthSymbol; }
     float getLeadingMargin(const Container& child) const override;
-    bool findObstacle(LayoutState& state, const Container& container, const Container& child,
+    bool findObstacle(ILayoutState& state, const Container& container, const Container& child,
                       float crossOffset, Rectangle& obstacle) const override;
 };
 
@@ -213,7 +213,7 @@ class PagePairLayoutPolicy : public HorizontalLayoutPolicy {
                      float mainOffset, const ContextPtr& context, bool& mainFits, bool& crossFits,
                      const ContentFlowIterator* childFlow) override;
     void prepareLayout(Container& child) override;
-    bool findObstacle(LayoutState&, const Container&, const Container&, float,
+    bool findObstacle(ILayoutState&, const Container&, const Container&, float,
                       Rectangle&) const override {
         return false;
     }

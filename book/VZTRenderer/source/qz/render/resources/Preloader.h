@@ -31,7 +31,7 @@ class DocumentRender;
 class IDocument;
 class ImageResourceProxy;
 class LayoutSettings;
-class LayoutState;
+class ILayoutState;
 class PageRenderProxy;
 class PageStateSet;
 class RenderDocPage;
@@ -116,12 +116,12 @@ class PreemptivelyCancelAction {
 // Stops a running layout: sets its layout state's abort flag.
 class LayoutPreemptivelyCancelAction : public PreemptivelyCancelAction {
   public:
-    explicit LayoutPreemptivelyCancelAction(std::shared_ptr<LayoutState> state)
+    explicit LayoutPreemptivelyCancelAction(std::shared_ptr<ILayoutState> state)
         : state_(std::move(state)) {}
     void cancel() override;
 
   private:
-    std::shared_ptr<LayoutState> state_;
+    std::shared_ptr<ILayoutState> state_;
 };
 
 struct SubPageKey {

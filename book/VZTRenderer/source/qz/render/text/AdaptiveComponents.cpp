@@ -4,16 +4,15 @@
 #include <utility>
 
 #include "model/IBookPositionInfo.h"
-#include "qz/render/kinds/PluginContent.h"
+#include "qz/base/SessionResult.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/EmbeddedComponent.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/document/ReflowablePluginComponent.h"
-#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/base/SessionResult.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
@@ -144,23 +143,17 @@ std::unique_ptr<Container> AdaptiveComponentLayout::makeComponent(float lineHeig
                       false);
     style.setProperty(qzsdk::qzSymbol("min_height"), componentLength(height), false);
     style.setProperty(qzsdk::qzSymbol("max_height"), componentLength(height), false);
-    const std::shared_ptr<__ReflowablePluginComponent> component =
-        __ReflowablePluginComponent::create(section, nullptr, style);
+    const std::shared_ptr<EmbeddedComponent> component =
+        EmbeddedComponent::createPlugin(section, nullptr, style);
     LayoutResult result;
     const int status = component->layout(widthLimit, height, result);
-    if (status != ReflowableComponent::kPluginLaidOut &&
-        status != ReflowableComponent::kContentLaidOut) {
+    if (status != EmbeddedComponent::kPluginLaidOut &&
+        status != EmbeddedComponent::kContentLaidOut) {
         return nullptr;
     }
-    std::unique_ptr<Container> box = component->takeContent();
     // The box keeps the decoration it was made for.
-    if (auto* plugin = dynamic_cast<PluginContent*>(box.get())) {
-        qzsdk::Position first = decoration.first;
-        qzsdk::Position last = decoration.last;
-        plugin->setPositionRange(first, last);
-        plugin->attachPayload(decoration, static_cast<int32_t>(kComponentKind));
-    }
-    return box;
+    component->markDecoration(decoration, static_cast<int32_t>(kComponentKind));
+    return component->takeContent();
 }
 
 int AdaptiveComponentLayout::tryPlace(TextLine& line, text::TextFrame*,
@@ -214,7 +207,7 @@ bool AdaptiveComponentLayout::handleLine(AdaptiveComponentLayout* layout,
 }
 
 bool AdaptiveComponentLayout::checkPageTemplate(const TextContent& content, TextFlow* flow) {
-    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<ILayoutState> state = flow ? flow->getLayoutState() : nullptr;
     const std::shared_ptr<AdaptiveLayoutState> adaptive =
         state ? state->getAdaptiveState() : std::shared_ptr<AdaptiveLayoutState>();
     if (!adaptive || adaptive->placedEntries().empty()) return false;

@@ -18,7 +18,7 @@ class Position;
 namespace qz {
 
 class IContentDecorationDataProvider;
-class LayoutState;
+class ILayoutState;
 class RenderParagraph;
 class TextContent;
 class TextFlow;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/PageLayoutState.h"
 #include "qz/render/content/RendererProperties.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"

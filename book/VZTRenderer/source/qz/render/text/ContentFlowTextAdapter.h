@@ -27,7 +27,7 @@ class ContentFlowTextAdapter : public TextFlow {
     ContentFlowTextAdapter(const ContentFlowTextAdapter&) = delete;
     ContentFlowTextAdapter& operator=(const ContentFlowTextAdapter&) = delete;
 
-    std::shared_ptr<LayoutState> getLayoutState() const override;
+    std::shared_ptr<ILayoutState> getLayoutState() const override;
     // The flow's own end, with its end position, whatever content it has pending.
     bool isExhausted() const override;
     // A load the layout waits for, or a cancelled layout state: either stops the pass.

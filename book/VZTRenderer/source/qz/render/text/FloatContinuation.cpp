@@ -9,7 +9,7 @@
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/text/FloatLayout.h"
@@ -37,7 +37,7 @@ qzsdk::SymbolID storyNameOf(qzsdk::IStructure& structure) {
 
 // The structures below the structure: its children, or those of the story it names.
 std::vector<std::shared_ptr<qzsdk::IStructure>> childStructuresOf(qzsdk::IStructure& structure,
-                                                                  LayoutState& state) {
+                                                                  ILayoutState& state) {
     const qzsdk::SymbolID story = storyNameOf(structure);
     if (story == 0) return structure.getChildList();
     const std::shared_ptr<ContentFlowIterator> flow = state.getOrCreateFlow(story);
@@ -46,7 +46,7 @@ std::vector<std::shared_ptr<qzsdk::IStructure>> childStructuresOf(qzsdk::IStruct
 }
 
 std::shared_ptr<qzsdk::IStructure> findAnchoredElement(qzsdk::IStructure& structure,
-                                                       LayoutState& state, qzsdk::ElementID id,
+                                                       ILayoutState& state, qzsdk::ElementID id,
                                                        int depth) {
     if (depth > kAnchorSearchDepth) return nullptr;
     for (const std::shared_ptr<qzsdk::IStructure>& child : childStructuresOf(structure, state)) {
@@ -57,7 +57,7 @@ std::shared_ptr<qzsdk::IStructure> findAnchoredElement(qzsdk::IStructure& struct
     return nullptr;
 }
 
-bool contentHasPendingPair(const LayoutState& state, uint32_t content, uint32_t element) {
+bool contentHasPendingPair(const ILayoutState& state, uint32_t content, uint32_t element) {
     const auto range = state.getElementPairs().equal_range(content);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == element) return true;
@@ -65,7 +65,7 @@ bool contentHasPendingPair(const LayoutState& state, uint32_t content, uint32_t 
     return false;
 }
 
-void transferRecordsOf(const Container& container, LayoutState& from, LayoutState& to,
+void transferRecordsOf(const Container& container, ILayoutState& from, ILayoutState& to,
                        qzsdk::ElementID parentId, int depth) {
     const qzsdk::ElementID id = container.getElementId();
     if (id != parentId) {
@@ -89,7 +89,7 @@ void transferRecordsOf(const Container& container, LayoutState& from, LayoutStat
     }
 }
 
-void resetFlowsOf(const Container& container, LayoutState& state, int depth) {
+void resetFlowsOf(const Container& container, ILayoutState& state, int depth) {
     if (const std::shared_ptr<ContentFlowIterator> flow =
             state.findFlowIterator(container.getElementId())) {
         flow->setPendingContent(false);
@@ -122,7 +122,7 @@ void FloatLayout::widenInnerMargin(qzsdk::IStructure& structure, uint32_t flags,
 }
 
 std::shared_ptr<RenderPropertyList> FloatLayout::makeFloatStyle(
-    const TextContent& content, const LayoutState& state, qzsdk::IStructure& structure,
+    const TextContent& content, const ILayoutState& state, qzsdk::IStructure& structure,
     const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle) {
     const std::shared_ptr<qzsdk::__PropertyList>& own = structure.getPropertyList();
     auto list = own ? own->duplicate() : qzsdk::createNewPropertyList(nullptr);
@@ -134,7 +134,7 @@ std::shared_ptr<RenderPropertyList> FloatLayout::makeFloatStyle(
 }
 
 std::shared_ptr<RenderPropertyList> FloatLayout::findAnchorStyle(const TextContent& content,
-                                                                 LayoutState& state,
+                                                                 ILayoutState& state,
                                                                  qzsdk::ElementID floatId) {
     const std::shared_ptr<qzsdk::IStructure>& root = content.getStructure();
     if (!root) return nullptr;
@@ -149,13 +149,13 @@ std::shared_ptr<RenderPropertyList> FloatLayout::findAnchorStyle(const TextConte
 }
 
 std::shared_ptr<qzsdk::IStructure> FloatLayout::findFloatStructure(qzsdk::IStructure& structure,
-                                                                   LayoutState& state,
+                                                                   ILayoutState& state,
                                                                    qzsdk::ElementID id) {
     return findAnchoredElement(structure, state, id, 0);
 }
 
 std::shared_ptr<ContentFlowIterator> FloatLayout::getChildIterator(
-    const std::shared_ptr<qzsdk::IStructure>& structure, LayoutState& state) {
+    const std::shared_ptr<qzsdk::IStructure>& structure, ILayoutState& state) {
     if (!structure) return nullptr;
     const qzsdk::SymbolID story = storyNameOf(*structure);
     if (story != 0) return state.getOrCreateFlow(story);
@@ -164,7 +164,7 @@ std::shared_ptr<ContentFlowIterator> FloatLayout::getChildIterator(
 }
 
 void FloatLayout::registerContinuingFloat(const TextContent& content, const Container& floatBox,
-                                          LayoutState& state, const LayoutResult& result) {
+                                          ILayoutState& state, const LayoutResult& result) {
     if (state.textPageRecord.continuingFloats) return;
     const qzsdk::ElementID id = floatBox.getElementId();
     std::shared_ptr<ContentFlowIterator> flow = state.findFlowIterator(id);
@@ -176,18 +176,18 @@ void FloatLayout::registerContinuingFloat(const TextContent& content, const Cont
     if (result.hasStatus(kContinuedFloatIncomplete)) state.addElementPair(content.getElementId(), id);
 }
 
-void FloatLayout::resetFloatFlows(const Container& container, LayoutState& state) {
+void FloatLayout::resetFloatFlows(const Container& container, ILayoutState& state) {
     resetFlowsOf(container, state, 0);
 }
 
-void FloatLayout::transferFloatRecords(const Container& container, LayoutState& from,
-                                       LayoutState& to) {
+void FloatLayout::transferFloatRecords(const Container& container, ILayoutState& from,
+                                       ILayoutState& to) {
     if (&from == &to) return;
     transferRecordsOf(container, from, to, 0, 0);
 }
 
 void FloatLayout::finishParagraph(const TextContent& content, RenderParagraph& paragraph,
-                                  LayoutState& state) {
+                                  ILayoutState& state) {
     for (const InlineObjectRecord& object : paragraph.input().getInlineObjects()) {
         if (!object.structure || !isFloatStructure(*object.structure)) continue;
         const qzsdk::ElementID id = object.structure->getElementID();

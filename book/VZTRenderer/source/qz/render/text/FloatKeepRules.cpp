@@ -10,7 +10,7 @@
 #include "model/StructureIterator.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
@@ -38,7 +38,7 @@ std::vector<Container*> leavesOf(const Container& floatBox) {
 
 // The float's own flow, when it has content left.
 std::shared_ptr<ContentFlowIterator> stoppedFlowOf(const Container& floatBox,
-                                                   const LayoutState& state) {
+                                                   const ILayoutState& state) {
     const std::shared_ptr<ContentFlowIterator> flow =
         state.findFlowIterator(floatBox.getElementId());
     if (!flow || !flow->hasMore(true)) return nullptr;
@@ -63,7 +63,7 @@ bool KeepRules::hasWidowedNestedStructure(const Container& floatBox) {
 }
 
 bool KeepRules::hasWidowedSingleLineParagraph(const Container& floatBox,
-                                              const LayoutState& state) {
+                                              const ILayoutState& state) {
     if (!splitHereAndNext(floatBox)) return false;
     const std::vector<Container*> lines =
         ContainerUtils::getDescendantsByType(&floatBox, kFloatKeepLineType);
@@ -84,7 +84,7 @@ bool KeepRules::hasWidowedSingleLineParagraph(const Container& floatBox,
     return !paragraph || !current || current->elementId() != paragraph->elementId();
 }
 
-bool KeepRules::endsInNestedStructure(const Container& floatBox, const LayoutState& state) {
+bool KeepRules::endsInNestedStructure(const Container& floatBox, const ILayoutState& state) {
     const std::shared_ptr<ContentFlowIterator> flow = stoppedFlowOf(floatBox, state);
     if (!flow || !flow->getStructureIterator()) return false;
     const std::shared_ptr<qzsdk::IStructure> current = flow->getCurrentStructure();
@@ -94,7 +94,7 @@ bool KeepRules::endsInNestedStructure(const Container& floatBox, const LayoutSta
            siblings.back()->getElementID() == current->getElementID();
 }
 
-bool KeepRules::isSingleOpeningLineLeft(const Container& floatBox, LayoutState& state,
+bool KeepRules::isSingleOpeningLineLeft(const Container& floatBox, ILayoutState& state,
                                         Container* parent) {
     const std::shared_ptr<ContentFlowIterator> flow = stoppedFlowOf(floatBox, state);
     const std::shared_ptr<qzsdk::IStructure> structure = floatBox.getStructure();
@@ -102,8 +102,8 @@ bool KeepRules::isSingleOpeningLineLeft(const Container& floatBox, LayoutState& 
     const std::shared_ptr<qzsdk::IStructure> current = flow->getCurrentStructure();
     if (current && !FloatLayout::containsText(*current)) return false;
     // The rest is laid out apart, in a state of its own that starts where the float stopped.
-    const std::shared_ptr<LayoutState> scratch =
-        LayoutState::create(state.getSection(), state.getBook());
+    const std::shared_ptr<ILayoutState> scratch =
+        ILayoutState::create(state.getSection(), state.getBook());
     const std::shared_ptr<ContentFlowIterator> rest = flow->clone();
     rest->setOwner(scratch);
     scratch->setFlowIterator(floatBox.getElementId(), rest, true);

@@ -5,7 +5,7 @@
 namespace qz {
 
 class Container;
-class LayoutState;
+class ILayoutState;
 
 class KeepRules {
   public:
@@ -15,12 +15,12 @@ class KeepRules {
     // The float starts on this page, goes on on the next, and its part here is one text line:
     // a leaf box (no line, nor inside one) below that line's top, or a paragraph of its own
     // that the float's flow has moved past, leaves the line alone.
-    static bool hasWidowedSingleLineParagraph(const Container& floatBox, const LayoutState& state);
+    static bool hasWidowedSingleLineParagraph(const Container& floatBox, const ILayoutState& state);
     // The float's flow stopped before a structure that is no text and the last of its parent.
-    static bool endsInNestedStructure(const Container& floatBox, const LayoutState& state);
+    static bool endsInNestedStructure(const Container& floatBox, const ILayoutState& state);
     // What the float's flow has left, laid out apart over a page, is one line that opens its
     // paragraph. The parent gives the float its inherited style.
-    static bool isSingleOpeningLineLeft(const Container& floatBox, LayoutState& state,
+    static bool isSingleOpeningLineLeft(const Container& floatBox, ILayoutState& state,
                                         Container* parent);
     // The top of a container below the float, from the top of the float's margin box.
     static float topInFloat(const Container& floatBox, const Container& c);

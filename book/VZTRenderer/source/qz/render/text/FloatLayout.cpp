@@ -8,7 +8,7 @@
 #include <vector>
 #include "model/Structure.h"
 
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -197,11 +197,11 @@ std::shared_ptr<qzsdk::IStructure> FloatLayout::findFloatStructure(qzsdk::IStruc
     return nullptr;
 }
 
-bool FloatLayout::hasPendingFloats(const TextContent& content, const LayoutState& state) {
+bool FloatLayout::hasPendingFloats(const TextContent& content, const ILayoutState& state) {
     return state.getElementPairs().count(content.getElementId()) != 0;
 }
 
-bool FloatLayout::hasFloatToClear(const TextContent& content, const LayoutState& state,
+bool FloatLayout::hasFloatToClear(const TextContent& content, const ILayoutState& state,
                                   qzsdk::ElementID child, qzsdk::SymbolID clear) {
     const bool both = clear == qzsdk::qzSymbol("both");
     const bool left = clear == qzsdk::qzSymbol("left");
@@ -222,7 +222,7 @@ bool FloatLayout::hasFloatToClear(const TextContent& content, const LayoutState&
     return false;
 }
 
-void FloatLayout::applyFloatClear(const TextContent& content, const LayoutState& state,
+void FloatLayout::applyFloatClear(const TextContent& content, const ILayoutState& state,
                                   TextFlowRegions& regions, qzsdk::ElementID child,
                                   qzsdk::SymbolID kind, const RenderPropertyList& style,
                                   RenderPropertyList* overrideStyle) {

@@ -23,7 +23,7 @@ namespace qz {
 class Container;
 class ContentFlowIterator;
 class LayoutResult;
-class LayoutState;
+class ILayoutState;
 class RenderParagraph;
 class RenderPropertyList;
 class TextContent;
@@ -96,18 +96,18 @@ class FloatLayout {
                                                                  qzsdk::ElementID id);
     // The same, following the story a structure names (story_name) instead of its children.
     static std::shared_ptr<qzsdk::IStructure> findFloatStructure(qzsdk::IStructure& structure,
-                                                                 LayoutState& state,
+                                                                 ILayoutState& state,
                                                                  qzsdk::ElementID id);
 
     // Floats left for the next page: the layout state pairs the content's id with theirs.
-    static bool hasPendingFloats(const TextContent& content, const LayoutState& state);
+    static bool hasPendingFloats(const TextContent& content, const ILayoutState& state);
     // Whether a float the content left pending stands on a side the clear value names
     // (left, right, both; none never), the child itself excepted.
-    static bool hasFloatToClear(const TextContent& content, const LayoutState& state,
+    static bool hasFloatToClear(const TextContent& content, const ILayoutState& state,
                                 qzsdk::ElementID child, qzsdk::SymbolID clear);
     // A child that must clear a pending float closes the current column when it holds
     // something; a table clears both sides. The override style wins over the child's own.
-    static void applyFloatClear(const TextContent& content, const LayoutState& state,
+    static void applyFloatClear(const TextContent& content, const ILayoutState& state,
                                 TextFlowRegions& regions, qzsdk::ElementID child,
                                 qzsdk::SymbolID kind, const RenderPropertyList& style,
                                 RenderPropertyList* overrideStyle);
@@ -125,33 +125,33 @@ class FloatLayout {
     // The style a float lays out with: a copy of its own properties in the content's section,
     // the override style (when given) over them, the content's style as parent.
     static std::shared_ptr<RenderPropertyList> makeFloatStyle(
-        const TextContent& content, const LayoutState& state, qzsdk::IStructure& structure,
+        const TextContent& content, const ILayoutState& state, qzsdk::IStructure& structure,
         const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
     // The style of the element of the float's id among the content's structures (following
     // named stories) under the content's style; null when none holds it.
     static std::shared_ptr<RenderPropertyList> findAnchorStyle(const TextContent& content,
-                                                               LayoutState& state,
+                                                               ILayoutState& state,
                                                                qzsdk::ElementID floatId);
     // The flow over the structure's children, or over the story its story_name names.
     static std::shared_ptr<ContentFlowIterator> getChildIterator(
-        const std::shared_ptr<qzsdk::IStructure>& structure, LayoutState& state);
+        const std::shared_ptr<qzsdk::IStructure>& structure, ILayoutState& state);
     // A float placed again on a page: its flow is kept and held for it, and it is left
     // pending for the next page when the result says it goes on. Nothing while the floats of
     // the page before are being continued.
     static void registerContinuingFloat(const TextContent& content, const Container& floatBox,
-                                        LayoutState& state, const LayoutResult& result);
+                                        ILayoutState& state, const LayoutResult& result);
     // The flows kept for the container and its descendants are set free and walked to their
     // end.
-    static void resetFloatFlows(const Container& container, LayoutState& state);
+    static void resetFloatFlows(const Container& container, ILayoutState& state);
     // Hands the flows and pending pairs of the container and its descendants from the state
     // that laid the float out to the content's: a flow with content left is dropped from
     // `to`, an exhausted one moves over; the pairs keyed by the container follow.
-    static void transferFloatRecords(const Container& container, LayoutState& from,
-                                     LayoutState& to);
+    static void transferFloatRecords(const Container& container, ILayoutState& from,
+                                     ILayoutState& to);
     // At a paragraph's end: the flows of floats anchored in it that the content left no pair
     // for are set free; one with nothing left is reported as a fault of the book.
     static void finishParagraph(const TextContent& content, RenderParagraph& paragraph,
-                                LayoutState& state);
+                                ILayoutState& state);
     // Aligns the floats beside the line (the slot's exclusions) to the top of its text, unless
     // their qz.float_align is top, pushing overlapped floats down, and sorts the content's
     // edges again when any moved. With skipContinued, floats going on from the page before

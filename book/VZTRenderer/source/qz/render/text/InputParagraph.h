@@ -95,7 +95,7 @@ class InputParagraph {
     virtual bool usesModelWordIteration() const = 0;
     virtual float queryFrame() const = 0;
     virtual bool hasAnnotatedInlineObjects() const = 0;
-    virtual Container* initializeInlineObject(LayoutState* layoutState, uint32_t key,
+    virtual Container* initializeInlineObject(ILayoutState* layoutState, uint32_t key,
                                               float baselineOffset,
                                               const std::shared_ptr<RenderPropertyList>& runStyle,
                                               bool& annotated) = 0;

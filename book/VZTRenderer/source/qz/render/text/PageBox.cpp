@@ -3,19 +3,19 @@
 #include "qz/render/text/PageBox.h"
 
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderComponent.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/layout/EmbeddedComponent.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/layout/Container.h"
 
 namespace qz {
 
-void PageBox::queue(LayoutState& state, std::shared_ptr<PageBox> box) {
+void PageBox::queue(ILayoutState& state, std::shared_ptr<PageBox> box) {
     // The state's pending items are the boxes waiting for a page.
     state.pushPendingBack(std::static_pointer_cast<const void>(std::move(box)));
 }
 
-std::shared_ptr<PageBox> PageBox::takeNext(LayoutState& state) {
+std::shared_ptr<PageBox> PageBox::takeNext(ILayoutState& state) {
     const std::shared_ptr<const void> item = state.popPending();
     return std::const_pointer_cast<PageBox>(std::static_pointer_cast<const PageBox>(item));
 }

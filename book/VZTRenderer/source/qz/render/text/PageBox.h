@@ -15,8 +15,8 @@ namespace qz {
 
 class Container;
 class LayoutResult;
-class LayoutState;
-class RenderComponent;
+class ILayoutState;
+class EmbeddedComponent;
 class RenderPropertyList;
 class TextContent;
 
@@ -39,14 +39,14 @@ class PageBox {
     virtual std::unique_ptr<Container> takeContainer() = 0;
 
     // The state's queue of boxes waiting for a page: added at the back, taken from the front.
-    static void queue(LayoutState& state, std::shared_ptr<PageBox> box);
-    static std::shared_ptr<PageBox> takeNext(LayoutState& state);
+    static void queue(ILayoutState& state, std::shared_ptr<PageBox> box);
+    static std::shared_ptr<PageBox> takeNext(ILayoutState& state);
 };
 
 // The box of a component of the book laid out as a unit of its own.
 class ComponentPageBox : public PageBox {
   public:
-    explicit ComponentPageBox(std::shared_ptr<RenderComponent> component)
+    explicit ComponentPageBox(std::shared_ptr<EmbeddedComponent> component)
         : component_(std::move(component)) {}
     void prepare(TextContent& content) override;
     const RenderPropertyList* getStyle() const override;
@@ -54,7 +54,7 @@ class ComponentPageBox : public PageBox {
     std::unique_ptr<Container> takeContainer() override;
 
   private:
-    std::shared_ptr<RenderComponent> component_;
+    std::shared_ptr<EmbeddedComponent> component_;
     std::unique_ptr<Container> placed_;
 };
 

@@ -55,7 +55,7 @@ bool isWhiteSpace(uint32_t c) {
     return c == 0x20 || c == 0x09 || c == 0x3000 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A);
 }
 
-bool sameState(const std::weak_ptr<LayoutState>& a, const std::weak_ptr<LayoutState>& b) {
+bool sameState(const std::weak_ptr<ILayoutState>& a, const std::weak_ptr<ILayoutState>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -282,7 +282,7 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
         if (frame != nullptr && slot.columnIndex != 0 &&
             slot.columnIndex != currentSlot.columnIndex &&
             slot.columnIndex != candidate.columnIndex) {
-            std::shared_ptr<LayoutState> state = layoutState.lock();
+            std::shared_ptr<ILayoutState> state = layoutState.lock();
             if (frame->continueFloatsFromPreviousPage(state.get())) {
                 candidate = slot;
                 continue;
@@ -344,7 +344,7 @@ int TextLayout::placeAnchoredFloat(int32_t c) {
     for (const InlineObjectRecord& record : input->getInlineObjectsForLayout()) {
         if (record.key > static_cast<uint32_t>(c)) break;  // the records are in text order
         if (!isFloatRecord(record) || isAnchoredFloatPlaced(record)) continue;
-        std::shared_ptr<LayoutState> state = layoutState.lock();
+        std::shared_ptr<ILayoutState> state = layoutState.lock();
         LayoutResult result;
         if (frame->layoutNestedStructure(state.get(), record.structure, currentSlot, result)) {
             return kFloatNoRoom;
@@ -449,7 +449,7 @@ std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool 
         text::LineSlot slot;
         requestSlot(measure, slot);
         if (slot.width == 0) return nullptr;
-        std::shared_ptr<LayoutState> state = layoutState.lock();
+        std::shared_ptr<ILayoutState> state = layoutState.lock();
         if (frame != nullptr &&
             frame->hasExclusionBelow(state.get(), slot.y + std::min(slot.height, 0.0f))) {
             return nullptr;

@@ -13,7 +13,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
@@ -151,7 +151,7 @@ RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
 RenderParagraph::~RenderParagraph() = default;
 
 void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame,
-                              const std::shared_ptr<LayoutState>& state) {
+                              const std::shared_ptr<ILayoutState>& state) {
     startOffset = offset;
     attachInlineObjects(frame);
     std::shared_ptr<PaginationLayoutPolicy> policy =
@@ -469,7 +469,7 @@ void RenderParagraph::attachInlineObjects(text::TextFrame* frame) {
 }
 
 Container* RenderParagraph::initializeInlineObject(
-    LayoutState* layoutState, uint32_t key, float baselineOffset,
+    ILayoutState* layoutState, uint32_t key, float baselineOffset,
     const std::shared_ptr<RenderPropertyList>& runStyle, bool& annotated) {
     InlineObjectRecord* record = adapter_.findInlineObject(key);
     if (!record || !record->structure) {
@@ -637,7 +637,7 @@ const float* InputParagraphAdapter::getMinLineGap() const {
     return p_.minLineGap();
 }
 Container* InputParagraphAdapter::initializeInlineObject(
-    LayoutState* layoutState, uint32_t key, float baselineOffset,
+    ILayoutState* layoutState, uint32_t key, float baselineOffset,
     const std::shared_ptr<RenderPropertyList>& runStyle, bool& annotated) {
     return p_.initializeInlineObject(layoutState, key, baselineOffset, runStyle, annotated);
 }

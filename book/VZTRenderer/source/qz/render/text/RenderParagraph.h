@@ -56,7 +56,7 @@ class InputParagraphAdapter final : public text::InputParagraph {
     bool usesModelWordIteration() const override;
     float queryFrame() const override;
     bool hasAnnotatedInlineObjects() const override;
-    Container* initializeInlineObject(LayoutState* layoutState, uint32_t key, float baselineOffset,
+    Container* initializeInlineObject(ILayoutState* layoutState, uint32_t key, float baselineOffset,
                                       const std::shared_ptr<RenderPropertyList>& runStyle,
                                       bool& annotated) override;
     std::vector<InlineObjectRecord>& getInlineObjects() override;
@@ -126,7 +126,7 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     // advances back and restyle the layout from a start offset after 0. Either way the layout
     // then starts at the offset.
     void prepare(uint32_t startOffset, text::TextFrame* frame,
-                 const std::shared_ptr<LayoutState>& state = nullptr);
+                 const std::shared_ptr<ILayoutState>& state = nullptr);
     // Reads the settings, spans and inline objects as a first preparation from offset a does.
     void readSettings(uint32_t a);
 
@@ -190,7 +190,7 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     // The paragraph's min_line_gap; null when it is unset or no number.
     const float* minLineGap() const { return minLineGap_ == minLineGap_ ? &minLineGap_ : nullptr; }
     // Creates the container of the inline object with the key through the frame.
-    Container* initializeInlineObject(LayoutState* layoutState, uint32_t key, float baselineOffset,
+    Container* initializeInlineObject(ILayoutState* layoutState, uint32_t key, float baselineOffset,
                                       const std::shared_ptr<RenderPropertyList>& runStyle,
                                       bool& annotated);
 

@@ -70,7 +70,7 @@ std::shared_ptr<RenderParagraph> TextAnnotationPara::makeRenderParagraph(
                                              std::move(style));
 }
 
-void TextAnnotationPara::prepare(std::shared_ptr<LayoutState>& position) {
+void TextAnnotationPara::prepare(std::shared_ptr<ILayoutState>& position) {
     if (renderParagraph || !paragraph || !style) return;
     // A style keeps its section as a plain pointer, so the paragraph is prepared without a
     // shared section; the style still reaches the section's settings through its chain.
@@ -217,7 +217,7 @@ void TextAnnotation::attachTo(const std::shared_ptr<RenderPropertyList>& propert
         para->style != properties) {
         para->style->setParent(properties);
     }
-    std::shared_ptr<LayoutState> position;
+    std::shared_ptr<ILayoutState> position;
     para->prepare(position);
 }
 

@@ -21,7 +21,7 @@ class __Paragraph;
 namespace qz {
 
 class __AbstractCanvas;
-class LayoutState;
+class ILayoutState;
 class RenderDocSection;
 class RenderParagraph;
 class RenderPropertyList;
@@ -41,7 +41,7 @@ class TextAnnotationPara {
     // Makes the render paragraph and its text layout, picks the annotation justifier and
     // formats the text; nothing when already prepared. position is the layout state the
     // preparation starts from (may stay empty).
-    void prepare(std::shared_ptr<LayoutState>& position);
+    void prepare(std::shared_ptr<ILayoutState>& position);
     bool isPrepared() const { return renderParagraph != nullptr; }
     // The prepared text layout; null before prepare.
     TextLayout* layout() const;

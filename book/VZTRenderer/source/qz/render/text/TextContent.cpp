@@ -9,7 +9,7 @@
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RunFontInfo.h"
 #include "qz/tables/Language.h"
@@ -398,11 +398,11 @@ bool TextContent::narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>
     return true;
 }
 
-bool TextContent::continueFloatsFromPreviousPage(LayoutState* layoutState) {
+bool TextContent::continueFloatsFromPreviousPage(ILayoutState* layoutState) {
     return layoutState != nullptr && continuePendingFloats(layoutState->shared_from_this());
 }
 
-bool TextContent::hasExclusionBelow(LayoutState*, float y) const {
+bool TextContent::hasExclusionBelow(ILayoutState*, float y) const {
     const std::vector<ShapeEdge>& edges = exclusionEdges.edges();
     if (flowRegions.getColumnCount() <= 1) return text::hasExclusionBelow(edges, y);
     std::vector<Rectangle> later;
@@ -413,7 +413,7 @@ bool TextContent::hasExclusionBelow(LayoutState*, float y) const {
     return text::hasExclusionBelow(edges, flowRegions.currentFreeRect(), later, y, false);
 }
 
-bool TextContent::layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+bool TextContent::layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                         text::LineSlot&, LayoutResult&) {
     // Floats anchored in the text are laid out by the float layout; until it runs here they
     // take no room.

@@ -87,7 +87,7 @@ class TextContent : public Container, public TextContentServices {
     static uint32_t keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap);
     // The tallest line the keep rules may take back for the state's kind of layout; 0 for
     // no limit.
-    static float keepLinesHeightLimit(const LayoutState& state);
+    static float keepLinesHeightLimit(const ILayoutState& state);
     // Takes a child out of the content and deletes it; its edges keep no owner.
     void discardChild(Container* child);
     float getChildrenWidth() const;
@@ -106,27 +106,27 @@ class TextContent : public Container, public TextContentServices {
     bool layoutFootnoteLines(TextFlow* flow, LayoutResult& into);
     // Lays the floats the content left for this page out before its text; true when one of
     // them was placed.
-    bool layoutPendingFloats(const std::shared_ptr<LayoutState>& state);
+    bool layoutPendingFloats(const std::shared_ptr<ILayoutState>& state);
     // The floats left from the page before, laid out into the current column unless it had
     // them offered already (the column is then marked); true when one of them was placed.
-    bool continuePendingFloats(const std::shared_ptr<LayoutState>& state);
+    bool continuePendingFloats(const std::shared_ptr<ILayoutState>& state);
     // After the story's end, floats still pending go on in the columns after the current
     // one, column by column until one takes none; those left keep the flow going.
     void continueFloatsInLaterColumns(TextFlow& flow);
     // Lays one paragraph out without a flow (text wrappers and list markers).
     void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
-                               const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
+                               const std::shared_ptr<ILayoutState>& layoutState, bool& stopped);
 
     // Page boxes.
     // Places a box in the area the columns give its style, below the boxes already placed
     // (in the next column when it has no room in this one); one with no room in either waits
     // in the state for the next page. A box at the bottom moves down to the content's bottom
     // when atBottom is set. Whether it was placed.
-    bool placePageBox(const std::shared_ptr<LayoutState>& state,
+    bool placePageBox(const std::shared_ptr<ILayoutState>& state,
                       const std::shared_ptr<PageBox>& box, bool atBottom, LayoutResult& into);
     // Places the components embedded in the line's characters as page boxes.
     void layoutAnchoredComponents(const TextLine& line, RenderParagraph& paragraph,
-                                  const std::shared_ptr<LayoutState>& state, LayoutResult& into);
+                                  const std::shared_ptr<ILayoutState>& state, LayoutResult& into);
 
     // Exclusions.
     void importPageEdges(const ShapeEdgeList& edges, bool clearFirst);
@@ -157,15 +157,15 @@ class TextContent : public Container, public TextContentServices {
     bool narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>& floatFlags) override;
     // The float layout's narrow-strip rule over the content's floats.
     bool centreFloatsAsBlocks(const text::LineSlot& slot) const override;
-    bool continueFloatsFromPreviousPage(LayoutState* layoutState) override;
-    bool hasExclusionBelow(LayoutState* layoutState, float y) const override;
+    bool continueFloatsFromPreviousPage(ILayoutState* layoutState) override;
+    bool hasExclusionBelow(ILayoutState* layoutState, float y) const override;
     float getColumnsTotalWidth() const override { return flowRegions.getColumnsTotalWidth(); }
     int getColumnCount() const override { return flowRegions.getColumnCount(); }
     float getAvailableWidth(const Container* child) const override;
-    bool layoutNestedStructure(LayoutState* layoutState,
+    bool layoutNestedStructure(ILayoutState* layoutState,
                                const std::shared_ptr<qzsdk::IStructure>& structure,
                                text::LineSlot& lineSlot, LayoutResult& result) override;
-    Container* createInlineObjectContainer(LayoutState* layoutState,
+    Container* createInlineObjectContainer(ILayoutState* layoutState,
                                            const std::shared_ptr<qzsdk::IStructure>& structure,
                                            InlineObjectRecord* inlineObject,
                                            const text::SizeLimits& sizeLimits, uint32_t flags,
@@ -174,7 +174,7 @@ class TextContent : public Container, public TextContentServices {
     // The fallback container of an embedded object: a scale-to-fit box over copies of the
     // object's structures, stripped of their sizes, laid out within the limit. The caller owns
     // it.
-    Container* createScaleToFitContainer(LayoutState& layoutState,
+    Container* createScaleToFitContainer(ILayoutState& layoutState,
                                          const qzsdk::IStructure& structure,
                                          const text::SizeLimit& limit, LayoutResult& result);
 
@@ -202,14 +202,14 @@ class TextContent : public Container, public TextContentServices {
     // Layout pass steps (one pass per page the content stands for).
     bool initLayout(TextFlow* flow);
     void layoutFlow(TextFlow* flow);
-    bool layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutState>& layoutState,
+    bool layoutParagraph(TextFlow* flow, const std::shared_ptr<ILayoutState>& layoutState,
                          TextLine*& lastLine, text::LineSlot& lineSlot, RenderParagraph& paragraph,
                          uint32_t startChar);
     bool layoutParagraphLines(TextFlow* flow, RenderParagraph& paragraph, uint32_t& startChar,
                               TextLine*& lastLine);
     void finishTextLayout(TextFlow* flow);
     void prepareParagraphStyle(RenderParagraph& paragraph);
-    bool getStopPosition(const LayoutState* layoutState, qzsdk::Position& out) const;
+    bool getStopPosition(const ILayoutState* layoutState, qzsdk::Position& out) const;
     // Places a line of the paragraph at the next index; false (the line deleted, its
     // characters given back) when it does not fit.
     bool placeLine(TextFlow* flow, RenderParagraph& paragraph, std::unique_ptr<TextLine>& line,
@@ -223,11 +223,11 @@ class TextContent : public Container, public TextContentServices {
     void applyTextAnchors();
     // Forgets the flows a block laid out here left for its continuation: the story has moved
     // past it.
-    static void endBlockFlows(LayoutState& state,
+    static void endBlockFlows(ILayoutState& state,
                               const std::shared_ptr<qzsdk::IStructure>& structure);
     // Lays the flow's current block (a structure that is no paragraph) out as a child in the
     // band below what the columns hold; true when the pass must stop (no room, a forced break).
-    bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+    bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                            text::LineSlot& slot, bool& noRoom);
     // The flow a structure that may go on over pages (a float whose text breaks, a block) is
     // laid out from, recorded under its id, and a copy of it as it stood before (none when it
@@ -243,7 +243,7 @@ class TextContent : public Container, public TextContentServices {
     // found. Whether exclusions narrowed the band.
     // A band found for a block whose container exists lets the container read its user
     // margins afresh.
-    bool findBlockBand(LayoutState& state, const qzsdk::IStructure& structure, text::LineSlot& slot,
+    bool findBlockBand(ILayoutState& state, const qzsdk::IStructure& structure, text::LineSlot& slot,
                        const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
                        float available, bool widthGiven, bool heightGiven, float neededHeight,
                        Container* block = nullptr);
@@ -270,7 +270,7 @@ class TextContent : public Container, public TextContentServices {
     // no band at all, in what a relaxed layout lets it overflow. A block that placed nothing
     // is tried once more below (layoutBlockAgain). The child positioned at its band, or none
     // when nothing of it was placed; its result is in own.
-    std::unique_ptr<Container> layoutBlockContainer(const std::shared_ptr<LayoutState>& state,
+    std::unique_ptr<Container> layoutBlockContainer(const std::shared_ptr<ILayoutState>& state,
                                                     const std::shared_ptr<qzsdk::IStructure>& structure,
                                                     std::unique_ptr<Container> child,
                                                     const text::LineSlot& slot, LayoutResult& own,
@@ -285,14 +285,14 @@ class TextContent : public Container, public TextContentServices {
     // Lays the block out into the largest free rectangle beside the content's exclusions, in
     // its column below the band's top, else in the columns after it; true, with the child,
     // its result and the band replaced, when that places something.
-    bool layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
+    bool layoutIntoFreeArea(const std::shared_ptr<ILayoutState>& state,
                             const std::shared_ptr<qzsdk::IStructure>& structure,
                             std::unique_ptr<Container>& child, LayoutResult& own,
                             text::LineSlot& band);
     // Lays the block out into the largest free rectangle of the target beside the content's
     // exclusions whose top is at least a fifth of the target's width wide; true, with the
     // child, its result and the band replaced, when that places something.
-    bool layoutInFreeRect(const std::shared_ptr<LayoutState>& state,
+    bool layoutInFreeRect(const std::shared_ptr<ILayoutState>& state,
                           const std::shared_ptr<qzsdk::IStructure>& structure,
                           const Rectangle& target, std::unique_ptr<Container>& child,
                           LayoutResult& own, text::LineSlot& band);
@@ -302,7 +302,7 @@ class TextContent : public Container, public TextContentServices {
     // from where its flow stood, in a band sought below the first one's height at the full
     // width; true, with the child, its result and the band replaced, when that places
     // something.
-    bool layoutBlockAgain(const std::shared_ptr<LayoutState>& state,
+    bool layoutBlockAgain(const std::shared_ptr<ILayoutState>& state,
                           const std::shared_ptr<qzsdk::IStructure>& structure,
                           const text::LineSlot& slot, const KeptFlow& kept,
                           std::unique_ptr<Container>& child, LayoutResult& own,
@@ -323,10 +323,10 @@ class TextContent : public Container, public TextContentServices {
     void placeAtBand(Container& child, const text::LineSlot& band);
     // Records the content's columns, available height and writing mode as the page's first
     // text frame, once per layout state.
-    void recordFirstFrame(LayoutState* layoutState);
+    void recordFirstFrame(ILayoutState* layoutState);
     // The paragraph's available sizes: the first text frame's width and the page's height,
     // each turned into the content's writing mode.
-    void setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph);
+    void setAvailableSizes(ILayoutState* layoutState, RenderParagraph& paragraph);
     // The largest right edge of the children's margin boxes, children set at a fixed
     // position left out; 0 without children.
     float childrenRightEdge() const;
@@ -336,11 +336,11 @@ class TextContent : public Container, public TextContentServices {
     // A float that starts here and goes on on the next page moves down so that its bottom
     // meets the bottom given (never up), its edges with it.
     void pinSplitFloat(Container& child, float bottom);
-    float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
+    float spaceBeforeFirstLine(TextFlow* flow, const ILayoutState* state,
                                const RenderParagraph& paragraph) const;
 
     // The boxes waiting in the state are placed before the text, until one is not.
-    void layoutPageBoxes(const std::shared_ptr<LayoutState>& state);
+    void layoutPageBoxes(const std::shared_ptr<ILayoutState>& state);
     // Where a page box goes: the columns' rectangle for its style (in the next column when
     // asked) below the boxes placed, the margins it takes at its sides, and whether it sits
     // at the bottom (its float flags say so).
@@ -356,7 +356,7 @@ class TextContent : public Container, public TextContentServices {
     enum class FloatOutcome { Placed, Deferred, AsBlock, Skipped };
     // Lays the flow's current float out: beside the text, as a block, or left for the next
     // page; true when the pass must stop (a float turned into a block found no room).
-    bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+    bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                          text::LineSlot& slot, bool& noRoom);
     // A float laid out and found to stay: its container, its result, its outline in the
     // content, and whether its text breaks over pages.
@@ -370,21 +370,21 @@ class TextContent : public Container, public TextContentServices {
     // laid, positioned at the left or right of its band), becomes a block, or waits for the
     // next page (its own flow as it was).
     FloatOutcome layoutFloat(const std::shared_ptr<qzsdk::IStructure>& structure,
-                             const std::shared_ptr<LayoutState>& state, const text::LineSlot& slot,
+                             const std::shared_ptr<ILayoutState>& state, const text::LineSlot& slot,
                              LaidOutFloat& laid);
     // Places a float that stays: it becomes a child in its column, its outline an exclusion,
     // its result the content's, and one that goes on is left pending for the next page.
-    void commitFloat(qzsdk::IStructure& structure, LayoutState& state, LaidOutFloat& laid);
+    void commitFloat(qzsdk::IStructure& structure, ILayoutState& state, LaidOutFloat& laid);
     // A float cut at the page's end that ends above its column's height limit reaches it: its
     // bottom margin grows by the gap, as an absolute length.
     void reachColumnLimit(Container& floatBox);
     // Places one float at the left or right of the band below the text placed so far.
     FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                     const std::shared_ptr<LayoutState>& state,
+                                     const std::shared_ptr<ILayoutState>& state,
                                      const text::LineSlot& slot);
     // A float left pending that must be a block at the top of a page: cut at the page's end.
     bool placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                  const std::shared_ptr<LayoutState>& state);
+                                  const std::shared_ptr<ILayoutState>& state);
     // The float's own width in pixels against the columns; negative without one.
     float floatWidthOf(qzsdk::IStructure& structure) const;
     // A float whose style states its width or height keeps that size, resolved against the
@@ -396,28 +396,28 @@ class TextContent : public Container, public TextContentServices {
     void applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias);
     // The container of a float, with the inner margin and width its kind asks for.
     std::unique_ptr<Container> makeFloatChild(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                              const std::shared_ptr<LayoutState>& state,
+                                              const std::shared_ptr<ILayoutState>& state,
                                               uint32_t flags);
     // Records the structure's flow for its layout here, keeping a copy of how it stood.
-    KeptFlow keepStructureFlow(LayoutState& state,
+    KeptFlow keepStructureFlow(ILayoutState& state,
                                       const std::shared_ptr<qzsdk::IStructure>& structure);
     // The structure's flow as it stood before it was laid out here.
-    static void restoreStructureFlow(LayoutState& state, const KeptFlow& kept);
+    static void restoreStructureFlow(ILayoutState& state, const KeptFlow& kept);
     // The keep rules of a float laid out here that goes on on the next page: -1 it stays as
     // it is, 0 it goes on whole, else the height at which it is cut.
-    float splitFloatCut(const Container& floatBox, LayoutState& state);
+    float splitFloatCut(const Container& floatBox, ILayoutState& state);
     // A float whose own flow has content left after a layout that placed something goes on
     // on the next page, its bottom side cut; one whose kept flow stood past its start goes on
     // from the page before, its top side cut.
-    static void noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+    static void noteSplitFloatGoesOn(const ILayoutState& state, Container& floatBox,
                                      LayoutResult& result, const KeptFlow& kept);
     // A float placed here that goes on is left pending for the next page; one that ended
     // here forgets its flow.
-    void settleSplitFloat(const Container& floatBox, LayoutState& state,
+    void settleSplitFloat(const Container& floatBox, ILayoutState& state,
                           const LayoutResult& result);
     // Applies the style a float turned into a block takes, when one is set.
     void applyBlockOverride(Container& child);
-    void setupColumnsFor(const std::shared_ptr<LayoutState>& state,
+    void setupColumnsFor(const std::shared_ptr<ILayoutState>& state,
                          const std::shared_ptr<RenderPropertyList>& style);
     // The properties the next block takes over its own (a float laid out as a block).
     std::shared_ptr<qzsdk::__PropertyList> blockOverride_;

@@ -3,14 +3,14 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 
-bool TextContent::findBlockBand(LayoutState& state, const qzsdk::IStructure& structure,
+bool TextContent::findBlockBand(ILayoutState& state, const qzsdk::IStructure& structure,
                                 text::LineSlot& slot,
                                 const std::shared_ptr<RenderPropertyList>& style, float neededWidth,
                                 float available, bool widthGiven, bool heightGiven,

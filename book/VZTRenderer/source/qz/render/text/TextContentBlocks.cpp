@@ -4,7 +4,7 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/text/FloatLayout.h"
@@ -69,7 +69,7 @@ void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
     if (dx != 0 || dy != 0) moveEdgesOf(child, dx, dy);
 }
 
-bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                                     text::LineSlot& slot, bool& noRoom) {
     noRoom = false;
     const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
@@ -124,7 +124,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return false;
     }
     // Boxes the block adds to the page while it lays out reach this content's lines too.
-    const size_t pageEdgesBefore = state->pageEdges.edges().size();
+    const size_t pageEdgesBefore = state->getPageEdges().edges().size();
     // The block's own flow is kept under its id while it lays out, so that a block taller
     // than what is left of the column goes on where it stopped on the next page.
     const qzsdk::ElementID blockId = structure->getElementID();
@@ -152,8 +152,8 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         noRoom = true;
         return true;
     }
-    if (state->pageEdges.edges().size() != pageEdgesBefore) {
-        importPageEdges(state->pageEdges, false);
+    if (state->getPageEdges().edges().size() != pageEdgesBefore) {
+        importPageEdges(state->getPageEdges(), false);
     }
     Container* placed = laid.release();
     ++lastChildIndex;
@@ -187,7 +187,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     return false;
 }
 
-void TextContent::endBlockFlows(LayoutState& state,
+void TextContent::endBlockFlows(ILayoutState& state,
                                 const std::shared_ptr<qzsdk::IStructure>& structure) {
     state.dropFlowIterators(structure);
 }
@@ -201,7 +201,7 @@ void TextContent::keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLin
     const std::shared_ptr<RenderParagraph> previous = lastLine.paragraph;
     if (!block || !previous || !block->getPropertyList()) return;
     // The block's flags under the content's style, taking the keep the paragraph asks for.
-    const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+    const std::shared_ptr<ILayoutState> state = flow->getLayoutState();
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     auto style =
         std::make_shared<RenderPropertyList>(section.get(), block->getPropertyList()->duplicate());
@@ -245,7 +245,7 @@ void TextContent::handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* f
     uint32_t nextFlags = 0;
     if (const std::shared_ptr<qzsdk::IStructure> next = flow->currentStructure()) {
         if (next->getPropertyList()) {
-            const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+            const std::shared_ptr<ILayoutState> state = flow->getLayoutState();
             const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
             auto style = std::make_shared<RenderPropertyList>(section.get(),
                                                               next->getPropertyList()->duplicate());

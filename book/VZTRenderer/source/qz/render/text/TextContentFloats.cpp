@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "model/Structure.h"
-#include "qz/render/kinds/FixedFrameContent.h"
 #include "qz/render/content/LengthMeasure.h"
+#include "qz/render/content/ImageMinWidth.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/base/RenderLog.h"
@@ -45,7 +45,7 @@ qzsdk::SymbolID floatStructureSymbol(qzsdk::IStructure& structure, qzsdk::Symbol
 
 }  // namespace
 
-void TextContent::setupColumnsFor(const std::shared_ptr<LayoutState>& state,
+void TextContent::setupColumnsFor(const std::shared_ptr<ILayoutState>& state,
                                   const std::shared_ptr<RenderPropertyList>& style) {
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     const std::shared_ptr<LayoutSettings> settings =
@@ -56,7 +56,7 @@ void TextContent::setupColumnsFor(const std::shared_ptr<LayoutState>& state,
 }
 
 TextContent::FloatOutcome TextContent::placeFloatStructure(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
     const text::LineSlot& slot) {
     LaidOutFloat laid;
     const FloatOutcome outcome = layoutFloat(structure, state, slot, laid);
@@ -75,7 +75,7 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
 }
 
 TextContent::FloatOutcome TextContent::layoutFloat(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
     const text::LineSlot& slot, LaidOutFloat& laid) {
     if (!structure || !state || !structure->getPropertyList()) return FloatOutcome::Skipped;
     const uint32_t flags = FloatLayout::floatFlags(*structure->getPropertyList());
@@ -208,7 +208,7 @@ TextContent::FloatOutcome TextContent::layoutFloat(
     return FloatOutcome::Placed;
 }
 
-void TextContent::commitFloat(qzsdk::IStructure& structure, LayoutState& state,
+void TextContent::commitFloat(qzsdk::IStructure& structure, ILayoutState& state,
                               LaidOutFloat& laid) {
     Container* floatBox = laid.child.release();
     ++lastChildIndex;
@@ -239,7 +239,7 @@ void TextContent::reachColumnLimit(Container& floatBox) {
 }
 
 std::unique_ptr<Container> TextContent::makeFloatChild(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
     uint32_t flags) {
     std::unique_ptr<Container> child = state->buildContainer(structure, this);
     if (!child) return nullptr;
@@ -292,7 +292,7 @@ bool TextContent::centreFloatsAsBlocks(const text::LineSlot& slot) const {
     return FloatLayout::centreFloatsAsBlocks(const_cast<TextContent&>(*this), slot);
 }
 
-bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                                   text::LineSlot& slot, bool& noRoom) {
     noRoom = false;
     const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
@@ -334,7 +334,7 @@ void TextContent::applyBlockOverride(Container& child) {
     if (style) style->applyProperties(blockOverride_, true);
 }
 
-bool TextContent::continuePendingFloats(const std::shared_ptr<LayoutState>& state) {
+bool TextContent::continuePendingFloats(const std::shared_ptr<ILayoutState>& state) {
     // Each column takes the floats left from the page before once.
     if (!state || flowRegions.isFull()) return false;
     flowRegions.markFull(true);
@@ -344,7 +344,7 @@ bool TextContent::continuePendingFloats(const std::shared_ptr<LayoutState>& stat
 }
 
 void TextContent::continueFloatsInLaterColumns(TextFlow& flow) {
-    const std::shared_ptr<LayoutState> state = flow.getLayoutState();
+    const std::shared_ptr<ILayoutState> state = flow.getLayoutState();
     if (!state || !flow.isExhausted()) return;
     // The story has ended: the floats still pending fill the columns after the current one.
     while (!flowRegions.isLastColumn() && FloatLayout::hasPendingFloats(*this, *state)) {
@@ -354,7 +354,7 @@ void TextContent::continueFloatsInLaterColumns(TextFlow& flow) {
     if (FloatLayout::hasPendingFloats(*this, *state)) flow.floatsPending = true;
 }
 
-bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state) {
+bool TextContent::layoutPendingFloats(const std::shared_ptr<ILayoutState>& state) {
     if (!state || !getStructure()) return false;
     std::vector<uint32_t> pending;
     const auto range = state->getElementPairs().equal_range(getElementId());
@@ -389,7 +389,7 @@ bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state)
 }
 
 bool TextContent::placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                           const std::shared_ptr<LayoutState>& state) {
+                                           const std::shared_ptr<ILayoutState>& state) {
     std::unique_ptr<Container> child = state->buildContainer(structure, this);
     if (!child) return false;
     blockOverride_ = qzsdk::createNewPropertyList(nullptr);

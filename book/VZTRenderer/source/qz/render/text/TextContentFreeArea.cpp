@@ -11,7 +11,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/text/ExclusionGeometry.h"
 #include "qz/render/text/LineSlot.h"
@@ -67,7 +67,7 @@ bool TextContent::wantsFreeArea(qzsdk::IStructure& structure, const RenderProper
     return stated.isUnset() || (stated.isNumber() && (stated.getKind() & 0xFFu) == share);
 }
 
-bool TextContent::layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
+bool TextContent::layoutIntoFreeArea(const std::shared_ptr<ILayoutState>& state,
                                      const std::shared_ptr<qzsdk::IStructure>& structure,
                                      std::unique_ptr<Container>& child, LayoutResult& own,
                                      text::LineSlot& band) {
@@ -85,7 +85,7 @@ bool TextContent::layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
     return false;
 }
 
-bool TextContent::layoutInFreeRect(const std::shared_ptr<LayoutState>& state,
+bool TextContent::layoutInFreeRect(const std::shared_ptr<ILayoutState>& state,
                                    const std::shared_ptr<qzsdk::IStructure>& structure,
                                    const Rectangle& target, std::unique_ptr<Container>& child,
                                    LayoutResult& own, text::LineSlot& band) {
@@ -124,7 +124,7 @@ void TextContent::bandForSalientBlock(const RenderPropertyList& style, text::Lin
     band.narrowed = 0;
 }
 
-bool TextContent::layoutBlockAgain(const std::shared_ptr<LayoutState>& state,
+bool TextContent::layoutBlockAgain(const std::shared_ptr<ILayoutState>& state,
                                    const std::shared_ptr<qzsdk::IStructure>& structure,
                                    const text::LineSlot& slot, const KeptFlow& kept,
                                    std::unique_ptr<Container>& child, LayoutResult& own,
@@ -190,7 +190,7 @@ TextContent::BlockNeeds TextContent::blockNeedsOf(const Container& child, float 
 }
 
 std::unique_ptr<Container> TextContent::layoutBlockContainer(
-    const std::shared_ptr<LayoutState>& state, const std::shared_ptr<qzsdk::IStructure>& structure,
+    const std::shared_ptr<ILayoutState>& state, const std::shared_ptr<qzsdk::IStructure>& structure,
     std::unique_ptr<Container> child, const text::LineSlot& slot, LayoutResult& own,
     BlockPlacement& placement) {
     if (!state || !structure || !child) return nullptr;

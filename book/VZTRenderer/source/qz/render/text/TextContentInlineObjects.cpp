@@ -5,7 +5,7 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -61,13 +61,13 @@ class OverflowWhileInline {
 }  // namespace
 
 Container* TextContent::createInlineObjectContainer(
-    LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
+    ILayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
     InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t,
     LayoutResult& result) {
     if (!structure) return nullptr;
-    std::shared_ptr<LayoutState> made;
+    std::shared_ptr<ILayoutState> made;
     if (layoutState == nullptr) {
-        made = LayoutState::create(nullptr);
+        made = ILayoutState::create(nullptr);
         layoutState = made.get();
     }
     std::shared_ptr<RenderPropertyList> style =
@@ -79,7 +79,7 @@ Container* TextContent::createInlineObjectContainer(
     return createScaleToFitContainer(*layoutState, *structure, sizeLimits[0], result);
 }
 
-Container* TextContent::createScaleToFitContainer(LayoutState& layoutState,
+Container* TextContent::createScaleToFitContainer(ILayoutState& layoutState,
                                                   const qzsdk::IStructure& structure,
                                                   const text::SizeLimit& limit,
                                                   LayoutResult& result) {

@@ -6,7 +6,8 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/PageLayoutState.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
@@ -66,7 +67,7 @@ bool keepHoldsLineOrImage(const Container& content) {
 }  // namespace
 
 bool TextContent::isBreakInsideAvoidTooLarge(TextFlow* flow) {
-    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<ILayoutState> state = flow ? flow->getLayoutState() : nullptr;
     if (!state || !state->keepRulesEnabled) return false;
     if (keepSymbolOf(*this, qzsdk::qzSymbol("break_inside"), qzsdk::qzSymbol("auto")) !=
         qzsdk::qzSymbol("avoid")) {
@@ -90,8 +91,8 @@ bool TextContent::isBreakInsideAvoidTooLarge(TextFlow* flow) {
     }
     // The whole block laid out on a page of its own, allowed to break, in a vertical stack
     // under a copy of the parent's style.
-    std::shared_ptr<LayoutState> trialState;
-    LayoutState::copyFrom(trialState, *state);
+    std::shared_ptr<ILayoutState> trialState;
+    ILayoutState::copyFrom(trialState, *state);
     if (!trialState) return false;
     const auto& parentStyle = parent->getPropertyList();
     StandardContainer holder(parentStyle ? parentStyle->clone(true) : nullptr);
@@ -122,7 +123,7 @@ uint32_t TextContent::keepLinesLimit(float pageHeight, float lineHeight, uint32_
     return static_cast<uint32_t>(lines);
 }
 
-float TextContent::keepLinesHeightLimit(const LayoutState& state) {
+float TextContent::keepLinesHeightLimit(const ILayoutState& state) {
     // Layouts of a kind above 1 (either half of the layout byte, the upper one signed) move
     // no line taller than twice the page's reference height; 0xFF is no such kind.
     const uint8_t mode = state.getLayoutMode();
@@ -132,7 +133,7 @@ float TextContent::keepLinesHeightLimit(const LayoutState& state) {
 }
 
 uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines) {
-    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<ILayoutState> state = flow ? flow->getLayoutState() : nullptr;
     const std::shared_ptr<RenderParagraph> paragraph = lastLine.paragraph;
     if (!state || !state->keepRulesEnabled || !paragraph) return 0;
     // Only the paragraph's own lines at the end of the content can move.

@@ -7,7 +7,8 @@
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/PageLayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/base/RenderLog.h"
@@ -105,7 +106,7 @@ bool TextContent::initLayout(TextFlow* flow) {
         logErrorf("initLayout empty content %d", static_cast<int>(getElementId()));
         return false;
     }
-    const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+    const std::shared_ptr<ILayoutState> state = flow->getLayoutState();
     if (!state) {
         logError("no layout state on iterator");
         return false;
@@ -116,7 +117,7 @@ bool TextContent::initLayout(TextFlow* flow) {
     }
     sectionId = flow->getSectionId();
     alignedFloats_.clear();
-    importPageEdges(state->pageEdges, true);
+    importPageEdges(state->getPageEdges(), true);
     flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()), getWidth(),
                         false);
     fitTextForced_ = isFitTextForced() ? 1 : 0;
@@ -125,7 +126,7 @@ bool TextContent::initLayout(TextFlow* flow) {
     return true;
 }
 
-bool TextContent::getStopPosition(const LayoutState* layoutState, qzsdk::Position& out) const {
+bool TextContent::getStopPosition(const ILayoutState* layoutState, qzsdk::Position& out) const {
     out = qzsdk::Position();
     if (layoutState == nullptr) return false;
     const qzsdk::Position& stop = layoutState->stopPosition;
@@ -135,7 +136,7 @@ bool TextContent::getStopPosition(const LayoutState* layoutState, qzsdk::Positio
 }
 
 void TextContent::layoutFlow(TextFlow* flow) {
-    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<ILayoutState> state = flow ? flow->getLayoutState() : nullptr;
     bool flowComplete = false;
     if (flow == nullptr || flow->isAtEnd()) {
         flowComplete = true;
@@ -227,9 +228,9 @@ void TextContent::layoutFlow(TextFlow* flow) {
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
 }
 
-void TextContent::recordFirstFrame(LayoutState* layoutState) {
+void TextContent::recordFirstFrame(ILayoutState* layoutState) {
     if (layoutState == nullptr || layoutState->textPageRecord.hasFirstFrame) return;
-    LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    ILayoutState::TextPageRecord& record = layoutState->textPageRecord;
     record.hasFirstFrame = true;
     const float columns = flowRegions.getColumnsTotalWidth();
     record.firstFrameWidth = columns > 0 ? columns : Container::getAvailableWidth();
@@ -237,14 +238,14 @@ void TextContent::recordFirstFrame(LayoutState* layoutState) {
     record.firstFrameMode = writingModeOf(*this);
 }
 
-void TextContent::setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph) {
+void TextContent::setAvailableSizes(ILayoutState* layoutState, RenderParagraph& paragraph) {
     if (layoutState == nullptr) {
         paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
         paragraph.availableBlockSize = getHeight();
         return;
     }
     recordFirstFrame(layoutState);
-    const LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    const ILayoutState::TextPageRecord& record = layoutState->textPageRecord;
     const bool verticalHere = isVerticalMode(writingModeOf(*this));
     // A pair is turned when exactly one of its own mode and the content's is vertical.
     float frameWidth = record.firstFrameWidth;
@@ -263,7 +264,7 @@ void TextContent::prepareParagraphStyle(RenderParagraph& paragraph) {
     if (own) paragraph.setParentProperties(own, getWritingTurns());
 }
 
-float TextContent::spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
+float TextContent::spaceBeforeFirstLine(TextFlow* flow, const ILayoutState* state,
                                         const RenderParagraph& p) const {
     if (!atTopOfPage) return p.spaceBefore;
     if (!p.isTitle && flow != nullptr && flow->isPastStoryStart() && state != nullptr &&
@@ -277,7 +278,7 @@ float TextContent::spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state
     return p.spaceBefore - resolved;
 }
 
-bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutState>& layoutState,
+bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<ILayoutState>& layoutState,
                                   TextLine*& lastLine, text::LineSlot& lineSlot,
                                   RenderParagraph& paragraph, uint32_t startChar) {
     paragraphChars = 0;
@@ -372,7 +373,7 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
     // Floats beside the line meet the top of its text (with split floats pinned, those going
     // on from the page before keep their place).
     if (!footnote && layout != nullptr && !layout->currentSlot.exclusions.empty()) {
-        const std::shared_ptr<LayoutState> pinState = flow ? flow->getLayoutState() : nullptr;
+        const std::shared_ptr<ILayoutState> pinState = flow ? flow->getLayoutState() : nullptr;
         FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions,
                                        pinState && pinState->pinSplitFloats);
     }
@@ -400,7 +401,7 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
 bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragraph,
                                        uint32_t& startChar, TextLine*& lastLine) {
     bool outOfSpace = false;
-    const std::shared_ptr<LayoutState> componentState = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<ILayoutState> componentState = flow ? flow->getLayoutState() : nullptr;
     AdaptiveComponentLayout components(
         paragraph, *this, componentState ? componentState->getAdaptiveState() : nullptr);
     text::LineSlot savedSlot =
@@ -422,7 +423,7 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
         }
         if (!line) return false;
         if (!paragraph.paragraphMark.isUnset() && flow != nullptr) {
-            if (const std::shared_ptr<LayoutState> state = flow->getLayoutState()) {
+            if (const std::shared_ptr<ILayoutState> state = flow->getLayoutState()) {
                 const qzsdk::PropertyValue& mark = paragraph.paragraphMark;
                 state->lastParagraphMark =
                     mark.isNumber() ? static_cast<int32_t>(mark.asFloat()) : -1;
@@ -515,7 +516,7 @@ float TextContent::childrenRightEdge() const {
 }
 
 void TextContent::registerKnockouts(TextFlow& flow, float bottom) {
-    const std::shared_ptr<LayoutState> state = flow.getLayoutState();
+    const std::shared_ptr<ILayoutState> state = flow.getLayoutState();
     if (!state) return;
     PageLayoutState& page = state->getPageLayoutState();
     for (Container* child : getChildren()) {
@@ -578,7 +579,7 @@ bool TextContent::layoutFootnoteLines(TextFlow* flow, LayoutResult& into) {
     if (flow == nullptr) return false;
     const qzsdk::SymbolID savedWrapRule = wrapRule;
     wrapRule = qzsdk::qzSymbol("none");
-    const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+    const std::shared_ptr<ILayoutState> state = flow->getLayoutState();
     // A content outside a pass has no columns yet.
     if (flowRegions.getColumnCount() == 0) {
         flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()),
@@ -625,11 +626,11 @@ bool TextContent::layoutFootnoteLines(TextFlow* flow, LayoutResult& into) {
 }
 
 void TextContent::layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
-                                        const std::shared_ptr<LayoutState>& layoutState,
+                                        const std::shared_ptr<ILayoutState>& layoutState,
                                         bool& stopped) {
     stopped = false;
     if (!paragraph) return;
-    if (layoutState) importPageEdges(layoutState->pageEdges, true);
+    if (layoutState) importPageEdges(layoutState->getPageEdges(), true);
     flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()), getWidth(),
                         false);
     fitTextForced_ = isFitTextForced() ? 1 : 0;

@@ -9,8 +9,8 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderComponent.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/layout/EmbeddedComponent.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/text/FloatLayout.h"
@@ -78,7 +78,7 @@ TextContent::PageBoxArea TextContent::pageBoxArea(const PageBox& box, bool nextC
     return out;
 }
 
-bool TextContent::placePageBox(const std::shared_ptr<LayoutState>& state,
+bool TextContent::placePageBox(const std::shared_ptr<ILayoutState>& state,
                                const std::shared_ptr<PageBox>& box, bool atBottom,
                                LayoutResult& into) {
     if (!state || !box) return false;
@@ -125,7 +125,7 @@ bool TextContent::placePageBox(const std::shared_ptr<LayoutState>& state,
     return true;
 }
 
-void TextContent::layoutPageBoxes(const std::shared_ptr<LayoutState>& state) {
+void TextContent::layoutPageBoxes(const std::shared_ptr<ILayoutState>& state) {
     if (!state) return;
     for (size_t waiting = state->pendingCount(); waiting > 0; --waiting) {
         const std::shared_ptr<PageBox> box = PageBox::takeNext(*state);
@@ -138,7 +138,7 @@ void TextContent::layoutPageBoxes(const std::shared_ptr<LayoutState>& state) {
 }
 
 void TextContent::layoutAnchoredComponents(const TextLine& line, RenderParagraph& paragraph,
-                                           const std::shared_ptr<LayoutState>& state,
+                                           const std::shared_ptr<ILayoutState>& state,
                                            LayoutResult& into) {
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     DocumentRender* renderer = section ? section->getRenderer() : nullptr;
@@ -158,7 +158,7 @@ void TextContent::layoutAnchoredComponents(const TextLine& line, RenderParagraph
         std::shared_ptr<qzsdk::IComponent> definition = document->getComponent(id);
         if (!definition) continue;
         const auto box = std::make_shared<ComponentPageBox>(
-            RenderComponent::create(section, this, std::move(definition)));
+            EmbeddedComponent::createForComponent(section, this, std::move(definition)));
         placePageBox(state, box, false, into);
     }
 }

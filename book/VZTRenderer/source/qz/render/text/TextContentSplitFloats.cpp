@@ -7,7 +7,7 @@
 #include "model/Structure.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/text/FloatKeepRules.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/layout/ContainerUtils.h"
@@ -27,7 +27,7 @@ constexpr int32_t kSplitKeptLines = 2;
 }  // namespace
 
 TextContent::KeptFlow TextContent::keepStructureFlow(
-    LayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure) {
+    ILayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure) {
     KeptFlow kept;
     kept.id = structure->getElementID();
     if (const std::shared_ptr<ContentFlowIterator> recorded = state.findFlowIterator(kept.id)) {
@@ -37,7 +37,7 @@ TextContent::KeptFlow TextContent::keepStructureFlow(
     return kept;
 }
 
-void TextContent::restoreStructureFlow(LayoutState& state, const KeptFlow& kept) {
+void TextContent::restoreStructureFlow(ILayoutState& state, const KeptFlow& kept) {
     if (kept.saved) {
         // The copy stays as it was: a later attempt starts from a copy of its own.
         state.setFlowIterator(kept.id, kept.saved->clone(), true);
@@ -46,7 +46,7 @@ void TextContent::restoreStructureFlow(LayoutState& state, const KeptFlow& kept)
     }
 }
 
-float TextContent::splitFloatCut(const Container& floatBox, LayoutState& state) {
+float TextContent::splitFloatCut(const Container& floatBox, ILayoutState& state) {
     bool widowedNested = false;
     bool endsNested = false;
     if (const auto* box = dynamic_cast<const StandardContainer*>(&floatBox);
@@ -72,7 +72,7 @@ float TextContent::splitFloatCut(const Container& floatBox, LayoutState& state) 
     return KeepRules::topInFloat(floatBox, first) + first.getMarginRect().height * 0.5f;
 }
 
-void TextContent::noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+void TextContent::noteSplitFloatGoesOn(const ILayoutState& state, Container& floatBox,
                                        LayoutResult& result, const KeptFlow& kept) {
     if (!result.getPositions() || result.getPositions()->size() == 0) return;
     // A float laid out from where its flow stopped on the page before goes on from there: its
@@ -85,7 +85,7 @@ void TextContent::noteSplitFloatGoesOn(const LayoutState& state, Container& floa
     if (result.hasStatus(kSplitFloatContinues)) floatBox.setSideSplit(BoxEdges::kBottom);
 }
 
-void TextContent::settleSplitFloat(const Container& floatBox, LayoutState& state,
+void TextContent::settleSplitFloat(const Container& floatBox, ILayoutState& state,
                                    const LayoutResult& result) {
     if (result.hasStatus(kSplitFloatContinues)) {
         // The rest is laid out first on the next page, from where the float's flow stands.

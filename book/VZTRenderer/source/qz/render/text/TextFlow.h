@@ -12,7 +12,7 @@ class IStructure;
 
 namespace qz {
 
-class LayoutState;
+class ILayoutState;
 class RenderParagraph;
 
 class TextFlow {
@@ -20,7 +20,7 @@ class TextFlow {
     virtual ~TextFlow() = default;
 
     // The pagination state the flow belongs to; null when it is gone.
-    virtual std::shared_ptr<LayoutState> getLayoutState() const = 0;
+    virtual std::shared_ptr<ILayoutState> getLayoutState() const = 0;
     // No more content follows (the flow's floats-pending flag is not honoured here).
     virtual bool isExhausted() const = 0;
     // A resource the flow needs (an image) is still loading.

@@ -20,7 +20,7 @@ namespace qz {
 
 class Container;
 class LayoutResult;
-class LayoutState;
+class ILayoutState;
 class PaginationLayoutPolicy;
 class RenderPropertyList;
 class TextLine;
@@ -47,8 +47,8 @@ class TextFrame {
     virtual bool isListMarkerText() const = 0;
     virtual bool isOnPage() const = 0;
     virtual bool usesModelWordIteration() const = 0;
-    virtual bool continueFloatsFromPreviousPage(LayoutState* layoutState) = 0;
-    virtual bool hasExclusionBelow(LayoutState* layoutState, float y) const = 0;
+    virtual bool continueFloatsFromPreviousPage(ILayoutState* layoutState) = 0;
+    virtual bool hasExclusionBelow(ILayoutState* layoutState, float y) const = 0;
     // Page sizes; the largest float when the frame is not on a page.
     virtual float getPageMarginHeight() const = 0;
     virtual float getPageMarginWidth() const = 0;
@@ -69,12 +69,12 @@ class TextFrame {
                                      const std::shared_ptr<RenderPropertyList>& style,
                                      float minWidth, bool force) = 0;
     virtual Rectangle getChildMarginRect(const Container* child) const = 0;
-    virtual bool layoutNestedStructure(LayoutState* layoutState,
+    virtual bool layoutNestedStructure(ILayoutState* layoutState,
                                        const std::shared_ptr<qzsdk::IStructure>& structure,
                                        LineSlot& lineSlot, LayoutResult& result) = 0;
     // The caller owns the container; null when none could be made.
     virtual Container* createInlineObjectContainer(
-        LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
+        ILayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
         InlineObjectRecord* inlineObject, const SizeLimits& sizeLimits, uint32_t flags,
         LayoutResult& result) = 0;
 };

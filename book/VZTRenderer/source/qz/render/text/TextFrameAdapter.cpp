@@ -39,11 +39,11 @@ bool TextFrameAdapter::usesModelWordIteration() const {
     return v.isSymbol() && v.getPayload() == kModel;
 }
 
-bool TextFrameAdapter::continueFloatsFromPreviousPage(LayoutState* layoutState) {
+bool TextFrameAdapter::continueFloatsFromPreviousPage(ILayoutState* layoutState) {
     return services_.continueFloatsFromPreviousPage(layoutState);
 }
 
-bool TextFrameAdapter::hasExclusionBelow(LayoutState* layoutState, float y) const {
+bool TextFrameAdapter::hasExclusionBelow(ILayoutState* layoutState, float y) const {
     return services_.hasExclusionBelow(layoutState, y);
 }
 
@@ -129,14 +129,14 @@ Rectangle TextFrameAdapter::getChildMarginRect(const Container* child) const {
     return child ? child->getMarginRect(&content_, true) : Rectangle{};
 }
 
-bool TextFrameAdapter::layoutNestedStructure(LayoutState* layoutState,
+bool TextFrameAdapter::layoutNestedStructure(ILayoutState* layoutState,
                                              const std::shared_ptr<qzsdk::IStructure>& structure,
                                              text::LineSlot& lineSlot, LayoutResult& result) {
     return services_.layoutNestedStructure(layoutState, structure, lineSlot, result);
 }
 
 Container* TextFrameAdapter::createInlineObjectContainer(
-    LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
+    ILayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
     InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t flags,
     LayoutResult& result) {
     if (!structure) return nullptr;

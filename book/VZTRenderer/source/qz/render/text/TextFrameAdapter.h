@@ -11,16 +11,16 @@ namespace qz {
 // floats and the layout of structures anchored in its text.
 class TextContentServices : public text::LineSlotPlacement {
   public:
-    virtual bool continueFloatsFromPreviousPage(LayoutState* layoutState) = 0;
-    virtual bool hasExclusionBelow(LayoutState* layoutState, float y) const = 0;
+    virtual bool continueFloatsFromPreviousPage(ILayoutState* layoutState) = 0;
+    virtual bool hasExclusionBelow(ILayoutState* layoutState, float y) const = 0;
     virtual float getColumnsTotalWidth() const = 0;
     virtual int getColumnCount() const = 0;
     virtual float getAvailableWidth(const Container* child) const = 0;
-    virtual bool layoutNestedStructure(LayoutState* layoutState,
+    virtual bool layoutNestedStructure(ILayoutState* layoutState,
                                        const std::shared_ptr<qzsdk::IStructure>& structure,
                                        text::LineSlot& lineSlot, LayoutResult& result) = 0;
     virtual Container* createInlineObjectContainer(
-        LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
+        ILayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
         InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t flags,
         LayoutResult& result) = 0;
 };
@@ -34,8 +34,8 @@ class TextFrameAdapter final : public text::TextFrame {
     bool isListMarkerText() const override;
     bool isOnPage() const override;
     bool usesModelWordIteration() const override;
-    bool continueFloatsFromPreviousPage(LayoutState* layoutState) override;
-    bool hasExclusionBelow(LayoutState* layoutState, float y) const override;
+    bool continueFloatsFromPreviousPage(ILayoutState* layoutState) override;
+    bool hasExclusionBelow(ILayoutState* layoutState, float y) const override;
     float getPageMarginHeight() const override;
     float getPageMarginWidth() const override;
     float getPageContentHeight() const override;
@@ -55,10 +55,10 @@ class TextFrameAdapter final : public text::TextFrame {
                                    const std::shared_ptr<RenderPropertyList>& style, float minWidth,
                                    bool force) override;
     Rectangle getChildMarginRect(const Container* child) const override;
-    bool layoutNestedStructure(LayoutState* layoutState,
+    bool layoutNestedStructure(ILayoutState* layoutState,
                                const std::shared_ptr<qzsdk::IStructure>& structure,
                                text::LineSlot& lineSlot, LayoutResult& result) override;
-    Container* createInlineObjectContainer(LayoutState* layoutState,
+    Container* createInlineObjectContainer(ILayoutState* layoutState,
                                            const std::shared_ptr<qzsdk::IStructure>& structure,
                                            InlineObjectRecord* inlineObject,
                                            const text::SizeLimits& sizeLimits, uint32_t flags,

@@ -72,7 +72,7 @@ TextLayout::~TextLayout() {
     language.reset();
 }
 
-void TextLayout::setUp(const std::shared_ptr<LayoutState>& state,
+void TextLayout::setUp(const std::shared_ptr<ILayoutState>& state,
                        std::shared_ptr<PaginationLayoutPolicy> policy,
                        text::InputParagraph* paragraph,
                        std::shared_ptr<RenderPropertyList> paragraphStyle) {
@@ -153,7 +153,7 @@ void TextLayout::loadText() {
     for (; i < n; ++i) chars[i].glyph = static_cast<int32_t>(i);
 }
 
-bool TextLayout::restyleFrom(const std::shared_ptr<LayoutState>& state,
+bool TextLayout::restyleFrom(const std::shared_ptr<ILayoutState>& state,
                              std::shared_ptr<PaginationLayoutPolicy> policy,
                              text::InputParagraph* paragraph,
                              std::shared_ptr<RenderPropertyList> newStyle, int32_t from) {

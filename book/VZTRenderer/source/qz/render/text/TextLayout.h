@@ -41,7 +41,7 @@ struct DecorationGroup;
 struct LinePlacement;
 class InlineStyleNode;
 class Justifier;
-class LayoutState;
+class ILayoutState;
 class LineBuilder;
 class LineMetricsList;
 class MeasureContext;
@@ -114,7 +114,7 @@ class TextLayout {
 
     // Binds the layout state (held weakly), its policy, the input paragraph (not owned) and the
     // paragraph style, then reads the language and typography and loads the text.
-    void setUp(const std::shared_ptr<LayoutState>& state,
+    void setUp(const std::shared_ptr<ILayoutState>& state,
                std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
                std::shared_ptr<RenderPropertyList> paragraphStyle);
     void loadText();
@@ -122,7 +122,7 @@ class TextLayout {
     void readTypography();
     // Rebinds a laid-out paragraph to a new style from character from on. True when the font or
     // language changed; the paragraph is then formatted again from that character.
-    bool restyleFrom(const std::shared_ptr<LayoutState>& state,
+    bool restyleFrom(const std::shared_ptr<ILayoutState>& state,
                      std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
                      std::shared_ptr<RenderPropertyList> newStyle, int32_t from);
     // Gives the glyphs from character c on their natural advances and saved cells back.
@@ -413,7 +413,7 @@ class TextLayout {
     qzsdk::SymbolID caseCacheTransform = 0;
     text::InputParagraph* input = nullptr;
     std::shared_ptr<RenderPropertyList> style;
-    std::weak_ptr<LayoutState> layoutState;
+    std::weak_ptr<ILayoutState> layoutState;
     std::shared_ptr<PaginationLayoutPolicy> layoutPolicy;
     // The book's own hyphenation dictionary, taken from the paragraph's document; empty when
     // the book has none or the paragraph has no document.
@@ -461,7 +461,7 @@ class TextLayout {
     std::vector<TextLine*> firstStyleLines;
     // The floats anchored in the text that the frame placed, by character, and the layout
     // state they were placed in (a new state starts with none placed).
-    std::weak_ptr<LayoutState> placedFloatsState;
+    std::weak_ptr<ILayoutState> placedFloatsState;
     std::vector<uint32_t> placedFloats;
 
   private:

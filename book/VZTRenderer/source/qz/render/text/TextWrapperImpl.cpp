@@ -12,7 +12,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/base/RenderLog.h"
 #include "qz/tables/Language.h"
@@ -213,7 +213,7 @@ void TextWrapperImpl::layout() {
     build();
     if (paragraph_->charLength() == 0) return;
     bool stopped = false;
-    content_->layoutSingleParagraph(renderParagraph_, LayoutState::create(nullptr), stopped);
+    content_->layoutSingleParagraph(renderParagraph_, ILayoutState::create(nullptr), stopped);
 }
 
 std::shared_ptr<__TextIterator> TextWrapperImpl::getTextIterator() {

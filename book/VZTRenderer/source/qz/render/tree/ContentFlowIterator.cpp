@@ -9,14 +9,13 @@
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
-#include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/document/RenderConditionContext.h"
-#include "qz/render/content/RenderDocSection.h"
 #include "qz/base/RenderLog.h"
-#include "qz/render/text/RenderParagraph.h"
+#include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/Container.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -44,7 +43,7 @@ bool isEmptyFlowPosition(const qzsdk::Position& p) {
 
 }  // namespace
 
-ContentFlowIterator::ContentFlowIterator(std::weak_ptr<LayoutState> owner,
+ContentFlowIterator::ContentFlowIterator(std::weak_ptr<ILayoutState> owner,
                                          StructurePtr containerStructure, qzsdk::SymbolID storyId,
                                          bool hasPendingContent)
     : owner_(std::move(owner)),
@@ -61,14 +60,14 @@ ContentFlowIterator::ContentFlowIterator(std::weak_ptr<LayoutState> owner,
     }
 }
 
-ContentFlowIterator::ContentFlowIterator(std::weak_ptr<LayoutState> owner, qzsdk::SymbolID storyId)
+ContentFlowIterator::ContentFlowIterator(std::weak_ptr<ILayoutState> owner, qzsdk::SymbolID storyId)
     : ContentFlowIterator(std::move(owner), nullptr, storyId, false) {
     std::shared_ptr<qzsdk::__StructureIterator> it;
     qzsdk::__StructureIterator::getInstance(it);
     takeStructureIterator(std::move(it));
 }
 
-ContentFlowIterator::ContentFlowIterator(std::weak_ptr<LayoutState> owner,
+ContentFlowIterator::ContentFlowIterator(std::weak_ptr<ILayoutState> owner,
                                          StructurePtr containerStructure,
                                          const std::vector<StructurePtr>& structures,
                                          qzsdk::SymbolID storyId)
@@ -79,7 +78,7 @@ ContentFlowIterator::ContentFlowIterator(std::weak_ptr<LayoutState> owner,
 }
 
 ContentFlowIterator::ContentFlowIterator(
-    std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+    std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
     const std::vector<std::shared_ptr<qzsdk::__Paragraph>>& paragraphs, qzsdk::SymbolID storyId)
     : ContentFlowIterator(std::move(owner), std::move(containerStructure), storyId, false) {
     std::shared_ptr<qzsdk::__StructureIterator> it;
@@ -88,7 +87,7 @@ ContentFlowIterator::ContentFlowIterator(
 }
 
 std::shared_ptr<ContentFlowIterator> ContentFlowIterator::ContentFlowIteratorAt(
-    std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+    std::weak_ptr<ILayoutState> owner, StructurePtr containerStructure,
     std::shared_ptr<qzsdk::__StructureIterator> iterator, qzsdk::SymbolID storyId,
     bool hasPendingContent) {
     std::shared_ptr<ContentFlowIterator> flow(new ContentFlowIterator(
@@ -116,7 +115,7 @@ void ContentFlowIterator::filterStructureIterator() {
                 storyId_);
         return;
     }
-    auto context = std::make_shared<RenderConditionContext>(owner_, section->getPropertyList());
+    auto context = state->makeConditionContext(section->getPropertyList());
     std::shared_ptr<qzsdk::__StructureIterator> filtered;
     if (qzsdk::__StructureIterator::getInstance(structureIterator_, context, filtered) != 0 ||
         !filtered) {
@@ -251,7 +250,7 @@ void ContentFlowIterator::tryAlternativeContent() {
     if (!section || !section->getPropertyList()) return;
     const std::shared_ptr<RenderPropertyList>& sectionList = section->getPropertyList();
     OrientedPropertyList(sectionList, 0).setProperty(kFlowInPage, qzsdk::PropertyValue::True, true);
-    auto context = std::make_shared<RenderConditionContext>(owner_, sectionList);
+    auto context = state->makeConditionContext(sectionList);
     StructurePtr alternative;
     if (currentStructure_->getAlternateContent(context, alternative) != 0 || !alternative) return;
     currentStructure_ = std::move(alternative);

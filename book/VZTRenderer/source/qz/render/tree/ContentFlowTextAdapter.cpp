@@ -6,7 +6,7 @@
 
 #include "model/Paragraph.h"
 #include "model/StructureIterator.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/layout/Container.h"
@@ -50,7 +50,7 @@ ContentFlowTextAdapter::ContentFlowTextAdapter(std::shared_ptr<ContentFlowIterat
 
 ContentFlowTextAdapter::~ContentFlowTextAdapter() = default;
 
-std::shared_ptr<LayoutState> ContentFlowTextAdapter::getLayoutState() const {
+std::shared_ptr<ILayoutState> ContentFlowTextAdapter::getLayoutState() const {
     return flow_ ? flow_->getOwner() : nullptr;
 }
 
@@ -61,7 +61,7 @@ bool ContentFlowTextAdapter::isExhausted() const {
 bool ContentFlowTextAdapter::hasPendingLoad() const {
     if (Container::hasPendingLoad(context_)) return true;
     // A cancelled layout places nothing more; its result carries the same status bit.
-    const std::shared_ptr<LayoutState> state = getLayoutState();
+    const std::shared_ptr<ILayoutState> state = getLayoutState();
     return state && state->isCancelled();
 }
 
@@ -166,13 +166,13 @@ bool ContentFlowTextAdapter::isPastStoryStart() const {
 }
 
 uint32_t ContentFlowTextAdapter::getSectionId() const {
-    const std::shared_ptr<LayoutState> state = getLayoutState();
+    const std::shared_ptr<ILayoutState> state = getLayoutState();
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     return section ? section->getSectionName() : 0u;
 }
 
 void ContentFlowTextAdapter::recordContinuation(uint32_t elementId) {
-    const std::shared_ptr<LayoutState> state = getLayoutState();
+    const std::shared_ptr<ILayoutState> state = getLayoutState();
     if (state && flow_) state->setFlowIterator(elementId, flow_, true);
 }
 

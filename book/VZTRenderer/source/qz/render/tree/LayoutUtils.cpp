@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/PageLayoutState.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContentFlowIterator.h"

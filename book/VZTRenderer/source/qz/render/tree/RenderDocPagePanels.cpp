@@ -11,7 +11,7 @@
 #include "model/ObjectFactory.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/PageStates.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
@@ -227,7 +227,7 @@ std::shared_ptr<RenderDocPage> RenderDocPage::layOutPanelPage(
     if (!set || !root || !section_) return nullptr;
     dropPanelStoryNames(root, 0);
     const std::shared_ptr<RenderDocSection> copy = section_->share();
-    const std::shared_ptr<LayoutState> state = LayoutState::create(copy, copy->getBook());
+    const std::shared_ptr<ILayoutState> state = ILayoutState::create(copy, copy->getBook());
     std::shared_ptr<RenderDocPage> page = state->layoutPageAt(root, nullptr);
     if (!page) return nullptr;
     page->panelFlag_ = panelFlag_;
@@ -424,7 +424,7 @@ std::shared_ptr<ContentView> RenderDocPage::makeContentView(
     view->setDocumentRender(getDocumentRender());
     view->setSize(getWidth(), getHeight());
     std::unique_ptr<Container> content =
-        LayoutState::create(context)->buildContainer(container.getStructure(), nullptr);
+        ILayoutState::create(context)->buildContainer(container.getStructure(), nullptr);
     if (!content || !view->attachContent(set, std::move(content), &container)) return nullptr;
     return view;
 }

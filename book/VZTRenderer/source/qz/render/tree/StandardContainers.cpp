@@ -9,7 +9,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/LayoutPolicies.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/LayoutState.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/text/TextContainerKinds.h"
@@ -45,7 +45,7 @@ qzsdk::SymbolID kindsSymbolOf(const PropertyValue& v, qzsdk::SymbolID fallback) 
 // Whether the book's pages progress from right to left, as the document of the section being
 // laid out says: page pairs and spreads then run from the right.
 bool kindsPagesRightToLeft(const std::shared_ptr<ContentFlowIterator>& flow) {
-    const std::shared_ptr<LayoutState> state = flow ? flow->getOwner() : nullptr;
+    const std::shared_ptr<ILayoutState> state = flow ? flow->getOwner() : nullptr;
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     DocumentRender* renderer = section ? section->getRenderer() : nullptr;
     IDocument* document = renderer ? renderer->getDocument() : nullptr;

@@ -16,6 +16,7 @@
 #include "qz/graphics/CairoResources.h"
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/content/FrameFit.h"
+#include "qz/render/content/ImageMinWidth.h"
 #include "qz/render/kinds/ImageContent.h"
 #include "qz/render/kinds/VectorContent.h"
 #include "qz/render/kinds/VectorShapes.h"

@@ -77,7 +77,7 @@ class FakeInputParagraph : public text::InputParagraph {
     bool usesModelWordIteration() const override { return false; }
     float queryFrame() const override { return 600; }
     bool hasAnnotatedInlineObjects() const override { return false; }
-    Container* initializeInlineObject(LayoutState*, uint32_t, float,
+    Container* initializeInlineObject(ILayoutState*, uint32_t, float,
                                       const std::shared_ptr<RenderPropertyList>&,
                                       bool& annotated) override {
         annotated = false;

@@ -59,7 +59,7 @@ class FormattingInputParagraph : public text::InputParagraph {
     bool usesModelWordIteration() const override { return false; }
     float queryFrame() const override { return 0; }
     bool hasAnnotatedInlineObjects() const override { return annotatedObjects; }
-    Container* initializeInlineObject(LayoutState*, uint32_t, float,
+    Container* initializeInlineObject(ILayoutState*, uint32_t, float,
                                       const std::shared_ptr<RenderPropertyList>&,
                                       bool& annotated) override {
         ++objectRequests;

@@ -103,8 +103,8 @@ class BandFrame : public text::TextFrame {
         ++bands;
         return slot;
     }
-    bool continueFloatsFromPreviousPage(LayoutState*) override { return restlessColumns; }
-    bool hasExclusionBelow(LayoutState*, float) const override { return exclusionBelow; }
+    bool continueFloatsFromPreviousPage(ILayoutState*) override { return restlessColumns; }
+    bool hasExclusionBelow(ILayoutState*, float) const override { return exclusionBelow; }
     std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
         return policy;
     }
@@ -128,7 +128,7 @@ class BandFrame : public text::TextFrame {
     void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
     Rectangle getChildMarginRect(const Container*) const override { return {}; }
     // A float goes on the left, from just below the line before the one that reached it.
-    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>& structure,
+    bool layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>& structure,
                                text::LineSlot& current, LayoutResult&) override {
         ++floatRequests;
         if (refuseFloats) return true;
@@ -136,7 +136,7 @@ class BandFrame : public text::TextFrame {
         floatTop = current.columnIndex < 0 || current.width == 0 ? 0 : current.y + current.height;
         return false;
     }
-    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    Container* createInlineObjectContainer(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                            InlineObjectRecord*, const text::SizeLimits&, uint32_t,
                                            LayoutResult&) override {
         return nullptr;

@@ -52,8 +52,8 @@ class FakeFrame : public text::TextFrame {
     bool isListMarkerText() const override { return false; }
     bool isOnPage() const override { return true; }
     bool usesModelWordIteration() const override { return true; }
-    bool continueFloatsFromPreviousPage(LayoutState*) override { return false; }
-    bool hasExclusionBelow(LayoutState*, float) const override { return false; }
+    bool continueFloatsFromPreviousPage(ILayoutState*) override { return false; }
+    bool hasExclusionBelow(ILayoutState*, float) const override { return false; }
     float getPageMarginHeight() const override { return 900; }
     float getPageMarginWidth() const override { return 700; }
     float getPageContentHeight() const override { return 800; }
@@ -77,11 +77,11 @@ class FakeFrame : public text::TextFrame {
         return {};
     }
     Rectangle getChildMarginRect(const Container*) const override { return {}; }
-    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    bool layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                text::LineSlot&, LayoutResult&) override {
         return false;
     }
-    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    Container* createInlineObjectContainer(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                            InlineObjectRecord*, const text::SizeLimits&, uint32_t,
                                            LayoutResult&) override {
         return nullptr;

@@ -26,7 +26,7 @@ class StoryFlow : public TextFlow {
     size_t item = 0;
     uint32_t charIndex = 0;
 
-    std::shared_ptr<LayoutState> getLayoutState() const override { return state; }
+    std::shared_ptr<ILayoutState> getLayoutState() const override { return state; }
     bool isExhausted() const override { return item >= paragraphs.size(); }
     bool hasPendingLoad() const override { return false; }
     std::shared_ptr<RenderParagraph> currentParagraph(uint32_t& index) override {

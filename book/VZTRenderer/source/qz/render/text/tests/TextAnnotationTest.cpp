@@ -492,7 +492,7 @@ TEST_F(TextAnnotationTest, MarkParagraphsAreSharedBySizeAndProperties) {
     EXPECT_NE(a, e);
     EXPECT_EQ(cache["\u2022"].size(), 2u);
     // Preparing twice makes one render paragraph.
-    std::shared_ptr<LayoutState> position;
+    std::shared_ptr<ILayoutState> position;
     a->prepare(position);
     const auto first = a->renderParagraph;
     ASSERT_NE(first, nullptr);

@@ -36,16 +36,16 @@ class Services : public TextContentServices {
         return true;
     }
     bool centreFloatsAsBlocks(const text::LineSlot&) const override { return false; }
-    bool continueFloatsFromPreviousPage(LayoutState*) override { return true; }
-    bool hasExclusionBelow(LayoutState*, float y) const override { return y < 100; }
+    bool continueFloatsFromPreviousPage(ILayoutState*) override { return true; }
+    bool hasExclusionBelow(ILayoutState*, float y) const override { return y < 100; }
     float getColumnsTotalWidth() const override { return 300; }
     int getColumnCount() const override { return 1; }
     float getAvailableWidth(const Container*) const override { return 300; }
-    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    bool layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                text::LineSlot&, LayoutResult&) override {
         return false;
     }
-    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    Container* createInlineObjectContainer(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                            InlineObjectRecord*, const text::SizeLimits&, uint32_t,
                                            LayoutResult&) override {
         ++created;

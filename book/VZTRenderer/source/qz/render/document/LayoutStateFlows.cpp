@@ -1,21 +1,22 @@
 // The layout state's side of building containers for stories: its flows by structure and
-// story, containers built or taken back from the cache, placed elements, the page's knockout
-// containers, the condition context, stories laid out into candidate sizes, and copies.
+// story, containers built or taken back from the cache, placed elements, the condition context,
+// stories laid out into candidate sizes, and copies.
 #include <algorithm>
 
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderComponent.h"
+#include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/layout/ContainerCache.h"
 #include "qz/render/layout/ContainerFactory.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/render/document/RenderComponent.h"
-#include "qz/render/content/RenderDocSection.h"
-#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -35,54 +36,6 @@ void collectElementIds(qzsdk::IStructure& structure, std::vector<qzsdk::ElementI
 }
 
 }  // namespace
-
-// Knockout containers of a page.
-
-PageLayoutState::~PageLayoutState() = default;
-
-void PageLayoutState::Knockouts::forget(const Container* gone) {
-    containers.erase(std::remove(containers.begin(), containers.end(), gone), containers.end());
-    const size_t before = records.size();
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [gone](const auto& r) { return r.first == gone; }),
-                  records.end());
-    if (records.size() == before) return;
-    region = ShapeEdgeList();
-    for (const auto& r : records) region.insertSorted(r.second);
-}
-
-void PageLayoutState::addKnockoutContainer(Container* container) {
-    if (!container) return;
-    auto& set = *knockouts_;
-    if (std::find(set.containers.begin(), set.containers.end(), container) !=
-        set.containers.end())
-        return;
-    ShapeEdgeList outline;
-    if (!container->addKnockoutRegion(outline)) return;
-    const Container* parent = container->getParent();
-    const Rectangle bounds =
-        parent ? parent->getBoundsRect(qzsdk::qzSymbol("content_bounds"), false) : Rectangle{};
-    set.containers.push_back(container);
-    for (const ShapeEdge& edge : outline.edges()) {
-        const ShapeEdge moved = edge.translated(bounds.x, bounds.y);
-        set.records.emplace_back(container, moved);
-        set.region.insertSorted(moved);
-    }
-    std::weak_ptr<Knockouts> held = knockouts_;
-    container->addDestroyListener([held](Container* gone) {
-        if (auto alive = held.lock()) alive->forget(gone);
-    });
-}
-
-void PageLayoutState::resetForPage() {
-    knockouts_->containers.clear();
-    knockouts_->records.clear();
-    knockouts_->region = ShapeEdgeList();
-    ellipsisOverflow = false;
-    pageFlag = false;
-    takenBackCharacters = 0;
-    takenBackChildren = 0;
-}
 
 // Layout state.
 
@@ -316,6 +269,28 @@ std::unique_ptr<Container> buildContainerForStructure(
             ->applyProperties(overrides, true);
     container->applyProperties(parent, style);
     return container;
+}
+
+std::shared_ptr<qzsdk::ICondition::IConditionContext> LayoutState::makeConditionContext(
+    std::shared_ptr<const RenderPropertyList> properties) {
+    return std::make_shared<RenderConditionContext>(weak_from_this(), std::move(properties));
+}
+
+std::shared_ptr<ILayoutState> ILayoutState::create(const std::shared_ptr<RenderDocSection>& section,
+                                                   std::shared_ptr<qzsdk::IDigitalBook> book) {
+    return LayoutState::create(section, std::move(book));
+}
+
+void ILayoutState::copyFrom(std::shared_ptr<ILayoutState>& out, const ILayoutState& source) {
+    // LayoutState is the one implementation of the interface; any other copies to nothing.
+    const auto* concrete = dynamic_cast<const LayoutState*>(&source);
+    if (concrete == nullptr) {
+        out.reset();
+        return;
+    }
+    std::shared_ptr<LayoutState> made;
+    LayoutState::copyFrom(made, *concrete);
+    out = std::move(made);
 }
 
 }  // namespace qz
