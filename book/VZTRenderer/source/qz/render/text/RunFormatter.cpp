@@ -19,6 +19,7 @@
 #include "qz/render/content/StyleSymbols.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/LineLayout.h"
@@ -330,10 +331,13 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
     settings.hyphenation.languageCode = settings.language->getCode();
     if (rebuild) {
         runs.clear();
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(
-            icu::Locale(settings.language->getTag()), status));
-        if (breaks && U_SUCCESS(status)) markGraphemeClusters(*breaks, *characters);
+        // The language's pooled iterators (the paragraph takes them again right after).
+        std::unique_ptr<BreakIteratorSet> iterators = BreakIteratorSet::acquire(*settings.language);
+        if (icu::BreakIterator* breaks = iterators->getCharacterIterator()) {
+            markGraphemeClusters(*breaks, *characters);
+            breaks->setText(icu::UnicodeString());
+        }
+        BreakIteratorSet::release(std::move(iterators));
         int32_t n = 0;
         if (firstLineCount > 0 && input != nullptr && input->getDropCapChars() > 0 && savedStyle) {
             n = std::min<int32_t>(static_cast<int32_t>(input->getDropCapChars()), count);

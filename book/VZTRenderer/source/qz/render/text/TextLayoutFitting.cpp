@@ -124,15 +124,16 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
     ParagraphCursor cursor = cursorOver(layout);
     cursor.seekToCharacter(first);
     RunState state;
+    // Made once for the walk: only the font changes from run to run.
+    ClusterMeasureOptions options = measureOptions(layout, lineStartGlyph, nullptr, hanging,
+                                                   skipAnnotations, annotationLengths);
     const int32_t bound = characterCount(layout) + 1;
     for (int32_t guard = 0; !cursor.atEnd && guard < bound; ++guard) {
         if (cursor.groupFirstChar > last) break;
         enterRun(cursor, state);
         if (state.run != nullptr) {
-            addGlyphClusterToLineBuilder(
-                cursor, *state.run, line,
-                measureOptions(layout, lineStartGlyph, state.font.get(), hanging, skipAnnotations,
-                               annotationLengths));
+            options.font = state.font.get();
+            addGlyphClusterToLineBuilder(cursor, *state.run, line, options);
         }
         if (!stepPastGroup(cursor)) break;
     }
@@ -252,6 +253,9 @@ int TextLayout::collectLineCandidates(int32_t startChar, int32_t startCluster, f
     const float pageHeight = heightLimited && frame ? frame->getPageMarginHeight() : FLT_MAX;
     const bool hanging = hangingPunctuation(*this);
     RunState state;
+    // Made once for the walk: only the font changes from run to run.
+    ClusterMeasureOptions options =
+        measureOptions(*this, startCluster, nullptr, hanging, breakInsideRuby, true);
     // Each round consumes one group of clusters; the bound only guards against a cursor that
     // stops moving.
     for (int32_t guard = 0; !cursor.atEnd && guard <= n; ++guard) {
@@ -272,9 +276,8 @@ int TextLayout::collectLineCandidates(int32_t startChar, int32_t startCluster, f
             (!state.fixedWidth && cursor.isControl())) {
             cursor.setClusterAdvance(0);
         }
-        addGlyphClusterToLineBuilder(
-            cursor, *state.run, current,
-            measureOptions(*this, startCluster, state.font.get(), hanging, breakInsideRuby, true));
+        options.font = state.font.get();
+        addGlyphClusterToLineBuilder(cursor, *state.run, current, options);
         const bool more = stepPastGroup(cursor);
         bool forced = false, opportunity = false, inBase = false, rubyEnd = false;
         cursor.getBreakFlags(forced, opportunity, inBase, rubyEnd);

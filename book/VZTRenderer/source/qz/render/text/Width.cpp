@@ -27,20 +27,41 @@ bool isTerminal(float extent) {
     return extent >= FLT_MAX;
 }
 
-// Scratch lists reused by every combination on the thread, so that steady-state line building
-// allocates nothing.
-struct Scratch {
-    std::vector<SegmentValue> mine;
-    std::vector<SegmentValue> other;
-    std::vector<SegmentValue> result;
+// A list of segment values on the stack; the rare longer list (a sum of many different glues)
+// goes on to the heap. Line building combines widths for every cluster, so the common case
+// must neither allocate nor reach thread-local storage.
+class Steps {
+  public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        size_ = 0;
+        spill_.clear();
+    }
+    const SegmentValue& operator[](size_t i) const {
+        return i < kInline ? inline_[i] : spill_[i - kInline];
+    }
+    SegmentValue& back() { return size_ <= kInline ? inline_[size_ - 1] : spill_.back(); }
+    const SegmentValue& back() const {
+        return size_ <= kInline ? inline_[size_ - 1] : spill_.back();
+    }
+    void push_back(SegmentValue v) {
+        if (size_ < kInline) {
+            inline_[size_] = v;
+        } else {
+            spill_.push_back(v);
+        }
+        ++size_;
+    }
+
+  private:
+    static constexpr size_t kInline = 16;
+    SegmentValue inline_[kInline];
+    size_t size_ = 0;
+    std::vector<SegmentValue> spill_;
 };
 
-Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
-}
-
-void collect(const Width::Segment& first, std::vector<SegmentValue>& out) {
+void collect(const Width::Segment& first, Steps& out) {
     out.clear();
     for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
         out.push_back({s->extent, s->delta});
@@ -49,7 +70,7 @@ void collect(const Width::Segment& first, std::vector<SegmentValue>& out) {
     if (!isTerminal(out.back().extent)) out.push_back({FLT_MAX, 0});
 }
 
-void collect(Width::SegmentIterator& it, std::vector<SegmentValue>& out) {
+void collect(Width::SegmentIterator& it, Steps& out) {
     out.clear();
     for (;;) {
         SegmentValue p{};
@@ -71,7 +92,7 @@ Width::Segment* newSegment() {
 
 // Writes the steps into a list, reusing its segments; the ones left over stay as spare
 // storage behind the terminal segment.
-void store(Width::Segment& head, const std::vector<SegmentValue>& steps) {
+void store(Width::Segment& head, const Steps& steps) {
     Width::Segment* at = &head;
     for (size_t i = 0; i < steps.size(); ++i) {
         at->extent = steps[i].extent;
@@ -84,12 +105,12 @@ void store(Width::Segment& head, const std::vector<SegmentValue>& steps) {
 
 // One operand of a combination: its current segment, the extent left of it and its rate.
 struct Operand {
-    const std::vector<SegmentValue>& steps;
+    const Steps& steps;
     size_t index = 0;
     float remaining = 0;
     float rate = 0;
 
-    explicit Operand(const std::vector<SegmentValue>& p) : steps(p) { load(); }
+    explicit Operand(const Steps& p) : steps(p) { load(); }
 
     void load() {
         const SegmentValue& p = steps[index];
@@ -109,7 +130,7 @@ struct Operand {
     }
 };
 
-void append(std::vector<SegmentValue>& out, float& lastRate, float step, float rate) {
+void append(Steps& out, float& lastRate, float step, float rate) {
     if (!out.empty() && lastRate == rate) {
         SegmentValue& last = out.back();
         if (isTerminal(step)) {
@@ -188,9 +209,23 @@ Width::~Width() {
 }
 
 void Width::copySide(Segment& target, const Segment& source) {
-    std::vector<SegmentValue>& steps = scratch().other;
-    collect(source, steps);
-    store(target, steps);
+    // Segment by segment into the target's list, reusing its segments; a source that ends
+    // without a terminal segment (or is too long) is closed by one.
+    Segment* at = &target;
+    const Segment* from = &source;
+    for (size_t n = 1;; ++n) {
+        at->extent = from->extent;
+        at->delta = from->delta;
+        if (isTerminal(from->extent)) return;
+        if (at->next == nullptr) at->next = newSegment();
+        at = at->next;
+        from = from->next;
+        if (from == nullptr || n >= kMaxSegments) {
+            at->extent = FLT_MAX;
+            at->delta = 0;
+            return;
+        }
+    }
 }
 
 void Width::freeSide(Segment& side) {
@@ -258,22 +293,22 @@ void Width::addFixed(float x) {
 }
 
 void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, float y2, Op op) {
-    Scratch& s = scratch();
-    collect(otherSide, s.other);
-    if (op != Op::kMax && isTerminal(side.extent) && s.other.size() == 1) {
+    Steps other;
+    collect(otherSide, other);
+    if (op != Op::kMax && isTerminal(side.extent) && other.size() == 1) {
         // Two unbounded rates: their sum or difference, as the walk below would give it.
         side.extent = FLT_MAX;
-        side.delta = op == Op::kAdd ? side.delta + s.other[0].delta
-                                    : side.delta - s.other[0].delta;
+        side.delta = op == Op::kAdd ? side.delta + other[0].delta : side.delta - other[0].delta;
         return;
     }
-    collect(side, s.mine);
-    s.result.clear();
-    Operand a(s.mine);
-    Operand b(s.other);
+    Steps mine;
+    collect(side, mine);
+    Steps result;
+    Operand a(mine);
+    Operand b(other);
     float lastRate = 0;
     float covered = 0;
-    while (s.result.size() < kMaxSegments) {
+    while (result.size() < kMaxSegments) {
         a.settle();
         b.settle();
         const float smaller = std::min(a.remaining, b.remaining);
@@ -313,17 +348,17 @@ void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, flo
                 }
             }
         }
-        append(s.result, lastRate, step, rate);
+        append(result, lastRate, step, rate);
         if (isTerminal(step)) break;
         y1 += step * a.rate;
         y2 += step * b.rate;
         covered += step;
         if (covered >= FLT_MAX) break;
     }
-    if (s.result.empty() || !isTerminal(s.result.back().extent)) {
-        s.result.push_back({FLT_MAX, 0});
+    if (result.empty() || !isTerminal(result.back().extent)) {
+        result.push_back({FLT_MAX, 0});
     }
-    store(side, s.result);
+    store(side, result);
 }
 
 float Width::getMinWidth() const {

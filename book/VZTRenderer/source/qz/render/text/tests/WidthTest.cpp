@@ -183,6 +183,57 @@ TEST(Width, BoundsCopiesAndEquality) {
     EXPECT_TRUE(copy.equals(w));
 }
 
+// Glue whose one bounded shrink and stretch band ends at a ratio of its own, so that sums of many
+// of them make long segment lists.
+GlueSpec bandedGlue(int k) {
+    GlueSpec g{};
+    g.natural = 3;
+    g.shrink[0] = {0.25f * static_cast<float>(k + 1), -1};
+    g.stretch[0] = {0.3f * static_cast<float>(k + 1), 2};
+    for (int i = 1; i < GlueSpec::kSegments; ++i) {
+        g.shrink[i] = {FLT_MAX, 0};
+        g.stretch[i] = {FLT_MAX, i == 1 && k % 2 == 0 ? 0.5f : 0.0f};
+    }
+    return g;
+}
+
+TEST(Width, LongSegmentListsSumAndCopyLikeShortOnes) {
+    std::vector<GlueSpec> parts;
+    for (int k = 0; k < 40; ++k) parts.push_back(bandedGlue(k));
+    Width sum;
+    for (const GlueSpec& g : parts) sum.addGlue(&g, 1.5f);
+    ASSERT_GT(segments(sum.shrinkSegments()).size(), 30u);
+    ASSERT_GT(segments(sum.stretchSegments()).size(), 30u);
+    for (float r : ratios()) {
+        float expected = 0;
+        for (const GlueSpec& g : parts) expected += glueWidthAt(&g, 1.5f, r);
+        EXPECT_NEAR(sum.widthAt(r), expected, 1e-3f * std::max(1.0f, expected)) << r;
+    }
+    // Copies into a fresh width, over a shorter list and over a longer one.
+    const Width fresh = sum;
+    EXPECT_TRUE(fresh.equals(sum));
+    Width over;
+    over.addGlue(glue(5), 20);
+    over = sum;
+    EXPECT_TRUE(over.equals(sum));
+    EXPECT_EQ(segments(over.stretchSegments()), segments(sum.stretchSegments()));
+    Width shorter;
+    shorter.addGlue(&parts[3], 2);
+    over = shorter;
+    EXPECT_TRUE(over.equals(shorter));
+    EXPECT_EQ(segments(over.shrinkSegments()), segments(shorter.shrinkSegments()));
+    // The difference of the long sum and all but one part is that part.
+    Width rest = sum;
+    for (size_t k = 1; k < parts.size(); ++k) {
+        Width part;
+        part.addGlue(&parts[k], 1.5f);
+        rest.subtract(part);
+    }
+    for (float r : ratios()) {
+        EXPECT_NEAR(rest.widthAt(r), glueWidthAt(&parts[0], 1.5f, r), 2e-2f) << r;
+    }
+}
+
 TEST(Width, GlueWidthAtTheEndsOfTheRatio) {
     EXPECT_FLOAT_EQ(glueWidthAt(glue(15), 8, FLT_MAX), FLT_MAX);
     EXPECT_FLOAT_EQ(glueWidthAt(glue(15), 8, -FLT_MAX), 1);
