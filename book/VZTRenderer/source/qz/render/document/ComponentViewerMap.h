@@ -81,7 +81,12 @@ class MapComponentRender : public ComponentRender {
     const std::shared_ptr<VisibilityManager>& getBarVisibility() const { return barVisibility_; }
     ContentMap* getContentMap() const { return contentMap_.get(); }
     // The laid-out component's width and height (the handler's content).
+    // The map's own content size; the renderer's getContentSize() (the page at the viewport's
+    // scale) stays what callers reach through DocumentRender.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     std::pair<float, float> getContentSize() const { return {contentWidth_, contentHeight_}; }
+#pragma GCC diagnostic pop
 
   protected:
     void setViewState(int state) { viewState_ = state; }
