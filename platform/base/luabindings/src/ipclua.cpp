@@ -138,7 +138,7 @@ int sendEvent(lua_State* L) {
                 lua_pushvalue(L, -2);
                 lua_call(L, 1, 1);
                 const char* text = lua_tostring(L, -1);
-                status = text ? SipcAddStringParam(event, text) : sipcErrInvalidArg;
+                status = text ? SipcAddStringParam(event, text) : SipcStatus{sipcErrInvalidArg};
                 lua_pop(L, 1);
             }
             lua_pop(L, 1);

@@ -19,7 +19,9 @@ extern "C" {
 #else
 #define QZ_SHARED_WORD __attribute__((visibility("default")))
 #endif
-extern "C" QZ_SHARED_WORD uint32_t g_vexo33_log_mask = 0;
+extern "C" {
+QZ_SHARED_WORD uint32_t g_vexo33_log_mask = 0;
+}
 
 namespace {
 
