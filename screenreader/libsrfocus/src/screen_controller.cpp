@@ -91,18 +91,25 @@ const char* windowTitle(int index) {
     return g_windows.windows[index]->title ? g_windows.windows[index]->title : "(null)";
 }
 
-// Appends references up to the list's capacity; the rest are freed.
-void appendBounded(AccessibleWidget** list, int* count, AccessibleWidgetList* source) {
+// Moves the source's references to the end of a list while it has fewer than limit; the rest
+// are freed and the source is left empty. Empty slots are moved only when keepEmpty is set.
+void moveUpTo(AccessibleWidget** list, int* count, int limit, AccessibleWidgetList* source,
+              bool keepEmpty) {
     if (!source) return;
     for (int i = 0; i < source->count; ++i) {
-        if (!source->widgets[i]) continue;
-        if (*count < SR_MAX_WIDGETS)
+        if (!source->widgets[i] && !keepEmpty) continue;
+        if (*count < limit)
             list[(*count)++] = source->widgets[i];
         else
             freeAccessibleWidget(source->widgets[i]);
         source->widgets[i] = nullptr;
     }
     source->count = 0;
+}
+
+// Appends references up to the screen's widget limit; the rest are freed.
+void appendBounded(AccessibleWidget** list, int* count, AccessibleWidgetList* source) {
+    moveUpTo(list, count, SR_MAX_WIDGETS, source, false);
 }
 
 gboolean onModalScreenTimeout(gpointer) {
@@ -372,15 +379,8 @@ void mergeWidgets(AccessibleWidgetList* list) {
 
 // The destination holds SR_WIDGET_CAPACITY slots; widgets that no longer fit are freed.
 void moveWidgets(AccessibleWidgetList* destination, AccessibleWidgetList* source) {
-    if (!destination || !source) return;
-    for (int i = 0; i < source->count; ++i) {
-        if (destination->count < SR_WIDGET_CAPACITY)
-            destination->widgets[destination->count++] = source->widgets[i];
-        else
-            freeAccessibleWidget(source->widgets[i]);
-        source->widgets[i] = nullptr;
-    }
-    source->count = 0;
+    if (!destination) return;
+    moveUpTo(destination->widgets, &destination->count, SR_WIDGET_CAPACITY, source, true);
 }
 
 void removeEmptySlots(AccessibleWidgetList* list) {
