@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qz/render/layout/IDocument.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -29,6 +29,7 @@
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/ContentVisitor.h"
 #include "qz/render/tree/HitTestPredicates.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"

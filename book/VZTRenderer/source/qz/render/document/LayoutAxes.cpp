@@ -12,7 +12,7 @@
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/ContentFlowIterator.h"
-#include "qz/render/tree/LayoutUtils.h"
+#include "qz/render/text/LayoutUtils.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qz {

@@ -14,7 +14,7 @@
 #include "qz/render/layout/DocumentPage.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/base/RenderLog.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {

@@ -12,7 +12,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/LayoutContext.h"
-#include "qz/render/tree/LayoutUtils.h"
+#include "qz/render/text/LayoutUtils.h"
 #include "qzds/StringTable.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

@@ -21,8 +21,7 @@
 #include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/layout/PageSelection.h"
-#include "qz/render/tree/PageQueries.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/layout/IPageRoot.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/RenderOptions.h"
@@ -194,7 +193,7 @@ bool ImageContent::isOutsideViewport(float width, float height) const {
 
 std::shared_ptr<IRenderableResource> ImageContent::takePicture(AbstractImageLoader& loader,
                                                                int renderMode) const {
-    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const auto* page = IPageRoot::of(getRootContainer());
     loader.setRenderState(page ? page->getRenderGeneration() : 0u);
     // A quick pass takes what is there now; otherwise the exact picture, loaded now if need
     // be, and what is there when it cannot be had.
@@ -269,7 +268,7 @@ std::pair<qzsdk::Position, qzsdk::Position> ImageContent::getPositionRange() con
 std::shared_ptr<ViewportContext> ImageContent::getViewportContext() const {
     std::shared_ptr<ViewportContext> context = FixedFrameContent::getViewportContext();
     if (context && context->width && context->height) return context;
-    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const auto* page = IPageRoot::of(getRootContainer());
     const std::shared_ptr<RenderDocSection> section = page ? page->getSection() : nullptr;
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
@@ -352,7 +351,7 @@ void ImageContent::refreshLoader(bool withSelection) {
 }
 
 void ImageContent::passSelectionState(AbstractImageLoader& loader) const {
-    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const auto* page = IPageRoot::of(getRootContainer());
     const int mode = page ? page->getSelectionMode() : 0;
     if (mode == 0) return;
     // Outside when the picture's position is not inside the renderer's current selection.
@@ -379,7 +378,7 @@ void ImageContent::setActive(bool active) {
 
 void ImageContent::updateImageLoaders(int a, int b, int c) {
     // A picture on a page brings its loader up to date before the loader hears of the pass.
-    if (isVisible() && dynamic_cast<const RenderDocPage*>(getRootContainer()) != nullptr)
+    if (isVisible() && IPageRoot::of(getRootContainer()) != nullptr)
         refreshLoader(c != 0);
     FixedFrameContent::updateImageLoaders(a, b, c);
 }
@@ -391,17 +390,17 @@ bool ImageContent::onLocationEvent(const LocationEvent& event, const Point& poin
     const auto [w, h] = orientedSize(drawnWidth, drawnHeight);
     if (!intersectsViewport(Rectangle{0.0f, 0.0f, w, h})) return true;
     // The dispatch says whether it runs while the reader selects.
-    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
-    const RenderDocPage::EventContext* dispatch = page ? page->getEventContext() : nullptr;
+    const auto* page = IPageRoot::of(getRootContainer());
+    const IPageRoot::EventContext* dispatch = page ? page->getEventContext() : nullptr;
     refreshLoader(dispatch != nullptr && dispatch->selecting);
     if (page != nullptr) loader->setRenderGeneration(page->getRenderGeneration());
     const bool handled = Container::onLocationEvent(event, point);
     if (loader->isWaitingForResource()) {
-        if (auto* page = dynamic_cast<RenderDocPage*>(getRootContainer())) {
+        if (IPageRoot* page = IPageRoot::of(getRootContainer())) {
             std::set<std::string> names;
             reportMissingResource(getActiveResourceName(), names);
             for (const std::string& name : names)
-                RenderDocPage::reportMissingResource(page->getMissingQueue(), name);
+                page->noteMissingResource(name);
         }
     }
     return handled;

@@ -12,7 +12,7 @@
 #include "qz/render/layout/IntrinsicWidths.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerVisitor.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/kinds/ButtonContainer.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {

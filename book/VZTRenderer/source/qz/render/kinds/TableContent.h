@@ -15,7 +15,7 @@
 #include "qz/render/kinds/TableColumnEntry.h"
 #include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/text/Scale2FitContainer.h"
 
 namespace qzsdk {
 class IStructure;
@@ -26,6 +26,7 @@ namespace qz {
 class ContentFlowIterator;
 class DocumentRender;
 class ILayoutState;
+class IPageRoot;
 class LocationEvent;
 class MeasureContext;
 class RenderDocSection;
@@ -181,7 +182,7 @@ class TableContent : public Scale2FitContainer {
     // 50 points, the table's own colours, and the table not scaled to fit; the area brought
     // into view is the cell at the position, when given.
     static std::unique_ptr<ContainerViewerConfig> getViewerConfig(
-        const RenderDocPage* page, const std::optional<qzsdk::Position>& position,
+        const IPageRoot* page, const std::optional<qzsdk::Position>& position,
         bool withOpenClose, bool vertical);
     // The cell at a (row, column) position of the table, else its row, else the table itself;
     // null for a position of another element.

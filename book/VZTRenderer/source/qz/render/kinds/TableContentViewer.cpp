@@ -10,6 +10,7 @@
 #include "qz/render/kinds/TableContent.h"
 #include "qz/render/kinds/TableRow.h"
 #include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IPageRoot.h"
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qzsdk/PropertyList.h"
@@ -122,7 +123,7 @@ bool TableContent::openViewer(DocumentRender& renderer, const LocationEvent& eve
     } else {
         position = qzsdk::Position();
     }
-    const auto* page = dynamic_cast<const RenderDocPage*>(getRootContainer());
+    const IPageRoot* page = IPageRoot::of(getRootContainer());
     const int turns = quarterTurns();
     auto config = getViewerConfig(page, position, true, turns == 1 || turns == 3);
     config->loadingMode = static_cast<ComponentViewerLoadingMode>(loadingMode);
@@ -141,7 +142,7 @@ bool TableContent::openViewer(DocumentRender& renderer, const LocationEvent& eve
 }
 
 std::unique_ptr<ContainerViewerConfig> TableContent::getViewerConfig(
-    const RenderDocPage* page, const std::optional<qzsdk::Position>& position, bool withOpenClose,
+    const IPageRoot* page, const std::optional<qzsdk::Position>& position, bool withOpenClose,
     bool vertical) {
     auto config = std::make_unique<ContainerViewerConfig>();
     config->minFontSize = 10.0;
@@ -179,12 +180,14 @@ std::unique_ptr<ContainerViewerConfig> TableContent::getViewerConfig(
         config->onClose = standard->onClose;
     }
     config->targetArea = [position](const std::shared_ptr<RenderDocPage>& shown) {
-        if (!shown || !position) return Rectangle{};
-        const Container* found = firstShownOfType(*shown, 10);
+        const IPageRoot* root = IPageRoot::of(shown.get());
+        if (!root || !position) return Rectangle{};
+        const Container& page = root->getPageContainer();
+        const Container* found = firstShownOfType(page, 10);
         if (!found) return Rectangle{};
         auto* table = const_cast<TableContent*>(static_cast<const TableContent*>(found));
         const Container* child = table->findChildAtPosition(*position);
-        return child ? child->getBorderRect(shown.get(), true) : Rectangle{};
+        return child ? child->getBorderRect(&page, true) : Rectangle{};
     };
     return config;
 }

@@ -113,6 +113,8 @@ bool isFixedLayout(const Container* container);
 // The first descendant (depth first, children in order; not the container itself) whose
 // layout is overflow or scale_fit; null when none or for null.
 Container* findScaleFitOrOverflowDescendant(const Container* container);
+// The first container of the subtree that holds a pan-and-zoom handler, else the container.
+Container* findFirstWithComponentOrSelf(Container* container);
 Container* getFirstContentInPage(Container* container, bool lookUp);
 // Carries the zoom and pan of the old page root's first zoomable container over to the new
 // root's after a relayout (another page size or orientation keeps the same part in view).

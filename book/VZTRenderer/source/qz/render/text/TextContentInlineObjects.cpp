@@ -8,7 +8,7 @@
 #include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/text/Scale2FitContainer.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

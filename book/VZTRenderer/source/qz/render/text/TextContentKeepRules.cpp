@@ -13,7 +13,7 @@
 #include "qz/render/text/TextFlow.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/text/StandardContainer.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -12,7 +12,7 @@
 #include "qz/render/text/TextContent.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/ContentFlowIterator.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/text/StandardContainer.h"
 
 namespace qz {
 

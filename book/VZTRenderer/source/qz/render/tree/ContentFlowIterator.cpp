@@ -16,7 +16,7 @@
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ILayoutState.h"
 #include "qz/render/text/RenderParagraph.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -21,7 +21,7 @@
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/ContentInfo.h"
 #include "qz/render/tree/ContentNodes.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"

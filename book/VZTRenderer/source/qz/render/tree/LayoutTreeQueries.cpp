@@ -11,7 +11,7 @@
 #include "model/Structure.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/text/TateChuYoko.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qzlayout {

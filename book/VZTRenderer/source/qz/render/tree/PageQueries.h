@@ -22,8 +22,6 @@ class OrientedPropertyList;
 
 namespace ContainerUtils {
 
-// The first container of the subtree that holds a pan-and-zoom handler, else the container.
-Container* findFirstWithComponentOrSelf(Container* container);
 // From that container to the root of its tree, with pan-and-zoom.
 GenericMatrix33<double> getComponentTransform(Container* container);
 // The view transform of the subtree's pan-and-zoom handler; the identity without one.

@@ -103,6 +103,10 @@ RenderDocPage::RenderDocPage(std::shared_ptr<RenderDocSection> section, bool con
 
 RenderDocPage::~RenderDocPage() = default;
 
+const IPageRoot* IPageRoot::of(const RenderDocPage* page) {
+    return page;
+}
+
 std::shared_ptr<RenderDocPage> RenderDocPage::make(std::shared_ptr<RenderDocSection> section,
                                                    bool contentView) {
     auto page = std::make_shared<RenderDocPage>(std::move(section), contentView);

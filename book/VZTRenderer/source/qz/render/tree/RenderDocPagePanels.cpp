@@ -18,7 +18,7 @@
 #include "qz/render/layout/PanZoomViewport.h"
 #include "qz/base/RenderLog.h"
 #include "qz/render/layout/ContainerUtils.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

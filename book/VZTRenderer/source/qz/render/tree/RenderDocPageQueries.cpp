@@ -17,7 +17,7 @@
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/PositionUtilities.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

@@ -1,6 +1,7 @@
-// The container kinds of the tree itself: standard, flexible, component, button, scale-to-fit
-// and scroll containers, the note component, the page root and its content views. Each keeps
-// its content type and its place in the container visitor.
+// The container kinds of the tree itself: component and scroll containers, the note component,
+// the page root and its content views, with the kinds text and the content kinds make (standard,
+// flexible, scale-to-fit and button containers, in their own units below). Each keeps its
+// content type and its place in the container visitor.
 #pragma once
 
 #include <array>
@@ -16,13 +17,17 @@
 #include <vector>
 
 #include "qz/base/AtomicWorkList.h"
-#include "qz/render/kinds/FixedFrameContent.h"
+#include "qz/render/kinds/ButtonContainer.h"
 #include "qz/graphics/Animation.h"
 #include "qz/render/layout/GestureResult.h"
+#include "qz/render/layout/IPageRoot.h"
 #include "qz/render/layout/VirtualPanelSequence.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerVisitor.h"
 #include "qz/render/layout/EventResult.h"
+#include "qz/render/text/FlexContainer.h"
+#include "qz/render/text/Scale2FitContainer.h"
+#include "qz/render/text/StandardContainer.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -69,60 +74,6 @@ Container* createKnockoutContainer(const std::shared_ptr<const RenderPropertyLis
 Container* createNoContainer(const std::shared_ptr<const RenderPropertyList>& properties);
 Container* createComponentContent(const std::shared_ptr<const RenderPropertyList>& properties);
 
-class StandardContainer : public Container {
-  public:
-    // The layout symbols a standard container is made for.
-    static constexpr qzsdk::SymbolID kHorizontal = qzsdk::qzSymbol("horizontal");
-    static constexpr qzsdk::SymbolID kVertical = qzsdk::qzSymbol("vertical");
-    static constexpr qzsdk::SymbolID kFixed = qzsdk::qzSymbol("fixed");
-    static constexpr qzsdk::SymbolID kNullLayout = qzsdk::qzSymbol("null");
-    static constexpr qzsdk::SymbolID kPageSpread = qzsdk::qzSymbol("page_spread");
-    static constexpr qzsdk::SymbolID kFacingPage = qzsdk::qzSymbol("facing_page");
-    static constexpr qzsdk::SymbolID kConnectedPageSpread =
-        qzsdk::qzSymbol("qz.connected_page_spread");
-
-    explicit StandardContainer(std::shared_ptr<const RenderPropertyList> propertyList,
-                               qzsdk::SymbolID layoutSymbol = kNullLayout);
-    ~StandardContainer() override = default;
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-    void applyProperties(Container* parent,
-                         const std::shared_ptr<RenderPropertyList>& style) override;
-    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
-    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
-                          const std::shared_ptr<ContentFlowIterator>& flow) override;
-    void setSize(float width, float height) override;
-    bool isCacheable() const override;
-    // The layout the container was made for; null turns into horizontal or vertical the
-    // first time its properties are applied.
-    qzsdk::SymbolID getLayoutSymbol() const { return layoutSymbol_; }
-
-  private:
-    qzsdk::SymbolID layoutSymbol_;
-};
-
-class FlexContainer : public Container {
-  public:
-    // The design size that stands for an unbounded one.
-    static constexpr float kUnbounded = 1000000.0f;
-
-    explicit FlexContainer(std::shared_ptr<const RenderPropertyList> propertyList);
-    ~FlexContainer() override = default;
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-    int64_t estimateMemoryUsage() const override { return Container::estimateMemoryUsage() + 24; }
-    virtual float getTargetWidth() const { return targetWidth_; }
-    virtual float getTargetHeight() const { return targetHeight_; }
-    virtual float getNaturalWidth() const { return naturalWidth_; }
-    virtual float getNaturalHeight() const { return naturalHeight_; }
-
-  protected:
-    float targetWidth_ = 0.0f;
-    float targetHeight_ = 0.0f;
-    float naturalWidth_ = 0.0f;
-    float naturalHeight_ = 0.0f;
-    float offeredWidth_ = 0.0f;
-    float offeredHeight_ = 0.0f;
-};
-
 class ComponentContent : public Container {
   public:
     // Lays the named component of the section's document into the container: 0 for nothing,
@@ -163,88 +114,6 @@ class NoteComponentContainer : public Container {
   private:
     std::shared_ptr<LayoutSettings> layoutSettings_;
     std::shared_ptr<__TextWrapper> textWrapper_;
-};
-
-class ButtonContainer : public FixedFrameContent {
-  public:
-    using FixedFrameContent::FixedFrameContent;
-    ButtonContainer(std::shared_ptr<const RenderPropertyList> propertyList,
-                    std::shared_ptr<Icon> icon, bool fitHeight, bool tintIcon);
-    ~ButtonContainer() override = default;
-    int getContentType() const override { return 15; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
-    // A button sizes itself to its icon, not as a plain fixed frame.
-    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
-                          const std::shared_ptr<ContentFlowIterator>&) override {
-        return layoutContent(context);
-    }
-    bool isStorylineContent() const override { return false; }
-    bool getPositionForPoint(const Point&, qzsdk::Position&) const override { return false; }
-    // The button's picture is its icon, which is always at hand.
-    bool loadResource() override { return true; }
-    // 1 for a table viewer button, 2 for a table affordance page button, 0 for a plain one.
-    virtual int getButtonKind() const { return 0; }
-    // The icon the button shows (shared); empty for none.
-    const std::shared_ptr<Icon>& getIcon() const { return icon_; }
-    void setIcon(std::shared_ptr<Icon> icon) { icon_ = std::move(icon); }
-    bool fitsHeight() const { return fitHeight_; }
-    bool tintsIcon() const { return tintIcon_; }
-    // The largest growth the button allows (max_auto_grow, 1 by default).
-    float getMaxAutoGrow() const override;
-
-  private:
-    std::shared_ptr<Icon> icon_;
-    bool fitHeight_ = false;
-    bool tintIcon_ = false;
-};
-
-// Lays its content out at a design size and scales it uniformly into the space its parent
-// offers.
-class Scale2FitContainer : public FlexContainer {
-  public:
-    using FlexContainer::FlexContainer;
-    ~Scale2FitContainer() override = default;
-    bool acceptsCoordinatePositions() const override { return true; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-
-    void applyProperties(Container* parent,
-                         const std::shared_ptr<RenderPropertyList>& style) override;
-    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
-    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
-                          const std::shared_ptr<ContentFlowIterator>& flow) override;
-    // The natural size; the container shows it scaled into the offered size. An axis with no
-    // offered size yet (before the first layout) keeps its natural extent.
-    void setSize(float width, float height) override;
-    double getTotalScale() const override;
-    GenericMatrix33<double> getTransformToParent(bool withPanZoom, bool flag) const override;
-    void registerOrdinal(std::vector<OrdinalEntry>& table) const override;
-    using Container::shareScaleGroup;
-    // Every scale-to-fit sibling (this one included) takes a copy of the list as its group.
-    void shareScaleGroup(const std::vector<OrdinalEntry>& list);
-    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override;
-    // A point as a coordinate position in percent of the natural size.
-    bool getPositionForPoint(const Point& point, qzsdk::Position& position) const override;
-
-    double getScale() const { return scale_; }
-    bool isPanZoomEnabled() const { return panZoomEnabled_; }
-    bool isRefitLocked() const { return refitLocked_; }
-    // Layout then never widens the design size.
-    void setRefitLocked(bool locked) { refitLocked_ = locked; }
-    std::vector<OrdinalEntry> getScaleGroup() const;
-
-  private:
-    // One design-size layout of the flow; it ends with setSize, which computes the scale.
-    LayoutResult layoutAtDesignSize(const std::shared_ptr<LayoutContext>& context,
-                                    const std::shared_ptr<ContentFlowIterator>& flow, bool loose);
-    // Each full-page decoration of the fixed-format content becomes a child over the container.
-    void decorateFixedFormatContent(const std::shared_ptr<LayoutContext>& context);
-
-    double scale_ = 1.0;
-    mutable std::vector<OrdinalEntry> scaleGroup_;
-    bool panZoomEnabled_ = false;
-    bool refitLocked_ = false;
-    mutable std::mutex scaleGroupMutex_;
 };
 
 // Shows the offered space as a window onto its content, which the reader pans through,
@@ -308,7 +177,7 @@ class ScrollContainer : public FlexContainer {
 // The root container of one laid-out page: its section, the page-state set that holds it, the
 // policy that laid it out, the positions it shows, its layout tree and the values the layout
 // copies into it when it finishes the page.
-class RenderDocPage : public StandardContainer {
+class RenderDocPage : public StandardContainer, public IPageRoot {
   public:
     // A page styled by the caller (no section): content views and tests.
     using StandardContainer::StandardContainer;
@@ -361,7 +230,9 @@ class RenderDocPage : public StandardContainer {
     virtual bool isTopLevelPage() const { return true; }
     virtual void onViewShown(int) {}
 
-    const std::shared_ptr<RenderDocSection>& getSection() const { return section_; }
+    const std::shared_ptr<RenderDocSection>& getSection() const override { return section_; }
+    Container& getPageContainer() override { return *this; }
+    const Container& getPageContainer() const override { return *this; }
     // The section's name symbol; 0 without a section.
     qzsdk::SymbolID getSectionInfo() const;
     // Keeps the page-state set (weakly) and takes its renderer. The set is a PageStateSet of
@@ -380,7 +251,7 @@ class RenderDocPage : public StandardContainer {
     // Whether the document is laid out as fixed pages.
     bool isFixedLayoutDocument() const;
     // The content area: the section's width and height less the page's paddings and margins.
-    void computeContentArea(float& width, float& height) const;
+    void computeContentArea(float& width, float& height) const override;
 
     // What the layout copies into the page when it finishes it: the positions shown (the
     // first and last taken from them), the result's keyed sets and names, the counters.
@@ -505,6 +376,9 @@ class RenderDocPage : public StandardContainer {
     // Resources the page's renderers found missing. Any thread may report; the page drains
     // the reports when asked.
     static void reportMissingResource(AtomicWorkHead& queue, const std::string& name);
+    void noteMissingResource(const std::string& name) override {
+        reportMissingResource(missingQueue_.head, name);
+    }
     AtomicWorkHead& getMissingQueue() { return missingQueue_.head; }
     bool isWaitingForResource(const std::string& name);
     bool hasMissingResources();
@@ -621,16 +495,9 @@ class RenderDocPage : public StandardContainer {
     // when a container stopped it. While it runs, the containers find the dispatch's context
     // on the page: the page takes part in selection when selecting is asked and it is not
     // animating.
-    struct EventContext {
-        int renderMode = 0;
-        AtomicWorkHead* missingQueue = nullptr;
-        bool viewLevel = false;
-        bool selecting = false;
-        bool refresh = false;
-    };
     bool dispatchEvent(int32_t code, bool viewLevel, bool selecting, bool refresh);
     // The context of the dispatch under way; null between dispatches.
-    const EventContext* getEventContext() const { return eventContext_; }
+    const EventContext* getEventContext() const override { return eventContext_; }
     // With a renderer: a page drawn through its image updates the image at the level; any
     // other page observes the renderer. Then the mode is kept, the page image follows the
     // zoom and the tree's loaders are updated.
@@ -639,9 +506,9 @@ class RenderDocPage : public StandardContainer {
     void notifyAllImageLoaders(int value) { notifyImageLoaders(value); }
     // Applies a selection mode; whether it differed from the one applied before.
     bool setSelectionMode(int mode);
-    int getSelectionMode() const { return selectionMode_.load(); }
+    int getSelectionMode() const override { return selectionMode_.load(); }
     // The number of the drawing pass in progress (or last run): each `render` starts a new one.
-    uint32_t getRenderGeneration() const { return renderGeneration_.load(); }
+    uint32_t getRenderGeneration() const override { return renderGeneration_.load(); }
     // Drops the whole-page image; the next request makes a new one.
     void releasePageImage();
     // Whether the renderer draws into a canvas of the view kind (kind 4).

@@ -6,7 +6,7 @@
 
 #include "model/BookMetadata.h"
 #include "model/CategorisedMetadata.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -9,7 +9,7 @@
 #include "model/Paragraph.h"
 #include "model/Structure.h"
 #include "qz/base/SessionResult.h"
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -8,7 +8,7 @@
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/settings/ColorThemeFactory.h"
-#include "qz/render/tree/LayoutUtils.h"
+#include "qz/render/text/LayoutUtils.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Laying a flow's children out one by one: a single child in its parent, and all remaining
 // children at fixed positions with the parent sized around them. Children stay owned from the
 // flow that builds them to the parent that takes them.
-#include "qz/render/tree/LayoutUtils.h"
+#include "qz/render/text/LayoutUtils.h"
 
 #include <algorithm>
 

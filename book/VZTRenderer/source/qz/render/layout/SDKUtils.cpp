@@ -1,5 +1,5 @@
 // Structure searches, pruning, properties and position-set order over the book's objects.
-#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/layout/SDKUtils.h"
 
 #include <deque>
 #include <set>
