@@ -55,7 +55,7 @@ set(QZ_FUZZ_SECONDS 5 CACHE STRING "How long each fuzzer runs under CTest in the
 set(QZ_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 
 # Precompiled headers (clang builds). Parsing the standard library (and GoogleTest in test
 # programs) is about half of what compiling one of our files costs, so each build tree
@@ -311,6 +311,7 @@ set(QZ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(QZ_ENV [==[${QZ_TEST_ENV}]==])
 set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
 set(QZ_LOCK [==[$<TARGET_PROPERTY:${name},QZ_SUITES_RESOURCE_LOCK>]==])
+set(QZ_INCLUDE [==[${include_file}]==])
 include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -4,13 +4,16 @@
 # run pays the start-up of a sanitized program once per suite instead of once per test.
 #
 # Run by CTest through the folder's TEST_INCLUDE_FILES, with QZ_EXE, QZ_NAME, QZ_LIST (the
-# generated CTest file), QZ_WORKDIR, QZ_ENV and QZ_CMAKE (the cmake program) set by the
-# include file that qz_add_test writes.
+# generated CTest file), QZ_WORKDIR, QZ_ENV, QZ_CMAKE (the cmake program) and QZ_INCLUDE (the
+# include file itself) set by the include file that qz_add_test writes.
 if(NOT EXISTS "${QZ_EXE}")
   add_test("${QZ_NAME}_NOT_BUILT" "${QZ_NAME}_NOT_BUILT")
   return()
 endif()
-if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}")
+# The list is made again after a rebuild, and after a configure changed this include file (the
+# test environment, say).
+if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"
+   OR "${QZ_INCLUDE}" IS_NEWER_THAN "${QZ_LIST}")
   execute_process(COMMAND "${QZ_CMAKE}" -E env ${QZ_ENV} "${QZ_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${QZ_WORKDIR}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc
     ERROR_VARIABLE errors TIMEOUT 120)
