@@ -521,6 +521,18 @@ class Highlights : public IContentDecorationDataProvider {
     IContentDecorationListener* listener = nullptr;
 };
 
+// Gives the page a first child with an aspect ratio, which carries the page's content: 120 x
+// 100 at (30, 20).
+void adoptContentBox(RenderDocPage& page) {
+    auto style = std::make_shared<RenderPropertyList>(page.getDigitalBook());
+    style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
+                       qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
+    auto owned = std::make_unique<StandardContainer>(style);
+    owned->setSize(120, 100);
+    owned->setPositionOffset(30, 20);
+    page.adoptChild(std::move(owned));
+}
+
 TEST_F(PageDrawingTest, PageInsetsAreThoseOfTheContentBoxShown) {
     DocRenderImpl& renderer = book_.renderer();
     float insets[4] = {-1, -1, -1, -1};
@@ -529,14 +541,8 @@ TEST_F(PageDrawingTest, PageInsetsAreThoseOfTheContentBoxShown) {
     // the page of 200 x 150.
     const std::shared_ptr<RenderDocPage> page = renderer.getCurrentPage().getRenderDocPage();
     ASSERT_TRUE(page);
-    auto style = std::make_shared<RenderPropertyList>(page->getDigitalBook());
-    style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
-                       qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
-    auto owned = std::make_unique<StandardContainer>(style);
-    owned->setSize(120, 100);
-    owned->setPositionOffset(30, 20);
     ASSERT_TRUE(page->getChildren().empty());
-    page->adoptChild(std::move(owned));
+    adoptContentBox(*page);
     page->computeContentInsets();
     ASSERT_EQ(renderer.getPageInsets(insets), 1001);
     EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{20, 30, 30, 50}))
@@ -582,13 +588,7 @@ TEST(PageMarginTrimming, AnIllustratedPageGivesUpTheMarginsItsContentIsInsetBeyo
         page->setSize(200, 150);
         const float before[] = {page->getPaddingTop(), page->getPaddingLeft(),
                                 page->getPaddingBottom(), page->getPaddingRight()};
-        auto style = std::make_shared<RenderPropertyList>(page->getDigitalBook());
-        style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
-                           qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
-        auto owned = std::make_unique<StandardContainer>(style);
-        owned->setSize(120, 100);
-        owned->setPositionOffset(30, 20);
-        page->adoptChild(std::move(owned));
+        adoptContentBox(*page);
         std::array<float, 4> insets{};
         page->computeContentInsets();
         ASSERT_TRUE(page->getContentInsets(insets));
