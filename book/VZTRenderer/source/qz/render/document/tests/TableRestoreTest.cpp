@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qz/render/content/tests/TableBook.h"
 #include "qz/render/document/LayoutState.h"
@@ -19,6 +20,19 @@ namespace {
 std::pair<std::string, std::string> restoredEdges(const qz::PaginatedPage& p) {
     return {pagetest::positionText(p.page->getFirstPosition()),
             pagetest::positionText(p.page->getLastPosition())};
+}
+
+// The sides at which the page cuts the table's containers, in tree order.
+std::vector<uint32_t> tableSplitSides(const qz::Container& root) {
+    std::vector<uint32_t> out;
+    if (root.getElementId() == uint32_t(tabletest::TableBookWriter::kTableId))
+        out.push_back(root.getSplitSides());
+    for (const qz::Container* child : root.getChildren()) {
+        if (child == nullptr) continue;
+        const auto below = tableSplitSides(*child);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
 }
 
 class TableRestoreTest : public pagetest::TextPaginationTest {};
@@ -82,6 +96,9 @@ TEST_F(TableRestoreTest, TheRecordOfThePageATableStartsOnKeepsItsShortForm) {
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(restoredEdges(*again[0]), restoredEdges(*pages[0]));
     EXPECT_EQ(restoredEdges(*again[1]), restoredEdges(*pages[1]));
+    // A table going on would be cut at its top.
+    EXPECT_EQ(tableSplitSides(*again[0]->page), tableSplitSides(*pages[0]->page));
+    EXPECT_EQ(tableSplitSides(*again[1]->page), tableSplitSides(*pages[1]->page));
 }
 
 TEST_F(TableRestoreTest, SplitTablesAreKeptInTheOrderTheyWereAdded) {
