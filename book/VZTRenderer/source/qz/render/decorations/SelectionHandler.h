@@ -93,6 +93,7 @@ class SelectionHandler : public IPageSelection, public Callbacks::Navigation::Ha
     void resetForDocChange() override;
     void refresh(bool force) override;
     void onColorThemeChanged() override;
+    void draw(__AbstractCanvas& canvas) override;
 
     // For the gesture handler.
     // Double and triple taps: a finished selection of the word (paragraph) under the point.

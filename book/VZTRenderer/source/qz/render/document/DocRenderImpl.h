@@ -102,7 +102,11 @@ class DocRenderImpl : public DocumentRender {
     int renderPageRegion(const Rectangle& source, const Rectangle& target);
     // Draws the whole page scaled into width × height; the canvas transform is left as found.
     int renderThumbnail(int width, int height);
+    // While the experience settings ask for overlays on request, draws the selection overlays
+    // over the page drawn; 1005 when the page shown is not drawn.
     int drawOverlays();
+    // The extra selection handlers, the main one and the annotation bar draw over the page.
+    void drawSelectionOverlays();
     // With an active viewer these are the viewer's; the render mode switch is also set here.
     bool isRenderComplete() const;
     void enableRenderMode();

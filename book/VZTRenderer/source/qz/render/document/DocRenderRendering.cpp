@@ -1,6 +1,6 @@
 // The document renderer draws: its current page into the shared canvas, with animation
-// accounting while the page's animations run, a region or a thumbnail of the page, and the
-// canvas it draws into.
+// accounting while the page's animations run, the selection overlays over it, a region or a
+// thumbnail of the page, and the canvas it draws into.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -10,6 +10,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/layout/PageSelection.h"
+#include "qz/render/layout/PanZoomViewport.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
@@ -142,6 +143,9 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
             accounting_.active = true;
             accounting_.sum = 0;
         }
+        if (result == kRenderDone && !shared_->experienceSettings->overlaysOnRequest) {
+            drawSelectionOverlays();
+        }
         if (canvas) drawAfterPage(*canvas);
         if (auto set = page.getPageStateSet()) set->setRendered(result == kRenderDone);
         if (result == kRenderDone) markSelectionsDrawn();
@@ -156,7 +160,6 @@ void DocRenderImpl::drawAfterPage(__AbstractCanvas& canvas) {
     }
     if (shared_->experienceSettings->iconSwitch)
         drawRenderMark(canvas, shared_->layoutSettings->dpi);
-    drawAnnotationBar(canvas);
 }
 
 int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& target) {
@@ -207,8 +210,35 @@ int DocRenderImpl::renderThumbnail(int width, int height) {
 int DocRenderImpl::drawOverlays() {
     auto set = getCurrentPage().getPageStateSet();
     if (!set || !set->isRendered()) return kRenderFailed;
-    // No selection overlays are kept here: nothing more to draw.
-    return kRenderDone;
+    if (!shared_->experienceSettings->overlaysOnRequest) return kRenderDone;
+    return guardResult([&] {
+        drawSelectionOverlays();
+        return kRenderDone;
+    });
+}
+
+void DocRenderImpl::drawSelectionOverlays() {
+    const std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
+    if (!canvas || !getCurrentPage(false).getRenderDocPage()) return;
+    // The selections are drawn where the page's pan and zoom stood when the page was drawn.
+    const std::shared_ptr<PanZoomViewport> panZoom = getViewerPanZoomHandler();
+    if (panZoom) panZoom->setUseSnapshot(true);
+    try {
+        std::vector<std::shared_ptr<IPageSelection>> extra;
+        std::shared_ptr<IPageSelection> main;
+        {
+            std::lock_guard<std::mutex> lock(selectionLock_);
+            if (hasExtraHandlers_.load()) extra = transientHighlighters_;
+            main = selectionHandler_;
+        }
+        for (const auto& handler : extra) handler->draw(*canvas);
+        if (main) main->draw(*canvas);
+        drawAnnotationBar(*canvas);
+    } catch (...) {
+        if (panZoom) panZoom->setUseSnapshot(false);
+        throw;
+    }
+    if (panZoom) panZoom->setUseSnapshot(false);
 }
 
 bool DocRenderImpl::ensureCanvas(ImageBufferFormat format, int width, int height) {

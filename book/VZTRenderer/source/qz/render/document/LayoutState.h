@@ -25,6 +25,7 @@
 #include "qz/render/layout/ILayoutState.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/PageLayoutState.h"
+#include "qz/render/text/TextCache.h"
 #include "qz/render/text/TextFrame.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/SymbolIDs.h"
@@ -307,19 +308,23 @@ class LayoutState : public ILayoutState {
     // The exclusion edges that apply to every text content of the page, in page coordinates.
     ShapeEdgeList pageEdges;
     ShapeEdgeList& getPageEdges() override { return pageEdges; }
+    TextCache* getTextCache() override { return &textCache_; }
     std::shared_ptr<qzsdk::ICondition::IConditionContext> makeConditionContext(
         std::shared_ptr<const RenderPropertyList> properties) override;
 
-    // A table's layout data handed from the page where the table stops to the page that
-    // continues it, by the table's element id; taking it removes it.
-    bool hasTableData(qzsdk::ElementID table) const override;
-    std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table) override;
-    void putTableData(qzsdk::ElementID table,
-                      std::shared_ptr<TableLayoutEnhancementData> data) override;
-    // The handed-over tables as they stand, each data copied, so that a page laid out again
-    // starts from what the tables were before it; putting such copies back replaces them all.
-    TableDataMap copyTableData() const override;
-    void restoreTableData(TableDataMap tables) override;
+    // The records of split tables, in the order they were added (see ILayoutState).
+    void addTableRecord(qzsdk::ElementID table,
+                        std::shared_ptr<TableLayoutEnhancementData> data) override;
+    bool findTableRecord(qzsdk::ElementID table,
+                         std::shared_ptr<TableLayoutEnhancementData>& data) const override;
+    bool takeTableRecord(qzsdk::ElementID table,
+                         std::shared_ptr<TableLayoutEnhancementData>& data) override;
+    bool isTableRecordUsable(const TableRecord& record) const override;
+    bool hasUsableTableRecord() const override;
+    bool isFirstUsableTableRecord(qzsdk::ElementID table) const override;
+    TableRecords copyTableRecords() const override;
+    void restoreTableRecords(TableRecords tables) override;
+    const TableRecords& getTableRecords() const { return tableRecords_; }
 
     // The per-structure record the pagination keeps: a pointer and a flag byte by structure
     // id. A set flag byte makes the float layout lay that structure out as a block.
@@ -398,6 +403,7 @@ class LayoutState : public ILayoutState {
                                           const std::shared_ptr<qzsdk::__PropertyList>& parent);
     FlowPtr restoreFlow(const FlowRecord& record);
 
+    TextCache textCache_;
     InlineObjectBuilder builder_;
     std::weak_ptr<RenderComponent> component_;
     bool isComponentState_ = false;
@@ -431,7 +437,7 @@ class LayoutState : public ILayoutState {
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     bool knowsContentSize_ = false;
-    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;
+    TableRecords tableRecords_;
     std::shared_ptr<GeneratedElementProperties> generatedProperties_;
     std::unordered_map<qzsdk::ElementID, StructureRecord> structureRecords_;
 };

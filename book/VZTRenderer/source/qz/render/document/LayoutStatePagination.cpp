@@ -61,7 +61,7 @@ struct LayoutState::PageAttempt {
     std::unordered_map<qzsdk::ElementID, FlowPtr> flows;
     std::unordered_map<qzsdk::ElementID, FlowPtr> active;
     std::multimap<uint32_t, uint32_t> pairs;
-    TableDataMap tables;
+    TableRecords tables;
     PageTemplateStatus status;
     LayoutResult result;
 };
@@ -147,7 +147,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         a.flows = copyFlowTable(storyFlows_, deep);
         a.active = copyFlowTable(activeFlows_, deep);
         a.pairs = elementPairs_;
-        a.tables = copyTableData();
+        a.tables = copyTableRecords();
         a.status.clear();
         StructurePtr chosen = pageTemplate ? pageTemplate : fixedTemplate_;
         if (!chosen) {
@@ -181,7 +181,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
-            restoreTableData(std::move(a.tables));
+            restoreTableRecords(std::move(a.tables));
             continue;
         }
         if (container) page->adoptChild(std::move(container));
@@ -192,7 +192,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
-            restoreTableData(std::move(a.tables));
+            restoreTableRecords(std::move(a.tables));
             continue;
         }
         if (!span.valid) {
@@ -299,7 +299,7 @@ void LayoutState::clearTables() {
     pending_.clear();
     elementPairs_.clear();
     elementOrder_.clear();
-    tableData_.clear();
+    tableRecords_.clear();
 }
 
 void LayoutState::finish() {

@@ -12,6 +12,7 @@
 
 #include "model/StructureIteratorData.h"
 #include "qz/render/document/PageTemplateSelector.h"
+#include "qz/render/kinds/TableLayoutData.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -36,6 +37,9 @@ struct TableRecordSnapshot {
     // span its resume and its row flow, then the resume flows of cut rows by content id. A
     // flow that was absent or cannot describe itself leaves a record without data.
     std::vector<FlowRecord> rowIterators;
+    // The table's settled columns (width, extra, empty flag, box extra, minimum offset), which
+    // the cache file keeps as the table's bands.
+    std::vector<TableColumnPreset> bands;
 };
 
 struct LayoutStateRecord {

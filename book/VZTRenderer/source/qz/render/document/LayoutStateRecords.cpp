@@ -1,5 +1,6 @@
-// Saving a layout state where a page begins and restoring a new state from that record, and
-// the flow tables those records describe (finished iterators, element pairs).
+// Saving a layout state where a page begins (completed with the split tables and extents as
+// they stand after the page) and restoring a new state from that record, and the flow tables
+// those records describe (finished iterators, element pairs).
 #include <algorithm>
 
 #include "model/StructureIterator.h"
@@ -50,6 +51,19 @@ void recordTableFlow(const std::shared_ptr<ContentFlowIterator>& flow, uint32_t 
     out.push_back(std::move(record));
 }
 
+// The settled columns of a table (its presets while it has none) as the record keeps them.
+std::vector<TableColumnPreset> columnBands(const TableLayoutEnhancementData& data) {
+    if (data.columns.empty()) return data.columnPresets;
+    std::vector<TableColumnPreset> bands;
+    bands.reserve(data.columns.size());
+    for (const TableColumnEntry& column : data.columns) {
+        bands.push_back({column.getWidth(), column.getExtra(),
+                         static_cast<uint8_t>(column.isEmpty() ? 1 : 0), column.getStoredBoxExtra(),
+                         column.getStoredMinOffset()});
+    }
+    return bands;
+}
+
 TableRecordSnapshot recordTable(uint32_t id, const TableLayoutEnhancementData& data) {
     TableRecordSnapshot table;
     table.tableId = id;
@@ -66,6 +80,25 @@ TableRecordSnapshot recordTable(uint32_t id, const TableLayoutEnhancementData& d
         recordTableFlow(flow, content, table.rowIterators);
         flow = nullptr;
     }
+    table.bands = columnBands(data);
+    table.layoutData = std::move(copy);
+    return table;
+}
+
+// A table as it stands after a page, kept with the record of the page's start: its layout
+// data without any flow, which the table cannot go on from.
+TableRecordSnapshot shortTableRecord(uint32_t id, const TableLayoutEnhancementData& data) {
+    auto copy = std::make_shared<TableLayoutEnhancementData>(data);
+    copy->headerPosition = nullptr;
+    for (PendingRowSpan& span : copy->pendingRowSpans) {
+        span.resumeIterator = nullptr;
+        span.rowIterator = nullptr;
+    }
+    for (auto& entry : copy->resumeFlows) entry.second = nullptr;
+    copy->usable = 0;
+    TableRecordSnapshot table;
+    table.tableId = id;
+    table.bands = columnBands(data);
     table.layoutData = std::move(copy);
     return table;
 }
@@ -86,12 +119,8 @@ std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
             record->elementPairs.emplace_back(first, std::vector<uint32_t>{});
         record->elementPairs.back().second.push_back(second);
     }
-    std::vector<qzsdk::ElementID> tables;
-    for (const auto& entry : tableData_) tables.push_back(entry.first);
-    std::sort(tables.begin(), tables.end());
-    for (qzsdk::ElementID id : tables) {
-        if (const auto& data = tableData_.at(id))
-            record->tableRecords.push_back(recordTable(id, *data));
+    for (const auto& [id, data] : tableRecords_) {
+        if (data) record->tableRecords.push_back(recordTable(id, *data));
     }
     record->pageStartIndex = pageStartIndex;
     record->startPosition = startPosition_;
@@ -101,6 +130,13 @@ std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
 }
 
 void LayoutState::completeRecord(LayoutStateRecord& record) const {
+    for (const auto& [id, data] : tableRecords_) {
+        const auto known = std::find_if(
+            record.tableRecords.begin(), record.tableRecords.end(),
+            [id = id](const TableRecordSnapshot& table) { return table.tableId == id; });
+        if (data && known == record.tableRecords.end())
+            record.tableRecords.push_back(shortTableRecord(id, *data));
+    }
     for (const auto& [id, extent] : extents_) record.elementExtents[id] = extent;
 }
 
@@ -126,7 +162,7 @@ void LayoutState::restoreFrom(const LayoutStateRecord& record) {
     for (const auto& [first, seconds] : record.elementPairs) {
         for (uint32_t second : seconds) elementPairs_.emplace(first, second);
     }
-    tableData_.clear();
+    tableRecords_.clear();
     for (const TableRecordSnapshot& table : record.tableRecords) restoreTable(table);
     pageStartIndex = record.pageStartIndex;
     const std::shared_ptr<RenderDocSection> section = getSection();
@@ -151,8 +187,11 @@ void LayoutState::restoreTable(const TableRecordSnapshot& table) {
             span.rowIterator = restoreFlow(*next++);
         }
         for (auto& entry : data->resumeFlows) entry.second = restoreFlow(*next++);
+    } else {
+        // Kept without its flows: the table starts again where it is met.
+        data->usable = 0;
     }
-    putTableData(table.tableId, std::move(data));
+    addTableRecord(table.tableId, std::move(data));
 }
 
 void LayoutState::restoreForPage(const LayoutStateRecord& record, int32_t startIndex) {

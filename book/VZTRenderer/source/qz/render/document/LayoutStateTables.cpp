@@ -1,7 +1,7 @@
 // The layout state's smaller tables: the order in which elements were first seen, element
 // extents, the items carried to the next page, the layout flags, mode and additional data,
-// the story the section's default page template names, and the layout data of tables that go
-// on on the next page.
+// the story the section's default page template names, and the records of tables that go on
+// on the next page.
 #include "model/DocSection.h"
 #include "model/LayoutImpl.h"
 #include "model/Structure.h"
@@ -100,33 +100,68 @@ qzsdk::SymbolID LayoutState::getStoryName() {
     return story.isSymbol() ? story.getPayload() : 0;
 }
 
-bool LayoutState::hasTableData(qzsdk::ElementID table) const {
-    return tableData_.count(table) != 0;
+void LayoutState::addTableRecord(qzsdk::ElementID table,
+                                 std::shared_ptr<TableLayoutEnhancementData> data) {
+    if (!data) return;
+    for (TableRecord& record : tableRecords_) {
+        if (record.first != table) continue;
+        record.second = std::move(data);
+        return;
+    }
+    tableRecords_.emplace_back(table, std::move(data));
 }
 
-std::shared_ptr<TableLayoutEnhancementData> LayoutState::takeTableData(qzsdk::ElementID table) {
-    const auto it = tableData_.find(table);
-    if (it == tableData_.end()) return nullptr;
-    std::shared_ptr<TableLayoutEnhancementData> data = std::move(it->second);
-    tableData_.erase(it);
-    return data;
+bool LayoutState::findTableRecord(qzsdk::ElementID table,
+                                  std::shared_ptr<TableLayoutEnhancementData>& data) const {
+    for (const TableRecord& record : tableRecords_) {
+        if (record.first != table) continue;
+        data = record.second;
+        return true;
+    }
+    return false;
 }
 
-void LayoutState::putTableData(qzsdk::ElementID table,
-                               std::shared_ptr<TableLayoutEnhancementData> data) {
-    if (data) tableData_[table] = std::move(data);
+bool LayoutState::takeTableRecord(qzsdk::ElementID table,
+                                  std::shared_ptr<TableLayoutEnhancementData>& data) {
+    for (auto it = tableRecords_.begin(); it != tableRecords_.end(); ++it) {
+        if (it->first != table) continue;
+        data = std::move(it->second);
+        tableRecords_.erase(it);
+        return true;
+    }
+    return false;
 }
 
-LayoutState::TableDataMap LayoutState::copyTableData() const {
-    TableDataMap copies;
-    for (const auto& [table, data] : tableData_) {
-        if (data) copies.emplace(table, std::make_shared<TableLayoutEnhancementData>(*data));
+bool LayoutState::isTableRecordUsable(const TableRecord& record) const {
+    return (record.second && record.second->usable != 0) ||
+           findFlowIterator(record.first) != nullptr;
+}
+
+bool LayoutState::hasUsableTableRecord() const {
+    for (const TableRecord& record : tableRecords_) {
+        if (isTableRecordUsable(record)) return true;
+    }
+    return false;
+}
+
+bool LayoutState::isFirstUsableTableRecord(qzsdk::ElementID table) const {
+    for (const TableRecord& record : tableRecords_) {
+        if (isTableRecordUsable(record)) return record.first == table;
+    }
+    return false;
+}
+
+LayoutState::TableRecords LayoutState::copyTableRecords() const {
+    TableRecords copies;
+    copies.reserve(tableRecords_.size());
+    for (const auto& [table, data] : tableRecords_) {
+        if (data) copies.emplace_back(table, std::make_shared<TableLayoutEnhancementData>(*data));
     }
     return copies;
 }
 
-void LayoutState::restoreTableData(TableDataMap tables) {
-    tableData_ = std::move(tables);
+void LayoutState::restoreTableRecords(TableRecords tables) {
+    tableRecords_ = std::move(tables);
 }
 
 }  // namespace qz

@@ -90,11 +90,19 @@ fb::Offset<pgnc::StoryEntry> encodeElementStream(fb::FlatBufferBuilder& builder,
     return pgnc::CreateStoryEntry(builder, iterator, story, flow.elementId, flow.pendingAdvance);
 }
 
-// A split table: its id and, as links, where each of its row flows stood. Its layout data
-// stays in memory only.
+// A split table: its id, its columns as bands and, as links, where each of its row flows
+// stood. The rest of its layout data stays in memory only.
 fb::Offset<pgnc::BlockEntry> encodeFlowBlock(fb::FlatBufferBuilder& builder,
                                              const TableRecordSnapshot& table,
                                              const PageCacheIdTranslator& ids) {
+    std::vector<fb::Offset<pgnc::SpanEntry>> bands;
+    bands.reserve(table.bands.size());
+    for (const TableColumnPreset& band : table.bands) {
+        bands.push_back(pgnc::CreateSpanEntry(builder, band.width, static_cast<float>(band.extra),
+                                              band.empty != 0, band.storedBoxExtra,
+                                              band.storedMinOffset));
+    }
+    const auto bandVector = builder.CreateVector(bands);
     std::vector<fb::Offset<pgnc::LinkEntry>> links;
     for (const FlowRecord& row : table.rowIterators) {
         if (!row.data) continue;
@@ -102,7 +110,7 @@ fb::Offset<pgnc::BlockEntry> encodeFlowBlock(fb::FlatBufferBuilder& builder,
             pgnc::CreateLinkEntry(builder, 0, 0, encodeElementStream(builder, row, ids)));
     }
     const auto linkVector = builder.CreateVector(links);
-    return pgnc::CreateBlockEntry(builder, table.tableId, 0, 0, 0, false, 0, linkVector);
+    return pgnc::CreateBlockEntry(builder, table.tableId, 0, 0, 0, false, bandVector, linkVector);
 }
 
 template <typename Entry, typename Encode>
@@ -201,10 +209,24 @@ bool decodeFlows(const fb::Vector<fb::Offset<Entry>>* entries, const PageCacheId
     return true;
 }
 
+// A band's extra as the column keeps it: a stored value that is no count reads as 0.
+uint32_t bandExtra(float stored) {
+    if (!(stored >= 0.0f) || stored >= 4294967296.0f) return 0;
+    return static_cast<uint32_t>(stored);
+}
+
 bool decodeFlowBlock(const pgnc::BlockEntry* entry, const PageCacheIdTranslator& ids,
                      TableRecordSnapshot& out) {
     if (entry == nullptr) return false;
     out.tableId = entry->key();
+    if (entry->spans() != nullptr) {
+        out.bands.reserve(entry->spans()->size());
+        for (const pgnc::SpanEntry* band : *entry->spans()) {
+            if (band == nullptr) return false;
+            out.bands.push_back({band->a(), bandExtra(band->b()),
+                                 band->flag() ? uint8_t{1} : uint8_t{0}, band->c(), band->d()});
+        }
+    }
     if (entry->links() == nullptr) return true;
     for (const pgnc::LinkEntry* link : *entry->links()) {
         if (link == nullptr || link->first() == nullptr) continue;

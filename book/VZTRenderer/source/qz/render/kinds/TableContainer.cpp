@@ -179,7 +179,9 @@ std::unique_ptr<TableContent> TableContainer::createTableContent(
         if (flags != 0) initAffordanceGeometry(*settings);
         if (flags & kReservedBar) reserved = geometry_.barHeight;
     }
-    if (state && state->hasTableData(getElementId())) {
+    std::shared_ptr<TableLayoutEnhancementData> held;
+    if (state && state->findTableRecord(getElementId(), held) &&
+        state->isTableRecordUsable({getElementId(), held})) {
         content->setSideSplit(QuarterTurns(content->getWritingTurns()).toPhysicalSide(0));
     }
     TableContent* raw = content.get();

@@ -88,10 +88,14 @@ void TableContent::createLayoutData(const std::shared_ptr<RenderDocSection>& sec
         cache = TableCache::get(section->getBook().get(), settings->hash(true), true);
     }
     const qzsdk::ElementID id = getElementId();
-    continuing_ = state && state->hasTableData(id);
+    // The table goes on from a usable record; a record kept without its flows is dropped and
+    // the table starts again.
+    std::shared_ptr<TableLayoutEnhancementData> held;
+    continuing_ =
+        state && state->takeTableRecord(id, held) && state->isTableRecordUsable({id, held});
     const bool collapse = collapsesBorders();
     if (continuing_) {
-        layoutData_ = state->takeTableData(id);
+        layoutData_ = std::move(held);
         if (layoutData_->needsRefresh) {
             updateFeatureFlags();
             buildColumnsFromFormat();
@@ -617,7 +621,7 @@ void TableContent::handOver(const FlowPtr& it) {
     if (!state) return;
     d.rowContinues = currentRow_ && currentRow_->isSplit() ? 1 : 0;
     if (d.rowContinues) --d.nextRowIndex;  // the next page makes this row again
-    state->putTableData(getElementId(), layoutData_);
+    state->addTableRecord(getElementId(), layoutData_);
     ContentFlowIterator::registerWithLayoutState(getElementId(), it, true);
     result_.setStatus(LayoutResult::kContinues, true);
     setSideSplit(QuarterTurns(getWritingTurns()).toPhysicalSide(BoxEdges::kBottom));

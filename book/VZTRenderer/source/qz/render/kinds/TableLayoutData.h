@@ -56,6 +56,8 @@ struct TableLayoutEnhancementData {
     uint8_t stacked = 0;
     uint8_t needsRefresh = 0;
     uint8_t simpleTable = 0;
+    // Whether the table can go on from this data: cleared on a copy kept without its flows.
+    uint8_t usable = 1;
     // Where the contents of a row cut at a page end go on, by content element id.
     std::map<qzsdk::ElementID, std::shared_ptr<ContentFlowIterator>> resumeFlows;
 

@@ -39,6 +39,7 @@ class RenderPropertyList;
 class ShapeEdgeList;
 struct InlineObjectRecord;
 struct TableLayoutEnhancementData;
+class TextCache;
 namespace text {
 struct SizeLimit;
 }  // namespace text
@@ -50,8 +51,9 @@ class ILayoutState : public std::enable_shared_from_this<ILayoutState> {
     using PendingItems = std::vector<std::shared_ptr<const void>>;
     // A size a story is tried at.
     using CandidateSize = std::pair<float, float>;
-    using TableDataMap =
-        std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>>;
+    // The split tables, by table element id, in the order they were added.
+    using TableRecord = std::pair<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>>;
+    using TableRecords = std::vector<TableRecord>;
 
     ILayoutState() = default;
     ILayoutState(const ILayoutState&) = delete;
@@ -181,17 +183,30 @@ class ILayoutState : public std::enable_shared_from_this<ILayoutState> {
     // A set flag byte of the structure's record makes the float layout lay it out as a block.
     virtual bool isStructureFlagged(qzsdk::ElementID structure) const = 0;
 
-    // A table's layout data handed from the page where the table stops to the page that
-    // continues it, by the table's element id; taking it removes it.
-    virtual bool hasTableData(qzsdk::ElementID table) const = 0;
-    virtual std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table) = 0;
-    virtual void putTableData(qzsdk::ElementID table,
-                              std::shared_ptr<TableLayoutEnhancementData> data) = 0;
-    virtual TableDataMap copyTableData() const = 0;
-    virtual void restoreTableData(TableDataMap tables) = 0;
+    // The records of split tables: a table's layout data handed from the page where the table
+    // stops to the page that continues it, by the table's element id. Adding a table that has
+    // a record replaces its data in place; taking one removes it and keeps the others' order.
+    virtual void addTableRecord(qzsdk::ElementID table,
+                                std::shared_ptr<TableLayoutEnhancementData> data) = 0;
+    virtual bool findTableRecord(qzsdk::ElementID table,
+                                 std::shared_ptr<TableLayoutEnhancementData>& data) const = 0;
+    virtual bool takeTableRecord(qzsdk::ElementID table,
+                                 std::shared_ptr<TableLayoutEnhancementData>& data) = 0;
+    // A record is usable (the table goes on from it) when its data says so or a flow is kept
+    // for the table.
+    virtual bool isTableRecordUsable(const TableRecord& record) const = 0;
+    virtual bool hasUsableTableRecord() const = 0;
+    // Whether the first usable record is the table's.
+    virtual bool isFirstUsableTableRecord(qzsdk::ElementID table) const = 0;
+    // The records as they stand, each data copied, so that a page laid out again starts from
+    // what the tables were before it; restoring such copies replaces them all.
+    virtual TableRecords copyTableRecords() const = 0;
+    virtual void restoreTableRecords(TableRecords tables) = 0;
 
     // The exclusion edges that apply to every text content of the page, in page coordinates.
     virtual ShapeEdgeList& getPageEdges() = 0;
+    // The text layout's measurement cache, made empty with the state and kept while it lives.
+    virtual TextCache* getTextCache() = 0;
 
     // The page record text reads and writes.
     // The constraint record.

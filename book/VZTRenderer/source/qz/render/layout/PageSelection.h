@@ -10,6 +10,8 @@
 
 namespace qz {
 
+class __AbstractCanvas;
+
 class IPageSelection : public ISelectionHandler, public ITransientHighlighter {
   public:
     // Roles.
@@ -22,6 +24,9 @@ class IPageSelection : public ISelectionHandler, public ITransientHighlighter {
     // After a relayout: a running gesture is cleared, a finished selection recomputed.
     virtual void refresh(bool force) = 0;
     virtual void onColorThemeChanged() = 0;
+    // Draws the selection as it stands (its rectangles and, for a text selection, its handles)
+    // over the page shown, in the canvas's pixels.
+    virtual void draw(__AbstractCanvas& canvas) = 0;
 };
 
 }  // namespace qz

@@ -266,6 +266,8 @@ std::string LayoutSettings::hashText(bool forCacheKey) const {
         t.measure(annotationWidth);
         t.measure(annotationGap);
     }
+    // Only a switched-on trimming follows, so the keys of settings without it stay the same.
+    if (marginTrimming) t.out() << "|trim";
     return t.out().str();
 }
 
@@ -320,7 +322,9 @@ bool LayoutSettings::isLayoutEquivalent(const LayoutSettings& o, bool relaxed) c
         largeTables == o.largeTables && switchE == o.switchE && switchF == o.switchF &&
         switchG == o.switchG && switchH == o.switchH && switchI == o.switchI &&
         illustratedLayout == o.illustratedLayout && switchJ == o.switchJ && switchK == o.switchK;
-    if (!switches || !sameTypographyChoices(o)) return false;
+    if (!switches || !sameTypographyChoices(o) || marginTrimming != o.marginTrimming) {
+        return false;
+    }
     if (!relaxed && startIndexingNearFocus != o.startIndexingNearFocus) return false;
     if (featureBytes != o.featureBytes || !(lineSpacing == o.lineSpacing) ||
         !(lineSpacingExtra == o.lineSpacingExtra)) {

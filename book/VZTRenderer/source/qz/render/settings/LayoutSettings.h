@@ -165,6 +165,9 @@ class LayoutSettings {
     bool singleConnectedPage = false;
     // A section ends only when nothing is left before its pages either.
     bool twoWayEndCheck = false;
+    // Pages of illustrated books give up the second parts of the margins their content is
+    // already inset beyond (off by default).
+    bool marginTrimming = false;
 };
 
 }  // namespace qz

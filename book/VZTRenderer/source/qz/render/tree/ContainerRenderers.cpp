@@ -503,6 +503,18 @@ int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions&
     return result;
 }
 
+VirtualPanelContentViewRenderer::VirtualPanelContentViewRenderer(
+    const VirtualPanelContentView& view)
+    : RenderDocPageRenderer(view), view_(view) {}
+
+int VirtualPanelContentViewRenderer::drawContent(__AbstractCanvas& canvas,
+                                                 const RenderOptions& options,
+                                                 const RenderPassContext& context) {
+    const int result = ContainerRenderer::drawContent(canvas, options, context);
+    view_.recordLayerResults(result == kRenderSpecialMode, result == kRenderDone);
+    return result;
+}
+
 void drawPageDecorationsOver(const RenderDocPage& page, __AbstractCanvas& canvas,
                              const RenderOptions& options) {
     // The map is drawn as the page has it; whoever shows the page builds it first.

@@ -180,6 +180,18 @@ class RenderDocPageRenderer : public ContainerRenderer {
     void paintBehindFirstChild(__AbstractCanvas& canvas, const RenderOptions& options);
 };
 
+// A panel view draws its content as a page does and records on the view what its layers gave.
+// The view has no panel container of its own: its one layer is the content it holds.
+class VirtualPanelContentViewRenderer : public RenderDocPageRenderer {
+  public:
+    explicit VirtualPanelContentViewRenderer(const VirtualPanelContentView& view);
+    int drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                    const RenderPassContext& context) override;
+
+  private:
+    const VirtualPanelContentView& view_;
+};
+
 // The decorations of the page's current map over the drawn page (the map is not built here);
 // nothing without a map or a document.
 void drawPageDecorationsOver(const RenderDocPage& page, __AbstractCanvas& canvas,

@@ -1,8 +1,12 @@
 // How far a page's main content lies from the page's edges, computed once when the layout
-// finishes the page.
+// finishes the page, and the margins an illustrated book's page gives up where its content is
+// inset beyond them.
 #include <algorithm>
 
 #include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -20,7 +24,54 @@ float spreadPageWidth(const Container& page) {
     return shown->getMarginRect().width;
 }
 
+// One side a page may trim: the second part of its margin, the whole margin and the padding
+// that shows it on the page, with the index of its inset (left, top, right, bottom).
+struct TrimmedSide {
+    Margin::en second;
+    Margin::en total;
+    qzsdk::SymbolID padding;
+    size_t inset;
+};
+constexpr TrimmedSide kTrimmedSides[] = {
+    {Margin::TopSecond, Margin::Top, qzsdk::qzSymbol("padding_top"), 1},
+    {Margin::BottomSecond, Margin::Bottom, qzsdk::qzSymbol("padding_bottom"), 3},
+    {Margin::RightSecond, Margin::Right, qzsdk::qzSymbol("padding_right"), 2},
+    {Margin::LeftSecond, Margin::Left, qzsdk::qzSymbol("padding_left"), 0},
+};
+constexpr double kTrimTolerance = 0.0001;
+
 }  // namespace
+
+bool RenderDocPage::trimMargins(const std::array<float, 4>& insets) {
+    DocumentRender* renderer = getDocumentRender();
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        renderer != nullptr ? renderer->getLayoutSettings() : nullptr;
+    if (document == nullptr || !settings || !settings->marginTrimming ||
+        !document->isIllustratedLayout()) {
+        return false;
+    }
+    bool changed = false;
+    for (const TrimmedSide& side : kTrimmedSides) {
+        double second = 0.0;
+        if (!settings->getMargin(side.second, second, SettingUnit::Pixels) ||
+            !(second > kTrimTolerance) ||
+            !(static_cast<double>(insets[side.inset]) - second > kTrimTolerance)) {
+            continue;
+        }
+        settings->setMargin(side.second, 0.0, SettingUnit::Pixels);
+        double total = 0.0;
+        if (!settings->getMargin(side.total, total, SettingUnit::Pixels)) total = 0.0;
+        getOrientedProperties().setProperty(
+            side.padding, makeLengthPropertyValue(static_cast<float>(total), 0), true);
+        changed = true;
+    }
+    if (changed) {
+        mutableBoxModel().readFromProperties(getOrientedProperties(),
+                                             getBoxModel().getQuarterTurns());
+    }
+    return changed;
+}
 
 void RenderDocPage::computeContentInsets() {
     Container* content = getFirstContentContainer();
@@ -51,6 +102,7 @@ void RenderDocPage::computeContentInsets() {
     const double bottom = std::max(0.0, margins.bottom() - top - std::abs(box.height) * scaleY);
     contentInsets_ = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                       static_cast<float>(bottom)};
+    trimMargins(contentInsets_);
     contentInsetsValid_ = true;
 }
 

@@ -53,6 +53,9 @@ void ContainerVisitorRender::visit(const PluginContent& c) {
 void ContainerVisitorRender::visit(const RenderDocPage& c) {
     run<RenderDocPageRenderer>(c);
 }
+void ContainerVisitorRender::visit(const VirtualPanelContentView& c) {
+    run<VirtualPanelContentViewRenderer>(c);
+}
 void ContainerVisitorRender::visit(const TableContent& c) {
     run<TableContentRenderer>(c);
 }

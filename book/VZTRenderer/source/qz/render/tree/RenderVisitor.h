@@ -29,6 +29,7 @@ class ContainerVisitorRender : public ContainerVisitorRedirectToSuper {
     void visit(const ZRVContent& c) override;
     void visit(const PluginContent& c) override;
     void visit(const RenderDocPage& c) override;
+    void visit(const VirtualPanelContentView& c) override;
     void visit(const TableContent& c) override;
     void visit(const TextContent& c) override;
 

@@ -350,6 +350,11 @@ class RenderDocPage : public StandardContainer, public IPageRoot {
     // once when the layout finishes the page; false while unset (no content container).
     void computeContentInsets();
     bool getContentInsets(std::array<float, 4>& insets) const;
+    // With the renderer's margin trimming on, a page of an illustrated book whose content is
+    // inset (left, top, right, bottom) beyond the second part of a margin sets that part to 0
+    // in the renderer's settings and pads the side by the whole margin left; whether any side
+    // changed.
+    bool trimMargins(const std::array<float, 4>& insets);
     // Neither the page nor a descendant paints colour (decided once).
     bool isGrayscalePage() const;
     bool hasChapterNote() const;
@@ -748,6 +753,14 @@ class VirtualPanelContentView : public ContentView {
     double getSlideStartZoom() const { return slideStartZoom_; }
     double getSlideExtra() const { return slideExtra_; }
     bool isPreviewNotified() const { return previewNotified_; }
+    // What the view's layers gave when it was last drawn: one drew in the image drawing's
+    // special mode; one was drawn.
+    void recordLayerResults(bool special, bool drawn) const {
+        layerSpecial_ = special;
+        layerDrawn_ = drawn;
+    }
+    bool lastLayerSpecial() const { return layerSpecial_; }
+    bool lastLayerDrawn() const { return layerDrawn_; }
 
   private:
     // The neighbouring page in panel order, skipping blank pages: its open panel view, or its
@@ -783,6 +796,8 @@ class VirtualPanelContentView : public ContentView {
     bool cancelNotice_ = false;
     bool previewNotified_ = false;
     bool zoomChangePending_ = false;
+    mutable bool layerSpecial_ = false;
+    mutable bool layerDrawn_ = false;
 };
 
 // Tells the page-state set that its panel view changed panel (logs a set that is missing).

@@ -460,16 +460,18 @@ TEST_F(TableLayoutTest, HandedOverTablesRollBackAndAreCleared) {
     auto state = newState(section);
     auto data = std::make_shared<qz::TableLayoutEnhancementData>();
     data->nextRowIndex = 5;
-    state->putTableData(TableBookWriter::kTableId, data);
-    auto before = state->copyTableData();
-    state->takeTableData(TableBookWriter::kTableId)->nextRowIndex = 9;
+    state->addTableRecord(TableBookWriter::kTableId, data);
+    auto before = state->copyTableRecords();
+    std::shared_ptr<qz::TableLayoutEnhancementData> taken;
+    ASSERT_TRUE(state->takeTableRecord(TableBookWriter::kTableId, taken));
+    taken->nextRowIndex = 9;
     EXPECT_EQ(data->nextRowIndex, 9);
-    state->restoreTableData(std::move(before));
-    ASSERT_TRUE(state->hasTableData(TableBookWriter::kTableId));
-    EXPECT_EQ(state->takeTableData(TableBookWriter::kTableId)->nextRowIndex, 5);
-    state->putTableData(TableBookWriter::kTableId, data);
+    state->restoreTableRecords(std::move(before));
+    ASSERT_TRUE(state->takeTableRecord(TableBookWriter::kTableId, taken));
+    EXPECT_EQ(taken->nextRowIndex, 5);
+    state->addTableRecord(TableBookWriter::kTableId, data);
     state->clearTables();
-    EXPECT_FALSE(state->hasTableData(TableBookWriter::kTableId));
+    EXPECT_FALSE(state->findTableRecord(TableBookWriter::kTableId, taken));
 }
 
 // The cache manager may release the table cache's entries at any time: a released entry

@@ -24,6 +24,7 @@
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/StyleStorage.h"
@@ -520,6 +521,18 @@ class Highlights : public IContentDecorationDataProvider {
     IContentDecorationListener* listener = nullptr;
 };
 
+// Gives the page a first child with an aspect ratio, which carries the page's content: 120 x
+// 100 at (30, 20).
+void adoptContentBox(RenderDocPage& page) {
+    auto style = std::make_shared<RenderPropertyList>(page.getDigitalBook());
+    style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
+                       qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
+    auto owned = std::make_unique<StandardContainer>(style);
+    owned->setSize(120, 100);
+    owned->setPositionOffset(30, 20);
+    page.adoptChild(std::move(owned));
+}
+
 TEST_F(PageDrawingTest, PageInsetsAreThoseOfTheContentBoxShown) {
     DocRenderImpl& renderer = book_.renderer();
     float insets[4] = {-1, -1, -1, -1};
@@ -528,18 +541,80 @@ TEST_F(PageDrawingTest, PageInsetsAreThoseOfTheContentBoxShown) {
     // the page of 200 x 150.
     const std::shared_ptr<RenderDocPage> page = renderer.getCurrentPage().getRenderDocPage();
     ASSERT_TRUE(page);
-    auto style = std::make_shared<RenderPropertyList>(page->getDigitalBook());
-    style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
-                       qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
-    auto owned = std::make_unique<StandardContainer>(style);
-    owned->setSize(120, 100);
-    owned->setPositionOffset(30, 20);
     ASSERT_TRUE(page->getChildren().empty());
-    page->adoptChild(std::move(owned));
+    adoptContentBox(*page);
     page->computeContentInsets();
     ASSERT_EQ(renderer.getPageInsets(insets), 1001);
     EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{20, 30, 30, 50}))
         << "top, bottom, left, right";
+}
+
+TEST(PageMarginTrimming, AnIllustratedPageGivesUpTheMarginsItsContentIsInsetBeyond) {
+    // Content of 120 x 100 at (30, 20) on a page of 200 x 150: insets left 30, top 20, right
+    // 50, bottom 30. The top's second part (10) and the left's (5) lie within them; the
+    // bottom's (40) does not and the right has none.
+    struct Case {
+        const char* name;
+        bool illustrated;
+        bool trimming;
+        bool trimmed;
+    } cases[] = {
+        {"switch off by default", true, false, false},
+        {"switch on, illustrated book", true, true, true},
+        {"switch on, book without the illustrated layout", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::PictureBook book;
+        const std::string illustrated =
+            "book_metadata::{categorised_metadata: [{category: \"pruvet_capability_metadata\", "
+            "metadata: [{key: \"qz_illustrated_layout\", value: 1}]}]}\n";
+        book.open(200, 150, testing::PictureBook::text() + (c.illustrated ? illustrated : ""));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const std::shared_ptr<LayoutSettings> settings = book.renderer().getLayoutSettings();
+        ASSERT_TRUE(settings);
+        EXPECT_FALSE(settings->marginTrimming) << "off unless asked for";
+        settings->marginTrimming = c.trimming;
+        const std::pair<Margin::en, double> parts[] = {
+            {Margin::TopFirst, 4},   {Margin::TopSecond, 10},  {Margin::LeftFirst, 2},
+            {Margin::LeftSecond, 5}, {Margin::BottomFirst, 3}, {Margin::BottomSecond, 40},
+            {Margin::RightFirst, 1}, {Margin::RightSecond, 0}};
+        for (const auto& [margin, value] : parts) {
+            ASSERT_TRUE(settings->setMargin(margin, value, SettingUnit::Pixels));
+        }
+        const auto shown = book.renderer().getCurrentPage().getRenderDocPage();
+        ASSERT_TRUE(shown);
+        const std::shared_ptr<RenderDocPage> page = RenderDocPage::make(shown->getSection());
+        page->setSize(200, 150);
+        const float before[] = {page->getPaddingTop(), page->getPaddingLeft(),
+                                page->getPaddingBottom(), page->getPaddingRight()};
+        adoptContentBox(*page);
+        std::array<float, 4> insets{};
+        page->computeContentInsets();
+        ASSERT_TRUE(page->getContentInsets(insets));
+
+        double top = -1, left = -1, bottom = -1, right = -1;
+        ASSERT_TRUE(settings->getMargin(Margin::TopSecond, top, SettingUnit::Pixels));
+        ASSERT_TRUE(settings->getMargin(Margin::LeftSecond, left, SettingUnit::Pixels));
+        ASSERT_TRUE(settings->getMargin(Margin::BottomSecond, bottom, SettingUnit::Pixels));
+        ASSERT_TRUE(settings->getMargin(Margin::RightSecond, right, SettingUnit::Pixels));
+        EXPECT_EQ(top, c.trimmed ? 0.0 : 10.0);
+        EXPECT_EQ(left, c.trimmed ? 0.0 : 5.0);
+        EXPECT_EQ(bottom, 40.0) << "the content is not inset beyond it";
+        EXPECT_EQ(right, 0.0);
+        if (c.trimmed) {
+            // The trimmed sides are padded by what is left of their margins.
+            EXPECT_EQ(page->getPaddingTop(), 4.0f);
+            EXPECT_EQ(page->getPaddingLeft(), 2.0f);
+        } else {
+            EXPECT_EQ(page->getPaddingTop(), before[0]);
+            EXPECT_EQ(page->getPaddingLeft(), before[1]);
+        }
+        EXPECT_EQ(page->getPaddingBottom(), before[2]);
+        EXPECT_EQ(page->getPaddingRight(), before[3]);
+        EXPECT_EQ(insets[0], 30.0f + before[1]);
+        EXPECT_EQ(insets[1], 20.0f + before[0]);
+    }
 }
 
 TEST_F(PageDrawingTest, AHighlightProviderIsHeldWeaklyAndToldOfTheDocument) {

@@ -1,9 +1,15 @@
 // Selection on a page the renderer laid out and drew: a word set by its positions, then the
-// same word found again by a press on its rectangle, through the book's own words; and a
-// transient highlight shown and cleared beside it.
+// same word found again by a press on its rectangle, through the book's own words; a
+// transient highlight shown and cleared beside it; and selections drawn over the page, down to
+// their pixels.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <string>
+
+#include "qz/graphics/CairoCanvas.h"
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -115,6 +121,86 @@ TEST_F(PageSelectionTest, AWordSetByPositionIsFoundAgainByAPressOnIt) {
     EXPECT_EQ(highlighter->getSelectionRects(&rects), 0);
     renderer.dropTransientHighlighter(highlighter);
     EXPECT_EQ(selectedText(*handler), word);
+}
+
+// The pixels of the canvas inside the rectangle that are mostly of one channel (0 blue,
+// 1 green, 2 red).
+int pixelsOfChannel(DocRenderImpl& renderer, const Rectangle& rect, int channel) {
+    auto* canvas = dynamic_cast<__CairoCanvas*>(renderer.getCanvas().get());
+    if (canvas == nullptr || canvas->surface() == nullptr) return -1;
+    cairo_surface_t* surface = canvas->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    int count = 0;
+    for (int y = std::max(0, int(rect.y)); y < std::min(height, int(rect.y + rect.height)); ++y) {
+        for (int x = std::max(0, int(rect.x)); x < std::min(width, int(rect.x + rect.width)); ++x) {
+            const unsigned char* p = data + y * stride + x * 4;  // B, G, R, unused
+            bool strong = p[channel] > 200;
+            for (int other = 0; other < 3; ++other) {
+                if (other != channel && p[other] > 80) strong = false;
+            }
+            if (strong) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    handler->setSnapOptions(false);
+    ExperienceSettings experience = *renderer.getExperienceSettings();
+    experience.overlaysOnRequest = true;
+    ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
+
+    // A word of the first page that shows one, selected in opaque red without handles.
+    const Rectangle* rects = nullptr;
+    Rectangle word;
+    qzsdk::Position first;
+    for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
+        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
+        EXPECT_EQ(renderer.drawOverlays(), 1005) << "the page is not drawn yet";
+        ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+        first = renderer.getCurrentPage().firstPosition();
+        if (handler->setSelection(first, first, 0) != 1001) continue;
+        if (handler->getSelectionRects(&rects) == 1) word = rects[0];
+    }
+    ASSERT_GT(word.width, 2.0f);
+    ASSERT_GT(word.height, 2.0f);
+    const int area = int(word.width) * int(word.height);
+    handler->setSelectionStyle(false, 0, 0xFFFF0000u, 0.0f, 0);
+
+    // On request the page is drawn without the selection, which drawOverlays adds.
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(pixelsOfChannel(renderer, word, 2), 0);
+    ASSERT_EQ(renderer.drawOverlays(), 1001);
+    EXPECT_GT(pixelsOfChannel(renderer, word, 2), area / 2);
+
+    // Otherwise drawing the page draws the selections: here a further handler's highlight in
+    // blue, while the main selection is cleared.
+    experience.overlaysOnRequest = false;
+    ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
+    ASSERT_EQ(handler->clearSelection(), 1001);
+    std::shared_ptr<IPageSelection> extra;
+    ASSERT_EQ(renderer.createSelectionHandler(&extra), 1001);
+    qzsdk::__PositionSet set;
+    set.add(qzsdk::PositionRange(first, qzsdk::ElementOffset::scalar(2)));
+    ASSERT_EQ(extra->highlightPositions(set), 1001);
+    extra->setSelectionStyle(false, 2, 0xFF0000FFu, 0.0f, 0);
+    ASSERT_GE(extra->getSelectionRects(&rects), 1);
+    const Rectangle highlight = rects[0];
+    ASSERT_GT(highlight.width, 2.0f);
+    renderer.getCanvas()->fillWithColor(1, 1, 1, 1);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(pixelsOfChannel(renderer, word, 2), 0) << "the main selection is gone";
+    EXPECT_GT(pixelsOfChannel(renderer, highlight, 0),
+              int(highlight.width) * int(highlight.height) / 2);
+    EXPECT_EQ(renderer.drawOverlays(), 1001) << "nothing more is asked for";
+    renderer.dropTransientHighlighter(extra);
 }
 #endif
 

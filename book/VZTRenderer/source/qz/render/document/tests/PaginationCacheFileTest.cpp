@@ -336,7 +336,10 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
     point.iteratorRecords = {FlowRecord{iterator, story, 301, false}};
     point.elementPairs = {{5, {6, 7}}, {8, {}}};
     point.tableRecords = {
-        TableRecordSnapshot{44, nullptr, {FlowRecord{iterator, story, 9, false}}}};
+        TableRecordSnapshot{44,
+                            nullptr,
+                            {FlowRecord{iterator, story, 9, false}},
+                            {{120.5f, 3, 1, 4.25f, 0.5f}, {80.0f, 0, 0, 0.0f, -1.5f}}}};
     point.filterRecord.queue = {3, 1, 2};
     point.filterRecord.previousIndex = 4;
     point.filterRecord.pendingIndex = 0;
@@ -396,6 +399,17 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
         for (size_t i = 0; i < a.tableRecords.size(); ++i) {
             EXPECT_EQ(a.tableRecords[i].tableId, b.tableRecords[i].tableId);
             sameFlows(a.tableRecords[i].rowIterators, b.tableRecords[i].rowIterators);
+            // The table's columns travel as its bands.
+            const auto& bandsA = a.tableRecords[i].bands;
+            const auto& bandsB = b.tableRecords[i].bands;
+            ASSERT_EQ(bandsA.size(), bandsB.size());
+            for (size_t k = 0; k < bandsA.size(); ++k) {
+                EXPECT_EQ(bandsA[k].width, bandsB[k].width);
+                EXPECT_EQ(bandsA[k].extra, bandsB[k].extra);
+                EXPECT_EQ(bandsA[k].empty, bandsB[k].empty);
+                EXPECT_EQ(bandsA[k].storedBoxExtra, bandsB[k].storedBoxExtra);
+                EXPECT_EQ(bandsA[k].storedMinOffset, bandsB[k].storedMinOffset);
+            }
         }
         EXPECT_EQ(a.filterRecord.queue, b.filterRecord.queue);
         EXPECT_EQ(a.filterRecord.previousIndex, b.filterRecord.previousIndex);

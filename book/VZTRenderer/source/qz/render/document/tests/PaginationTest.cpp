@@ -293,6 +293,24 @@ TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
     EXPECT_EQ(state->getStateBytes(), (std::array<uint8_t, 11>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}));
 }
 
+TEST_F(PaginationTest, TheTextCacheIsMadeEmptyWithItsStateAndKeptWhileItLives) {
+    auto state = qz::LayoutState::create(nullptr);
+    qz::TextCache* cache = state->getTextCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_TRUE(cache->empty());
+    EXPECT_GE(cache->bucketCount(), qz::TextCache::kInitialBuckets);
+    cache->storeWidth(7, 12.5f);
+    cache->storeHeight(8, 3.0f);
+    state->finish();
+    EXPECT_EQ(state->getTextCache(), cache) << "the same cache for the state's life";
+    EXPECT_EQ(cache->findWidth(7), 12.5f);
+    EXPECT_EQ(cache->findHeight(8), 3.0f);
+    EXPECT_FALSE(cache->findHeight(7).has_value());
+    auto other = qz::LayoutState::create(nullptr);
+    EXPECT_NE(other->getTextCache(), cache);
+    EXPECT_TRUE(other->getTextCache()->empty()) << "each state has its own";
+}
+
 TEST_F(PaginationTest, APageOfASectionWithoutSizeIsMadeAndItsTreeBuiltOnRequest) {
     openTextBook(storyBookText(generatedStory(2)));
     testing::internal::CaptureStdout();

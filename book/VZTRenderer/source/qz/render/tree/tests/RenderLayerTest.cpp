@@ -257,6 +257,25 @@ TEST_F(ContainerTest, ClippedPagesMovePastTheirPaddings) {
     EXPECT_EQ(canvas.calls.back(), "restore");
 }
 
+TEST_F(ContainerTest, PanelViewsDrawAsPagesAndRecordWhatTheirLayerGave) {
+    auto view = make<VirtualPanelContentView>();
+    renderLayerSetBox(*view, 0, 0, 100, 100);
+    StandardContainer* child = addChild(*view, make());
+    child->setSize(40, 30);
+    child->setPositionOffset(5, 6);
+    EXPECT_FALSE(view->lastLayerDrawn()) << "nothing drawn yet";
+    RecordingCanvas canvas;
+    EXPECT_EQ(view->renderLayer(canvas, defaultOptions()), kRenderDone);
+    EXPECT_TRUE(view->lastLayerDrawn());
+    EXPECT_FALSE(view->lastLayerSpecial());
+    // Drawn as a page: the canvas is cleared behind the content, the child placed inside.
+    ASSERT_GE(canvas.calls.size(), 2u);
+    EXPECT_EQ(canvas.calls[0], "save");
+    EXPECT_EQ(canvas.calls[1], "fillWithColor(1,1,1,1)");
+    EXPECT_EQ(std::count(canvas.calls.begin(), canvas.calls.end(), "transform"), 2);
+    EXPECT_EQ(canvas.calls.back(), "restore");
+}
+
 TEST_F(ContainerTest, PagesClearBehindTheirFirstChild) {
     struct Case {
         const char* what;
