@@ -81,6 +81,11 @@ class IColorTheme {
     // What the canvas reads: the ink and the paper.
     uint32_t textColor() const { return getColor0(); }
     uint32_t pageColor() const { return getColor1(); }
+
+    // The content map's colours: the map's fill, its frame and the visible area.
+    uint32_t getMapFillColor() const { return getColor11(); }
+    uint32_t getMapFrameColor() const { return getColor12(); }
+    uint32_t getMapAreaColor() const { return getColor13(); }
 };
 
 }  // namespace qz

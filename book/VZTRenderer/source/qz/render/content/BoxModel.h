@@ -46,6 +46,11 @@ class BoxModel {
     qzsdk::SymbolID getBorderStyle(int index) const { return styles_[index & 3]; }
     void setBorderStyle(int index, qzsdk::SymbolID style);
     bool hasBorders() const { return hasBorders_; }
+    // True when no side is dashed or dotted.
+    bool hasContinuousBorders() const;
+    // Stores a pixel width in the side the border-weight symbol names; any other symbol is
+    // logged and changes nothing.
+    void setBorderWeight(qzsdk::PropertyName weightSymbol, float value);
 
     // -1 until read.
     float getFillOpacity() const { return fillOpacity_; }

@@ -252,28 +252,57 @@ Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix)
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
-int getRotationDegrees(const GenericMatrix33<double>& matrix) {
+Rectangle roundRect(const Rectangle& rect) {
+    return {std::round(rect.x), std::round(rect.y), std::round(rect.width),
+            std::round(rect.height)};
+}
+
+double transformScale(const GenericMatrix33<double>& matrix) {
+    const double a = std::fabs(matrix.m00);
+    return a < 1e-4 ? std::fabs(matrix.m10) : a;
+}
+
+double scaleLength(double length, const GenericMatrix33<double>& matrix) {
+    const double s = transformScale(matrix);
+    return length * s * s;
+}
+
+int rotationDegrees(const GenericMatrix33<double>& matrix) {
     const double c = std::clamp(matrix.m00, -1.0, 1.0);
     return static_cast<int>(std::round(std::acos(c) * 180.0 / M_PI));
 }
 
-void scaleImageToSize(const std::pair<float, float>& imageSize,
-                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas) {
-    const auto [iw, ih] = imageSize;
-    const auto [tw, th] = targetSize;
-    if (!(iw > 0.0f) || !(ih > 0.0f)) return;
-    if (std::fabs(iw - tw) < 1e-4f && std::fabs(ih - th) < 1e-4f) return;
-    canvas.scale(tw / iw, th / ih);
+bool scaleToDrawnSize(const std::pair<float, float>& pictureSize,
+                      const std::pair<float, float>& drawnSize, __AbstractCanvas& canvas) {
+    const auto [pw, ph] = pictureSize;
+    const auto [dw, dh] = drawnSize;
+    if (!(pw > 0.0f) || !(ph > 0.0f)) return false;
+    if (std::fabs(pw - dw) < 1e-4f && std::fabs(ph - dh) < 1e-4f) return false;
+    canvas.scale(dw / pw, dh / ph);
+    return true;
 }
 
-void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas) {
+namespace {
+
+// The factor that makes a device extent whole: 1 when it is within 1e-4 of a whole number.
+// An extent below half a pixel becomes one pixel rather than none, so the canvas never
+// collapses.
+double pixelSnapFactor(double extent) {
+    if (std::fabs(extent - std::round(extent)) < 1e-4) return 1.0;
+    double whole = std::round(extent + 1e-4);
+    if (whole == 0.0) whole = extent > 0.0 ? 1.0 : -1.0;
+    return whole / extent;
+}
+
+}  // namespace
+
+void snapScaleToPixels(const std::pair<float, float>& scale, __AbstractCanvas& canvas) {
     const GenericMatrix33<double> m = canvas.matrix();
-    if (m.m20 != 0.0 || m.m21 != 0.0 || m.m01 != 0.0 || m.m10 != 0.0) return;
-    const double w = imageSize.first * m.m00, h = imageSize.second * m.m11;
-    if (!(w > 0.0) || !(h > 0.0)) return;
-    const double sw = std::max(1.0, std::round(w)), sh = std::max(1.0, std::round(h));
-    if (sw == w && sh == h) return;
-    canvas.scale(static_cast<float>(sw / w), static_cast<float>(sh / h));
+    if (m.m20 != 0.0 || m.m21 != 0.0) return;
+    const double fx = pixelSnapFactor(scale.first * m.m00);
+    const double fy = pixelSnapFactor(scale.second * m.m11);
+    if (fx == 1.0 && fy == 1.0) return;
+    canvas.scale(static_cast<float>(fx), static_cast<float>(fy));
 }
 
 int borderStyleIndex(qzsdk::SymbolID style) {

@@ -86,21 +86,33 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
                    int quarterTurns, const Rectangle& rect, const CornerMask* squareCorners,
                    uint32_t overrideColor, bool useOverride);
 
+// The rectangle with each of its four numbers rounded to the nearest whole number, halves
+// away from zero.
+Rectangle roundRect(const Rectangle& rect);
+
 // The point (x, y, 1) mapped by the matrix.
 Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix);
 
+// The factor a matrix scales lengths by on both axes: |m00|, or |m10| for a quarter turn
+// (|m00| below 1e-4).
+double transformScale(const GenericMatrix33<double>& matrix);
+// A squared length (a squared distance) carried through the matrix: times the square of
+// transformScale.
+double scaleLength(double length, const GenericMatrix33<double>& matrix);
+
 // The rotation of a matrix in whole degrees: the arccosine of its first entry (clamped to
 // -1..1), rounded halves away from zero.
-int getRotationDegrees(const GenericMatrix33<double>& matrix);
+int rotationDegrees(const GenericMatrix33<double>& matrix);
 
-// Scales the canvas by target / image when the two sizes differ by 1e-4 or more in either
-// dimension (and the image size is positive).
-void scaleImageToSize(const std::pair<float, float>& imageSize,
-                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas);
+// Scales the canvas by drawn / picture size when the two differ by 1e-4 or more in either
+// dimension (and the picture size is positive); true when it scaled.
+bool scaleToDrawnSize(const std::pair<float, float>& pictureSize,
+                      const std::pair<float, float>& drawnSize, __AbstractCanvas& canvas);
 
-// When the canvas transform is a plain scale without translation, adjusts it so that the
-// image covers whole device pixels.
-void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas);
+// When the canvas transform has no translation, scales it so that the pair's device extents
+// (scale x times m00, scale y times m11) become whole pixels; an extent within 1e-4 of a
+// whole number is left as it is.
+void snapScaleToPixels(const std::pair<float, float>& scale, __AbstractCanvas& canvas);
 
 // The index of a border style in the decoration style table (solid 0 ... thin_thick 9); 0
 // for none and for any symbol that is no border style.

@@ -140,7 +140,7 @@ NonScalableIcon::NonScalableIcon(std::shared_ptr<__AbstractImage> image, float a
 }
 
 bool NonScalableIcon::isQuarterTurned() const {
-    const int degrees = getRotationDegrees(getTransform());
+    const int degrees = rotationDegrees(getTransform());
     return degrees == 90 || degrees == 270;
 }
 

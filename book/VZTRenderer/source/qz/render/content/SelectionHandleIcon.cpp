@@ -64,7 +64,7 @@ void SelectionHandleIcon_iOS::setRotation(double degrees) {
 }
 
 bool SelectionHandleIcon_iOS::isQuarterTurned() const {
-    const int degrees = getRotationDegrees(getTransform());
+    const int degrees = rotationDegrees(getTransform());
     return degrees == 90 || degrees == 270;
 }
 

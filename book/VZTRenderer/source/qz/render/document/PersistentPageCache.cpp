@@ -100,7 +100,10 @@ uint32_t PersistentSectionData::buildPageEntries(fb::FlatBufferBuilder& builder,
 
 void PersistentSectionData::ensureDecoded(const PageCacheIdTranslator& ids) {
     std::lock_guard<std::mutex> decodeLock(decodeLock_);
-    if (pending_ == nullptr) return;
+    if (pending_ != nullptr) decodePages(ids);
+}
+
+void PersistentSectionData::decodePages(const PageCacheIdTranslator& ids) {
     std::vector<std::shared_ptr<PageRecord>> records;
     if (pending_->pages() != nullptr) {
         for (const pgnc::PageEntry* page : *pending_->pages()) {
@@ -119,11 +122,16 @@ void PersistentSectionData::ensureDecoded(const PageCacheIdTranslator& ids) {
     bytes_.reset();
 }
 
+std::shared_ptr<RenderDocSection> PersistentSectionData::createRenderSection(
+    DocRenderImpl* renderer) const {
+    return makeRenderSection(renderer, sectionId_);
+}
+
 SectionPageCacheData PersistentSectionData::buildCacheData(DocRenderImpl* renderer) {
     SectionPageCacheData entry;
     std::lock_guard<std::mutex> lock(pagesLock_);
     if (pages_.empty()) return entry;
-    auto section = makeRenderSection(renderer, sectionId_);
+    auto section = createRenderSection(renderer);
     if (!section) return entry;
     std::shared_ptr<PageStateSet> previous;
     for (const auto& record : pages_) {
@@ -256,7 +264,7 @@ std::vector<uint32_t> PersistentPageCache::getSectionIds() const {
     return ids;
 }
 
-std::vector<uint8_t> PersistentPageCache::buildFile(const WriteContext& context) {
+std::vector<uint8_t> PersistentPageCache::buildSectionEntries(const WriteContext& context) {
     fb::FlatBufferBuilder builder(1024);
     std::vector<fb::Offset<pgnc::SectionEntry>> written;
     {
@@ -301,7 +309,7 @@ bool PersistentPageCache::writeFile(const std::string& path, bool compress) {
         std::string id;
         if (getAssetId(renderer_->getDigitalBook(), id)) context.assetId = id;
     }
-    const std::vector<uint8_t> bytes = buildFile(context);
+    const std::vector<uint8_t> bytes = buildSectionEntries(context);
     if (bytes.empty()) return true;
     return persist::writeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), compress);
 }

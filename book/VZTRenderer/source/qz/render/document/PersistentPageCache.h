@@ -59,14 +59,20 @@ class PersistentSectionData {
     uint32_t buildPageEntries(flatbuffers::FlatBufferBuilder& builder,
                               const PageCacheIdTranslator& ids, uint32_t referenceOrigin,
                               bool keepAll);
-    // Decodes the pending pages once. A section with a page that cannot be read back keeps no
-    // pages.
+    // Decodes the pending pages once (decodePages). A section with a page that cannot be read
+    // back keeps no pages.
     void ensureDecoded(const PageCacheIdTranslator& ids);
+    // The section's render context from the renderer's book, layout settings and render
+    // state; null when the book has no such section.
+    std::shared_ptr<RenderDocSection> createRenderSection(DocRenderImpl* renderer) const;
     // The section's entry of page state sets made from the records (not laid out); empty (no
     // first page) when there are no pages or the book has no such section.
     SectionPageCacheData buildCacheData(DocRenderImpl* renderer);
 
   private:
+    // Replaces the pages by the records of the pending table; the caller holds decodeLock_.
+    void decodePages(const PageCacheIdTranslator& ids);
+
     const uint32_t sectionId_;
     const uint32_t number_;
     std::mutex pagesLock_;
@@ -103,7 +109,7 @@ class PersistentPageCache {
     // written or the file was written whole.
     bool writeFile(const std::string& path, bool compress);
     // The file's bytes; empty when no section qualifies.
-    std::vector<uint8_t> buildFile(const WriteContext& context);
+    std::vector<uint8_t> buildSectionEntries(const WriteContext& context);
 
     bool hasBuffer() const;
     std::shared_ptr<PersistentSectionData> findSection(uint32_t sectionId);

@@ -360,13 +360,7 @@ std::shared_ptr<PageStateSet> SectionPageCache::paginateFrom(
     const uint32_t sectionId = section->getSectionName();
     EntryPtr entry = findEntry(sectionId);
     if (entry && entry->firstPage && (flags & 1) != 0) {
-        // After the last cached page that ends before the new page begins.
-        auto after = entry->firstPage;
-        while (auto next = after->getNextPage(PageStateSet::NavCachedLink)) {
-            if (next->getLastPid() >= made->getFirstPid()) break;
-            after = next;
-        }
-        after->insertAfter(made, true);
+        linkPageAfter(entry->firstPage, made);
     } else if ((!entry || !entry->firstPage) && flags != 0 && start != qzsdk::Position() &&
                reference != qzsdk::Position()) {
         Entry added;
@@ -376,6 +370,17 @@ std::shared_ptr<PageStateSet> SectionPageCache::paginateFrom(
         addSection(added, true);
     }
     return made;
+}
+
+void SectionPageCache::linkPageAfter(const std::shared_ptr<PageStateSet>& first,
+                                     const std::shared_ptr<PageStateSet>& page) {
+    // After the last cached page that ends before the new page begins.
+    auto after = first;
+    while (auto next = after->getNextPage(PageStateSet::NavCachedLink)) {
+        if (next->getLastPid() >= page->getFirstPid()) break;
+        after = next;
+    }
+    after->insertAfter(page, true);
 }
 
 void SectionPageCache::forEachSection(const std::function<void(const Entry&)>& function) {

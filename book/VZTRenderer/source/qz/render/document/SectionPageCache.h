@@ -130,6 +130,10 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     void loadFile(const std::string& folder);
     Entry requestSectionLayout(uint32_t sectionId);
     void applyPendingDiscard() const;
+    // Links the page into the cached chain from first, after the last page that ends before
+    // the page begins.
+    static void linkPageAfter(const std::shared_ptr<PageStateSet>& first,
+                              const std::shared_ptr<PageStateSet>& page);
 
     mutable std::recursive_mutex lock_;
     std::deque<EntryPtr> entries_;

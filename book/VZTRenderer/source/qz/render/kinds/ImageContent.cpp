@@ -91,6 +91,10 @@ bool IconContent::resolveIntrinsicSize(float& width, float& height) const {
 
 ImageContent::~ImageContent() = default;
 
+Container* ImageContent::create(const std::shared_ptr<const RenderPropertyList>& properties) {
+    return new ImageContent(properties);
+}
+
 std::optional<float> ImageContent::largerAxisScale() const {
     const auto [naturalWidth, naturalHeight] = getIntrinsicSize();
     if (!(naturalWidth > 0.0f) || !(naturalHeight > 0.0f)) return std::nullopt;
@@ -374,6 +378,12 @@ void ImageContent::passSelectionState(AbstractImageLoader& loader) const {
 void ImageContent::setActive(bool active) {
     if (const std::shared_ptr<AbstractImageLoader> loader = getImageLoader()) loader->setActive(active);
     FixedFrameContent::setActive(active);
+}
+
+void ImageContent::updateBackgrounds() {
+    const std::shared_ptr<AbstractImageLoader> loader = getLoader();
+    setStateFlag(kPaints, loader && loader->getScale() != 0.0f);
+    FixedFrameContent::updateBackgrounds();
 }
 
 void ImageContent::updateImageLoaders(int a, int b, int c) {

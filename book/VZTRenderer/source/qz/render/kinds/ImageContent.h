@@ -41,6 +41,8 @@ class ImageContent : public FixedFrameContent {
   public:
     using FixedFrameContent::FixedFrameContent;
     ~ImageContent() override;
+    // The container factory's entry for an image element: a picture over the element's style.
+    static Container* create(const std::shared_ptr<const RenderPropertyList>& properties);
     int getContentType() const override { return 2; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 
@@ -97,6 +99,9 @@ class ImageContent : public FixedFrameContent {
     void refreshLoader(bool withSelection);
     // The loader hears of the picture's activation too.
     void setActive(bool active) override;
+    // The content flag says whether the picture can be drawn: set when the picture has a
+    // loader whose zoom is not 0; then the backgrounds of the subtree.
+    void updateBackgrounds() override;
     // A picture on a page refreshes its loader (with selection when c is set) first.
     void updateImageLoaders(int a, int b, int c) override;
 

@@ -111,6 +111,10 @@ void PluginContent::performLayout(BoxLayoutOutcome& outcome, float width, float 
     Container::performLayout(outcome, width, height, 0);
 }
 
+Container* PluginContent::create(const std::shared_ptr<const RenderPropertyList>& properties) {
+    return new PluginContent(properties);
+}
+
 void PluginContent::updateBackgrounds() {
     computePagePlacement();
     Container::updateBackgrounds();

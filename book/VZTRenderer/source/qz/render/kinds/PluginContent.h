@@ -99,6 +99,9 @@ class PluginContent : public FixedFrameContent {
   public:
     using FixedFrameContent::FixedFrameContent;
     ~PluginContent() override = default;
+    // The container factory's entry for a plugin element: the fixed frame over the element's
+    // style with no id, no positions and a new placement.
+    static Container* create(const std::shared_ptr<const RenderPropertyList>& properties);
     int getContentType() const override { return 5; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 

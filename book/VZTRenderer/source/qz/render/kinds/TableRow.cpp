@@ -187,8 +187,8 @@ float TableRow::spanWidth(uint32_t column, int32_t columnSpan) const {
     return width;
 }
 
-TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags,
-                              int32_t rowSpan, int32_t columnSpan, bool adaptive) {
+TableCell* TableRow::createCell(std::unique_ptr<Container> content, uint8_t edgeFlags,
+                                int32_t rowSpan, int32_t columnSpan, bool adaptive) {
     auto cellStyle = std::make_shared<RenderPropertyList>(getDigitalBook());
     const auto contentStyle =
         std::const_pointer_cast<RenderPropertyList>(content->getPropertyList());
@@ -251,7 +251,7 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
         edges |= TableCell::kLastColumn;
     }
     const float width = spanWidth(column_, columnSpan);
-    TableCell* cell = makeCell(std::move(content), edges, rowSpan, columnSpan, true);
+    TableCell* cell = createCell(std::move(content), edges, rowSpan, columnSpan, true);
     const BoxLayoutOutcome outcome =
         cell->layout(width, height, Container::getContentRectSize(this, width, height), context, 0,
                      Rectangle{}, flow.get());
@@ -291,6 +291,49 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
     return true;
 }
 
+TableRow::QueuedCell TableRow::queueNextCell(const FlowPtr& cells) {
+    QueuedCell queued;
+    Container* built = cells->resolveContainer(this);
+    if (!built) {
+        cells->next();
+        return queued;
+    }
+    queued.contentFlow = TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
+    queued.content = cells->takeContainer();
+    // Where a cell spanning rows was made from, should the page end inside its span.
+    if (queued.content &&
+        readCellSpan(OrientedPropertyList(queued.content->getPropertyList())).rows > 1) {
+        queued.cellAt = cells->clone();
+    }
+    cells->next();
+    return queued;
+}
+
+bool TableRow::layoutCells(LayoutResult& result, const ContextPtr& context, const FlowPtr& cells,
+                           float height) {
+    const auto state = cells->getOwner();
+    const size_t columns = table_->getColumnCount();
+    skipOccupiedColumns();
+    while (!cells->isAtEnd(true, true)) {
+        if (state && state->isCancelled()) {
+            result.setStatus(LayoutResult::kCancelled, true);
+            return false;
+        }
+        if (column_ >= columns) break;  // cells past the table's columns are left out
+        QueuedCell next = queueNextCell(cells);
+        if (!next.content) continue;
+        if (!layoutCell(result, context, std::move(next.content), next.contentFlow, height,
+                        cells->isAtEnd(true, true), next.cellAt, 0)) {
+            return false;
+        }
+        skipOccupiedColumns();
+    }
+    // A row background is painted by its cells.
+    getOrientedProperties().unsetProperty(kRowFillColor);
+    for (const CellSlot& slot : slots_) split_ = split_ || slot.cell->isContinuing();
+    return true;
+}
+
 bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const FlowPtr& cells,
                          float height) {
     cells_.clear();
@@ -302,34 +345,7 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
     scale_ = std::max(0.1f, getParent() ? getParent()->getInheritedScale() : 1.0f);
     if (!table_ || !cells) return false;
     const auto state = cells->getOwner();
-    const size_t columns = table_->getColumnCount();
-    skipOccupiedColumns();
-    while (!cells->isAtEnd(true, true)) {
-        if (state && state->isCancelled()) {
-            result.setStatus(LayoutResult::kCancelled, true);
-            return false;
-        }
-        if (column_ >= columns) break;  // cells past the table's columns are left out
-        Container* built = cells->resolveContainer(this);
-        if (!built) {
-            cells->next();
-            continue;
-        }
-        FlowPtr contentFlow =
-            TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
-        std::unique_ptr<Container> content = cells->takeContainer();
-        // Where a cell spanning rows was made from, should the page end inside its span.
-        const bool spans = readCellSpan(OrientedPropertyList(content->getPropertyList())).rows > 1;
-        const FlowPtr cellAt = spans ? cells->clone() : nullptr;
-        cells->next();
-        if (!layoutCell(result, context, std::move(content), contentFlow, height,
-                        cells->isAtEnd(true, true), cellAt, 0)) {
-            return false;
-        }
-        skipOccupiedColumns();
-    }
-    getOrientedProperties().unsetProperty(kRowFillColor);
-    for (const CellSlot& slot : slots_) split_ = split_ || slot.cell->isContinuing();
+    if (!layoutCells(result, context, cells, height)) return false;
     if (result.isEmpty() && slots_.empty()) return false;
     computeRowHeight(false);
     alignCells(false);
@@ -345,7 +361,7 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
     }
     if (split_) {
         result.setStatus(LayoutResult::kContinues, true);
-        recordCellFlows();
+        resumeCellFlows();
     }
     table_->setRowHeight(static_cast<uint32_t>(index_), rowHeight_);
     return true;
@@ -453,7 +469,7 @@ void TableRow::noteRowFlow(const FlowPtr& rows) {
     }
 }
 
-void TableRow::carrySpanOver(size_t column, TableCell& cell) {
+void TableRow::updatePendingSpans(size_t column, TableCell& cell) {
     const auto& data = table_->getLayoutData();
     if (!data) return;
     // A row cut at the page is made again on the next one, with its own cells.
@@ -472,7 +488,7 @@ void TableRow::carrySpanOver(size_t column, TableCell& cell) {
     if (content && flows.content) data->resumeFlows[content->getElementId()] = flows.content;
 }
 
-void TableRow::recordCellFlows() {
+void TableRow::resumeCellFlows() {
     const auto& data = table_->getLayoutData();
     if (!data) return;
     // Each cell's content goes on (or stays finished) where this page left it.
@@ -543,7 +559,7 @@ void TableRow::finishRow(bool pageSplit) {
         TableCell* cell = spanning[c];
         if (!cell) continue;
         // A span cut by the page ends with the rows placed here.
-        if (pageSplit) carrySpanOver(c, *cell);
+        if (pageSplit) updatePendingSpans(c, *cell);
         const float extra = rowCellHeight(*cell, *cell->getParent()) - cell->getHeight();
         const float placed = carried[c] - (split_ ? 0.0f : rowHeight_);
         cell->setSize(std::floor(cell->getWidth()), std::max(0.0f, placed + rowHeight_ - extra));
@@ -620,7 +636,7 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
         uint8_t edges = firstOnPage_ ? TableCell::kFirstRow : 0;
         if (column_ == 0) edges |= TableCell::kFirstColumn;
         if (column_ + static_cast<uint32_t>(span.columns) >= columns) edges |= TableCell::kLastColumn;
-        TableCell* cell = makeCell(std::move(content), edges, rowSpan, span.columns);
+        TableCell* cell = createCell(std::move(content), edges, rowSpan, span.columns);
         cell->layout(width, kRowMeasureHeight,
                      Container::getContentRectSize(this, width, kRowMeasureHeight), context, 0,
                      Rectangle{}, flow.get());

@@ -110,8 +110,22 @@ class TableRow : public Container {
         TableCell* cell = nullptr;
         FlowPtr flow;
     };
-    TableCell* makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags, int32_t rowSpan,
-                        int32_t columnSpan, bool adaptive = false);
+    // A cell's content container, the flow its content is laid out with, and where the cell
+    // was made from when it spans rows.
+    struct QueuedCell {
+        std::unique_ptr<Container> content;
+        FlowPtr contentFlow;
+        FlowPtr cellAt;
+    };
+    TableCell* createCell(std::unique_ptr<Container> content, uint8_t edgeFlags, int32_t rowSpan,
+                          int32_t columnSpan, bool adaptive = false);
+    // The content for the flow's current structure (none when it builds no container); the
+    // flow moves past the structure.
+    QueuedCell queueNextCell(const FlowPtr& cells);
+    // Lays out the row's cells from the flow, column by column; false when the layout was
+    // cancelled or a cell could not be placed.
+    bool layoutCells(LayoutResult& result, const ContextPtr& context, const FlowPtr& cells,
+                     float height);
     // Fits the cell's side paddings into the column's room for them, the column's own
     // paddings first, and keeps a little padding under the cell.
     void applyAdaptivePaddings(OrientedPropertyList& cell, const TableColumnEntry& column) const;
@@ -131,9 +145,10 @@ class TableRow : public Container {
     void countDownMeasuredSpans();
     void computeRowHeight(bool force);
     void alignCells(bool multiRowOnly);
-    void recordCellFlows();
+    // Records where each cell's content goes on on the next page.
+    void resumeCellFlows();
     // The page ends inside the cell's span: the rows it has left go to the next page.
-    void carrySpanOver(size_t column, TableCell& cell);
+    void updatePendingSpans(size_t column, TableCell& cell);
 
     std::vector<TableCell*> cells_;
     std::vector<CellSlot> slots_;

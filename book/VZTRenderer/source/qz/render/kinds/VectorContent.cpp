@@ -50,7 +50,10 @@ std::shared_ptr<ZRVPathCache> pathCacheFor(const std::shared_ptr<qzsdk::IBookCon
     std::lock_guard<std::mutex> lock(registry.lock);
     std::erase_if(registry.caches, [](const auto& entry) { return entry.second.first.expired(); });
     auto& slot = registry.caches[content.get()];
-    if (!slot.second) slot = {content, std::make_shared<ZRVPathCache>()};
+    if (!slot.second) {
+        slot = {content, std::make_shared<ZRVPathCache>()};
+        registerDrawingPaths(slot.second);
+    }
     return slot.second;
 }
 
@@ -62,6 +65,10 @@ bool isGreyColor(uint32_t argb) {
 }  // namespace
 
 ZRVContent::~ZRVContent() = default;
+
+Container* ZRVContent::create(const std::shared_ptr<const RenderPropertyList>& properties) {
+    return new ZRVContent(properties);
+}
 
 void ZRVContent::setSurfaceSize(uint32_t width, uint32_t height) {
     surface_ = std::make_unique<ZRVSurface>(static_cast<float>(width), static_cast<float>(height));

@@ -27,6 +27,9 @@ class ZRVContent : public FixedFrameContent, public ZRVObject {
   public:
     using FixedFrameContent::FixedFrameContent;
     ~ZRVContent() override;
+    // The container factory's entry for a vector element: the fixed frame over the element's
+    // style with an empty surface, no clip paths and no colour theme.
+    static Container* create(const std::shared_ptr<const RenderPropertyList>& properties);
     int getContentType() const override { return 4; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/graphics/DrawingPaths.h"
 #include "qz/graphics/ZRVObjects.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
@@ -29,8 +30,9 @@ inline constexpr size_t kMaxDashCount = 64;
 inline constexpr size_t kMaxPathValues = 1u << 20;
 
 // The document's shapes of bundle paths, keyed by (bundle id, index in the bundle). The cache
-// is used by one thread at a time (the one that lays out or draws the document).
-class ZRVPathCache {
+// is used by one thread at a time (the one that lays out or draws the document). As a store of
+// the graphics layer's drawing paths it gives its shapes up when the session ends.
+class ZRVPathCache : public DrawingPathStore {
   public:
     struct Key {
         qzsdk::SymbolID bundle = 0;
@@ -47,6 +49,7 @@ class ZRVPathCache {
     std::shared_ptr<ZRVShape> find(const Key& key) const;
     void insert(const Key& key, std::shared_ptr<ZRVShape> shape);
     size_t size() const { return shapes_.size(); }
+    void releasePaths() override { shapes_.clear(); }
 
   private:
     std::unordered_map<Key, std::shared_ptr<ZRVShape>, KeyHash> shapes_;

@@ -29,15 +29,15 @@ bool mapButtonHit(const Button& button, const Point& p) {
 }  // namespace
 
 uint32_t contentMapFillColor(const __AbstractCanvas& canvas) {
-    return viewerThemeColor(canvas, &IColorTheme::getColor11, kDefaultMapFill);
+    return viewerThemeColor(canvas, &IColorTheme::getMapFillColor, kDefaultMapFill);
 }
 
 uint32_t contentMapFrameColor(const __AbstractCanvas& canvas) {
-    return viewerThemeColor(canvas, &IColorTheme::getColor12, kDefaultMapFrame);
+    return viewerThemeColor(canvas, &IColorTheme::getMapFrameColor, kDefaultMapFrame);
 }
 
 uint32_t contentMapAreaColor(const __AbstractCanvas& canvas) {
-    return viewerThemeColor(canvas, &IColorTheme::getColor13, kDefaultMapArea);
+    return viewerThemeColor(canvas, &IColorTheme::getMapAreaColor, kDefaultMapArea);
 }
 
 ContentMap::ContentMap(std::shared_ptr<VisibilityManager> visibility, bool showButtons)

@@ -7,12 +7,13 @@
 #include "model/Resource.h"
 #include "qz/graphics/CairoResources.h"
 #include "qz/pdf/PDFDocCache.h"
+#include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/FrameFit.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -178,8 +179,7 @@ bool BackgroundImageFill::resolve(std::pair<float, float> area, const RenderProp
         Rectangle rect = computeCropRect(w, h, tw, th, &allowance);
         if (!isCropNonEmpty(rect)) return false;
         const auto [sx, sy] = fitScales({rect.width, rect.height, tw, th, true, true, false}, {1, 1});
-        rect = {roundFillLength(rect.x * sx), roundFillLength(rect.y * sy),
-                roundFillLength(rect.width * sx), roundFillLength(rect.height * sy)};
+        rect = roundRect({rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy});
         crop_ = ImageCropRecord{{sx, sy}, rect};
         size_ = {rect.width, rect.height};
         scale_ = {sx, sy};

@@ -30,10 +30,15 @@ class ManualSingleton {
         if (instance_.load() == nullptr) instance_.store(new T());
         return getInstance();
     }
-    // Clears the instance pointer, then deletes the instance.
+    // Clears the instance pointer, then deletes the instance (outside the creation lock, so
+    // that what the instance releases may ask for the instance again).
     static void destroyInstance() {
-        std::lock_guard<std::mutex> lock(creationLock_);
-        delete instance_.exchange(nullptr);
+        ManualSingleton* old = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(creationLock_);
+            old = instance_.exchange(nullptr);
+        }
+        delete old;
     }
 
   protected:

@@ -16,10 +16,10 @@ namespace {
 
 using PropertiesRef = const std::shared_ptr<const RenderPropertyList>&;
 
-// A creator that makes a plain container of one kind over the element's style.
+// The creator of a kind whose own factory hands the new container over as its owner.
 template <typename Kind>
-Container* createKindOfContent(PropertiesRef properties) {
-    return new Kind(properties);
+Container* createThroughKind(PropertiesRef properties) {
+    return Kind::create(properties).release();
 }
 
 struct CreatorEntry {
@@ -36,15 +36,15 @@ constexpr CreatorEntry kContainerCreators[] = {
     {qzsdk::qzSymbol("header"), createNoContainer},
     {qzsdk::qzSymbol("body"), createNoContainer},
     {qzsdk::qzSymbol("footer"), createNoContainer},
-    {qzsdk::qzSymbol("text"), createKindOfContent<TextContent>},
+    {qzsdk::qzSymbol("text"), createThroughKind<TextContent>},
     {qzsdk::qzSymbol("component"), createComponentContent},
-    {qzsdk::qzSymbol("list"), createKindOfContent<ListContent>},
-    {qzsdk::qzSymbol("listitem"), createKindOfContent<ListItem>},
-    {qzsdk::qzSymbol("table"), createKindOfContent<TableContainer>},
-    {qzsdk::qzSymbol("table_row"), createKindOfContent<TableRow>},
-    {qzsdk::qzSymbol("zrv"), createKindOfContent<ZRVContent>},
-    {qzsdk::qzSymbol("image"), createKindOfContent<ImageContent>},
-    {qzsdk::qzSymbol("plugin"), createKindOfContent<PluginContent>},
+    {qzsdk::qzSymbol("list"), createThroughKind<ListContent>},
+    {qzsdk::qzSymbol("listitem"), createThroughKind<ListItem>},
+    {qzsdk::qzSymbol("table"), TableContainer::create},
+    {qzsdk::qzSymbol("table_row"), TableRow::create},
+    {qzsdk::qzSymbol("zrv"), ZRVContent::create},
+    {qzsdk::qzSymbol("image"), ImageContent::create},
+    {qzsdk::qzSymbol("plugin"), PluginContent::create},
 };
 
 }  // namespace

@@ -1,15 +1,16 @@
 // The renderer's global teardown.
 #include "qz/render/session/RendererTeardown.h"
 
-#include "qz/render/content/StyleFonts.h"
+#include "qz/graphics/DrawingPaths.h"
 #include "qz/render/content/IconResourceBooks.h"
-#include "qz/render/layout/ContainerFactory.h"
-#include "qz/render/settings/FontLineMetrics.h"
-#include "qz/render/session/Session.h"
+#include "qz/render/content/StyleFonts.h"
 #include "qz/render/kinds/ViewerMetrics.h"
+#include "qz/render/layout/ContainerFactory.h"
+#include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/settings/FontLineMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
-#include "qz/render/resources/CacheManager.h"
 #include "qz/render/text/TextLayoutQueue.h"
 #include "storage/BookFactory.h"
 
@@ -25,9 +26,12 @@ void releaseRendererResources() {
     TextLayoutQueue::destroy();
     FontLineMetrics::setSource(nullptr);
     fontaccess::shutdownFonts();
+    releaseDrawingPaths();
     terminateIcons();
     ContainerFactory::reset();
-    CacheManager::instance().reset();
+    // Its entries go first, while the instance they may report to still exists.
+    if (CacheManager* manager = CacheManager::getInstance()) manager->reset();
+    CacheManager::destroyInstance();
     destroyViewerMetrics();
     qzsdk::BookFactory::terminate();
 }

@@ -12,9 +12,10 @@ namespace qz {
 const std::map<std::string, int32_t>* getSessionFeatures();
 
 // Releases, in this order: the hyphenation system, the text-layout caches (the break-iterator
-// pool and the work queue), the font set-up, the icons and their resource books, the
-// container factory's creators, the viewer metrics, and last the book factory (one start of
-// it). Called by qz::Session::terminate.
+// pool and the work queue), the font set-up, the graphics layer's drawing paths, the icons and
+// their resource books, the container factory's creators, the image cache manager (destroyed),
+// the viewer metrics, and last the book factory (one start of it). Called by
+// qz::Session::terminate.
 void releaseRendererResources();
 
 }  // namespace qz

@@ -741,9 +741,7 @@ bool Container::addKnockoutRegion(ShapeEdgeList& edges) {
 }
 
 bool Container::hasPlainBorders() const {
-    for (int i = 0; i < 4; ++i) {
-        if (!BorderStyles::isContinuous(boxModel_.getBorderStyle(i))) return false;
-    }
+    if (!boxModel_.hasContinuousBorders()) return false;
     static constexpr qzsdk::PropertyName kRadii[4] = {
         qzsdk::qzSymbol("border_radius_top_left"), qzsdk::qzSymbol("border_radius_top_right"),
         qzsdk::qzSymbol("border_radius_bottom_left"),

@@ -366,8 +366,10 @@ int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpti
     CanvasStateGuard guard(canvas);
     const auto& image = static_cast<const ImageContent&>(container());
     // A picture that is not there (yet) shows its placeholder; the siblings are drawn all the
-    // same.
-    image.draw(canvas, options, nullptr, context.renderMode);
+    // same. Only a picture whose loader is ready to draw is asked to.
+    if ((image.getStateFlags() & Container::kPaints) != 0) {
+        image.draw(canvas, options, nullptr, context.renderMode);
+    }
     if (options.getRenderFlag3()) return kRenderDone;
     const auto [sx, sy] = image.getSizePair();
     if (sx == 0.0f || sy == 0.0f) return kRenderDone;

@@ -30,13 +30,6 @@ double hitSnappedDistance2(const Point& a, const Point& b) {
     return dx * dx + dy * dy;
 }
 
-// The scale a matrix applies to lengths: its first entry, or for a quarter turn the rotated
-// one.
-double hitMatrixScale(const GenericMatrix33<double>& m) {
-    const double a = std::fabs(m.m00);
-    return a >= kHitTolerance ? a : std::fabs(m.m01);
-}
-
 bool hitHasLayout(const Container& c, qzsdk::SymbolID layout) {
     const qzsdk::PropertyValue value = c.getOrientedProperties().getProperty(csym::kLayout);
     return value.isSymbol() && value.asUnsignedInt() == layout;
@@ -137,8 +130,7 @@ HitTestDataPtr ClosestPointPredicate::combine(HitTestDataPtr own, HitTestDataPtr
 void ClosestPointPredicate::transformGeometry(const GenericMatrix33<double>& matrix) {
     IHitTestPointPredicate::transformGeometry(matrix);
     bestPoint = transformPointF(bestPoint, matrix);
-    const double s = hitMatrixScale(matrix);
-    bestDistanceSquared *= s * s;
+    bestDistanceSquared = scaleLength(bestDistanceSquared, matrix);
 }
 
 bool IsScale2FitContainerPredicate::test(Container& container) {
@@ -208,8 +200,7 @@ void SelectablePredicate::transformGeometry(const GenericMatrix33<double>& matri
     if (quarterTurn) std::swap(bestHorizontal, bestVertical);
     bestHorizontal *= sx;
     bestVertical *= sy;
-    const double s = hitMatrixScale(matrix);
-    bestColumnDistance *= s * s;
+    bestColumnDistance = scaleLength(bestColumnDistance, matrix);
     for (Rectangle& column : columns) column = ContainerUtils::transformRect(column, matrix);
     if (bestColumn != Rectangle()) bestColumn = ContainerUtils::transformRect(bestColumn, matrix);
 }

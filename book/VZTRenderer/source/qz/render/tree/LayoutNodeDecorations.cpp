@@ -441,10 +441,9 @@ uint32_t linkStyleColor(const OrientedPropertyList& view, qzsdk::PropertyName na
     return colorOrZero(list->getProperty(qzSymbol("text_color")));
 }
 
-std::unique_ptr<qzlayout::Decoration_Line> makeRunLine(const TextLine& line, const TextRun& run,
-                                                       const TextRun* previous,
-                                                       const RunLineKind& kind, uint32_t linkTarget,
-                                                       uint32_t textColor, bool first, bool last) {
+std::unique_ptr<qzlayout::Decoration_Line> createRunLineDecoration(
+    const TextLine& line, const TextRun& run, const TextRun* previous, const RunLineKind& kind,
+    uint32_t linkTarget, uint32_t textColor, bool first, bool last) {
     if (!drawsRunLine(run, kind)) return nullptr;
     const OrientedPropertyList view(run.getPropertyList(), run.quarterTurns);
     const PropertyValue style = view.getProperty(kind.decoration);
@@ -506,7 +505,7 @@ void LayoutNodeBuilder::addRunDecorations(qzlayout::TextRunNode& node, const Tex
     const uint32_t color = Color(textColor);
     for (const RunLineKind& kind : kRunLineKinds) {
         auto decoration =
-            makeRunLine(line, run, previous, kind, node.linkTarget, color, first, last);
+            createRunLineDecoration(line, run, previous, kind, node.linkTarget, color, first, last);
         if (!decoration) continue;
         auto& target = kind.decoration == qzSymbol("strikethrough") ? node.lineThroughDecorations
                                                                     : node.lineDecorations;

@@ -155,7 +155,7 @@ std::vector<LayoutTreeUtils::NodeRelativeToBounds> LayoutTreeUtils::getNodesRela
 
     const auto measure = [&](const IContent& node) {
         const GenericMatrix33<double>& m = stack.back();
-        const int degrees = qz::getRotationDegrees(m);
+        const int degrees = qz::rotationDegrees(m);
         const bool across = degrees == 90 || degrees == 270;
         const bool alongY = options.vertical != across;
         const auto a = options.vertical ? m.transformPoint(0, lo, 1) : m.transformPoint(lo, 0, 1);

@@ -446,13 +446,13 @@ void RenderVisitor::drawPicture(const IExternalResource& picture, float opacity,
             // The image's pixels are laid over the picture's natural size.
             // A picture without a natural size of its own takes its bounds.
             const bool natural = source.naturalWidth > 0.0f && source.naturalHeight > 0.0f;
-            qz::scaleImageToSize({iw, ih},
-                                 natural ? std::pair<float, float>{source.naturalWidth,
-                                                                   source.naturalHeight}
-                                         : std::pair<float, float>{bounds.width, bounds.height},
-                                 *canvas_);
+            qz::scaleToDrawnSize(
+                {iw, ih},
+                natural ? std::pair<float, float>{source.naturalWidth, source.naturalHeight}
+                        : std::pair<float, float>{bounds.width, bounds.height},
+                *canvas_);
             if (options_ != nullptr && options_->renderSwitch4) {
-                qz::snapImageScale({iw, ih}, *canvas_);
+                qz::snapScaleToPixels({iw, ih}, *canvas_);
             }
         }
         const qz::Point origin{0.0f, 0.0f};

@@ -22,7 +22,7 @@ void QZContentShape::draw(qz::__AbstractCanvas& canvas, const qz::ZRVDrawContext
                            RenderUtils::prepareRenderOverrides, {2u, 0u}, nullptr, nullptr);
 }
 
-void QZContentShape::place() {
+void QZContentShape::adjustTransform() {
     if (content_ == nullptr) return;
     if (!content_->getProperty(qzsdk::qzSymbol("top")).isUnset() ||
         !content_->getProperty(qzsdk::qzSymbol("left")).isUnset()) {

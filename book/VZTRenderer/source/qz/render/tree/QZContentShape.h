@@ -21,8 +21,10 @@ class QZContentShape : public qz::ZRVShape {
     int shapeType() const override { return kContent; }
     // Renders the content's layers under and of the content on the canvas.
     void draw(qz::__AbstractCanvas& canvas, const qz::ZRVDrawContext& context) override;
+    // The shape slot run after the reader has set the transform: adjustTransform.
+    void place() override { adjustTransform(); }
     // A one-line label without its own top or left is moved up by its baseline offset.
-    void place() override;
+    void adjustTransform();
     const IContent* getContent() const { return content_; }
 
     // The shape for the child of the vector-graphics node that shows the element; null when

@@ -303,8 +303,11 @@ class RenderDocPage : public StandardContainer, public IPageRoot {
     void registerFloat(Container* container) {
         if (container) floatContainers_.insert(container);
     }
-    bool hasRegisteredFloat(const Container* container) const {
-        return floatContainers_.count(container) != 0;
+    // A band whose owner does not float counts as registered; a floating one when its owner
+    // was registered.
+    bool isRegisteredFloat(const ShapeEdge& floatReference) const {
+        return !floatReference.getFloatProperty(nullptr) ||
+               floatContainers_.count(floatReference.owner) != 0;
     }
 
     // Where the page's actions, links and content views go (not owned); null: nowhere.

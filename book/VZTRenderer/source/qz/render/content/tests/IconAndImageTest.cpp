@@ -437,6 +437,34 @@ TEST(ImageContentDrawing, WhatAPassMayDrawAndWhatItKeeps) {
     EXPECT_FALSE(plain.hasLostSelectionOwner());
 }
 
+// The content flag says whether the picture may be drawn: a loader with a zoom sets it, a
+// loader without one or no loader at all clears it.
+TEST(ImageContentDrawing, UpdatingBackgroundsSetsTheContentFlagFromTheLoader) {
+    class UnzoomedLoader : public ReadyLoader {
+      public:
+        float getScale() override { return 0.0f; }
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<AbstractImageLoader> loader;
+        bool flag;
+    } cases[] = {
+        {"a loader with a zoom", std::make_shared<ReadyLoader>(), true},
+        {"a loader whose zoom is 0", std::make_shared<UnzoomedLoader>(), false},
+        {"no loader", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool before : {false, true}) {
+            ImageContent image(newList());
+            image.setLoader(c.loader);
+            image.setStateFlag(Container::kPaints, before);
+            image.updateBackgrounds();
+            EXPECT_EQ((image.getStateFlags() & Container::kPaints) != 0, c.flag)
+                << c.name << (before ? ", flag set before" : ", flag clear before");
+        }
+    }
+}
+
 TEST(ImageContentDrawing, TheLoaderHearsOfActivationAndSelection) {
     auto list = newList();
     ImageContent image(list);

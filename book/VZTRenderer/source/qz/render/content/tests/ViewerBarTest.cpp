@@ -275,6 +275,32 @@ TEST(ViewerBarTest, ContentMapPlaceAndVisibleArea) {
     EXPECT_EQ(map.visibleArea(0, 0, 1.0), map.getRect());
 }
 
+// The map takes its fill, frame and visible-area colours from the canvas's theme, with the
+// white theme's colours when the canvas has none.
+TEST(ViewerBarTest, ContentMapColoursComeFromTheTheme) {
+    struct Case {
+        eColorTheme theme;
+        uint32_t fill, frame, area;
+    };
+    const Case cases[] = {
+        {eColorThemeWhite, 0x99808285u, 0x99e6e7e8u, 0x99acaeb0u},
+        {eColorThemeDark, 0x85808285u, 0x85474a4cu, 0x85a3aaadu},
+        {eColorThemeNone, 0x99808285u, 0x99e6e7e8u, 0x99acaeb0u},
+    };
+    for (const Case& c : cases) {
+        auto canvas = std::make_unique<__CairoCanvas>(4, 4, kBufferRGB24, nullptr, 0);
+        canvas->setColorTheme(ColorThemeFactory::getColorTheme(c.theme));
+        EXPECT_EQ(contentMapFillColor(*canvas), c.fill) << c.theme;
+        EXPECT_EQ(contentMapFrameColor(*canvas), c.frame) << c.theme;
+        EXPECT_EQ(contentMapAreaColor(*canvas), c.area) << c.theme;
+        if (const auto theme = canvas->colorTheme()) {
+            EXPECT_EQ(theme->getMapFillColor(), c.fill);
+            EXPECT_EQ(theme->getMapFrameColor(), c.frame);
+            EXPECT_EQ(theme->getMapAreaColor(), c.area);
+        }
+    }
+}
+
 TEST(ViewerBarTest, BackLinkStateRecordsAndClears) {
     BackLinkState state;
     EXPECT_FALSE(state.isActive());

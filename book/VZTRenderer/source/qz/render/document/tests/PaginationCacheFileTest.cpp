@@ -298,7 +298,7 @@ TEST_F(PaginationCacheFileTest, AFileOfAnotherBookIsRefused) {
     auto persistent = book_.renderer().getPageCache()->getPersistentCache();
     PersistentPageCache::WriteContext context;
     context.assetId = "B0001";
-    const std::vector<uint8_t> named = persistent->buildFile(context);
+    const std::vector<uint8_t> named = persistent->buildSectionEntries(context);
     ASSERT_FALSE(named.empty());
     struct Case {
         const char* what;

@@ -5,27 +5,29 @@
 #include <cstdio>
 #include <iterator>
 
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/graphics/DrawingPaths.h"
+#include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/kinds/ContentContainerKinds.h"
-#include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/kinds/VectorShapes.h"
+#include "qz/render/kinds/ViewerMetrics.h"
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/session/Document.h"
+#include "qz/render/session/RendererTeardown.h"
+#include "qz/render/session/Session.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/FontLineMetrics.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/settings/RenderSettings.h"
-#include "qz/render/session/RendererTeardown.h"
-#include "qz/render/session/Session.h"
-#include "qz/base/RenderLog.h"
-#include "qz/base/SessionResult.h"
-#include "qz/render/kinds/ViewerMetrics.h"
-#include "qz/render/resources/CacheManager.h"
 #include "qz/render/text/Hyphenation.h"
-#include "qz/render/text/TextRun.h"
 #include "qz/render/text/TextLayoutQueue.h"
+#include "qz/render/text/TextRun.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/ContainerFixture.h"
 #include "qz/render/tree/tests/StoryStandIns.h"
 #include "qzsdk/Condition.h"
@@ -180,6 +182,70 @@ TEST_F(SessionTest, StartUpRegistersAContainerCreatorPerContentType) {
     ASSERT_EQ(Session::terminate(), Success);
     EXPECT_EQ(qz::ContainerFactory::getTable(), nullptr);
     EXPECT_FALSE(context->isSupported(qzSymbol("text")));
+}
+
+// The kinds whose own factory does their set-up are made through that factory, and what it
+// sets up is there on the container the session's table makes.
+TEST_F(SessionTest, ContentKindsAreMadeThroughTheirOwnFactories) {
+    ASSERT_EQ(Session::initialize(settings), Success);
+    const qz::ContainerFactory::Table* table = qz::ContainerFactory::getTable();
+    ASSERT_NE(table, nullptr);
+    const struct {
+        const char* type;
+        qz::ContainerFactory::Creator creator;
+    } own[] = {{"table", qz::TableContainer::create},
+               {"table_row", qz::TableRow::create},
+               {"zrv", qz::ZRVContent::create},
+               {"image", qz::ImageContent::create},
+               {"plugin", qz::PluginContent::create}};
+    for (const auto& c : own) {
+        const auto at = table->find(qztest::wordId(c.type));
+        ASSERT_NE(at, table->end()) << c.type;
+        EXPECT_EQ(at->second, c.creator) << c.type;
+    }
+
+    std::unique_ptr<qz::Container> list(qz::ContainerFactory::create(
+        qztest::wordId("list"),
+        qztest::listWith(
+            {{qzSymbol("list_style"), qzsdk::PropertyValue::fromSymbol(qzSymbol("circle"))}})));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(static_cast<qz::ListContent&>(*list).getListStyle(), qzSymbol("circle"));
+    EXPECT_EQ(list->getStateFlags() & qz::Container::kPaints, 0) << "a list paints no box";
+
+    std::unique_ptr<qz::Container> vector(
+        qz::ContainerFactory::create(qztest::wordId("zrv"), qztest::listWith({})));
+    ASSERT_NE(vector, nullptr);
+    const auto& zrv = static_cast<qz::ZRVContent&>(*vector);
+    EXPECT_EQ(zrv.getSurfaceWidth(), 0u);
+    EXPECT_EQ(zrv.childCount(), 0);
+    EXPECT_EQ(zrv.getClipPath(0), nullptr);
+    EXPECT_EQ(zrv.getBuiltColorTheme(), nullptr);
+
+    std::unique_ptr<qz::Container> plugin(
+        qz::ContainerFactory::create(qztest::wordId("plugin"), qztest::listWith({})));
+    ASSERT_NE(plugin, nullptr);
+    const qz::PluginPlacement& placement = static_cast<qz::PluginContent&>(*plugin).getPlacement();
+    EXPECT_STREQ(placement.getMimeText(), "");
+    EXPECT_EQ(placement.getPrimaryId(), 0u);
+    EXPECT_EQ(placement.getCrop(), qz::Rectangle{});
+}
+
+// Teardown lets the graphics layer's kept drawing paths go and destroys the image cache
+// manager; a new session starts with a new manager.
+TEST_F(SessionTest, TeardownReleasesDrawingPathsAndTheCacheManager) {
+    ASSERT_EQ(Session::initialize(settings), Success);
+    auto paths = std::make_shared<qz::ZRVPathCache>();
+    paths->insert({7, 2}, std::make_shared<qz::ZRVRectangle>(0.0f, 0.0f, 5.0f, 5.0f));
+    qz::registerDrawingPaths(paths);
+    EXPECT_GE(qz::countDrawingPathStores(), 1u);
+    qz::CacheManager* manager = qz::CacheManager::getInstance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(Session::terminate(), Success);
+    EXPECT_EQ(paths->size(), 0u) << "the store's paths are released";
+    EXPECT_EQ(qz::countDrawingPathStores(), 0u);
+    EXPECT_EQ(qz::CacheManager::getInstance(), nullptr);
+    ASSERT_EQ(Session::initialize(settings), Success);
+    EXPECT_NE(qz::CacheManager::getInstance(), nullptr);
 }
 
 TEST_F(SessionTest, TheQueueAndViewerMetricsLiveWithTheSession) {

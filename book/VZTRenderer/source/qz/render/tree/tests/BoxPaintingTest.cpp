@@ -159,3 +159,80 @@ TEST(BorderStyleIndexTest, StylesOfTheDecorationTable) {
     EXPECT_EQ(borderStyleIndex(qzSymbol("none")), 0);
     EXPECT_EQ(borderStyleIndex(qzSymbol("left")), 0);
 }
+
+// A side's width follows its style: no style, no width (whatever the weight); a style without
+// a weight of its own is 3 points wide.
+TEST_F(ContainerTest, BorderWidthsFollowTheirStyles) {
+    struct Case {
+        const char* what;
+        bool styled;
+        bool weighted;
+        float width;
+    };
+    const Case cases[] = {
+        {"a weight without a style", false, true, 0.0f},
+        {"a style with its weight", true, true, 5.0f},
+        {"a style without a weight", true, false, 3.0f},
+        {"neither", false, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        auto box = make();
+        auto list = std::const_pointer_cast<RenderPropertyList>(box->getPropertyList());
+        if (c.weighted) list->setProperty(qzSymbol("border_weight_top"), px(5), true);
+        if (c.styled)
+            list->setProperty(qzSymbol("border_style_top"), symbol(qzSymbol("solid")), true);
+        BoxModel model;
+        model.readFromProperties(box->getOrientedProperties(), 0);
+        const float dpiScale = static_cast<float>(box->getOrientedProperties().getDpi()) / 72.0f;
+        const float expected = c.weighted ? c.width : c.width * dpiScale;
+        EXPECT_TRUE(model.border().isSet(BoxEdges::kTop)) << c.what;
+        EXPECT_FLOAT_EQ(model.border().getTop(), expected) << c.what;
+        EXPECT_EQ(model.hasBorders(), c.styled) << c.what;
+    }
+}
+
+TEST(BoxModelTest, BorderWeightsGoToTheSideTheyNameAndNothingElse) {
+    BoxModel model;
+    model.setBorderWeight(qzSymbol("border_weight_right"), 4.0f);
+    model.setBorderWeight(qzSymbol("border_weight_bottom"), 6.0f);
+    EXPECT_FLOAT_EQ(model.border().getRight(), 4.0f);
+    EXPECT_EQ(model.border().getUnit(BoxEdges::kRight), BoxEdges::kSet | BoxEdges::kPixels);
+    EXPECT_FLOAT_EQ(model.border().getBottom(), 6.0f);
+    const BoxEdges before = model.border();
+    model.setBorderWeight(qzSymbol("margin_top"), 9.0f);
+    EXPECT_EQ(model.border(), before) << "a symbol that is no border weight changes nothing";
+}
+
+TEST(BoxModelTest, BordersAreContinuousUnlessASideIsDashedOrDotted) {
+    for (const qzsdk::SymbolID style :
+         {qzSymbol("none"), qzSymbol("solid"), qzSymbol("double"), qzSymbol("groove")}) {
+        BoxModel model;
+        model.setBorderStyle(BoxModel::kStyleLeft, style);
+        EXPECT_TRUE(model.hasContinuousBorders()) << style;
+    }
+    for (const qzsdk::SymbolID style : {qzSymbol("dashed"), qzSymbol("dotted")}) {
+        BoxModel model;
+        model.setBorderStyle(BoxModel::kStyleBottom, style);
+        EXPECT_FALSE(model.hasContinuousBorders()) << style;
+    }
+}
+
+TEST(BoxGeometryTest, RoundingRectanglesAndScalingLengthsByAMatrix) {
+    EXPECT_EQ(roundRect({1.5f, -1.5f, 2.4999f, -0.5f}), (Rectangle{2, -2, 2, -1}));
+    struct Case {
+        const char* what;
+        GenericMatrix33<double> matrix;
+        double scale;
+    };
+    const Case cases[] = {
+        {"identity", GenericMatrix33<double>::identity(), 1.0},
+        {"a scale", GenericMatrix33<double>::fromLinear(2, 0, 0, 2), 2.0},
+        {"a mirrored scale", GenericMatrix33<double>::fromLinear(-3, 0, 0, 3), 3.0},
+        {"a scaled quarter turn", GenericMatrix33<double>::fromLinear(0, 3, -3, 0), 3.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(transformScale(c.matrix), c.scale) << c.what;
+        // A squared distance grows with the square of the factor.
+        EXPECT_DOUBLE_EQ(scaleLength(4.0, c.matrix), 4.0 * c.scale * c.scale) << c.what;
+    }
+}

@@ -273,3 +273,26 @@ TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
     EXPECT_TRUE(isSingleFullImage(holder.get()));
     EXPECT_TRUE(Container::isStructureEmpty(holder.get()));
 }
+
+// The page knows the floats the text layout placed on it; a band of content that does not
+// float needs no registration.
+TEST_F(ContainerTest, RegisteredFloatsOfThePage) {
+    auto page = make<RenderDocPage>();
+    auto floating =
+        make({{qzSymbol("float"), qzsdk::PropertyValue::fromInt(0x1, qzsdk::PropertyValue::px)}});
+    auto other =
+        make({{qzSymbol("float"), qzsdk::PropertyValue::fromInt(0x2, qzsdk::PropertyValue::px)}});
+    auto inFlow = make();
+    ShapeEdge band;
+    band.owner = floating.get();
+    EXPECT_FALSE(page->isRegisteredFloat(band));
+    page->registerFloat(floating.get());
+    page->registerFloat(nullptr);
+    EXPECT_TRUE(page->isRegisteredFloat(band));
+    band.owner = other.get();
+    EXPECT_FALSE(page->isRegisteredFloat(band)) << "another float was not registered";
+    band.owner = inFlow.get();
+    EXPECT_TRUE(page->isRegisteredFloat(band)) << "content in the flow is no float";
+    band.owner = nullptr;
+    EXPECT_TRUE(page->isRegisteredFloat(band));
+}

@@ -108,33 +108,84 @@ TEST(ContentHelpersTest, RotationPointsAndImageScales) {
         const double a = r.degrees * M_PI / 180.0;
         const auto m = GenericMatrix33<double>::fromLinear(std::cos(a), std::sin(a), -std::sin(a),
                                                            std::cos(a));
-        EXPECT_EQ(getRotationDegrees(m), r.expected) << r.degrees;
+        EXPECT_EQ(rotationDegrees(m), r.expected) << r.degrees;
     }
     // An entry just outside -1..1 from rounding still gives an angle.
     auto past = GenericMatrix33<double>::fromLinear(1.0000001, 0, 0, 1);
-    EXPECT_EQ(getRotationDegrees(past), 0);
+    EXPECT_EQ(rotationDegrees(past), 0);
 
     auto shift = GenericMatrix33<double>::translation(5, 6);
     EXPECT_EQ(transformPointF({1, 2}, shift), (Point{6, 8}));
 
     RecordingCanvas same;
-    scaleImageToSize({100, 50}, {100.00001f, 50}, same);
+    EXPECT_FALSE(scaleToDrawnSize({100, 50}, {100.00001f, 50}, same));
     EXPECT_TRUE(same.calls.empty());
     RecordingCanvas scaled;
-    scaleImageToSize({100, 50}, {200, 25}, scaled);
+    EXPECT_TRUE(scaleToDrawnSize({100, 50}, {200, 25}, scaled));
     EXPECT_EQ(scaled.calls, (std::vector<std::string>{"scale(2,0.5)"}));
     RecordingCanvas empty;
-    scaleImageToSize({0, 50}, {200, 25}, empty);
+    EXPECT_FALSE(scaleToDrawnSize({0, 50}, {200, 25}, empty));
     EXPECT_TRUE(empty.calls.empty());
 
     // At the identity an image of 10.5 x 20 pixels is stretched to 11 x 20.
     RecordingCanvas snapped;
-    snapImageScale({10.5f, 20}, snapped);
+    snapScaleToPixels({10.5f, 20}, snapped);
     ASSERT_EQ(snapped.calls.size(), 1u);
     EXPECT_EQ(snapped.calls[0], "scale(1.04762,1)");  // 11 / 10.5
     RecordingCanvas whole;
-    snapImageScale({10, 20}, whole);
+    snapScaleToPixels({10, 20}, whole);
     EXPECT_TRUE(whole.calls.empty());
+}
+
+namespace {
+
+// A recording canvas that answers a set matrix.
+struct MatrixCanvas : RecordingCanvas {
+    GenericMatrix33<double> m;
+    GenericMatrix33<double> matrix() const override { return m; }
+};
+
+}  // namespace
+
+TEST(ContentHelpersTest, SnappingToPixelsAsATable) {
+    struct Case {
+        const char* what;
+        GenericMatrix33<double> matrix;
+        std::pair<float, float> scale;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a device scale of 1.5 becomes 2",
+         GenericMatrix33<double>::fromLinear(1.5, 0, 0, 1.5),
+         {1.0f, 1.0f},
+         {"scale(1.33333,1.33333)"}},
+        {"within 1e-4 of whole is left alone",
+         GenericMatrix33<double>::fromLinear(1, 0, 0, 1),
+         {10.00005f, 20.0f},
+         {}},
+        {"half a pixel past the tolerance rounds up",
+         GenericMatrix33<double>::fromLinear(1, 0, 0, 1),
+         {2.49995f, 3.0f},
+         {"scale(1.20002,1)"}},
+        {"a translated canvas is not snapped",
+         GenericMatrix33<double>::translation(3, 4),
+         {10.5f, 20.0f},
+         {}},
+        {"a quarter turn has no extent to snap",
+         GenericMatrix33<double>::fromLinear(0, 1, -1, 0),
+         {10.5f, 20.0f},
+         {}},
+        {"less than half a pixel keeps one pixel",
+         GenericMatrix33<double>::fromLinear(1, 0, 0, 1),
+         {0.25f, 1.0f},
+         {"scale(4,1)"}},
+    };
+    for (const Case& c : cases) {
+        MatrixCanvas canvas;
+        canvas.m = c.matrix;
+        snapScaleToPixels(c.scale, canvas);
+        EXPECT_EQ(canvas.calls, c.calls) << c.what;
+    }
 }
 
 namespace {
