@@ -4,6 +4,8 @@
 // the page's decorations, and links followed with and without a back link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -531,6 +533,31 @@ class LinkedBookTest : public ::testing::Test {
         return all == 0 ? 0.0 : static_cast<double>(lit) / all;
     }
 
+    // The share of the box's pixels (whole pixels inside it) that are not white.
+    double inkShare(const Rectangle& box) {
+        auto* canvas = dynamic_cast<__CairoCanvas*>(book_.renderer().getCanvas().get());
+        if (canvas == nullptr) return 0.0;
+        cairo_surface_t* surface = canvas->surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        int inked = 0;
+        int all = 0;
+        for (int y = std::max(0, static_cast<int>(std::ceil(box.y)));
+             y < std::min(height, static_cast<int>(std::floor(box.bottom()))); ++y) {
+            for (int x = std::max(0, static_cast<int>(std::ceil(box.x)));
+                 x < std::min(width, static_cast<int>(std::floor(box.right()))); ++x) {
+                const uint32_t pixel =
+                    *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+                ++all;
+                if ((pixel & 0xffffffu) != 0xffffffu) ++inked;
+            }
+        }
+        return all == 0 ? 0.0 : static_cast<double>(inked) / all;
+    }
+
     PagedBook book_{{ChapterSize{6}, ChapterSize{4}},
                     {BookLink{1, 0, 7, 7, "note"}, BookLink{2, 1, 0, 3, "back"}},
                     {BookAnchor{"note", kBackLinkNote}, BookAnchor{"back", kBackLinkReference}}};
@@ -577,6 +604,11 @@ TEST_F(LinkedBookTest, ALinkAViewerAsksForIsFollowedAndTheBackLinkLeadsBack) {
               0);
     EXPECT_EQ(anchor.position, kBackLinkReference);
     EXPECT_GT(highlightShare(back), 0.3);
+    // The chevron (half as wide as high) is drawn where its placement records it, and
+    // nothing of it spills further out into the margin.
+    EXPECT_GT(inkShare(Rectangle{icon.x, icon.y, icon.halfSize, icon.size}), 0.1);
+    EXPECT_EQ(inkShare(Rectangle{icon.x - icon.halfSize - 1, icon.y, icon.halfSize, icon.size}),
+              0.0);
 
     // A press on the icon is taken and the page stays; a tap follows the link back, and the
     // page left clears the back link.
