@@ -93,9 +93,6 @@ class SelectionHandler : public IPageSelection, public Callbacks::Navigation::Ha
     void resetForDocChange() override;
     void refresh(bool force) override;
     void onColorThemeChanged() override;
-    // The start and end handles of the shown selection at its start and end rectangles,
-    // scaled by dpi / 240; nothing for an area, without handles or without rectangles.
-    void draw(const std::shared_ptr<__AbstractCanvas>& canvas) override;
 
     // For the gesture handler.
     // Double and triple taps: a finished selection of the word (paragraph) under the point.

@@ -5,13 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "qz/render/layout/SelectionTypes.h"
 
 namespace qz {
-
-class __AbstractCanvas;
 
 class IPageSelection : public ISelectionHandler, public ITransientHighlighter {
   public:
@@ -25,9 +22,6 @@ class IPageSelection : public ISelectionHandler, public ITransientHighlighter {
     // After a relayout: a running gesture is cleared, a finished selection recomputed.
     virtual void refresh(bool force) = 0;
     virtual void onColorThemeChanged() = 0;
-    // Draws what the handler itself shows over the page (the handles of a finished text
-    // selection) onto the canvas, in screen pixels.
-    virtual void draw(const std::shared_ptr<__AbstractCanvas>& canvas) = 0;
 };
 
 }  // namespace qz
