@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "qz/base/SessionResult.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/SampleRenderer.h"
+#include "qz/render/decorations/SelectionHandler.h"
 #include "qz/render/session/Document.h"
-#include "qz/render/session/Session.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/settings/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/base/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
