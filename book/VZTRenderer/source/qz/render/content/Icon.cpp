@@ -10,6 +10,7 @@
 
 #include "qz/render/content/IconKinds.h"
 #include "qz/render/content/IconResourceBooks.h"
+#include "qz/render/content/SelectionHandleIcon.h"
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/PropertyList.h"
 
@@ -68,6 +69,14 @@ std::shared_ptr<Icon> buildBuiltinIcon(uint32_t index,
     return iconCache().emplace(index, icon).first->second;
 }
 
+// The selection handle drawn in code for the index, entered in the cache (an icon another
+// thread entered first stays); the cached icon.
+std::shared_ptr<Icon> buildHandleIcon(uint32_t index) {
+    std::shared_ptr<Icon> icon = std::make_shared<SelectionHandleIcon_iOS>(index);
+    std::lock_guard<std::mutex> lock(gIconLock);
+    return iconCache().emplace(index, icon).first->second;
+}
+
 }  // namespace
 
 const char* builtinIconName(uint32_t index) {
@@ -101,6 +110,8 @@ std::shared_ptr<Icon> Icon::getBuiltinIcon(uint32_t index, int graphicsContextTy
     qzsdk::SymbolID format = 0;
     std::shared_ptr<qzsdk::__PropertyList> properties;
     const auto stream = findIconResource(kBuiltinIconNames[index], &mime, &format, &properties);
+    // Without a picture in the resource books the selection handles are drawn in code.
+    if ((!stream || mime.empty()) && isAnchoredIcon(index)) return handOut(buildHandleIcon(index));
     if (!stream || mime.empty()) return nullptr;
     const bool raster = strcasecmp(mime.c_str(), "res/img") == 0;
     const bool vector = strcasecmp(mime.c_str(), "res/zrv") == 0;

@@ -401,7 +401,7 @@ ParagraphCursor::RangeMeasure ParagraphCursor::measureRange(int32_t first, int32
         return r;
     };
     if (!keepTrailingSpace) {
-        while (last > first && isSpaceForJustification((*chars)[last].codePoint, false)) {
+        while (last >= first && isSpaceForJustification((*chars)[last].codePoint, false)) {
             const int32_t r = runOf(last);
             // No step back across the start of a run that changes direction.
             if ((*runs)[r].firstChar == last && r > 0 &&
@@ -411,6 +411,9 @@ ParagraphCursor::RangeMeasure ParagraphCursor::measureRange(int32_t first, int32
             --last;
         }
     }
+    // A range of white space only measures nothing, at its first character's left edge.
+    const bool blank = last < first;
+    if (blank) last = first;
     float left = FLT_MAX, right = -FLT_MAX;
     for (int32_t c : {first, last}) {
         setRun(runOf(c));
@@ -432,7 +435,7 @@ ParagraphCursor::RangeMeasure ParagraphCursor::measureRange(int32_t first, int32
     }
     outAscent = ascent;
     m.x = left;
-    m.width = right - left < 1e-4f ? 0.0f : right - left;
+    m.width = blank || right - left < 1e-4f ? 0.0f : right - left;
     m.height = ascent - descent;
     return m;
 }

@@ -23,6 +23,7 @@
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/LineSlot.h"
+#include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -49,6 +50,12 @@ bool inkBoxRanges(const Container& container) {
     if (textLineRenderer(container) == nullptr) return false;
     const auto context = container.getViewportContext();
     return context && context->layoutSettings && context->layoutSettings->isFeatureEnabled();
+}
+
+// A cursor over the line's runs. Measuring and hit testing only read the runs, the
+// characters and the glyphs.
+ParagraphCursor cursorOverLine(const TextLine& line) {
+    return ParagraphCursor(const_cast<TextLine&>(line), false);
 }
 
 }  // namespace
@@ -162,28 +169,21 @@ size_t TextLine::findLevelGroupEnd(size_t first, size_t last) const {
 
 int32_t TextLine::hitTestCharacter(const Point& point, bool wholeUnits) const {
     if (runs.empty() || !glyphs || !characters) return -1;
-    const float x = point.x;
-    int32_t found = -1;
-    for (const TextRun& run : runs) {
-        for (int32_t g = std::max(run.firstGlyph, 0);
-             found < 0 && g <= run.lastGlyph && static_cast<uint32_t>(g) < glyphs->count; ++g) {
-            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
-            if (x < e.x || x >= e.x + e.advance) continue;
-            int32_t k = g;
-            while (k > run.firstGlyph && (*glyphs)[static_cast<uint32_t>(k)].cluster < 0) --k;
-            found = std::clamp((*glyphs)[static_cast<uint32_t>(k)].cluster, run.firstChar,
-                               run.lastChar);
-        }
-        if (found >= 0) break;
-    }
+    const float x = point.x - getContentOffsetX();
+    ParagraphCursor cursor = cursorOverLine(*this);
+    const int32_t start = runs.front().firstChar;
+    cursor.seekToCharacter(start);
+    int32_t found = cursor.hitTest(*this, x);
     if (found < 0) found = hitTestByVisualOrder(x);
-    if (wholeUnits) return found;
-    const int32_t floor = runs.front().firstChar;
-    while (found > floor && u_isUWhiteSpace(static_cast<UChar32>(
-                                characters->at(static_cast<size_t>(found)).codePoint))) {
-        --found;
+    if (found < 0 || wholeUnits) return found;
+    // A tap on white space takes the character before it.
+    cursor.seekToCharacter(found);
+    while (cursor.charIndex > start &&
+           u_isUWhiteSpace(static_cast<UChar32>(
+               characters->at(static_cast<size_t>(cursor.charIndex)).codePoint))) {
+        if (!cursor.previousCharacter()) break;
     }
-    return found;
+    return cursor.charIndex;
 }
 
 bool TextLine::hitTestPoint(const Point& point, qzsdk::Position& out) const {
@@ -241,24 +241,12 @@ bool TextLine::getNestedElementBoundary(const qzsdk::Position& position, qzsdk::
 std::pair<float, float> TextLine::measureRange(int32_t first, int32_t last,
                                                bool keepTrailingSpace) const {
     if (!glyphs || !characters || first > last) return {0, 0};
-    if (!keepTrailingSpace) {
-        while (last >= first && u_isUWhiteSpace(static_cast<UChar32>(
-                                    characters->at(static_cast<size_t>(last)).codePoint))) {
-            --last;
-        }
-    }
-    float l = FLT_MAX;
-    float r = -FLT_MAX;
-    for (int32_t c = first; c <= last; ++c) {
-        const TextLayoutUtils::GlyphCluster cluster(c, *characters, *glyphs);
-        for (int32_t g = cluster.firstGlyph(); g <= cluster.lastGlyph(); ++g) {
-            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
-            l = std::min(l, e.x);
-            r = std::max(r, e.x + e.advance);
-        }
-    }
-    if (r < l) return {0, 0};
-    return {l, r - l};
+    ParagraphCursor cursor = cursorOverLine(*this);
+    float ascent = 0;
+    float cap = 0;
+    const ParagraphCursor::RangeMeasure m =
+        cursor.measureRange(first, last - first + 1, ascent, cap, keepTrailingSpace);
+    return {m.x, m.width};
 }
 
 void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
@@ -407,16 +395,13 @@ int32_t TextLine::getRangeBounds(int32_t start, int32_t count, Rectangle* outRec
     count = std::min(count, runs.back().lastChar - start + 1);
     if (count <= 0) return 0;
     if (outRect != nullptr) {
-        const auto [x, width] = measureRange(start, start + count - 1, keepTrailingSpace);
-        outRect->x = x;
-        outRect->width = width;
+        ParagraphCursor cursor = cursorOverLine(*this);
         float ascent = 0;
         float cap = 0;
-        for (const TextRun& run : runs) {
-            if (run.lastChar < start || run.firstChar > start + count - 1) continue;
-            ascent = std::max(ascent, run.ascent);
-            cap = std::max(cap, run.getCapHeight());
-        }
+        const ParagraphCursor::RangeMeasure m =
+            cursor.measureRange(start, count, ascent, cap, keepTrailingSpace);
+        outRect->x = m.x;
+        outRect->width = m.width;
         if (outAscent != nullptr) *outAscent = ascent;
         if (outCapHeight != nullptr) *outCapHeight = cap;
     }

@@ -20,6 +20,7 @@
 #include "qz/render/kinds/ImageContent.h"
 #include "qz/render/kinds/PluginContent.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/SelectionHandleIcon.h"
 #include "qz/render/content/tests/SizedImageRenderer.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/settings/RenderSettings.h"
@@ -165,6 +166,27 @@ TEST_F(BuiltinIconsTest, IconsComeFromTheNewestBookAndEachCallerGetsItsOwn) {
     EXPECT_EQ(Icon::getBuiltinIcon(15, 0)->getWidth(), 24.0);
     ASSERT_TRUE(Icon::addResourceBook(writeBook("plus_icn", "text/plain", "x").c_str(), true));
     EXPECT_EQ(Icon::getBuiltinIcon(17, 0), nullptr);
+}
+
+TEST_F(BuiltinIconsTest, SelectionHandlesAreDrawnInCodeWithoutAPictureInTheBooks) {
+    const struct {
+        uint32_t index;
+        bool endHandle;
+    } handles[] = {{0, false}, {1, true}, {20, false}, {21, true}};
+    for (const auto& h : handles) {
+        SCOPED_TRACE(h.index);
+        const auto icon =
+            std::dynamic_pointer_cast<SelectionHandleIcon_iOS>(Icon::getBuiltinIcon(h.index, 0));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isEndHandle(), h.endHandle);
+        EXPECT_EQ(icon->getNaturalWidth(), 22.0);
+        EXPECT_EQ(icon->getNaturalHeight(), 42.0);
+    }
+    EXPECT_EQ(Icon::getBuiltinIcon(2, 0), nullptr) << "the middle handle has no such picture";
+    // A book's picture of a handle wins once the book is there.
+    ASSERT_TRUE(Icon::addResourceBook(treeBook().c_str(), true));
+    EXPECT_EQ(std::dynamic_pointer_cast<SelectionHandleIcon_iOS>(Icon::getBuiltinIcon(0, 0)),
+              nullptr);
 }
 
 TEST_F(BuiltinIconsTest, AnIconDrawsItsPicture) {

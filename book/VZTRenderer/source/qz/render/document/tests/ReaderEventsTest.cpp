@@ -4,6 +4,8 @@
 // the page's decorations, and links followed with and without a back link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,6 +299,69 @@ TEST_F(ReaderEventsTest, AGestureIsRecordedFromItsOpeningToItsClose) {
     EXPECT_TRUE(renderer_->removeNavigationHandler(&observer));
 }
 
+// The selection measures its rectangles over the page's layout tree, the renderer's range
+// query over its containers: both cover the same text line by line.
+TEST_F(ReaderEventsTest, TheSelectionAndTheRenderersRangeQueryCoverTheSameText) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    handler->setSnapOptions(false);
+    // Ranges the reader drags over the page: from inside a line to inside a line of another
+    // paragraph, inside one line, over the hyphen at the end of a line; and the whole page.
+    const struct {
+        const char* name;
+        Point from, to;
+    } ranges[] = {
+        {"paragraphs", {150, 110}, {420, 400}},
+        {"one line", {120, 220}, {380, 220}},
+        {"hyphen", {500, 292}, {200, 328}},
+        {"page", {}, {}},
+    };
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.name);
+        if (range.from.x == range.to.x) {
+            ASSERT_EQ(handler->setSelection(renderer.getCurrentPage().firstPosition(),
+                                            renderer.getCurrentPage().lastPosition(), 0),
+                      1001);
+        } else {
+            ASSERT_EQ(handler->startSelection(range.from.x, range.from.y, 0), 1001);
+            ASSERT_EQ(handler->updateSelection(range.to.x, range.to.y, 0), 1001);
+            ASSERT_EQ(handler->endSelection(), 1001);
+        }
+        qzsdk::Position start, end;
+        ASSERT_EQ(handler->getSelectionRange(start, end), 1001);
+        const Rectangle* shown = nullptr;
+        const int count = handler->getSelectionRects(&shown);
+        ASSERT_GT(count, 0);
+        std::vector<Rectangle> fromSelection(shown, shown + count);
+
+        // The renderer's range query walks the page's containers; its rectangles are in page
+        // coordinates.
+        std::vector<Rectangle> fromQuery;
+        ASSERT_EQ(renderer.getRangeRects(start, end, fromQuery), 1001);
+        const GenericMatrix33<double> toScreen = renderer.getCurrentPage().getTransform();
+        for (Rectangle& r : fromQuery) r = Rectangle::transform(r, toScreen);
+
+        // One rectangle per line from each, over the same stretch of text: the same left and
+        // right edges and each one's middle inside the other's band.
+        const auto byTop = [](const Rectangle& a, const Rectangle& b) { return a.top() < b.top(); };
+        std::sort(fromSelection.begin(), fromSelection.end(), byTop);
+        std::sort(fromQuery.begin(), fromQuery.end(), byTop);
+        ASSERT_EQ(fromSelection.size(), fromQuery.size());
+        for (size_t i = 0; i < fromQuery.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Rectangle& a = fromSelection[i];
+            const Rectangle& b = fromQuery[i];
+            EXPECT_NEAR(a.left(), b.left(), 1.0);
+            EXPECT_NEAR(a.right(), b.right(), 1.0);
+            EXPECT_GE(a.center().y, b.top());
+            EXPECT_LE(a.center().y, b.bottom());
+            EXPECT_GE(b.center().y, a.top());
+            EXPECT_LE(b.center().y, a.bottom());
+        }
+    }
+}
+
 TEST_F(ReaderEventsTest, ALongPressDraggedAndReleasedSelectsTheWordsBetween) {
     const std::vector<PageWord> line = firstLine();
     ASSERT_GE(line.size(), 4u);
@@ -511,24 +576,42 @@ class LinkedBookTest : public ::testing::Test {
         return book_.renderer().handleEvent(event);
     }
 
-    // The share of the box's pixels in the back link's highlight colour.
-    double highlightShare(const Rectangle& box) {
+    // The share of the whole pixels inside the box whose colour (RGB) passes the test.
+    template <typename Test>
+    double pixelShare(const Rectangle& box, Test test) {
         auto* canvas = dynamic_cast<__CairoCanvas*>(book_.renderer().getCanvas().get());
         if (canvas == nullptr) return 0.0;
         cairo_surface_t* surface = canvas->surface();
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
-        int lit = 0;
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        int passed = 0;
         int all = 0;
-        for (int y = static_cast<int>(box.y) + 1; y < static_cast<int>(box.bottom()) - 1; ++y) {
-            for (int x = static_cast<int>(box.x) + 1; x < static_cast<int>(box.right()) - 1; ++x) {
-                const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+        for (int y = std::max(0, static_cast<int>(std::ceil(box.y)));
+             y < std::min(height, static_cast<int>(std::floor(box.bottom()))); ++y) {
+            for (int x = std::max(0, static_cast<int>(std::ceil(box.x)));
+                 x < std::min(width, static_cast<int>(std::floor(box.right()))); ++x) {
                 ++all;
-                if ((pixel & 0xffffffu) == (BackLinkState::kHighlightColor & 0xffffffu)) ++lit;
+                if (test(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xffffffu))
+                    ++passed;
             }
         }
-        return all == 0 ? 0.0 : static_cast<double>(lit) / all;
+        return all == 0 ? 0.0 : static_cast<double>(passed) / all;
+    }
+
+    // The share of the box's pixels, its outer row of pixels left out, in the back link's
+    // highlight colour.
+    double highlightShare(const Rectangle& box) {
+        return pixelShare(
+            Rectangle{box.x + 1, box.y + 1, box.width - 2, box.height - 2},
+            [](uint32_t rgb) { return rgb == (BackLinkState::kHighlightColor & 0xffffffu); });
+    }
+
+    // The share of the box's pixels that are not white.
+    double inkShare(const Rectangle& box) {
+        return pixelShare(box, [](uint32_t rgb) { return rgb != 0xffffffu; });
     }
 
     PagedBook book_{{ChapterSize{6}, ChapterSize{4}},
@@ -577,6 +660,11 @@ TEST_F(LinkedBookTest, ALinkAViewerAsksForIsFollowedAndTheBackLinkLeadsBack) {
               0);
     EXPECT_EQ(anchor.position, kBackLinkReference);
     EXPECT_GT(highlightShare(back), 0.3);
+    // The chevron (half as wide as high) is drawn where its placement records it, and
+    // nothing of it spills further out into the margin.
+    EXPECT_GT(inkShare(Rectangle{icon.x, icon.y, icon.halfSize, icon.size}), 0.1);
+    EXPECT_EQ(inkShare(Rectangle{icon.x - icon.halfSize - 1, icon.y, icon.halfSize, icon.size}),
+              0.0);
 
     // A press on the icon is taken and the page stays; a tap follows the link back, and the
     // page left clears the back link.

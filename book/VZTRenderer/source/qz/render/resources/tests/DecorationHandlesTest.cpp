@@ -9,7 +9,6 @@
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/IconResourceBooks.h"
-#include "qz/render/content/SelectionHandleIcon.h"
 #include "qz/render/decorations/DecorationRender.h"
 
 namespace qz {
@@ -117,9 +116,8 @@ TEST_F(DecorationHandlesTest, EachHandleTypeIsTurnedStretchedAndPlaced) {
     EXPECT_EQ(right->drawnAt[0].y, 8.0f);
 }
 
+// No resource book holds handle pictures here: the handles are the ones drawn in code.
 TEST_F(DecorationHandlesTest, DrawnHandlesHangFromTheSelectedLine) {
-    ASSERT_TRUE(NotingHandleIcon::install(0, std::make_shared<SelectionHandleIcon_iOS>(0)));
-    ASSERT_TRUE(NotingHandleIcon::install(1, std::make_shared<SelectionHandleIcon_iOS>(1)));
     auto canvas = std::make_shared<__CairoCanvas>(160, 120, kBufferRGB24, nullptr, 0);
     canvas->fillWithColor(1, 1, 1, 1);
     DecorationRender render;
