@@ -525,8 +525,10 @@ float TextRun::getOverlineOffset() const {
 float TextRun::getStrikethroughOffset() const {
     if (isObjectRun()) return -objectHeight / 2;
     if (isUpright()) return 0;
+    // Decoration offsets count upward from the baseline; the font's line-through offset is
+    // its strike-out position as a distance above the baseline.
     const auto font = getFontInstance();
-    return font ? font->getStrikeoutPosition() : 0.0f;
+    return font ? font->getLineThroughOffset() : 0.0f;
 }
 
 float TextRun::getObjectAlignOffset() const {

@@ -223,8 +223,8 @@ class TextDrawingTest : public testing::RunFixture {
     std::string bookDir;
 };
 
-// The opening of Alice's Adventures in Wonderland; "very tired" goes in italics and "sister"
-// is underlined. At this width some line breaks inside a word.
+// The opening of Alice's Adventures in Wonderland; "very tired" goes in italics, "sister" is
+// underlined and the first "pictures" struck through. At this width some line breaks inside a word.
 const std::string& aliceFirstParagraph() {
     static const std::string text =
         "Alice was beginning to get very tired of sitting by her sister on the bank, and of "
@@ -253,6 +253,8 @@ TEST_F(TextDrawingTest, LatinParagraphWithEmphasisUnderlineAndHyphen) {
         ->setProperty(qzSymbol("font_style"), symbol(qzSymbol("italic")));
     span(*p, byteToCharIndex(text, "sister on"), 6)
         ->setProperty(qzSymbol("underline"), symbol(qzSymbol("solid")));
+    span(*p, byteToCharIndex(text, "pictures or"), 8)
+        ->setProperty(qzSymbol("strikethrough"), symbol(qzSymbol("solid")));
     const TextContent& content = layOut();
     ASSERT_TRUE(flow.isAtEnd());
     const auto laid = lines(content);
