@@ -233,7 +233,7 @@ bool TextRun::isFontFamilyAvailable() const {
     const char* family = face->getFamilyName().cstring();
     if (family == nullptr) return false;
     const fontaccess::FontMatch match = fontaccess::FontAccess::getFont(
-        family, fontaccess::FontTraits(), fontaccess::documentKeyOf(*style));
+        family, fontaccess::FontTraits(), fontaccess::bookKeyOf(*style));
     return match.font != nullptr;
 }
 

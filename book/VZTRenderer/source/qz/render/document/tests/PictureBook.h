@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -34,13 +35,25 @@ class PictureBook {
 
     ~PictureBook() { close(); }
 
+    // A file copied into the book's folder: the file and its name there.
+    struct BookFile {
+        std::string source;
+        std::string name;
+    };
+
     // Writes the book and its picture into a fresh folder and opens it for pages of the size;
-    // another book's text may stand in for the picture book's.
-    void open(int width, int height, const std::string& bookText = text()) {
+    // another book's text may stand in for the picture book's, with files of its own beside it.
+    void open(int width, int height, const std::string& bookText = text(),
+              const std::vector<BookFile>& files = {}) {
         char pattern[] = "/tmp/picturebookXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         writePicture(dir_ + "/pic.png");
+        for (const BookFile& file : files) {
+            const std::filesystem::path to = std::filesystem::path(dir_) / file.name;
+            std::filesystem::create_directories(to.parent_path());
+            std::filesystem::copy_file(file.source, to);
+        }
         std::ofstream(dir_ + "/book.txt", std::ios::binary) << bookText;
         ASSERT_EQ(Session::initialize(SessionSettings()), SessionResult::Success);
         sessionOpen_ = true;
