@@ -31,15 +31,9 @@ constexpr char kEmbeddedFace[] = "DejaVuSansMono";
 std::string bookFontText(bool withFont) {
     const std::string words = "The book brings its own letters.";
     std::string out =
-        "QuorinDigitalBook\n"
-        "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
-        "sections: [c1]}]}\n"
-        "section::{section_name: c1, page_templates: [{id: 10, type: container, "
-        "story_name: s1}]}\n"
-        "storyline::{story_name: s1, content_list: [{id: 100, type: text, font_family: "
-        "\"Book Mono\", content: \"" +
-        words +
-        "\"}]}\n"
+        PictureBook::openingOfOneStory(
+            "{id: 100, type: text, font_family: \"Book Mono\", content: \"" + words + "\"}") +
+        "]}\n"
         "position_map::[{section_name: c1, contains: [10, 100]}]\n"
         "position_id_map::[[0, 10], [1, 100], [" +
         std::to_string(1 + words.size()) + ", 99999]]\n";

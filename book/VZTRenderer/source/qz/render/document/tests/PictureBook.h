@@ -96,17 +96,23 @@ class PictureBook {
         return *renderer_;
     }
 
+    // The opening of a book of one section whose story s1, laid into container 10, begins with
+    // the items given (the storyline is left open after them).
+    static std::string openingOfOneStory(const std::string& firstItems) {
+        return "QuorinDigitalBook\n"
+               "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
+               "sections: [c1]}]}\n"
+               "section::{section_name: c1, page_templates: [{id: 10, type: container, "
+               "story_name: s1}]}\n"
+               "storyline::{story_name: s1, content_list: [" +
+               firstItems;
+    }
+
     static std::string text() {
         const std::string words = "A picture of four bands follows.";
         std::string out =
-            "QuorinDigitalBook\n"
-            "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
-            "sections: [c1]}]}\n"
-            "section::{section_name: c1, page_templates: [{id: 10, type: container, "
-            "story_name: s1}]}\n"
-            "storyline::{story_name: s1, content_list: [{id: 100, type: text, content: \"" +
-            words +
-            "\"}, {id: 101, type: image, resource_name: pic1, margin_left: {value: 30, unit: "
+            openingOfOneStory("{id: 100, type: text, content: \"" + words + "\"}") +
+            ", {id: 101, type: image, resource_name: pic1, margin_left: {value: 30, unit: "
             "px}, width: {value: 120, unit: px}}]}\n"
             "external_resource::{resource_name: pic1, location: \"pic.png\", format: png, "
             "mime: \"image/png\", resource_width: 240, resource_height: 160}\n"
