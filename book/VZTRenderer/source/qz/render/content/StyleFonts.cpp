@@ -17,6 +17,7 @@
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
 #include "qz/render/content/StyleSymbols.h"
@@ -115,15 +116,36 @@ Lang languageCodeOf(const Language* language) {
 }
 
 // The text of a font_family string value ("" when empty); none for other values.
+// The string table the style's texts are interned in: the book's, found on the nearest list that
+// has the book (a run's list made without the book holds texts of its book's paragraphs), else
+// the style's own.
+const qzds::IStringTable* styleStringTable(RenderPropertyList const& owner) {
+    for (const RenderPropertyList* l = &owner; l != nullptr; l = l->getParent().get()) {
+        const auto& properties = l->getProperties();
+        if (properties && properties->getBook() != nullptr) return properties->getStringTable();
+    }
+    const auto& own = owner.getProperties();
+    return own ? own->getStringTable() : nullptr;
+}
+
 std::optional<std::string> familyListOf(qzsdk::PropertyValue const& value,
                                         RenderPropertyList const& owner) {
     if (!value.isString()) return std::nullopt;
     int length = 0;
-    const auto& properties = owner.getProperties();
-    const char* text =
-        value.asRawString(properties ? properties->getStringTable() : nullptr, length);
+    const char* text = value.asRawString(styleStringTable(owner), length);
     if (text == nullptr || length <= 0) return std::string();
     return std::string(text, static_cast<size_t>(length));
+}
+
+// The first face of the family list that the document registered itself; null for none.
+std::shared_ptr<IFont> embeddedFaceOf(DocumentKey key, const std::string& list,
+                                      const FontTraits& traits) {
+    if (key == 0) return nullptr;
+    for (const std::string& name : splitFamilyList(list)) {
+        const FontMatch m = FontAccess::getFont(name, traits, key);
+        if (m.found() && m.documentId == key && m.font->hasFace()) return m.font;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -214,9 +236,29 @@ DocumentKey documentKeyOf(RenderPropertyList const& style) {
     return reinterpret_cast<DocumentKey>(style.getTextWrapper());
 }
 
+DocumentKey bookKeyOf(RenderPropertyList const& style) {
+    if (const DocumentKey key = documentKeyOf(style)) return key;
+    for (const RenderPropertyList* l = &style; l != nullptr; l = l->getParent().get()) {
+        const auto& properties = l->getProperties();
+        if (properties && properties->getBook() != nullptr)
+            return reinterpret_cast<DocumentKey>(properties->getBook());
+        const RenderDocSection* section = l->getRenderContext();
+        if (section != nullptr && section->getBook())
+            return reinterpret_cast<DocumentKey>(section->getBook().get());
+    }
+    return 0;
+}
+
 std::shared_ptr<IFont> fontForStyle(RenderPropertyList const& style) {
     const std::string list =
         familyListOf(style.getProperty(sym::kFontFamily), style).value_or("serif");
+    // A style made without its book's key (a run's list) still reaches the fonts the book
+    // embeds: the first family of the list that the book brings is its face.
+    if (documentKeyOf(style) == 0) {
+        if (auto face = embeddedFaceOf(bookKeyOf(style), list, traitsFromStyle(&style))) {
+            return face;
+        }
+    }
     std::string defaultFamily;
     RenderDocSection* section = style.getRenderContext();
     if (list.find(kDefaultFamilyKeyword) != std::string::npos && section != nullptr) {

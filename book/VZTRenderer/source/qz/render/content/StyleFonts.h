@@ -55,6 +55,10 @@ std::shared_ptr<FontInstance> instanceForStyle(RenderPropertyList const& style, 
 
 // The document key of a style: the identity of the text wrapper that owns it.
 DocumentKey documentKeyOf(RenderPropertyList const& style);
+// The key of the book a style belongs to, under which the book's embedded fonts are kept: its
+// document key, else the book of the nearest list above it that has one or of its render
+// context; 0 for none.
+DocumentKey bookKeyOf(RenderPropertyList const& style);
 
 // Whether a diagnostic of the level is printed; by default levels up to 2.
 void setFontLogGate(std::function<bool(int)> gate);

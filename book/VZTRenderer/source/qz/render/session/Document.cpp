@@ -47,6 +47,17 @@ fontaccess::DocumentKey documentFontKey(const qzsdk::IDigitalBook* book) {
     return reinterpret_cast<fontaccess::DocumentKey>(book);
 }
 
+// The font file of a record: the storage's stream when it is an open file, else the file the
+// record names in the book's folder (storages that open their files lazily give no open file).
+std::shared_ptr<qzio::__SimpleIStream_File> embeddedFontFile(
+    const qzsdk::EmbeddedFontRecord& record) {
+    auto file = std::dynamic_pointer_cast<qzio::__SimpleIStream_File>(record.data);
+    if (file || record.resolvedPath.length() == 0) return file;
+    file = std::make_shared<qzio::__SimpleIStream_File>(
+        std::string(record.resolvedPath.cstring(), record.resolvedPath.length()));
+    return file->isValid() ? file : nullptr;
+}
+
 }  // namespace
 
 // Construction and close.
@@ -87,13 +98,13 @@ Document::~Document() {
     close();
 }
 
-// Each embedded font whose data the storage gives as a file is registered for this book.
+// Each embedded font whose data is a file is registered for this book.
 void Document::registerEmbeddedFonts() {
     const std::vector<qzsdk::EmbeddedFontRecord>* records = nullptr;
     if (bookContent_->getEmbeddedFontRecords(records) != 0 || records == nullptr) return;
     const fontaccess::DocumentKey key = documentFontKey(book_.get());
     for (const qzsdk::EmbeddedFontRecord& record : *records) {
-        auto file = std::dynamic_pointer_cast<qzio::__SimpleIStream_File>(record.data);
+        auto file = embeddedFontFile(record);
         fontaccess::addDocumentFont(key, std::move(file), record.family, record.weight,
                                     record.style, record.stretch);
     }

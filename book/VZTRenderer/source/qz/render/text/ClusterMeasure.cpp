@@ -379,16 +379,21 @@ void placeSegmentAnnotation(LineBuilder& placer, const ClusterRange& cluster,
     }
     const auto found = options.annotations->find(cluster.lastChar);
     if (found == options.annotations->end() || !found->second) return;
+    TextAnnotation& annotation = *found->second;
+    annotation.ensureMeasured();
     Fragment* const saved = placer.cursorFragment;
     placer.moveCursorTo(cluster.lastGlyph);
     float ratio = 0;
     float x = 0;
     float width = 0;
     if (placer.getAnnotationPlacement(ratio, x, width)) {
-        found->second->setBuilderRatio(ratio);
-        found->second->setInlineOffset(x);
+        annotation.setBuilderRatio(ratio);
+        annotation.setInlineOffset(x);
     }
     placer.cursorFragment = saved;
+    // The annotation's text is laid out at the ratio of its fragment, so that the line that
+    // draws it has the width it was placed with.
+    annotation.layoutLine();
     if (options.line != nullptr) options.line->addAnnotation(found->second);
 }
 

@@ -233,7 +233,7 @@ bool TextRun::isFontFamilyAvailable() const {
     const char* family = face->getFamilyName().cstring();
     if (family == nullptr) return false;
     const fontaccess::FontMatch match = fontaccess::FontAccess::getFont(
-        family, fontaccess::FontTraits(), fontaccess::documentKeyOf(*style));
+        family, fontaccess::FontTraits(), fontaccess::bookKeyOf(*style));
     return match.font != nullptr;
 }
 
@@ -525,8 +525,10 @@ float TextRun::getOverlineOffset() const {
 float TextRun::getStrikethroughOffset() const {
     if (isObjectRun()) return -objectHeight / 2;
     if (isUpright()) return 0;
+    // Decoration offsets count upward from the baseline; the font's line-through offset is
+    // its strike-out position as a distance above the baseline.
     const auto font = getFontInstance();
-    return font ? font->getStrikeoutPosition() : 0.0f;
+    return font ? font->getLineThroughOffset() : 0.0f;
 }
 
 float TextRun::getObjectAlignOffset() const {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -34,13 +35,25 @@ class PictureBook {
 
     ~PictureBook() { close(); }
 
+    // A file copied into the book's folder: the file and its name there.
+    struct BookFile {
+        std::string source;
+        std::string name;
+    };
+
     // Writes the book and its picture into a fresh folder and opens it for pages of the size;
-    // another book's text may stand in for the picture book's.
-    void open(int width, int height, const std::string& bookText = text()) {
+    // another book's text may stand in for the picture book's, with files of its own beside it.
+    void open(int width, int height, const std::string& bookText = text(),
+              const std::vector<BookFile>& files = {}) {
         char pattern[] = "/tmp/picturebookXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         writePicture(dir_ + "/pic.png");
+        for (const BookFile& file : files) {
+            const std::filesystem::path to = std::filesystem::path(dir_) / file.name;
+            std::filesystem::create_directories(to.parent_path());
+            std::filesystem::copy_file(file.source, to);
+        }
         std::ofstream(dir_ + "/book.txt", std::ios::binary) << bookText;
         ASSERT_EQ(Session::initialize(SessionSettings()), SessionResult::Success);
         sessionOpen_ = true;
@@ -83,17 +96,23 @@ class PictureBook {
         return *renderer_;
     }
 
+    // The opening of a book of one section whose story s1, laid into container 10, begins with
+    // the items given (the storyline is left open after them).
+    static std::string openingOfOneStory(const std::string& firstItems) {
+        return "QuorinDigitalBook\n"
+               "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
+               "sections: [c1]}]}\n"
+               "section::{section_name: c1, page_templates: [{id: 10, type: container, "
+               "story_name: s1}]}\n"
+               "storyline::{story_name: s1, content_list: [" +
+               firstItems;
+    }
+
     static std::string text() {
         const std::string words = "A picture of four bands follows.";
         std::string out =
-            "QuorinDigitalBook\n"
-            "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
-            "sections: [c1]}]}\n"
-            "section::{section_name: c1, page_templates: [{id: 10, type: container, "
-            "story_name: s1}]}\n"
-            "storyline::{story_name: s1, content_list: [{id: 100, type: text, content: \"" +
-            words +
-            "\"}, {id: 101, type: image, resource_name: pic1, margin_left: {value: 30, unit: "
+            openingOfOneStory("{id: 100, type: text, content: \"" + words + "\"}") +
+            ", {id: 101, type: image, resource_name: pic1, margin_left: {value: 30, unit: "
             "px}, width: {value: 120, unit: px}}]}\n"
             "external_resource::{resource_name: pic1, location: \"pic.png\", format: png, "
             "mime: \"image/png\", resource_width: 240, resource_height: 160}\n"

@@ -314,7 +314,7 @@ TEST_F(TextAnnotationTest, APlacedRubyGoesOverItsBaseAndJoinsTheLine) {
 }
 
 // A line built from a fitted paragraph carries its rubies and its emphasis marks, each with
-// its own text laid out and centred over its base.
+// its own text laid out and placed over its base.
 TEST_F(TextAnnotationTest, ABuiltLineCarriesItsRubyAndMarksLaidOut) {
     openRubyBook();
     auto s = japanese();
@@ -341,6 +341,12 @@ TEST_F(TextAnnotationTest, ABuiltLineCarriesItsRubyAndMarksLaidOut) {
     const auto mark = layout->annotations[0];
     EXPECT_NE(std::find(placed.begin(), placed.end(), ruby), placed.end());
     EXPECT_NE(std::find(placed.begin(), placed.end(), mark), placed.end());
+    // The ruby's own text is laid out as its line, over 漢 (0..20 px).
+    ASSERT_NE(ruby->getLine(), nullptr);
+    EXPECT_EQ(ruby->getLine()->getRuns().size(), 1u);
+    EXPECT_GT(ruby->getLineWidth(), 0);
+    EXPECT_LT(ruby->getInlineOffset(), 20);
+    EXPECT_GT(ruby->getInlineOffset() + ruby->getLineWidth(), 0);
     // The mark is prepared with the paragraph's style and centred over 文 (40..60 px).
     ASSERT_NE(mark->getLine(), nullptr);
     EXPECT_GT(mark->getLineWidth(), 0);

@@ -234,6 +234,19 @@ TEST_F(TextRunTest, VerticalMetricsOfObjectAndUprightRuns) {
     EXPECT_FLOAT_EQ(upright.getStrikethroughOffset(), 0);
 }
 
+TEST_F(TextRunTest, AStrikethroughSitsAboveTheBaselineAtTheFontsStrikeoutPosition) {
+    paragraph(U"abc");
+    const TextRun r = run(style(20), 0, 2);
+    const auto font = r.getFontInstance();
+    ASSERT_TRUE(font);
+    const float em = font->getFont()->getStrikeoutPositionEm();
+    ASSERT_GT(em, 0) << "the test font carries a strike-out position";
+    // Decoration offsets count upward from the baseline.
+    EXPECT_NEAR(r.getStrikethroughOffset(), em * font->getSize(), 1e-3);
+    EXPECT_GT(r.getStrikethroughOffset(), 0);
+    EXPECT_LT(r.getStrikethroughOffset(), font->getAscent());
+}
+
 TEST_F(TextRunTest, LeadingAndTrailingWhiteSpaceWidths) {
     paragraph(U" ab \u3000  ");
     const TextRun r = run(style(), 0, 6);

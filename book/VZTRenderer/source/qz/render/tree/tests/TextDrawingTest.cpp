@@ -169,7 +169,12 @@ class TextDrawingTest : public testing::RunFixture {
         content->applyProperties(
             page.get(), std::const_pointer_cast<RenderPropertyList>(page->getPropertyList()));
         const bool turned = content->getRelativeTurns() % 2 != 0;
-        content->setSize(turned ? kHeight : kWidth, turned ? kWidth : kHeight);
+        const float width = turned ? kHeight : kWidth;
+        const float height = turned ? kWidth : kHeight;
+        content->setSize(width, height);
+        // The content's padding and borders stand inside the page too.
+        const Rectangle box = content->getMarginRect();
+        content->setSize(2 * width - box.width, 2 * height - box.height);
         content->doLayout(nullptr, &flow);
         content->bakeOrientation();
         return *content;
@@ -223,8 +228,8 @@ class TextDrawingTest : public testing::RunFixture {
     std::string bookDir;
 };
 
-// The opening of Alice's Adventures in Wonderland; "very tired" goes in italics and "sister"
-// is underlined. At this width some line breaks inside a word.
+// The opening of Alice's Adventures in Wonderland; "very tired" goes in italics, "sister" is
+// underlined and the first "pictures" struck through. At this width some line breaks inside a word.
 const std::string& aliceFirstParagraph() {
     static const std::string text =
         "Alice was beginning to get very tired of sitting by her sister on the bank, and of "
@@ -253,6 +258,8 @@ TEST_F(TextDrawingTest, LatinParagraphWithEmphasisUnderlineAndHyphen) {
         ->setProperty(qzSymbol("font_style"), symbol(qzSymbol("italic")));
     span(*p, byteToCharIndex(text, "sister on"), 6)
         ->setProperty(qzSymbol("underline"), symbol(qzSymbol("solid")));
+    span(*p, byteToCharIndex(text, "pictures or"), 8)
+        ->setProperty(qzSymbol("strikethrough"), symbol(qzSymbol("solid")));
     const TextContent& content = layOut();
     ASSERT_TRUE(flow.isAtEnd());
     const auto laid = lines(content);
@@ -294,16 +301,26 @@ TEST_F(TextDrawingTest, VerticalJapaneseWithRuby) {
         s.setProperty(qzSymbol("writing_mode"), symbol(qzSymbol("vertical_rl")), false);
         s.setProperty(qzSymbol("language"), testing::text("ja"), false);
         s.setProperty(qzSymbol("padding_top"), px(16), false);
+        // Room on the block-start side for the first column's ruby.
+        s.setProperty(qzSymbol("padding_right"), px(10), false);
     });
     ASSERT_TRUE(flow.isAtEnd());
     size_t annotated = 0;
     for (const TextLine* line : lines(content)) {
-        if (line->getAnnotations() != nullptr) annotated += line->getAnnotations()->size();
+        if (line->getAnnotations() == nullptr) continue;
+        for (const auto& annotation : *line->getAnnotations()) {
+            ++annotated;
+            ASSERT_NE(annotation->getLine(), nullptr) << "the ruby text is laid out";
+        }
     }
     EXPECT_EQ(annotated, 2u);
     auto canvas = draw();
     // Vertical-rl: the first line stands at the right edge, the left part stays empty.
-    EXPECT_GT(inkIn(canvas->surface(), 200, 0, 300, 220), 0);
+    EXPECT_GT(inkIn(canvas->surface(), 200, 0, 290, 220), 0);
+    // The ruby of the first column (over 吾輩, from 16 px down) stands right of it.
+    EXPECT_GT(inkIn(canvas->surface(), 291, 16, 300, 52), 0);
+    // The columns end inside the page.
+    EXPECT_EQ(inkIn(canvas->surface(), 0, 216, 300, 220), 0);
     expectGoldenPicture("vertical_japanese_ruby", canvas->surface());
 }
 
