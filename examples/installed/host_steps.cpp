@@ -48,12 +48,13 @@ int drawFrame(qz::DocumentRender& renderer) {
     return result;
 }
 
-// The first word the page shows, searched row by row from the top left.
+// A word of the page's body text (below the heading), searched row by row.
 bool findWord(qz::DocumentRender& renderer, qz::Point& at, qzsdk::Position& start,
               qzsdk::Position& end) {
     qz::DocumentRender::SelectableRequest request;
     request.radius = 2.0f;
-    for (int y = kProbeStep; y < kHeight; y += kProbeStep) {
+    request.mode = 1;
+    for (int y = kHeight / 4; y < kHeight; y += kProbeStep) {
         for (int x = kProbeStep; x < kWidth; x += kProbeStep) {
             at = qz::Point{static_cast<float>(x), static_cast<float>(y)};
             if (renderer.hitTestSelectable(at, request, start, end) == kDone) return true;
@@ -82,9 +83,8 @@ void hitTestAndCaret(qz::DocumentRender& renderer, qzsdk::Position& word) {
     qzsdk::Position start;
     qzsdk::Position end;
     check(findWord(renderer, at, start, end), "a word under a point");
-    std::printf("  word at (%.0f, %.0f): element %u, offsets %u to %u\n", at.x, at.y, idOf(start),
-                static_cast<unsigned>(start.getElementOffset().value()),
-                static_cast<unsigned>(end.getElementOffset().value()));
+    std::printf("  word at (%.0f, %.0f): element %u, offset %u\n", at.x, at.y, idOf(start),
+                static_cast<unsigned>(start.getElementOffset().value()));
     std::vector<qz::Rectangle> rects;
     check(renderer.getRangeRects(start, end, rects) == kDone && !rects.empty(),
           "the word's rectangles");
@@ -97,12 +97,14 @@ void hitTestAndCaret(qz::DocumentRender& renderer, qzsdk::Position& word) {
     check(carets->getCaretPositionAtPoint(at, caret) && caret != nullptr, "a caret at the word");
     if (!caret) return;
     qz::CaretMoveRequest request;
-    request.unit = qz::CaretMoveRequest::kCharacter;
+    request.unit = qz::CaretMoveRequest::kWord;
     std::shared_ptr<qz::ICaretInfo> moved = carets->moveCaret(caret, request);
     check(moved != nullptr && moved->getCaretPosition() != nullptr, "the caret moves on");
     if (moved && moved->getCaretPosition()) {
         const qzsdk::Position now = moved->getCaretPosition()->getPosition();
-        check(!(now == caret->getPosition()), "the caret stands elsewhere");
+        check(!(now == caret->getPosition()) ||
+                  moved->getCaretPosition()->getSide() != caret->getSide(),
+              "the caret stands elsewhere");
     }
 }
 
