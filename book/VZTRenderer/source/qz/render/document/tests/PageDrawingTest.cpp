@@ -28,6 +28,7 @@
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/settings/RenderSettings.h"
