@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-install.sh BUILD_DIR: installs the build into a temporary prefix, builds the installed
 # host (examples/installed/) against that prefix alone with pkg-config, and runs it on the
-# sample book the build wrote. The host is compiled with the build's compiler and its
+# sample book the build wrote, and builds and runs the host steps (examples/installed/host_steps.cpp)
+# the same way. The host is compiled with the build's compiler and its
 # sanitizer flags (QZ_HOST_FLAGS, default those of the instrumented test build).
 # The outside platform libraries that the device provides are played by the stand-ins of the
 # build tree: only they are put on the library path, never the build's own libraries.
@@ -46,10 +47,18 @@ fi
 LD_LIBRARY_PATH="$standins" ASAN_OPTIONS=detect_leaks=1 \
   "$work/installed_host" "$build/sample-book.cont" "$build/device-fonts" "$work/cache" \
   "$work/pages" >"$work/run.log" || { cat "$work/run.log"; exit 1; }
+# The host steps: one renderer driven through its public interface (pages turned, a word hit,
+# a caret moved, a viewer opened), built from the installed headers alone.
+# shellcheck disable=SC2046,SC2086
+"$cxx" $flags -o "$work/host_steps" "$root/examples/installed/host_steps.cpp" \
+  $(pkg-config --cflags --libs libbookrender) -Wl,-rpath,"$prefix/lib"
+LD_LIBRARY_PATH="$standins" ASAN_OPTIONS=detect_leaks=1 \
+  "$work/host_steps" "$build/sample-book.cont" "$build/device-fonts" "$work/steps-cache" \
+  >"$work/steps.log" || { cat "$work/steps.log"; echo "check-install: the host steps failed" >&2; exit 1; }
 pages=$(find "$work/pages" -name '*.png' | wc -l)
 if ((pages == 0)); then
   cat "$work/run.log"
   echo "check-install: the installed host wrote no page" >&2
   exit 1
 fi
-echo "check-install: $(find "$prefix" -type f | wc -l) files installed; the installed host wrote $pages pages"
+echo "check-install: $(find "$prefix" -type f | wc -l) files installed; the installed host wrote $pages pages; $(tail -n 1 "$work/steps.log")"

@@ -10,7 +10,7 @@
 #include "qz/graphics/ColorTheme.h"
 #include "qz/graphics/ColorUtils.h"
 #include "qz/render/content/Icon.h"
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/decorations/DecorationIterators.h"
 #include "qz/render/decorations/DecorationOutline.h"
 #include "qz/render/resources/Payloads.h"
@@ -36,12 +36,11 @@ constexpr int32_t kFirstPageKind = 241;
 
 IDocument* documentOfPage(const RenderDocPage& page) {
     DocumentRender* renderer = page.getDocumentRender();
-    auto* impl = dynamic_cast<DocRenderImpl*>(renderer);
-    return impl != nullptr ? impl->getDocument() : nullptr;
+    return renderer != nullptr ? renderer->getDocument() : nullptr;
 }
 
 std::shared_ptr<IColorTheme> themeOfPage(const RenderDocPage& page) {
-    auto* impl = dynamic_cast<DocRenderImpl*>(page.getDocumentRender());
+    DocumentRender* impl = page.getDocumentRender();
     if (impl == nullptr || !impl->getRenderSettings()) return nullptr;
     return impl->getRenderSettings()->colorTheme;
 }
@@ -136,7 +135,7 @@ DecorationInfoMapImpl::DecorationInfoMapImpl(std::weak_ptr<const RenderDocPage> 
     const auto held = page_.lock();
     if (!held) return;
     positionInfo_ = held->getPositionInfo();
-    if (auto* impl = dynamic_cast<DocRenderImpl*>(held->getDocumentRender())) {
+    if (DocumentRender* impl = held->getDocumentRender()) {
         layoutSettings_ = impl->getLayoutSettings();
         if (IDocument* document = impl->getDocument()) {
             styleStorage_ = StyleStorage::get(document, false);

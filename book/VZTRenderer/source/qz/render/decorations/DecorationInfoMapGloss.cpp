@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/decorations/GlossItems.h"
 #include "qz/render/resources/GlossMetrics.h"
@@ -28,13 +28,13 @@ constexpr int kGlossTextLineType = 19;
 constexpr float kCrowdMarkDistance = 2.5f;
 constexpr float kCrowdMarkHeight = 10.0f;
 
-DocRenderImpl* rendererOfGlossPage(const RenderDocPage& page) {
-    return dynamic_cast<DocRenderImpl*>(page.getDocumentRender());
+DocumentRender* rendererOfGlossPage(const RenderDocPage& page) {
+    return page.getDocumentRender();
 }
 
 // The page view's colour theme, the default theme when it has none.
 std::shared_ptr<IColorTheme> glossThemeOf(const RenderDocPage& page) {
-    DocRenderImpl* renderer = rendererOfGlossPage(page);
+    DocumentRender* renderer = rendererOfGlossPage(page);
     if (renderer != nullptr && renderer->getRenderSettings() &&
         renderer->getRenderSettings()->colorTheme) {
         return renderer->getRenderSettings()->colorTheme;
@@ -66,7 +66,7 @@ bool DecorationInfoMapImpl::layoutTalvenText(const TalvenPayload& payload, __Tex
         logError("RenderDocPage deleted, unable to layout tal ven gloss.");
         return false;
     }
-    DocRenderImpl* renderer = rendererOfGlossPage(*page);
+    DocumentRender* renderer = rendererOfGlossPage(*page);
     const std::shared_ptr<const TalvenMetrics> metrics =
         renderer != nullptr ? renderer->getTalvenMetrics() : nullptr;
     if (!metrics) return false;
@@ -93,7 +93,7 @@ bool DecorationInfoMapImpl::placeTalvenGloss(float width, float height,
         logError("RenderDocPage deleted, unable to add gloss rect info.");
         return false;
     }
-    DocRenderImpl* renderer = rendererOfGlossPage(*page);
+    DocumentRender* renderer = rendererOfGlossPage(*page);
     const auto metrics = renderer != nullptr ? renderer->getTalvenMetrics() : nullptr;
     if (!metrics || rects.empty() || rects.size() != containers.size() ||
         rects.back().contentType != kGlossTextLineType) {

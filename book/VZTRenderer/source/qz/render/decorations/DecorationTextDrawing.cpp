@@ -7,7 +7,7 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/Icon.h"
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/decorations/GlossItems.h"
 #include "qz/render/resources/GlossMetrics.h"
@@ -156,8 +156,7 @@ void renderHighlights(__AbstractCanvas& canvas, const Container& container,
     const int type = container.getContentType();
     if (type != kMarkedTextLineType && type != kMarkedVectorType) return;
     auto* page = dynamic_cast<RenderDocPage*>(container.getRootContainer());
-    auto* renderer =
-        page != nullptr ? dynamic_cast<DocRenderImpl*>(page->getDocumentRender()) : nullptr;
+    DocumentRender* renderer = page != nullptr ? page->getDocumentRender() : nullptr;
     IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
     const auto storage = document != nullptr ? StyleStorage::get(document, false) : nullptr;
     if (!storage) return;

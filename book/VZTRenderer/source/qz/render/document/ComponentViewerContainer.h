@@ -27,7 +27,7 @@ class ContainerViewer : public MapComponentRender {
 
     bool needsAnimationFrames() const { return false; }
     // A position the viewer page does not hold closes the viewer towards it.
-    bool goToPosition(const qzsdk::Position& position);
+    bool goToPosition(const qzsdk::Position& position) override;
     bool allowsSelection() const { return false; }
     bool reportsRedraws() const override { return true; }
     bool isFeatureEnabled(int kind) const override;

@@ -60,7 +60,7 @@ class NoteComponentRender : public ComponentRender {
     int setRenderSettings(const RenderSettings& settings) override;
     bool needsAnimationFrames() const;
     // Following the link (or any navigation) closes the viewer towards the position.
-    bool goToPosition(const qzsdk::Position& position);
+    bool goToPosition(const qzsdk::Position& position) override;
     bool handleReaderEvent(const LocationEvent& event) override;
     int renderComponentPage(const RenderSettings& settings) override;
     std::shared_ptr<RenderDocPage> buildComponentPage(const std::shared_ptr<LayoutState>& state,

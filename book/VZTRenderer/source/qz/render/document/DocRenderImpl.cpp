@@ -56,7 +56,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     }
     if (asChild) {
         if (!parentState) throw QZException(SessionResult::InvalidArgument, "DocRenderImpl:0");
-        initFromParent(std::move(parentState));
+        initFromParent(std::move(parentState), true);
         isChild_ = true;
     } else {
         initRoot(document, layoutSettings, renderSettings, experienceSettings);
@@ -113,7 +113,7 @@ void DocRenderImpl::initRoot(IDocument* document, const LayoutSettings& layoutSe
     state->generationKey.owner = this;
     state->navigationHandlers = std::make_shared<NavHandlers>();
     state->pluginManager = std::make_shared<Plugin::Manager>();
-    initFromParent(std::move(state));
+    initFromParent(std::move(state), true);
     createPreloader();
     applyExperienceSettings(experienceSettings, true);
     holdTableCache();
@@ -128,9 +128,18 @@ std::shared_ptr<Layout::ContentProvider> DocRenderImpl::getContentProvider() {
     return contentProvider_;
 }
 
-void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {
+void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state, bool apply) {
     shared_ = std::move(state);
-    applyLineGap(true);
+    // The styles the first settings bring are the document's from now on; the shared settings
+    // keep no pending list, so no later renderer registers them again.
+    const std::shared_ptr<LayoutSettings>& layout = shared_->layoutSettings;
+    if (layout && layout->styleOverrides) {
+        registerPendingStyleEntries(shared_->document, *layout);
+        auto settled = std::make_shared<LayoutSettings>(*layout);
+        settled->styleOverrides.reset();
+        shared_->layoutSettings = std::move(settled);
+    }
+    applyLineGap(apply);
 }
 
 bool DocRenderImpl::supportsViewer(int kind) const {

@@ -18,6 +18,7 @@
 #include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
+#include "qz/render/document/TableRenderer.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/layout/DocumentPage.h"
 #include "qz/render/layout/LocationEvent.h"
@@ -48,7 +49,6 @@ class IPageSelection;
 class ISelectionGestureHandler;
 struct TalvenMetrics;
 class IAnnotationBar;
-class TableRenderer;
 class PanZoomViewport;
 namespace Edit {
 class IEdit;
@@ -96,31 +96,33 @@ class DocRenderImpl : public DocumentRender {
 
     // Rendering.
     int renderCurrentPage(int64_t* elapsed) override;
-    int renderRegion(bool progressive, const Rectangle& source, const Rectangle& target);
+    int renderRegion(bool progressive, const Rectangle& source, const Rectangle& target) override;
     // A target rectangle of width 0 in the settings' region draws the whole page.
     int renderPage(const RenderSettings& settings) override;
-    int renderPageRegion(const Rectangle& source, const Rectangle& target);
+    int renderPageRegion(const Rectangle& source, const Rectangle& target) override;
     // Draws the whole page scaled into width × height; the canvas transform is left as found.
-    int renderThumbnail(int width, int height);
+    int renderThumbnail(int width, int height) override;
     // While the experience settings ask for overlays on request, draws the selection overlays
     // over the page drawn; 1005 when the page shown is not drawn.
-    int drawOverlays();
+    int drawOverlays() override;
     // The extra selection handlers, the main one and the annotation bar draw over the page.
     void drawSelectionOverlays();
     // With an active viewer these are the viewer's; the render mode switch is also set here.
-    bool isRenderComplete() const;
-    void enableRenderMode();
+    bool isRenderComplete() const override;
+    void enableRenderMode() override;
     void disableRenderMode();
     int getRenderMode() const { return renderMode_; }
     bool ensureCanvas(ImageBufferFormat format, int width, int height) override;
-    bool setCanvas(std::shared_ptr<__AbstractCanvas> canvas);
+    bool setCanvas(std::shared_ptr<__AbstractCanvas> canvas) override;
     std::shared_ptr<__AbstractCanvas> getCanvas() const override;
     // After a page change or an invalidation: asks for the page to be drawn again and starts
     // the animation accounting afresh; with notify the reading position is taken again.
     void finishPageRender(bool notify);
 
     // Settings and invalidation.
-    int updateLayoutSettings(const LayoutSettings& settings) { return setLayoutSettings(settings); }
+    int updateLayoutSettings(const LayoutSettings& settings) override {
+        return setLayoutSettings(settings);
+    }
     int setLayoutSettings(const LayoutSettings& settings) override;
     int setRenderSettings(const RenderSettings& settings) override;
     int setExperienceSettings(const ExperienceSettings& settings) override;
@@ -133,15 +135,15 @@ class DocRenderImpl : public DocumentRender {
     // Keeps the provider weakly; while it lives it tells the document of its changes.
     int setHighlightProvider(const std::shared_ptr<IContentDecorationDataProvider>& provider);
     std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const override;
-    void resetRenderState();
+    void resetRenderState() override;
     void resetPageCache();
     void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
     // The family (when not empty) and size of the renderer's own text properties.
-    void setFont(const std::string& family, int size);
+    void setFont(const std::string& family, int size) override;
 
     // The content provider made at construction from the document and the layout settings;
     // a missing one is reported and made again.
-    std::shared_ptr<Layout::ContentProvider> getContentProvider();
+    std::shared_ptr<Layout::ContentProvider> getContentProvider() override;
 
     // Resources and background work.
     // A container arrived: the document's image manager reloads the images waiting for it.
@@ -195,36 +197,39 @@ class DocRenderImpl : public DocumentRender {
     bool relayoutPageShowing(const qzsdk::Position& start, const qzsdk::Position& end) override;
     void dropPageImages(int64_t firstId, int64_t lastId) override;
     // Every page's decoration map, the shown page's included, is built again on next use.
-    void dropDecorationMaps();
+    void dropDecorationMaps() override;
 
     // Observers.
     // A page reports itself shown; the installed listener hears of it.
     void pluginPageShown(const std::shared_ptr<RenderDocPage>& page);
     // Installs the listener (flag set) or removes it; answers true and the listener.
-    std::pair<bool, PageShownListener*> setTrackedValue(bool flag, PageShownListener* value);
+    std::pair<bool, PageShownListener*> setTrackedValue(bool flag,
+                                                        PageShownListener* value) override;
 
     // Queries.
-    bool getPageComponentSize(float& width, float& height) const;
-    bool getPageComponentSizeRounded(int& width, int& height) const;
+    bool getPageComponentSize(float& width, float& height) const override;
+    bool getPageComponentSizeRounded(int& width, int& height) const override;
     int getPageStatus(bool documentEnds, int mode, bool own) override;
     bool isFixedLayout() const override;
-    bool isDebugOverlayOn() const;
+    bool isDebugOverlayOn() const override;
     // The page's four insets; 1009 for books that pop up continuously, 1005 while the page
     // shown has none (pages keep no insets here).
-    int getPageInsets(float insets[4]) const;
+    int getPageInsets(float insets[4]) const override;
     // Whether the text column left between the margins is too narrow for the font size
     // (never for Chinese and Japanese books).
-    bool isMarginTooNarrow() const;
+    bool isMarginTooNarrow() const override;
     // The fixed width and height of a scale-to-fit element: 1001, or 1005 for another element
     // or a size below one pixel.
-    int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width, float& height) const;
+    int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width,
+                                     float& height) const override;
     // The image proxy of a resource at full scale, loaded now or (preload) requested; null
     // while the renderer has no image manager.
-    std::shared_ptr<ImageResourceProxy> getImage(qzsdk::SymbolID resourceId, bool preload) const;
+    std::shared_ptr<ImageResourceProxy> getImage(qzsdk::SymbolID resourceId,
+                                                 bool preload) const override;
     // Whether the book's content holds the object of that id (handed out in out).
-    bool hasBookContent(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStructure>& out) const;
+    bool hasBookContent(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStructure>& out) const override;
 
-    qzsdk::IDigitalBook* getDigitalBook() const;
+    qzsdk::IDigitalBook* getDigitalBook() const override;
     std::shared_ptr<LayoutSettings> getLayoutSettings() const override {
         return shared_->layoutSettings;
     }
@@ -232,7 +237,9 @@ class DocRenderImpl : public DocumentRender {
         return shared_->renderSettings;
     }
     const std::shared_ptr<SharedRenderState>& getSharedState() const { return shared_; }
-    const std::shared_ptr<qzsdk::IReadingOrder>& getReadingOrder() const { return readingOrder_; }
+    const std::shared_ptr<qzsdk::IReadingOrder>& getReadingOrder() const override {
+        return readingOrder_;
+    }
     qzsdk::SymbolID getDefaultSection() const { return defaultSection_; }
     const qzsdk::Position& getLastPosition() const override { return lastPosition_; }
     void setLastPosition(const qzsdk::Position& position) override { lastPosition_ = position; }
@@ -245,19 +252,21 @@ class DocRenderImpl : public DocumentRender {
     const std::string& getPaginationCacheDirectory() const { return paginationCacheDirectory_; }
     bool isChild() const { return isChild_; }
 
-    void setNavigationContext(void* context) { shared_->navigationContext = context; }
-    void setSharedOption(bool option) { shared_->sharedOption = option; }
-    void setFrameTimeLogging(bool on) { shared_->frameTimeLogging = on; }
+    void setNavigationContext(void* context) override { shared_->navigationContext = context; }
+    void setSharedOption(bool option) override { shared_->sharedOption = option; }
+    void setFrameTimeLogging(bool on) override { shared_->frameTimeLogging = on; }
     // The host's texts for the viewers (not owned; null takes them back).
-    void setStringProvider(const StringProvider* provider) { shared_->stringProvider = provider; }
+    void setStringProvider(const StringProvider* provider) override {
+        shared_->stringProvider = provider;
+    }
     const StringProvider* getStringProvider() const { return shared_->stringProvider; }
     // The shared layout settings themselves, which every renderer of the view reads.
-    const std::shared_ptr<LayoutSettings>& getLayoutSettingsRef() const {
+    const std::shared_ptr<LayoutSettings>& getLayoutSettingsRef() const override {
         return shared_->layoutSettings;
     }
     // Kept for hosts that call it; does nothing.
-    void reservedHook() {}
-    void setSharedValue(int32_t value);
+    void reservedHook() override {}
+    void setSharedValue(int32_t value) override;
     int32_t getSharedValue() const;
 
     // Page lookup; each answers an empty page when nothing is found.
@@ -265,30 +274,30 @@ class DocRenderImpl : public DocumentRender {
                                                              bool create);
     DocumentPage getFirstPageOfSection(const std::shared_ptr<SectionPageCache::Entry>& cache,
                                        bool create);
-    DocumentPage getPageForSection(qzsdk::SymbolID sectionId);
-    DocumentPage getPageAtSectionIndex(int index);
+    DocumentPage getPageForSection(qzsdk::SymbolID sectionId) override;
+    DocumentPage getPageAtSectionIndex(int index) override;
     // 0 and the id of the section holding the position, or the book's error code.
     int findSectionContaining(const qzsdk::Position& position, qzsdk::SymbolID& section);
-    DocumentPage getPageAtPosition(const qzsdk::Position& position);
+    DocumentPage getPageAtPosition(const qzsdk::Position& position) override;
     // Mode 0 links a page laid out from an estimated start with the section's first page.
     DocumentPage getPageAtPositionInternal(const qzsdk::Position& position, int mode,
                                            const qzsdk::Position& hint);
-    DocumentPage getPageForPositionId(uint32_t id);
+    DocumentPage getPageForPositionId(uint32_t id) override;
     uint32_t convertToPositionID(const qzsdk::Position& position);
 
     // Navigation; each answers whether the current page changed.
     bool goToFirstPage() override;
-    bool goToSection(qzsdk::SymbolID sectionId);
-    bool goToSectionIndex(int index);
-    DocumentPage refreshPage();
+    bool goToSection(qzsdk::SymbolID sectionId) override;
+    bool goToSectionIndex(int index) override;
+    DocumentPage refreshPage() override;
     bool goToNextPage(bool stepAcross, bool notifyLeave) override;
     bool goToPreviousPage(bool stepAcross, bool notifyLeave) override;
-    bool nextPanel();
-    bool previousPanel();
-    bool goToNextSection();
-    bool goToPreviousSection();
-    bool goToPosition(const qzsdk::Position& position);
-    bool goToPositionId(uint32_t id);
+    bool nextPanel() override;
+    bool previousPanel() override;
+    bool goToNextSection() override;
+    bool goToPreviousSection() override;
+    bool goToPosition(const qzsdk::Position& position) override;
+    bool goToPositionId(uint32_t id) override;
     DocumentPage getCurrentPage() const override;
 
     // After a change of layout: drops the cached pages and shows the page of the last position
@@ -306,8 +315,8 @@ class DocRenderImpl : public DocumentRender {
     void releasePageLayouts(const std::shared_ptr<PageStateSet>& first);
     // Phases of the host's own work; ending one may tell the page the reader came from that it
     // is left.
-    void beginHostBusy();
-    void endHostBusy(bool flag);
+    void beginHostBusy() override;
+    void endHostBusy(bool flag) override;
     bool isHostBusy() const { return hostBusy_; }
 
     // The reading order's sections.
@@ -327,21 +336,23 @@ class DocRenderImpl : public DocumentRender {
     // The set holding the position; with link false the page found is not linked into the
     // cached chain.
     std::shared_ptr<PageStateSet> getPageSetAtPosition(const qzsdk::Position& position,
-                                                       bool link);
+                                                       bool link) override;
     // The first page of the next section (forward) or the last page of the previous one.
     std::shared_ptr<PageStateSet> getPageSetInAdjacentSection(PageStateSet& from, bool forward,
                                                               bool link);
+    std::shared_ptr<PageStateSet> getPageInAdjacentSection(const RenderDocPage& page, bool forward,
+                                                           bool exact, int flags) override;
     void onPaginationChanged();
     void onSectionPagesChanged(uint32_t sectionId);
     bool isTrailingBlankSkipped() const { return trailingBlankSkipped_; }
     void setTrailingBlankSkipped(bool on) { trailingBlankSkipped_ = on; }
     bool isPanelViewActive() const override { return panelViewActive_; }
-    void setPanelViewActive(bool on);
+    void setPanelViewActive(bool on) override;
     bool isEditingEnabled() const { return editingEnabled_; }
     // While editing is enabled the renderer has an editing helper; without one an edit answers
     // 1022.
     void setEditingEnabled(bool on);
-    int onEdit(const std::shared_ptr<Edit::IEdit>& edit);
+    int onEdit(const std::shared_ptr<Edit::IEdit>& edit) override;
     const std::shared_ptr<EditingHelper>& getEditingHelper() const { return editingHelper_; }
     // The table cache of the document and the current layout settings, which the renderer
     // holds (emptied) from the time the settings are taken, and hands to its editing helper.
@@ -355,7 +366,7 @@ class DocRenderImpl : public DocumentRender {
     void resetCurrentPage();
     // With the fit switch of the layout settings on, scales the page to the view size (the
     // smaller of the two ratios); whether the scale changed.
-    bool fitPageToViewport(RenderDocPage* root);
+    bool fitPageToViewport(RenderDocPage* root) override;
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
@@ -374,7 +385,8 @@ class DocRenderImpl : public DocumentRender {
     // viewer opens it on its own page. Whether a view opened.
     bool openContentView(const Point& point, const LocationEvent& event) override;
     // Whether the renderer tells navigation observers of its moves (it has an observer list).
-    bool notifiesNavigation() const;
+    bool notifiesNavigation() const override;
+    NavHandlers* getNavigationHandlers() const override { return handlers(); }
     // Whether the pan-and-zoom notices of this renderer's page reach the observers; a viewer
     // that keeps its own zoom answers for itself.
     virtual bool notifiesPanZoomChanges() const { return true; }
@@ -390,7 +402,7 @@ class DocRenderImpl : public DocumentRender {
     }
     // The panel view's page turn after its slide to the neighbouring page: across sections,
     // quiet, without leaving panel view; whether the page changed.
-    bool turnPageFromPanelView(bool forward);
+    bool turnPageFromPanelView(bool forward) override;
 
     // Selection (DocRenderImplSelection.cpp). The main selection handler and its gesture
     // handler are made on first use and live as long as the renderer; transient highlighters
@@ -426,10 +438,10 @@ class DocRenderImpl : public DocumentRender {
     // A note viewer for the note at the position, owned by the caller; null when the
     // position's section is not found.
     DocRenderImpl* createNoteRender(const qzsdk::Position& position, bool showViewerControls,
-                                    bool ownLayoutSettings);
+                                    bool ownLayoutSettings) override;
     // Opens the note viewer over the rendered current page as the active viewer (the previous
     // one is released); false without a rendered page or when none could be made.
-    bool openNoteViewer(const qzsdk::Position& position);
+    bool openNoteViewer(const qzsdk::Position& position) override;
     bool isViewerActive() const override { return activeViewer_ != nullptr; }
     const std::shared_ptr<DocRenderImpl>& getActiveViewer() const { return activeViewer_; }
     // Closes the chain of viewers from the innermost one and drops the active viewer.
@@ -439,7 +451,7 @@ class DocRenderImpl : public DocumentRender {
     bool releaseClosedViewer();
     // Viewer kinds 1, 4, 8 and 16 open unless the experience settings suppress viewers or the
     // debug flag of the kind is set.
-    bool isViewerKindAllowed(int kind) const;
+    bool isViewerKindAllowed(int kind) const override;
     // Whether the renderer opens viewers of the kind (viewers refuse some).
     virtual bool isFeatureEnabled(int kind) const { return isViewerKindAllowed(kind); }
     // Opens an image viewer on the resource over the rendered current page; false without one.
@@ -451,7 +463,7 @@ class DocRenderImpl : public DocumentRender {
                              std::unique_ptr<ContainerViewerConfig> config) override;
     // The table viewer of the element's table on the rendered page, owned by the caller; null
     // for any other element.
-    TableRenderer* createTableViewer(qzsdk::ElementID elementId);
+    TableRenderer* createTableViewer(qzsdk::ElementID elementId) override;
     // Opens the image or vector-graphics viewer of the element on the innermost page; 1002.
     int openViewerForElement(qzsdk::ElementID elementId) override;
     // A snippet viewer from start to end, owned by the caller; null when either position has
@@ -511,8 +523,8 @@ class DocRenderImpl : public DocumentRender {
     // The active viewer hears that this renderer's page was replaced.
     void tellViewerOfParentPage();
     // Hooks the viewers answer; without a viewer nothing happens (false).
-    virtual bool viewerHook1();
-    virtual bool viewerHook2();
+    bool viewerHook1() override;
+    bool viewerHook2() override;
     // Whether a further viewer may open: the active viewer's answer, else true.
     virtual bool canOpenViewer();
     // A document renderer is the main renderer; viewers answer for themselves.
@@ -559,14 +571,14 @@ class DocRenderImpl : public DocumentRender {
     bool annotationEventsEnabled() const;
     // The host's handler of presses on interactive elements and decorations, shared with the
     // child renderers (not owned; null removes it).
-    void setInteractionHandler(IContentDecorationEventListener* handler);
+    void setInteractionHandler(IContentDecorationEventListener* handler) override;
     IContentDecorationEventListener* getInteractionHandler() const;
     // The decoration click listener selects through this renderer's selection handler and
     // reads styles from the document's storage; it becomes the interaction handler.
     void attachDecorationClickListener(ContentDecorationClickLogger& listener);
     // A further selection handler (a transient highlighter) kept with the renderer's extra
     // handlers; 1001, or 1007 without out.
-    int createSelectionHandler(std::shared_ptr<IPageSelection>* out);
+    int createSelectionHandler(std::shared_ptr<IPageSelection>* out) override;
 
     // The back link (DocRenderImplBackLink.cpp): after a link followed from a viewer, the
     // position to return to, highlighted with its icon on the page that shows it.
@@ -603,14 +615,15 @@ class DocRenderImpl : public DocumentRender {
     void untrackPages(const std::shared_ptr<PageStateSet>& first);
     // Takes the page state the source renderer has for the position as the page shown, marked
     // drawn; whether it did.
-    bool adoptPageState(DocRenderImpl& source, const qzsdk::Position& position);
+    bool adoptPageState(DocumentRender& source, const qzsdk::Position& position) override;
+    void claimPageState(PageStateSet& set) override;
     Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
 
     // Word glosses: the sizes of this renderer's layout settings and default font, kept by the
     // line-gap step (null until glosses were first switched on), and the step itself: with
     // glosses on it recomputes them and, with apply, gives the root style the room lines leave
     // above themselves ("min_line_gap"); with glosses off and apply it takes that room away.
-    std::shared_ptr<const TalvenMetrics> getTalvenMetrics() const;
+    std::shared_ptr<const TalvenMetrics> getTalvenMetrics() const override;
     void applyLineGap(bool apply);
 
     // The annotation test bar, while the experience settings switch it on (null otherwise).
@@ -652,7 +665,14 @@ class DocRenderImpl : public DocumentRender {
     void initRoot(IDocument* document, const LayoutSettings& layoutSettings,
                   const RenderSettings& renderSettings,
                   const ExperienceSettings& experienceSettings);
-    void initFromParent(std::shared_ptr<SharedRenderState> state);
+    // Takes the shared state: the pending style entries of its layout settings are registered
+    // with the document's style storage and leave the settings; the line-gap step runs (with
+    // apply, its property is set or removed on the shared render properties).
+    void initFromParent(std::shared_ptr<SharedRenderState> state, bool apply);
+    // Stores the settings' pending style entries in the document's style storage, in order, up
+    // to the first without an id or a style; whether any was stored.
+    static bool registerPendingStyleEntries(const IDocument* document,
+                                            const LayoutSettings& layout);
     // The root's preloader over the document's book; registers this renderer with it.
     void createPreloader();
     // A child unregisters and drops its queued work; the root stops and drops the preloader.

@@ -28,7 +28,11 @@ void DocRenderImpl::untrackPages(const std::shared_ptr<PageStateSet>& first) {
     }
 }
 
-bool DocRenderImpl::adoptPageState(DocRenderImpl& source, const qzsdk::Position& position) {
+void DocRenderImpl::claimPageState(PageStateSet& set) {
+    set.setRenderer(this);
+}
+
+bool DocRenderImpl::adoptPageState(DocumentRender& source, const qzsdk::Position& position) {
     std::shared_ptr<PageStateSet> set = source.getPageSetAtPosition(position, false);
     if (!set) return false;
     set->setRendered(true);

@@ -45,9 +45,10 @@ bool isLandscape(const LayoutSettings& layout) {
     return viewSide(layout.pageHeight) < viewSide(layout.pageWidth);
 }
 
-// Stores the settings' pending style entries in the document's style storage, in order, up to
-// the first without an id or a style; whether any was stored.
-bool registerPendingStyleEntries(const IDocument* document, const LayoutSettings& layout) {
+}  // namespace
+
+bool DocRenderImpl::registerPendingStyleEntries(const IDocument* document,
+                                                const LayoutSettings& layout) {
     if (!layout.styleOverrides || layout.styleOverrides->empty()) return false;
     std::shared_ptr<StyleStorage> storage = StyleStorage::get(document, true);
     if (!storage) return false;
@@ -59,8 +60,6 @@ bool registerPendingStyleEntries(const IDocument* document, const LayoutSettings
     }
     return stored;
 }
-
-}  // namespace
 
 void DocRenderImpl::rebuildRenderProperties() {
     qzsdk::IDigitalBook* book = getDigitalBook();

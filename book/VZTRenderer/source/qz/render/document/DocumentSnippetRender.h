@@ -40,7 +40,7 @@ class DocumentSnippetRender : public ComponentRender {
 
     int renderCurrentPage(int64_t* elapsed) override;
     // The snippet closes itself and asks its parent to go to the position.
-    bool goToPosition(const qzsdk::Position& position);
+    bool goToPosition(const qzsdk::Position& position) override;
     bool handleReaderEvent(const LocationEvent& event) override;
     int renderComponentPage(const RenderSettings& settings) override;
     std::shared_ptr<RenderDocPage> buildComponentPage(const std::shared_ptr<LayoutState>& state,

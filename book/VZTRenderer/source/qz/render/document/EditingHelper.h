@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/layout/EditListener.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qzsdk/Position.h"
 
@@ -23,27 +24,6 @@ class IDocument;
 class LayoutSettings;
 class PageStateSet;
 class TableCache;
-
-namespace Edit {
-
-// One edit of the book as its listeners see it.
-class IEdit {
-  public:
-    virtual ~IEdit() = default;
-    // 1 or 2: an edit begins (1 releases laid-out content of changed pages at once); 3: the
-    // edit ends; anything else: content changed.
-    virtual int32_t getKind() const = 0;
-    // The changed element ranges (element, start offset, length).
-    virtual std::vector<qzsdk::PositionRange> getChangedRanges() const = 0;
-};
-
-class IListener {
-  public:
-    virtual ~IListener() = default;
-    virtual int onEdit(const std::shared_ptr<IEdit>& edit) = 0;
-};
-
-}  // namespace Edit
 
 class EditingHelper : public Edit::IListener {
   public:

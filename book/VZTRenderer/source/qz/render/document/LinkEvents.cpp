@@ -28,11 +28,6 @@ constexpr int kNoteViewerKind = 1;
 constexpr int kDecorationsScrolled = 0;
 constexpr int kDecorationsChanged = 1;
 
-NavHandlers* linkHandlers(const DocRenderImpl& renderer) {
-    const auto& shared = renderer.getSharedState();
-    return shared ? shared->navigationHandlers.get() : nullptr;
-}
-
 }  // namespace
 
 std::string linkScheme(const std::string& address) {
@@ -130,14 +125,13 @@ GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set, co
 GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNote,
                               const qzsdk::Position& keep) {
     GestureResult result;
-    auto* renderer = page != nullptr ? dynamic_cast<DocRenderImpl*>(page->getDocumentRender())
-                                     : nullptr;
+    DocumentRender* renderer = page != nullptr ? page->getDocumentRender() : nullptr;
     if (renderer == nullptr || renderer->isDebugOverlayOn()) return result;
     IDocument* document = renderer->getDocument();
     qzsdk::IBookContent* content = document != nullptr ? document->getBookContent() : nullptr;
     qzsdk::AnchorRecord anchor;
     if (content == nullptr || content->getAnchorRecord(target, anchor) != 0) return result;
-    NavHandlers* handlers = linkHandlers(*renderer);
+    NavHandlers* handlers = renderer->getNavigationHandlers();
     if (anchor.position.getElementID() != 0) {
         if (followAsNote && renderer->isViewerKindAllowed(kNoteViewerKind)) {
             const bool opened = renderer->openNoteViewer(anchor.position);
@@ -147,13 +141,13 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
             return result;
         }
         // A link into the element the back link returns to moves the back link to the anchor.
-        BackLinkState& back = *renderer->getBackLinkState();
-        if (back.isActive() &&
-            anchor.position.getElementID() == back.getReturnPosition().getElementID()) {
+        BackLinkState* back = renderer->getBackLinkState();
+        if (back != nullptr && back->isActive() &&
+            anchor.position.getElementID() == back->getReturnPosition().getElementID()) {
             if (auto* shown = dynamic_cast<RenderDocPage*>(page)) {
                 refreshPageDecorations(*shown, kDecorationsChanged);
             }
-            back.set(anchor.position, 1, document->isRightToLeft());
+            back->set(anchor.position, 1, document->isRightToLeft());
         }
         if (handlers != nullptr) handlers->onBeforeFollowLink(anchor.position);
         const bool moved = renderer->goToPosition(anchor.position);

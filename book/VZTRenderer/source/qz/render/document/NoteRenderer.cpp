@@ -28,9 +28,7 @@ std::shared_ptr<PageStateSet> currentNoteSet(DocumentRender* renderer) {
 }  // namespace
 
 NoteRenderer::NoteRenderer(DocumentRender* parent, const qzsdk::Position& position) {
-    if (auto* renderer = dynamic_cast<DocRenderImpl*>(parent)) {
-        fNoteRenderer = renderer->createNoteRender(position, false, false);
-    }
+    if (parent != nullptr) fNoteRenderer = parent->createNoteRender(position, false, false);
 }
 
 NoteRenderer::~NoteRenderer() {

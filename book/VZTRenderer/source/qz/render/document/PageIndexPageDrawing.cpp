@@ -1,7 +1,7 @@
 // What an indexed page draws and hands out of its laid-out page: the drawing into a canvas,
 // a container cursor and the whole-page image.
 #include "qz/graphics/Canvas.h"
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ImageLoader.h"
@@ -40,7 +40,7 @@ bool IndexedPage::renderInto(const std::shared_ptr<__AbstractCanvas>& canvas,
     ConfigurableDocumentPage page(state);
     std::shared_ptr<RenderDocPage> rendered = page.getRenderDocPage();
     if (!rendered) return false;
-    if (auto* renderer = dynamic_cast<DocRenderImpl*>(rendered->getDocumentRender())) {
+    if (DocumentRender* renderer = rendered->getDocumentRender()) {
         renderer->fitPageToViewport(rendered.get());
     }
     const bool direct = settings.directDrawing != 0;

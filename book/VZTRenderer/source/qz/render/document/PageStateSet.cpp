@@ -111,7 +111,7 @@ PageStateSet::SetPtr PageStateSet::fromPaginated(const std::shared_ptr<Paginated
     SetPtr set = create(made->page);
     std::shared_ptr<RenderDocSection> section = made->page->getSection();
     if (section) {
-        set->setRenderer(dynamic_cast<DocRenderImpl*>(section->getRenderer()));
+        if (DocumentRender* renderer = section->getRenderer()) renderer->claimPageState(*set);
         set->setLayoutSettings(section->getLayoutSettings());
     }
     set->setLayoutState(state);

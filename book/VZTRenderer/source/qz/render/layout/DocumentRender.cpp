@@ -1,5 +1,5 @@
 // The defaults of the document renderer's interface for renderers that keep no settings, no
-// reading position and no links of their own.
+// reading position, no reading order and no links of their own.
 #include "qz/render/layout/DocumentRender.h"
 
 #include "qz/render/layout/GestureResult.h"
@@ -9,6 +9,16 @@ namespace qz {
 
 const std::shared_ptr<RenderSettings>& DocumentRender::getRenderSettings() const {
     static const std::shared_ptr<RenderSettings> none;
+    return none;
+}
+
+const std::shared_ptr<LayoutSettings>& DocumentRender::getLayoutSettingsRef() const {
+    static const std::shared_ptr<LayoutSettings> none;
+    return none;
+}
+
+const std::shared_ptr<qzsdk::IReadingOrder>& DocumentRender::getReadingOrder() const {
+    static const std::shared_ptr<qzsdk::IReadingOrder> none;
     return none;
 }
 

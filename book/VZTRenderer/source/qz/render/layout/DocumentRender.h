@@ -15,9 +15,14 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/render/layout/ContainerViewerConfig.h"
 #include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/EditListener.h"
+#include "qz/render/layout/Navigation.h"
+#include "qz/render/layout/View.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
+class IDigitalBook;
+class IReadingOrder;
 class IResource;
 class IStructure;
 class Position;
@@ -42,8 +47,19 @@ class RenderPropertyList;
 class RenderSettings;
 class RenderingState;
 class IPageSelection;
+class IContentDecorationEventListener;
+class ImageResourceProxy;
+class ITableRenderer;
+class NavHandlers;
+class PageStateSet;
+class StringProvider;
 struct ExperienceSettings;
 struct GestureResult;
+struct TalvenMetrics;
+
+namespace Layout {
+class ContentProvider;
+}
 
 namespace Preloader {
 class AsyncLoader;
@@ -60,12 +76,15 @@ class PageShownListener {
     virtual void pageShown(const std::shared_ptr<RenderDocPage>& page) = 0;
 };
 
-class DocumentRender {
+// The document renderer as hosts, pages and viewers see it: a view with a viewport, the moves
+// of a navigation and the listener of the book's edits. Every operation has a default for
+// renderers that keep no pages (test renderers); the document's renderers answer them all.
+class DocumentRender : public View, public Navigation, public Edit::IListener {
   public:
     // The viewer kind of the pan-and-zoom viewer.
     static constexpr int kPanZoomViewer = 16;
 
-    virtual ~DocumentRender() = default;
+    ~DocumentRender() override = default;
     virtual bool supportsViewer(int kind) const = 0;
     virtual bool isSelectionEnabled() const = 0;
     virtual std::shared_ptr<RenderingState> getRenderingState() const = 0;
@@ -148,16 +167,6 @@ class DocumentRender {
     // (animations still run), 1005 failure, 1012 invalid layout settings.
     // The page shown; empty before the first page is shown.
     virtual DocumentPage getCurrentPage() const { return DocumentPage(); }
-    virtual bool goToFirstPage() { return false; }
-    // Turns one page (stepAcross: into the neighbouring section too).
-    virtual bool goToNextPage(bool stepAcross, bool notifyLeave) {
-        (void)stepAcross, (void)notifyLeave;
-        return false;
-    }
-    virtual bool goToPreviousPage(bool stepAcross, bool notifyLeave) {
-        (void)stepAcross, (void)notifyLeave;
-        return false;
-    }
     // Makes sure the renderer draws into a canvas of the format and size; whether it does.
     virtual bool ensureCanvas(ImageBufferFormat format, int width, int height) {
         (void)format, (void)width, (void)height;
@@ -238,43 +247,8 @@ class DocumentRender {
     virtual void requestRefresh() {}
     // The return position and icon of a followed link; null for renderers that keep none.
     virtual BackLinkState* getBackLinkState() { return nullptr; }
-    // The viewport of the innermost page shown (a component viewer's page while one is open).
-    // preparePanZoom: 1001 once the page has a pan-and-zoom handler (made when it has none),
-    // 1005 without a page. The transitions answer false without a page; durationMs 0 jumps.
-    virtual int preparePanZoom() { return 1005; }
-    virtual bool hasPanZoom() { return false; }
-    virtual bool animateTo(const Point& offset, double scale, int64_t durationMs) {
-        (void)offset, (void)scale, (void)durationMs;
-        return false;
-    }
-    // The handler's offset and scale; false without a handler.
-    virtual bool getOffsetAndScale(Point& offset, double& scale) {
-        (void)offset, (void)scale;
-        return false;
-    }
-    virtual bool scrollTo(const Point& offset, int64_t durationMs, bool interruptible) {
-        (void)offset, (void)durationMs, (void)interruptible;
-        return false;
-    }
-    // The handler's offset; zero without a handler.
-    virtual Point getViewportOffset() { return Point(); }
-    virtual bool zoomTo(double scale, const Point& anchor, int64_t durationMs) {
-        (void)scale, (void)anchor, (void)durationMs;
-        return false;
-    }
-    // The handler's scale; 1 without one.
-    virtual double getScale() { return 1.0; }
-    // The part of the page's content the view shows (own: this renderer's page, not the
-    // viewer's); all zero without a rendered page.
-    virtual Rectangle getContentRect(bool own) {
-        (void)own;
-        return Rectangle();
-    }
-    // The page's content at the handler's scale with the page's insets; zero without one.
-    virtual std::pair<float, float> getContentSize() { return {0.0f, 0.0f}; }
-    virtual bool isPanZoomBusy() { return false; }
-    // Whether a component viewer is open over the page.
-    virtual bool isViewerActive() const { return false; }
+    // The viewport operations (View) act on the innermost page shown: a component viewer's
+    // page while one is open.
     // Whether the page shows panel by panel (zoomed).
     virtual bool isPanelViewActive() const { return false; }
 
@@ -348,6 +322,201 @@ class DocumentRender {
     // Follows a link target from the page (see handleLinkEvent); not handled by default.
     virtual GestureResult followLinkFrom(Container* page, uint32_t target, bool followAsNote,
                                          const qzsdk::Position& keep);
+
+    // Canvas and rendering. setCanvas: whether the canvas was taken. renderRegion draws the
+    // source region of the page into the target (progressive: a partial render may follow);
+    // renderPageRegion draws one region of the page as it is; renderThumbnail the whole page
+    // scaled into width x height; drawOverlays what is drawn over the page. Result codes as
+    // above.
+    virtual bool setCanvas(std::shared_ptr<__AbstractCanvas> canvas) {
+        (void)canvas;
+        return false;
+    }
+    virtual int renderRegion(bool progressive, const Rectangle& source, const Rectangle& target) {
+        (void)progressive, (void)source, (void)target;
+        return 1002;
+    }
+    virtual int renderPageRegion(const Rectangle& source, const Rectangle& target) {
+        (void)source, (void)target;
+        return 1005;
+    }
+    virtual int renderThumbnail(int width, int height) {
+        (void)width, (void)height;
+        return 1005;
+    }
+    virtual int drawOverlays() { return 1005; }
+    // Whether the last render finished; the render-mode switch handed to every page render.
+    virtual bool isRenderComplete() const { return true; }
+    virtual void enableRenderMode() {}
+    // Drops what was drawn, so the next render draws the page afresh.
+    virtual void resetRenderState() {}
+    // While the host is busy every render is a full one; ending may tell the page left.
+    virtual void beginHostBusy() {}
+    virtual void endHostBusy(bool flag) { (void)flag; }
+
+    // The document, its book and settings.
+    virtual qzsdk::IDigitalBook* getDigitalBook() const { return nullptr; }
+    // The shared layout settings themselves, which every renderer of the view reads.
+    virtual const std::shared_ptr<LayoutSettings>& getLayoutSettingsRef() const;
+    // New layout settings for a renderer that is shown (the component viewers absorb what
+    // they can); a result code.
+    virtual int updateLayoutSettings(const LayoutSettings& settings) {
+        return setLayoutSettings(settings);
+    }
+    // The family (when not empty) and size of the renderer's own text properties.
+    virtual void setFont(const std::string& family, int size) { (void)family, (void)size; }
+    // The reading order the renderer follows; empty without one.
+    virtual const std::shared_ptr<qzsdk::IReadingOrder>& getReadingOrder() const;
+    // The content provider of the renderer; null for renderers without one.
+    virtual std::shared_ptr<Layout::ContentProvider> getContentProvider() { return nullptr; }
+
+    // What the host stores in the shared state: the page-shown listener (installed while flag
+    // is set; answers true and what was installed), its navigation context, a switch and a
+    // value of its own, its texts for the viewers, frame-time logging, and the handler of
+    // presses on interactive elements and decorations (none are owned).
+    virtual std::pair<bool, PageShownListener*> setTrackedValue(bool flag,
+                                                                PageShownListener* value) {
+        (void)flag, (void)value;
+        return {true, nullptr};
+    }
+    virtual void setNavigationContext(void* context) { (void)context; }
+    // Kept for hosts that call it; does nothing.
+    virtual void reservedHook() {}
+    virtual void setSharedOption(bool option) { (void)option; }
+    virtual void setStringProvider(const StringProvider* provider) { (void)provider; }
+    virtual void setFrameTimeLogging(bool on) { (void)on; }
+    virtual void setSharedValue(int32_t value) { (void)value; }
+    virtual void setInteractionHandler(IContentDecorationEventListener* handler) { (void)handler; }
+    // A further selection handler (a transient highlighter); 1001, or 1007 without out.
+    virtual int createSelectionHandler(std::shared_ptr<IPageSelection>* out) {
+        return out == nullptr ? 1007 : 1005;
+    }
+
+    // Page lookup; each answers an empty page when nothing is found.
+    virtual DocumentPage getPageForSection(qzsdk::SymbolID sectionId) {
+        (void)sectionId;
+        return DocumentPage();
+    }
+    virtual DocumentPage getPageAtSectionIndex(int index) {
+        (void)index;
+        return DocumentPage();
+    }
+    virtual DocumentPage getPageAtPosition(const qzsdk::Position& position) {
+        (void)position;
+        return DocumentPage();
+    }
+    virtual DocumentPage getPageForPositionId(uint32_t id) {
+        (void)id;
+        return DocumentPage();
+    }
+    // The set holding the position; with link false it is not linked into the cached chain.
+    virtual std::shared_ptr<PageStateSet> getPageSetAtPosition(const qzsdk::Position& position,
+                                                               bool link) {
+        (void)position, (void)link;
+        return nullptr;
+    }
+    // The first page of the section after the page's section (forward) or the last page of
+    // the one before it (exact: found from the page's own start), laid out with the flags.
+    virtual std::shared_ptr<PageStateSet> getPageInAdjacentSection(const RenderDocPage& page,
+                                                                   bool forward, bool exact,
+                                                                   int flags) {
+        (void)page, (void)forward, (void)exact, (void)flags;
+        return nullptr;
+    }
+    // Makes a page-state set laid out for one of this renderer's sections one of its pages.
+    virtual void claimPageState(PageStateSet& set) { (void)set; }
+    // Takes the page state the source renderer has for the position as the page shown;
+    // whether it did.
+    virtual bool adoptPageState(DocumentRender& source, const qzsdk::Position& position) {
+        (void)source, (void)position;
+        return false;
+    }
+    // Whether the book's content holds the object of that id (handed out in out).
+    virtual bool hasBookContent(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStructure>& out) const {
+        (void)id, (void)out;
+        return false;
+    }
+
+    // Page queries. The page's component size (exact and rounded); the four insets; the size
+    // of a scale-to-fit element; whether the text column is too narrow for the font size; a
+    // resource's image at full scale (preload: requested, not loaded now).
+    virtual bool getPageComponentSize(float& width, float& height) const {
+        (void)width, (void)height;
+        return false;
+    }
+    virtual bool getPageComponentSizeRounded(int& width, int& height) const {
+        (void)width, (void)height;
+        return false;
+    }
+    virtual int getPageInsets(float insets[4]) const {
+        (void)insets;
+        return 1005;
+    }
+    virtual int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width,
+                                             float& height) const {
+        (void)elementId, (void)width, (void)height;
+        return 1005;
+    }
+    virtual bool isMarginTooNarrow() const { return false; }
+    virtual std::shared_ptr<ImageResourceProxy> getImage(qzsdk::SymbolID resourceId,
+                                                         bool preload) const {
+        (void)resourceId, (void)preload;
+        return nullptr;
+    }
+    // With the layout settings' fit switch on, scales the page to the view size; whether the
+    // scale changed.
+    virtual bool fitPageToViewport(RenderDocPage* root) {
+        (void)root;
+        return false;
+    }
+    // The line-gap sizes of word glosses; null while glosses were never switched on.
+    virtual std::shared_ptr<const TalvenMetrics> getTalvenMetrics() const { return nullptr; }
+    // Whether the debug overlay is drawn (links and events are then left alone).
+    virtual bool isDebugOverlayOn() const { return false; }
+    // Every cached page's decoration map is built again on next use.
+    virtual void dropDecorationMaps() {}
+
+    // Child renderers made without being shown, owned by the caller: a note viewer for the
+    // note at the position, a table viewer for the table element; null when none can be made.
+    virtual DocumentRender* createNoteRender(const qzsdk::Position& position,
+                                             bool showViewerControls, bool ownLayoutSettings) {
+        (void)position, (void)showViewerControls, (void)ownLayoutSettings;
+        return nullptr;
+    }
+    virtual ITableRenderer* createTableViewer(qzsdk::ElementID elementId) {
+        (void)elementId;
+        return nullptr;
+    }
+    // Opens the note viewer over the page; whether it opened. Whether viewers of the kind may
+    // open.
+    virtual bool openNoteViewer(const qzsdk::Position& position) {
+        (void)position;
+        return false;
+    }
+    virtual bool isViewerKindAllowed(int kind) const {
+        (void)kind;
+        return false;
+    }
+    // Hooks the component viewers answer; false without a viewer.
+    virtual bool viewerHook1() { return false; }
+    virtual bool viewerHook2() { return false; }
+
+    // Panel view and the navigation observers. Whether the renderer tells observers of its
+    // moves; the observers (null while there are none); panel view switched on or off; the
+    // page turn of panel view after its slide (whether the page changed).
+    virtual bool notifiesNavigation() const { return false; }
+    virtual NavHandlers* getNavigationHandlers() const { return nullptr; }
+    virtual void setPanelViewActive(bool on) { (void)on; }
+    virtual bool turnPageFromPanelView(bool forward) {
+        (void)forward;
+        return false;
+    }
+
+    // An edit of the book; 1022 for renderers without editing.
+    int onEdit(const std::shared_ptr<Edit::IEdit>& edit) override {
+        (void)edit;
+        return 1022;
+    }
 };
 
 }  // namespace qz

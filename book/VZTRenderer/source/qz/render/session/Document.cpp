@@ -330,7 +330,7 @@ void Document::resourceAvailable(const char* name) {
     if (name == nullptr || !book || book->getStringTable() == nullptr) return;
     const auto length = static_cast<int>(std::strlen(name));
     if (book->getStringTable()->findStringIndex(name, length, false) == 0) return;
-    forEachRenderer([name](DocRenderImpl& renderer) { renderer.onResourceAvailable(name); });
+    forEachRenderer([name](DocumentRender& renderer) { renderer.onResourceAvailable(name); });
 }
 
 // Decorations.
@@ -338,7 +338,7 @@ void Document::resourceAvailable(const char* name) {
 template <typename Call>
 void Document::forEachRenderer(Call call) {
     std::lock_guard<std::recursive_mutex> lock(rendererLock_);
-    for (const auto& renderer : renderers_) call(static_cast<DocRenderImpl&>(*renderer));
+    for (const auto& renderer : renderers_) call(*renderer);
 }
 
 int Document::setDecorationProvider(IContentDecorationDataProvider* provider) {
@@ -364,7 +364,7 @@ void Document::withdrawDecorationProvider(IContentDecorationDataProvider* provid
     IContentDecorationDataProvider* expected = provider;
     if (decorationProvider_.compare_exchange_strong(expected, nullptr)) provider->setListener(nullptr);
     IContentDecorationDataProvider* installed = decorationProvider_.load();
-    forEachRenderer([provider, installed](DocRenderImpl& renderer) {
+    forEachRenderer([provider, installed](DocumentRender& renderer) {
         if (renderer.getDecorationProvider() != provider) return;
         renderer.dropDecorationMaps();
         renderer.setDecorationProvider(installed);
@@ -372,9 +372,9 @@ void Document::withdrawDecorationProvider(IContentDecorationDataProvider* provid
 }
 
 void Document::decorationsInvalidated() {
-    forEachRenderer([](DocRenderImpl& renderer) { renderer.refreshCachedPages(); });
+    forEachRenderer([](DocumentRender& renderer) { renderer.refreshCachedPages(); });
     const qzsdk::__PositionSet nothing;
-    forEachRenderer([&nothing](DocRenderImpl& renderer) {
+    forEachRenderer([&nothing](DocumentRender& renderer) {
         renderer.invalidate(nothing);
         renderer.notifyIndexerObservers();
     });
@@ -383,7 +383,7 @@ void Document::decorationsInvalidated() {
 // Kind 1 reaches renderers with adaptive layout, kind 6 every renderer, other kinds none.
 bool Document::updateRenderersFor(const ChangedDecoration& change) {
     bool updated = false;
-    forEachRenderer([&](DocRenderImpl& renderer) {
+    forEachRenderer([&](DocumentRender& renderer) {
         const auto settings = renderer.getLayoutSettings();
         const bool reaches =
             change.kind == 6 || (change.kind == 1 && settings && settings->adaptiveLayout);
@@ -397,7 +397,7 @@ bool Document::updateRenderersFor(const ChangedDecoration& change) {
                  __LINE__);
     throwIfError(positionInfo_->getPIDForPosition(change.end, last), "updateDecorationInfoMaps",
                  __LINE__);
-    forEachRenderer([&](DocRenderImpl& renderer) { renderer.dropPageImages(first, last); });
+    forEachRenderer([&](DocumentRender& renderer) { renderer.dropPageImages(first, last); });
     return true;
 }
 
@@ -428,8 +428,8 @@ void Document::decorationsChanged(const ChangedDecoration* first, size_t firstCo
         }
     }
     // Pages build their decoration maps again, from the decorations now in force.
-    forEachRenderer([](DocRenderImpl& renderer) { renderer.dropDecorationMaps(); });
-    forEachRenderer([&changed](DocRenderImpl& renderer) { renderer.invalidate(changed); });
+    forEachRenderer([](DocumentRender& renderer) { renderer.dropDecorationMaps(); });
+    forEachRenderer([&changed](DocumentRender& renderer) { renderer.invalidate(changed); });
 }
 
 // Metadata.

@@ -3,7 +3,7 @@
 // past its first or last panel.
 #include <cmath>
 
-#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/InteractionNames.h"
@@ -42,17 +42,16 @@ constexpr float kPanelTolerance = 0.0001f;
 constexpr int32_t kReasonDoubleTap = 1;
 constexpr int32_t kReasonPinch = 2;
 
-DocRenderImpl* panelRenderer(const Container& view) {
-    return dynamic_cast<DocRenderImpl*>(view.getDocumentRender());
+DocumentRender* panelRenderer(const Container& view) {
+    return view.getDocumentRender();
 }
 
-NavHandlers* panelObservers(const DocRenderImpl* renderer) {
-    if (renderer == nullptr || !renderer->getSharedState()) return nullptr;
-    return renderer->getSharedState()->navigationHandlers.get();
+NavHandlers* panelObservers(const DocumentRender* renderer) {
+    return renderer != nullptr ? renderer->getNavigationHandlers() : nullptr;
 }
 
 // The observers that hear of the view's moves: none while the renderer does not notify.
-NavHandlers* notifyingObservers(const DocRenderImpl* renderer) {
+NavHandlers* notifyingObservers(const DocumentRender* renderer) {
     return renderer != nullptr && renderer->notifiesNavigation() ? panelObservers(renderer)
                                                                   : nullptr;
 }
@@ -127,7 +126,7 @@ bool VirtualPanelContentView::setUpPanels() {
     resetPanelState(true);
     panels_.clear();
     if (getChildren().empty() || getChildren().front() == nullptr) return false;
-    DocRenderImpl* renderer = panelRenderer(*this);
+    DocumentRender* renderer = panelRenderer(*this);
     IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
     leftToRight_ = document == nullptr || !document->isRightToLeft();
     const auto* own = dynamic_cast<const Document*>(document);
@@ -197,7 +196,7 @@ bool VirtualPanelContentView::stepPanel(bool forward) {
     if (closePending_) return false;
     if (refindPanel_) {
         current_ = panelNearestToViewCentre();
-        if (DocRenderImpl* renderer = panelRenderer(*this)) renderer->setPanelViewActive(true);
+        if (DocumentRender* renderer = panelRenderer(*this)) renderer->setPanelViewActive(true);
         refindPanel_ = false;
     }
     if (!slide_) {
@@ -243,7 +242,7 @@ std::shared_ptr<RenderDocPage> VirtualPanelContentView::findNeighbour(bool forwa
 
 void VirtualPanelContentView::announcePreview(bool forward) {
     if (previewNotified_) return;
-    const DocRenderImpl* renderer = panelRenderer(*this);
+    const DocumentRender* renderer = panelRenderer(*this);
     if (NavHandlers* observers = notifyingObservers(renderer)) {
         const DocumentPage current = renderer->getCurrentPage();
         if (forward) {
@@ -325,7 +324,7 @@ bool VirtualPanelContentView::advanceSlide(int64_t elapsed) {
     if (neighbourDirection_ == kNeighbourFollows || neighbourDirection_ == kNeighbourPrecedes) {
         const bool forward = neighbourDirection_ == kNeighbourFollows;
         const std::shared_ptr<RenderDocPage> neighbour = neighbour_;
-        DocRenderImpl* renderer = panelRenderer(*this);
+        DocumentRender* renderer = panelRenderer(*this);
         const bool turned = renderer != nullptr && renderer->turnPageFromPanelView(forward);
         // The neighbour's panel view takes over at the panel the slide went to.
         auto* panelled = dynamic_cast<VirtualPanelContentView*>(neighbour.get());
@@ -340,7 +339,7 @@ bool VirtualPanelContentView::stepAnimations(double time) {
     const auto& handler = getPanZoomHandler();
     const double before = handler ? handler->getScale() : 1.0;
     const bool stepped = RenderDocPage::stepAnimations(time);
-    DocRenderImpl* renderer = panelRenderer(*this);
+    DocumentRender* renderer = panelRenderer(*this);
     if (!stepped && cancelNotice_) {
         // The turn was abandoned and the view has come to rest: the preview ended.
         cancelNotice_ = false;
@@ -393,7 +392,7 @@ void VirtualPanelContentView::setActive(bool active) {
 }
 
 void VirtualPanelContentView::close() {
-    if (DocRenderImpl* renderer = panelRenderer(*this)) renderer->setPanelViewActive(false);
+    if (DocumentRender* renderer = panelRenderer(*this)) renderer->setPanelViewActive(false);
     if (neighbour_) neighbour_->resetView();
     resetPanelState(false);
     ContentView::close();

@@ -29,6 +29,7 @@
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/layout/DocumentPage.h"
+#include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/settings/RenderSettings.h"
@@ -481,6 +482,49 @@ TEST_F(PageDrawingTest, PendingStylesAndTheEditingSwitchComeWithLayoutSettings) 
         EXPECT_EQ(renderer.getLayoutSettings()->switchH, on);
         EXPECT_EQ(renderer.getEditingHelper() != nullptr, on);
     }
+}
+
+TEST_F(PageDrawingTest, StylesOfTheFirstLayoutSettingsAreRegisteredAtConstruction) {
+    auto note = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    auto later = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    LayoutSettings layout = *book_.renderer().getLayoutSettings();
+    layout.styleOverrides = std::make_shared<StyleOverrideList>(StyleOverrideList{
+        {StyleStorage::kHighlightKind, note}, {0, nullptr}, {StyleStorage::kUnderlineKind, later}});
+    DocumentRender* made = nullptr;
+    ASSERT_EQ(book_.document().createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
+                                                    &made),
+              1001);
+    ASSERT_NE(made, nullptr);
+    auto storage = StyleStorage::get(&book_.document(), false);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kHighlightKind), note);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kUnderlineKind), nullptr) << "after the empty entry";
+    // The shared settings keep no pending list; the caller's settings are left as they were.
+    ASSERT_NE(made->getLayoutSettings(), nullptr);
+    EXPECT_FALSE(made->getLayoutSettings()->styleOverrides);
+    EXPECT_EQ(layout.styleOverrides->size(), 3u);
+    EXPECT_EQ(book_.document().destroyDocumentRender(made), 1001);
+}
+
+TEST_F(PageDrawingTest, TheRendererAnswersThroughItsViewNavigationAndEditListener) {
+    DocumentRender& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    Navigation& navigation = renderer;
+    ASSERT_TRUE(navigation.goToNextSection());
+    EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), second_[0]);
+    EXPECT_TRUE(navigation.goToPreviousSection());
+    EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), first_[0]);
+    EXPECT_TRUE(navigation.goToPosition(PagedBook::position(2, 1, 0)));
+    EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), second_[1]);
+    View& view = renderer;
+    EXPECT_FALSE(view.isViewerActive());
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(view.preparePanZoom(), 1001);
+    EXPECT_TRUE(view.hasPanZoom());
+    EXPECT_DOUBLE_EQ(view.getScale(), 1.0);
+    // Without editing switched on an edit finds no helper.
+    Edit::IListener& listener = renderer;
+    EXPECT_EQ(listener.onEdit(nullptr), 1022);
 }
 
 TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
