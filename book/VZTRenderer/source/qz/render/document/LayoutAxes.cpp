@@ -5,13 +5,15 @@
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qz/render/layout/LayoutPolicies.h"
-#include "qz/render/document/LayoutState.h"
 #include "qz/render/content/RenderDocSection.h"
-#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/LayoutPolicies.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/text/FloatGroupCentring.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/LayoutUtils.h"
 #include "qzsdk/PropertyValue.h"
 
@@ -63,6 +65,27 @@ std::pair<float, float> VerticalLayoutPolicy::getChildPositionOffset(const Conta
 
 void VerticalLayoutPolicy::setChildMainOffset(Container& child, float offset) const {
     child.setPositionOffset(0.0f, offset);
+}
+
+Container* VerticalLayoutPolicy::placeFloat(Container& parent, Container& child) {
+    const auto& style = child.getPropertyList();
+    const uint32_t flags =
+        style && style->getProperties() ? FloatLayout::floatFlags(*style->getProperties()) : 0;
+    if ((flags & (FloatLayout::kLeft | FloatLayout::kRight)) == 0) return nullptr;
+    const auto& parentStyle = parent.getPropertyList();
+    const float reference = parentStyle ? parentStyle->getFontInfo().getReferenceFontSize() : 0.0f;
+    // Records and the new float stand in the parent's content coordinates.
+    const GenericMatrix33<double> identity;
+    Container* lowest = centerSideFloatGroup(placedFloats_, reference, child, 0.0f,
+                                             parent.getContentRect().width, identity);
+    if (lowest != nullptr) return lowest;
+    const BoxEdges& at = child.getPositionOffsets();
+    const Rectangle margin = child.getMarginRect();
+    const float x = at.getNumber(BoxEdges::kLeft);
+    const float top = at.getNumber(BoxEdges::kTop);
+    const float bottom = top + margin.height;
+    placedFloats_.push_back({x, margin.width, top, top, bottom, bottom, &child});
+    return nullptr;
 }
 
 float VerticalLayoutPolicy::getLeadingMargin(const Container& child) const {

@@ -15,6 +15,7 @@
 #include "qz/render/layout/ContainerCache.h"
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -52,6 +53,13 @@ std::shared_ptr<LayoutState> LayoutState::create(const std::shared_ptr<RenderDoc
     if (settings) state->layoutFlags_ = settings->featureBytes;
     state->adaptive_ = std::make_shared<AdaptiveLayoutState>(settings);
     state->policy_ = std::make_shared<AdaptiveLayoutPolicy>(settings, state->adaptive_);
+    // The text of a reflowable section keeps its keep rules (widows, orphans, keep with next,
+    // keep together) and pins floats split over pages to the page edge; fixed pages do not.
+    const DocumentRender* renderer = section ? section->getRenderer() : nullptr;
+    const bool reflowable =
+        section != nullptr && (renderer == nullptr || !renderer->isFixedLayout());
+    state->keepRulesEnabled = reflowable;
+    state->pinSplitFloats = reflowable;
     // The templates whose conditions fail for the section are dropped once, here.
     if (section) state->initPagination();
     return state;

@@ -95,6 +95,15 @@ void endForOverflow(FlowWalk& w, Container& child) {
     w.stop = true;
 }
 
+// Where the child's margin box ends along the main axis, from its position offsets (the
+// coordinates the main offset counts in).
+float mainEndAtOffsets(const ContainerPolicy& policy, const Container& c) {
+    const BoxEdges& at = c.getPositionOffsets();
+    const Rectangle margin = c.getMarginRect();
+    return policy.getMainEnd(Rectangle{at.getNumber(BoxEdges::kLeft), at.getNumber(BoxEdges::kTop),
+                                       margin.width, margin.height});
+}
+
 // Moves the flow past a child that placed content, and counts it in the container.
 void placeLaidOutChild(FlowWalk& w, std::unique_ptr<Container> owned, LayoutResult& childResult,
                        float mainLeft) {
@@ -112,7 +121,14 @@ void placeLaidOutChild(FlowWalk& w, std::unique_ptr<Container> owned, LayoutResu
     }
     const int floatBits = child.getFloatMode();
     const float mainExtent = w.policy.getChildMainExtent(child, w.container);
-    if (floatBits != 0) {
+    // A side float centred with the floats beside it is a block below the group from now on.
+    Container* groupLowest = floatBits != 0 ? w.policy.placeFloat(w.container, child) : nullptr;
+    if (groupLowest != nullptr) {
+        w.mainOffset =
+            std::max(w.mainOffset + mainExtent, mainEndAtOffsets(w.policy, *groupLowest)) +
+            w.policy.getPageGap();
+        w.freeCross = w.availCross;
+    } else if (floatBits != 0) {
         float left = mainLeft - (mainExtent + w.policy.getPageGap());
         float cross = w.freeCross;
         if (floatBits & w.policy.getCrossHalfFloatBit()) cross *= 0.5f;
@@ -123,6 +139,7 @@ void placeLaidOutChild(FlowWalk& w, std::unique_ptr<Container> owned, LayoutResu
         w.freeCross = w.availCross;
     }
     const bool countCross =
+        groupLowest != nullptr ||
         (floatBits & (w.policy.getCrossFloatBit() | w.policy.getCrossHalfFloatBit())) == 0;
     w.grow(child, countCross);
     w.place(std::move(owned));
@@ -219,6 +236,11 @@ void layoutOneChild(FlowWalk& w, Container& child) {
         if (w.unbreakable) {
             w.result.clear();
             w.result.setStatus(LayoutResult::kDoesNotFit, true);
+        } else if (!w.result.isEmpty()) {
+            // The child placed nothing here (its text moved on whole, say): the container
+            // goes on from it on the next page.
+            w.result.setStatus(LayoutResult::kContinues, true);
+            w.record(true);
         }
         w.flow->settle(1);
         w.continueFlag = false;

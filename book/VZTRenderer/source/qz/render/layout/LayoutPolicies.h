@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/layout/LayoutResult.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/render/layout/Container.h"
+#include "qz/render/layout/PlacedFloatRecord.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
@@ -86,6 +88,14 @@ class ContainerPolicy {
     virtual bool findObstacle(ILayoutState& state, const Container& container,
                               const Container& child, float crossOffset,
                               Rectangle& obstacle) const = 0;
+    // Called for each child placed as a float: the lowest float of a group the child was
+    // centred with (the child then floats no more), else null. Only the vertical policy
+    // groups side floats.
+    virtual Container* placeFloat(Container& parent, Container& child) {
+        (void)parent;
+        (void)child;
+        return nullptr;
+    }
 
     float pickCross(float a, float b) const { return getCrossSizeSymbol() == kWidthSymbol ? a : b; }
     float pickMain(float a, float b) const { return getCrossSizeSymbol() == kWidthSymbol ? b : a; }
@@ -159,7 +169,10 @@ class VerticalLayoutPolicy : public LinearLayoutPolicy {
         r.width = cross;
         r.height = main;
     }
-    void beginLayout(const Container&, RenderDocSection*) override { reversed_ = false; }
+    void beginLayout(const Container&, RenderDocSection*) override {
+        reversed_ = false;
+        placedFloats_.clear();
+    }
     int getMainStartFloatBit() const override { return 16; }
     int getMainEndFloatBit() const override { return 32; }
     int getCrossFloatBit() const override { return 2; }
@@ -174,6 +187,15 @@ class VerticalLayoutPolicy : public LinearLayoutPolicy {
     float getLeadingMargin(const Container& child) const override;
     bool findObstacle(ILayoutState& state, const Container& container, const Container& child,
                       float crossOffset, Rectangle& obstacle) const override;
+    // A left or right float: centred in the container's content box with the side floats
+    // already placed beside it when together they leave text too narrow a strip (the strip
+    // measured in the container's reference font size); the group's records leave the list
+    // and the group's lowest float is returned. Otherwise the float is recorded, and null.
+    Container* placeFloat(Container& parent, Container& child) override;
+    const std::vector<PlacedFloatRecord>& placedFloats() const { return placedFloats_; }
+
+  private:
+    std::vector<PlacedFloatRecord> placedFloats_;
 };
 
 class HorizontalLayoutPolicy : public LinearLayoutPolicy {

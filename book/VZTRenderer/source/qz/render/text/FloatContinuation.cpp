@@ -2,20 +2,24 @@
 // content comes from, the flows and pending pairs the layout state keeps for it, handing them
 // from the state that laid the float out to its content's, and the end-of-paragraph check of
 // float anchors.
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "model/Paragraph.h"
+#include "model/ParagraphElement.h"
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
-#include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/layout/LayoutResult.h"
-#include "qz/render/layout/ILayoutState.h"
-#include "qz/render/content/RenderDocSection.h"
 #include "qz/base/RenderLog.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/layout/ContentFlowIterator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -35,26 +39,66 @@ qzsdk::SymbolID storyNameOf(qzsdk::IStructure& structure) {
     return v.isSymbol() ? v.getPayload() : 0;
 }
 
-// The structures below the structure: its children, or those of the story it names.
-std::vector<std::shared_ptr<qzsdk::IStructure>> childStructuresOf(qzsdk::IStructure& structure,
-                                                                  ILayoutState& state) {
-    const qzsdk::SymbolID story = storyNameOf(structure);
-    if (story == 0) return structure.getChildList();
-    const std::shared_ptr<ContentFlowIterator> flow = state.getOrCreateFlow(story);
-    if (!flow || !flow->getStructureIterator()) return {};
-    return flow->getStructureIterator()->peekStructureList();
+// The structures embedded in the structure's text (content elements of the embedded kind).
+std::vector<std::shared_ptr<qzsdk::IStructure>> embeddedStructuresOf(qzsdk::IStructure& structure) {
+    std::vector<std::shared_ptr<qzsdk::IStructure>> out;
+    for (const std::shared_ptr<qzsdk::ParagraphElement>& element : structure.getContentElements()) {
+        if (!element || element->myType() != qzsdk::ParagraphElement::kEmbedded) continue;
+        if (const auto& embedded =
+                static_cast<const qzsdk::EmbeddedElement&>(*element).getStructure())
+            out.push_back(embedded);
+    }
+    return out;
 }
 
-std::shared_ptr<qzsdk::IStructure> findAnchoredElement(qzsdk::IStructure& structure,
-                                                       ILayoutState& state, qzsdk::ElementID id,
-                                                       int depth) {
-    if (depth > kAnchorSearchDepth) return nullptr;
+// The structures below the structure: those its child flow walks (its children, or the
+// story it names), then those embedded in its text.
+std::vector<std::shared_ptr<qzsdk::IStructure>> childStructuresOf(
+    const std::shared_ptr<qzsdk::IStructure>& structure, ILayoutState& state) {
+    std::vector<std::shared_ptr<qzsdk::IStructure>> out;
+    const std::shared_ptr<ContentFlowIterator> flow =
+        FloatLayout::getChildIterator(structure, state);
+    if (flow && flow->getStructureIterator())
+        out = flow->getStructureIterator()->peekStructureList();
+    for (auto& embedded : embeddedStructuresOf(*structure)) out.push_back(std::move(embedded));
+    return out;
+}
+
+// The structure of that id below the structure, and the one whose text or child list holds
+// it (the holder); both null when none.
+std::pair<std::shared_ptr<qzsdk::IStructure>, std::shared_ptr<qzsdk::IStructure>>
+findElementWithHolder(const std::shared_ptr<qzsdk::IStructure>& structure, ILayoutState& state,
+                      qzsdk::ElementID id, int depth) {
+    if (!structure || depth > kAnchorSearchDepth) return {};
     for (const std::shared_ptr<qzsdk::IStructure>& child : childStructuresOf(structure, state)) {
         if (!child) continue;
-        if (child->getElementID() == id) return child;
-        if (auto found = findAnchoredElement(*child, state, id, depth + 1)) return found;
+        if (child->getElementID() == id) return {child, structure};
+        auto found = findElementWithHolder(child, state, id, depth + 1);
+        if (found.first) return found;
     }
-    return nullptr;
+    return {};
+}
+
+std::shared_ptr<qzsdk::IStructure> findAnchoredElement(
+    const std::shared_ptr<qzsdk::IStructure>& structure, ILayoutState& state, qzsdk::ElementID id) {
+    return findElementWithHolder(structure, state, id, 0).first;
+}
+
+// The character offset of the event that embeds the structure of that id in the holder's
+// paragraph of that element.
+bool embeddingOffset(qzsdk::IStructure& holder, qzsdk::ElementID paragraphElement,
+                     qzsdk::ElementID id, uint32_t& offset) {
+    for (const std::shared_ptr<qzsdk::__Paragraph>& paragraph : holder.getParagraphs()) {
+        if (!paragraph || paragraph->getElementId() != paragraphElement) continue;
+        for (const qzsdk::EventsData& event : paragraph->getEvents()) {
+            const std::shared_ptr<qzsdk::IStructure>& target = event.getTarget();
+            if (!target || target->getElementID() != id) continue;
+            if (event.getOffset().kind() != qzsdk::ElementOffset::Scalar) continue;
+            offset = event.getOffset().value();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool contentHasPendingPair(const ILayoutState& state, uint32_t content, uint32_t element) {
@@ -138,12 +182,15 @@ std::shared_ptr<RenderPropertyList> FloatLayout::findAnchorStyle(const TextConte
                                                                  qzsdk::ElementID floatId) {
     const std::shared_ptr<qzsdk::IStructure>& root = content.getStructure();
     if (!root) return nullptr;
-    const std::shared_ptr<qzsdk::IStructure> anchored =
-        findAnchoredElement(*root, state, floatId, 0);
-    if (!anchored || !anchored->getPropertyList()) return nullptr;
+    // The anchor is the text whose content embeds the float; a float standing between the
+    // story's paragraphs has none.
+    const auto [anchored, holder] = findElementWithHolder(root, state, floatId, 0);
+    if (!anchored || !holder || !holder->getPropertyList()) return nullptr;
+    const std::vector<std::shared_ptr<qzsdk::IStructure>> embedded = embeddedStructuresOf(*holder);
+    if (std::find(embedded.begin(), embedded.end(), anchored) == embedded.end()) return nullptr;
     const std::shared_ptr<RenderDocSection> section = state.getSection();
     auto style =
-        std::make_shared<RenderPropertyList>(section.get(), anchored->getPropertyList()->duplicate());
+        std::make_shared<RenderPropertyList>(section.get(), holder->getPropertyList()->duplicate());
     style->setParent(std::const_pointer_cast<RenderPropertyList>(content.getPropertyList()));
     return style;
 }
@@ -151,7 +198,31 @@ std::shared_ptr<RenderPropertyList> FloatLayout::findAnchorStyle(const TextConte
 std::shared_ptr<qzsdk::IStructure> FloatLayout::findFloatStructure(qzsdk::IStructure& structure,
                                                                    ILayoutState& state,
                                                                    qzsdk::ElementID id) {
-    return findAnchoredElement(structure, state, id, 0);
+    // The walk starts below the structure, which it does not own: an alias without ownership.
+    const std::shared_ptr<qzsdk::IStructure> root(std::shared_ptr<qzsdk::IStructure>(), &structure);
+    return findAnchoredElement(root, state, id);
+}
+
+bool FloatLayout::hasFlowIterator(const qzsdk::IStructure& structure, const ILayoutState& state) {
+    // The id is computed once by the structure; asking it does not change the structure.
+    return state.findFlowIterator(const_cast<qzsdk::IStructure&>(structure).getElementID()) !=
+           nullptr;
+}
+
+bool FloatLayout::findOffsetInAncestors(qzsdk::ElementID id, const Container& container,
+                                        ILayoutState& state, uint32_t& offset) {
+    int depth = 0;
+    for (const Container* ancestor = container.getParent();
+         ancestor != nullptr && depth < kAnchorSearchDepth;
+         ancestor = ancestor->getParent(), ++depth) {
+        const std::shared_ptr<qzsdk::IStructure>& structure = ancestor->getStructure();
+        if (!structure) continue;
+        const auto [element, holder] = findElementWithHolder(structure, state, id, 0);
+        if (!element) continue;
+        // The nearest ancestor holding it answers: embedded in the container's own text, or not.
+        return holder && embeddingOffset(*holder, container.getElementId(), id, offset);
+    }
+    return false;
 }
 
 std::shared_ptr<ContentFlowIterator> FloatLayout::getChildIterator(

@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/layout/PlacedFloatRecord.h"
 
 namespace qz {
 
 class Container;
-
-// A float a vertical layout has placed: its left x and width, the two tops and two bottoms
-// its edges give, and its container (not owned).
-struct PlacedFloatRecord {
-    float x = 0;
-    float width = 0;
-    float top = 0;
-    float otherTop = 0;
-    float bottom = 0;
-    float otherBottom = 0;
-    Container* container = nullptr;
-};
 
 // Centres the new float with the placed floats that stand beside it when the room they leave
 // is narrower than the strip text needs (from the reference font size); the group's records

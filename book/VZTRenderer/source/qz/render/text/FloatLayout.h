@@ -99,6 +99,14 @@ class FloatLayout {
                                                                  ILayoutState& state,
                                                                  qzsdk::ElementID id);
 
+    // The layout state keeps a content flow for the structure's id.
+    static bool hasFlowIterator(const qzsdk::IStructure& structure, const ILayoutState& state);
+    // The character offset at which the structure of that id is embedded in the container's
+    // own text: among the container's ancestors, nearest first, the first whose structures
+    // (following named stories) hold it answers; true only when the text embedding it is the
+    // container's own structure.
+    static bool findOffsetInAncestors(qzsdk::ElementID id, const Container& container,
+                                      ILayoutState& state, uint32_t& offset);
     // Floats left for the next page: the layout state pairs the content's id with theirs.
     static bool hasPendingFloats(const TextContent& content, const ILayoutState& state);
     // Whether a float the content left pending stands on a side the clear value names
@@ -127,8 +135,8 @@ class FloatLayout {
     static std::shared_ptr<RenderPropertyList> makeFloatStyle(
         const TextContent& content, const ILayoutState& state, qzsdk::IStructure& structure,
         const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
-    // The style of the element of the float's id among the content's structures (following
-    // named stories) under the content's style; null when none holds it.
+    // The style of the text that embeds the float of that id among the content's structures
+    // (following named stories), under the content's style; null when no text embeds it.
     static std::shared_ptr<RenderPropertyList> findAnchorStyle(const TextContent& content,
                                                                ILayoutState& state,
                                                                qzsdk::ElementID floatId);

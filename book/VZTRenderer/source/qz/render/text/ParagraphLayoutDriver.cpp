@@ -7,11 +7,14 @@
 #include <cfloat>
 #include <cmath>
 
+#include "model/Structure.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/layout/ContainerCache.h"
+#include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/LayoutResult.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/base/SessionResult.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/FittedLine.h"
 #include "qz/render/text/FloatLayout.h"
@@ -331,15 +334,30 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
 
 bool TextLayout::isAnchoredFloatPlaced(const InlineObjectRecord& record) const {
     if (!sameState(placedFloatsState, layoutState)) return false;
-    return std::find(placedFloats.begin(), placedFloats.end(), record.key) != placedFloats.end();
+    if (std::find(placedFloats.begin(), placedFloats.end(), record.key) != placedFloats.end())
+        return true;
+    // A float that goes on from an earlier page is laid out from its pending pair, before the
+    // text, not again at its anchor.
+    const std::shared_ptr<ILayoutState> state = layoutState.lock();
+    if (!state || !record.structure || !FloatLayout::hasFlowIterator(*record.structure, *state))
+        return false;
+    const std::shared_ptr<ContentFlowIterator> flow =
+        state->findFlowIterator(record.structure->getElementID());
+    return flow && flow->hasPendingContent();
 }
 
 int TextLayout::placeAnchoredFloat(int32_t c) {
     if (input == nullptr || frame == nullptr || c < 0) return kFitted;
     if (!sameState(placedFloatsState, layoutState)) {
-        // Placed in another layout state: nothing is placed in this one yet.
+        // Placed in another layout state: of what this one lays out, nothing is placed yet;
+        // floats anchored before where it takes the paragraph up stand with the text before
+        // them.
         placedFloats.clear();
         placedFloatsState = layoutState;
+        for (const InlineObjectRecord& record : input->getInlineObjectsForLayout()) {
+            if (static_cast<int32_t>(record.key) < nextChar && isFloatRecord(record))
+                placedFloats.push_back(record.key);
+        }
     }
     for (const InlineObjectRecord& record : input->getInlineObjectsForLayout()) {
         if (record.key > static_cast<uint32_t>(c)) break;  // the records are in text order

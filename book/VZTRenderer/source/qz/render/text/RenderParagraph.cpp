@@ -177,6 +177,10 @@ void RenderParagraph::rewindLayout(int32_t characters, int32_t lines) {
     if (!layout_) return;
     layout_->nextChar = std::max(layout_->nextChar - characters, 0);
     layout_->linesLaidOut = std::max(layout_->linesLaidOut - lines, 0);
+    // Floats anchored in the characters taken back went with their lines: they are placed
+    // again with them.
+    std::erase_if(layout_->placedFloats,
+                  [this](uint32_t key) { return static_cast<int32_t>(key) >= layout_->nextChar; });
 }
 
 qzsdk::SymbolID RenderParagraph::getTextOverflow() const {

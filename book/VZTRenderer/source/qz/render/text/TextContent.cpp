@@ -413,13 +413,6 @@ bool TextContent::hasExclusionBelow(ILayoutState*, float y) const {
     return text::hasExclusionBelow(edges, flowRegions.currentFreeRect(), later, y, false);
 }
 
-bool TextContent::layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
-                                        text::LineSlot&, LayoutResult&) {
-    // Floats anchored in the text are laid out by the float layout; until it runs here they
-    // take no room.
-    return false;
-}
-
 // Exclusions -------------------------------------------------------------------------------------
 
 void TextContent::importPageEdges(const ShapeEdgeList& edges, bool clearFirst) {

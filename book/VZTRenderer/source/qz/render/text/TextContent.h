@@ -194,6 +194,9 @@ class TextContent : public Container, public TextContentServices {
     // Keep rules at the end of a page: lines of the last paragraph moved on to the next page.
     // The characters pushed back.
     uint32_t applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine);
+    // Lines of a paragraph that opens the content stay when moving them would take all of
+    // the column away from a float anchored in the paragraph (and when nothing is placed).
+    bool keepsLinesWithAnchoredFloat(ILayoutState& state, const TextLine& lastLine, uint32_t n);
     uint32_t pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines);
     // The page ended before the next paragraph or block (of the flags): the last lines of the
     // paragraph before it go along when either asks to be kept with the other.
@@ -358,6 +361,11 @@ class TextContent : public Container, public TextContentServices {
     // page; true when the pass must stop (a float turned into a block found no room).
     bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                          text::LineSlot& slot, bool& noRoom);
+    // A paragraph whose style floats while the flow gives no float structure for it: its own
+    // structure (found by its element) is laid out as a float anchored at the flow's place,
+    // and the flow moves past the paragraph unless the pass must stop.
+    bool layoutFloatingParagraph(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
+                                 const RenderParagraph& paragraph, text::LineSlot& slot);
     // A float laid out and found to stay: its container, its result, its outline in the
     // content, and whether its text breaks over pages.
     struct LaidOutFloat {
@@ -421,6 +429,8 @@ class TextContent : public Container, public TextContentServices {
                          const std::shared_ptr<RenderPropertyList>& style);
     // The properties the next block takes over its own (a float laid out as a block).
     std::shared_ptr<qzsdk::__PropertyList> blockOverride_;
+    // The paragraph whose lines are being laid out; null between paragraphs.
+    RenderParagraph* layingOut_ = nullptr;
 
     std::unique_ptr<TextFrameAdapter> frame;
     LayoutResult layoutResult;

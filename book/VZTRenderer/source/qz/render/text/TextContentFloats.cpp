@@ -7,14 +7,17 @@
 #include <cmath>
 
 #include "model/Structure.h"
-#include "qz/render/content/LengthMeasure.h"
-#include "qz/render/content/ImageMinWidth.h"
-#include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/layout/ILayoutState.h"
-#include "qz/render/content/RenderDocSection.h"
-#include "qz/render/settings/LayoutSettings.h"
 #include "qz/base/RenderLog.h"
+#include "qz/render/content/ImageMinWidth.h"
+#include "qz/render/content/LengthMeasure.h"
+#include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/text/AnchoredStructureFlow.h"
 #include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
 #include "qzsdk/PropertyList.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr uint32_t kFloatContinues = 0x01;
 constexpr uint32_t kFloatNothingPlaced = 0x04;
+constexpr uint32_t kFloatFlowComplete = 0x08;
 // The narrowest strip of text that may stay beside a float, in reference sizes.
 constexpr float kNarrowStripShare = 12.0f / 13.0f;
 // The share of the columns' width a text float without max_width may take.
@@ -35,12 +39,11 @@ bool floatResultHasPositions(const LayoutResult& result) {
     return result.getPositions() && result.getPositions()->size() != 0;
 }
 
-qzsdk::SymbolID floatStructureSymbol(qzsdk::IStructure& structure, qzsdk::SymbolID name,
-                                     qzsdk::SymbolID fallback) {
-    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
-    if (!list) return fallback;
-    const qzsdk::PropertyValue v = list->getProperty(name);
-    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : fallback;
+// The float's qz.float_bias (auto by default).
+qzsdk::SymbolID floatBiasOf(const std::shared_ptr<RenderPropertyList>& style) {
+    const qzsdk::PropertyValue v =
+        style ? style->getProperty(qzsdk::qzSymbol("qz.float_bias")) : qzsdk::PropertyValue();
+    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : qzsdk::qzSymbol("auto");
 }
 
 }  // namespace
@@ -63,8 +66,8 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     if (outcome != FloatOutcome::Placed) {
         // A float that placed nothing here with qz.float_bias qz.at leaves the column to the
         // text after it.
-        if (outcome == FloatOutcome::Deferred && structure && structure->getPropertyList() &&
-            floatStructureSymbol(*structure, qzsdk::qzSymbol("qz.float_bias"), 0) ==
+        if (outcome == FloatOutcome::Deferred && structure && state &&
+            floatBiasOf(FloatLayout::makeFloatStyle(*this, *state, *structure, blockOverride_)) ==
                 qzsdk::qzSymbol("qz.at")) {
             flowRegions.closeColumn();
         }
@@ -101,9 +104,14 @@ TextContent::FloatOutcome TextContent::layoutFloat(
     }
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
     const bool hasText = FloatLayout::containsText(*structure);
+    // The float's own properties, with those a block made of it would get applied over them.
+    const std::shared_ptr<RenderPropertyList> floatStyle =
+        FloatLayout::makeFloatStyle(*this, *state, *structure, blockOverride_);
+    const qzsdk::PropertyValue breakInside =
+        floatStyle ? floatStyle->getProperty(qzsdk::qzSymbol("break_inside"))
+                   : qzsdk::PropertyValue();
     const bool breakable =
-        floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
-                             qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
+        breakInside.isSymbol() && breakInside.getPayload() == qzsdk::qzSymbol("auto");
     const float columnsWidth =
         flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
     const float columnWidth =
@@ -208,7 +216,7 @@ TextContent::FloatOutcome TextContent::layoutFloat(
     return FloatOutcome::Placed;
 }
 
-void TextContent::commitFloat(qzsdk::IStructure& structure, ILayoutState& state,
+void TextContent::commitFloat(qzsdk::IStructure& /*structure*/, ILayoutState& state,
                               LaidOutFloat& laid) {
     Container* floatBox = laid.child.release();
     ++lastChildIndex;
@@ -219,8 +227,9 @@ void TextContent::commitFloat(qzsdk::IStructure& structure, ILayoutState& state,
     layoutResult.merge(laid.result);
     layoutResult.addElementRangeAlways(getElementId(), 0);
     if (laid.splittable) settleSplitFloat(*floatBox, state, laid.result);
-    applyFloatBias(*floatBox, floatStructureSymbol(structure, qzsdk::qzSymbol("qz.float_bias"),
-                                                   qzsdk::qzSymbol("auto")));
+    applyFloatBias(
+        *floatBox,
+        floatBiasOf(std::const_pointer_cast<RenderPropertyList>(floatBox->getPropertyList())));
 }
 
 void TextContent::reachColumnLimit(Container& floatBox) {
@@ -244,6 +253,11 @@ std::unique_ptr<Container> TextContent::makeFloatChild(
     std::unique_ptr<Container> child = state->buildContainer(structure, this);
     if (!child) return nullptr;
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
+    // A float embedded in a paragraph's text inherits from that paragraph.
+    if (style) {
+        if (auto anchor = FloatLayout::findAnchorStyle(*this, *state, structure->getElementID()))
+            style->setParent(anchor);
+    }
     setupColumnsFor(state, style);
     if (FloatLayout::containsText(*structure) && style) {
         FloatLayout::widenInnerMargin(*structure, flags, *style);
@@ -320,6 +334,49 @@ bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutS
     return stop;
 }
 
+bool TextContent::layoutNestedStructure(ILayoutState* layoutState,
+                                        const std::shared_ptr<qzsdk::IStructure>& structure,
+                                        text::LineSlot& lineSlot, LayoutResult& result) {
+    const std::shared_ptr<ILayoutState> state =
+        layoutState != nullptr ? layoutState->weak_from_this().lock() : nullptr;
+    if (!state || !structure) return false;
+    // A float that a paragraph's line fitting reaches is not laid out from here: fitting the
+    // line again in the bands it leaves can end without a band, and the paragraph would then
+    // never be placed.
+    if (layingOut_ != nullptr) return false;
+    // The structure is the only item of its flow; it is laid out as a block of this content
+    // would be, from the band of the line it is anchored in.
+    AnchoredStructureFlow flow(state, structure, sectionId);
+    bool noRoom = false;
+    const bool stop = FloatLayout::isFloatStructure(*structure)
+                          ? layoutFloatItem(&flow, state, lineSlot, noRoom)
+                          : layoutNestedBlock(&flow, state, lineSlot, noRoom);
+    result.setStatus(flow.isDone() ? kFloatFlowComplete : kFloatNothingPlaced, true);
+    return stop;
+}
+
+bool TextContent::layoutFloatingParagraph(TextFlow* flow,
+                                          const std::shared_ptr<ILayoutState>& state,
+                                          const RenderParagraph& paragraph, text::LineSlot& slot) {
+    std::shared_ptr<qzsdk::IStructure> structure;
+    const qzsdk::ElementID id = paragraph.elementId();
+    if (const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr)
+        structure = section->findStructure(id);
+    if (!structure && state && getStructure())
+        structure = FloatLayout::findFloatStructure(*getStructure(), *state, id);
+    if (!structure) {
+        // Nothing to lay the float out from: it is passed over so that the story goes on.
+        logError("text content: float left out");
+        flow->skipItem();
+        return false;
+    }
+    LayoutResult own;
+    const bool stop = layoutNestedStructure(state.get(), structure, slot, own);
+    // Laid out, left for the next page or as a block: the story goes on after the paragraph.
+    if (own.hasStatus(kFloatFlowComplete)) flow->skipItem();
+    return stop;
+}
+
 float TextContent::floatWidthOf(qzsdk::IStructure& structure) const {
     const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
     if (!list) return -1;
@@ -356,6 +413,18 @@ void TextContent::continueFloatsInLaterColumns(TextFlow& flow) {
 
 bool TextContent::layoutPendingFloats(const std::shared_ptr<ILayoutState>& state) {
     if (!state || !getStructure()) return false;
+    // The page record says that floats of the page before are being continued while they are.
+    struct ContinuingMark {
+        ILayoutState& state;
+        bool was;
+        explicit ContinuingMark(ILayoutState& s)
+            : state(s), was(s.textPageRecord.continuingFloats) {
+            state.textPageRecord.continuingFloats = true;
+        }
+        ~ContinuingMark() { state.textPageRecord.continuingFloats = was; }
+        ContinuingMark(const ContinuingMark&) = delete;
+        ContinuingMark& operator=(const ContinuingMark&) = delete;
+    } mark(*state);
     std::vector<uint32_t> pending;
     const auto range = state->getElementPairs().equal_range(getElementId());
     for (auto it = range.first; it != range.second; ++it) pending.push_back(it->second);
@@ -365,6 +434,9 @@ bool TextContent::layoutPendingFloats(const std::shared_ptr<ILayoutState>& state
         const std::shared_ptr<qzsdk::IStructure> structure =
             FloatLayout::findFloatStructure(*getStructure(), *state, id);
         if (!structure) continue;
+        // Its flow is free again while it is laid out once more.
+        if (const std::shared_ptr<ContentFlowIterator> own = state->findFlowIterator(id))
+            own->setPendingContent(false);
         text::LineSlot slot;
         slot.columnIndex = flowRegions.currentColumn();
         switch (placeFloatStructure(structure, state, slot)) {

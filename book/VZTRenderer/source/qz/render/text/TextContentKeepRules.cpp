@@ -6,7 +6,9 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/layout/ILayoutState.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/PageLayoutState.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
@@ -53,15 +55,21 @@ qzsdk::SymbolID keepSymbolOf(const Container& c, qzsdk::SymbolID name, qzsdk::Sy
     return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : fallback;
 }
 
-// The content's first leaf, following first children down, is a line or an image.
-bool keepHoldsLineOrImage(const Container& content) {
+// The content's first leaf, following first children down; null when it has no child.
+const Container* keepFirstLeaf(const Container& content) {
     const Container* leaf = &content;
     for (int depth = 0; depth < 1000 && !leaf->getChildren().empty(); ++depth) {
         leaf = leaf->getChildren().front();
-        if (leaf == nullptr) return false;
+        if (leaf == nullptr) return nullptr;
     }
-    if (leaf == &content) return false;
-    return leaf->getContentType() == kKeepLineType || leaf->getContentType() == kKeepImageType;
+    return leaf == &content ? nullptr : leaf;
+}
+
+// The content's first leaf is a line or an image.
+bool keepHoldsLineOrImage(const Container& content) {
+    const Container* leaf = keepFirstLeaf(content);
+    return leaf != nullptr &&
+           (leaf->getContentType() == kKeepLineType || leaf->getContentType() == kKeepImageType);
 }
 
 }  // namespace
@@ -159,7 +167,7 @@ uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLi
         if (lines < 0 && m < n) return 0;
         n = std::min(m, n);
     }
-    if (n == 0) return 0;
+    if (n == 0 || keepsLinesWithAnchoredFloat(*state, lastLine, n)) return 0;
     int32_t count = static_cast<int32_t>(n);
     const uint32_t characters = flowRegions.removeTrailingLines(
         count, keepLinesHeightLimit(*state), &state->getPageLayoutState());
@@ -168,6 +176,42 @@ uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLi
     paragraph->rewindLayout(static_cast<int32_t>(characters), count);
     flow->moveBack(characters, paragraph);
     return characters;
+}
+
+bool TextContent::keepsLinesWithAnchoredFloat(ILayoutState& state, const TextLine& lastLine,
+                                              uint32_t n) {
+    const std::shared_ptr<RenderParagraph>& paragraph = lastLine.paragraph;
+    const Container* leaf = keepFirstLeaf(*this);
+    // Nothing placed to move.
+    if (leaf == nullptr) return true;
+    if (!paragraph || paragraph->layout() == nullptr || paragraph->layout()->isDone) return false;
+    // Whether the content opens with the paragraph: a line of it, or an object in its text.
+    bool opens = false;
+    if (leaf->getContentType() == kKeepLineType) {
+        const auto& line = static_cast<const TextLine&>(*leaf);
+        opens = line.paragraph &&
+                sameParagraphSpan(&line.paragraph->paragraph(), &paragraph->paragraph());
+    } else if (leaf->getContentType() == kKeepImageType) {
+        opens = paragraph->findInlineObjectFor(leaf) != nullptr;
+    }
+    if (!opens) return false;
+    if (paragraph->properties() && FloatLayout::isBreakableFloat(*paragraph->properties()))
+        return false;
+    const int32_t index = flowRegions.currentColumn();
+    if (index < 0 || index >= flowRegions.getColumnCount()) return false;
+    const ColumnBox& column = flowRegions.columns()[static_cast<size_t>(index)];
+    // All of the column would go while a float anchored in the paragraph stands in it: the
+    // lines stay with the float.
+    if (n < column.children.size()) return false;
+    for (const ColumnEntry& entry : column.floats) {
+        uint32_t offset = 0;
+        if (entry.container != nullptr &&
+            FloatLayout::findOffsetInAncestors(entry.container->getElementId(), lastLine, state,
+                                               offset)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t TextContent::applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine) {

@@ -169,10 +169,7 @@ void TextContent::layoutFlow(TextFlow* flow) {
             continue;
         }
         if (block && paragraph) {
-            // A floating paragraph whose structure the flow does not give is passed over so
-            // that the story goes on.
-            logError("text content: float left out");
-            flow->skipItem();
+            stopped = layoutFloatingParagraph(flow, state, *paragraph, slot);
             lastLine = nullptr;
             continue;
         }
@@ -307,7 +304,9 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<ILayoutS
     atTopOfPage = 0;
     lineSlot.hyphenHistory = 0;
     layout->setFrame(frame.get(), lineSlot);
+    layingOut_ = &paragraph;
     const bool stop = layoutParagraphLines(flow, paragraph, startChar, lastLine);
+    layingOut_ = nullptr;
     if (stop) {
         paragraph.detachInlineObjects();
         return true;

@@ -6,13 +6,14 @@
 
 #include "model/Structure.h"
 #include "qz/render/content/BoxEdges.h"
-#include "qz/render/layout/LayoutResult.h"
-#include "qz/render/layout/ILayoutState.h"
-#include "qz/render/text/FloatKeepRules.h"
-#include "qz/render/text/TextContent.h"
 #include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/ILayoutState.h"
+#include "qz/render/layout/LayoutResult.h"
+#include "qz/render/text/FloatKeepRules.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/StandardContainer.h"
+#include "qz/render/text/TextContent.h"
 
 namespace qz {
 
@@ -30,10 +31,16 @@ TextContent::KeptFlow TextContent::keepStructureFlow(
     ILayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure) {
     KeptFlow kept;
     kept.id = structure->getElementID();
-    if (const std::shared_ptr<ContentFlowIterator> recorded = state.findFlowIterator(kept.id)) {
-        kept.saved = recorded->clone();
+    std::shared_ptr<ContentFlowIterator> recorded = state.findFlowIterator(kept.id);
+    if (recorded) kept.saved = recorded->clone();
+    // A flow walked to its end for a float whose content was all placed is no continuation:
+    // the float laid out once more starts from its beginning.
+    if (recorded && !recorded->hasPendingContent() && !recorded->hasMore(true)) {
+        state.dropIterators({kept.id});
+        recorded.reset();
     }
-    state.setFlowIterator(kept.id, state.createFlowIterator(structure, 0, kept.id), true);
+    state.setFlowIterator(
+        kept.id, recorded ? recorded : state.createFlowIterator(structure, 0, kept.id), true);
     return kept;
 }
 
@@ -88,11 +95,14 @@ void TextContent::noteSplitFloatGoesOn(const ILayoutState& state, Container& flo
 void TextContent::settleSplitFloat(const Container& floatBox, ILayoutState& state,
                                    const LayoutResult& result) {
     if (result.hasStatus(kSplitFloatContinues)) {
-        // The rest is laid out first on the next page, from where the float's flow stands.
+        // Its flow is kept and held for it; the rest is laid out first on the next page, from
+        // where the flow stands (also when it was continued from the page before).
+        FloatLayout::registerContinuingFloat(*this, floatBox, state, result);
         state.addElementPair(getElementId(), floatBox.getElementId());
         return;
     }
-    state.dropFlowIterators(floatBox.getStructure());
+    // All of it is placed: the flows kept for it and its descendants are set free.
+    FloatLayout::resetFloatFlows(floatBox, state);
 }
 
 }  // namespace qz

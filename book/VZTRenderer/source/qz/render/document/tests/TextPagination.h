@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "qz/fonts/FontSetup.h"
-#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/DocumentRender.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
@@ -124,6 +125,36 @@ inline std::vector<std::string> linesText(
                     if (c > ' ' && c < 0x7F) out.back() += static_cast<char>(c);
                 }
             }
+        }
+    }
+    return out;
+}
+
+// The number of lines of the paragraph of that element on each page.
+inline std::vector<size_t> linesPerPage(
+    const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages, qzsdk::ElementID element) {
+    std::vector<size_t> out;
+    for (const auto& page : pages) {
+        size_t n = 0;
+        for (const qz::Container* c :
+             qz::ContainerUtils::getDescendantsByType(page->page.get(), 19)) {
+            const auto& line = static_cast<const qz::TextLine&>(*c);
+            if (line.paragraph && line.paragraph->elementId() == element) ++n;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The children of that element of the page's text content of the template (element 10).
+inline std::vector<const qz::Container*> childrenOf(const qz::PaginatedPage& page,
+                                                    qzsdk::ElementID element) {
+    std::vector<const qz::Container*> out;
+    for (const qz::Container* content :
+         qz::ContainerUtils::getDescendantsByType(page.page.get(), 18)) {
+        if (content->getElementId() != 10) continue;
+        for (const qz::Container* c : content->getChildren()) {
+            if (c->getElementId() == element) out.push_back(c);
         }
     }
     return out;

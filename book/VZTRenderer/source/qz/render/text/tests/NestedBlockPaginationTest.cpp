@@ -194,20 +194,6 @@ std::vector<NestedItem> storyWithSplitFloat(const std::vector<std::string>& word
 }
 
 // The lines of the element each page shows.
-std::vector<size_t> linesPerPage(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages,
-                                 qzsdk::ElementID element) {
-    std::vector<size_t> out;
-    for (const auto& page : pages) {
-        size_t n = 0;
-        for (const qz::Container* c : qz::ContainerUtils::getDescendantsByType(page->page.get(), 19)) {
-            const auto& line = static_cast<const qz::TextLine&>(*c);
-            if (line.paragraph && line.paragraph->elementId() == element) ++n;
-        }
-        out.push_back(n);
-    }
-    return out;
-}
-
 // A text float that may break, longer than what is left of its page: its first part stands
 // beside the text down to the end of the page, the rest opens the next page, and the story
 // goes on beside it. Every character, the float's too, is shown once; with the keep rules no
@@ -440,19 +426,6 @@ TEST_F(TextPaginationTest, AnUnbreakableBlockMovesWholeWhenAPageHoldsIt) {
 }
 
 // The children of the first page's text content that stand for the element.
-std::vector<const qz::Container*> childrenOf(const qz::PaginatedPage& page,
-                                             qzsdk::ElementID element) {
-    std::vector<const qz::Container*> out;
-    for (const qz::Container* content :
-         qz::ContainerUtils::getDescendantsByType(page.page.get(), 18)) {
-        if (content->getElementId() != 10) continue;
-        for (const qz::Container* c : content->getChildren()) {
-            if (c->getElementId() == element) out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // A block that states its width takes a band as wide as it asks: beside a left float when the
 // strip beside it is wide enough, else below the float.
 TEST_F(TextPaginationTest, ABlockOfStatedWidthTakesABandThatHoldsIt) {
