@@ -68,7 +68,10 @@ int SelectiveWriter::resolve(DatabaseBookSaver& saver, std::vector<Target>& targ
         if (id == 0) return kMissingId;
         std::string text = table->getSymbolString(id);
         if (text.empty()) {
-            unknown_.push_back("#" + std::to_string(id));
+            // Appended rather than "#" + ...: GCC 12 warns falsely (-Wrestrict) on that form.
+            std::string tag = "#";
+            tag += std::to_string(id);
+            unknown_.push_back(std::move(tag));
         } else if (cached.emplace(text, nullptr).second) {
             listed.emplace_back(std::move(text), id);
         }
