@@ -694,14 +694,13 @@ int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, boo
         return 0;
     }
     bool keep = !noCache && readOnly();
+    // A story line no longer kept is let go outside the lock: its structures take a while.
+    std::shared_ptr<IStoryLine> dropped;
     if (keep) {
         std::lock_guard lock(storyLineMutex_);
-        auto it = storyLines_.find(id);
-        if (it != storyLines_.end()) {
-            if (auto alive = it->second.lock()) {
-                out = alive;
-                return 0;
-            }
+        if (auto alive = liveStoryLine(id, dropped)) {
+            out = alive;
+            return 0;
         }
     }
     std::shared_ptr<qzio::__ISimpleIStream> stream;
@@ -714,10 +713,39 @@ int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, boo
     if (!story) return 13;
     if (keep) {
         std::lock_guard lock(storyLineMutex_);
+        // Another thread may have read the same story meanwhile: everyone shares the first.
+        if (auto alive = liveStoryLine(id, dropped)) {
+            out = alive;
+            return 0;
+        }
         storyLines_[id] = story;
+        keepRecentStoryLine(story, dropped);
     }
     out = story;
     return 0;
+}
+
+std::shared_ptr<IStoryLine> BookContent::liveStoryLine(SymbolID id,
+                                                       std::shared_ptr<IStoryLine>& dropped) {
+    auto it = storyLines_.find(id);
+    if (it == storyLines_.end()) return nullptr;
+    auto alive = it->second.lock();
+    if (alive) keepRecentStoryLine(alive, dropped);
+    return alive;
+}
+
+void BookContent::keepRecentStoryLine(std::shared_ptr<IStoryLine> const& story,
+                                      std::shared_ptr<IStoryLine>& dropped) {
+    auto at = std::find(recentStoryLines_.begin(), recentStoryLines_.end(), story);
+    if (at != recentStoryLines_.end()) {
+        std::rotate(at, at + 1, recentStoryLines_.end());  // the latest use goes last
+        return;
+    }
+    if (recentStoryLines_.size() >= kRecentStoryLines) {
+        dropped = std::move(recentStoryLines_.front());
+        recentStoryLines_.erase(recentStoryLines_.begin());
+    }
+    recentStoryLines_.push_back(story);
 }
 
 int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,

@@ -112,6 +112,12 @@ class BookContent : public IBookContent {
     template <class T>
     std::shared_ptr<T> fromObjectCache(SymbolID id);
     bool readOnly() const;
+    // Under the story-line mutex: the story line still alive under the id, then kept as the
+    // latest used; null when none. A story line that keeping pushes out goes to `dropped`, for
+    // the caller to let go once it has left the mutex.
+    std::shared_ptr<IStoryLine> liveStoryLine(SymbolID id, std::shared_ptr<IStoryLine>& dropped);
+    void keepRecentStoryLine(std::shared_ptr<IStoryLine> const& story,
+                             std::shared_ptr<IStoryLine>& dropped);
     void preloadStyles();
     void loadStyleGroups();
     void loadResourceLocations();
@@ -157,6 +163,10 @@ class BookContent : public IBookContent {
     std::unordered_map<SymbolID, std::weak_ptr<IDocSection>> sections_;
     std::mutex storyLineMutex_;
     std::unordered_map<SymbolID, std::weak_ptr<IStoryLine>> storyLines_;
+    // The story lines used last stay read: a layout asks for its story again on every page,
+    // after the previous page let go of it, and other threads lay out the same stories.
+    static constexpr size_t kRecentStoryLines = 8;
+    std::vector<std::shared_ptr<IStoryLine>> recentStoryLines_;
     std::mutex rubyMutex_;
     std::vector<std::shared_ptr<IRubyContent>> rubyContents_;
     std::mutex textBlockMutex_;

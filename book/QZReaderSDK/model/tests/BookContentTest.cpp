@@ -17,6 +17,14 @@ using namespace qzsdk;
 
 std::string const kBookContentBook =
     "storyline::{story_name: main, content_list: [\"text\", {content: \"child\"}, s7]}\n"
+    "storyline::{story_name: m1, content_list: [\"1\"]}\n"
+    "storyline::{story_name: m2, content_list: [\"2\"]}\n"
+    "storyline::{story_name: m3, content_list: [\"3\"]}\n"
+    "storyline::{story_name: m4, content_list: [\"4\"]}\n"
+    "storyline::{story_name: m5, content_list: [\"5\"]}\n"
+    "storyline::{story_name: m6, content_list: [\"6\"]}\n"
+    "storyline::{story_name: m7, content_list: [\"7\"]}\n"
+    "storyline::{story_name: m8, content_list: [\"8\"]}\n"
     "structure::{vzt_id: s7, content: \"seven\"}\n"
     "structure::{vzt_id: loop, content_list: [loop]}\n"
     "ruby_content::{ruby_name: rA, content_list: [{ruby_id: 1, content: \"a\"}]}\n"
@@ -30,7 +38,7 @@ class BookContentTest : public modeltest::LoadedTextBookTest {
     BookContentTest() : LoadedTextBookTest(kBookContentBook) {}
 };
 
-TEST_F(BookContentTest, StoryLinesAreSharedWhileInUse) {
+TEST_F(BookContentTest, StoryLinesAreSharedAndTheLatestKept) {
     std::shared_ptr<IStoryLine> first, second, fresh;
     ASSERT_EQ(content_->getStoryLine(first, id("main")), 0);
     EXPECT_EQ(first->getStoryName(), id("main"));
@@ -42,6 +50,18 @@ TEST_F(BookContentTest, StoryLinesAreSharedWhileInUse) {
     std::weak_ptr<IStoryLine> old = first;
     first.reset();
     second.reset();
+    // Let go by its readers, the story stays read for the next one to ask.
+    ASSERT_EQ(content_->getStoryLine(first, id("main")), 0);
+    EXPECT_EQ(first, old.lock());
+    first.reset();
+    // Once eight other stories were read after it, it goes.
+    for (char const* other : {"m1", "m2", "m3", "m4", "m5", "m6", "m7"}) {
+        std::shared_ptr<IStoryLine> story;
+        ASSERT_EQ(content_->getStoryLine(story, id(other)), 0) << other;
+    }
+    EXPECT_FALSE(old.expired());
+    std::shared_ptr<IStoryLine> eighth;
+    ASSERT_EQ(content_->getStoryLine(eighth, id("m8")), 0);
     EXPECT_TRUE(old.expired());
     ASSERT_EQ(content_->getStoryLine(first, id("main")), 0);
     EXPECT_NE(first, nullptr);

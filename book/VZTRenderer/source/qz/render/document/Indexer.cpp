@@ -3,7 +3,6 @@
 #include "qz/render/document/Indexer.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/ContentProvider.h"
@@ -131,13 +130,11 @@ void DocumentIndexer::setFocusPosition(const qzsdk::Position& position) {
 
 std::unique_lock<std::recursive_mutex> DocumentIndexer::lockBoth(
     std::unique_lock<std::mutex>& indexer) {
-    while (true) {
-        indexer.lock();
-        std::unique_lock<std::recursive_mutex> state(state_->lock(), std::try_to_lock);
-        if (state.owns_lock()) return state;
-        indexer.unlock();
-        std::this_thread::yield();
-    }
+    // Whoever holds the state lock may ask for the indexer lock (a listener that asks whether
+    // the indexer runs): std::lock waits on the lock it failed to take without holding the other.
+    std::unique_lock<std::recursive_mutex> state(state_->lock(), std::defer_lock);
+    std::lock(indexer, state);
+    return state;
 }
 
 void DocumentIndexer::installIndex(std::shared_ptr<Layout::IndexedDocument> index) {

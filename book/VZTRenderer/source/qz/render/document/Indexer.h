@@ -85,8 +85,8 @@ class DocumentIndexer : public IDocumentIndexer {
     void requestTaskReset();
     void recacheFocusPosition();
     void installIndex(std::shared_ptr<Layout::IndexedDocument> index);
-    // The indexer lock and the state lock together, backing off while the state lock is held
-    // elsewhere.
+    // The indexer lock and the state lock together, in either order without deadlock, blocking
+    // (not spinning) while either is held elsewhere.
     std::unique_lock<std::recursive_mutex> lockBoth(std::unique_lock<std::mutex>& indexer);
     // Steps 3 to 5 of a new index: built, installed, focus recached, work reset.
     std::shared_ptr<Layout::IndexedDocument> buildIndex(const LayoutSettings& settings);

@@ -51,7 +51,7 @@ void MultiThreadSupervisor::ensureStarted() {
     std::lock_guard<std::mutex> lock(m_workersLock);
     if (!m_workers.empty()) return;
     for (uint32_t i = 0; i < m_workerCount; ++i) m_workers.push_back(createWorker());
-    for (const auto& worker : m_workers) worker->start(this);
+    for (const auto& worker : m_workers) worker->attach(this);
     m_thread = std::thread(&MultiThreadSupervisor::supervisorMain, this);
 }
 
@@ -124,6 +124,9 @@ void MultiThreadSupervisor::wakeUp() {
 
 void MultiThreadSupervisor::supervisorMain() {
     pthread_setname_np(pthread_self(), "Supervisor");
+    for (const auto& worker : workersSnapshot()) {
+        if (!m_quit) worker->launch();
+    }
     while (!m_quit) {
         dispatch();
         std::unique_lock<std::mutex> lock(m_wakeLock);

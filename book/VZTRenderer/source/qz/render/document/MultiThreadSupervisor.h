@@ -1,6 +1,7 @@
 // The supervisor that owns a "Supervisor" thread and a fixed pool of "Worker %d" threads: the
-// supervisor thread hands out the provider's items, and each worker steps its item until it
-// is finished, cancelled, paused or replaced. Every decision is taken between two steps.
+// supervisor thread starts the workers' threads and hands out the provider's items, and each
+// worker steps its item until it is finished, cancelled, paused or replaced. Every decision is
+// taken between two steps.
 #pragma once
 
 #include <atomic>
@@ -37,8 +38,12 @@ class Worker {
     // Stops the thread when its owner has not.
     ~Worker();
 
-    // Takes the next number of the process-wide worker counter, starts the thread and
-    // returns once it runs.
+    // Takes the next number of the process-wide worker counter; the worker takes items,
+    // pauses and cancellations from here on and steps them once launched.
+    void attach(MultiThreadSupervisor* supervisor);
+    // Starts the thread of an attached worker and returns once it runs.
+    void launch();
+    // attach and launch.
     void start(MultiThreadSupervisor* supervisor);
     // Hands over an item (or nothing, which takes the worker off its item).
     void assign(std::shared_ptr<WorkItem> item);
@@ -107,6 +112,8 @@ class MultiThreadSupervisor : public Supervisor {
 
   private:
     void resume();
+    // Makes the workers and starts the supervisor thread, which starts the workers' threads:
+    // the caller pays for one thread, not for every worker's start-up.
     void ensureStarted();
     void supervisorMain();
     void dispatch();

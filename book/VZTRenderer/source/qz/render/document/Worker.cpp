@@ -1,6 +1,8 @@
 // A worker thread of the multi-thread supervisor: waits for an item, steps it, and pauses,
 // lets go or stops only between two steps.
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,9 @@ namespace qz {
 namespace {
 
 std::atomic<int32_t> gWorkerCounter{0};
+
+// Workers lay out pages nobody waits for yet: on a busy core the reader's thread goes first.
+constexpr int kWorkerNiceness = 10;
 
 void setPromise(std::promise<bool>& p) {
     try {
@@ -36,12 +41,20 @@ WorkerState Worker::state() {
     return m_state;
 }
 
-void Worker::start(MultiThreadSupervisor* supervisor) {
+void Worker::attach(MultiThreadSupervisor* supervisor) {
     m_supervisor = supervisor;
     m_number = gWorkerCounter.fetch_add(1);
+}
+
+void Worker::launch() {
     std::future<bool> started = m_started.get_future();
     m_thread = std::thread(&Worker::threadMain, this);
     started.wait();
+}
+
+void Worker::start(MultiThreadSupervisor* supervisor) {
+    attach(supervisor);
+    launch();
 }
 
 void Worker::assign(std::shared_ptr<WorkItem> item) {
@@ -91,7 +104,8 @@ void Worker::cancelCurrent() {
 
 void Worker::pause(std::promise<bool> done) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_state == WorkerState::Idle) {
+    // A worker whose thread is not running yet pauses before its first step.
+    if (m_state == WorkerState::Idle || m_state == WorkerState::Created) {
         m_state = WorkerState::Paused;
         setPromise(done);
     } else if (m_state == WorkerState::Running) {
@@ -203,11 +217,13 @@ void Worker::threadMain() {
             setPromise(m_started);
             return;
         }
-        m_state = WorkerState::Running;
+        if (m_state == WorkerState::Created) m_state = WorkerState::Running;
     }
     char name[16];  // the kernel keeps at most 15 characters of a thread name
     std::snprintf(name, sizeof name, "Worker %d", m_number);
     pthread_setname_np(pthread_self(), name);
+    // Linux gives each thread its own nice value; nothing changes where that is refused.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
     setPromise(m_started);
 
     std::unique_lock<std::mutex> lock(m_lock);

@@ -5,15 +5,69 @@
 // index are measured rather than text shaping.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/tests/IndexingBook.h"
 
 namespace {
 
 using qz::testing::PagedBook;
+
+// The CPU time of the whole process (every thread) so far, in milliseconds: the workers' cost
+// per page beside the foreground's, whatever share of the machine the run gets.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The CPU time of the calling thread so far, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wakes the waiting benchmark when a section or the whole index is done, so that waiting costs
+// no polling beside the workers.
+class SettleWaiter : public qz::IndexerListener {
+  public:
+    void onIndexingFinished(uint64_t) override { wake(); }
+    void onSectionIndexed(uint32_t) override { wake(); }
+    void onPageIndexed(qz::Layout::IPageIndex) override {}
+    void onSectionReset(uint32_t) override {}
+    void onIndexReplaced(uint64_t) override {}
+    void onNotify() override {}
+
+    void waitUntilSettled(qz::DocumentIndexer& indexer) {
+        std::unique_lock<std::mutex> lock(lock_);
+        while (!qz::testing::indexSettled(indexer)) {
+            changed_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+
+  private:
+    void wake() {
+        std::lock_guard<std::mutex> lock(lock_);
+        changed_.notify_all();
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
+
+void setPageCounters(benchmark::State& state, size_t pages, double cpuMs) {
+    state.counters["pages"] = static_cast<double>(pages);
+    const double total = static_cast<double>(state.iterations() * pages);
+    if (total > 0) state.counters["cpu_us_per_page"] = cpuMs * 1e3 / total;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+}
 
 // The book, written and opened once for the program.
 PagedBook& benchBook() {
@@ -41,7 +95,9 @@ qz::DocRenderImpl* newRenderer(int32_t indexingMode) {
 
 void BM_ForegroundPagination(benchmark::State& state) {
     size_t pages = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
+        const double cpuStart = processCpuMs();
         qz::DocRenderImpl* renderer = newRenderer(0);
         pages = 0;
         if (renderer->goToFirstPage()) {
@@ -49,33 +105,43 @@ void BM_ForegroundPagination(benchmark::State& state) {
                 ++pages;
             } while (renderer->goToNextPage(true, false));
         }
+        cpuMs += processCpuMs() - cpuStart;
         state.PauseTiming();
         benchBook().document().destroyDocumentRender(renderer);
         state.ResumeTiming();
     }
-    state.counters["pages"] = static_cast<double>(pages);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+    setPageCounters(state, pages, cpuMs);
 }
 BENCHMARK(BM_ForegroundPagination)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
     size_t pages = 0;
+    double cpuMs = 0;
+    double workerCpuMs = 0;
     for (auto _ : state) {
+        const double cpuStart = processCpuMs();
+        const double ownStart = threadCpuMs();
         qz::DocRenderImpl* renderer = newRenderer(2);
         auto indexer = renderer->getDocumentIndexer();
+        SettleWaiter waiter;
+        indexer->setListener(&waiter);
         indexer->start();
-        while (!qz::testing::indexSettled(*indexer)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        waiter.waitUntilSettled(*indexer);
+        const double spent = processCpuMs() - cpuStart;
+        cpuMs += spent;
+        workerCpuMs += spent - (threadCpuMs() - ownStart);
         state.PauseTiming();
         pages = indexer->getDocumentIndex()->getPageCount();
         indexer->stop();
+        indexer->setListener(nullptr);
         indexer.reset();
         benchBook().document().destroyDocumentRender(renderer);
         state.ResumeTiming();
     }
-    state.counters["pages"] = static_cast<double>(pages);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
+    setPageCounters(state, pages, cpuMs);
+    // The workers' own share, beside the foreground's cpu_us_per_page.
+    const double total = static_cast<double>(state.iterations() * pages);
+    if (total > 0) state.counters["worker_cpu_us_per_page"] = workerCpuMs * 1e3 / total;
 }
 BENCHMARK(BM_BackgroundIndexingTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -72,8 +72,8 @@ class Bands : public text::TextFrame {
         slot.width = kWidth;
         return slot;
     }
-    bool continueFloatsFromPreviousPage(LayoutState*) override { return false; }
-    bool hasExclusionBelow(LayoutState*, float) const override { return lineByLine_; }
+    bool continueFloatsFromPreviousPage(ILayoutState*) override { return false; }
+    bool hasExclusionBelow(ILayoutState*, float) const override { return lineByLine_; }
     std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
         return nullptr;
     }
@@ -95,11 +95,11 @@ class Bands : public text::TextFrame {
     int getContentType() const override { return 18; }
     void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
     Rectangle getChildMarginRect(const Container*) const override { return {}; }
-    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    bool layoutNestedStructure(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                text::LineSlot&, LayoutResult&) override {
         return false;
     }
-    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+    Container* createInlineObjectContainer(ILayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
                                            InlineObjectRecord*, const text::SizeLimits&, uint32_t,
                                            LayoutResult&) override {
         return nullptr;

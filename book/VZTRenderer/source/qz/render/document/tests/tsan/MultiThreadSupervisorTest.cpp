@@ -68,7 +68,7 @@ TEST(MultiThreadSupervisor, RunsEveryItemOnNamedThreads) {
     qz::MultiThreadSupervisor first(&provider, 2);
     EXPECT_FALSE(first.isRunning());
     first.start();
-    EXPECT_TRUE(first.isRunning());
+    EXPECT_TRUE(first.isRunning());  // at once, while the threads come up
     ASSERT_TRUE(eventually([&] { return allDone(items); }));
     for (const auto& i : items) EXPECT_EQ(i->stepsRun, 4);
 
@@ -88,9 +88,15 @@ TEST(MultiThreadSupervisor, RunsEveryItemOnNamedThreads) {
     QueueProvider none;
     qz::MultiThreadSupervisor second(&none, 2);
     second.start();
-    EXPECT_EQ(newNames(beforeSecond),
-              (std::set<std::string>{"Worker " + std::to_string(numbers[1] + 1),
-                                     "Worker " + std::to_string(numbers[1] + 2)}));
+    const std::set<std::string> secondNames{"Worker " + std::to_string(numbers[1] + 1),
+                                            "Worker " + std::to_string(numbers[1] + 2)};
+    EXPECT_TRUE(eventually([&] {
+        std::set<std::string> workers;
+        for (const auto& n : newNames(beforeSecond)) {
+            if (n.rfind("Worker ", 0) == 0) workers.insert(n);
+        }
+        return workers == secondNames;
+    }));
     first.stop();
     second.stop();
 }
