@@ -18,8 +18,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kBarSelectionDone = 1001;
-constexpr int kBarSelectionFailed = 1005;
 constexpr int kWordsSelectionMode = 1;
 constexpr int kBarSelectionKind = 2;
 constexpr uint32_t kBarWordsFill = 0x2F107010u;
@@ -71,11 +69,11 @@ void AnnotationUI::selectionFinalized(ISelectionHandler* handler) {
     if (handler == nullptr) return;
     qzsdk::IDigitalBook* book = document_ != nullptr ? document_->getDigitalBook() : nullptr;
     std::shared_ptr<qzsdk::IBookPositionInfo> info;
-    throwIfError(book != nullptr ? book->getBookPositionInfo(info) : kBarSelectionFailed,
+    throwIfError(book != nullptr ? book->getBookPositionInfo(info) : SessionResult::Failure,
                  "selectionFinalized", 986);
     qzsdk::Position first;
     qzsdk::Position last;
-    if (handler->getSelectionRange(first, last) == kBarSelectionDone) {
+    if (handler->getSelectionRange(first, last) == SessionResult::Success) {
         selectionFirst_ = first;
         selectionLast_ = last;
     }
@@ -98,7 +96,7 @@ bool HitTestButton::hitTest(const Rectangle& rect, qzsdk::Position& first, qzsdk
     if (view == nullptr) return false;
     qzsdk::Position start;
     qzsdk::Position end;
-    if (view->hitTestLine(rect, start, end) != kBarSelectionDone) return false;
+    if (view->hitTestLine(rect, start, end) != SessionResult::Success) return false;
     first = start;
     last = end;
     return true;

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qz/fonts/Font.h"
 #include "qz/graphics/ColorTheme.h"
 #include "qz/graphics/ColorUtils.h"
@@ -13,12 +15,11 @@
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/decorations/DecorationIterators.h"
 #include "qz/render/decorations/DecorationOutline.h"
+#include "qz/render/layout/IDocument.h"
 #include "qz/render/resources/Payloads.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/settings/RenderSettings.h"
-#include "qz/base/RenderLog.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -27,8 +28,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kMapDone = 1001;
-constexpr int kMapFailed = 1005;
 constexpr int kMapImageType = 2;
 constexpr int kMapTextLineType = 19;
 constexpr qzsdk::SymbolID kMapSuperscript = qzsdk::qzSymbol("superscript");
@@ -238,19 +237,19 @@ int DecorationInfoMapImpl::getRangeRects(const PositionSpan& record, std::vector
     const auto page = page_.lock();
     if (!page) {
         logMapError("RenderDocPage deleted, unable to get rects from page root.");
-        return kMapFailed;
+        return SessionResult::Failure;
     }
     qzsdk::__PositionSet set;
     if (positionInfo_) positionInfo_->getPositionRanges(record.first, record.last, set);
     std::vector<Rectangle> found;
     const int result = page->collectRectsForPositions(record.first, record.last, set, found,
                                                       &containers, {}, nullptr, nullptr);
-    if (result != kMapDone) return result;
+    if (result != SessionResult::Success) return result;
     containers.resize(found.size(), nullptr);
     for (size_t i = 0; i < found.size(); ++i) {
         rects.push_back(RectInfo::fromContainer(found[i], containers[i]));
     }
-    return found.empty() ? kMapFailed : kMapDone;
+    return found.empty() ? SessionResult::Failure : SessionResult::Success;
 }
 
 void DecorationInfoMapImpl::addHighlightItem(const PositionSpan& record) {
@@ -261,7 +260,7 @@ void DecorationInfoMapImpl::addHighlightItem(const PositionSpan& record) {
     }
     std::vector<RectInfo> rects;
     std::vector<const Container*> containers;
-    if (getRangeRects(record, rects, containers) != kMapDone) return;
+    if (getRangeRects(record, rects, containers) != SessionResult::Success) return;
     const bool underline = (record.styleId & StyleStorage::kUnderlineKind) != 0;
     for (size_t i = containers.size(); i-- > 0;) {
         const Container* c = containers[i];
@@ -296,7 +295,7 @@ void DecorationInfoMapImpl::addNoteIconItem(const PositionSpan& record, uint32_t
     const std::shared_ptr<Icon> icon = Icon::getBuiltinIcon(iconIndex, AbstractGC::defaultType());
     if (!icon) return;
     Rectangle r;
-    if (computeNoteIconRect(record, *icon, r) != kMapDone) return;
+    if (computeNoteIconRect(record, *icon, r) != SessionResult::Success) return;
     const auto* note = dynamic_cast<const NotesPayload*>(record.payload.get());
     auto item = std::make_shared<DecorationNoteItem>(std::vector<RectInfo>{RectInfo(r)}, &record, 0,
                                                      note != nullptr ? note->getKind() : 0);
@@ -308,13 +307,13 @@ int DecorationInfoMapImpl::computeNoteIconRect(const PositionSpan& record, const
     const auto page = page_.lock();
     if (!page) {
         logMapError("RenderDocPage deleted, unable to acquire notes rect.");
-        return kMapFailed;
+        return SessionResult::Failure;
     }
     PositionSpan at{nullptr, record.last, record.last, record.styleId};
     std::vector<RectInfo> rects;
     std::vector<const Container*> containers;
     int result = getRangeRects(at, rects, containers);
-    if (result != kMapDone) return result;
+    if (result != SessionResult::Success) return result;
     if (const auto* line = dynamic_cast<const TextLine*>(containers.back())) {
         const qzsdk::Position printable = line->getNearestPrintablePosition(record.last, true);
         unsigned printableId = 0;
@@ -322,11 +321,11 @@ int DecorationInfoMapImpl::computeNoteIconRect(const PositionSpan& record, const
         if (printable.getElementID() == 0 || !positionInfo_ ||
             positionInfo_->getPIDForPosition(printable, printableId) != 0 ||
             positionInfo_->getPIDForPosition(record.first, startId) != 0 || printableId < startId) {
-            return kMapFailed;
+            return SessionResult::Failure;
         }
         at.first = at.last = printable;
         result = getRangeRects(at, rects, containers);
-        if (result != kMapDone) return result;
+        if (result != SessionResult::Success) return result;
     }
     const Rectangle& last = rects.back().rect;
     const Container* owner = containers.back();
@@ -348,7 +347,7 @@ int DecorationInfoMapImpl::computeNoteIconRect(const PositionSpan& record, const
             out.y += shift;
         }
     }
-    return kMapDone;
+    return SessionResult::Success;
 }
 
 float DecorationInfoMapImpl::noteIconShift(const TextLine& line, const qzsdk::Position& character,
@@ -405,7 +404,7 @@ void DecorationInfoMapImpl::addComponentNoteItem(const PositionSpan& record) {
 void DecorationInfoMapImpl::addFootnoteItem(const PositionSpan& record) {
     std::vector<RectInfo> rects;
     std::vector<const Container*> containers;
-    if (getRangeRects(record, rects, containers) != kMapDone || rects.empty()) return;
+    if (getRangeRects(record, rects, containers) != SessionResult::Success || rects.empty()) return;
     append(std::make_shared<FootnoteDecoration>(std::move(rects), &record));
 }
 

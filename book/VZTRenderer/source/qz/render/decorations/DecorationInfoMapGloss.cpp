@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/decorations/GlossItems.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/resources/DecorationInfoMap.h"
-#include "qz/render/decorations/GlossItems.h"
 #include "qz/render/resources/GlossMetrics.h"
 #include "qz/render/resources/Payloads.h"
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/settings/RenderSettings.h"
-#include "qz/base/RenderLog.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -23,7 +24,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kGlossDone = 1001;
 constexpr int kGlossTextLineType = 19;
 constexpr float kCrowdMarkDistance = 2.5f;
 constexpr float kCrowdMarkHeight = 10.0f;
@@ -180,7 +180,7 @@ void DecorationInfoMapImpl::addTalvenItem(const PositionSpan& record) {
     }
     std::vector<RectInfo> rects;
     std::vector<const Container*> containers;
-    if (getRangeRects(record, rects, containers) != kGlossDone || rects.empty()) return;
+    if (getRangeRects(record, rects, containers) != SessionResult::Success || rects.empty()) return;
     for (size_t i = 0; i < containers.size(); ++i) {
         // Glosses go over horizontal lines only.
         if (containers[i] != nullptr && containers[i]->getContentType() == kGlossTextLineType &&
@@ -244,7 +244,7 @@ void DecorationInfoMapImpl::addCrowdMarkItem(const PositionSpan& record, bool li
     }
     std::vector<RectInfo> rects;
     std::vector<const Container*> containers;
-    if (getRangeRects(record, rects, containers) != kGlossDone) return;
+    if (getRangeRects(record, rects, containers) != SessionResult::Success) return;
     const Container* root = componentRootOf(*page);
     const GenericMatrix33<double> inverse =
         root->getParent() != nullptr

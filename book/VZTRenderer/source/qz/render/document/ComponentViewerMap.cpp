@@ -32,8 +32,6 @@ constexpr double kMapPageScaleMargin = 0.5;
 constexpr double kMapResolutionZoom = 8.0;
 constexpr qzsdk::SymbolID kMapClip = qzsdk::qzSymbol("clip");
 // Event kinds the map viewer reacts to.
-constexpr int32_t kMapBarKind = 2;
-constexpr int32_t kMapPinchEnd = 11;
 
 // Advances a fade by the frame; a fade that reached its end value is released. Answers
 // whether the fade ran this frame.
@@ -237,7 +235,7 @@ void MapComponentRender::updateBarVisibility(int action) {
 bool MapComponentRender::handleReaderEvent(const LocationEvent& event) {
     if (isTransitionRunning()) return true;
     const int32_t kind = event.getKind();
-    if (kind == kMapPinchEnd && viewState_ == kUserZoom && panZoom_) {
+    if (kind == Event::kPinchEnd && viewState_ == kUserZoom && panZoom_) {
         panZoom_->setMinimumScale(minScale_);
         onPinchEnd();
     }
@@ -246,7 +244,7 @@ bool MapComponentRender::handleReaderEvent(const LocationEvent& event) {
             updateBarVisibility(kShowBar);
             return true;
         }
-        if (kind == kMapBarKind) return true;
+        if (kind == Event::kTap) return true;
     }
     const bool barActive = barVisibility_->isFullyVisible();
     const bool handled = handleComponentEvent(event, barActive);

@@ -7,10 +7,6 @@
 
 namespace qz {
 
-namespace {
-constexpr int kNoEditingHelper = 1022;
-}  // namespace
-
 void DocRenderImpl::setEditingEnabled(bool on) {
     editingEnabled_ = on;
     if (!on) {
@@ -23,7 +19,7 @@ void DocRenderImpl::setEditingEnabled(bool on) {
 
 int DocRenderImpl::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
     const auto helper = editingHelper_;
-    if (!helper) return kNoEditingHelper;
+    if (!helper) return SessionResult::NoEditHandler;
     return guardResult([&] { return helper->onEdit(edit); });
 }
 

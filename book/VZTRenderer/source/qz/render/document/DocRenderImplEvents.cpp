@@ -30,9 +30,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kHitDone = 1001;
-constexpr int kHitNoFallback = 1002;
-constexpr int kHitNothing = 1005;
 // How much of a word a line or rectangle must cover for the word to count as hit.
 constexpr float kWordOverlapThreshold = 0.4f;
 // Where the underline predicate moves a line down to, as a share of its height.
@@ -47,14 +44,6 @@ bool eventsPanZoomMoving(const std::shared_ptr<RenderDocPage>& page) {
 bool eventsClearsBusyFlags(int32_t kind) {
     return kind == Event::kZoneTap || kind == Event::kDragEnd || kind == Event::kSwipe ||
            kind == Event::kGestureClose;
-}
-
-// The navigation action of an event without a location of its own is read from its kind.
-GestureAction panelActionOfEvent(const ReaderEvent& event, const RenderDocPage& page) {
-    if (const auto* located = dynamic_cast<const LocationEvent*>(&event)) {
-        return navigationActionForGesture(*located, &page);
-    }
-    return navigationActionForGesture(LocationEvent(event.getKind()), &page);
 }
 
 bool isScalarPosition(const qzsdk::Position& position) {
@@ -73,7 +62,7 @@ std::shared_ptr<RenderDocPage> DocRenderImpl::renderedPageShown() const {
 int DocRenderImpl::hitTestPositions(IHitTestPredicate& predicate, qzsdk::Position& start,
                                     qzsdk::Position& end) {
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
-    if (!page) return kHitNothing;
+    if (!page) return SessionResult::Failure;
     // The predicate's geometry moves with the walk: take the query in page coordinates first.
     auto* rectQuery = dynamic_cast<IHitTestRectPredicate*>(&predicate);
     auto* pointQuery = dynamic_cast<IHitTestPointPredicate*>(&predicate);
@@ -91,12 +80,16 @@ int DocRenderImpl::hitTestSelectable(const Point& point, const SelectableRequest
         asked.radius = request.radius;
         asked.mode = request.mode;
         SelectablePredicate predicate(point, asked);
-        if (hitTestPositions(predicate, start, end) == kHitDone) return kHitDone;
+        if (hitTestPositions(predicate, start, end) == SessionResult::Success)
+            return SessionResult::Success;
     }
     IDocument* document = getDocument();
-    if (document == nullptr || !document->showsGraphicalHighlights()) return kHitNoFallback;
+    if (document == nullptr || !document->showsGraphicalHighlights())
+        return SessionResult::MissingResult;
     SupportsGHLPredicate highlights(point, request.radius);
-    return hitTestPositions(highlights, start, end) == kHitDone ? kHitDone : kHitNothing;
+    return hitTestPositions(highlights, start, end) == SessionResult::Success
+               ? SessionResult::Success
+               : SessionResult::Failure;
 }
 
 int DocRenderImpl::hitTestLine(const Rectangle& rect, qzsdk::Position& start,
@@ -116,10 +109,10 @@ int DocRenderImpl::hitTestRectangle(const Rectangle& rect, qzsdk::Position& star
 int DocRenderImpl::hitTestWords(IHitTestRectPredicate& predicate, float threshold, const char* tag,
                                 qzsdk::Position& start, qzsdk::Position& end) {
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
-    if (!page) return kHitNothing;
+    if (!page) return SessionResult::Failure;
     const Rectangle query = predicate.getRect();
     HitTestDataPtr data = hitTest(page.get(), predicate);
-    if (!hasHit(data)) return kHitNothing;
+    if (!hasHit(data)) return SessionResult::Failure;
     std::shared_ptr<qzsdk::IWordIterator> words;
     {
         qzsdk::IDigitalBook* book = getDigitalBook();
@@ -128,11 +121,11 @@ int DocRenderImpl::hitTestWords(IHitTestRectPredicate& predicate, float threshol
             content->createDocumentWordIterator(readingOrder_, words, kSnapWordMode, nullptr) !=
                 0 ||
             !words) {
-            throwIfFailed(kHitNothing, tag, __LINE__);
+            throwIfFailed(SessionResult::Failure, tag, __LINE__);
         }
     }
     throwIfFailed(getHitRangeForRect(data, query, start, end), tag, __LINE__);
-    if (!isScalarPosition(start) || !isScalarPosition(end)) return kHitDone;
+    if (!isScalarPosition(start) || !isScalarPosition(end)) return SessionResult::Success;
     Container* first = nullptr;
     Container* last = nullptr;
     findExtremeContainers(data, first, last);
@@ -150,35 +143,35 @@ int DocRenderImpl::hitTestWords(IHitTestRectPredicate& predicate, float threshol
     }
     start = startSpan.getStart();
     end = endSpan.getEnd();
-    return kHitDone;
+    return SessionResult::Success;
 }
 
 int DocRenderImpl::hitTestPoint(float x, float y, float radius, qzsdk::Position& position) {
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
-    if (!page) return kHitNothing;
+    if (!page) return SessionResult::Failure;
     return getScaleFitPositionAtPoint(page.get(), x, y, radius, position);
 }
 
 int DocRenderImpl::getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
                                  std::vector<Rectangle>& rects) {
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
-    if (!page) return kHitNothing;
+    if (!page) return SessionResult::Failure;
     const auto& info = page->getPositionInfo();
     unsigned from = 0;
     unsigned to = 0;
     if (!info || info->getPIDForPosition(start, from) != 0 ||
         info->getPIDForPosition(end, to) != 0) {
-        return kHitNothing;
+        return SessionResult::Failure;
     }
     qzsdk::__PositionSet between;
     page->getPositionsInRange(from, to, between);
-    if (between.size() == 0) return kHitNothing;
+    if (between.size() == 0) return SessionResult::Failure;
     if (isDebugFlagEnabled(64)) {
         return page->collectRectsForPositions(start, end, between, rects, nullptr,
                                               GenericMatrix33<double>(), nullptr, nullptr);
     }
     const std::shared_ptr<qzlayout::IContent>& tree = page->getLayoutTree();
-    if (!tree) return kHitNothing;
+    if (!tree) return SessionResult::Failure;
     return qzlayout::LayoutTreeUtils::collectRangeRects(
         tree.get(), shared_->layoutSettings, start, end, between, rects, GenericMatrix33<double>(),
         nullptr, nullptr);
@@ -193,19 +186,20 @@ int DocRenderImpl::getRectFromPositions(const qzsdk::Position& a, const qzsdk::P
     if (a.getElementOffset().kind() != qzsdk::ElementOffset::Point ||
         b.getElementOffset().kind() != qzsdk::ElementOffset::Point ||
         !a.getElementOffset().asPoint(xa, ya) || !b.getElementOffset().asPoint(xb, yb)) {
-        return kHitNothing;
+        return SessionResult::Failure;
     }
     rect =
         Rectangle{static_cast<float>(std::min(xa, xb)), static_cast<float>(std::min(ya, yb)),
                   static_cast<float>(std::fabs(xa - xb)), static_cast<float>(std::fabs(ya - yb))};
-    return kHitDone;
+    return SessionResult::Success;
 }
 
 int DocRenderImpl::isPointWithinRadius(float x, float y, float cx, float cy, float radius) const {
-    if (getCurrentPage().isEmpty()) return kHitNothing;
+    if (getCurrentPage().isEmpty()) return SessionResult::Failure;
     const double dx = static_cast<double>(x) - cx;
     const double dy = static_cast<double>(y) - cy;
-    return dx * dx + dy * dy <= static_cast<double>(radius) * radius ? kHitDone : kHitNoFallback;
+    return dx * dx + dy * dy <= static_cast<double>(radius) * radius ? SessionResult::Success
+                                                                     : SessionResult::MissingResult;
 }
 
 bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Position& b,
@@ -325,7 +319,7 @@ bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
     if (!rendered || !set) return false;
     IDocument* document = getDocument();
     const bool rightToLeft = document != nullptr && document->isRightToLeft();
-    const GestureAction action = panelActionOfEvent(event, *rendered);
+    const GestureAction action = navigationActionForGesture(event, rendered.get());
     if (action == GestureAction::Previous || action == GestureAction::Next) {
         const bool forward = (action == GestureAction::Next) != rightToLeft;
         bool moved = false;

@@ -24,11 +24,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kRenderDone = 1001;
-constexpr int kRenderNoPage = 1002;
-constexpr int kRenderAgain = 1003;
-constexpr int kRenderFailed = 1005;
-
 // The built-in mark drawn over pages while the experience settings' icon switch is set.
 constexpr uint32_t kRenderMarkIcon = 14;
 // Its place from the page's top-left corner, in inches.
@@ -71,17 +66,17 @@ int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
         int result = page.drawPass(step, renderMode_, CanvasTarget(getCanvas()), partial);
         const bool moving = panZoomActive(rendered);
         if (NavHandlers* list = panZoomObservers()) {
-            if (wasMoving && moving && result == kRenderAgain) list->onPanZoomMoved();
+            if (wasMoving && moving && result == SessionResult::RenderAgain) list->onPanZoomMoved();
             if (wasMoving && !moving) list->onPanZoomEnded();
         }
         // A link the viewer asks for is taken once the viewer has drawn.
         takeViewerPendingLink();
         // While the page keeps drawing, a selection that still has to be drawn asks for
         // another frame.
-        if (result == kRenderDone && page.hasPendingDrawing()) {
+        if (result == SessionResult::Success && page.hasPendingDrawing()) {
             for (const auto& handler : selectionHandlers()) {
                 if (!handler->needsRedraw()) continue;
-                result = kRenderAgain;
+                result = SessionResult::RenderAgain;
                 break;
             }
         }
@@ -92,7 +87,8 @@ int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
             }
         }
         if (shared_->experienceSettings->backgroundPreloading) {
-            accountAnimationTime(page, step, result == kRenderAgain, !renderIncomplete_, partial);
+            accountAnimationTime(page, step, result == SessionResult::RenderAgain,
+                                 !renderIncomplete_, partial);
         }
         return result;
     });
@@ -131,7 +127,7 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
         if (activeViewer_) return renderViewerPage(settings);
         DocumentPage page = getCurrentPage();
         auto rendered = page.getRenderDocPage();
-        if (!rendered) return kRenderNoPage;
+        if (!rendered) return SessionResult::MissingResult;
         const bool noPartial = panZoomActive(rendered) || hostBusy_;
         std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
         if (canvas) canvas->setAuxFlag(!noPartial);
@@ -139,16 +135,16 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
         const int result = page.drawWithOptions(settings.renderSwitch2, CanvasTarget(canvas),
                                                 renderMode_ != 0, &complete, !noPartial);
         renderIncomplete_ = !complete;
-        if (result != kRenderNoPage && !accounting_.active) {
+        if (result != SessionResult::MissingResult && !accounting_.active) {
             accounting_.active = true;
             accounting_.sum = 0;
         }
-        if (result == kRenderDone && !shared_->experienceSettings->overlaysOnRequest) {
+        if (result == SessionResult::Success && !shared_->experienceSettings->overlaysOnRequest) {
             drawSelectionOverlays();
         }
         if (canvas) drawAfterPage(*canvas);
-        if (auto set = page.getPageStateSet()) set->setRendered(result == kRenderDone);
-        if (result == kRenderDone) markSelectionsDrawn();
+        if (auto set = page.getPageStateSet()) set->setRendered(result == SessionResult::Success);
+        if (result == SessionResult::Success) markSelectionsDrawn();
         return result;
     });
 }
@@ -169,7 +165,7 @@ int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& ta
         std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
         if (canvas) canvas->setAuxFlag(!(panZoomActive(rendered) || hostBusy_));
         const int result = page.drawImageRegion(CanvasTarget(canvas), source, target);
-        if (result == kRenderDone) {
+        if (result == SessionResult::Success) {
             if (auto set = page.getPageStateSet()) set->setRendered(true);
         }
         return result;
@@ -181,11 +177,11 @@ int DocRenderImpl::renderThumbnail(int width, int height) {
         DocumentPage page = getCurrentPage();
         auto rendered = page.getRenderDocPage();
         std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
-        if (!rendered || !canvas) return kRenderFailed;
+        if (!rendered || !canvas) return SessionResult::Failure;
         const Rectangle bounds = rendered->getBorderRect();
         const float boundsWidth = bounds.right() - bounds.left();
         const float boundsHeight = bounds.bottom() - bounds.top();
-        if (!(boundsWidth > 0.0f) || !(boundsHeight > 0.0f)) return kRenderFailed;
+        if (!(boundsWidth > 0.0f) || !(boundsHeight > 0.0f)) return SessionResult::Failure;
         const float scale = std::min(static_cast<float>(height) / boundsHeight,
                                      static_cast<float>(width) / boundsWidth);
         // The canvas transform is the caller's: it is put back however the drawing ends.
@@ -193,7 +189,7 @@ int DocRenderImpl::renderThumbnail(int width, int height) {
         canvas->scale(scale, scale);
         canvas->translate(-bounds.left(), -bounds.top());
         bool complete = false;
-        int result = kRenderFailed;
+        int result = SessionResult::Failure;
         try {
             result = page.drawWithOptions(true, CanvasTarget(canvas), false, &complete, true);
         } catch (...) {
@@ -201,19 +197,19 @@ int DocRenderImpl::renderThumbnail(int width, int height) {
             throw;
         }
         canvas->restore();
-        if (result != kRenderDone) return result;
+        if (result != SessionResult::Success) return result;
         if (auto set = page.getPageStateSet()) set->setRendered(true);
-        return kRenderDone;
+        return SessionResult::Success;
     });
 }
 
 int DocRenderImpl::drawOverlays() {
     auto set = getCurrentPage().getPageStateSet();
-    if (!set || !set->isRendered()) return kRenderFailed;
-    if (!shared_->experienceSettings->overlaysOnRequest) return kRenderDone;
+    if (!set || !set->isRendered()) return SessionResult::Failure;
+    if (!shared_->experienceSettings->overlaysOnRequest) return SessionResult::Success;
     return guardResult([&] {
         drawSelectionOverlays();
-        return kRenderDone;
+        return SessionResult::Success;
     });
 }
 

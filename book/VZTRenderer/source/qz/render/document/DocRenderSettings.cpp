@@ -27,14 +27,10 @@ namespace qz {
 
 namespace {
 
-constexpr int kSettingsDone = 1001;
-constexpr int kSettingsInvalid = 1012;
 // The navigation notification of a page laid out again.
 constexpr int kRelaidOut = 3;
 // Debug flag of the overlay that shows layout boxes.
 constexpr uint32_t kDebugOverlayFlag = 256;
-constexpr int kInsetsNotForThisBook = 1009;
-constexpr int kNoInsets = 1005;
 // Lines narrower than this many average characters count as too narrow.
 constexpr double kCharsPerEm = 11.93;
 constexpr double kNarrowestLine = 1.321;
@@ -81,7 +77,7 @@ void DocRenderImpl::takeEditingSwitch(bool on) {
 
 int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
     return guardResult([&] {
-        if (!settings.isValid()) return kSettingsInvalid;
+        if (!settings.isValid()) return SessionResult::InvalidLayoutSettings;
         if (activeViewer_) passLayoutSettingsToViewer(settings);
         const LayoutSettings& shared = *shared_->layoutSettings;
         const bool newViewSize = viewSide(settings.pageWidth) != viewSide(shared.pageWidth) ||
@@ -94,7 +90,7 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
             resized->pageHeight = settings.pageHeight;
             shared_->layoutSettings = std::move(resized);
             afterNavigation(getCurrentPage(), kRelaidOut);
-            return kSettingsDone;
+            return SessionResult::Success;
         }
         const bool stylesRegistered = registerPendingStyleEntries(shared_->document, settings);
         auto copy = std::make_shared<LayoutSettings>(settings);
@@ -104,7 +100,7 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
             if (stylesRegistered) invalidate(qzsdk::__PositionSet());
             // The editing switch changes no layout, but it is taken all the same.
             if (copy->switchH != shared.switchH) takeEditingSwitch(copy->switchH);
-            return kSettingsDone;
+            return SessionResult::Success;
         }
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
@@ -128,7 +124,7 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
             indexerBridge_->setIndexerLayoutSettings(*copy);
             indexerBridge_->resumeIfRunning();
         }
-        return kSettingsDone;
+        return SessionResult::Success;
     });
 }
 
@@ -142,7 +138,7 @@ bool DocRenderImpl::panelViewExitHolds(const DocumentPage& page) const {
 
 int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {
     return guardResult([&] {
-        if (settings == *shared_->renderSettings) return kSettingsDone;
+        if (settings == *shared_->renderSettings) return SessionResult::Success;
         shared_->renderSettings = std::make_shared<RenderSettings>(settings);
         if (std::shared_ptr<__AbstractCanvas> canvas = getCanvas()) {
             CanvasTarget(canvas).applyRenderSettings(settings);
@@ -150,7 +146,7 @@ int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {
         invalidate(qzsdk::__PositionSet());
         notifyIndexerObservers();
         if (activeViewer_) activeViewer_->setRenderSettings(settings);
-        return kSettingsDone;
+        return SessionResult::Success;
     });
 }
 
@@ -161,7 +157,7 @@ int DocRenderImpl::setExperienceSettings(const ExperienceSettings& settings) {
             shared_->experienceSettings = std::make_shared<ExperienceSettings>(settings);
             if (activeViewer_) activeViewer_->setExperienceSettings(settings);
         }
-        return kSettingsDone;
+        return SessionResult::Success;
     });
 }
 
@@ -188,7 +184,7 @@ int DocRenderImpl::setDecorationProvider(IContentDecorationDataProvider* provide
         decorationProvider_.store(provider);
         resetPageCache();
         invalidate(qzsdk::__PositionSet());
-        return kSettingsDone;
+        return SessionResult::Success;
     });
 }
 
@@ -208,7 +204,7 @@ int DocRenderImpl::setHighlightProvider(
         }
         resetPageCache();
         invalidate(qzsdk::__PositionSet());
-        return kSettingsDone;
+        return SessionResult::Success;
     });
 }
 
@@ -288,17 +284,17 @@ void DocRenderImpl::setFont(const std::string& family, int size) {
 int DocRenderImpl::getPageInsets(float insets[4]) const {
     IDocument* document = shared_->document;
     if (document != nullptr && document->hasContinuousPopupProgression()) {
-        return kInsetsNotForThisBook;
+        return SessionResult::FormatNotSupported;
     }
     const std::shared_ptr<RenderDocPage> page = getCurrentPage().getRenderDocPage();
     std::array<float, 4> own{};  // left, top, right, bottom
-    if (!page || !page->getContentInsets(own)) return kNoInsets;
+    if (!page || !page->getContentInsets(own)) return SessionResult::Failure;
     // Handed out top, bottom, left, right.
     insets[0] = own[1];
     insets[1] = own[3];
     insets[2] = own[0];
     insets[3] = own[2];
-    return kSettingsDone;
+    return SessionResult::Success;
 }
 
 bool DocRenderImpl::isMarginTooNarrow() const {

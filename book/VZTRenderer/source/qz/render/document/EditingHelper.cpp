@@ -5,12 +5,13 @@
 #include <set>
 #include <vector>
 
-#include "qz/render/layout/ContainerCache.h"
+#include "qz/base/RenderLog.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/layout/ContainerCache.h"
 #include "qz/render/layout/PluginManager.h"
 #include "qz/render/settings/LayoutSettings.h"
-#include "qz/base/RenderLog.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr int kEditBeginsReleasing = 1;
 constexpr int kEditBeginsKeeping = 2;
 constexpr int kEditEnds = 3;
-constexpr int kEditDone = 1001;
 }  // namespace
 
 EditingHelper::EditingHelper(const IDocument* document, uint64_t layoutKey)
@@ -33,7 +33,7 @@ EditingHelper::EditingHelper(DocRenderImpl& renderer)
 }
 
 int EditingHelper::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
-    if (!edit) return kEditDone;
+    if (!edit) return SessionResult::Success;
     const int32_t kind = edit->getKind();
     if (kind == kEditBeginsReleasing || kind == kEditBeginsKeeping) {
         release_ = kind == kEditBeginsReleasing;
@@ -45,7 +45,7 @@ int EditingHelper::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
     } else {
         onContentChanged(*edit);
     }
-    return kEditDone;
+    return SessionResult::Success;
 }
 
 // The changed ranges merge into one set first; the lines of every changed element leave the

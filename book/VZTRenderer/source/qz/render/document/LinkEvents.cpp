@@ -22,8 +22,6 @@ namespace qz {
 namespace {
 
 constexpr qzsdk::SymbolID kLinkUri = qzsdk::qzSymbol("uri");
-constexpr int32_t kLinkPressKind = 2;
-constexpr int32_t kLinkTapKind = 3;
 constexpr int kNoteViewerKind = 1;
 constexpr int kDecorationsScrolled = 0;
 constexpr int kDecorationsChanged = 1;
@@ -174,8 +172,8 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
 }
 
 bool isDecorationTapEvent(const Event& event) {
-    if (event.getKind() == kLinkPressKind) return true;
-    if (event.getKind() != kLinkTapKind || !event.isLocationEvent()) return false;
+    if (event.getKind() == Event::kTap) return true;
+    if (event.getKind() != Event::kZoneTap || !event.isLocationEvent()) return false;
     return static_cast<const LocationEvent&>(event).getCount() == 1;
 }
 
@@ -183,7 +181,7 @@ bool notifyDecorationTap(IContentDecorationEventListener* listener, const Event&
                          const PositionSpan* span) {
     const PositionSpan copy = span != nullptr ? *span : PositionSpan();
     if (copy.styleId == 0) return false;
-    if (event.getKind() == kLinkPressKind) return true;
+    if (event.getKind() == Event::kTap) return true;
     return listener != nullptr && listener->onDecorationEvent(copy, event) != 0;
 }
 

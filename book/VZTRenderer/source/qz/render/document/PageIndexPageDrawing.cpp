@@ -1,23 +1,22 @@
 // What an indexed page draws and hands out of its laid-out page: the drawing into a canvas,
 // a container cursor and the whole-page image.
+#include "qz/base/SessionResult.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/document/PageIndexPage.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/resources/ImageLoader.h"
 #include "qz/render/layout/CanvasTarget.h"
 #include "qz/render/layout/ConfigurableDocumentPage.h"
 #include "qz/render/layout/IDocument.h"
+#include "qz/render/layout/RenderOptions.h"
+#include "qz/render/resources/ImageLoader.h"
 #include "qz/render/settings/PageRenderSettings.h"
 #include "qz/render/tree/ContentNodes.h"
-#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz::Layout {
 
 namespace {
-
-constexpr int kIndexedPageDrawn = 1001;
 
 // The laid-out page of the page state, laid out when needed.
 std::shared_ptr<RenderDocPage> laidOutPageOf(const std::shared_ptr<PageStateSet>& state) {
@@ -54,7 +53,7 @@ bool IndexedPage::renderInto(const std::shared_ptr<__AbstractCanvas>& canvas,
     options.renderSwitch2 = true;
     options.setPageObject(rendered->buildPageImage());
     CanvasTarget target(canvas);
-    return page.drawInto(target, options, nullptr) == kIndexedPageDrawn;
+    return page.drawInto(target, options, nullptr) == SessionResult::Success;
 }
 
 std::shared_ptr<ContainerIterator> IndexedPage::createContainerIterator() {

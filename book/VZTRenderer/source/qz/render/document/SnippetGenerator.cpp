@@ -26,8 +26,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kSnippetOpened = 1001;
-constexpr int kSnippetUnsupportedFormat = 1009;
 // Pages that follow: laid out when missing, built.
 constexpr int kSnippetNextFlags = 9;
 
@@ -49,9 +47,9 @@ IDocument* openSnippetDocument(std::shared_ptr<qzsdk::IDigitalBook> book) {
     if (!book) return nullptr;
     IDocument* made = nullptr;
     const int result = openSessionDocument(std::move(book), &made);
-    if (result == kSnippetOpened && made != nullptr) return made;
+    if (result == SessionResult::Success && made != nullptr) return made;
     if (made != nullptr) made->release();
-    if (result == kSnippetUnsupportedFormat) {
+    if (result == SessionResult::FormatNotSupported) {
         snippetFail<std::invalid_argument>(
             "SnippetGenerator requires a supported format type for the book");
     }

@@ -23,7 +23,6 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
 constexpr int kShownTableViewerKind = 8;
-constexpr int32_t kShownPinch = 10;
 constexpr float kShownTolerance = 1e-4f;
 // The viewer lays the table out in this many page widths.
 constexpr float kShownViewerWidths = 4.0f;
@@ -101,9 +100,9 @@ EventResult TableContent::hitTestComponent(const LocationEvent& event, const Poi
     DocumentRender* renderer = getDocumentRender();
     if (!renderer) return result;
     const int32_t kind = event.getKind();
-    if (kind != Event::kDoubleTap && kind != kShownPinch) return result;
+    if (kind != Event::kDoubleTap && kind != Event::kPinch) return result;
     const bool opened = renderer->supportsViewer(kShownTableViewerKind) &&
-                        openViewer(*renderer, event, kind == kShownPinch ? 1 : 0);
+                        openViewer(*renderer, event, kind == Event::kPinch ? 1 : 0);
     result.handled = opened ? 1 : 0;
     return result;
 }
@@ -111,7 +110,7 @@ EventResult TableContent::hitTestComponent(const LocationEvent& event, const Poi
 bool TableContent::openViewer(DocumentRender& renderer, const LocationEvent& event,
                               int loadingMode) {
     if ((getFeatureFlags() & kTablePanZoom) == 0) return false;
-    if (event.getKind() == kShownPinch) {
+    if (event.getKind() == Event::kPinch) {
         const double scale = event.getScaleFactor();
         // A pinch that does not zoom is taken without opening; zooming out is left alone.
         if (std::fabs(scale - 1.0) < kShownTolerance) return true;

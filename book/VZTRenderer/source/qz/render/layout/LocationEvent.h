@@ -32,9 +32,11 @@ class Event {
     static constexpr int32_t kDragStep = 8;
     // A swipe (a drag that ended with a velocity), or the end of a direct-selection gesture.
     static constexpr int32_t kSwipe = 9;
-    // A gesture opens (its location is recorded) and closes.
+    // A gesture opens (its location is recorded) and closes: a pinch and its end.
     static constexpr int32_t kGestureOpen = 10;
     static constexpr int32_t kGestureClose = 11;
+    static constexpr int32_t kPinch = kGestureOpen;
+    static constexpr int32_t kPinchEnd = kGestureClose;
 
     explicit Event(int32_t kind = 0) : kind_(kind) {}
     virtual ~Event() = default;
@@ -114,6 +116,15 @@ class LocationEvent : public Event {
     double zoomVelocity_ = 0.0;
     Point focus_;
 };
+
+// The navigation a reader event asks of a page or view.
+enum class GestureAction { None, Next, Previous, ToggleZoom };
+
+// A zone tap by the tap zone of the page at the event's point (left: previous, right: next,
+// middle: none); a double tap toggles the zoom; an event with a velocity (a swipe) goes against
+// its horizontal direction; anything else asks nothing. An event without a location of its own
+// is read from its kind alone (at the page's origin).
+GestureAction navigationActionForGesture(const Event& event, const Container* page);
 
 // The property that names the event's navigation action on a container: `activate` for the
 // activation kind; no property (0) for every other kind.

@@ -5,20 +5,21 @@
 #include <cstdint>
 #include <memory>
 
+#include "qz/render/layout/LocationEvent.h"
+
 namespace qz {
 
-class Event;
 class LayoutSettings;
 
 // A reader event as the gesture handler reads it.
 struct SelectionEvent {
     // Kinds.
-    static constexpr int32_t kFingerDown = 1;
-    static constexpr int32_t kTap = 2;
-    static constexpr int32_t kClearingTap = 3;
-    static constexpr int32_t kLongPress = 6;
-    static constexpr int32_t kPan = 8;
-    static constexpr int32_t kDirectEnd = 9;
+    static constexpr int32_t kFingerDown = Event::kFingerDown;
+    static constexpr int32_t kTap = Event::kTap;
+    static constexpr int32_t kClearingTap = Event::kZoneTap;
+    static constexpr int32_t kLongPress = Event::kLongPress;
+    static constexpr int32_t kPan = Event::kDragStep;
+    static constexpr int32_t kDirectEnd = Event::kSwipe;
 
     int32_t kind = 0;
     // Non-zero for events of the direct-selection source.

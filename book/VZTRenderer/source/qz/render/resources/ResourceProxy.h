@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "qz/base/SessionResult.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/render/resources/ImageRequest.h"
 #include "qz/render/resources/Proxy.h"
@@ -152,9 +153,9 @@ class AbstractImageResourceProxy : public AbstractResourceProxy {
 class ImageResourceProxy : public AbstractImageResourceProxy {
   public:
     // Load statuses.
-    static constexpr int32_t kReady = 1001;
-    static constexpr int32_t kMissingContainer = 1004;
-    static constexpr int32_t kLoadFailed = 1005;
+    static constexpr int32_t kReady = SessionResult::Success;
+    static constexpr int32_t kMissingContainer = SessionResult::WaitingForResources;
+    static constexpr int32_t kLoadFailed = SessionResult::Failure;
 
     ImageResourceProxy(uint32_t resourceId, ImageManager* manager, const ImageParams& params,
                        uint32_t full, bool keepImage);

@@ -21,10 +21,6 @@ namespace qz {
 
 namespace {
 
-constexpr int32_t kViewTapKind = 2;
-constexpr int32_t kViewZoneTapKind = 3;
-constexpr int32_t kViewDoubleTapKind = 4;
-constexpr int32_t kViewPinchEndKind = 11;
 constexpr int64_t kViewZoomMillis = 300;
 constexpr double kViewZoomEpsilon = 0.0001;
 constexpr qzsdk::SymbolID kViewStoryName = qzsdk::qzSymbol("story_name");
@@ -52,24 +48,6 @@ bool ContentView::layOutInView(const std::shared_ptr<RenderDocSection>& section,
     laid = content.doLayout(nullptr, flow);
     content.finishLayout(laid, nullptr, &outcome);
     return !laid.isEmpty();
-}
-
-GestureAction navigationActionForGesture(const LocationEvent& event, const Container* page) {
-    switch (event.getKind()) {
-        case kViewZoneTapKind: {
-            const Point at = event.hasOwnPoint() ? event.getPoint() : Point{};
-            const int zone = ContainerUtils::getTapZone(page, at);
-            return zone == 0 ? GestureAction::Previous
-                             : zone == 1 ? GestureAction::Next : GestureAction::None;
-        }
-        case kViewDoubleTapKind:
-            return GestureAction::ToggleZoom;
-        default:
-            break;
-    }
-    if (!event.hasVelocity()) return GestureAction::None;
-    const float vx = event.getVelocity().x;
-    return vx > 0 ? GestureAction::Previous : vx < 0 ? GestureAction::Next : GestureAction::None;
 }
 
 bool ContentView::attachContent(const std::shared_ptr<PageStateSet>& set,
@@ -129,9 +107,9 @@ GestureResult ContentView::handleGesture(const LocationEvent& event, const Point
             handler->animateTo(point, doubleTapZoom_, kViewZoomMillis, true);
         }
         result.handled = 1;
-    } else if (event.getKind() == kViewTapKind) {
+    } else if (event.getKind() == Event::kTap) {
         result.handled = 1;
-    } else if (event.getKind() == kViewPinchEndKind && event.getZoomVelocity() < 0 &&
+    } else if (event.getKind() == Event::kPinchEnd && event.getZoomVelocity() < 0 &&
                handler->getScale() <= baseZoom_ && !handler->isZoomAnimating()) {
         close();
         result.handled = 1;

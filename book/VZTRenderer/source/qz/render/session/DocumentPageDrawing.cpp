@@ -21,10 +21,6 @@ namespace qz {
 
 namespace {
 
-constexpr int kDrawDone = 1001;
-constexpr int kDrawAnimating = 1003;
-constexpr int kDrawWaiting = 1004;
-constexpr int kDrawFailed = 1005;
 constexpr int kImageContentType = 2;
 // Book trees nest a few levels; the search stops far below any real depth.
 constexpr int kImageSearchMaxDepth = 1000;
@@ -67,21 +63,22 @@ int statusOf(bool start, bool end) {
 int DocumentPage::drawPass(int64_t elapsed, int renderMode, const CanvasTarget& view,
                            bool partial) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!set_) return kDrawDone;
+    if (!set_) return SessionResult::Success;
     const bool pendingBefore = set_->hasPendingDrawing();
     PageStateSet::PagePtr page;
     const bool progressed = set_->advanceAnimations(elapsed, page);
-    if (!page) return kDrawDone;
+    if (!page) return SessionResult::Success;
     const bool level = view.viewLevel();
     // No page is drawn through a component here, so both branches take the container pass.
     page->updateImageLoaders(renderMode, level ? 1 : 0, partial ? 1 : 0);
     const bool stillAnimating = pageStillAnimating(*page);
     if (!stillAnimating && !progressed) {
         set_->setPendingDrawing(false);
-        return kDrawDone;
+        return SessionResult::Success;
     }
-    const int result =
-        !stillAnimating || (!progressed && pendingBefore) ? kDrawDone : kDrawAnimating;
+    const int result = !stillAnimating || (!progressed && pendingBefore)
+                           ? SessionResult::Success
+                           : SessionResult::RenderAgain;
     set_->setPendingDrawing(stillAnimating);
     return result;
 }
@@ -102,9 +99,9 @@ int DocumentPage::drawWithOptions(bool progressive, const CanvasTarget& target,
 int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, bool* complete) {
     if (complete != nullptr) *complete = false;
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!set_ || !target.canvas) return kDrawFailed;
+    if (!set_ || !target.canvas) return SessionResult::Failure;
     auto page = set_->getPage(true);
-    if (!page) return kDrawFailed;
+    if (!page) return SessionResult::Failure;
     const bool level = target.viewLevel();
     if (page->isSelectionAllowed(level ? 1 : 0)) return drawComponent(target, options, *page, complete);
     // No page keeps a refresh need here, so a drawn page is complete.
@@ -117,7 +114,7 @@ int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, b
     // A page laid out while resources were missing is drawn again once they arrive.
     if (page->hasMissingResources()) {
         target.redrawLater = true;
-        return kDrawWaiting;
+        return SessionResult::WaitingForResources;
     }
     return result;
 }
@@ -125,7 +122,7 @@ int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, b
 int DocumentPage::drawComponent(CanvasTarget& target, const RenderOptions& options,
                                 RenderDocPage& page, bool* complete) {
     (void)options;
-    if (page.hasMissingResources()) return kDrawWaiting;
+    if (page.hasMissingResources()) return SessionResult::WaitingForResources;
     DocRenderImpl* renderer = getRenderer();
     const std::shared_ptr<RenderSettings> settings =
         renderer != nullptr ? renderer->getRenderSettings() : nullptr;
@@ -139,24 +136,24 @@ int DocumentPage::drawComponent(CanvasTarget& target, const RenderOptions& optio
     const bool wait = !settings || settings->renderSwitch2;
     const std::shared_ptr<IRenderableResource> drawable =
         image ? image->getImage(preloader, target.viewLevel(), wait) : nullptr;
-    if (!drawable || !target.canvas) return kDrawFailed;
+    if (!drawable || !target.canvas) return SessionResult::Failure;
     const Point origin{0.0f, 0.0f};
     drawable->draw(target.canvas.get(), &origin, 0);
     // No page keeps a refresh need here, so a drawn image is complete.
     if (complete != nullptr) *complete = true;
-    return kDrawDone;
+    return SessionResult::Success;
 }
 
 int DocumentPage::drawImageRegion(const CanvasTarget& target, const Rectangle& source,
                                   const Rectangle& destination) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!set_) return kDrawDone;
+    if (!set_) return SessionResult::Success;
     auto page = set_->getPage(true);
     const Container* image = page ? firstImageContent(*page, 0) : nullptr;
     const float sourceWidth = source.right() - source.left();
     const float sourceHeight = source.bottom() - source.top();
     if (image == nullptr || !target.canvas || !(sourceWidth > 0.0f) || !(sourceHeight > 0.0f)) {
-        return kDrawFailed;
+        return SessionResult::Failure;
     }
     DocRenderImpl* renderer = set_->getRenderer();
     RenderOptions options(renderer != nullptr ? *renderer->getRenderSettings() : RenderSettings());
@@ -177,7 +174,7 @@ int DocumentPage::drawImageRegion(const CanvasTarget& target, const Rectangle& s
     RenderPassContext context;
     const int result = renderContainer(*image, canvas, options, context);
     canvas.restore();
-    return result == kDrawDone ? kDrawDone : kDrawFailed;
+    return result == SessionResult::Success ? SessionResult::Success : SessionResult::Failure;
 }
 
 void DocumentPage::afterShown(bool neighbours, bool viewPreparation, bool viewLevel,

@@ -25,39 +25,8 @@ constexpr double kEdgeHoldDistance = 50.0;
 constexpr int64_t kSnapBackMicros = 200000;
 constexpr int64_t kToggleZoomMillis = 200;
 
-// Reader event kinds the handler reacts to.
-constexpr int32_t kPressKind = 1;
-constexpr int32_t kTapKind = 2;
-constexpr int32_t kZoneTapKind = 3;
-constexpr int32_t kDoubleTapKind = 4;
-constexpr int32_t kDragStepKind = 8;
-constexpr int32_t kSwipeKind = 9;
-
-// Tap zones of a page: left, right, middle.
-constexpr int kLeftZone = 0;
-constexpr int kRightZone = 1;
+// The middle tap zone of a page.
 constexpr int kMiddleZone = 2;
-
-enum class PanZoomAction { None, Next, Previous, ToggleZoom };
-
-// The navigation a reader event asks of the view: taps by their zone, double taps toggle the
-// zoom, swipes by the sign of their horizontal velocity.
-PanZoomAction panZoomActionOf(const LocationEvent& event, const Container* owner) {
-    if (event.getKind() == kZoneTapKind) {
-        const Container* page = owner ? owner->getRootContainer() : nullptr;
-        const int zone = ContainerUtils::getTapZone(page, event.getPoint());
-        if (zone == kLeftZone) return PanZoomAction::Previous;
-        if (zone == kRightZone) return PanZoomAction::Next;
-        return PanZoomAction::None;
-    }
-    if (event.getKind() == kDoubleTapKind) return PanZoomAction::ToggleZoom;
-    if (event.hasVelocity()) {
-        const float vx = event.getVelocity().x;
-        if (vx > 0) return PanZoomAction::Previous;
-        if (vx < 0) return PanZoomAction::Next;
-    }
-    return PanZoomAction::None;
-}
 
 const DocumentRender* rendererOf(const Container* owner) {
     return owner ? owner->getDocumentRender() : nullptr;
@@ -218,7 +187,7 @@ void PanZoomHandler::toggleZoom(const Point& at) {
 
 void PanZoomHandler::handleNavigation(GestureResult& result, const LocationEvent& event,
                                       const Point& point) {
-    if (event.getKind() == kTapKind) {
+    if (event.getKind() == Event::kTap) {
         if (std::fabs(zoom_ - homeZoom_) >= kGestureEpsilon || !tapPassThrough_) {
             result.handled = 1;
             return;
@@ -228,18 +197,19 @@ void PanZoomHandler::handleNavigation(GestureResult& result, const LocationEvent
         result.handled = zone == kMiddleZone ? 1 : 0;
         return;
     }
-    switch (panZoomActionOf(event, owner_)) {
-        case PanZoomAction::ToggleZoom:
+    const Container* page = owner_ ? owner_->getRootContainer() : nullptr;
+    switch (navigationActionForGesture(event, page)) {
+        case GestureAction::ToggleZoom:
             toggleZoom(eventPointOr(event, point));
             result.handled = 1;
             break;
-        case PanZoomAction::Next:
+        case GestureAction::Next:
             if (navigator_ && navigator_->next()) result.handled = 1;
             break;
-        case PanZoomAction::Previous:
+        case GestureAction::Previous:
             if (navigator_ && navigator_->previous()) result.handled = 1;
             break;
-        case PanZoomAction::None:
+        case GestureAction::None:
             break;
     }
 }
@@ -253,15 +223,15 @@ void PanZoomHandler::handleGesture(GestureResult& result, const LocationEvent& e
     const bool hasRenderer = owner_ && owner_->getDocumentRender() != nullptr;
     if (hasRenderer && !(rendererPanelViewActive() && navigator_)) {
         switch (event.getKind()) {
-            case kPressKind:
+            case Event::kFingerDown:
                 if (slide_ || zoomAnimation_) result.handled = 1;
                 if (slide_ && slide_->isInterruptible()) slide_.reset();
                 if (zoomAnimation_ && zoomAnimation_->isInterruptible()) zoomAnimation_.reset();
                 break;
-            case kDragStepKind:
+            case Event::kDragStep:
                 handleDrag(result, event);
                 break;
-            case kSwipeKind:
+            case Event::kSwipe:
                 handleSwipe(result, event);
                 break;
             default:

@@ -19,10 +19,6 @@ namespace qz {
 
 namespace {
 
-constexpr int32_t kPanelTapKind = 2;
-constexpr int32_t kPanelDragStepKind = 8;
-constexpr int32_t kPanelSwipeEndKind = 9;
-constexpr int32_t kPanelPinchEndKind = 11;
 constexpr int64_t kNearPanelMillis = 300;
 constexpr int64_t kFarPanelMillis = 500;
 // The slide over to a neighbour without panels (with its zoom back to 1) and to a panel.
@@ -400,7 +396,7 @@ void VirtualPanelContentView::close() {
 
 void VirtualPanelContentView::panelNavigation(GestureResult& result, const LocationEvent& event,
                                               const Point& point) {
-    if (event.getKind() == kPanelTapKind) {
+    if (event.getKind() == Event::kTap) {
         result.handled = 1;
         return;
     }
@@ -445,7 +441,7 @@ void VirtualPanelContentView::panelReactions(const LocationEvent& event) {
     const double x = handler->getOffset().first;
     const double maxX = handler->getMaxOffsetX();
     switch (event.getKind()) {
-        case kPanelDragStepKind: {
+        case Event::kDragStep: {
             const bool beyondStart = x < 0;
             const bool beyondEnd = x > maxX;
             handler->setEdgeFlags(beyondStart ? 1 : beyondEnd ? 2 : 0);
@@ -469,7 +465,7 @@ void VirtualPanelContentView::panelReactions(const LocationEvent& event) {
             announcePreview(forward);
             return;
         }
-        case kPanelSwipeEndKind: {
+        case Event::kSwipe: {
             if (!neighbour_) return;
             const double third = getWidth() / 3.0;
             if (x >= -third && x <= maxX + third) {
@@ -481,7 +477,7 @@ void VirtualPanelContentView::panelReactions(const LocationEvent& event) {
             }
             return;
         }
-        case kPanelPinchEndKind:
+        case Event::kPinchEnd:
             if (handler->getScale() <= baseZoom_ && !handler->isZoomAnimating()) {
                 changeReason_ = kReasonPinch;
                 close();
@@ -506,7 +502,7 @@ GestureResult VirtualPanelContentView::handleGesture(const LocationEvent& event,
         zoomChangePending_ = true;
         changeReason_ = kReasonPinch;
     }
-    if (event.getKind() == kPanelDragStepKind && after > baseZoom_) result.handled = 1;
+    if (event.getKind() == Event::kDragStep && after > baseZoom_) result.handled = 1;
     if (result.handled) {
         if (!handler->isTransitionRunning()) refindPanel_ = true;
         panelReactions(event);

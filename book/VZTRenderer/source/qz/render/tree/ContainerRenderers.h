@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qz/base/AtomicWorkList.h"
+#include "qz/base/SessionResult.h"
 #include "qz/render/layout/Container.h"
 #include "qz/render/layout/ContainerVisitor.h"
 
@@ -15,11 +16,11 @@ class BackgroundImageFill;
 class RenderOptions;
 
 // Result codes of drawing.
-inline constexpr int kRenderDone = 1001;
+inline constexpr int kRenderDone = SessionResult::Success;
 // A page or image is missing; later siblings are not drawn.
-inline constexpr int kRenderMissing = 1002;
+inline constexpr int kRenderMissing = SessionResult::MissingResult;
 // The image drawing ran in its special mode; the image's children are not drawn.
-inline constexpr int kRenderSpecialMode = 1004;
+inline constexpr int kRenderSpecialMode = SessionResult::WaitingForResources;
 
 // What one drawing pass of a container tree carries besides the options.
 struct RenderPassContext {

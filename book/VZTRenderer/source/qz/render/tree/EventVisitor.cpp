@@ -36,7 +36,6 @@ constexpr qzsdk::PropertyName kEventDisplay = qzSymbol("qz.display");
 constexpr qzsdk::SymbolID kEventNote = qzSymbol("qz.note");
 constexpr qzsdk::SymbolID kEventActivate = qzSymbol("activate");
 // A pinch: its scale factor decides whether a viewer opens.
-constexpr int32_t kEventPinch = 10;
 constexpr double kEventScaleTolerance = 0.0001;
 // The middle of a page's three tap zones, which the page keeps for itself.
 constexpr int kEventMiddleTapZone = 2;
@@ -196,8 +195,8 @@ void ContainerVisitorHandleEvent::handlePanZoomViewer(const Container& c) {
     if (!renderer->supportsViewer(DocumentRender::kPanZoomViewer)) return;
     if (!isEnabled(c.getOrientedProperties().getProperty(kEventPanZoomViewer))) return;
     const int32_t kind = event_.getKind();
-    if (kind != Event::kActivate && kind != kEventPinch) return;
-    if (kind == kEventPinch) {
+    if (kind != Event::kActivate && kind != Event::kPinch) return;
+    if (kind == Event::kPinch) {
         const double scale = event_.getScaleFactor();
         if (std::fabs(scale - 1.0) <= kEventScaleTolerance) {
             result_.handled = 1;
@@ -287,11 +286,11 @@ void ContainerVisitorHandleEvent::openImageViewerOf(const ImageContent& c) {
         result_.handled = 1;
         return;
     }
-    if (kind != Event::kActivate && kind != kEventPinch) return;
+    if (kind != Event::kActivate && kind != Event::kPinch) return;
     const PropertyValue viewer = c.getOrientedProperties().getProperty(kEventImageViewer);
     if (viewer.isSymbol() && viewer.asUnsignedInt() != csym::kEnabled) return;
     // A double tap opens the viewer with a glide from the picture; a pinch under the fingers.
-    if (c.openViewer(kind == kEventPinch ? 1 : 0)) result_.handled = 1;
+    if (c.openViewer(kind == Event::kPinch ? 1 : 0)) result_.handled = 1;
 }
 
 void ContainerVisitorHandleEvent::visit(const RenderDocPage& page) {

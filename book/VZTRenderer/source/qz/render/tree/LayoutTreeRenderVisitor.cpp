@@ -8,19 +8,20 @@
 #include <stdexcept>
 #include <vector>
 
+#include "qz/base/SessionResult.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/layout/RenderOptions.h"
 #include "qz/render/resources/ImageLoader.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/settings/ColorThemeFactory.h"
-#include "qz/render/layout/IDocument.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/tree/OffsetWords.h"
-#include "qz/render/layout/RenderOptions.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -34,7 +35,6 @@ using VisitorMatrix = qz::GenericMatrix33<double>;
 
 constexpr uint32_t kVisitorColorNone = 0x01FFFFFFu;
 constexpr uint32_t kVisitorColorUnset = 0xFE000000u;
-constexpr int32_t kRenderFailed = 1005;
 
 qz::Rectangle normalised(const qz::Rectangle& r) {
     return qz::Rectangle::fromCorners(r.left(), r.top(), r.right(), r.bottom());
@@ -519,7 +519,7 @@ int renderLayoutTreeLayers(std::shared_ptr<qz::__AbstractCanvas>& canvas,
                            const RenderVisitor::PreRenderCallback& callback,
                            std::pair<uint32_t, uint32_t> layers, const IContent* start,
                            const IContent* stop) {
-    if (!canvas) return kRenderFailed;
+    if (!canvas) return qz::SessionResult::Failure;
     // Nothing is drawn, and the canvas is left alone, without a callback.
     if (!callback) throw std::bad_function_call();
     RenderVisitor visitor(canvas, &options, document, callback);

@@ -20,13 +20,6 @@ namespace {
 
 constexpr qzsdk::SymbolID kFlexConnectedSpread = qzsdk::qzSymbol("qz.connected_page_spread");
 
-// Drag, flick, press, release and cancel events of the scroll container.
-constexpr int32_t kFlexPress = 1;
-constexpr int32_t kFlexRelease = 2;
-constexpr int32_t kFlexCancel = 3;
-constexpr int32_t kFlexDrag = 8;
-constexpr int32_t kFlexFlick = 9;
-
 }  // namespace
 
 ScrollContainer::PagingTextSource& ScrollContainer::pagingTextSource() {
@@ -171,7 +164,7 @@ EventResult ScrollContainer::hitTestComponent(const LocationEvent& event, const 
     const EventResult notHandled;
     const float dpi = static_cast<float>(getOrientedProperties().getDpi());
     const float threshold = dpi * 0.04f;
-    if (event.getKind() == kFlexDrag) {
+    if (event.getKind() == Event::kDragStep) {
         if (gestureState_ == 1) return handled;
         if (gestureState_ == 0) {
             dragDx_ += event.getMovement().x;
@@ -199,20 +192,21 @@ EventResult ScrollContainer::hitTestComponent(const LocationEvent& event, const 
         }
     } else {
         gestureState_ = 0;
-        if (event.getKind() == kFlexPress) return handled;
+        if (event.getKind() == Event::kFingerDown) return handled;
     }
     if (!pageStops_.empty()) return answerWithStops(event, point);
     EventResult answer = FlexContainer::hitTestComponent(event, point);
-    if (gestureState_ == 2 && event.getKind() == kFlexDrag) answer.handled = 1;
+    if (gestureState_ == 2 && event.getKind() == Event::kDragStep) answer.handled = 1;
     return answer;
 }
 
 EventResult ScrollContainer::answerWithStops(const LocationEvent& event, const Point& point) {
     const int32_t kind = event.getKind();
-    if (kind == kFlexRelease || kind == kFlexCancel) return EventResult();
-    if (kind != kFlexFlick) {
+    // The taps release or cancel the gesture.
+    if (kind == Event::kTap || kind == Event::kZoneTap) return EventResult();
+    if (kind != Event::kSwipe) {
         EventResult answer = FlexContainer::hitTestComponent(event, point);
-        if (gestureState_ == 2 && kind == kFlexDrag) answer.handled = 1;
+        if (gestureState_ == 2 && kind == Event::kDragStep) answer.handled = 1;
         return answer;
     }
     EventResult handled;
