@@ -1,11 +1,15 @@
 // Sound cues: a queue that keeps the newest cue and a player thread over an audio stream.
 #include "srearcons.h"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +122,19 @@ gboolean requeueEarcon(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// The player thread wakes the main loop through this counter, watched by a source made once
+// by earcon_init: no main-loop source is made or freed on the player thread. -1 when the
+// counter could not be made; the player then adds a one-off source instead.
+int g_requeueWake = -1;
+
+gboolean onRequeueWake(gint fd, GIOCondition, gpointer) {
+    uint64_t count = 0;
+    if (read(fd, &count, sizeof count) < 0 && errno != EAGAIN)
+        plog_error("E asr:RequeueWakeFailed:errorCode=%d:", errno);
+    requeueEarcon(nullptr);
+    return G_SOURCE_CONTINUE;
+}
+
 void scheduleRequeue(QueueItem* item) {
     QueueItem* replaced = nullptr;
     {
@@ -125,7 +142,9 @@ void scheduleRequeue(QueueItem* item) {
         replaced = std::exchange(g_requeueItem, item);
     }
     freeItem(replaced);
-    g_timeout_add(0, requeueEarcon, nullptr);
+    const uint64_t one = 1;
+    if (g_requeueWake < 0 || write(g_requeueWake, &one, sizeof one) != sizeof one)
+        g_timeout_add(0, requeueEarcon, nullptr);
 }
 
 bool playItem(const QueueItem* item) {
@@ -190,6 +209,8 @@ extern "C" {
 void earcon_init(void) {
     if (g_queue) return;
     g_queue = new CueQueue;
+    g_requeueWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_requeueWake >= 0) g_unix_fd_add(g_requeueWake, G_IO_IN, onRequeueWake, nullptr);
     AudioStreamParams params{2, 16, 48000, "ASRStream"};
     if (audio_initializeStream(&g_stream, &params) != 0) {
         g_stream = nullptr;
