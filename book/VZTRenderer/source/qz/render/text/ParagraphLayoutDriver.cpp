@@ -187,8 +187,11 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     std::shared_ptr<PaginationLayoutPolicy> policy =
         frame != nullptr ? frame->getPaginationLayoutPolicy() : nullptr;
     const bool mayForce = policy && policy->allowsVerticalOverflow();
+    // A line that opens with the anchors of floats is measured from the text after them: an
+    // anchor has no height and its advance is not a word.
+    const int32_t textStart = afterFloatAnchors(nextChar);
     const float minWidth =
-        getFirstWordWidth(nextChar) + paragraphLeft + paragraphRight + firstLeft + firstRight;
+        getFirstWordWidth(textStart) + paragraphLeft + paragraphRight + firstLeft + firstRight;
 
     std::unique_ptr<TextLine> broken =
         breakWithLineBreaker(minWidth, mayForce, outOfSpace, justifier);
@@ -213,7 +216,7 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     const auto length = static_cast<int32_t>(characters->size());
 
     LineMetrics measure;
-    int32_t measuredTo = measureFirstStretch(nextChar, length - 1, measure);
+    int32_t measuredTo = measureFirstStretch(textStart, length - 1, measure);
     LineBuilder builder;
     builder.leftToRight = !rightToLeft;
     text::LineSlot candidate;
@@ -344,6 +347,18 @@ bool TextLayout::isAnchoredFloatPlaced(const InlineObjectRecord& record) const {
     const std::shared_ptr<ContentFlowIterator> flow =
         state->findFlowIterator(record.structure->getElementID());
     return flow && flow->hasPendingContent();
+}
+
+int32_t TextLayout::afterFloatAnchors(int32_t c) const {
+    if (input == nullptr || !characters || c < 0) return c;
+    const auto n = static_cast<int32_t>(characters->size());
+    while (c + 1 < n &&
+           (*characters)[static_cast<size_t>(c)].codePoint == TextRun::kObjectReplacement) {
+        const InlineObjectRecord* record = input->findInlineObject(static_cast<uint32_t>(c));
+        if (record == nullptr || !isFloatRecord(*record)) break;
+        ++c;
+    }
+    return c;
 }
 
 int TextLayout::placeAnchoredFloat(int32_t c) {

@@ -429,8 +429,6 @@ class TextContent : public Container, public TextContentServices {
                          const std::shared_ptr<RenderPropertyList>& style);
     // The properties the next block takes over its own (a float laid out as a block).
     std::shared_ptr<qzsdk::__PropertyList> blockOverride_;
-    // The paragraph whose lines are being laid out; null between paragraphs.
-    RenderParagraph* layingOut_ = nullptr;
 
     std::unique_ptr<TextFrameAdapter> frame;
     LayoutResult layoutResult;

@@ -340,10 +340,6 @@ bool TextContent::layoutNestedStructure(ILayoutState* layoutState,
     const std::shared_ptr<ILayoutState> state =
         layoutState != nullptr ? layoutState->weak_from_this().lock() : nullptr;
     if (!state || !structure) return false;
-    // A float that a paragraph's line fitting reaches is not laid out from here: fitting the
-    // line again in the bands it leaves can end without a band, and the paragraph would then
-    // never be placed.
-    if (layingOut_ != nullptr) return false;
     // The structure is the only item of its flow; it is laid out as a block of this content
     // would be, from the band of the line it is anchored in.
     AnchoredStructureFlow flow(state, structure, sectionId);

@@ -304,9 +304,7 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<ILayoutS
     atTopOfPage = 0;
     lineSlot.hyphenHistory = 0;
     layout->setFrame(frame.get(), lineSlot);
-    layingOut_ = &paragraph;
     const bool stop = layoutParagraphLines(flow, paragraph, startChar, lastLine);
-    layingOut_ = nullptr;
     if (stop) {
         paragraph.detachInlineObjects();
         return true;

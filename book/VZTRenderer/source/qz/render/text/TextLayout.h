@@ -173,6 +173,8 @@ class TextLayout {
     // line laid out again.
     bool finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line);
     float getFirstWordWidth(int32_t fromChar) const;
+    // The first character from c on that is not the anchor of a float (the last one at most).
+    int32_t afterFloatAnchors(int32_t c) const;
     // The merged vertical metrics of characters [from, to].
     void measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const;
     // The same as far as the stretch of equal metrics that holds character from reaches;

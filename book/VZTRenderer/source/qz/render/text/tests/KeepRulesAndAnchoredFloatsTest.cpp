@@ -155,6 +155,63 @@ TEST_F(TextPaginationTest, TheAnchorOfAnEmbeddedFloatIsFoundFromItsParagraphsLin
     EXPECT_TRUE(qz::FloatLayout::hasFlowIterator(*floatStructure, *state));
 }
 
+// A child's margin box where its content placed it.
+qz::Rectangle placedRect(const qz::Container& c) {
+    const qz::BoxEdges& at = c.getPositionOffsets();
+    const qz::Rectangle box = c.getMarginRect();
+    return {at.getNumber(qz::BoxEdges::kLeft), at.getNumber(qz::BoxEdges::kTop), box.width,
+            box.height};
+}
+
+// A left float anchored in a paragraph's text takes room: it is placed once, the lines of the
+// paragraph beside it start right of it and are narrower than those below it, every character
+// of the story is shown once and the pagination ends.
+TEST_F(TextPaginationTest, AnAnchoredSideFloatIsPlacedOnceAndTheLinesBesideItNarrow) {
+    const std::vector<std::string> words = generatedStory(4);
+    const std::string after = words[1] + " " + words[2];
+    openTextBook(anchoredFloatBook(words[0], "Anchored here ", after, words[3]));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    const auto pages = paginate(*state, 50);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_LT(pages.size(), 50u) << "the pagination does not end";
+    EXPECT_EQ(linesText(pages), withoutSpaces({words[0], "Anchored here " + after, words[3]}));
+
+    const qz::Container* box = nullptr;
+    size_t floats = 0;
+    for (const auto& page : pages) {
+        for (const qz::Container* c : childrenOf(*page, kAnchoredFloat)) {
+            box = c;
+            ++floats;
+        }
+    }
+    ASSERT_EQ(floats, 1u) << "the float is placed once";
+    const qz::Rectangle floatRect = placedRect(*box);
+    ASSERT_GT(floatRect.height, 100.0f);
+    size_t beside = 0;
+    size_t below = 0;
+    float besideWidth = 0;
+    float belowWidth = 0;
+    for (const auto& page : pages) {
+        if (childrenOf(*page, kAnchoredFloat).empty()) continue;
+        for (const qz::Container* c : childrenOf(*page, 101)) {
+            if (c->getContentType() != 19) continue;
+            const qz::Rectangle line = placedRect(*c);
+            if (line.y + line.height <= floatRect.y) continue;
+            if (line.y < floatRect.y + floatRect.height) {
+                EXPECT_GE(line.x + 0.5f, floatRect.x + floatRect.width) << "a line over the float";
+                besideWidth = std::max(besideWidth, line.width);
+                ++beside;
+            } else {
+                belowWidth = std::max(belowWidth, line.width);
+                ++below;
+            }
+        }
+    }
+    EXPECT_GE(beside, 2u);
+    EXPECT_GE(below, 1u);
+    EXPECT_LT(besideWidth, belowWidth);
+}
+
 // A side float of the given flags and margin box in a vertical stack, at (x, y).
 std::unique_ptr<qz::StandardContainer> sideFloat(qz::Container& parent, float x, float y, float w,
                                                  float h, uint32_t flags) {
