@@ -6,6 +6,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/ContainerSymbols.h"
 #include "qz/render/layout/ContainerUtils.h"

@@ -12,9 +12,11 @@
 #include "qz/fonts/Font.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/layout/CanvasTarget.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/layout/DocumentPage.h"
 #include "qz/render/layout/RenderOptions.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
 
 namespace qz {

@@ -34,6 +34,7 @@
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/EventVisitor.h"
 #include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/layout/RenderOptions.h"
