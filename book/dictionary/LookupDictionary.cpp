@@ -49,6 +49,7 @@ int LookupDictionary::initialize(const char* initText) {
     if (populateInandOutLanguage() != 0) return 2;
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
+    LookupUtils::keepReadLock(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);

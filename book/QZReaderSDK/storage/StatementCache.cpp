@@ -18,6 +18,7 @@ std::array<char const*, 51> const& statementTable() {
     static std::array<char const*, 51> const table = [] {
         std::array<char const*, 51> t{};
         t[0] = "select key, version from capabilities";
+        t[1] = "pragma data_version";
         t[2] = "select f.payload_type, f.payload_value from fragments f where f.id = ?";
         t[4] = "select id from fragments f where f.payload_type = ?";
         t[5] = "select id from fragment_properties where key = ? and value = ?";
