@@ -227,7 +227,12 @@ int LocalDBStorage::applyConfig() {
     }
     eLockingMode mode = kLockingNormal;
     config_.getLockingMode(mode);
-    keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
+    {
+        // What was read before the lock is kept is read again under it.
+        std::lock_guard lock(indexMutex_);
+        indexesKnown_ = false;
+        keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
+    }
     return 0;
 }
 
@@ -809,6 +814,8 @@ int LocalDBStorage::listIndexes(std::string const* nameSpace,
     if (!indexesKnown_ || indexesVersion_ != version) {
         indexesKnown_ = false;
         if (int rc = readIndexes(nullptr, knownIndexes_); rc != 0) return rc;
+        // The version as of that read, which holds the lock.
+        if (!knownFileVersion(version)) return readIndexes(nameSpace, indexes);
         indexesKnown_ = true;
         indexesVersion_ = version;
     }
@@ -819,13 +826,21 @@ int LocalDBStorage::listIndexes(std::string const* nameSpace,
 }
 
 bool LocalDBStorage::knownFileVersion(unsigned& version) {
-    // Only a store that cannot write, inside a transaction or keeping its lock (which, taken
-    // by this read, keeps out every writer), may answer from what it read before: the version
-    // then tells whether another connection changed the file since.
-    if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0 ||
-        (!keepsLock_ && sqlite3_get_autocommit(connection_) != 0)) {
-        return false;
+    // Only a store that cannot write, inside a transaction (whose lock, taken by this read,
+    // keeps out every writer) or keeping its lock, may answer from what it read before: the
+    // version then tells whether another connection changed the file since.
+    if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return false;
+    if (keepsLock_) {
+        // The lock is kept from the first read on: the version as of the last read stands.
+        int value = 0;
+        if (sqlite3_file_control(connection_, "main", SQLITE_FCNTL_DATA_VERSION, &value) !=
+            SQLITE_OK) {
+            return false;
+        }
+        version = static_cast<unsigned>(value);
+        return true;
     }
+    if (sqlite3_get_autocommit(connection_) != 0) return false;
     Statement statement;
     if (statements_->acquire(1, statement) != 0 || statement.step() != 1) return false;
     version = static_cast<unsigned>(statement.columnInt(0));
