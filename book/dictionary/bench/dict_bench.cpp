@@ -119,7 +119,9 @@ BENCHMARK(BM_HeadWordSearch);
 
 // The SELECT inside one read transaction held over every query (SQLite at its best, the
 // comparison), or, with `held` false, each query taking and leaving its own read lock: the
-// floor of any one search that cannot keep a transaction between calls.
+// floor of any one search that cannot keep a transaction between calls. Once the dictionary
+// above is open in this process, the lock it keeps spares that side the file-lock system
+// calls (SQLite shares one process's locks on a file), not the checks for a changed file.
 void BM_PlainSelect(benchmark::State& state, bool held) {
     if (benchFolder().empty()) return state.SkipWithError("the test dictionary was not written");
     sqlite3* db = nullptr;
