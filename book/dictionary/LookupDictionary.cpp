@@ -47,8 +47,14 @@ int LookupDictionary::getInstance(const std::shared_ptr<qzsdk::IDigitalBook>& bo
 
 int LookupDictionary::initialize(const char* initText) {
     if (populateInandOutLanguage() != 0) return 2;
+    // Normalisers hold no state: one serves every lookup.
+    int language = 0;
+    if (getLanguageEnum(language) == 0) {
+        normalizer_ = NormalizerFactory::getNormalizer(static_cast<eLanguage>(language));
+    }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
+    LookupUtils::keepReadLock(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
@@ -103,20 +109,12 @@ int LookupDictionary::loadInflectionRules(const char*) {
 }
 
 void LookupDictionary::normalize(const std::string& word, std::vector<std::string>& candidates) {
-    int language = 0;
-    std::shared_ptr<INormalizer> normalizer;
-    if (getLanguageEnum(language) == 0) {
-        normalizer = NormalizerFactory::getNormalizer(static_cast<eLanguage>(language));
-    }
-    candidates.push_back(normalizer ? normalizer->normalize(word.c_str()) : word);
+    candidates.push_back(normalizer_ ? normalizer_->normalize(word.c_str()) : word);
 }
 
 void LookupDictionary::stem(const std::string& word, std::vector<std::string>& stems) {
     stems.clear();
-    int language = 0;
-    if (getLanguageEnum(language) != 0) return;
-    auto normalizer = NormalizerFactory::getNormalizer(static_cast<eLanguage>(language));
-    if (normalizer) normalizer->stem(word.c_str(), stems);
+    if (normalizer_) normalizer_->stem(word.c_str(), stems);
 }
 
 int LookupDictionary::lookup(const std::string& word, LookupResults& results) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "INormalizer.h"
 #include "Rule.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -110,6 +111,8 @@ class LookupDictionary : public ILookupDictionary {
     std::string inLanguage_;
     std::string outLanguage_;
     std::vector<Rule> rules_;
+    // The normaliser of the source language, or null when it has none.
+    std::shared_ptr<INormalizer> normalizer_;
     qzsdk::PropertyName termProperty_ = 0;
     qzsdk::PropertyName wordProperty_ = 0;
     qzsdk::PropertyName rulesProperty_ = 0;

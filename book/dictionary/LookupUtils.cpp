@@ -20,6 +20,8 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "search/SearchManager.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
 
 namespace QZDictionary {
 
@@ -142,6 +144,21 @@ bool LookupUtils::isDictionary(const Book& book) {
     auto declaration = utilsDeclaration(book);
     return declaration && declaration->hasProperty(utilsSymbol(book, "source"), true) &&
            declaration->hasProperty(utilsSymbol(book, "target"), true);
+}
+
+bool LookupUtils::keepReadLock(const Book& book) {
+    std::shared_ptr<qzsdk::IDBStorage> database;
+    if (!book || book->getDatabaseStorage(database) != 0 || !database ||
+        (database->getOpenFlags() & qzsdk::kOpenReadWrite) != 0) {
+        return false;
+    }
+    qzsdk::DBStorageConfig config;
+    if (database->getConfig(config) != 0) return false;
+    qzsdk::eLockingMode mode = qzsdk::kLockingNormal;
+    config.getLockingMode(mode);
+    if (mode == qzsdk::kLockingExclusive) return true;
+    config.setLockingMode(qzsdk::kLockingExclusive);
+    return database->setConfig(config) == 0;
 }
 
 int LookupUtils::populateInandOutLanguage(const Book& book, std::string& in, std::string& out) {

@@ -51,6 +51,12 @@ class LookupUtils {
 
     // True when the title metadata declares the book a dictionary with both languages.
     static bool isDictionary(const Book& book);
+    // A dictionary is a file nobody writes while it is read: a read-only database book keeps
+    // its shared lock from its first read until it closes, so later reads skip taking the
+    // lock and checking the file for changes. A writer of that same file gets SQLITE_BUSY
+    // meanwhile; a dictionary replaced by a new file renamed over it is not held up. True
+    // when the book's connection now keeps its lock.
+    static bool keepReadLock(const Book& book);
     // 0 with the "source" and "target" codes, or 2.
     static int populateInandOutLanguage(const Book& book, std::string& in, std::string& out);
     // Searches the "dictionary" namespace for entries whose property matches the text (match

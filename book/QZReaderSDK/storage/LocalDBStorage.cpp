@@ -215,10 +215,23 @@ int LocalDBStorage::applySettings() {
     // A book file comes from outside: its schema may not run code or rewrite itself.
     sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(connection_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    return applyConfig();
+}
+
+int LocalDBStorage::applyConfig() {
+    keepsLock_ = false;
     std::vector<std::string> queries;
     if (int rc = DBStorageConfigQueryGenerator(config_).getQueries(queries); rc != 0) return rc;
     for (auto const& query : queries) {
         if (int rc = exec(query); rc != 0) return rc;
+    }
+    eLockingMode mode = kLockingNormal;
+    config_.getLockingMode(mode);
+    {
+        // What was read before the lock is kept is read again under it.
+        std::lock_guard lock(indexMutex_);
+        indexesKnown_ = false;
+        keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
     }
     return 0;
 }
@@ -601,11 +614,12 @@ int LocalDBStorage::beginTransaction() {
 
 void LocalDBStorage::beginReadScope() {
     // Only a connection that cannot write may keep its reads in one transaction: no write of
-    // another thread can then land in it.
+    // another thread can then land in it. One that keeps its lock needs none: nobody can
+    // change the file it reads.
     if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return;
     std::lock_guard lock(readMutex_);
-    if (readDepth_++ == 0 && sqlite3_get_autocommit(connection_) != 0) {
-        readOpen_ = sqlite3_exec(connection_, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (readDepth_++ == 0 && !keepsLock_ && sqlite3_get_autocommit(connection_) != 0) {
+        readOpen_ = runOnce(33, {}) == 0;
     }
 }
 
@@ -621,9 +635,7 @@ void LocalDBStorage::endReadTransaction() {
     readOpen_ = false;
     if (sqlite3_get_autocommit(connection_) != 0) return;
     // It only read: should the commit fail, rolling back loses nothing.
-    if (sqlite3_exec(connection_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_exec(connection_, "rollback", nullptr, nullptr, nullptr);
-    }
+    if (runOnce(35, {}) != 0) runOnce(34, {});
 }
 
 int LocalDBStorage::commitTransaction() {
@@ -665,12 +677,7 @@ int LocalDBStorage::getConfig(DBStorageConfig& config) const {
 
 int LocalDBStorage::setConfig(DBStorageConfig const& config) {
     config_ = config;
-    std::vector<std::string> queries;
-    if (int rc = DBStorageConfigQueryGenerator(config_).getQueries(queries); rc != 0) return rc;
-    for (auto const& query : queries) {
-        if (int rc = exec(query); rc != 0) return rc;
-    }
-    return 0;
+    return applyConfig();
 }
 
 int LocalDBStorage::writeCapabilities(
@@ -801,6 +808,48 @@ int LocalDBStorage::getIndexesInNamespace(std::string const& nameSpace,
 int LocalDBStorage::listIndexes(std::string const* nameSpace,
                                 std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
     indexes.clear();
+    unsigned version = 0;
+    if (!knownFileVersion(version)) return readIndexes(nameSpace, indexes);
+    std::lock_guard lock(indexMutex_);
+    if (!indexesKnown_ || indexesVersion_ != version) {
+        indexesKnown_ = false;
+        if (int rc = readIndexes(nullptr, knownIndexes_); rc != 0) return rc;
+        // The version as of that read, which holds the lock.
+        if (!knownFileVersion(version)) return readIndexes(nameSpace, indexes);
+        indexesKnown_ = true;
+        indexesVersion_ = version;
+    }
+    for (auto const& index : knownIndexes_) {
+        if (nameSpace == nullptr || index->getNamespace() == *nameSpace) indexes.push_back(index);
+    }
+    return 0;
+}
+
+bool LocalDBStorage::knownFileVersion(unsigned& version) {
+    // Only a store that cannot write, inside a transaction (whose lock, taken by this read,
+    // keeps out every writer) or keeping its lock, may answer from what it read before: the
+    // version then tells whether another connection changed the file since.
+    if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return false;
+    if (keepsLock_) {
+        // The lock is kept from the first read on: the version as of the last read stands.
+        int value = 0;
+        if (sqlite3_file_control(connection_, "main", SQLITE_FCNTL_DATA_VERSION, &value) !=
+            SQLITE_OK) {
+            return false;
+        }
+        version = static_cast<unsigned>(value);
+        return true;
+    }
+    if (sqlite3_get_autocommit(connection_) != 0) return false;
+    Statement statement;
+    if (statements_->acquire(1, statement) != 0 || statement.step() != 1) return false;
+    version = static_cast<unsigned>(statement.columnInt(0));
+    return true;
+}
+
+int LocalDBStorage::readIndexes(std::string const* nameSpace,
+                                std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
+    indexes.clear();
     bool exists = false;
     if (int rc = tableExists("index_info", exists); rc != 0 || !exists) return rc;
     Statement statement;
@@ -906,6 +955,10 @@ int LocalDBStorage::searchOne(int view, SearchTerm const& term, unsigned limit,
 int LocalDBStorage::searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
                                std::vector<std::string>& ids) {
     if (connection_ == nullptr) return kLocalDBStorageError;
+    if (terms.size() == 1 &&
+        !isBuiltInIndex(static_cast<IndexIdentifier const&>(*terms.front().index))) {
+        return searchIndex(view, terms.front(), limit, ids);
+    }
     std::string sql;
     std::vector<std::string> values;
     int next = 1;
@@ -922,35 +975,52 @@ int LocalDBStorage::searchMany(int view, std::vector<SearchTerm> const& terms, u
         sql += " LIMIT " + std::to_string(limit);
     }
     if (terms.empty() && limit == 0) return 0;
-    bool exact = single && terms.front().matchKind == kMatchEqual;
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
+    Statement statement(nullptr, -1, raw);
+    if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        statement.bindText(static_cast<int>(i) + 1, values[i]);
+    }
+    return collectIds(statement, ids);
+}
+
+int LocalDBStorage::searchIndex(int view, SearchTerm const& term, unsigned limit,
+                                std::vector<std::string>& ids) {
+    auto const& index = static_cast<IndexIdentifier const&>(*term.index);
     Statement statement;
-    if (single && !isBuiltInIndex(static_cast<IndexIdentifier const&>(*terms.front().index))) {
-        // The single-term query of an index is kept prepared while its table, exactness and
-        // limit stay the same.
-        std::string table, column;
-        indexSqlNames(terms.front().index, table, column);
+    {
+        // The single-term query of an index is kept prepared while its index, match kind and
+        // limit stay the same; its text is made only when one of them changes.
         std::lock_guard lock(dynamicMutex_);
-        if (!dynamicValid_ || dynamicTable_ != table || dynamicExact_ != exact ||
-            dynamicLimit_ != limit || terms.front().matchKind != dynamicKind_) {
-            dynamicTable_ = table;
-            dynamicExact_ = exact;
+        if (!dynamicValid_ || dynamicKind_ != term.matchKind || dynamicLimit_ != limit ||
+            dynamicNamespace_ != index.getNamespace() ||
+            dynamicIndexName_ != index.getIndexName() ||
+            dynamicProperty_ != index.getPropertyName()) {
+            std::string sql;
+            std::vector<std::string> values;
+            int next = 1;
+            if (int rc = termQuery(view, term, next, sql, values); rc != 0) return rc;
+            if (limit != kNoLimit) sql += " LIMIT " + std::to_string(limit);
+            std::string column;
+            indexSqlNames(term.index, dynamicTable_, column);
+            dynamicNamespace_ = index.getNamespace();
+            dynamicIndexName_ = index.getIndexName();
+            dynamicProperty_ = index.getPropertyName();
             dynamicLimit_ = limit;
-            dynamicKind_ = terms.front().matchKind;
+            dynamicKind_ = term.matchKind;
             dynamicValid_ = true;
             statements_->setDynamicText(sql);
         }
         if (int rc = statements_->acquire(StatementCache::kDynamicQuery, statement); rc != 0) {
             return rc;
         }
-    } else {
-        sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
-        statement = Statement(nullptr, -1, raw);
-        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        statement.bindText(static_cast<int>(i) + 1, values[i]);
-    }
+    statement.bindText(1, term.value);
+    return collectIds(statement, ids);
+}
+
+int LocalDBStorage::collectIds(Statement& statement, std::vector<std::string>& ids) {
     int rc = 0;
     while ((rc = statement.step()) == 1) {
         int columns = sqlite3_column_count(statement.get());

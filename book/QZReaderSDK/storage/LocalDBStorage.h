@@ -3,6 +3,7 @@
 // indexes and searches, all through a cache of prepared statements.
 #pragma once
 
+#include <atomic>
 #include <boost/filesystem/path.hpp>
 #include <memory>
 #include <mutex>
@@ -100,7 +101,8 @@ class LocalDBStorage : public IDBStorage {
     int dropIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
     int getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) override;
     // On a store opened read-only, the outermost scope holds one read transaction (unless
-    // one is open already); a store opened for writing answers each read on its own.
+    // one is open already, or the connection keeps its lock and needs none); a store opened
+    // for writing answers each read on its own.
     void beginReadScope() override;
     void endReadScope() override;
     unsigned getOpenFlags() const override { return flags_; }
@@ -114,6 +116,8 @@ class LocalDBStorage : public IDBStorage {
     LocalDBStorage(std::string name, boost::filesystem::path path, sqlite3* connection,
                    DBStorageConfig const& config, unsigned flags);
     int applySettings();
+    // Runs the configuration's statements and notes whether the connection keeps its lock.
+    int applyConfig();
     int createSchema();
     void close();
     int exec(std::string const& sql);
@@ -124,12 +128,23 @@ class LocalDBStorage : public IDBStorage {
     int tableExists(char const* table, bool& exists);
     std::string const& keyName(int keyKind) const;
     int putFragmentLocked(IFragment& fragment, bool staging);
-    // Every recorded index, or those of one namespace.
+    // Every recorded index, or those of one namespace: on a read-only store inside a read
+    // transaction, from the list read before while the file is unchanged.
     int listIndexes(std::string const* nameSpace,
                     std::vector<std::shared_ptr<IIndexIdentifier>>& indexes);
+    // The same, read from the file.
+    int readIndexes(std::string const* nameSpace,
+                    std::vector<std::shared_ptr<IIndexIdentifier>>& indexes);
+    // The file's data version, when this read-only store is inside a transaction.
+    bool knownFileVersion(unsigned& version);
     int searchOne(int view, SearchTerm const& term, unsigned limit, std::vector<std::string>& ids);
     int searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
                    std::vector<std::string>& ids);
+    // One term through a property index, by the kept dynamic query.
+    int searchIndex(int view, SearchTerm const& term, unsigned limit,
+                    std::vector<std::string>& ids);
+    // Every column of every row the statement gives, appended.
+    static int collectIds(Statement& statement, std::vector<std::string>& ids);
 
     std::shared_ptr<qz_custom_vfs> vfs_;
     std::string name_;
@@ -143,17 +158,29 @@ class LocalDBStorage : public IDBStorage {
     // The read scopes open on the connection and whether the outermost began a transaction,
     // guarded by readMutex_.
     std::mutex readMutex_;
+    // A read-only connection in exclusive locking mode: after its first read it keeps its
+    // shared lock until it closes, so no other connection can change the file meanwhile.
+    std::atomic<bool> keepsLock_{false};
     unsigned readDepth_ = 0;
     bool readOpen_ = false;
     // Ends the read scopes' transaction, if one is open; the caller holds readMutex_.
     void endReadTransaction();
-    // The dynamic query's table, exactness and limit, guarded by dynamicMutex_.
+    // The dynamic query's index (and its quoted table), match kind and limit, guarded by
+    // dynamicMutex_.
     std::mutex dynamicMutex_;
     std::string dynamicTable_;
-    bool dynamicExact_ = false;
+    std::string dynamicNamespace_;
+    std::string dynamicIndexName_;
+    std::string dynamicProperty_;
     int dynamicKind_ = 0;
     unsigned dynamicLimit_ = 0;
     bool dynamicValid_ = false;
+    // The indexes a read-only store read last and the file's data version then, guarded by
+    // indexMutex_.
+    std::mutex indexMutex_;
+    bool indexesKnown_ = false;
+    unsigned indexesVersion_ = 0;
+    std::vector<std::shared_ptr<IIndexIdentifier>> knownIndexes_;
 };
 
 // The SQL-safe form of an index's names: 22 unless it is an IndexIdentifier whose namespace,

@@ -18,6 +18,7 @@ std::array<char const*, 51> const& statementTable() {
     static std::array<char const*, 51> const table = [] {
         std::array<char const*, 51> t{};
         t[0] = "select key, version from capabilities";
+        t[1] = "pragma data_version";
         t[2] = "select f.payload_type, f.payload_value from fragments f where f.id = ?";
         t[4] = "select id from fragments f where f.payload_type = ?";
         t[5] = "select id from fragment_properties where key = ? and value = ?";
@@ -205,17 +206,17 @@ int StatementCache::acquire(int number, Statement& out) {
     {
         std::lock_guard lock(mutex_);
         if (connection_ == nullptr) return kStatementCacheError;
-        auto found = idle_.find(number);
-        if (found != idle_.end()) {
-            out = Statement(this, number, found->second);
-            idle_.erase(found);
+        if (number >= 0 && number < kNumbers &&
+            idle_[static_cast<std::size_t>(number)].count != 0) {
+            Idle& idle = idle_[static_cast<std::size_t>(number)];
+            out = Statement(this, number, idle.statements[--idle.count]);
             return 0;
         }
         if (number == kDynamicQuery) {
             if (dynamicText_.empty()) return kStatementCacheError;
             text = dynamicText_;
         } else {
-            if (number < 0 || number > 50) return kStatementCacheNotFound;
+            if (number < 0 || number >= kNumbers) return kStatementCacheNotFound;
             char const* fixed = statementText(number);
             if (fixed == nullptr) return kStatementCacheError;
             text = fixed;
@@ -237,8 +238,10 @@ void StatementCache::giveBack(int number, sqlite3_stmt* statement) {
     sqlite3_clear_bindings(statement);
     // A dynamic statement prepared from an older text is not kept.
     bool stale = number == kDynamicQuery && dynamicText_ != sqlite3_sql(statement);
-    if (!stale && connection_ != nullptr && idle_.count(number) < kIdleLimit) {
-        idle_.emplace(number, statement);
+    if (!stale && connection_ != nullptr && number >= 0 && number < kNumbers &&
+        idle_[static_cast<std::size_t>(number)].count < kIdleLimit) {
+        Idle& idle = idle_[static_cast<std::size_t>(number)];
+        idle.statements[idle.count++] = statement;
     } else {
         sqlite3_finalize(statement);
     }
@@ -247,15 +250,15 @@ void StatementCache::giveBack(int number, sqlite3_stmt* statement) {
 void StatementCache::setDynamicText(std::string text) {
     std::lock_guard lock(mutex_);
     dynamicText_ = std::move(text);
-    auto range = idle_.equal_range(kDynamicQuery);
-    for (auto it = range.first; it != range.second; ++it) sqlite3_finalize(it->second);
-    idle_.erase(kDynamicQuery);
+    Idle& idle = idle_[kDynamicQuery];
+    while (idle.count != 0) sqlite3_finalize(idle.statements[--idle.count]);
 }
 
 void StatementCache::finalizeAll() {
     std::lock_guard lock(mutex_);
-    for (auto& [number, statement] : idle_) sqlite3_finalize(statement);
-    idle_.clear();
+    for (Idle& idle : idle_) {
+        while (idle.count != 0) sqlite3_finalize(idle.statements[--idle.count]);
+    }
 }
 
 void StatementCache::detach() {

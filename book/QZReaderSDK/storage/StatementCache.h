@@ -2,6 +2,7 @@
 // out as handles that put the statement back when they go out of scope.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -73,9 +74,16 @@ class StatementCache {
     void detach();
 
   private:
+    // The idle statements of one number, in a fixed slot: giving one back allocates nothing.
+    struct Idle {
+        std::array<sqlite3_stmt*, kIdleLimit> statements{};
+        std::uint16_t count = 0;
+    };
+    static constexpr int kNumbers = 51;
+
     sqlite3* connection_;
     std::mutex mutex_;
-    std::unordered_multimap<int, sqlite3_stmt*> idle_;
+    std::array<Idle, kNumbers> idle_{};
     std::string dynamicText_;
 };
 

@@ -80,9 +80,12 @@ void BM_Lookup(benchmark::State& state) {
     const auto words = benchQueries();
     std::size_t i = 0;
     QZDictionary::LookupResults results;
-    // The first lookup reads the section's position map once for all: outside the timing.
-    if (b.dictionary->lookup(words[0], results) != 0) {
-        return state.SkipWithError("a word was not found");
+    // Every word is looked up once before the timing: the section's position map and the
+    // element buckets the words fall into are read once per opened dictionary, not per lookup.
+    for (const std::string& word : words) {
+        if (b.dictionary->lookup(word, results) != 0) {
+            return state.SkipWithError("a word was not found");
+        }
     }
     for (auto _ : state) {
         if (b.dictionary->lookup(words[i++ % words.size()], results) != 0) {
@@ -97,6 +100,12 @@ void BM_HeadWordSearch(benchmark::State& state) {
     BenchBook& b = benchBook();
     if (!b.book) return state.SkipWithError("the test dictionary did not open");
     const auto words = benchQueries();
+    // Each word once before the timing, as the other sides do.
+    for (const std::string& word : words) {
+        std::shared_ptr<qzsdk::ISearchResult> result;
+        QZDictionary::LookupUtils::lookupHeadWord(b.book, word, b.term, result, 0,
+                                                  QZDictionary::LookupUtils::kNoLimit);
+    }
     std::size_t i = 0;
     for (auto _ : state) {
         std::shared_ptr<qzsdk::ISearchResult> result;
@@ -110,7 +119,9 @@ BENCHMARK(BM_HeadWordSearch);
 
 // The SELECT inside one read transaction held over every query (SQLite at its best, the
 // comparison), or, with `held` false, each query taking and leaving its own read lock: the
-// floor of any one search that cannot keep a transaction between calls.
+// floor of any one search that cannot keep a transaction between calls. Once the dictionary
+// above is open in this process, the lock it keeps spares that side the file-lock system
+// calls (SQLite shares one process's locks on a file), not the checks for a changed file.
 void BM_PlainSelect(benchmark::State& state, bool held) {
     if (benchFolder().empty()) return state.SkipWithError("the test dictionary was not written");
     sqlite3* db = nullptr;
@@ -127,10 +138,13 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
     const auto words = benchQueries();
     // The transaction is taken before timing.
     if (held) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(select, 1, words[0].data(), static_cast<int>(words[0].size()), SQLITE_STATIC);
-    while (sqlite3_step(select) == SQLITE_ROW) {
+    // Each word once before the timing, as the other sides do.
+    for (const std::string& word : words) {
+        sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+        }
+        sqlite3_reset(select);
     }
-    sqlite3_reset(select);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& word = words[i++ % words.size()];

@@ -1,6 +1,7 @@
 // The lookup dictionary, the book utilities and the head-word index over the test
 // dictionary book.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <boost/filesystem.hpp>
 #include <thread>
@@ -218,6 +219,24 @@ TEST_F(DictionaryBookTest, LookupsOnTwoThreads) {
     b.join();
     EXPECT_EQ(first + second, "");
     EXPECT_FALSE(LookupUtils::getStoryLineCache());
+}
+
+// An open dictionary keeps its read lock between lookups: other readers go on, a writer of
+// the same file is refused until the dictionary closes.
+TEST_F(DictionaryBookTest, AnOpenDictionaryRefusesWritersOfItsFile) {
+    EXPECT_EQ(found("flies"), "fly");
+    const std::string file = (boost::filesystem::path(*folder_) / "book.vzb").string();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "select count(*) from fragments", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "pragma user_version = 7", nullptr, nullptr, nullptr),
+              SQLITE_BUSY);
+    EXPECT_EQ(found("classes"), "class");
+    dictionary_.reset();
+    book_.reset();
+    EXPECT_EQ(sqlite3_exec(other, "pragma user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
 }
 
 // Books that are not dictionaries, and a dictionary of a language without a normaliser.

@@ -419,7 +419,11 @@ TEST_F(LocalDBStorageTest, SearchComparesExactlyAndIntersectsTerms) {
     EXPECT_EQ(run({}, 5), Ids{"<3>"});
     EXPECT_EQ(run(std::vector<SearchTerm>(21, {kMatchEqual, "a", words})), Ids{"<21>"});
     EXPECT_EQ(run({{kMatchEqual, "a", nullptr}}), Ids{"<3>"});
-    // The same index again with another kind of match prepares a new query.
+    // The same index again with another kind of match prepares a new query, and so does
+    // another index, or another limit, between two searches of the same kind.
+    EXPECT_EQ(run({{kMatchEqual, "apple", words}}), Ids{"2"});
+    EXPECT_EQ(run({{kMatchEqual, "fruit", tags}}), (Ids{"2", "3", "5"}));
+    EXPECT_EQ(run({{kMatchEqual, "fruit", tags}}, 2).size(), 2u);
     EXPECT_EQ(run({{kMatchEqual, "apple", words}}), Ids{"2"});
 
     // The type index is answered from the fragment properties.
@@ -449,8 +453,9 @@ TEST_F(LocalDBStorageTest, AReadScopeOfAReadOnlyStoreReadsOneSnapshot) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
     auto insert = [other](char const* id) {
-        std::string const text = std::string("insert into fragments(id, payload_type, "
-                                             "payload_value) values('") +
+        std::string const text = std::string(
+                                     "insert into fragments(id, payload_type, "
+                                     "payload_value) values('") +
                                  id + "', 'b', x'31')";
         return sqlite3_exec(other, text.c_str(), nullptr, nullptr, nullptr);
     };
@@ -483,6 +488,76 @@ TEST_F(LocalDBStorageTest, AReadScopeOfAReadOnlyStoreReadsOneSnapshot) {
     }
     EXPECT_EQ(insert("c"), SQLITE_OK);
     sqlite3_close(other);
+}
+
+// A read-only store answers the index list from what it read before only while the file is
+// unchanged: indexes another connection adds or drops between two scopes are seen.
+TEST_F(LocalDBStorageTest, AReadOnlyStoreSeesIndexesChangedByAnotherConnection) {
+    ASSERT_EQ(store_->createIndex(index("dict", "words")), 0);
+    open(kOpenReadOnly);
+    auto names = [this] {
+        DBReadScope reading(store_);
+        std::vector<std::shared_ptr<IIndexIdentifier>> listed;
+        EXPECT_EQ(store_->getIndexesInNamespace("dict", listed), 0);
+        std::string text;
+        for (auto const& each : listed) text += each->getIndexName() + " ";
+        std::vector<std::shared_ptr<IIndexIdentifier>> all;
+        EXPECT_EQ(store_->getIndexes(all), 0);
+        return text + std::to_string(all.size());
+    };
+    EXPECT_EQ(names(), "words 1");
+    EXPECT_EQ(names(), "words 1");
+    EXPECT_EQ(sql("create table index_dict_tags (tag char(256), id char(40), primary key (tag, "
+                  "id)) without rowid; insert into index_info values ('dict', 'tags', 'tag'), "
+                  "('other', 'names', 'name')"),
+              "");
+    EXPECT_EQ(names(), "tags words 3");
+    EXPECT_EQ(sql("delete from index_info where index_name = 'words'"), "");
+    EXPECT_EQ(names(), "tags 2");
+    // Outside a scope every list is read from the file.
+    std::vector<std::shared_ptr<IIndexIdentifier>> listed;
+    EXPECT_EQ(store_->getIndexesInNamespace("dict", listed), 0);
+    EXPECT_EQ(listed.size(), 1u);
+}
+
+// Once a read-only store keeps its lock, a writer of the same file is refused until the store
+// closes, while a new file renamed over it is not held up and the store goes on reading the
+// file it opened.
+TEST_F(LocalDBStorageTest, AReadOnlyStoreInExclusiveModeKeepsItsLockBetweenReads) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    open(kOpenReadOnly);
+    DBStorageConfig config;
+    store_->getConfig(config);
+    config.setLockingMode(kLockingExclusive);
+    ASSERT_EQ(store_->setConfig(config), 0);
+    {
+        DBReadScope reading(store_);
+        EXPECT_EQ(read(*store_, "a"), "1");
+    }
+    EXPECT_EQ(read(*store_, "a"), "1");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "insert into fragments values('b', 'b', x'31')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_BUSY);
+    sqlite3_close(other);
+
+    auto const replacement = dir_.path() / "new.vzb";
+    ASSERT_EQ(cli(replacement,
+                  "create table fragments(id char(40), payload_type char(10), payload_value blob, "
+                  "primary key (id)); create table fragment_properties(id char(40), key char(40), "
+                  "value char(40), primary key (id, key, value)) without rowid; insert into "
+                  "fragments values('a', 'b', x'32')"),
+              "");
+    boost::filesystem::rename(replacement, file());
+    EXPECT_EQ(read(*store_, "a"), "1");
+    {
+        DBReadScope reading(store_);
+        EXPECT_EQ(read(*store_, "a"), "1");
+    }
+    store_.reset();
+    open(kOpenReadOnly);
+    EXPECT_EQ(read(*store_, "a"), "2");
 }
 
 TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {

@@ -1,12 +1,15 @@
 // Eight threads reading random fragments of one database storage get the right bytes, also
-// while others write, and inside read scopes of their own on a store opened read-only.
+// while others write, inside read scopes of their own on a store opened read-only, and
+// searching an index of a read-only store that keeps its lock.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <thread>
 
 #include "DatabaseFixtures.h"
+#include "search/IndexIdentifier.h"
 #include "storage/LocalDBStorage.h"
+#include "storage/SearchTerm.h"
 
 namespace {
 
@@ -105,6 +108,55 @@ TEST(DatabaseReadThreadsTest, ReadScopesOfManyThreadsShareOneTransaction) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<int>(6, 0));
     EXPECT_EQ(store->putFragment(dbtest::fragment("after", "x")), 0);
+}
+
+// Threads of a read-only store that keeps its lock share its index list, its kept index
+// query and its idle statements: every search and read is right.
+TEST(DatabaseReadThreadsTest, SearchesOfManyThreadsOnAStoreThatKeepsItsLock) {
+    dbtest::ScratchDir dir;
+    auto const file = dir.path() / "book.vzb";
+    constexpr int kWords = 100;
+    {
+        std::shared_ptr<IDBStorage> store;
+        ASSERT_EQ(LocalDBStorage::open(store, file, "b", DBStorageConfig(), 3, "QZCustomVfs"), 0);
+        auto words = std::make_shared<IndexIdentifier>("dict", "words", "word");
+        ASSERT_EQ(store->createIndex(words), 0);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 0; i < kWords; ++i) {
+            entries.emplace_back("w" + std::to_string(i), "f" + std::to_string(i));
+            ASSERT_EQ(store->putFragment(dbtest::fragment("f" + std::to_string(i), bytesOf(i))), 0);
+        }
+        ASSERT_EQ(store->insertIndexEntries(words, entries), 0);
+    }
+    std::shared_ptr<IDBStorage> reader;
+    DBStorageConfig config;
+    config.setLockingMode(kLockingExclusive);
+    ASSERT_EQ(LocalDBStorage::open(reader, file, "b", config, 4, "QZCustomVfs"), 0);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int k = 0; k < 80; ++k) {
+                DBReadScope scope(reader);
+                std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
+                if (reader->getIndexesInNamespace("dict", indexes) != 0 || indexes.size() != 1) {
+                    ++wrong[t];
+                    continue;
+                }
+                int i = static_cast<int>(random() % kWords);
+                std::vector<std::string> ids;
+                if (reader->search(2, {{kMatchEqual, "w" + std::to_string(i), indexes[0]}},
+                                   2147483647, ids) != 0 ||
+                    ids != std::vector<std::string>{"f" + std::to_string(i)} ||
+                    dbtest::read(*reader, ids[0]) != bytesOf(i)) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(6, 0));
 }
 
 }  // namespace
