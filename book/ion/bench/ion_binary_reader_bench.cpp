@@ -6,13 +6,14 @@
 // nested lists (in chains no deeper than msgpack-c's unpacker accepts, so that both sides
 // read all of it).
 // What each side materialises: our reader streams, handing out each value as it is reached
-// (strings point into the input, integers and symbol ids are decoded to machine words);
-// msgpack's C++ streaming parser with a visitor streams too, handing each value to the visitor
-// as it is reached (strings point into the input, integers decoded), and is the comparison the
-// aims name; msgpack-c's unpacker, which builds the whole input into a tree of objects in its
-// zone (strings point into the input too) that the walk then visits, is kept beside it. All
-// walks touch every value and add up the same sum; before timing, each side's walk is checked
-// to succeed and to meet the same content.
+// (strings point into the input once their UTF-8 is checked, integers and symbol ids are
+// decoded to machine words), the common cases of its calls inline in the walk as in any C++
+// caller's; msgpack's C++ streaming parser with a visitor streams too, handing each value to
+// the visitor as it is reached (strings point into the input unchecked, integers decoded),
+// and is the comparison the aims name; msgpack-c's unpacker, which builds the whole input into
+// a tree of objects in its zone (strings point into the input too) that the walk then visits,
+// is kept beside it. All walks touch every value and add up the same sum; before timing, each
+// side's walk is checked to succeed and to meet the same content.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 // The streaming parser needs none of the Boost parts of msgpack's C++ library.
@@ -429,7 +430,8 @@ bool record_replay(const Bytes& data, ReplayRecording* recording) {
 }
 
 // The same walk over a reader that parses nothing, replaying what our reader met: the cost
-// of the walk and its calls alone, below which no reader walked this way can go.
+// of the walk and its calls alone, below which no reader whose calls stay calls can go (ours,
+// whose common cases are inline, can).
 void BM_PullWalkFloor(benchmark::State& state) {
     ReplayRecording recording;
     if (!record_replay(ion_data(), &recording)) {
