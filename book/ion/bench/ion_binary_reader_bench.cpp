@@ -16,9 +16,6 @@
 // side's walk is checked to succeed and to meet the same content.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
-// The streaming parser needs none of the Boost parts of msgpack's C++ library.
-#define MSGPACK_NO_BOOST
-#include <msgpack.hpp>
 
 #include <cstdint>
 #include <string>
@@ -26,6 +23,7 @@
 
 #include "ion_reader.h"
 #include "support/in_turn.h"
+#include "support/msgpack_visit.h"
 #include "support/replay_reader.h"
 
 namespace {
@@ -349,34 +347,9 @@ uint64_t unpack_msgpack(const Bytes& data) {
     return sum;
 }
 
-// The sum the tree walk gives, from the streaming parser's events: integers by value, strings
-// and map keys by length.
-struct SumVisitor : msgpack::null_visitor {
-    uint64_t sum = 0;
-    bool failed = false;
-    bool visit_positive_integer(uint64_t v) {
-        sum += v;
-        return true;
-    }
-    bool visit_negative_integer(int64_t v) {
-        sum += static_cast<uint64_t>(v);
-        return true;
-    }
-    bool visit_str(const char*, uint32_t size) {
-        sum += size;
-        return true;
-    }
-    void parse_error(size_t, size_t) { failed = true; }
-    void insufficient_bytes(size_t, size_t) { failed = true; }
-};
-
-// The sum of the visit, or UINT64_MAX when the parser stops before the end.
+// The sum of the streaming visit, or UINT64_MAX when the parser stops before the end.
 uint64_t visit_msgpack(const Bytes& data) {
-    SumVisitor visitor;
-    size_t offset = 0;
-    const bool parsed = msgpack::parse(reinterpret_cast<const char*>(data.data()), data.size(),
-                                       offset, visitor);
-    return parsed && !visitor.failed && offset == data.size() ? visitor.sum : UINT64_MAX;
+    return msgpack_visit_sum(data.data(), data.size());
 }
 
 bool same_visit(benchmark::State& state) {
