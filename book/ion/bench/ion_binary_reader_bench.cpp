@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -347,13 +348,20 @@ uint64_t unpack_msgpack(const Bytes& data) {
     return sum;
 }
 
-// The sum of the streaming visit, or UINT64_MAX when the parser stops before the end.
+// The sum of the streaming visit, or UINT64_MAX when the parser stops before the end: built
+// apart, or in this unit.
 uint64_t visit_msgpack(const Bytes& data) {
     return msgpack_visit_sum(data.data(), data.size());
 }
+uint64_t visit_msgpack_here(const Bytes& data) {
+    return msgpack_visit_sum_here(data.data(), data.size());
+}
 
 bool same_visit(benchmark::State& state) {
-    if (visit_msgpack(msgpack_data()) == unpack_msgpack(msgpack_data())) return true;
+    const uint64_t tree = unpack_msgpack(msgpack_data());
+    if (visit_msgpack(msgpack_data()) == tree && visit_msgpack_here(msgpack_data()) == tree) {
+        return true;
+    }
     state.SkipWithError("the streaming visit adds up otherwise than the tree walk");
     return false;
 }
@@ -416,9 +424,10 @@ void BM_PullWalkFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PullWalkFloor);
 
-// Our reader, msgpack's streaming visit, msgpack-c's unpacker and the floor, one traversal each
-// in turn within every iteration: the counters give the medians of the per-iteration ratios
-// and times (microseconds).
+// Our reader, msgpack's streaming visit in both builds, msgpack-c's unpacker and the floor, one
+// traversal each in turn within every iteration: the counters give the medians of the
+// per-iteration ratios and times (microseconds); "visit" is the faster build's time in each
+// iteration.
 void BM_InTurn(benchmark::State& state) {
     const Bytes& ion = ion_data();
     const Bytes& msgpack = msgpack_data();
@@ -432,12 +441,17 @@ void BM_InTurn(benchmark::State& state) {
         in_turn::run(state, {[&] { benchmark::DoNotOptimize(read_ion(ion)); },
                              [&] { benchmark::DoNotOptimize(visit_msgpack(msgpack)); },
                              [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); },
-                             [&] { benchmark::DoNotOptimize(walk_replay(recording)); }});
-    state.counters["ours/visit"] = in_turn::ratio(times[0], times[1]);
+                             [&] { benchmark::DoNotOptimize(walk_replay(recording)); },
+                             [&] { benchmark::DoNotOptimize(visit_msgpack_here(msgpack)); }});
+    std::vector<double> visit(times[1].size());
+    for (size_t i = 0; i < visit.size(); i++) visit[i] = std::min(times[1][i], times[4][i]);
+    state.counters["ours/visit"] = in_turn::ratio(times[0], visit);
     state.counters["ours/unpack"] = in_turn::ratio(times[0], times[2]);
-    state.counters["floor/visit"] = in_turn::ratio(times[3], times[1]);
+    state.counters["floor/visit"] = in_turn::ratio(times[3], visit);
     state.counters["ours_us"] = in_turn::median(times[0]);
-    state.counters["visit_us"] = in_turn::median(times[1]);
+    state.counters["visit_us"] = in_turn::median(visit);
+    state.counters["visit_apart_us"] = in_turn::median(times[1]);
+    state.counters["visit_here_us"] = in_turn::median(times[4]);
     state.counters["unpack_us"] = in_turn::median(times[2]);
     state.counters["floor_us"] = in_turn::median(times[3]);
 }
