@@ -38,7 +38,7 @@ struct MsgpackSumVisitor : msgpack::null_visitor {
 
 // The sum of a visit of `size` bytes at `data`, or UINT64_MAX when the parser stops before
 // the end.
-inline uint64_t msgpack_visit_sum_here(const uint8_t* data, size_t size) {
+[[maybe_unused]] inline uint64_t msgpack_visit_sum_here(const uint8_t* data, size_t size) {
     MsgpackSumVisitor visitor;
     size_t offset = 0;
     const bool parsed = msgpack::parse(reinterpret_cast<const char*>(data), size, offset, visitor);
