@@ -98,6 +98,13 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
 
 }  // namespace
 
+// C callers see no inline definitions: taking the inline calls' addresses keeps out-of-line
+// copies of them in the library for those callers to link to.
+[[gnu::used]] static void* const kOutOfLineCalls[] = {
+    reinterpret_cast<void*>(&ion_reader_next), reinterpret_cast<void*>(&ion_reader_get_field_sid),
+    reinterpret_cast<void*>(&ion_reader_read_int64),
+    reinterpret_cast<void*>(&ion_reader_read_symbol_sid)};
+
 extern "C" {
 
 // Options.
@@ -454,14 +461,13 @@ static inline ion_error_code text_next_quick(_ion_reader* r, ION_TYPE* type) {
 
 // The text kind apart, so that its calls pass straight through the public form and the other
 // kind's common case keeps its own registers.
-[[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
+ion_error_code _ion_reader_text_next_checked(_ion_reader* r, ION_TYPE* type) {
     if (r->text.quick) return text_next_quick(r, type);
     return text_next_check(r, type);
 }
 
 // The binary kind's values whose length is not in the descriptor's nibble.
-[[gnu::noinline]] static ion_error_code binary_next_length_elsewhere(_ion_reader* r,
-                                                                     ION_TYPE* type) {
+ion_error_code _ion_reader_binary_next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     if (ion_binary_fast::next_length_elsewhere(r, type)) return ION_OK;
     return next_full(r, type);
 }
@@ -477,9 +483,9 @@ static inline ion_error_code text_next_quick(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
-ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
+ion_error_code _ion_reader_next_rest(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
+    if (r->kind == ION_READER_KIND_TEXT) return _ion_reader_text_next_checked(r, type);
     // The binary kind's short paths run inside containers only, which need no pool reset.
     if (r->kind == ION_READER_KIND_BINARY) {
         if (r->binary.fast_end == nullptr) {
@@ -490,7 +496,7 @@ ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
         ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
         if (moved == ion_binary_fast::kMoved) return ION_OK;
         if (moved == ion_binary_fast::kLengthElsewhere) {
-            return binary_next_length_elsewhere(r, type);
+            return _ion_reader_binary_next_length_elsewhere(r, type);
         }
     }
     return next_full(r, type);
@@ -718,7 +724,7 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
     return _ion_reader_get_field_sid_helper(r, sid);
 }
 
-ion_error_code ion_reader_get_field_sid(_ion_reader* r, int32_t* sid) {
+ion_error_code _ion_reader_get_field_sid_rest(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_BINARY) {
         if (r->binary.in_struct) *sid = r->binary.field_sid;
@@ -756,7 +762,12 @@ ion_error_code ion_reader_read_int32(_ion_reader* r, int32_t* value) {
     return _ion_reader_read_int32_helper(r, value);
 }
 
-ion_error_code ion_reader_read_int64(_ion_reader* r, int64_t* value) {
+ion_error_code _ion_reader_text_read_int64_checked(_ion_reader* r, int64_t* value) {
+    if (ion_text_fast::try_read_int64(r, value)) return ION_OK;
+    return read_int64_full(r, value);
+}
+
+ion_error_code _ion_reader_read_int64_rest(_ion_reader* r, int64_t* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_BINARY) {
         if (ion_binary_fast::try_read_int64(r, value)) return ION_OK;
@@ -824,7 +835,7 @@ ion_error_code ion_reader_read_timestamp(_ion_reader* r, _ion_timestamp* value) 
     return _ion_reader_read_timestamp_helper(r, value);
 }
 
-ion_error_code ion_reader_read_symbol_sid(_ion_reader* r, int32_t* sid) {
+ion_error_code _ion_reader_read_symbol_sid_rest(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_symbol_sid(r, sid)) {
         return ION_OK;

@@ -104,7 +104,8 @@ ion_error_code ion_reader_reset_stream(_ion_reader** reader, void* handler_state
 ion_error_code ion_reader_reset_stream_with_length(_ion_reader** reader, void* handler_state,
                                                    ion_stream_handler handler, int64_t length);
 
-// Moving.
+// Moving. In C++ the common cases of next, the field id and the reads of a short integer or
+// symbol id are inline (ion_reader_inline.h); C callers call the library's copies.
 ion_error_code ion_reader_next(_ion_reader* reader, ION_TYPE* type);
 ion_error_code ion_reader_step_in(_ion_reader* reader);
 ion_error_code ion_reader_step_out(_ion_reader* reader);
@@ -221,6 +222,7 @@ ion_error_code _ion_reader_has_annotation_sid_helper(_ion_reader* reader, int32_
 
 #ifdef __cplusplus
 }
+#include "ion_reader_inline.h"
 #endif
 
 #endif

@@ -6,25 +6,25 @@
 // nested lists (in chains no deeper than msgpack-c's unpacker accepts, so that both sides
 // read all of it).
 // What each side materialises: our reader streams, handing out each value as it is reached
-// (strings point into the input, integers and symbol ids are decoded to machine words);
-// msgpack's C++ streaming parser with a visitor streams too, handing each value to the visitor
-// as it is reached (strings point into the input, integers decoded), and is the comparison the
-// aims name; msgpack-c's unpacker, which builds the whole input into a tree of objects in its
-// zone (strings point into the input too) that the walk then visits, is kept beside it. All
-// walks touch every value and add up the same sum; before timing, each side's walk is checked
-// to succeed and to meet the same content.
+// (strings point into the input once their UTF-8 is checked, integers and symbol ids are
+// decoded to machine words), the common cases of its calls inline in the walk as in any C++
+// caller's; msgpack's C++ streaming parser with a visitor streams too, handing each value to
+// the visitor as it is reached (strings point into the input unchecked, integers decoded),
+// and is the comparison the aims name; msgpack-c's unpacker, which builds the whole input into
+// a tree of objects in its zone (strings point into the input too) that the walk then visits,
+// is kept beside it. All walks touch every value and add up the same sum; before timing, each
+// side's walk is checked to succeed and to meet the same content.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
-// The streaming parser needs none of the Boost parts of msgpack's C++ library.
-#define MSGPACK_NO_BOOST
-#include <msgpack.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ion_reader.h"
 #include "support/in_turn.h"
+#include "support/msgpack_visit.h"
 #include "support/replay_reader.h"
 
 namespace {
@@ -348,38 +348,20 @@ uint64_t unpack_msgpack(const Bytes& data) {
     return sum;
 }
 
-// The sum the tree walk gives, from the streaming parser's events: integers by value, strings
-// and map keys by length.
-struct SumVisitor : msgpack::null_visitor {
-    uint64_t sum = 0;
-    bool failed = false;
-    bool visit_positive_integer(uint64_t v) {
-        sum += v;
-        return true;
-    }
-    bool visit_negative_integer(int64_t v) {
-        sum += static_cast<uint64_t>(v);
-        return true;
-    }
-    bool visit_str(const char*, uint32_t size) {
-        sum += size;
-        return true;
-    }
-    void parse_error(size_t, size_t) { failed = true; }
-    void insufficient_bytes(size_t, size_t) { failed = true; }
-};
-
-// The sum of the visit, or UINT64_MAX when the parser stops before the end.
+// The sum of the streaming visit, or UINT64_MAX when the parser stops before the end: built
+// apart, or in this unit.
 uint64_t visit_msgpack(const Bytes& data) {
-    SumVisitor visitor;
-    size_t offset = 0;
-    const bool parsed = msgpack::parse(reinterpret_cast<const char*>(data.data()), data.size(),
-                                       offset, visitor);
-    return parsed && !visitor.failed && offset == data.size() ? visitor.sum : UINT64_MAX;
+    return msgpack_visit_sum(data.data(), data.size());
+}
+uint64_t visit_msgpack_here(const Bytes& data) {
+    return msgpack_visit_sum_here(data.data(), data.size());
 }
 
 bool same_visit(benchmark::State& state) {
-    if (visit_msgpack(msgpack_data()) == unpack_msgpack(msgpack_data())) return true;
+    const uint64_t tree = unpack_msgpack(msgpack_data());
+    if (visit_msgpack(msgpack_data()) == tree && visit_msgpack_here(msgpack_data()) == tree) {
+        return true;
+    }
     state.SkipWithError("the streaming visit adds up otherwise than the tree walk");
     return false;
 }
@@ -429,7 +411,8 @@ bool record_replay(const Bytes& data, ReplayRecording* recording) {
 }
 
 // The same walk over a reader that parses nothing, replaying what our reader met: the cost
-// of the walk and its calls alone, below which no reader walked this way can go.
+// of the walk and its calls alone, below which no reader whose calls stay calls can go (ours,
+// whose common cases are inline, can).
 void BM_PullWalkFloor(benchmark::State& state) {
     ReplayRecording recording;
     if (!record_replay(ion_data(), &recording)) {
@@ -441,9 +424,10 @@ void BM_PullWalkFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PullWalkFloor);
 
-// Our reader, msgpack's streaming visit, msgpack-c's unpacker and the floor, one traversal each
-// in turn within every iteration: the counters give the medians of the per-iteration ratios
-// and times (microseconds).
+// Our reader, msgpack's streaming visit in both builds, msgpack-c's unpacker and the floor, one
+// traversal each in turn within every iteration: the counters give the medians of the
+// per-iteration ratios and times (microseconds); "visit" is the faster build's time in each
+// iteration.
 void BM_InTurn(benchmark::State& state) {
     const Bytes& ion = ion_data();
     const Bytes& msgpack = msgpack_data();
@@ -457,12 +441,17 @@ void BM_InTurn(benchmark::State& state) {
         in_turn::run(state, {[&] { benchmark::DoNotOptimize(read_ion(ion)); },
                              [&] { benchmark::DoNotOptimize(visit_msgpack(msgpack)); },
                              [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); },
-                             [&] { benchmark::DoNotOptimize(walk_replay(recording)); }});
-    state.counters["ours/visit"] = in_turn::ratio(times[0], times[1]);
+                             [&] { benchmark::DoNotOptimize(walk_replay(recording)); },
+                             [&] { benchmark::DoNotOptimize(visit_msgpack_here(msgpack)); }});
+    std::vector<double> visit(times[1].size());
+    for (size_t i = 0; i < visit.size(); i++) visit[i] = std::min(times[1][i], times[4][i]);
+    state.counters["ours/visit"] = in_turn::ratio(times[0], visit);
     state.counters["ours/unpack"] = in_turn::ratio(times[0], times[2]);
-    state.counters["floor/visit"] = in_turn::ratio(times[3], times[1]);
+    state.counters["floor/visit"] = in_turn::ratio(times[3], visit);
     state.counters["ours_us"] = in_turn::median(times[0]);
-    state.counters["visit_us"] = in_turn::median(times[1]);
+    state.counters["visit_us"] = in_turn::median(visit);
+    state.counters["visit_apart_us"] = in_turn::median(times[1]);
+    state.counters["visit_here_us"] = in_turn::median(times[4]);
     state.counters["unpack_us"] = in_turn::median(times[2]);
     state.counters["floor_us"] = in_turn::median(times[3]);
 }
