@@ -75,6 +75,26 @@ std::unique_ptr<Container> floatBecomesBlock(TextContent& content, const ILayout
     return nullptr;
 }
 
+// A text float leaves text too narrow a strip of its column (12/13 of the content's scaled
+// reference size), or is wider than a text float may be: its max_width (against the columns),
+// else 0.4 of the columns.
+bool textFloatTooWide(const TextContent& content, const std::shared_ptr<RenderPropertyList>& style,
+                      float width, float columnWidth, float columnsWidth) {
+    const auto& contentStyle = content.getPropertyList();
+    const float reference =
+        contentStyle ? contentStyle->getFontInfo().getScaledReferenceSize() : 0.0f;
+    if (columnWidth - width - kPlacementNarrowStrip * reference < 0.001f) return true;
+    const qzsdk::PropertyValue maxWidth =
+        style ? style->getProperty(qzsdk::qzSymbol("max_width")) : qzsdk::PropertyValue();
+    float allowed = kPlacementTextFloatShare * columnsWidth;
+    if (maxWidth.isNumber()) {
+        allowed = std::min(columnsWidth, asMeasure(maxWidth, MeasureContext(style, columnsWidth)));
+    } else if (!maxWidth.isUnset()) {
+        allowed = columnsWidth;
+    }
+    return width - allowed > 0.001f;
+}
+
 }  // namespace
 
 std::unique_ptr<Container> FloatLayout::layoutFloat(
@@ -174,17 +194,8 @@ std::unique_ptr<Container> FloatLayout::layoutFloat(
     }
     // Whether the float becomes a block: text would keep too narrow a strip beside it, it is
     // too wide, or it could not be laid out whole where it must be.
-    bool toBlock = false;
-    if (hasText && isFloatToBlock(*child)) {
-        const float reference =
-            contentStyle ? contentStyle->getFontInfo().getScaledReferenceSize() : 0.0f;
-        const qzsdk::PropertyValue maxWidth =
-            style ? style->getProperty(qzsdk::qzSymbol("max_width")) : qzsdk::PropertyValue();
-        const float allowed =
-            maxWidth.isUnset() ? kPlacementTextFloatShare * columnsWidth : columnsWidth;
-        toBlock = columnWidth - box.width - kPlacementNarrowStrip * reference < 0.001f ||
-                  box.width - allowed > 0.001f;
-    }
+    bool toBlock = hasText && isFloatToBlock(*child) &&
+                   textFloatTooWide(content, style, box.width, columnWidth, columnsWidth);
     if ((atTop || hasText) && (!placed || (!breakable && result.isIncomplete()))) toBlock = true;
     if (toBlock) {
         dropFlow();

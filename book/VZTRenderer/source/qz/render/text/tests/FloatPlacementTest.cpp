@@ -59,7 +59,7 @@ std::map<qzsdk::ElementID, uint32_t> shownLengths(
 }
 
 // A left text float between two paragraphs: it stays a float while text keeps room beside it
-// and its width is within what a text float may take (0.4 of the columns without max_width);
+// and its width is within what a text float may take (its max_width, else 0.4 of the columns);
 // otherwise it is laid out as a centred block that clears both sides, 80 % wide, or 100 %
 // when it asked for more. Either way it is placed once and the text after it is all shown.
 TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock) {
@@ -76,6 +76,8 @@ TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock)
         {"45 % within max_width",
          ", width: {value: 45, unit: percent}, max_width: {value: 50, unit: percent}", false, 0},
         {"90 % is wider than 80 %", ", width: {value: 90, unit: percent}", true, 100},
+        {"45 % over its max_width",
+         ", width: {value: 45, unit: percent}, max_width: {value: 40, unit: percent}", true, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
