@@ -247,6 +247,9 @@ class LayoutState : public ILayoutState {
     // first seen before the element.
     bool isActiveElementBefore(uint32_t element) const override;
     bool isPairedElementBefore(uint32_t element) const override;
+    const std::unordered_map<uint32_t, uint32_t>& getElementOrder() const override {
+        return elementOrder_;
+    }
     // The largest extent laid out for an element and whether it continues.
     void setElementExtent(uint32_t element, float extent) override {
         extents_[element].first = extent;

@@ -169,6 +169,8 @@ class ILayoutState : public std::enable_shared_from_this<ILayoutState> {
     virtual void noteElementOrder(uint32_t element) = 0;
     virtual bool isActiveElementBefore(uint32_t element) const = 0;
     virtual bool isPairedElementBefore(uint32_t element) const = 0;
+    // The reading-order index noted for each element (noteElementOrder).
+    virtual const std::unordered_map<uint32_t, uint32_t>& getElementOrder() const = 0;
     virtual void setElementExtent(uint32_t element, float extent) = 0;
     virtual std::pair<float, uint8_t>& getElementExtent(uint32_t element) = 0;
     virtual bool findElementExtent(uint32_t element, float& extent, uint8_t& continued) const = 0;

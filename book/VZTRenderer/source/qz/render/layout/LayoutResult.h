@@ -40,6 +40,11 @@ class LayoutResult {
         kStatus9 = 1u << 9,
         kStatus10 = 1u << 10,
         kStatus11 = 1u << 11,
+        // The float layout turned the float into a block: the caller lays it out as one.
+        kFloatAsBlock = 1u << 14,
+        // The float layout asks for the float to be laid out once more, cut at the height
+        // kept in the intrinsic widths (their maximum content width).
+        kFloatRetry = 1u << 15,
     };
     // Flags that the box layout protocol sets and reads on a result it gets back.
     enum Flag : uint32_t {

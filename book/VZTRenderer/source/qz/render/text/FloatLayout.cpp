@@ -240,8 +240,8 @@ void FloatLayout::applyFloatClear(const TextContent& content, const ILayoutState
     if (hasFloatToClear(content, state, child, clear)) regions.closeColumn();
 }
 
-void FloatLayout::convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText,
-                                      float width, float columnsWidth) {
+void FloatLayout::writeBlockStyle(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
+                                  float columnsWidth) {
     using Units = qzsdk::PropertyValue::eValueUnits;
     overrideStyle.setProperty(qzsdk::qzSymbol("float"), qzsdk::PropertyValue::fromSymbol(0));
     overrideStyle.setProperty(qzsdk::qzSymbol("qz.float_clear"),

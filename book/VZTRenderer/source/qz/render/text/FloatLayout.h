@@ -7,10 +7,12 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -27,6 +29,7 @@ class ILayoutState;
 class RenderParagraph;
 class RenderPropertyList;
 class TextContent;
+class TextFlow;
 class TextFlowRegions;
 class TextLine;
 
@@ -124,10 +127,51 @@ class FloatLayout {
     // number its own properties store is below 1.3, whatever its unit.
     static void widenInnerMargin(qzsdk::IStructure& structure, uint32_t flags,
                                  RenderPropertyList& style);
-    // Rewrites the override style so that the float lays out as a centred block; width is
-    // the float's own width in pixels (negative: none) against the columns' total width.
-    static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
-                                    float columnsWidth);
+    // The style a float laid out as a centred block takes, written into the override style;
+    // width is the float's own width in pixels (negative: none) against the columns' total
+    // width.
+    static void writeBlockStyle(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
+                                float columnsWidth);
+
+    // Placing one float.
+    // The reading-order index of each structure the float layout has seen.
+    using ReadingOrder = std::unordered_map<uint32_t, uint32_t>;
+    // Lays the float out beside the text of the content and decides what becomes of it. It
+    // stays: its container is returned, placed at the left or right of its band, and the
+    // result holds what it laid out. Otherwise null, and the result says why: kFloatAsBlock,
+    // the caller lays it out as a block with the override style (rewritten here); kFloatRetry,
+    // the caller lays it out once more (cut so that a lone line does not go on alone); neither,
+    // it waits for the next page whole. The override style is what the float's container
+    // takes over its own properties (the inner margin a float with text keeps); the parent
+    // style is the one the float inherits from (its anchor's, when it has one).
+    static std::unique_ptr<Container> layoutFloat(
+        TextContent& content, const std::shared_ptr<ILayoutState>& state, text::LineSlot& slot,
+        const std::shared_ptr<qzsdk::IStructure>& floatStructure,
+        const std::shared_ptr<RenderPropertyList>& parentStyle,
+        const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle, LayoutResult& result,
+        const ReadingOrder& readingOrder);
+    // Rewrites the override style so that the float lays out as a centred block (its own
+    // width, when it states one, read against the content's columns).
+    static void convertFloatToBlock(TextContent& content, const ILayoutState& state,
+                                    qzsdk::IStructure& floatStructure, bool hasText,
+                                    const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
+    // What settling a float gives the caller: the result to merge, and whether content was
+    // produced (1; also for a float the caller lays out as a block) or not (0).
+    struct FloatCommit {
+        LayoutResult result;
+        uint8_t produced = 0;
+    };
+    // Settles a float after layoutFloat: a float that stays becomes the content's child in
+    // its column, its outline an exclusion of the text; one that goes on, or that placed
+    // nothing, is left pending for the next page (its flow kept and held for it) and the
+    // child iterator, when given, moves past it; one that ended here sets its flows free.
+    // floatState is the state the float was laid out with.
+    static void commitFloat(FloatCommit& out, TextContent& content, ILayoutState& state,
+                            TextFlow* childIterator, std::unique_ptr<Container> floatBox,
+                            const std::shared_ptr<qzsdk::IStructure>& floatStructure,
+                            ILayoutState& floatState,
+                            const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle,
+                            LayoutResult& result);
 
     // Floats going on over pages.
     // The style a float lays out with: a copy of its own properties in the content's section,

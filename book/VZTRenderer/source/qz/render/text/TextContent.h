@@ -23,6 +23,9 @@ class RenderParagraph;
 class TextFlow;
 
 class TextContent : public Container, public TextContentServices {
+    // The float layout places floats into the content's columns and children.
+    friend class FloatLayout;
+
   public:
     explicit TextContent(std::shared_ptr<const RenderPropertyList> style);
     ~TextContent() override;
@@ -356,7 +359,11 @@ class TextContent : public Container, public TextContentServices {
     PageBoxArea pageBoxArea(const PageBox& box, bool nextColumn) const;
 
     // Floats.
-    enum class FloatOutcome { Placed, Deferred, AsBlock, Skipped };
+    // What became of a float: it stands beside the text (Placed), it stands beside the text
+    // and goes on on the next page (Continues), it placed nothing here and waits for the next
+    // page (HeldBack), or it is to be laid out as a block with the override style (AsBlock).
+    // The float layout has moved the flow past a float that continues or is held back.
+    enum class FloatOutcome { Placed, Continues, HeldBack, AsBlock };
     // Lays the flow's current float out: beside the text, as a block, or left for the next
     // page; true when the pass must stop (a float turned into a block found no room).
     bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
@@ -366,35 +373,20 @@ class TextContent : public Container, public TextContentServices {
     // and the flow moves past the paragraph unless the pass must stop.
     bool layoutFloatingParagraph(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                                  const RenderParagraph& paragraph, text::LineSlot& slot);
-    // A float laid out and found to stay: its container, its result, its outline in the
-    // content, and whether its text breaks over pages.
-    struct LaidOutFloat {
-        std::unique_ptr<Container> child;
-        LayoutResult result;
-        ShapeEdge edge;
-        bool splittable = false;
-    };
-    // Lays one float out and decides what becomes of it: it stays (Placed, laid out into
-    // laid, positioned at the left or right of its band), becomes a block, or waits for the
-    // next page (its own flow as it was).
-    FloatOutcome layoutFloat(const std::shared_ptr<qzsdk::IStructure>& structure,
-                             const std::shared_ptr<ILayoutState>& state, const text::LineSlot& slot,
-                             LaidOutFloat& laid);
-    // Places a float that stays: it becomes a child in its column, its outline an exclusion,
-    // its result the content's, and one that goes on is left pending for the next page.
-    void commitFloat(qzsdk::IStructure& structure, ILayoutState& state, LaidOutFloat& laid);
+    // Lays one float out through the float layout (once more when it asks for a cut) and
+    // settles it, its result merged into the content's; the flow (when given) moves past a
+    // float held back. The override style then holds what a block made of it takes.
+    FloatOutcome placeFloat(TextFlow* flow, const std::shared_ptr<qzsdk::IStructure>& structure,
+                            const std::shared_ptr<ILayoutState>& state, text::LineSlot& slot,
+                            const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
     // A float cut at the page's end that ends above its column's height limit reaches it: its
     // bottom margin grows by the gap, as an absolute length.
     void reachColumnLimit(Container& floatBox);
-    // Places one float at the left or right of the band below the text placed so far.
-    FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                     const std::shared_ptr<ILayoutState>& state,
-                                     const text::LineSlot& slot);
-    // A float left pending that must be a block at the top of a page: cut at the page's end.
+    // A float left pending that must be a block at the top of a page, with the style the
+    // float layout gave it: cut at the page's end.
     bool placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                  const std::shared_ptr<ILayoutState>& state);
-    // The float's own width in pixels against the columns; negative without one.
-    float floatWidthOf(qzsdk::IStructure& structure) const;
+                                  const std::shared_ptr<ILayoutState>& state,
+                                  const std::shared_ptr<qzsdk::__PropertyList>& blockStyle);
     // A float whose style states its width or height keeps that size, resolved against the
     // references, after the layout of its story.
     static void keepStatedSize(Container& child, qzsdk::IStructure& structure,
@@ -402,10 +394,14 @@ class TextContent : public Container, public TextContentServices {
     // qz.float_bias qz.at: the text goes on below the float placed, in its column when the
     // float stands mostly in what is left of it, else in the next one.
     void applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias);
-    // The container of a float, with the inner margin and width its kind asks for.
-    std::unique_ptr<Container> makeFloatChild(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                              const std::shared_ptr<ILayoutState>& state,
-                                              uint32_t flags);
+    // The container of a float under the parent style (when given), with the width its kind
+    // asks for and the override style (given the inner margin a float with text keeps)
+    // applied over its own properties.
+    std::unique_ptr<Container> makeFloatChild(
+        const std::shared_ptr<qzsdk::IStructure>& structure,
+        const std::shared_ptr<ILayoutState>& state, uint32_t flags,
+        const std::shared_ptr<RenderPropertyList>& parentStyle,
+        const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
     // Records the structure's flow for its layout here, keeping a copy of how it stood.
     KeptFlow keepStructureFlow(ILayoutState& state,
                                       const std::shared_ptr<qzsdk::IStructure>& structure);
@@ -419,10 +415,6 @@ class TextContent : public Container, public TextContentServices {
     // from the page before, its top side cut.
     static void noteSplitFloatGoesOn(const ILayoutState& state, Container& floatBox,
                                      LayoutResult& result, const KeptFlow& kept);
-    // A float placed here that goes on is left pending for the next page; one that ended
-    // here forgets its flow.
-    void settleSplitFloat(const Container& floatBox, ILayoutState& state,
-                          const LayoutResult& result);
     // Applies the style a float turned into a block takes, when one is set.
     void applyBlockOverride(Container& child);
     void setupColumnsFor(const std::shared_ptr<ILayoutState>& state,

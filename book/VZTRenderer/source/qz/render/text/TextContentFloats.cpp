@@ -1,8 +1,7 @@
-// Floats of a text content: a floating child of the story is laid out at its own size, put
-// beside the text at the left or right edge of its column (below the floats it must clear),
-// turned into a block when the text could not flow around it, or left for the next page
-// when it does not fit below the text already placed. Floats left over are laid out first on
-// the next page.
+// Floats of a text content: a floating child of the story (or a structure anchored in its
+// text) is handed to the float layout, which places it beside the text, turns it into a block
+// laid out here, or leaves it for the next page; floats left over are laid out first on the
+// next page.
 #include <algorithm>
 #include <cmath>
 
@@ -26,24 +25,12 @@ namespace qz {
 
 namespace {
 
-constexpr uint32_t kFloatContinues = 0x01;
 constexpr uint32_t kFloatNothingPlaced = 0x04;
 constexpr uint32_t kFloatFlowComplete = 0x08;
-// The narrowest strip of text that may stay beside a float, in reference sizes.
-constexpr float kNarrowStripShare = 12.0f / 13.0f;
-// The share of the columns' width a text float without max_width may take.
-constexpr float kTextFloatShare = 0.4f;
 constexpr float kContentFloatTolerance = 1e-4f;
 
 bool floatResultHasPositions(const LayoutResult& result) {
     return result.getPositions() && result.getPositions()->size() != 0;
-}
-
-// The float's qz.float_bias (auto by default).
-qzsdk::SymbolID floatBiasOf(const std::shared_ptr<RenderPropertyList>& style) {
-    const qzsdk::PropertyValue v =
-        style ? style->getProperty(qzsdk::qzSymbol("qz.float_bias")) : qzsdk::PropertyValue();
-    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : qzsdk::qzSymbol("auto");
 }
 
 }  // namespace
@@ -58,178 +45,29 @@ void TextContent::setupColumnsFor(const std::shared_ptr<ILayoutState>& state,
         settings.get(), false);
 }
 
-TextContent::FloatOutcome TextContent::placeFloatStructure(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
-    const text::LineSlot& slot) {
-    LaidOutFloat laid;
-    const FloatOutcome outcome = layoutFloat(structure, state, slot, laid);
-    if (outcome != FloatOutcome::Placed) {
-        // A float that placed nothing here with qz.float_bias qz.at leaves the column to the
-        // text after it.
-        if (outcome == FloatOutcome::Deferred && structure && state &&
-            floatBiasOf(FloatLayout::makeFloatStyle(*this, *state, *structure, blockOverride_)) ==
-                qzsdk::qzSymbol("qz.at")) {
-            flowRegions.closeColumn();
-        }
-        return outcome;
+TextContent::FloatOutcome TextContent::placeFloat(
+    TextFlow* flow, const std::shared_ptr<qzsdk::IStructure>& structure,
+    const std::shared_ptr<ILayoutState>& state, text::LineSlot& slot,
+    const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle) {
+    LayoutResult result;
+    // A float embedded in a paragraph's text inherits from that paragraph.
+    const std::shared_ptr<RenderPropertyList> anchor =
+        FloatLayout::findAnchorStyle(*this, *state, structure->getElementID());
+    std::unique_ptr<Container> floatBox = FloatLayout::layoutFloat(
+        *this, state, slot, structure, anchor, overrideStyle, result, state->getElementOrder());
+    if (!floatBox && result.hasStatus(LayoutResult::kFloatRetry)) {
+        floatBox = FloatLayout::layoutFloat(*this, state, slot, structure, anchor, overrideStyle,
+                                            result, state->getElementOrder());
     }
-    commitFloat(*structure, *state, laid);
-    return FloatOutcome::Placed;
-}
-
-TextContent::FloatOutcome TextContent::layoutFloat(
-    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
-    const text::LineSlot& slot, LaidOutFloat& laid) {
-    if (!structure || !state || !structure->getPropertyList()) return FloatOutcome::Skipped;
-    const uint32_t flags = FloatLayout::floatFlags(*structure->getPropertyList());
-    const qzsdk::ElementID id = structure->getElementID();
-    state->noteElementOrder(id);
-    // A snap block is a block at once, unless a float before it in reading order goes on
-    // from this page while content before it is still laid out: it then keeps its place
-    // behind them on a later page.
-    if (flags == FloatLayout::kSnapBlock) {
-        return state->isPairedElementBefore(id) && state->isActiveElementBefore(id)
-                   ? FloatOutcome::Deferred
-                   : FloatOutcome::AsBlock;
-    }
-    // A float the text cannot go around as one box, or one the pagination asks to be a block,
-    // is a block at once.
-    if (state->isStructureFlagged(id) || FloatLayout::isComplexFloat(*structure)) {
-        return FloatOutcome::AsBlock;
-    }
-    std::unique_ptr<Container> child = makeFloatChild(structure, state, flags);
-    if (!child) {
-        logError("text content: no container for a float");
-        return FloatOutcome::Skipped;
-    }
-    const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
-    const bool hasText = FloatLayout::containsText(*structure);
-    // The float's own properties, with those a block made of it would get applied over them.
-    const std::shared_ptr<RenderPropertyList> floatStyle =
-        FloatLayout::makeFloatStyle(*this, *state, *structure, blockOverride_);
-    const qzsdk::PropertyValue breakInside =
-        floatStyle ? floatStyle->getProperty(qzsdk::qzSymbol("break_inside"))
-                   : qzsdk::PropertyValue();
-    const bool breakable =
-        breakInside.isSymbol() && breakInside.getPayload() == qzsdk::qzSymbol("auto");
-    const float columnsWidth =
-        flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
-    const float columnWidth =
-        flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
-    // The float's own size, measured over a whole column.
-    const Rectangle column = flowRegions.currentFreeRect();
-    const bool atTop = flowRegions.currentIsEmpty() && column.y < kContentFloatTolerance;
-    const float columnHeight =
-        column.y + column.height > 0 ? column.y + column.height : getHeight();
-    const float fontSize =
-        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
-    // Text that may break over pages goes on from where its own flow stands, into what is
-    // left of the column; the rest follows on the next page.
-    const bool splittable = hasText && breakable;
-    KeptFlow kept;
-    float layoutHeight = columnHeight;
-    if (splittable) {
-        kept = keepStructureFlow(*state, structure);
-        layoutHeight = column.height;
-        if (!atTop && !(layoutHeight >= std::max(fontSize, 1.0f))) {
-            restoreStructureFlow(*state, kept);
-            return FloatOutcome::Deferred;
-        }
-    }
-    LayoutResult own;
-    state->layoutStory(structure, *child, columnWidth, layoutHeight, own);
-    if (splittable) noteSplitFloatGoesOn(*state, *child, own, kept);
-    keepStatedSize(*child, *structure, columnsWidth, columnHeight);
-    Rectangle box = child->getMarginRect();
-    bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
-    if (splittable && !placed && !atTop) {
-        restoreStructureFlow(*state, kept);
-        return FloatOutcome::Deferred;
-    }
-    // Whether text keeps room beside it.
-    bool toBlock = false;
-    if (hasText && FloatLayout::isFloatToBlock(*child)) {
-        const float reference =
-            getPropertyList() ? getPropertyList()->getFontInfo().getScaledReferenceSize() : 0.0f;
-        const qzsdk::PropertyValue maxWidth =
-            style ? style->getProperty(qzsdk::qzSymbol("max_width")) : qzsdk::PropertyValue();
-        const float allowed = maxWidth.isUnset() ? kTextFloatShare * columnsWidth : columnsWidth;
-        toBlock = columnWidth - box.width - kNarrowStripShare * reference < 0.001f ||
-                  box.width - allowed > 0.001f;
-    }
-    if ((atTop || hasText) && (!placed || (!breakable && own.hasStatus(kFloatContinues)))) {
-        toBlock = true;
-    }
-    if (toBlock) {
-        if (splittable) restoreStructureFlow(*state, kept);
-        return FloatOutcome::AsBlock;
-    }
-    // A float split here keeps to the keep rules: one that would leave a lone line or box on
-    // this page goes on whole, one that would leave a lone line for the next page is cut
-    // earlier and laid out once more.
-    if (splittable && own.hasStatus(kFloatContinues) && !atTop) {
-        const float cut = splitFloatCut(*child, *state);
-        if (cut == 0) {
-            restoreStructureFlow(*state, kept);
-            return FloatOutcome::Deferred;
-        }
-        if (cut > 0) {
-            restoreStructureFlow(*state, kept);
-            kept = keepStructureFlow(*state, structure);
-            child = makeFloatChild(structure, state, flags);
-            if (!child) return FloatOutcome::Skipped;
-            own.clear();
-            state->layoutStory(structure, *child, columnWidth, cut, own);
-            noteSplitFloatGoesOn(*state, *child, own, kept);
-            keepStatedSize(*child, *structure, columnsWidth, columnHeight);
-            box = child->getMarginRect();
-            placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
-        }
-    }
-    // The band beside the floats already placed, where the whole float fits.
-    text::LineSlot band = slot;
-    band.columnIndex = -1;
-    flowRegions.findLineSpace(band, style, box.width, std::max(box.height, fontSize), columnWidth,
-                              true, true, false);
-    if (!placed || band.width <= 0 || band.height + kContentFloatTolerance < box.height) {
-        if (splittable) restoreStructureFlow(*state, kept);
-        return atTop ? FloatOutcome::AsBlock : FloatOutcome::Deferred;
-    }
-    const float x = (flags & FloatLayout::kRight) != 0 ? band.x + band.width - box.width : band.x;
-    child->setPositionOffset(x, band.y);
-    // A float that goes on on the next page while more than half of it lies outside what is
-    // left of its column, with floats pending already, waits for the next page whole.
-    if (own.hasStatus(kFloatContinues) || FloatLayout::hasPendingFloats(*this, *state)) {
-        const Rectangle remaining = flowRegions.currentFreeRect();
-        const Rectangle border{x + child->getMarginLeft(), band.y + child->getMarginTop(),
-                               child->getBorderBoxWidth(), child->getBorderBoxHeight()};
-        if (remaining.width > 0 && !FloatLayout::isMostlyInside(remaining, border)) {
-            if (splittable) restoreStructureFlow(*state, kept);
-            return FloatOutcome::Deferred;
-        }
-    }
-    laid.child = std::move(child);
-    laid.result = own;
-    laid.edge = ShapeEdge{band.y, box.height, x, x, x + box.width, x + box.width};
-    laid.edge.extra = flags;
-    laid.splittable = splittable;
-    return FloatOutcome::Placed;
-}
-
-void TextContent::commitFloat(qzsdk::IStructure& /*structure*/, ILayoutState& state,
-                              LaidOutFloat& laid) {
-    Container* floatBox = laid.child.release();
-    ++lastChildIndex;
-    addChildAt(floatBox, static_cast<size_t>(lastChildIndex));
-    if (laid.result.hasStatus(kFloatContinues)) reachColumnLimit(*floatBox);
-    flowRegions.registerFloat(floatBox, laid.edge.y, lastChildIndex);
-    addEdges({laid.edge}, floatBox);
-    layoutResult.merge(laid.result);
+    FloatLayout::FloatCommit commit;
+    FloatLayout::commitFloat(commit, *this, *state, flow, std::move(floatBox), structure, *state,
+                             overrideStyle, result);
+    if (result.hasStatus(LayoutResult::kFloatAsBlock)) return FloatOutcome::AsBlock;
+    if (commit.produced == 0) return FloatOutcome::HeldBack;
+    layoutResult.merge(commit.result);
     layoutResult.addElementRangeAlways(getElementId(), 0);
-    if (laid.splittable) settleSplitFloat(*floatBox, state, laid.result);
-    applyFloatBias(
-        *floatBox,
-        floatBiasOf(std::const_pointer_cast<RenderPropertyList>(floatBox->getPropertyList())));
+    // The float layout moved the flow past a float that goes on.
+    return result.isIncomplete() ? FloatOutcome::Continues : FloatOutcome::Placed;
 }
 
 void TextContent::reachColumnLimit(Container& floatBox) {
@@ -249,18 +87,19 @@ void TextContent::reachColumnLimit(Container& floatBox) {
 
 std::unique_ptr<Container> TextContent::makeFloatChild(
     const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
-    uint32_t flags) {
+    uint32_t flags, const std::shared_ptr<RenderPropertyList>& parentStyle,
+    const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle) {
     std::unique_ptr<Container> child = state->buildContainer(structure, this);
     if (!child) return nullptr;
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
-    // A float embedded in a paragraph's text inherits from that paragraph.
-    if (style) {
-        if (auto anchor = FloatLayout::findAnchorStyle(*this, *state, structure->getElementID()))
-            style->setParent(anchor);
-    }
+    if (style && parentStyle) style->setParent(parentStyle);
     setupColumnsFor(state, style);
-    if (FloatLayout::containsText(*structure) && style) {
-        FloatLayout::widenInnerMargin(*structure, flags, *style);
+    if (FloatLayout::containsText(*structure) && style && overrideStyle) {
+        // The inner margin goes into the override style, which the container takes.
+        const std::shared_ptr<RenderDocSection> section = state->getSection();
+        RenderPropertyList view(section.get(), overrideStyle);
+        FloatLayout::widenInnerMargin(*structure, flags, view);
+        style->applyProperties(overrideStyle, true);
     }
     const float columnsWidth =
         flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
@@ -311,24 +150,19 @@ bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<ILayoutS
     noRoom = false;
     const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
     recordFirstFrame(state.get());
-    switch (placeFloatStructure(structure, state, slot)) {
+    const std::shared_ptr<qzsdk::__PropertyList> overrideStyle =
+        qzsdk::createNewPropertyList(nullptr);
+    switch (placeFloat(flow, structure, state, slot, overrideStyle)) {
         case FloatOutcome::Placed:
             flow->skipItem();
             return false;
-        case FloatOutcome::Deferred:
-            // Left for the next page, where it is laid out before the text.
-            state->addElementPair(getElementId(), structure->getElementID());
-            flow->skipItem();
-            return false;
-        case FloatOutcome::Skipped:
-            flow->skipItem();
+        case FloatOutcome::Continues:
+        case FloatOutcome::HeldBack:
             return false;
         case FloatOutcome::AsBlock:
             break;
     }
-    blockOverride_ = qzsdk::createNewPropertyList(nullptr);
-    FloatLayout::convertFloatToBlock(*blockOverride_, FloatLayout::containsText(*structure),
-                                     floatWidthOf(*structure), flowRegions.getColumnsTotalWidth());
+    blockOverride_ = overrideStyle;
     const bool stop = layoutNestedBlock(flow, state, slot, noRoom);
     blockOverride_.reset();
     return stop;
@@ -371,14 +205,6 @@ bool TextContent::layoutFloatingParagraph(TextFlow* flow,
     // Laid out, left for the next page or as a block: the story goes on after the paragraph.
     if (own.hasStatus(kFloatFlowComplete)) flow->skipItem();
     return stop;
-}
-
-float TextContent::floatWidthOf(qzsdk::IStructure& structure) const {
-    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
-    if (!list) return -1;
-    const qzsdk::PropertyValue width = list->getProperty(qzsdk::qzSymbol("width"));
-    if (!width.isNumber()) return -1;
-    return asMeasure(width, MeasureContext(getPropertyList(), flowRegions.getColumnsTotalWidth()));
 }
 
 void TextContent::applyBlockOverride(Container& child) {
@@ -435,34 +261,36 @@ bool TextContent::layoutPendingFloats(const std::shared_ptr<ILayoutState>& state
             own->setPendingContent(false);
         text::LineSlot slot;
         slot.columnIndex = flowRegions.currentColumn();
-        switch (placeFloatStructure(structure, state, slot)) {
+        const std::shared_ptr<qzsdk::__PropertyList> overrideStyle =
+            qzsdk::createNewPropertyList(nullptr);
+        switch (placeFloat(nullptr, structure, state, slot, overrideStyle)) {
             case FloatOutcome::Placed:
                 any = true;
                 break;
-            case FloatOutcome::Deferred:
-                state->addElementPair(getElementId(), id);
+            case FloatOutcome::Continues:
+                any = true;
+                break;
+            case FloatOutcome::HeldBack:
+                // Left pending once more by the float layout.
                 break;
             case FloatOutcome::AsBlock:
-                if (placePendingFloatAsBlock(structure, state)) {
+                if (placePendingFloatAsBlock(structure, state, overrideStyle)) {
                     any = true;
                 } else {
                     logError("text content: a float that fits no page left out");
                 }
-                break;
-            case FloatOutcome::Skipped:
                 break;
         }
     }
     return any;
 }
 
-bool TextContent::placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
-                                           const std::shared_ptr<ILayoutState>& state) {
+bool TextContent::placePendingFloatAsBlock(
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<ILayoutState>& state,
+    const std::shared_ptr<qzsdk::__PropertyList>& blockStyle) {
     std::unique_ptr<Container> child = state->buildContainer(structure, this);
     if (!child) return false;
-    blockOverride_ = qzsdk::createNewPropertyList(nullptr);
-    FloatLayout::convertFloatToBlock(*blockOverride_, FloatLayout::containsText(*structure),
-                                     floatWidthOf(*structure), flowRegions.getColumnsTotalWidth());
+    blockOverride_ = blockStyle;
     applyBlockOverride(*child);
     blockOverride_.reset();
     setupColumnsFor(state, std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()));

@@ -92,17 +92,4 @@ void TextContent::noteSplitFloatGoesOn(const ILayoutState& state, Container& flo
     if (result.hasStatus(kSplitFloatContinues)) floatBox.setSideSplit(BoxEdges::kBottom);
 }
 
-void TextContent::settleSplitFloat(const Container& floatBox, ILayoutState& state,
-                                   const LayoutResult& result) {
-    if (result.hasStatus(kSplitFloatContinues)) {
-        // Its flow is kept and held for it; the rest is laid out first on the next page, from
-        // where the flow stands (also when it was continued from the page before).
-        FloatLayout::registerContinuingFloat(*this, floatBox, state, result);
-        state.addElementPair(getElementId(), floatBox.getElementId());
-        return;
-    }
-    // All of it is placed: the flows kept for it and its descendants are set free.
-    FloatLayout::resetFloatFlows(floatBox, state);
-}
-
 }  // namespace qz

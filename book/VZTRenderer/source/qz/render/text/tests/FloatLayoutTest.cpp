@@ -213,7 +213,7 @@ TEST(FloatLayout, AFloatTurnedIntoABlockIsCentredAndWidened) {
     for (const Case& c : cases) {
         auto list = qzsdk::createNewPropertyList(nullptr);
         list->setProperty(qzSymbol("min_width"), testing::px(50));
-        FloatLayout::convertFloatToBlock(*list, c.hasText, c.width, 600);
+        FloatLayout::writeBlockStyle(*list, c.hasText, c.width, 600);
         EXPECT_EQ(FloatLayout::floatFlags(*list), 0u);
         EXPECT_EQ(list->getProperty(qzSymbol("qz.float_clear")).getPayload(), qzSymbol("both"));
         EXPECT_EQ(list->getProperty(qzSymbol("box_align")).getPayload(), qzSymbol("center"));

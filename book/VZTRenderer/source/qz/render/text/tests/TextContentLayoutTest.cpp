@@ -1181,6 +1181,51 @@ TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
     expectGolden("alice_floats", text);
 }
 
+// A paragraph whose style floats, given by the flow as a paragraph and not as the float's
+// structure, is laid out as the float its element names (found among the story's
+// structures): the page comes out as when the flow gives the float's structure, with no line
+// of the floating paragraph and the text beside the float.
+TEST_F(TextContentLayoutTest, AFloatingParagraphIsLaidOutAsTheFloatOfItsElement) {
+    std::vector<PlacedFloat> floats[2];
+    std::vector<PlacedLine> lines[2];
+    for (int asParagraph = 0; asParagraph < 2; ++asParagraph) {
+        SCOPED_TRACE(asParagraph ? "as a paragraph" : "as a structure");
+        pages.clear();
+        story.reset();
+        flow = testing::StoryFlow();
+        buildStory(testing::aliceOpening());
+        const uint32_t id = insertFloat(2, FloatLayout::kLeft, 200, 180);
+        if (asParagraph) {
+            flow.paragraphs[2] = testing::makeStoryParagraph(
+                "A floating paragraph", id, section, [](qzsdk::__PropertyList& list) {
+                    list.setProperty(qzSymbol("float"),
+                                     qzsdk::PropertyValue::fromUnsignedInt(FloatLayout::kLeft));
+                });
+            flow.blocks[2] = nullptr;
+        }
+        layOutPages();
+        ASSERT_TRUE(flow.isAtEnd());
+        floats[asParagraph] = placedFloats();
+        lines[asParagraph] = placedLines();
+        ASSERT_EQ(floats[asParagraph].size(), 1u);
+        EXPECT_EQ(floats[asParagraph][0].element, id);
+        EXPECT_EQ(floats[asParagraph][0].page, 1);
+        EXPECT_FLOAT_EQ(floats[asParagraph][0].box.x, 0);
+        size_t beside = 0;
+        for (const PlacedLine& l : lines[asParagraph]) {
+            EXPECT_NE(l.element, id) << l.text;
+            const Rectangle& f = floats[asParagraph][0].box;
+            if (l.page != 1 || l.bottom <= f.top() || l.y >= f.bottom()) continue;
+            EXPECT_GE(l.x + 0.5f, f.right()) << l.text;
+            ++beside;
+        }
+        EXPECT_GE(beside, 3u);
+    }
+    EXPECT_FLOAT_EQ(floats[1][0].box.y, floats[0][0].box.y);
+    EXPECT_FLOAT_EQ(floats[1][0].box.height, floats[0][0].box.height);
+    EXPECT_EQ(dump(lines[1]), dump(lines[0]));
+}
+
 // A float left for the next page opens it, unless a story flow of the section still holds
 // floats of its own for later: the float then waits.
 TEST_F(TextContentLayoutTest, AFloatLeftForTheNextPageWaitsWhileAStoryFlowHoldsFloats) {
