@@ -185,7 +185,8 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             continue;
         }
         if (container) page->adoptChild(std::move(container));
-        page->setLayoutResults(a.result);
+        // The span is judged on the positions; finishPage sets the rest once the page stays.
+        page->setLayoutPositions(a.result);
         PageSpan span = pageSpanOf(*page);
         if (!pageTemplate && !lastAttempt &&
             templateFilter_->onPageLaidOut(choice, a.status, span)) {

@@ -25,8 +25,9 @@ UChar* bufferOf(UText* ut) {
     return static_cast<UChar*>(ut->pExtra);
 }
 
+// A chunk never holds more units than the text has, nor fewer than a surrogate pair.
 int32_t extraBytes(int32_t count) {
-    return std::max(kChunkUnits, count) * static_cast<int32_t>(sizeof(UChar));
+    return std::max(2, std::min(kChunkUnits, count)) * static_cast<int32_t>(sizeof(UChar));
 }
 
 void clearChunk(UText* ut) {
@@ -88,9 +89,31 @@ void fillChunkBefore(UText* ut, int32_t i) {
     ut->chunkOffset = entries[start].codePoint > 0xFFFF ? 2 : i - start;
 }
 
+// Points the offset at index when the chunk already holds it (forwards: the character at
+// index; backwards: the one before it); false when another chunk must be read. Break
+// iterators touch the end of the text a few times per pass, and each of those would
+// otherwise copy a whole chunk again.
+bool placeInChunk(UText* ut, int64_t index, bool forward) {
+    if (ut->chunkLength == 0) return false;
+    const int64_t start = ut->chunkNativeStart;
+    const int64_t limit = ut->chunkNativeLimit;
+    if (forward ? (index < start || index >= limit) : (index <= start || index > limit)) {
+        return false;
+    }
+    const bool pair = ut->nativeIndexingLimit == 0;  // one supplementary entry
+    ut->chunkOffset = pair ? (index == start ? 0 : 2) : static_cast<int32_t>(index - start);
+    return true;
+}
+
 UBool access(UText* ut, int64_t index, UBool forward) {
     const int32_t length = lengthOf(ut);
     const bool valid = forward ? (index >= 0 && index < length) : (index > 0 && index <= length);
+    if (valid && placeInChunk(ut, index, forward)) return true;
+    if (!valid && length > 0) {
+        // Pinned to an end the chunk already reaches.
+        if (index <= 0 && placeInChunk(ut, 0, true)) return false;
+        if (index > 0 && placeInChunk(ut, length, false)) return false;
+    }
     if (valid) {
         if (forward) {
             fillChunk(ut, static_cast<int32_t>(index));

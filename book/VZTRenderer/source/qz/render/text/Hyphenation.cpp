@@ -30,6 +30,8 @@ namespace qz {
 namespace {
 
 constexpr size_t kMaxWordBytes = 200;
+// Language tags whose descriptors are remembered at most.
+constexpr size_t kMaxRememberedTags = 64;
 constexpr uint32_t kHyphenationSoftHyphen = 0x00AD;
 
 struct BuiltInRow {
@@ -292,14 +294,25 @@ void HyphenationSystem::setResourceOpener(HyphenationResourceOpener opener) {
 
 HyphenationDictionaryInfo HyphenationSystem::lookupDictionary(uint8_t languageCode,
                                                               const char* tag) {
+    std::pair<uint8_t, std::string> tagKey(languageCode, tag != nullptr ? tag : "");
+    if (tag != nullptr) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto found = tags_.find(tagKey); found != tags_.end()) return found->second;
+    }
     const std::array<char, 4> country = countryOfTag(tag);
     const auto key = std::make_pair(languageCode, countryKey(country.data()));
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto found = languages_.find(key); found != languages_.end()) return found->second;
-    HyphenationDictionaryInfo info =
-        builtInHyphenationDictionary(languageCode, tag != nullptr ? country.data() : nullptr);
-    languages_.emplace(key, info);
-    return info;
+    auto found = languages_.find(key);
+    if (found == languages_.end()) {
+        const HyphenationDictionaryInfo info =
+            builtInHyphenationDictionary(languageCode, tag != nullptr ? country.data() : nullptr);
+        found = languages_.emplace(key, info).first;
+    }
+    if (tag != nullptr) {
+        if (tags_.size() >= kMaxRememberedTags) tags_.clear();
+        tags_.emplace(std::move(tagKey), found->second);
+    }
+    return found->second;
 }
 
 std::shared_ptr<Hyphenator> HyphenationSystem::load(const HyphenationDictionaryInfo& info) {

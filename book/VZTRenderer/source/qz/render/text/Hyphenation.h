@@ -106,6 +106,9 @@ class HyphenationSystem final : public Proxy {
     std::optional<std::string> currentName_;
     std::shared_ptr<Hyphenator> current_;
     std::map<std::pair<uint8_t, uint32_t>, HyphenationDictionaryInfo> languages_;
+    // The descriptors of the language tags seen, so that a tag is parsed once rather than
+    // once per run; cleared when books bring too many.
+    std::map<std::pair<uint8_t, std::string>, HyphenationDictionaryInfo> tags_;
 };
 
 // Reads a text pattern file: other character sets are converted to UTF-8, reading ends at a

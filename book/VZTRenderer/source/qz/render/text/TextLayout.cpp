@@ -35,21 +35,27 @@ int32_t textLayoutIntegerOf(const PropertyValue& v) {
 
 // No-break spaces are set as ordinary spaces when a paragraph uses them for most of its
 // spacing: more than one of them, more than five spaces of either kind, and over a third of
-// those no-break.
-bool noBreakSpacesAreSpaces(const qzds::SharedUnicodeBuf& text) {
+// those no-break. The tally takes the first characters as they are read.
+struct NoBreakSpaceTally {
     int32_t noBreak = 0;
     int32_t spaces = 0;
     int32_t seen = 0;
-    for (auto it = text.begin(); !it.end() && seen < kNoBreakSpaceScan; ++it, ++seen) {
-        if (*it == 0x00A0) {
+
+    void add(uint32_t c) {
+        if (seen >= kNoBreakSpaceScan) return;
+        ++seen;
+        if (c == 0x00A0) {
             ++noBreak;
             ++spaces;
-        } else if (*it == 0x0020) {
+        } else if (c == 0x0020) {
             ++spaces;
         }
     }
-    return noBreak > 1 && spaces > 5 && static_cast<double>(noBreak) / spaces > 0.33;
-}
+    bool full() const { return seen >= kNoBreakSpaceScan; }
+    bool spacesArePlain() const {
+        return noBreak > 1 && spaces > 5 && static_cast<double>(noBreak) / spaces > 0.33;
+    }
+};
 
 // The annotation width or gap of the settings in pixels; false when unset or not convertible.
 bool textLayoutSettingInPixels(const LayoutSettings& settings, const Measure& m, double& out) {
@@ -142,15 +148,25 @@ void TextLayout::loadText() {
     glyphs = std::make_shared<GlyphEntryVector>(n);
     if (input == nullptr) return;
     const qzds::SharedUnicodeBuf& text = input->getParagraph().getText();
-    const bool plainSpaces = noBreakSpacesAreSpaces(text);
+    // One walk over the text reads the characters and tallies the no-break spaces; those
+    // become spaces afterwards when the tally says so.
+    NoBreakSpaceTally tally;
     UnicodeEntryArray& chars = *characters;
     uint32_t i = 0;
-    for (auto it = text.begin(); !it.end() && i < n; ++it, ++i) {
+    auto it = text.begin();
+    for (; !it.end() && i < n; ++it, ++i) {
         const uint32_t c = *it;
-        chars[i].codePoint = plainSpaces && c == 0x00A0 ? 0x0020 : c;
+        tally.add(c);
+        chars[i].codePoint = c;
         chars[i].glyph = static_cast<int32_t>(i);
     }
+    for (; !it.end() && !tally.full(); ++it) tally.add(*it);
     for (; i < n; ++i) chars[i].glyph = static_cast<int32_t>(i);
+    if (tally.spacesArePlain()) {
+        for (UnicodeEntry& e : chars) {
+            if (e.codePoint == 0x00A0) e.codePoint = 0x0020;
+        }
+    }
 }
 
 bool TextLayout::restyleFrom(const std::shared_ptr<ILayoutState>& state,

@@ -252,6 +252,12 @@ float RenderDocPage::getInheritedFactor() const {
 }
 
 void RenderDocPage::setLayoutResults(const LayoutResult& result) {
+    setLayoutPositions(result);
+    computeContentInsets();
+    updateBackgrounds();
+}
+
+void RenderDocPage::setLayoutPositions(const LayoutResult& result) {
     positionSet_ = std::make_shared<qzsdk::__PositionSet>();
     if (result.getPositions()) positionSet_->addAll(*result.getPositions());
     keyedPositions_ = result.getKeyedPositions();
@@ -259,8 +265,6 @@ void RenderDocPage::setLayoutResults(const LayoutResult& result) {
     layoutCount_ = result.getUpperCount();
     layoutValueC_ = result.getLowerCount();
     collectPagePositions();
-    computeContentInsets();
-    updateBackgrounds();
 }
 
 void RenderDocPage::collectPagePositions() {

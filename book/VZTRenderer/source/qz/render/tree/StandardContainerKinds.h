@@ -254,8 +254,12 @@ class RenderDocPage : public StandardContainer, public IPageRoot {
     void computeContentArea(float& width, float& height) const override;
 
     // What the layout copies into the page when it finishes it: the positions shown (the
-    // first and last taken from them), the result's keyed sets and names, the counters.
+    // first and last taken from them), the result's keyed sets and names, the counters; then
+    // the content insets and the backgrounds.
     void setLayoutResults(const LayoutResult& result);
+    // The positions, sets, names and counters alone, for a page whose layout is still being
+    // judged (its span read before it is kept).
+    void setLayoutPositions(const LayoutResult& result);
     const std::shared_ptr<qzsdk::__PositionSet>& getPositionSet() const { return positionSet_; }
     const qzsdk::Position& getFirstPosition() const { return firstPosition_; }
     const qzsdk::Position& getLastPosition() const { return lastPosition_; }

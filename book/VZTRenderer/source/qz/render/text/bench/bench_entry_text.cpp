@@ -1,4 +1,4 @@
-// Line-break and grapheme passes over a 10,000-character paragraph held as character
+// Line-break passes over a paragraph of 400 (a usual one) or 10,000 characters held as character
 // entries: read in place through the entry text, against what a caller would otherwise do,
 // copy the paragraph to UTF-16 and iterate over utext_openUChars; and the visual order of its
 // runs against ICU's ubidi_setPara + ubidi_getVisualMap on the same text.
@@ -20,14 +20,14 @@
 namespace qz {
 namespace {
 
-std::u32string paragraph() {
+std::u32string paragraph(size_t length = 10000) {
     const std::u32string words[] = {U"reading ",     U"\u05E1\u05E4\u05E8 ",
                                     U"pages, ",      U"\u0643\u062A\u0627\u0628 ",
                                     U"e\u0301cole ", U"42 ",
                                     U"\U0001F4D6 "};
     std::u32string s;
-    for (size_t i = 0; s.size() < 10000; ++i) s += words[i % std::size(words)];
-    s.resize(10000);
+    for (size_t i = 0; s.size() < length; ++i) s += words[i % std::size(words)];
+    s.resize(length);
     return s;
 }
 
@@ -47,7 +47,7 @@ void breakPass(icu::BreakIterator& breaks, UText* text, benchmark::State& state)
 }
 
 void BM_LineBreaksOverEntries(benchmark::State& state) {
-    const UnicodeEntryArray chars = entries(paragraph());
+    const UnicodeEntryArray chars = entries(paragraph(static_cast<size_t>(state.range(0))));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createLineInstance(icu::Locale("en"), status));
@@ -57,10 +57,10 @@ void BM_LineBreaksOverEntries(benchmark::State& state) {
         utext_close(text);
     }
 }
-BENCHMARK(BM_LineBreaksOverEntries);
+BENCHMARK(BM_LineBreaksOverEntries)->Arg(400)->Arg(10000);
 
 void BM_LineBreaksOverUtf16Copy(benchmark::State& state) {
-    const UnicodeEntryArray chars = entries(paragraph());
+    const UnicodeEntryArray chars = entries(paragraph(static_cast<size_t>(state.range(0))));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createLineInstance(icu::Locale("en"), status));
@@ -81,7 +81,7 @@ void BM_LineBreaksOverUtf16Copy(benchmark::State& state) {
         utext_close(text);
     }
 }
-BENCHMARK(BM_LineBreaksOverUtf16Copy);
+BENCHMARK(BM_LineBreaksOverUtf16Copy)->Arg(400)->Arg(10000);
 
 // Runs and levels of the paragraph as ICU resolves them.
 struct Levels {

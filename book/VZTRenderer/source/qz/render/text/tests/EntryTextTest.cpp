@@ -240,6 +240,45 @@ TEST(EntryText, SupplementaryCharactersHaveTheirOwnChunk) {
     EXPECT_FALSE(b->pFuncs->access(b.get(), -1, true));
 }
 
+// What an access leaves: its answer, the native index and the character there.
+struct AccessOutcome {
+    bool inside = false;
+    int64_t index = 0;
+    UChar32 current = 0;
+    bool operator==(const AccessOutcome&) const = default;
+};
+
+AccessOutcome accessOutcome(UText* ut, int64_t index, bool forward) {
+    AccessOutcome o;
+    o.inside = ut->pFuncs->access(ut, index, forward);
+    o.index = utext_getNativeIndex(ut);
+    o.current = utext_current32(ut);
+    return o;
+}
+
+// An access served from the chunk already read (the end of the text is touched a few times
+// per break pass) leaves the text as a fresh read of that index would.
+TEST(EntryText, AccessFromAnyChunkMatchesAFreshRead) {
+    const std::vector<std::u32string> texts = {U"ab\U0001F600", U"\U0001F600ab", U"abc",
+                                               U"a\U0001F600b\U00020000", longText(4500, 5)};
+    std::mt19937 rng(23);
+    for (const std::u32string& text : texts) {
+        const TextPair t(text);
+        UTextPtr a = entryText(t);
+        for (int round = 0; round < 400; ++round) {
+            const int64_t first = static_cast<int64_t>(rng() % (t.size() + 3)) - 1;
+            const int64_t second = static_cast<int64_t>(rng() % (t.size() + 3)) - 1;
+            const bool firstForward = rng() % 2 == 0, secondForward = rng() % 2 == 0;
+            accessOutcome(a.get(), first, firstForward);
+            const AccessOutcome reused = accessOutcome(a.get(), second, secondForward);
+            UTextPtr fresh = entryText(t);
+            ASSERT_EQ(reused, accessOutcome(fresh.get(), second, secondForward))
+                << first << (firstForward ? "f " : "b ") << second << (secondForward ? "f" : "b")
+                << " length " << t.size();
+        }
+    }
+}
+
 TEST(EntryText, ExtractMatchesUtf16AndStaysInsideTheText) {
     const std::vector<std::u32string> texts = {U"ab\U0001F600cd\U00020000", longText(3000, 3)};
     std::mt19937 rng(11);

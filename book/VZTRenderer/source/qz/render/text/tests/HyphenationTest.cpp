@@ -296,6 +296,37 @@ TEST_F(HyphenationTest, DescriptorsOfLanguages) {
     }
 }
 
+// A tag is parsed once and its descriptor remembered by language code and tag: the same tag
+// under another code, and any tag after many others, answers as on its first lookup.
+TEST_F(HyphenationTest, RememberedTagsAnswerByCodeAndTag) {
+    const uint8_t en = Language::getCode("en");
+    const uint8_t fr = Language::getCode("fr");
+    const uint8_t ja = Language::getCode("ja");
+    struct Case {
+        uint8_t code;
+        std::string tag;
+        const char* expected;
+    };
+    std::vector<Case> cases = {{en, "en-US", "hyph_en"}, {fr, "en-US", "hyph_fr"},
+                               {ja, "en-US", nullptr},   {en, "fr", "hyph_en"},
+                               {fr, "fr", "hyph_fr"},    {en, "not a tag!", "hyph_en"}};
+    // More tags than are remembered at once.
+    for (int i = 0; i < 150; ++i) {
+        cases.push_back(
+            {i % 2 == 0 ? en : fr, "x-" + std::to_string(i), i % 2 == 0 ? "hyph_en" : "hyph_fr"});
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const HyphenationDictionaryInfo info = system_->lookupDictionary(c.code, c.tag.c_str());
+            if (c.expected == nullptr) {
+                EXPECT_EQ(info.dictionaryName, nullptr) << c.tag;
+            } else {
+                EXPECT_STREQ(info.dictionaryName, c.expected) << c.tag << " round " << round;
+            }
+        }
+    }
+}
+
 TEST_F(HyphenationTest, SoftHyphensAndWordPreparation) {
     write("test_all.dic", kAllBreaks);
     const HyphenationDictionaryInfo info = testInfo("test_all", 1, 1);

@@ -4,6 +4,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/ubidi.h>
+#include <unicode/unistr.h>
 
 #include <cfloat>
 #include <memory>
@@ -64,6 +65,62 @@ TEST(UnicodeEntry, GraphemeClusters) {
         {U"\uFF9E", "x"},
     };
     for (const Case& c : cases) EXPECT_EQ(clusterMarks(c.text), c.marks) << c.marks;
+}
+
+// The iterator's own clusters of the text in UTF-16 (a lone surrogate as U+FFFD), as marks.
+std::string iteratorClusterMarks(const std::u32string& text) {
+    icu::UnicodeString units;
+    std::vector<int32_t> entryAt;  // entry index of each UTF-16 offset
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        const bool lone = c >= 0xD800 && c <= 0xDFFF;
+        units.append(static_cast<UChar32>(lone ? 0xFFFD : c));
+        while (entryAt.size() < static_cast<size_t>(units.length())) {
+            entryAt.push_back(static_cast<int32_t>(i));
+        }
+    }
+    entryAt.push_back(static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    breaks->setText(units);
+    std::string marks(text.size(), '.');
+    int32_t start = breaks->first();
+    for (int32_t next = breaks->next(); next != icu::BreakIterator::DONE;
+         start = next, next = breaks->next()) {
+        const int32_t first = entryAt[start], last = entryAt[next] - 1;
+        marks[first] = first == last ? 'x' : '[';
+        if (last != first) marks[last] = ']';
+    }
+    return marks;
+}
+
+// Text of characters that no cluster rule joins is marked without the iterator; the marks
+// stay the iterator's, also next to characters that do join (marks, joiners, Hangul, flags,
+// CR LF, prepended signs, pictographs) and over random mixes of both.
+TEST(UnicodeEntry, PlainTextClustersMatchTheIterator) {
+    const std::vector<char32_t> plain = {U'a',      U'Z',      U' ',      U'.',      U'\u00A0',
+                                         U'\u00A9', U'\u00AD', U'\u00E9', U'\u2019', U'\u201C',
+                                         U'\u2014', U'\u203C', U'\u200B', U'\u4E00', U'\u3042',
+                                         U'\t',     U'\uFFFD', U'\u05D0', U'\u0627', U'\u0416'};
+    const std::vector<char32_t> joining = {
+        U'\u0301', U'\u200D',     U'\u200C',     U'\uFE0F', U'\r',        U'\n',
+        U'\u0600', U'\u0E33',     U'\u1100',     U'\u1161', U'\uAC00',    U'\uAC01',
+        U'\u11A8', U'\U0001F1E6', U'\U0001F600', U'\u0903', U'\U00020000'};
+    std::mt19937 rng(31);
+    for (int round = 0; round < 600; ++round) {
+        const bool mixed = round % 3 == 0;
+        std::u32string text;
+        const size_t length = rng() % 40;
+        for (size_t i = 0; i < length; ++i) {
+            const bool join = mixed && rng() % 4 == 0;
+            const std::vector<char32_t>& pool = join ? joining : plain;
+            text.push_back(pool[rng() % pool.size()]);
+        }
+        if (round % 7 == 0 && !text.empty()) text[rng() % text.size()] = 0xD800;  // lone half
+        ASSERT_EQ(clusterMarks(text), iteratorClusterMarks(text)) << "round " << round;
+    }
 }
 
 TEST(UnicodeEntry, GlyphVectorsHaveRoomAndUnsetCells) {
