@@ -2,6 +2,7 @@
 #include "qz/render/text/UnicodeEntry.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include "qz/render/text/EntryText.h"
@@ -13,6 +14,21 @@ namespace {
 uint32_t initialCapacity(uint32_t n) {
     const uint64_t room = static_cast<uint64_t>(n) + n / 16;
     return static_cast<uint32_t>(n < 16 ? room * 2 : room);
+}
+
+// Whether every character is of the Other grapheme break class: no grapheme rule joins two such
+// characters, so each one is a cluster of its own and the iterator has nothing to add. Most
+// paragraphs of Latin text are like this.
+bool onlySingleCharacterClusters(const UnicodeEntryArray& characters) {
+    for (const UnicodeEntry& e : characters) {
+        const uint32_t c = e.codePoint;
+        if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII
+        if (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) !=
+            U_GCB_OTHER) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -31,21 +47,25 @@ void GlyphEntryVector::reserveEntries(uint32_t n) {
 void markGraphemeClusters(icu::BreakIterator& characterBreaks, UnicodeEntryArray& characters) {
     const size_t n = characters.size();
     if (n == 0) return;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* text = openEntryText(characters.data(), static_cast<int32_t>(n));
-    if (text == nullptr) return;
-    characterBreaks.setText(text, status);
-    if (U_SUCCESS(status)) {
-        int32_t start = characterBreaks.first();
-        for (int32_t next = characterBreaks.next();
-             next != icu::BreakIterator::DONE && next > start && static_cast<size_t>(next) <= n;
-             start = next, next = characterBreaks.next()) {
-            characters[start].flags |= kClusterStart;
-            characters[next - 1].flags |= kClusterEnd;
+    if (onlySingleCharacterClusters(characters)) {
+        for (UnicodeEntry& e : characters) e.flags |= kClusterStart | kClusterEnd;
+    } else {
+        UErrorCode status = U_ZERO_ERROR;
+        UText* text = openEntryText(characters.data(), static_cast<int32_t>(n));
+        if (text == nullptr) return;
+        characterBreaks.setText(text, status);
+        if (U_SUCCESS(status)) {
+            int32_t start = characterBreaks.first();
+            for (int32_t next = characterBreaks.next();
+                 next != icu::BreakIterator::DONE && next > start && static_cast<size_t>(next) <= n;
+                 start = next, next = characterBreaks.next()) {
+                characters[start].flags |= kClusterStart;
+                characters[next - 1].flags |= kClusterEnd;
+            }
         }
+        // The iterator holds its own shallow clone; ours can go.
+        utext_close(text);
     }
-    // The iterator holds its own shallow clone; ours can go.
-    utext_close(text);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = characters[i].codePoint;
         if (c == 0xFFFC && i + 1 < n) {

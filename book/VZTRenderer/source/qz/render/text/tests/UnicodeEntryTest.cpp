@@ -66,6 +66,57 @@ TEST(UnicodeEntry, GraphemeClusters) {
     for (const Case& c : cases) EXPECT_EQ(clusterMarks(c.text), c.marks) << c.marks;
 }
 
+// The clusters ICU's iterator finds on the text itself, marked as clusterMarks marks them.
+std::string iteratorMarks(const std::u32string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    icu::UnicodeString units;
+    for (char32_t c : text) units.append(static_cast<UChar32>(c));
+    breaks->setText(units);
+    std::string marks(text.size(), '.');
+    std::vector<int32_t> pointAt(static_cast<size_t>(units.length()) + 1, 0);
+    for (int32_t u = 0, k = 0; u <= units.length(); ++k) {
+        pointAt[static_cast<size_t>(u)] = k;
+        if (u == units.length()) break;
+        u = units.moveIndex32(u, 1);
+    }
+    int32_t start = breaks->first();
+    for (int32_t next = breaks->next(); next != icu::BreakIterator::DONE;
+         start = next, next = breaks->next()) {
+        const size_t a = static_cast<size_t>(pointAt[static_cast<size_t>(start)]);
+        const size_t b = static_cast<size_t>(pointAt[static_cast<size_t>(next)]) - 1;
+        marks[a] = a == b ? 'x' : '[';
+        if (b != a) marks[b] = ']';
+    }
+    return marks;
+}
+
+// Random text from letters, punctuation and symbols of many scripts, with and without the marks,
+// joiners, Hangul jamo, controls and regional indicators that make clusters of several
+// characters: both ways of marking agree with the iterator.
+TEST(UnicodeEntry, GraphemeClustersAgreeWithTheIterator) {
+    const std::u32string plain =
+        U"aZ0 .,;!?~\u00A0\u00E9\u00DF\u00F8\u2013\u2014\u2018\u2019\u201C\u201D\u2026\u20AC"
+        U"\u03B1\u0416\u05D0\u0627\u0915\u0E01\u3042\u4E00\uFF21\U0001F600\u263A";
+    const std::u32string joining =
+        U"\u0301\u0308\u094D\u093F\u0E33\u200D\u200C\u00AD\r\n\t\u1100\u1161\u11A8\U0001F3FB"
+        U"\U0001F1F8\U0001F1FA\u0600\uAC00";
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const bool mixed = round % 2 == 1;
+        const size_t length = 1 + random() % 24;
+        std::u32string text;
+        for (size_t i = 0; i < length; ++i) {
+            const bool join = mixed && random() % 3 == 0;
+            const std::u32string& pool = join ? joining : plain;
+            text.push_back(pool[random() % pool.size()]);
+        }
+        EXPECT_EQ(clusterMarks(text), iteratorMarks(text)) << "round " << round;
+    }
+}
+
 TEST(UnicodeEntry, GlyphVectorsHaveRoomAndUnsetCells) {
     struct Case {
         uint32_t characters, capacity;
