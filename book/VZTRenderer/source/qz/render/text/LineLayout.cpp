@@ -86,13 +86,13 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
     return mapping;
 }
 
-CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                    InclusiveRange clusterRange) {
+CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                      InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                      InclusiveRange clusterRange) {
     const InclusiveRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
     if (c < chars.first || c > chars.last) return CharacterGroup{c, c, 0, 0, kOneToOne};
-    // Every lookup of a walk lands here: the arrays are read through local pointers and the
-    // group is kept in locals until it is complete.
+    // The arrays are read through local pointers and the group is kept in locals until it is
+    // complete.
     const UnicodeEntry* entries = characters.data();
     const GlyphEntry* clusterEntries = glyphs.data();
     const uint32_t clusterCount = glyphs.count;
