@@ -138,9 +138,9 @@ CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characte
                                 glyphs, {0, static_cast<int32_t>(glyphs.count) - 1});
 }
 
-CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                  InclusiveRange clusterRange) {
+CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange) {
     const InclusiveRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
     CharacterGroup none{0, 0, g, g, kOneToOne};
     if (g < clusters.first || g > clusters.last) return none;

@@ -91,10 +91,23 @@ inline CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& c
 }
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                     const GlyphEntryVector& glyphs);
-// The group that holds glyph cluster g.
-CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                  InclusiveRange clusterRange);
+// The group that holds glyph cluster g. A cluster that names a character of the paragraph is
+// answered here; the search below walks back over interior clusters.
+CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange);
+inline CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                         InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                         InclusiveRange clusterRange) {
+    const int32_t count = static_cast<int32_t>(glyphs.count);
+    if (g >= clusterRange.first && g >= 0 && g <= clusterRange.last && g < count) {
+        const int32_t c = glyphs.data()[g].cluster;
+        if (c >= 0 && static_cast<size_t>(c) < characters.size()) {
+            return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+        }
+    }
+    return searchGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
+}
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                   const GlyphEntryVector& glyphs);
 
