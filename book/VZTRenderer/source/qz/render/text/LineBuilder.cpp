@@ -23,7 +23,9 @@ void setGlue(Width& w, const GlueSpec* glue, float scale) {
 
 }  // namespace
 
-LineBuilder::LineBuilder() : pool(FragmentPool::create()) {}
+// The fragment pool is made with the first fragment: most lines never open one, and the
+// builders a fitting walk copies around stay free of allocations until then.
+LineBuilder::LineBuilder() = default;
 
 void LineBuilder::setRoomBefore(float x) {
     roomBefore = std::max(x, 0.0f);
@@ -70,6 +72,7 @@ Fragment* LineBuilder::previousFragment() const {
 
 void LineBuilder::openFragment(bool) {
     flushPending();
+    if (!pool) pool = FragmentPool::create();
     if (firstFragment == nullptr) {
         Fragment* f = FragmentPool::newFragment(*pool, nullptr, 0);
         f->first = firstIndex;

@@ -26,16 +26,6 @@ bool validGlyph(const GlyphEntryVector& glyphs, int32_t g) {
     return g >= 0 && static_cast<uint32_t>(g) < glyphs.count;
 }
 
-// Whether characters x and x + 1 belong to one group: either is interior, both link to one
-// cluster, or a cluster of one links back to the other.
-bool joined(const UnicodeEntryArray& chars, const GlyphEntryVector& glyphs, int32_t x) {
-    const int32_t gx = chars[x].glyph;
-    const int32_t gy = chars[x + 1].glyph;
-    if (gx == -1 || gy == -1) return true;
-    if (!validGlyph(glyphs, gx) || !validGlyph(glyphs, gy)) return false;
-    return gx == gy || glyphs[gy].cluster == x || glyphs[gx].cluster == x + 1;
-}
-
 InclusiveRange clampRange(InclusiveRange r, int32_t size) {
     return {std::max(r.first, 0), std::min(r.last, size - 1)};
 }
@@ -96,36 +86,50 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
     return mapping;
 }
 
-CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                    InclusiveRange clusterRange) {
+CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                      InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                      InclusiveRange clusterRange) {
     const InclusiveRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
-    const InclusiveRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
-    CharacterGroup group{c, c, 0, 0, kOneToOne};
-    if (c < chars.first || c > chars.last) return group;
-    while (group.lastChar < chars.last && joined(characters, glyphs, group.lastChar)) {
-        ++group.lastChar;
+    if (c < chars.first || c > chars.last) return CharacterGroup{c, c, 0, 0, kOneToOne};
+    // The arrays are read through local pointers and the group is kept in locals until it is
+    // complete.
+    const UnicodeEntry* entries = characters.data();
+    const GlyphEntry* clusterEntries = glyphs.data();
+    const uint32_t clusterCount = glyphs.count;
+    const auto valid = [clusterCount](int32_t g) {
+        return g >= 0 && static_cast<uint32_t>(g) < clusterCount;
+    };
+    // Whether characters x and x + 1 belong to one group: either is interior, both link to one
+    // cluster, or a cluster of one links back to the other.
+    const auto linked = [&](int32_t x) {
+        const int32_t gx = entries[x].glyph;
+        const int32_t gy = entries[x + 1].glyph;
+        if (gx == -1 || gy == -1) return true;
+        if (!valid(gx) || !valid(gy)) return false;
+        return gx == gy || clusterEntries[gy].cluster == x || clusterEntries[gx].cluster == x + 1;
+    };
+    int32_t firstChar = c;
+    int32_t lastChar = c;
+    while (lastChar < chars.last && linked(lastChar)) ++lastChar;
+    while (firstChar > chars.first && linked(firstChar - 1)) --firstChar;
+    const int32_t first = entries[firstChar].glyph;
+    const int32_t last = entries[lastChar].glyph;
+    if (!valid(first) || !valid(last)) {
+        const int32_t cluster = std::max(first, 0);
+        return CharacterGroup{firstChar, lastChar, cluster, cluster,
+                              mappingOf(firstChar, lastChar, 0, 0)};
     }
-    while (group.firstChar > chars.first && joined(characters, glyphs, group.firstChar - 1)) {
-        --group.firstChar;
+    const int32_t firstCluster = std::min(first, last);
+    int32_t lastCluster = std::max(first, last);
+    const int32_t clusterLimit =
+        std::min(clusterRange.last, static_cast<int32_t>(clusterCount) - 1);
+    while (lastCluster < clusterLimit) {
+        const int32_t owner = clusterEntries[lastCluster + 1].cluster;
+        if (owner != -1 && owner != firstChar) break;
+        ++lastCluster;
     }
-    const int32_t first = characters[group.firstChar].glyph;
-    const int32_t last = characters[group.lastChar].glyph;
-    if (!validGlyph(glyphs, first) || !validGlyph(glyphs, last)) {
-        group.firstCluster = group.lastCluster = std::max(first, 0);
-        group.mapping = mappingOf(group.firstChar, group.lastChar, 0, 0);
-        return group;
-    }
-    group.firstCluster = std::min(first, last);
-    group.lastCluster = std::max(first, last);
-    while (group.lastCluster < clusters.last) {
-        const int32_t owner = glyphs[group.lastCluster + 1].cluster;
-        if (owner != -1 && owner != group.firstChar) break;
-        ++group.lastCluster;
-    }
-    group.mapping =
-        mappingOf(group.firstChar, group.lastChar, group.firstCluster, group.lastCluster);
-    return group;
+    return CharacterGroup{firstChar, lastChar, firstCluster, lastCluster,
+                          mappingOf(firstChar, lastChar, firstCluster, lastCluster)};
 }
 
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
@@ -134,9 +138,9 @@ CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characte
                                 glyphs, {0, static_cast<int32_t>(glyphs.count) - 1});
 }
 
-CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                  InclusiveRange clusterRange) {
+CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange) {
     const InclusiveRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
     CharacterGroup none{0, 0, g, g, kOneToOne};
     if (g < clusters.first || g > clusters.last) return none;

@@ -53,15 +53,61 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
 
 // The group that holds character c, searched inside the given character and cluster ranges
 // (the whole arrays without them). A character outside its range gives a group of itself.
-CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                    InclusiveRange clusterRange);
+// Every step of a line walk asks for one, and most characters are a group of their own on a
+// cluster of their own: that case is answered here, the search below does the rest.
+CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                      InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                      InclusiveRange clusterRange);
+inline CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                           InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                           InclusiveRange clusterRange) {
+    const int32_t firstAllowed = charRange.first > 0 ? charRange.first : 0;
+    const int32_t size = static_cast<int32_t>(characters.size());
+    const int32_t lastAllowed = charRange.last < size - 1 ? charRange.last : size - 1;
+    if (c >= firstAllowed && c <= lastAllowed) {
+        // One that links to its cluster and back, whose neighbours link to other clusters, none
+        // of them linking back to it, and whose next cluster belongs to another character.
+        const UnicodeEntry* entries = characters.data();
+        const GlyphEntry* clusters = glyphs.data();
+        const uint32_t count = glyphs.count;
+        const int32_t own = entries[c].glyph;
+        if (own >= 0 && static_cast<uint32_t>(own) < count && clusters[own].cluster == c) {
+            const auto apart = [&](int32_t neighbour) {
+                const int32_t g = entries[neighbour].glyph;
+                return g >= 0 && static_cast<uint32_t>(g) < count && g != own &&
+                       clusters[g].cluster != c;
+            };
+            const int32_t limit = clusterRange.last < static_cast<int32_t>(count) - 1
+                                      ? clusterRange.last
+                                      : static_cast<int32_t>(count) - 1;
+            if ((c == lastAllowed || apart(c + 1)) && (c == firstAllowed || apart(c - 1)) &&
+                (own >= limit ||
+                 (clusters[own + 1].cluster != -1 && clusters[own + 1].cluster != c))) {
+                return CharacterGroup{c, c, own, own, kOneToOne};
+            }
+        }
+    }
+    return searchGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+}
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                     const GlyphEntryVector& glyphs);
-// The group that holds glyph cluster g.
-CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                  InclusiveRange clusterRange);
+// The group that holds glyph cluster g. A cluster that names a character of the paragraph is
+// answered here; the search below walks back over interior clusters.
+CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange);
+inline CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                         InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                         InclusiveRange clusterRange) {
+    const int32_t count = static_cast<int32_t>(glyphs.count);
+    if (g >= clusterRange.first && g >= 0 && g <= clusterRange.last && g < count) {
+        const int32_t c = glyphs.data()[g].cluster;
+        if (c >= 0 && static_cast<size_t>(c) < characters.size()) {
+            return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+        }
+    }
+    return searchGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
+}
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                   const GlyphEntryVector& glyphs);
 

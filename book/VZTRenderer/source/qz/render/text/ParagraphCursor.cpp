@@ -298,6 +298,8 @@ bool ParagraphCursor::isObjectReplacement() const {
 
 bool ParagraphCursor::isControl() const {
     const uint32_t c = currentCode();
+    // Printable ASCII, most of the text, is answered without the property lookup.
+    if (c >= 0x20 && c < 0x7F) return false;
     return singleCharacter() && c != kParagraphCursorTab && !empty() &&
            u_iscntrl(static_cast<UChar32>(c));
 }

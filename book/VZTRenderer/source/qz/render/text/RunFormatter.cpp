@@ -299,6 +299,7 @@ void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& f
             formatEmbeddedObject(layout, run, k, e);
             e.glyphId = static_cast<int32_t>(font.getSpaceGlyph());
         } else if (g == unit.firstCluster &&
+                   (ch < 0x20 || ch >= 0x7F) &&  // printable ASCII is neither
                    u_hasBinaryProperty(static_cast<UChar32>(ch),
                                        UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
                    u_iscntrl(static_cast<UChar32>(ch))) {

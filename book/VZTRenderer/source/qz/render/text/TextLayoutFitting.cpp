@@ -623,11 +623,14 @@ int32_t TextLayout::firstCharacterOfGlyph(int32_t g) const {
 int32_t TextLayout::lastCharacterOfGlyph(int32_t g) const {
     const int32_t first = firstCharacterOfGlyph(g);
     if (first < 0 || runs.empty()) return first;
-    ParagraphCursor cursor;
-    cursor.init(const_cast<Runs*>(&runs), characters.get(), glyphs.get(),
-                ParagraphCursor::kGraphemeUnits);
-    cursor.seekToCharacter(first);
-    return std::max(cursor.groupLastChar, first);
+    // The group of that character inside its run, as a cursor seeking to it finds it.
+    size_t r = 0;
+    while (r + 1 < runs.size() && runs[r].lastChar < first) ++r;
+    const TextRun& run = runs[r];
+    const CharacterGroup group = findGroupOfCharacter(
+        std::min(first, run.lastChar), *characters, InclusiveRange{run.firstChar, run.lastChar},
+        *glyphs, InclusiveRange{run.firstGlyph, run.lastGlyph});
+    return std::max(group.lastChar, first);
 }
 
 void TextLayout::describeFittedLine(FittedLine& line) const {

@@ -81,7 +81,18 @@ ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArra
     const InclusiveRange glyphRange{run.firstGlyph, run.lastGlyph};
     int32_t firstGlyph = INT32_MAX;
     int32_t lastGlyph = -1;
-    for (bool grown = true; grown;) {
+    // Most characters are a grapheme cluster and a character group of their own.
+    bool grown = true;
+    if (chars[static_cast<size_t>(c)].has(kClusterStart) &&
+        chars[static_cast<size_t>(c)].has(kClusterEnd)) {
+        const CharacterGroup g = findGroupOfCharacter(c, chars, charRange, glyphs, glyphRange);
+        if (g.firstChar == c && g.lastChar == c) {
+            firstGlyph = g.firstCluster;
+            lastGlyph = g.lastCluster;
+            grown = false;
+        }
+    }
+    while (grown) {
         grown = false;
         while (first > lower && !chars[static_cast<size_t>(first)].has(kClusterStart)) --first;
         while (last < upper && !chars[static_cast<size_t>(last)].has(kClusterEnd)) ++last;

@@ -2,6 +2,8 @@
 // tests, merging and anchoring of line metrics, and the character-range index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,81 @@ TEST(LineLayout, GroupsAreFoundFromEveryMember) {
     EXPECT_EQ(setGroupMapping(p.chars, p.glyphs, 0, 0, 0, 50), kOneToOne);
     EXPECT_EQ(findGroupOfCharacter(99, p.chars, p.glyphs).lastChar, 99);
     EXPECT_EQ(findGroupOfCluster(-1, p.chars, p.glyphs).mapping, kOneToOne);
+}
+
+// The group search written out plainly: grow the characters while neighbours are joined, then
+// the clusters while the next one is interior or names the group's first character.
+CharacterGroup plainGroupOf(int32_t c, const UnicodeEntryArray& chars, InclusiveRange charRange,
+                            const GlyphEntryVector& glyphs, InclusiveRange clusterRange) {
+    const int32_t firstAllowed = std::max(charRange.first, 0);
+    const int32_t lastAllowed = std::min(charRange.last, static_cast<int32_t>(chars.size()) - 1);
+    const int32_t lastCluster = std::min(clusterRange.last, static_cast<int32_t>(glyphs.count) - 1);
+    if (c < firstAllowed || c > lastAllowed) return CharacterGroup{c, c, 0, 0, kOneToOne};
+    const auto valid = [&](int32_t g) { return g >= 0 && static_cast<uint32_t>(g) < glyphs.count; };
+    const auto joined = [&](int32_t x) {
+        const int32_t gx = chars[x].glyph, gy = chars[x + 1].glyph;
+        if (gx == -1 || gy == -1) return true;
+        if (!valid(gx) || !valid(gy)) return false;
+        return gx == gy || glyphs[gy].cluster == x || glyphs[gx].cluster == x + 1;
+    };
+    CharacterGroup g{c, c, 0, 0, kOneToOne};
+    while (g.lastChar < lastAllowed && joined(g.lastChar)) ++g.lastChar;
+    while (g.firstChar > firstAllowed && joined(g.firstChar - 1)) --g.firstChar;
+    const int32_t a = chars[g.firstChar].glyph, b = chars[g.lastChar].glyph;
+    const auto mapping = [](int32_t p, int32_t q, int32_t r, int32_t s) {
+        return p == q ? (r == s ? kOneToOne : kOneToMany) : (r == s ? kLigature : kManyToMany);
+    };
+    if (!valid(a) || !valid(b)) {
+        g.firstCluster = g.lastCluster = std::max(a, 0);
+        g.mapping = mapping(g.firstChar, g.lastChar, 0, 0);
+        return g;
+    }
+    g.firstCluster = std::min(a, b);
+    g.lastCluster = std::max(a, b);
+    while (g.lastCluster < lastCluster) {
+        const int32_t owner = glyphs[g.lastCluster + 1].cluster;
+        if (owner != -1 && owner != g.firstChar) break;
+        ++g.lastCluster;
+    }
+    g.mapping = mapping(g.firstChar, g.lastChar, g.firstCluster, g.lastCluster);
+    return g;
+}
+
+// Links made by shaping, then damaged at random (interior marks, links out of the arrays, links
+// to the wrong entry), searched inside random ranges: the search answers as the plain one does.
+TEST(LineLayout, GroupSearchMatchesThePlainSearch) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const auto n = static_cast<int32_t>(1 + random() % 20);
+        Paragraph p(std::u32string(static_cast<size_t>(n), U'a'), static_cast<uint32_t>(n));
+        for (int32_t c = 0; c < n;) {
+            const int32_t span = std::min<int32_t>(n - c, 1 + static_cast<int32_t>(random() % 3));
+            if (random() % 2 == 0)
+                setGroupMapping(p.chars, p.glyphs, c, c + span - 1, c, c + span - 1);
+            c += span;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const auto at = static_cast<size_t>(random() % static_cast<uint32_t>(n));
+            const int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 4)) - 2;
+            if (random() % 2 == 0) {
+                p.chars[at].glyph = value;
+            } else {
+                p.glyphs[static_cast<uint32_t>(at)].cluster = value;
+            }
+        }
+        const InclusiveRange chars{static_cast<int32_t>(random() % 3) - 1,
+                                   n - static_cast<int32_t>(random() % 3)};
+        const InclusiveRange clusters{0, n - static_cast<int32_t>(random() % 3)};
+        for (int32_t c = -1; c <= n; ++c) {
+            const CharacterGroup want = plainGroupOf(c, p.chars, chars, p.glyphs, clusters);
+            const CharacterGroup got = findGroupOfCharacter(c, p.chars, chars, p.glyphs, clusters);
+            EXPECT_EQ(got.firstChar, want.firstChar) << round << " " << c;
+            EXPECT_EQ(got.lastChar, want.lastChar) << round << " " << c;
+            EXPECT_EQ(got.firstCluster, want.firstCluster) << round << " " << c;
+            EXPECT_EQ(got.lastCluster, want.lastCluster) << round << " " << c;
+            EXPECT_EQ(got.mapping, want.mapping) << round << " " << c;
+        }
+    }
 }
 
 TEST(LineLayout, CharacterTests) {
