@@ -24,7 +24,8 @@ DocumentIndexer::DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t 
     if (renderer != nullptr) contentProvider_ = renderer->getContentProvider();
     provider_ = std::make_unique<DocumentIndexerWorkProvider>(state_);
     supervisor_ = makeSupervisor();
-    setLayoutSettings(state_->getLayoutSettings());
+    // A state made for a renderer has taken the renderer's settings already.
+    applyLayoutSettings(state_->getLayoutSettings(), renderer == nullptr);
 }
 
 DocumentIndexer::~DocumentIndexer() {
@@ -155,6 +156,10 @@ std::shared_ptr<Layout::IndexedDocument> DocumentIndexer::buildIndex(
 }
 
 void DocumentIndexer::setLayoutSettings(const LayoutSettings& settings) {
+    applyLayoutSettings(settings, true);
+}
+
+void DocumentIndexer::applyLayoutSettings(const LayoutSettings& settings, bool toState) {
     std::unique_lock<std::mutex> indexer(lock_, std::defer_lock);
     std::unique_lock<std::recursive_mutex> state = lockBoth(indexer);
     auto current = state_->getIndex();
@@ -163,7 +168,7 @@ void DocumentIndexer::setLayoutSettings(const LayoutSettings& settings) {
         return;
     }
     state_->refreshReadingOrder();
-    state_->setLayoutSettings(settings);
+    if (toState) state_->setLayoutSettings(settings);
     const uint64_t key = buildIndex(settings)->getLayoutKey();
     state.unlock();
     indexer.unlock();

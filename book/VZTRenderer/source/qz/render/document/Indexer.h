@@ -85,6 +85,8 @@ class DocumentIndexer : public IDocumentIndexer {
     void requestTaskReset();
     void recacheFocusPosition();
     void installIndex(std::shared_ptr<Layout::IndexedDocument> index);
+    // setLayoutSettings; the state keeps the settings it has when `toState` is false.
+    void applyLayoutSettings(const LayoutSettings& settings, bool toState);
     // The indexer lock and the state lock together, in either order without deadlock, blocking
     // (not spinning) while either is held elsewhere.
     std::unique_lock<std::recursive_mutex> lockBoth(std::unique_lock<std::mutex>& indexer);

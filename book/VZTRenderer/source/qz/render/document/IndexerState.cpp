@@ -118,11 +118,23 @@ void DocumentIndexerState::setLayoutSettings(const LayoutSettings& settings) {
     sharedSettings_ = std::make_shared<LayoutSettings>(settings);
     sharedSettings_->styleOverrides.reset();
     properties_.reset();
-    if (book_) {
-        properties_ = std::make_shared<RenderPropertyList>(
-            nullptr, sharedSettings_->createBaseProperties(*book_));
-        properties_->setDpi(sharedSettings_->dpi);
+}
+
+std::shared_ptr<RenderPropertyList> DocumentIndexerState::baseProperties(
+    std::shared_ptr<LayoutSettings>& settings) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        settings = sharedSettings_;
+        if (properties_ || !book_ || !settings) return properties_;
     }
+    // Made outside the lock: the reader's thread may want it meanwhile.
+    auto made =
+        std::make_shared<RenderPropertyList>(nullptr, settings->createBaseProperties(*book_));
+    made->setDpi(settings->dpi);
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (sharedSettings_ != settings) return made;  // for the settings the caller was given
+    if (!properties_) properties_ = std::move(made);
+    return properties_;
 }
 
 std::shared_ptr<qzsdk::IReadingOrder> DocumentIndexerState::getReadingOrder() {
@@ -149,12 +161,7 @@ void DocumentIndexerState::requestReset() {
 
 std::shared_ptr<RenderDocSection> DocumentIndexerState::makeSection(uint32_t sectionId) {
     std::shared_ptr<LayoutSettings> settings;
-    std::shared_ptr<RenderPropertyList> properties;
-    {
-        std::lock_guard<std::recursive_mutex> lock(lock_);
-        settings = sharedSettings_;
-        properties = properties_;
-    }
+    std::shared_ptr<RenderPropertyList> properties = baseProperties(settings);
     std::shared_ptr<qzsdk::IBookContent> content;
     std::shared_ptr<qzsdk::IDocSection> docSection;
     if (!book_ || !properties || book_->getBookContent(content) != 0 || !content ||

@@ -66,7 +66,8 @@ class DocumentIndexerState {
     CachedPosition getFocus();
     void setFocus(const CachedPosition& focus);
     LayoutSettings getLayoutSettings();
-    // New settings: the render properties the tasks lay out with are made from them.
+    // New settings: the render properties the tasks lay out with are made from them when the
+    // first task asks (on its own thread, not on the caller's).
     void setLayoutSettings(const LayoutSettings& settings);
     std::shared_ptr<qzsdk::IReadingOrder> getReadingOrder();
     // Takes the renderer's current reading order again.
@@ -92,6 +93,10 @@ class DocumentIndexerState {
     std::shared_ptr<std::mutex> sectionWorkLock(uint32_t sectionId);
 
   private:
+    // The current shared settings and the render properties made from them (made now when no
+    // task has made them yet); null properties without a book.
+    std::shared_ptr<RenderPropertyList> baseProperties(std::shared_ptr<LayoutSettings>& settings);
+
     DocRenderImpl* renderer_;
     std::shared_ptr<SectionPageCache> pageCache_;
     std::shared_ptr<Layout::IndexedDocument> index_;

@@ -12,7 +12,11 @@
 namespace qz {
 
 MultiThreadSupervisor::MultiThreadSupervisor(WorkProvider* provider, uint32_t workerCount)
-    : m_provider(provider), m_workerCount(workerCount) {}
+    : m_provider(provider), m_workerCount(workerCount) {
+    // The threads start() wakes are made now, off the path of the first page asked for after
+    // it (and once for the process: later supervisors find them standing by).
+    StandbyThreads::indexing().prepare(1 + static_cast<size_t>(workerCount));
+}
 
 MultiThreadSupervisor::~MultiThreadSupervisor() {
     stop();
@@ -52,7 +56,7 @@ void MultiThreadSupervisor::ensureStarted() {
     if (!m_workers.empty()) return;
     for (uint32_t i = 0; i < m_workerCount; ++i) m_workers.push_back(createWorker());
     for (const auto& worker : m_workers) worker->attach(this);
-    m_thread = std::thread(&MultiThreadSupervisor::supervisorMain, this);
+    m_thread = StandbyThreads::indexing().run([this] { supervisorMain(); });
 }
 
 void MultiThreadSupervisor::pause(bool wait) {
@@ -93,15 +97,15 @@ void MultiThreadSupervisor::cancel(const WorkItemList& items, bool wait) {
 }
 
 void MultiThreadSupervisor::stop() {
-    std::thread supervisorThread;
+    std::shared_ptr<StandbyJob> supervisorThread;
     {
         std::lock_guard<std::mutex> lock(m_workersLock);
-        if (!m_thread.joinable()) return;
+        if (!m_thread) return;
         supervisorThread = std::move(m_thread);
     }
     m_quit = true;
     wakeUp();
-    supervisorThread.join();
+    supervisorThread->wait();
 }
 
 bool MultiThreadSupervisor::isRunning() {
@@ -111,7 +115,7 @@ bool MultiThreadSupervisor::isRunning() {
 
 bool MultiThreadSupervisor::needsRestart() {
     std::lock_guard<std::mutex> lock(m_workersLock);
-    return !m_workers.empty() && !m_thread.joinable();
+    return !m_workers.empty() && !m_thread;
 }
 
 void MultiThreadSupervisor::wakeUp() {

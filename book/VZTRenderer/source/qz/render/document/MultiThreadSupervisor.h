@@ -1,7 +1,7 @@
-// The supervisor that owns a "Supervisor" thread and a fixed pool of "Worker %d" threads: the
-// supervisor thread starts the workers' threads and hands out the provider's items, and each
-// worker steps its item until it is finished, cancelled, paused or replaced. Every decision is
-// taken between two steps.
+// The supervisor that runs on a "Supervisor" thread with a fixed set of "Worker %d" threads,
+// all taken from the process's standby threads: the supervisor thread starts the workers and
+// hands out the provider's items, and each worker steps its item until it is finished,
+// cancelled, paused or replaced. Every decision is taken between two steps.
 #pragma once
 
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "qz/render/document/StandbyThreads.h"
 #include "qz/render/document/Supervisor.h"
 
 namespace qz {
@@ -41,7 +41,7 @@ class Worker {
     // Takes the next number of the process-wide worker counter; the worker takes items,
     // pauses and cancellations from here on and steps them once launched.
     void attach(MultiThreadSupervisor* supervisor);
-    // Starts the thread of an attached worker and returns once it runs.
+    // Starts an attached worker on a standby thread and returns once it runs.
     void launch();
     // attach and launch.
     void start(MultiThreadSupervisor* supervisor);
@@ -78,7 +78,7 @@ class Worker {
     void releaseCancelWaiters();
 
     MultiThreadSupervisor* m_supervisor = nullptr;
-    std::thread m_thread;
+    std::shared_ptr<StandbyJob> m_thread;
     int32_t m_number = -1;
     std::promise<bool> m_started;
     std::optional<std::promise<bool>> m_pausePromise;
@@ -112,8 +112,8 @@ class MultiThreadSupervisor : public Supervisor {
 
   private:
     void resume();
-    // Makes the workers and starts the supervisor thread, which starts the workers' threads:
-    // the caller pays for one thread, not for every worker's start-up.
+    // Makes the workers and hands the supervisor's loop to a standby thread, which starts the
+    // workers: the caller pays for waking one thread, not for any thread's start-up.
     void ensureStarted();
     void supervisorMain();
     void dispatch();
@@ -125,7 +125,8 @@ class MultiThreadSupervisor : public Supervisor {
     bool m_wakeFlag = false;
     std::condition_variable m_wakeCondition;
     std::mutex m_wakeLock;
-    std::thread m_thread;
+    // The supervisor's loop while it runs or until stop has waited for it.
+    std::shared_ptr<StandbyJob> m_thread;
     std::mutex m_workersLock;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_quit{false};

@@ -36,8 +36,12 @@ uint64_t layoutKeyOf(const LayoutSettings& settings) {
 
 IndexedSection::IndexedSection(std::shared_ptr<const LayoutSettings> settings,
                                uint32_t sectionIndex, uint32_t sectionId)
+    : IndexedSection(settings, settings ? layoutKeyOf(*settings) : 0, sectionIndex, sectionId) {}
+
+IndexedSection::IndexedSection(std::shared_ptr<const LayoutSettings> settings, uint64_t layoutKey,
+                               uint32_t sectionIndex, uint32_t sectionId)
     : settings_(std::move(settings)),
-      layoutKey_(settings_ ? layoutKeyOf(*settings_) : 0),
+      layoutKey_(layoutKey),
       sectionIndex_(sectionIndex),
       sectionId_(sectionId) {}
 
@@ -298,7 +302,7 @@ void IndexedDocument::rebuildSections(qzsdk::IReadingOrder& order) {
         if (section) {
             section->setSectionIndex(n);
         } else {
-            section = std::make_shared<IndexedSection>(settings_, n, id);
+            section = std::make_shared<IndexedSection>(settings_, layoutKey_, n, id);
         }
         made.push_back(std::move(section));
     }
@@ -308,8 +312,8 @@ void IndexedDocument::rebuildSections(qzsdk::IReadingOrder& order) {
 void IndexedDocument::resetSection(uint32_t index) {
     std::lock_guard<std::mutex> lock(sectionsLock_);
     if (index >= sections_.size()) return;
-    sections_[index] =
-        std::make_shared<IndexedSection>(settings_, index, sections_[index]->getSectionId());
+    sections_[index] = std::make_shared<IndexedSection>(settings_, layoutKey_, index,
+                                                        sections_[index]->getSectionId());
 }
 
 void IndexedDocument::replaceSections(SectionList sections) {

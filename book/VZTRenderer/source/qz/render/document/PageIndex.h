@@ -98,6 +98,10 @@ class IndexedSection : public ISectionIndex {
 
     IndexedSection(std::shared_ptr<const LayoutSettings> settings, uint32_t sectionIndex,
                    uint32_t sectionId);
+    // As above, with the settings' layout key already worked out: every section of a document
+    // shares its document's.
+    IndexedSection(std::shared_ptr<const LayoutSettings> settings, uint64_t layoutKey,
+                   uint32_t sectionIndex, uint32_t sectionId);
     ~IndexedSection() override;
     IndexedSection(const IndexedSection&) = delete;
     IndexedSection& operator=(const IndexedSection&) = delete;

@@ -37,7 +37,7 @@ IndexedDocument::IndexedDocument(std::shared_ptr<const LayoutSettings> settings,
     for (uint32_t i = 0; walking && i < walker.getSectionCount(); ++i) {
         const uint32_t sectionId = walker.getCurrentSectionId();
         if (pageCache) registerWalkedSection(*pageCache, walker.getCurrentPage(), sectionId);
-        auto section = std::make_shared<IndexedSection>(settings_, i, sectionId);
+        auto section = std::make_shared<IndexedSection>(settings_, layoutKey_, i, sectionId);
         sections.push_back(section);
         while (true) {
             auto page = walker.getCurrentPage();

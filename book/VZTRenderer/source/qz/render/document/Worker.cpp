@@ -1,8 +1,6 @@
 // A worker thread of the multi-thread supervisor: waits for an item, steps it, and pauses,
 // lets go or stops only between two steps.
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +12,6 @@ namespace qz {
 namespace {
 
 std::atomic<int32_t> gWorkerCounter{0};
-
-// Workers lay out pages nobody waits for yet: on a busy core the reader's thread goes first.
-constexpr int kWorkerNiceness = 10;
 
 void setPromise(std::promise<bool>& p) {
     try {
@@ -33,7 +28,7 @@ bool listed(const WorkItemList& items, const std::shared_ptr<WorkItem>& item) {
 }  // namespace
 
 Worker::~Worker() {
-    if (m_thread.joinable()) stop();
+    if (m_thread) stop();
 }
 
 WorkerState Worker::state() {
@@ -48,7 +43,7 @@ void Worker::attach(MultiThreadSupervisor* supervisor) {
 
 void Worker::launch() {
     std::future<bool> started = m_started.get_future();
-    m_thread = std::thread(&Worker::threadMain, this);
+    m_thread = StandbyThreads::indexing().run([this] { threadMain(); });
     started.wait();
 }
 
@@ -157,7 +152,8 @@ void Worker::stop() {
         m_state = WorkerState::StopRequested;
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();
+    if (m_thread) m_thread->wait();
+    m_thread.reset();
     std::lock_guard<std::mutex> lock(m_lock);
     m_current.reset();
     m_assigned.reset();
@@ -222,8 +218,6 @@ void Worker::threadMain() {
     char name[16];  // the kernel keeps at most 15 characters of a thread name
     std::snprintf(name, sizeof name, "Worker %d", m_number);
     pthread_setname_np(pthread_self(), name);
-    // Linux gives each thread its own nice value; nothing changes where that is refused.
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
     setPromise(m_started);
 
     std::unique_lock<std::mutex> lock(m_lock);
