@@ -54,7 +54,7 @@ int LookupDictionary::initialize(const char* initText) {
     }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
-    LookupUtils::keepReadLock(book_);
+    entriesFixed_ = LookupUtils::keepReadLock(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
@@ -192,7 +192,7 @@ int LookupDictionary::validateAndGetLookupResults(const std::string& text, const
         if (checkRule && !registerIfValidRule(ruleId, id, text)) continue;
         uint32_t start = 0xFFFFFFFFu;
         uint32_t end = 0xFFFFFFFFu;
-        const bool found = LookupUtils::getPositionRange(book_, id, start, end);
+        const bool found = entryRange(id, start, end);
         if (checkRule) {
             // The entry went into the object cache when its rule was checked.
             std::shared_ptr<qzsdk::IVZTObject> entry;
@@ -205,6 +205,28 @@ int LookupDictionary::validateAndGetLookupResults(const std::string& text, const
         appended = true;
     }
     return appended ? 0 : 1;
+}
+
+bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start,
+                                  uint32_t& end) {
+    qzsdk::SymbolID symbol = 0;
+    if (!entriesFixed_ || !id || id->getSymbol(symbol) != 0) {
+        return LookupUtils::getPositionRange(book_, id, start, end);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(rangeMutex_);
+        const auto kept = ranges_.find(symbol);
+        if (kept != ranges_.end()) {
+            start = kept->second.first;
+            end = kept->second.second;
+            return true;
+        }
+    }
+    if (!LookupUtils::getPositionRange(book_, id, start, end)) return false;
+    const std::lock_guard<std::mutex> lock(rangeMutex_);
+    if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
+    ranges_.emplace(symbol, std::make_pair(start, end));
+    return true;
 }
 
 bool LookupDictionary::registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,

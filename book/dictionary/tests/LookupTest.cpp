@@ -136,6 +136,36 @@ TEST_F(DictionaryBookTest, EntriesSpanTheirArticles) {
     EXPECT_FALSE(LookupUtils::getPositionRange(book_, nullptr, start, end));
 }
 
+// An entry's pids are kept once looked up: a word looked up again (by head word or by rule,
+// one entry or many) gets the same entries and pids, and they are the ones the book gives.
+TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
+    auto ranges = [this](const char* word) {
+        QZDictionary::LookupResults results;
+        std::string text;
+        if (dictionary_->lookup(word, results) != 0) return text;
+        for (const auto& r : results) {
+            auto* result = static_cast<QZDictionary::LookupResult*>(r.get());
+            uint32_t start = 0;
+            uint32_t end = 0;
+            if (!LookupUtils::getPositionRange(book_, id(result->getIdText().c_str()), start, end))
+                return std::string("no range for ") + result->getIdText();
+            if (start != r->getStartPosition() || end != r->getEndPosition())
+                return std::string("wrong range for ") + result->getIdText();
+            text +=
+                result->getIdText() + ":" + std::to_string(start) + "-" + std::to_string(end) + " ";
+        }
+        return text;
+    };
+    for (const char* word : {"apple", "flies", "classes", "echo", "walked"}) {
+        const std::string first = ranges(word);
+        EXPECT_FALSE(first.empty()) << word;
+        EXPECT_EQ(first.find("range"), std::string::npos) << first;
+        EXPECT_EQ(ranges(word), first) << word;
+    }
+    EXPECT_EQ(found("nothing"), "(none)");
+    EXPECT_EQ(found("nothing"), "(none)");
+}
+
 TEST_F(DictionaryBookTest, DeclarationAndFirstHeadWord) {
     EXPECT_TRUE(LookupUtils::isDictionary(book_));
     EXPECT_FALSE(LookupUtils::isDictionary(nullptr));
