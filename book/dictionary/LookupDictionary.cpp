@@ -58,6 +58,7 @@ int LookupDictionary::initialize(const char* initText) {
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
+    if (entriesFixed_) headWords_ = HeadWordSearch::make(book_, termProperty_);
     // A dictionary without rules still opens.
     loadInflectionRules(initText);
     return 0;
@@ -139,15 +140,9 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
 int LookupDictionary::lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
                                                      LookupResults& results) {
     for (const std::string& candidate : candidates) {
-        std::shared_ptr<qzsdk::ISearchResult> found;
-        if (!LookupUtils::lookupHeadWord(book_, candidate, termProperty_, found, 0,
-                                         LookupUtils::kNoLimit)) {
-            return 2;
-        }
         IdList ids;
-        if (found->hasNext() && getSearchObjects(found, ids)) {
-            return validateAndGetLookupResults(candidate, ids, false, results);
-        }
+        if (!findHeadWord(candidate, ids)) return 2;
+        if (!ids.empty()) return validateAndGetLookupResults(candidate, ids, false, results);
     }
     if (candidates.empty()) return 2;
     for (std::size_t rule = 0; rule < rules_.size(); ++rule) {
@@ -163,13 +158,21 @@ int LookupDictionary::lookupInflectedWord(const std::string& word, std::size_t r
     const Rule& rule = rules_[ruleIndex];
     std::string base;
     if (!DisInflection::disInflect(word, rule.getRule(), base)) return 1;
-    std::shared_ptr<qzsdk::ISearchResult> found;
-    if (!LookupUtils::lookupHeadWord(book_, base, termProperty_, found, 0, LookupUtils::kNoLimit)) {
-        return 2;
-    }
     IdList ids;
-    if (!found->hasNext() || !getSearchObjects(found, ids)) return 1;
+    if (!findHeadWord(base, ids)) return 2;
+    if (ids.empty()) return 1;
     return validateAndGetLookupResults(base, ids, true, results, rule.getId());
+}
+
+bool LookupDictionary::findHeadWord(const std::string& text, IdList& ids) {
+    if (headWords_ && !text.empty()) return headWords_->find(text, ids);
+    std::shared_ptr<qzsdk::ISearchResult> found;
+    if (!LookupUtils::lookupHeadWord(book_, text, termProperty_, found, 0, LookupUtils::kNoLimit)) {
+        return false;
+    }
+    // An id that is not a book id finds nothing, as before.
+    if (found->hasNext() && !getSearchObjects(found, ids)) ids.clear();
+    return true;
 }
 
 bool LookupDictionary::getSearchObjects(const std::shared_ptr<qzsdk::ISearchResult>& result,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DictionaryFixture.h"
+#include "HeadWordSearch.h"
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
@@ -164,6 +165,40 @@ TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
     }
     EXPECT_EQ(found("nothing"), "(none)");
     EXPECT_EQ(found("nothing"), "(none)");
+}
+
+// The kept head-word search finds what the book's search manager finds, in the same order.
+TEST_F(DictionaryBookTest, KeptHeadWordSearchFindsWhatTheBookFinds) {
+    const auto term = book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
+    const auto kept = QZDictionary::HeadWordSearch::make(book_, term);
+    ASSERT_TRUE(kept);
+    for (const char* word : {"apple", "fly", "echo", "coop", "run", "ran", "nothing", "APPLE",
+                             "\xF0\x9F\x98\x80", "a%", "_pple", "apple'--"}) {
+        std::string viaBook;
+        std::shared_ptr<qzsdk::ISearchResult> result;
+        ASSERT_TRUE(
+            LookupUtils::lookupHeadWord(book_, word, term, result, 0, LookupUtils::kNoLimit));
+        while (result->hasNext()) {
+            std::shared_ptr<qzsdk::ICoreObjectID> entry;
+            result->next(entry);
+            std::string text;
+            std::dynamic_pointer_cast<qzsdk::IVZTId>(entry)->toString(text);
+            viaBook += text + " ";
+        }
+        QZDictionary::HeadWordSearch::IdList ids;
+        ASSERT_TRUE(kept->find(word, ids)) << word;
+        std::string viaKept;
+        for (const auto& id : ids) {
+            std::string text;
+            id->toString(text);
+            viaKept += text + " ";
+        }
+        EXPECT_EQ(viaKept, viaBook) << word;
+    }
+    QZDictionary::HeadWordSearch::IdList none;
+    EXPECT_FALSE(kept->find("", none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(QZDictionary::HeadWordSearch::make(nullptr, term));
 }
 
 TEST_F(DictionaryBookTest, DeclarationAndFirstHeadWord) {
