@@ -49,13 +49,16 @@ bool HeadWordSearch::find(const std::string& text, IdList& ids) const {
     if (table == nullptr) return false;
     // Stored entries only: a read-only dictionary has no staged changes.
     constexpr int kStoredView = 2;
-    const std::vector<qzsdk::SearchTerm> terms{
-        {static_cast<qzsdk::eMatchCriteria>(matchKind_), text, index_}};
-    std::vector<std::string> found;
-    if (qzsdk::dbStorageResultToError(
-            database_->search(kStoredView, terms, qzsdk::SearchCriteria::kNoLimit, found)) != 0) {
-        return false;
-    }
+    // The term and the id texts reuse one buffer per thread: a search allocates only its ids.
+    thread_local std::vector<qzsdk::SearchTerm> terms(1);
+    thread_local std::vector<std::string> found;
+    terms.front().matchKind = static_cast<qzsdk::eMatchCriteria>(matchKind_);
+    terms.front().value.assign(text);
+    terms.front().index = index_;
+    found.clear();
+    const int rc = database_->search(kStoredView, terms, qzsdk::SearchCriteria::kNoLimit, found);
+    terms.front().index.reset();
+    if (qzsdk::dbStorageResultToError(rc) != 0) return false;
     for (const std::string& id : found) {
         const qzsdk::SymbolID symbol =
             table->registerSymbol(id.c_str(), static_cast<int>(id.size()));
