@@ -49,8 +49,10 @@ class DictionaryBookTest : public ::testing::Test {
         QZDictionary::LookupResults results;
         if (dictionary_->lookup(word, results) != 0) return "(none)";
         std::string text;
-        for (const auto& r : results)
-            text += (text.empty() ? "" : ",") + std::string(r->getHeadword());
+        for (const auto& r : results) {
+            if (!text.empty()) text += ',';
+            text += r->getHeadword();
+        }
         return text;
     }
     LookupUtils::Id id(const char* text) {
@@ -221,7 +223,10 @@ TEST_F(DictionaryBookTest, IndexPages) {
     using QZDictionary::QZDictionaryLookup;
     auto titles = [](const QZDictionary::IndexItems& items) {
         std::string text;
-        for (const auto& i : items) text += (text.empty() ? "" : ",") + i->getTitle();
+        for (const auto& i : items) {
+            if (!text.empty()) text += ',';
+            text += i->getTitle();
+        }
         return text;
     };
     QZDictionary::IndexItems items;
