@@ -54,10 +54,11 @@ int LookupDictionary::initialize(const char* initText) {
     }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
-    LookupUtils::keepReadLock(book_);
+    entriesFixed_ = LookupUtils::keepReadLock(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
+    if (entriesFixed_) headWords_ = HeadWordSearch::make(book_, termProperty_);
     // A dictionary without rules still opens.
     loadInflectionRules(initText);
     return 0;
@@ -139,15 +140,9 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
 int LookupDictionary::lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
                                                      LookupResults& results) {
     for (const std::string& candidate : candidates) {
-        std::shared_ptr<qzsdk::ISearchResult> found;
-        if (!LookupUtils::lookupHeadWord(book_, candidate, termProperty_, found, 0,
-                                         LookupUtils::kNoLimit)) {
-            return 2;
-        }
         IdList ids;
-        if (found->hasNext() && getSearchObjects(found, ids)) {
-            return validateAndGetLookupResults(candidate, ids, false, results);
-        }
+        if (!findHeadWord(candidate, ids)) return 2;
+        if (!ids.empty()) return validateAndGetLookupResults(candidate, ids, false, results);
     }
     if (candidates.empty()) return 2;
     for (std::size_t rule = 0; rule < rules_.size(); ++rule) {
@@ -163,13 +158,21 @@ int LookupDictionary::lookupInflectedWord(const std::string& word, std::size_t r
     const Rule& rule = rules_[ruleIndex];
     std::string base;
     if (!DisInflection::disInflect(word, rule.getRule(), base)) return 1;
-    std::shared_ptr<qzsdk::ISearchResult> found;
-    if (!LookupUtils::lookupHeadWord(book_, base, termProperty_, found, 0, LookupUtils::kNoLimit)) {
-        return 2;
-    }
     IdList ids;
-    if (!found->hasNext() || !getSearchObjects(found, ids)) return 1;
+    if (!findHeadWord(base, ids)) return 2;
+    if (ids.empty()) return 1;
     return validateAndGetLookupResults(base, ids, true, results, rule.getId());
+}
+
+bool LookupDictionary::findHeadWord(const std::string& text, IdList& ids) {
+    if (headWords_ && !text.empty()) return headWords_->find(text, ids);
+    std::shared_ptr<qzsdk::ISearchResult> found;
+    if (!LookupUtils::lookupHeadWord(book_, text, termProperty_, found, 0, LookupUtils::kNoLimit)) {
+        return false;
+    }
+    // An id that is not a book id finds nothing, as before.
+    if (found->hasNext() && !getSearchObjects(found, ids)) ids.clear();
+    return true;
 }
 
 bool LookupDictionary::getSearchObjects(const std::shared_ptr<qzsdk::ISearchResult>& result,
@@ -192,7 +195,7 @@ int LookupDictionary::validateAndGetLookupResults(const std::string& text, const
         if (checkRule && !registerIfValidRule(ruleId, id, text)) continue;
         uint32_t start = 0xFFFFFFFFu;
         uint32_t end = 0xFFFFFFFFu;
-        const bool found = LookupUtils::getPositionRange(book_, id, start, end);
+        const bool found = entryRange(id, start, end);
         if (checkRule) {
             // The entry went into the object cache when its rule was checked.
             std::shared_ptr<qzsdk::IVZTObject> entry;
@@ -205,6 +208,28 @@ int LookupDictionary::validateAndGetLookupResults(const std::string& text, const
         appended = true;
     }
     return appended ? 0 : 1;
+}
+
+bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start,
+                                  uint32_t& end) {
+    qzsdk::SymbolID symbol = 0;
+    if (!entriesFixed_ || !id || id->getSymbol(symbol) != 0) {
+        return LookupUtils::getPositionRange(book_, id, start, end);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(rangeMutex_);
+        const auto kept = ranges_.find(symbol);
+        if (kept != ranges_.end()) {
+            start = kept->second.first;
+            end = kept->second.second;
+            return true;
+        }
+    }
+    if (!LookupUtils::getPositionRange(book_, id, start, end)) return false;
+    const std::lock_guard<std::mutex> lock(rangeMutex_);
+    if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
+    ranges_.emplace(symbol, std::make_pair(start, end));
+    return true;
 }
 
 bool LookupDictionary::registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,

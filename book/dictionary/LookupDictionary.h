@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "HeadWordSearch.h"
 #include "INormalizer.h"
 #include "Rule.h"
 #include "qzsdk/IDigitalBook.h"
@@ -103,6 +107,10 @@ class LookupDictionary : public ILookupDictionary {
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                                     bool checkRule, LookupResults& results, int ruleId = -1);
     int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
+    // False when the search fails; otherwise the entries found under the text (maybe none).
+    bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
+    // The entry's first and last pid, from the memo when the entry was looked up before.
+    bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start, uint32_t& end);
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;
@@ -116,6 +124,15 @@ class LookupDictionary : public ILookupDictionary {
     qzsdk::PropertyName termProperty_ = 0;
     qzsdk::PropertyName wordProperty_ = 0;
     qzsdk::PropertyName rulesProperty_ = 0;
+    // Entries of a dictionary opened read-only never change while it is open: the pids of
+    // each entry already looked up are kept (at most kRangeMemoSize, then started afresh),
+    // so a word looked up again does not read its entry's structure again.
+    static constexpr std::size_t kRangeMemoSize = 8192;
+    bool entriesFixed_ = false;
+    // The head-word search kept while the dictionary is open read-only, or null.
+    std::unique_ptr<HeadWordSearch> headWords_;
+    std::mutex rangeMutex_;
+    std::unordered_map<qzsdk::SymbolID, std::pair<uint32_t, uint32_t>> ranges_;
 };
 
 }  // namespace QZDictionary

@@ -949,6 +949,11 @@ int termQuery(int view, SearchTerm const& term, int& next, std::string& sql,
 
 int LocalDBStorage::searchOne(int view, SearchTerm const& term, unsigned limit,
                               std::vector<std::string>& ids) {
+    // A property index's term goes straight to the kept query, without a list of one.
+    if (connection_ != nullptr &&
+        !isBuiltInIndex(static_cast<IndexIdentifier const&>(*term.index))) {
+        return searchIndex(view, term, limit, ids);
+    }
     return searchMany(view, std::vector<SearchTerm>{term}, limit == 0 ? 0 : limit, ids);
 }
 
@@ -993,10 +998,14 @@ int LocalDBStorage::searchIndex(int view, SearchTerm const& term, unsigned limit
         // The single-term query of an index is kept prepared while its index, match kind and
         // limit stay the same; its text is made only when one of them changes.
         std::lock_guard lock(dynamicMutex_);
+        // An index identifier never changes: the one the query was made for, still held
+        // here, needs no comparison of its names.
+        const bool sameIndex =
+            dynamicIndex_ == term.index || (dynamicNamespace_ == index.getNamespace() &&
+                                            dynamicIndexName_ == index.getIndexName() &&
+                                            dynamicProperty_ == index.getPropertyName());
         if (!dynamicValid_ || dynamicKind_ != term.matchKind || dynamicLimit_ != limit ||
-            dynamicNamespace_ != index.getNamespace() ||
-            dynamicIndexName_ != index.getIndexName() ||
-            dynamicProperty_ != index.getPropertyName()) {
+            !sameIndex) {
             std::string sql;
             std::vector<std::string> values;
             int next = 1;
@@ -1008,6 +1017,7 @@ int LocalDBStorage::searchIndex(int view, SearchTerm const& term, unsigned limit
             dynamicIndexName_ = index.getIndexName();
             dynamicProperty_ = index.getPropertyName();
             dynamicLimit_ = limit;
+            dynamicIndex_ = term.index;
             dynamicKind_ = term.matchKind;
             dynamicValid_ = true;
             statements_->setDynamicText(sql);

@@ -172,6 +172,7 @@ class LocalDBStorage : public IDBStorage {
     std::string dynamicNamespace_;
     std::string dynamicIndexName_;
     std::string dynamicProperty_;
+    std::shared_ptr<IIndexIdentifier> dynamicIndex_;
     int dynamicKind_ = 0;
     unsigned dynamicLimit_ = 0;
     bool dynamicValid_ = false;

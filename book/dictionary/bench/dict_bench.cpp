@@ -1,6 +1,6 @@
 // Lookups per second in a 100,000-word test dictionary: the whole lookup, its head-word
-// search alone, and a plain SQLite SELECT on the same index table of the same file inside
-// one open read transaction.
+// search alone (through the book's search manager and as the open dictionary keeps it), and a plain
+// SQLite SELECT on the same index table of the same file inside one open read transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DictionaryFixture.h"
+#include "HeadWordSearch.h"
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
@@ -116,6 +117,28 @@ void BM_HeadWordSearch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeadWordSearch);
+
+// The head-word search an open read-only dictionary keeps: its index resolved once, each
+// search straight to the store's kept query.
+void BM_HeadWordSearchKept(benchmark::State& state) {
+    BenchBook& b = benchBook();
+    if (!b.book) return state.SkipWithError("the test dictionary did not open");
+    const auto search = QZDictionary::HeadWordSearch::make(b.book, b.term);
+    if (!search) return state.SkipWithError("the head-word index did not resolve");
+    const auto words = benchQueries();
+    QZDictionary::HeadWordSearch::IdList ids;
+    // Each word once before the timing, as the other sides do.
+    for (const std::string& word : words) search->find(word, ids);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        ids.clear();
+        if (!search->find(words[i++ % words.size()], ids) || ids.empty()) {
+            return state.SkipWithError("a word was not found");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeadWordSearchKept);
 
 // The SELECT inside one read transaction held over every query (SQLite at its best, the
 // comparison), or, with `held` false, each query taking and leaving its own read lock: the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DictionaryFixture.h"
+#include "HeadWordSearch.h"
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
@@ -48,8 +49,10 @@ class DictionaryBookTest : public ::testing::Test {
         QZDictionary::LookupResults results;
         if (dictionary_->lookup(word, results) != 0) return "(none)";
         std::string text;
-        for (const auto& r : results)
-            text += (text.empty() ? "" : ",") + std::string(r->getHeadword());
+        for (const auto& r : results) {
+            if (!text.empty()) text += ',';
+            text += r->getHeadword();
+        }
         return text;
     }
     LookupUtils::Id id(const char* text) {
@@ -136,6 +139,70 @@ TEST_F(DictionaryBookTest, EntriesSpanTheirArticles) {
     EXPECT_FALSE(LookupUtils::getPositionRange(book_, nullptr, start, end));
 }
 
+// An entry's pids are kept once looked up: a word looked up again (by head word or by rule,
+// one entry or many) gets the same entries and pids, and they are the ones the book gives.
+TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
+    auto ranges = [this](const char* word) {
+        QZDictionary::LookupResults results;
+        std::string text;
+        if (dictionary_->lookup(word, results) != 0) return text;
+        for (const auto& r : results) {
+            auto* result = static_cast<QZDictionary::LookupResult*>(r.get());
+            uint32_t start = 0;
+            uint32_t end = 0;
+            if (!LookupUtils::getPositionRange(book_, id(result->getIdText().c_str()), start, end))
+                return std::string("no range for ") + result->getIdText();
+            if (start != r->getStartPosition() || end != r->getEndPosition())
+                return std::string("wrong range for ") + result->getIdText();
+            text +=
+                result->getIdText() + ":" + std::to_string(start) + "-" + std::to_string(end) + " ";
+        }
+        return text;
+    };
+    for (const char* word : {"apple", "flies", "classes", "echo", "walked"}) {
+        const std::string first = ranges(word);
+        EXPECT_FALSE(first.empty()) << word;
+        EXPECT_EQ(first.find("range"), std::string::npos) << first;
+        EXPECT_EQ(ranges(word), first) << word;
+    }
+    EXPECT_EQ(found("nothing"), "(none)");
+    EXPECT_EQ(found("nothing"), "(none)");
+}
+
+// The kept head-word search finds what the book's search manager finds, in the same order.
+TEST_F(DictionaryBookTest, KeptHeadWordSearchFindsWhatTheBookFinds) {
+    const auto term = book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
+    const auto kept = QZDictionary::HeadWordSearch::make(book_, term);
+    ASSERT_TRUE(kept);
+    for (const char* word : {"apple", "fly", "echo", "coop", "run", "ran", "nothing", "APPLE",
+                             "\xF0\x9F\x98\x80", "a%", "_pple", "apple'--"}) {
+        std::string viaBook;
+        std::shared_ptr<qzsdk::ISearchResult> result;
+        ASSERT_TRUE(
+            LookupUtils::lookupHeadWord(book_, word, term, result, 0, LookupUtils::kNoLimit));
+        while (result->hasNext()) {
+            std::shared_ptr<qzsdk::ICoreObjectID> entry;
+            result->next(entry);
+            std::string text;
+            std::dynamic_pointer_cast<qzsdk::IVZTId>(entry)->toString(text);
+            viaBook += text + " ";
+        }
+        QZDictionary::HeadWordSearch::IdList ids;
+        ASSERT_TRUE(kept->find(word, ids)) << word;
+        std::string viaKept;
+        for (const auto& id : ids) {
+            std::string text;
+            id->toString(text);
+            viaKept += text + " ";
+        }
+        EXPECT_EQ(viaKept, viaBook) << word;
+    }
+    QZDictionary::HeadWordSearch::IdList none;
+    EXPECT_FALSE(kept->find("", none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(QZDictionary::HeadWordSearch::make(nullptr, term));
+}
+
 TEST_F(DictionaryBookTest, DeclarationAndFirstHeadWord) {
     EXPECT_TRUE(LookupUtils::isDictionary(book_));
     EXPECT_FALSE(LookupUtils::isDictionary(nullptr));
@@ -156,7 +223,10 @@ TEST_F(DictionaryBookTest, IndexPages) {
     using QZDictionary::QZDictionaryLookup;
     auto titles = [](const QZDictionary::IndexItems& items) {
         std::string text;
-        for (const auto& i : items) text += (text.empty() ? "" : ",") + i->getTitle();
+        for (const auto& i : items) {
+            if (!text.empty()) text += ',';
+            text += i->getTitle();
+        }
         return text;
     };
     QZDictionary::IndexItems items;

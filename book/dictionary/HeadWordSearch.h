@@ -1,0 +1,48 @@
+// The head-word search a read-only dictionary keeps between lookups: the head-word index is
+// resolved once, and each search goes straight to the store's kept index query.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qzsdk/IDigitalBook.h"
+
+namespace qzsdk {
+class IDBStorage;
+class IIndexIdentifier;
+class IVZTId;
+}  // namespace qzsdk
+
+namespace QZDictionary {
+
+class HeadWordSearch {
+  public:
+    using IdList = std::vector<std::shared_ptr<qzsdk::IVZTId>>;
+
+    // Null unless the book is a database book whose "dictionary" namespace indexes the
+    // property. Only for a book whose indexes cannot change while it is open.
+    static std::unique_ptr<HeadWordSearch> make(const std::shared_ptr<qzsdk::IDigitalBook>& book,
+                                                qzsdk::PropertyName property);
+
+    // The entries whose property equals the text, in the store's order, appended to `ids`.
+    // False when the store fails. An empty text is not searched here (false, nothing found):
+    // the book's search manager decides what it matches.
+    bool find(const std::string& text, IdList& ids) const;
+
+    HeadWordSearch(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IDBStorage> database,
+                   int matchKind, std::shared_ptr<qzsdk::IIndexIdentifier> index)
+        : book_(book),
+          database_(std::move(database)),
+          matchKind_(matchKind),
+          index_(std::move(index)) {}
+
+  private:
+    // Owned by the dictionary's book, which outlives this search.
+    qzsdk::IDigitalBook* book_;
+    std::shared_ptr<qzsdk::IDBStorage> database_;
+    int matchKind_;
+    std::shared_ptr<qzsdk::IIndexIdentifier> index_;
+};
+
+}  // namespace QZDictionary
