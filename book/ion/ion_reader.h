@@ -54,7 +54,8 @@ typedef struct _ion_binary_reader {
     int64_t container_end;  // negative: no end
     uint8_t* fast_end;      // inside a container that lies whole in a fixed buffer: its end there
     int64_t fast_base;      // with fast_end: the stream position of address 0 of that buffer
-    int64_t annotation_start;  // -1 without annotations
+    const uint8_t* fast_classes;  // with fast_end: how next's short path treats each descriptor
+    int64_t annotation_start;     // -1 without annotations
     int64_t value_start;
     ION_TYPE type;
     int32_t field_sid;  // -1 outside a struct

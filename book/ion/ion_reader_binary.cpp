@@ -83,15 +83,16 @@ using ion_binary_fast::scalar_class;
 // A read that failed after passing the bytes of an integer the short path knew: the integer
 // stays readable as an int64 as next found it, the bytes being passed once more.
 void hold_passed_int(_ion_binary_reader* b, const uint8_t* bytes) {
-    int32_t cls = b->scalar_ready;
-    if (cls != ion_binary_fast::kPos && cls != ion_binary_fast::kNeg) return;
+    uint32_t cls = static_cast<uint32_t>(b->scalar_ready);
+    if (!ion_binary_fast::notes_int(cls)) return;
+    const bool negative = (cls & 1) != 0;
     uint64_t m = 0;
     for (int32_t i = 0; i < b->length; i++) m = m << 8 | bytes[i];
-    if (m > (uint64_t{1} << 63) - (cls == ion_binary_fast::kPos)) {
+    if (m > (uint64_t{1} << 63) - !negative) {
         b->scalar_ready = ion_binary_fast::kSlow;
         return;
     }
-    b->scalar = cls == ion_binary_fast::kPos ? m : 0 - m;
+    b->scalar = negative ? 0 - m : m;
     b->scalar_ready = ion_binary_fast::kHeld;
 }
 
@@ -147,6 +148,7 @@ void note_fast_end(_ion_reader* r) {
     if (end < s->buffer_offset || end - s->buffer_offset > s->limit - s->buffer) return;
     b->fast_end = s->buffer + (end - s->buffer_offset);
     b->fast_base = s->buffer_offset - static_cast<int64_t>(reinterpret_cast<uintptr_t>(s->buffer));
+    b->fast_classes = ion_binary_fast::classes_for(b->fast_end, s->limit);
 }
 
 ion_error_code read_byte(_ion_reader* r, int32_t* b) {
@@ -308,6 +310,7 @@ ion_error_code _ion_reader_binary_open(_ion_reader* r) {
     b->annotation_start = -1;
     b->field_sid = -1;
     b->type = tid_none;
+    b->fast_classes = ion_binary_fast::kClasses.of;
     return ION_OK;
 }
 
