@@ -317,6 +317,7 @@ ion_error_code _ion_reader_binary_open(_ion_reader* r) {
 ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int64_t end) {
     if (parent_tid != ION_BINARY_TOP_LEVEL_TID) return ion::fail(ION_ERR_INVALID_ARG);
     _ion_binary_reader* b = state_of(r);
+    ion_binary_fast::settle_value_start(b);
     _ion_collection_reset(&b->annotations);
     _ion_collection_reset(&b->parents);
     b->parent_tid = ION_BINARY_TOP_LEVEL_TID;
@@ -595,6 +596,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     if (err != ION_OK) return err;
     if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     // The short path waits until this one has cleared any annotations and ended well.
+    ion_binary_fast::settle_value_start(state_of(r));
     state_of(r)->fast_end = nullptr;
     err = next_value(r, type);
     if (err == ION_OK) note_fast_end(r);
@@ -800,7 +802,8 @@ ion_error_code _ion_reader_binary_get_value_offset(_ion_reader* r, int64_t* offs
     if (r->at_end) {
         *offset = -1;
     } else {
-        *offset = b->annotation_start >= 0 ? b->annotation_start : b->value_start;
+        *offset =
+            b->annotation_start >= 0 ? b->annotation_start : ion_binary_fast::value_start_of(b);
     }
     return ION_OK;
 }
@@ -816,7 +819,9 @@ ion_error_code _ion_reader_binary_get_value_length(_ion_reader* r, int32_t* leng
     // The header as read: a sorted struct or a short length spelled as a VarUInt has a length
     // field even when the length would fit the descriptor.
     int64_t total = static_cast<int64_t>(b->header_bytes) + b->length;
-    if (b->annotation_start >= 0) total += b->value_start - b->annotation_start;
+    if (b->annotation_start >= 0) {
+        total += ion_binary_fast::value_start_of(b) - b->annotation_start;
+    }
     if (total > INT32_MAX) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
     *length = static_cast<int32_t>(total);
     return ION_OK;

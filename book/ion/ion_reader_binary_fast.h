@@ -120,14 +120,26 @@ inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, uint32_t d, u
     *type = t;
     b->type = t;
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
-    b->value_start =
-        b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(cur)) + field_bytes;
+    b->fast_value = cur + field_bytes;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
     b->header_bytes = header - field_bytes;
     b->state = kOnValue;
     b->scalar_ready = static_cast<int32_t>(scalar);
     s->current = cur + header;
+}
+
+// The stream position where the current value starts (after any field id).
+inline int64_t value_start_of(const _ion_binary_reader* b) {
+    if (b->fast_value == nullptr) return b->value_start;
+    return b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(b->fast_value));
+}
+
+// Notes where the current value starts as a stream position, before the full path moves on or
+// the input changes.
+inline void settle_value_start(_ion_binary_reader* b) {
+    b->value_start = value_start_of(b);
+    b->fast_value = nullptr;
 }
 
 // What the short path of next did.
@@ -228,6 +240,7 @@ inline void window_stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_
     b->type = t;
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
     b->value_start = here + field_bytes;
+    b->fast_value = nullptr;
     b->annotation_start = -1;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
