@@ -139,14 +139,14 @@ inline bool input_is_fixed_buffer(const _ion_stream* s) {
 void note_fast_end(_ion_reader* r) {
     _ion_binary_reader* b = state_of(r);
     const _ion_stream* s = r->stream;
-    b->fast_end = nullptr;
+    ion_binary_fast::set_fast_end(b, nullptr);
     if (b->parents.count == 0 || b->annotations.count != 0 || b->annotation_start != -1 ||
         r->pending_utf8 != 0 || s == nullptr || !input_is_fixed_buffer(s)) {
         return;
     }
     int64_t end = b->container_end;
     if (end < s->buffer_offset || end - s->buffer_offset > s->limit - s->buffer) return;
-    b->fast_end = s->buffer + (end - s->buffer_offset);
+    ion_binary_fast::set_fast_end(b, s->buffer + (end - s->buffer_offset));
     b->fast_base = s->buffer_offset - static_cast<int64_t>(reinterpret_cast<uintptr_t>(s->buffer));
     b->fast_classes = ion_binary_fast::classes_for(b->fast_end, s->limit);
 }
@@ -329,7 +329,7 @@ ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int6
     b->length = 0;
     b->scalar_ready = ion_binary_fast::kSlow;
     b->type = tid_none;
-    b->fast_end = nullptr;
+    ion_binary_fast::set_fast_end(b, nullptr);
     r->at_end = 0;
     r->pending_utf8 = 0;
     return ION_OK;
@@ -597,7 +597,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     // The short path waits until this one has cleared any annotations and ended well.
     ion_binary_fast::settle_value_start(state_of(r));
-    state_of(r)->fast_end = nullptr;
+    ion_binary_fast::set_fast_end(state_of(r), nullptr);
     err = next_value(r, type);
     if (err == ION_OK) note_fast_end(r);
     return err;
@@ -1065,7 +1065,7 @@ ion_error_code _ion_reader_binary_read_string_bytes(_ion_reader* r, int partial,
             return end_read(r, start, ion::fail(ION_ERR_INVALID_UTF8));
         }
         r->pending_utf8 = owed;
-        if (owed != 0) b->fast_end = nullptr;
+        if (owed != 0) ion_binary_fast::set_fast_end(b, nullptr);
     }
     end_read(r, start, ION_OK);
     b->length -= got;

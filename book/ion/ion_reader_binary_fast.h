@@ -166,11 +166,14 @@ inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, intptr_t roo
 // also says that there are no annotations to clear and no split character to forget); the top
 // level, paged input, or a position past the container's end take the full path. What is left
 // unread of the current value is passed over here, as the full path would.
-inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+// In a list or s-expression (in_list), end is fast_list_end; else fast_end.
+template <bool in_list>
+inline Move try_next_before(_ion_reader* r, const uint8_t* end, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     _ion_stream* s = r->stream;
     uint8_t* cur = s->current + b->length;
-    intptr_t room = room_before_end(b, cur);
+    intptr_t room =
+        static_cast<intptr_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(cur));
     if (room <= 0) {
         if (room < 0) return kNotMoved;
         s->current = cur;
@@ -182,8 +185,18 @@ inline Move try_next(_ion_reader* r, ION_TYPE* type) {
         *type = tid_EOF;
         return kMoved;
     }
-    if (b->in_struct) return move_onto<1>(r, s, cur, room, type);
+    if (!in_list && b->in_struct) return move_onto<1>(r, s, cur, room, type);
     return move_onto<0>(r, s, cur, room, type);
+}
+
+inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+    return try_next_before<false>(r, r->binary.fast_end, type);
+}
+
+// Sets the container end next's short path walks to (null: none).
+inline void set_fast_end(_ion_binary_reader* b, uint8_t* end) {
+    b->fast_end = end;
+    b->fast_list_end = b->in_struct ? nullptr : end;
 }
 
 // Reads the length of a value whose descriptor says it follows as a VarUInt of one or two
