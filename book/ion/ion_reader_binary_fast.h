@@ -62,7 +62,10 @@ constexpr uint8_t descriptor_class(int d) {
 }
 
 constexpr uint8_t free_class(uint8_t cls) {
-    return cls == kPos ? kPosFree : cls == kNeg ? kNegFree : cls == kSym ? kSymFree : cls;
+    if (cls == kPos) return kPosFree;
+    if (cls == kNeg) return kNegFree;
+    if (cls == kSym) return kSymFree;
+    return cls;
 }
 
 template <bool free>
