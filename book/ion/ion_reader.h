@@ -51,11 +51,16 @@ typedef struct _ion_binary_reader {
     int32_t state;  // 1 before a value, 2 reading a header, 3 on a value
     int32_t in_struct;
     int32_t parent_tid;
-    int64_t container_end;  // negative: no end
-    uint8_t* fast_end;      // inside a container that lies whole in a fixed buffer: its end there
-    int64_t fast_base;      // with fast_end: the stream position of address 0 of that buffer
-    int64_t annotation_start;  // -1 without annotations
-    int64_t value_start;
+    int64_t container_end;   // negative: no end
+    uint8_t* fast_end;       // inside a container that lies whole in a fixed buffer: its end there
+    uint8_t* fast_list_end;  // fast_end in a list or s-expression, else null
+    int64_t fast_base;       // with fast_end: the stream position of address 0 of that buffer
+    const uint8_t* fast_classes;  // with fast_end: how next's short path treats each descriptor
+    int64_t annotation_start;     // -1 without annotations
+    int64_t value_start;          // with fast_value null
+    // Non-null when next's short path moved onto the current value: where it starts in the
+    // buffer, its stream position being worked out only when asked.
+    const uint8_t* fast_value;
     ION_TYPE type;
     int32_t field_sid;  // -1 outside a struct
     int32_t type_desc;

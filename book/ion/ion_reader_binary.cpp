@@ -83,15 +83,16 @@ using ion_binary_fast::scalar_class;
 // A read that failed after passing the bytes of an integer the short path knew: the integer
 // stays readable as an int64 as next found it, the bytes being passed once more.
 void hold_passed_int(_ion_binary_reader* b, const uint8_t* bytes) {
-    int32_t cls = b->scalar_ready;
-    if (cls != ion_binary_fast::kPos && cls != ion_binary_fast::kNeg) return;
+    uint32_t cls = static_cast<uint32_t>(b->scalar_ready);
+    if (!ion_binary_fast::notes_int(cls)) return;
+    const bool negative = (cls & 1) != 0;
     uint64_t m = 0;
     for (int32_t i = 0; i < b->length; i++) m = m << 8 | bytes[i];
-    if (m > (uint64_t{1} << 63) - (cls == ion_binary_fast::kPos)) {
+    if (m > (uint64_t{1} << 63) - !negative) {
         b->scalar_ready = ion_binary_fast::kSlow;
         return;
     }
-    b->scalar = cls == ion_binary_fast::kPos ? m : 0 - m;
+    b->scalar = negative ? 0 - m : m;
     b->scalar_ready = ion_binary_fast::kHeld;
 }
 
@@ -138,15 +139,16 @@ inline bool input_is_fixed_buffer(const _ion_stream* s) {
 void note_fast_end(_ion_reader* r) {
     _ion_binary_reader* b = state_of(r);
     const _ion_stream* s = r->stream;
-    b->fast_end = nullptr;
+    ion_binary_fast::set_fast_end(b, nullptr);
     if (b->parents.count == 0 || b->annotations.count != 0 || b->annotation_start != -1 ||
         r->pending_utf8 != 0 || s == nullptr || !input_is_fixed_buffer(s)) {
         return;
     }
     int64_t end = b->container_end;
     if (end < s->buffer_offset || end - s->buffer_offset > s->limit - s->buffer) return;
-    b->fast_end = s->buffer + (end - s->buffer_offset);
+    ion_binary_fast::set_fast_end(b, s->buffer + (end - s->buffer_offset));
     b->fast_base = s->buffer_offset - static_cast<int64_t>(reinterpret_cast<uintptr_t>(s->buffer));
+    b->fast_classes = ion_binary_fast::classes_for(b->fast_end, s->limit);
 }
 
 ion_error_code read_byte(_ion_reader* r, int32_t* b) {
@@ -308,12 +310,14 @@ ion_error_code _ion_reader_binary_open(_ion_reader* r) {
     b->annotation_start = -1;
     b->field_sid = -1;
     b->type = tid_none;
+    b->fast_classes = ion_binary_fast::kClasses.of;
     return ION_OK;
 }
 
 ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int64_t end) {
     if (parent_tid != ION_BINARY_TOP_LEVEL_TID) return ion::fail(ION_ERR_INVALID_ARG);
     _ion_binary_reader* b = state_of(r);
+    ion_binary_fast::settle_value_start(b);
     _ion_collection_reset(&b->annotations);
     _ion_collection_reset(&b->parents);
     b->parent_tid = ION_BINARY_TOP_LEVEL_TID;
@@ -325,7 +329,7 @@ ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int6
     b->length = 0;
     b->scalar_ready = ion_binary_fast::kSlow;
     b->type = tid_none;
-    b->fast_end = nullptr;
+    ion_binary_fast::set_fast_end(b, nullptr);
     r->at_end = 0;
     r->pending_utf8 = 0;
     return ION_OK;
@@ -592,7 +596,8 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     if (err != ION_OK) return err;
     if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     // The short path waits until this one has cleared any annotations and ended well.
-    state_of(r)->fast_end = nullptr;
+    ion_binary_fast::settle_value_start(state_of(r));
+    ion_binary_fast::set_fast_end(state_of(r), nullptr);
     err = next_value(r, type);
     if (err == ION_OK) note_fast_end(r);
     return err;
@@ -797,7 +802,8 @@ ion_error_code _ion_reader_binary_get_value_offset(_ion_reader* r, int64_t* offs
     if (r->at_end) {
         *offset = -1;
     } else {
-        *offset = b->annotation_start >= 0 ? b->annotation_start : b->value_start;
+        *offset =
+            b->annotation_start >= 0 ? b->annotation_start : ion_binary_fast::value_start_of(b);
     }
     return ION_OK;
 }
@@ -813,7 +819,9 @@ ion_error_code _ion_reader_binary_get_value_length(_ion_reader* r, int32_t* leng
     // The header as read: a sorted struct or a short length spelled as a VarUInt has a length
     // field even when the length would fit the descriptor.
     int64_t total = static_cast<int64_t>(b->header_bytes) + b->length;
-    if (b->annotation_start >= 0) total += b->value_start - b->annotation_start;
+    if (b->annotation_start >= 0) {
+        total += ion_binary_fast::value_start_of(b) - b->annotation_start;
+    }
     if (total > INT32_MAX) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
     *length = static_cast<int32_t>(total);
     return ION_OK;
@@ -1057,7 +1065,7 @@ ion_error_code _ion_reader_binary_read_string_bytes(_ion_reader* r, int partial,
             return end_read(r, start, ion::fail(ION_ERR_INVALID_UTF8));
         }
         r->pending_utf8 = owed;
-        if (owed != 0) b->fast_end = nullptr;
+        if (owed != 0) ion_binary_fast::set_fast_end(b, nullptr);
     }
     end_read(r, start, ION_OK);
     b->length -= got;

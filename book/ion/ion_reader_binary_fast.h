@@ -20,15 +20,34 @@ enum : int32_t { kBefore = 1, kOnValue = 3 };
 
 // What the short paths know of the current value (the binary reader's `scalar_ready`): nothing
 // (kSlow, kPlain), or that it is a positive or negative integer of at most 7 bytes or a symbol
-// id of at most 4 bytes, not null, whose bytes lie unread in the buffer. kHeld: a read that
+// id of at most 4 bytes, not null, whose bytes lie unread in the buffer: the read checks that
+// eight bytes can be loaded from them (kPos, kNeg, kSym), or next found so in the caller's
+// fixed buffer (kPosFree, kNegFree, kSymFree). Negative integers are odd. kHeld: a read that
 // failed has passed the integer's bytes; `scalar` holds the value they gave.
-enum : uint32_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
+enum : uint32_t {
+    kSlow = 0,
+    kPlain = 1,
+    kPos = 2,
+    kNeg = 3,
+    kSym = 4,
+    kHeld = 5,
+    kPosFree = 6,
+    kNegFree = 7,
+    kSymFree = 8
+};
+
+// Whether cls notes an integer whose bytes are unread.
+constexpr bool notes_int(uint32_t cls) {
+    return cls - kPos <= kNeg - kPos || cls - kPosFree <= kNegFree - kPosFree;
+}
 
 // How the short path of next treats each descriptor byte: 0, not at all; else what it notes of
-// the value (the low three bits) and where the value's length is (the rest): in the nibble (0),
+// the value (the low four bits) and where the value's length is (the rest): in the nibble (0),
 // none (nulls and bools), or in a VarUInt after the descriptor. Padding, annotation wrappers
-// and the reserved type take the full path.
-constexpr uint32_t kNoLength = 8, kInVarUInt = 16;
+// and the reserved type take the full path. Short integers and symbol ids are noted as
+// checked at the read; the table for containers with eight bytes of the buffer after their end
+// notes them as free of that check.
+constexpr uint32_t kNoLength = 16, kInVarUInt = 32, kNotedBits = 15;
 
 constexpr uint8_t descriptor_class(int d) {
     int tid = d >> 4, nibble = d & 0xF;
@@ -42,13 +61,28 @@ constexpr uint8_t descriptor_class(int d) {
     return kPlain;
 }
 
+constexpr uint8_t free_class(uint8_t cls) {
+    if (cls == kPos) return kPosFree;
+    if (cls == kNeg) return kNegFree;
+    if (cls == kSym) return kSymFree;
+    return cls;
+}
+
+template <bool free>
 struct DescriptorClasses {
     uint8_t of[256];
     constexpr DescriptorClasses() : of() {
-        for (int d = 0; d < 256; d++) of[d] = descriptor_class(d);
+        for (int d = 0; d < 256; d++)
+            of[d] = free ? free_class(descriptor_class(d)) : descriptor_class(d);
     }
 };
-inline constexpr DescriptorClasses kClasses{};
+inline constexpr DescriptorClasses<false> kClasses{};
+inline constexpr DescriptorClasses<true> kClassesFree{};
+
+// The table next's short path uses in a container that ends at end, limit ending the buffer.
+inline const uint8_t* classes_for(const uint8_t* end, const uint8_t* limit) {
+    return limit - end >= 8 ? kClassesFree.of : kClasses.of;
+}
 
 inline constexpr ION_TYPE kTypeOf[16] = {
     tid_NULL,   tid_BOOL, tid_INT,  tid_INT,  tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
@@ -89,14 +123,26 @@ inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, uint32_t d, u
     *type = t;
     b->type = t;
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
-    b->value_start =
-        b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(cur)) + field_bytes;
+    b->fast_value = cur + field_bytes;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
     b->header_bytes = header - field_bytes;
     b->state = kOnValue;
     b->scalar_ready = static_cast<int32_t>(scalar);
     s->current = cur + header;
+}
+
+// The stream position where the current value starts (after any field id).
+inline int64_t value_start_of(const _ion_binary_reader* b) {
+    if (b->fast_value == nullptr) return b->value_start;
+    return b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(b->fast_value));
+}
+
+// Notes where the current value starts as a stream position, before the full path moves on or
+// the input changes.
+inline void settle_value_start(_ion_binary_reader* b) {
+    b->value_start = value_start_of(b);
+    b->fast_value = nullptr;
 }
 
 // What the short path of next did.
@@ -109,7 +155,7 @@ template <int field_bytes>
 inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, intptr_t room, ION_TYPE* type) {
     if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
     uint32_t d = cur[field_bytes];
-    uint32_t cls = kClasses.of[d];
+    uint32_t cls = r->binary.fast_classes[d];
     if (cls - 1 >= kNoLength - 1) return cls == kSlow ? kNotMoved : kLengthElsewhere;
     intptr_t length = d & 0xF;
     if (length > room - (field_bytes + 1)) return kNotMoved;
@@ -123,11 +169,14 @@ inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, intptr_t roo
 // also says that there are no annotations to clear and no split character to forget); the top
 // level, paged input, or a position past the container's end take the full path. What is left
 // unread of the current value is passed over here, as the full path would.
-inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+// In a list or s-expression (in_list), end is fast_list_end; else fast_end.
+template <bool in_list>
+inline Move try_next_before(_ion_reader* r, const uint8_t* end, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     _ion_stream* s = r->stream;
     uint8_t* cur = s->current + b->length;
-    intptr_t room = room_before_end(b, cur);
+    intptr_t room =
+        static_cast<intptr_t>(reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(cur));
     if (room <= 0) {
         if (room < 0) return kNotMoved;
         s->current = cur;
@@ -139,8 +188,18 @@ inline Move try_next(_ion_reader* r, ION_TYPE* type) {
         *type = tid_EOF;
         return kMoved;
     }
-    if (b->in_struct) return move_onto<1>(r, s, cur, room, type);
+    if (!in_list && b->in_struct) return move_onto<1>(r, s, cur, room, type);
     return move_onto<0>(r, s, cur, room, type);
+}
+
+inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+    return try_next_before<false>(r, r->binary.fast_end, type);
+}
+
+// Sets the container end next's short path walks to (null: none).
+inline void set_fast_end(_ion_binary_reader* b, uint8_t* end) {
+    b->fast_end = end;
+    b->fast_list_end = b->in_struct ? nullptr : end;
 }
 
 // Reads the length of a value whose descriptor says it follows as a VarUInt of one or two
@@ -176,9 +235,9 @@ inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     int32_t header = field_bytes + 1, length = 0;
     if ((cls & kInVarUInt) && !short_var_length(cur, room, header, length)) return false;
     if (field_bytes) {
-        stand_on<1>(r, s, cur, d, cls & 7, header, length, type);
+        stand_on<1>(r, s, cur, d, cls & kNotedBits, header, length, type);
     } else {
-        stand_on<0>(r, s, cur, d, cls & 7, header, length, type);
+        stand_on<0>(r, s, cur, d, cls & kNotedBits, header, length, type);
     }
     return true;
 }
@@ -197,6 +256,7 @@ inline void window_stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_
     b->type = t;
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
     b->value_start = here + field_bytes;
+    b->fast_value = nullptr;
     b->annotation_start = -1;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
@@ -269,9 +329,9 @@ inline bool window_next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     int32_t header = field_bytes + 1, length = 0;
     if ((cls & kInVarUInt) && !short_var_length(cur, room, header, length)) return false;
     if (field_bytes) {
-        window_stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
+        window_stand_on<1>(r, s, cur, here, d, cls & kNotedBits, header, length, type);
     } else {
-        window_stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
+        window_stand_on<0>(r, s, cur, here, d, cls & kNotedBits, header, length, type);
     }
     return true;
 }
@@ -289,15 +349,17 @@ inline void scalar_consumed(_ion_reader* r, uint8_t* p) {
 inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     _ion_binary_reader* b = &r->binary;
     uint32_t cls = static_cast<uint32_t>(b->scalar_ready);
-    if (cls - kPos > kNeg - kPos) return false;
-    // Near the buffer's end the full path reads the bytes one by one.
+    if (cls - kPosFree > kNegFree - kPosFree) {
+        if (cls - kPos > kNeg - kPos) return false;
+        // Near the buffer's end the full path reads the bytes one by one.
+        if (r->stream->limit - r->stream->current < 8) return false;
+    }
     uint8_t* p = r->stream->current;
-    if (r->stream->limit - p < 8) return false;
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     // At most 7 bytes, so no overflow; a length of 0 gives 0.
     uint64_t m = (__builtin_bswap64(word) >> 1) >> (63 - 8 * b->length);
-    uint64_t negative = 0 - static_cast<uint64_t>(cls & 1);  // kNeg is odd, kPos even
+    uint64_t negative = 0 - static_cast<uint64_t>(cls & 1);
     *value = static_cast<int64_t>((m ^ negative) - negative);
     scalar_consumed(r, p);
     return true;
@@ -306,9 +368,10 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
 // True when it read the symbol id; false: the full path must run.
 inline bool try_read_symbol_sid(_ion_reader* r, int32_t* sid) {
     _ion_binary_reader* b = &r->binary;
-    if (b->scalar_ready != kSym) return false;
+    if (b->scalar_ready != kSymFree) {
+        if (b->scalar_ready != kSym || r->stream->limit - r->stream->current < 8) return false;
+    }
     uint8_t* p = r->stream->current;
-    if (r->stream->limit - p < 8) return false;
     uint64_t m = magnitude_of(p, b->length);
     if (m > static_cast<uint64_t>(INT32_MAX)) {
         b->scalar_ready = kSlow;

@@ -25,8 +25,14 @@ ion_error_code _ion_reader_text_read_int64_checked(_ion_reader* reader, int64_t*
 inline ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r != nullptr && type != nullptr) {
         if (r->kind == ION_READER_KIND_TEXT) return _ion_reader_text_next_checked(r, type);
-        if (r->kind == ION_READER_KIND_BINARY && r->binary.fast_end != nullptr) {
-            ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
+        // Lists first: their values have no field id to pass.
+        ion_binary_fast::Move moved = ion_binary_fast::kNotMoved;
+        if (r->kind == ION_READER_KIND_BINARY && r->binary.fast_list_end != nullptr) {
+            moved = ion_binary_fast::try_next_before<true>(r, r->binary.fast_list_end, type);
+        } else if (r->kind == ION_READER_KIND_BINARY && r->binary.fast_end != nullptr) {
+            moved = ion_binary_fast::try_next(r, type);
+        }
+        if (moved != ion_binary_fast::kNotMoved) {
             if (moved == ion_binary_fast::kMoved) return ION_OK;
             if (moved == ion_binary_fast::kLengthElsewhere) {
                 return _ion_reader_binary_next_length_elsewhere(r, type);

@@ -219,12 +219,20 @@ TEST(BinaryReaderShortPaths, ListAndStructValuesMatchTheFullPath) {
         binary_reader_short_paths_cat(
             {kMarker, value(11, {0x21, 0x05, 0x23, 0x01, 0x02, 0x03})}),  // ints at the very end
     };
-    for (const Bytes& large : kTooLarge) {
-        inputs.push_back(binary_reader_short_paths_cat(
-            {kMarker, value(11, binary_reader_short_paths_cat({large, {0x21, 0x05}}))}));
-        inputs.push_back(binary_reader_short_paths_cat(
-            {kMarker,
-             value(13, binary_reader_short_paths_cat({{0x8A}, large, {0x8B, 0x21, 0x05}}))}));
+    // Seven and eight bytes after a list: integers and symbol ids close to the buffer's end are
+    // read with a check of the room left, or, with eight bytes to spare, without it.
+    const Bytes trailing[] = {
+        {}, {0x86, 'a', 'b', 'c', 'd', 'e', 'f'}, {0x87, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}};
+    for (const Bytes& after : trailing) {
+        inputs.push_back(binary_reader_short_paths_cat({kMarker, value(11, values), after}));
+        for (const Bytes& large : kTooLarge) {
+            inputs.push_back(binary_reader_short_paths_cat(
+                {kMarker, value(11, binary_reader_short_paths_cat({large, {0x21, 0x05}})), after}));
+            inputs.push_back(binary_reader_short_paths_cat(
+                {kMarker,
+                 value(13, binary_reader_short_paths_cat({{0x8A}, large, {0x8B, 0x21, 0x05}})),
+                 after}));
+        }
     }
     for (const Bytes& input : inputs) {
         std::string fast = walk_buffer(input);
@@ -383,30 +391,44 @@ std::string failed_read_walk(_ion_reader* r, const FailedRead& c) {
     return log;
 }
 
+// The walk of a failed read in the caller's buffer and in one-byte pages.
+std::string failed_read_buffered(const Bytes& input, const FailedRead& c) {
+    _ion_reader* r = nullptr;
+    EXPECT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
+                                     static_cast<int32_t>(input.size()), nullptr),
+              ION_OK);
+    std::string log = failed_read_walk(r, c);
+    ion_reader_close(r);
+    return log;
+}
+
+std::string failed_read_one_byte_pages(const Bytes& input, const FailedRead& c) {
+    OneBytePages one_byte;
+    iontest::Source src;
+    src.data = input;
+    src.chunk = 1;
+    _ion_reader* r = nullptr;
+    EXPECT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
+    std::string log = failed_read_walk(r, c);
+    ion_reader_close(r);
+    return log;
+}
+
 TEST(BinaryReaderShortPaths, AFailedReadLeavesTheReaderOnTheValue) {
+    // Eight bytes after the list, which the reads of short integers then need not check for.
+    const Bytes spare = {0x87, 'a', 'b', 'c', 'd', 'e', 'f', 'g'};
     for (const FailedRead& c : kFailedReads) {
         SCOPED_TRACE(c.name);
         Bytes input = binary_reader_short_paths_cat(
             {kMarker, value(11, binary_reader_short_paths_cat({c.value, {0x21, 0x05}}))});
-        _ion_reader* r = nullptr;
-        ASSERT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
-                                         static_cast<int32_t>(input.size()), nullptr),
-                  ION_OK);
-        std::string buffered = failed_read_walk(r, c);
-        ion_reader_close(r);
         std::string expected = " next0 in0 next0 read" + std::to_string(c.expected) +
                                " stays1 again" + std::to_string(c.expected) + " stays1" +
                                (c.other != nullptr ? " other0" : "") +
                                " next0 type512 int0 value5 next0 type-256";
-        EXPECT_EQ(buffered, expected);
-
-        OneBytePages one_byte;
-        iontest::Source src;
-        src.data = input;
-        src.chunk = 1;
-        ASSERT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
-        EXPECT_EQ(failed_read_walk(r, c), expected);
-        ion_reader_close(r);
+        EXPECT_EQ(failed_read_buffered(input, c), expected);
+        EXPECT_EQ(failed_read_one_byte_pages(input, c), expected);
+        Bytes spared = binary_reader_short_paths_cat({input, spare});
+        EXPECT_EQ(failed_read_buffered(spared, c), failed_read_one_byte_pages(spared, c));
     }
 }
 
