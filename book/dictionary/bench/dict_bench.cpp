@@ -1,9 +1,11 @@
-// Lookups per second in a 100,000-word test dictionary: the whole lookup, its head-word
+// Lookups per second in a 100,000-word test dictionary: the whole lookup (of a word looked up
+// before, and of an entry the open dictionary has not looked up yet), its head-word
 // search alone (through the book's search manager and as the open dictionary keeps it), and a plain
 // SQLite SELECT on the same index table of the same file inside one open read transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <memory>
 #include <random>
@@ -96,6 +98,56 @@ void BM_Lookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Lookup);
+
+// Every dictionary word once, in a shuffled order: no timed lookup is of an entry this process
+// looked up before, so each reads its entry's structure from the book.
+std::vector<std::string> unseenQueries() {
+    std::vector<std::string> words;
+    words.reserve(kWords);
+    for (int i = 0; i < kWords; ++i) words.push_back(benchWord(i));
+    std::shuffle(words.begin(), words.end(), std::mt19937(11));
+    return words;
+}
+
+// The first lookup of an entry by an open dictionary, in a book of its own opened before the
+// timing (not the one the other sides warm). What an opened dictionary reads once (the section's
+// position map, the head-word index) is read before the timing by looking up the first
+// kWarmWords words of the list; the timed lookups are of the others. Should the run outlast the
+// word list, a fresh book and dictionary are opened and warmed the same way with the timing paused.
+constexpr std::size_t kWarmWords = 1024;
+
+std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
+    auto b = std::make_unique<BenchBook>();
+    if (!b->dictionary) return nullptr;
+    QZDictionary::LookupResults results;
+    for (std::size_t i = 0; i < kWarmWords; ++i) {
+        if (b->dictionary->lookup(words[i], results) != 0) return nullptr;
+    }
+    return b;
+}
+
+void BM_FirstLookup(benchmark::State& state) {
+    const auto words = unseenQueries();
+    auto b = warmedBook(words);
+    if (!b) return state.SkipWithError("the test dictionary did not open");
+    std::size_t i = kWarmWords;
+    QZDictionary::LookupResults results;
+    for (auto _ : state) {
+        if (i == words.size()) {
+            state.PauseTiming();
+            b.reset();
+            b = warmedBook(words);
+            i = kWarmWords;
+            state.ResumeTiming();
+            if (!b) return state.SkipWithError("the test dictionary did not reopen");
+        }
+        if (b->dictionary->lookup(words[i++], results) != 0) {
+            return state.SkipWithError("a word was not found");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstLookup);
 
 void BM_HeadWordSearch(benchmark::State& state) {
     BenchBook& b = benchBook();
