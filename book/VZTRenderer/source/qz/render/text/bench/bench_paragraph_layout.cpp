@@ -47,9 +47,12 @@ const char* const kParagraphs[] = {
     "day to do nothing at all.",
 };
 
+// A paragraph of a book's section, as a book's paragraphs are: the total-fit breaker only takes
+// paragraphs that belong to a section, so without it every line would be fitted greedily.
 class LineInput : public testing::FakeInputParagraph {
   public:
     using FakeInputParagraph::FakeInputParagraph;
+    bool hasSection() const override { return true; }
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
                                              int32_t lineCount, float baselineOffset,
                                              qzsdk::SymbolID align, bool vertical) override {
