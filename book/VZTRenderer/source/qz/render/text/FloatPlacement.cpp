@@ -14,6 +14,7 @@
 #include "qz/render/layout/ILayoutState.h"
 #include "qz/render/layout/IntrinsicWidths.h"
 #include "qz/render/layout/LayoutResult.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
@@ -93,6 +94,26 @@ bool textFloatTooWide(const TextContent& content, const std::shared_ptr<RenderPr
         allowed = columnsWidth;
     }
     return width - allowed > 0.001f;
+}
+
+// A text float taller than a page's content box may hold, or than its own max_height (against
+// the columns) when that is smaller.
+bool textFloatTooTall(const TextContent& content, const std::shared_ptr<RenderPropertyList>& style,
+                      float height, float columnsWidth) {
+    const Container* page = content.getPageRoot();
+    float allowed = page ? page->getContentRect().height : content.getMarginRect().height;
+    const qzsdk::PropertyValue maxHeight =
+        style ? style->getProperty(qzsdk::qzSymbol("max_height")) : qzsdk::PropertyValue();
+    if (maxHeight.isNumber()) {
+        allowed = std::min(allowed, asMeasure(maxHeight, MeasureContext(style, columnsWidth)));
+    }
+    return height - allowed > 0.001f;
+}
+
+// The content is laid out under a policy that lets content overflow its page.
+bool placementOverflows(const TextContent& content) {
+    const std::shared_ptr<PaginationLayoutPolicy> policy = content.getPaginationLayoutPolicy();
+    return policy && policy->allowsVerticalOverflow();
 }
 
 }  // namespace
@@ -195,8 +216,12 @@ std::unique_ptr<Container> FloatLayout::layoutFloat(
     // Whether the float becomes a block: text would keep too narrow a strip beside it, it is
     // too wide, or it could not be laid out whole where it must be.
     bool toBlock = hasText && isFloatToBlock(*child) &&
-                   textFloatTooWide(content, style, box.width, columnWidth, columnsWidth);
-    if ((atTop || hasText) && (!placed || (!breakable && result.isIncomplete()))) toBlock = true;
+                   (textFloatTooWide(content, style, box.width, columnWidth, columnsWidth) ||
+                    textFloatTooTall(content, style, child->getHeight(), columnsWidth));
+    if ((atTop || hasText) &&
+        (!placed || (!breakable && result.isIncomplete()) || placementOverflows(content))) {
+        toBlock = true;
+    }
     if (toBlock) {
         dropFlow();
         return floatBecomesBlock(content, *state, structure, hasText, overrideStyle, result);

@@ -59,9 +59,10 @@ std::map<qzsdk::ElementID, uint32_t> shownLengths(
 }
 
 // A left text float between two paragraphs: it stays a float while text keeps room beside it
-// and its width is within what a text float may take (its max_width, else 0.4 of the columns);
-// otherwise it is laid out as a centred block that clears both sides, 80 % wide, or 100 %
-// when it asked for more. Either way it is placed once and the text after it is all shown.
+// and its width is within what a text float may take (its max_width, else 0.4 of the columns)
+// and its height within its max_height and the page; otherwise it is laid out as a centred block
+// that clears both sides, 80 % wide, or 100 % when it asked for more. Either way it is placed once
+// and the text after it is all shown.
 TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock) {
     const std::vector<std::string> words = generatedStory(6);
     const std::string after = words[3] + " " + words[4];
@@ -78,6 +79,10 @@ TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock)
         {"90 % is wider than 80 %", ", width: {value: 90, unit: percent}", true, 100},
         {"45 % over its max_width",
          ", width: {value: 45, unit: percent}, max_width: {value: 40, unit: percent}", true, 80},
+        {"30 % within max_height",
+         ", width: {value: 30, unit: percent}, max_height: {value: 2000, unit: px}", false, 0},
+        {"30 % taller than its max_height",
+         ", width: {value: 30, unit: percent}, max_height: {value: 20, unit: px}", true, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
