@@ -3,13 +3,17 @@
 // VarUInt length and that lies whole in the buffer, reaching the end of a container, and
 // reading an integer or symbol id of a few bytes that moving onto it found in the buffer.
 // Anything else takes the full path, which gives the same results.
+// ion_reader.h comes first, outside the guard: it includes the inline calls, which include this
+// header, so when this header is included first its body is read there, after the reader's
+// declarations it needs.
+#include "ion_reader.h"
+
 #ifndef ION_READER_BINARY_FAST_H
 #define ION_READER_BINARY_FAST_H
 
 #include <cstdint>
 #include <cstring>
 
-#include "ion_reader.h"
 #include "ion_utf8.h"
 
 namespace ion_binary_fast {
