@@ -191,17 +191,23 @@ struct OneBytePages {
     ~OneBytePages() { g_Ion_Stream_Default_Page_Size = saved; }
 };
 
-// One-byte pages leave the short paths nothing to work on.
-std::string walk_one_byte_pages(const Bytes& input) {
+// What `walk` logs of the input read in one-byte pages, handed out a byte at a time: one-byte
+// pages leave the short paths nothing to work on.
+template <typename WalkOf>
+std::string in_one_byte_pages(const Bytes& input, WalkOf walk) {
     OneBytePages one_byte;
     iontest::Source src;
     src.data = input;
     src.chunk = 1;
     _ion_reader* r = nullptr;
     EXPECT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
-    std::string log = Walk(r).run();
+    std::string log = walk(r);
     ion_reader_close(r);
     return log;
+}
+
+std::string walk_one_byte_pages(const Bytes& input) {
+    return in_one_byte_pages(input, [](_ion_reader* r) { return Walk(r).run(); });
 }
 
 TEST(BinaryReaderShortPaths, ListAndStructValuesMatchTheFullPath) {
@@ -403,15 +409,7 @@ std::string failed_read_buffered(const Bytes& input, const FailedRead& c) {
 }
 
 std::string failed_read_one_byte_pages(const Bytes& input, const FailedRead& c) {
-    OneBytePages one_byte;
-    iontest::Source src;
-    src.data = input;
-    src.chunk = 1;
-    _ion_reader* r = nullptr;
-    EXPECT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
-    std::string log = failed_read_walk(r, c);
-    ion_reader_close(r);
-    return log;
+    return in_one_byte_pages(input, [&c](_ion_reader* r) { return failed_read_walk(r, c); });
 }
 
 TEST(BinaryReaderShortPaths, AFailedReadLeavesTheReaderOnTheValue) {
