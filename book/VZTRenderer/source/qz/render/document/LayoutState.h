@@ -147,9 +147,10 @@ class LayoutState : public ILayoutState {
     bool isPlaced(qzsdk::ElementID element) const override { return placed_.count(element) != 0; }
     // Forgets the structure's element, and its descendants', as placed.
     void forgetStructure(const StructurePtr& structure) override;
-    // Lays the structure's story into the container at the size; the container's result.
+    // Lays the structure's story into the container at the size; the container's result. The
+    // container takes the whole width, or, with keepOwnWidth, the width its style states.
     void layoutStory(const StructurePtr& structure, Container& container, float width, float height,
-                     LayoutResult& result) override;
+                     LayoutResult& result, bool keepOwnWidth = false) override;
     // The container of the first candidate whose layout places content without the flagged
     // outcomes (flag bits 0 and 2); null when none does.
     // The parent and style are those the container's properties are applied with.

@@ -166,13 +166,16 @@ std::unique_ptr<Container> LayoutState::buildContainer(const StructurePtr& struc
 }
 
 void LayoutState::layoutStory(const StructurePtr& structure, Container& container, float width,
-                              float height, LayoutResult& result) {
+                              float height, LayoutResult& result, bool keepOwnWidth) {
     if (!structure) return;
     FlowPtr flow = createFlowIterator(structure, 0, structure->getElementID());
     const BoxLayoutOutcome outcome =
         container.layout(width, height, Container::getContentRectSize(nullptr, width, height),
                          nullptr, 0, Rectangle{}, flow.get());
-    container.setSize(container.getAvailableWidth(), container.getAvailableHeight());
+    // The container's layout resolved a stated width (within its min and max) as its own.
+    const bool ownWidth = keepOwnWidth && !container.getWidthValue().isUnset();
+    container.setSize(ownWidth ? container.getWidth() : container.getAvailableWidth(),
+                      container.getAvailableHeight());
     LayoutResult own = container.doLayout(nullptr, flow);
     container.finishLayout(own, nullptr, &outcome);
     result.merge(own);

@@ -118,9 +118,11 @@ class ILayoutState : public std::enable_shared_from_this<ILayoutState> {
     virtual bool isPlaced(qzsdk::ElementID element) const = 0;
     // Forgets the structure's element, and its descendants', as placed.
     virtual void forgetStructure(const StructurePtr& structure) = 0;
-    // Lays the structure's story into the container at the size; the container's result.
+    // Lays the structure's story into the container at the size; the container's result. The
+    // container takes the whole width, or, with keepOwnWidth, the width its style states
+    // (resolved against the width given) when it states one.
     virtual void layoutStory(const StructurePtr& structure, Container& container, float width,
-                             float height, LayoutResult& result) = 0;
+                             float height, LayoutResult& result, bool keepOwnWidth = false) = 0;
     // The container of the first candidate whose layout places content without the flagged
     // outcomes; null when none does.
     virtual std::unique_ptr<Container> layoutStoryInCandidateSizes(

@@ -9,13 +9,14 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/BoxEdges.h"
-#include "qz/render/layout/LayoutResult.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/ContainerUtils.h"
+#include "qz/render/layout/ContentFlowIterator.h"
 #include "qz/render/layout/ILayoutState.h"
+#include "qz/render/layout/LayoutResult.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/layout/ContainerUtils.h"
-#include "qz/render/layout/ContentFlowIterator.h"
 
 namespace qz {
 
@@ -95,7 +96,7 @@ bool KeepRules::endsInNestedStructure(const Container& floatBox, const ILayoutSt
 }
 
 bool KeepRules::isSingleOpeningLineLeft(const Container& floatBox, ILayoutState& state,
-                                        Container* parent) {
+                                        Container* parent, float availableWidth) {
     const std::shared_ptr<ContentFlowIterator> flow = stoppedFlowOf(floatBox, state);
     const std::shared_ptr<qzsdk::IStructure> structure = floatBox.getStructure();
     if (!flow || !structure) return false;
@@ -109,11 +110,20 @@ bool KeepRules::isSingleOpeningLineLeft(const Container& floatBox, ILayoutState&
     scratch->setFlowIterator(floatBox.getElementId(), rest, true);
     std::unique_ptr<Container> box = scratch->buildContainer(structure, parent);
     if (!box) return false;
+    // The rest lays out as the float did: with its style (the inner margin it was given, the
+    // anchor it inherits from) and its own width within the same room.
+    const auto own = std::const_pointer_cast<RenderPropertyList>(floatBox.getPropertyList());
+    const auto style = std::const_pointer_cast<RenderPropertyList>(box->getPropertyList());
+    if (own && style && own != style) {
+        style->applyProperties(own->getProperties(), true);
+        style->setParent(own->getParent());
+    }
+    const float width = availableWidth > 0 ? availableWidth : floatBox.getMarginRect().width;
     const float pageHeight = state.knowsContentSize() && state.getContentHeight() > 0
                                  ? state.getContentHeight()
                                  : floatBox.getMarginRect().height;
     LayoutResult result;
-    scratch->layoutStory(structure, *box, floatBox.getMarginRect().width, pageHeight, result);
+    scratch->layoutStory(structure, *box, width, pageHeight, result, true);
     const std::vector<Container*> lines =
         ContainerUtils::getDescendantsByType(box.get(), kFloatKeepLineType);
     return lines.size() == 1 && static_cast<const TextLine*>(lines.front())->firstChar == 0;

@@ -19,9 +19,10 @@ class KeepRules {
     // The float's flow stopped before a structure that is no text and the last of its parent.
     static bool endsInNestedStructure(const Container& floatBox, const ILayoutState& state);
     // What the float's flow has left, laid out apart over a page, is one line that opens its
-    // paragraph. The parent gives the float its inherited style.
+    // paragraph. The parent gives the float its inherited style; availableWidth is the room
+    // the float was laid out in (its margin box's width when not positive).
     static bool isSingleOpeningLineLeft(const Container& floatBox, ILayoutState& state,
-                                        Container* parent);
+                                        Container* parent, float availableWidth);
     // The top of a container below the float, from the top of the float's margin box.
     static float topInFloat(const Container& floatBox, const Container& c);
 };

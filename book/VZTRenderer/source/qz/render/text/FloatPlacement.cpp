@@ -198,8 +198,9 @@ std::unique_ptr<Container> FloatLayout::layoutFloat(
             return nullptr;
         }
     }
-    // The float's own layout.
-    state->layoutStory(floatStructure, *child, columnWidth, layoutHeight, result);
+    // The float's own layout, as a block of its own width: the text it holds is broken into
+    // lines of that width.
+    state->layoutStory(floatStructure, *child, columnWidth, layoutHeight, result, true);
     if (splittable) TextContent::noteSplitFloatGoesOn(*state, *child, result, kept);
     TextContent::keepStatedSize(*child, structure, columnsWidth, columnHeight);
     const Rectangle box = child->getMarginRect();
@@ -228,10 +229,12 @@ std::unique_ptr<Container> FloatLayout::layoutFloat(
     }
     // Keep rules of a float split here (first pass only): one that would leave a lone line or
     // box on this page goes on whole, one that would leave a lone line for the next page is
-    // cut earlier and laid out once more.
-    if (!secondPass && splittable && result.isIncomplete() && !atTop) {
-        const float cut = content.splitFloatCut(*child, *state);
-        if (cut == 0) {
+    // cut earlier and laid out once more. A float at the top of its column (one going on from
+    // the page before among them) is cut too, but never moved on whole: no later column has
+    // more room for it.
+    if (!secondPass && splittable && result.isIncomplete()) {
+        const float cut = content.splitFloatCut(*child, *state, columnWidth);
+        if (cut == 0 && !atTop) {
             dropFlow();
             result.clear();
             return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "qz/render/layout/LayoutResult.h"
@@ -237,10 +238,12 @@ class TextContent : public Container, public TextContentServices {
                            text::LineSlot& slot, bool& noRoom);
     // The flow a structure that may go on over pages (a float whose text breaks, a block) is
     // laid out from, recorded under its id, and a copy of it as it stood before (none when it
-    // had no flow yet).
+    // had no flow yet), with copies of the flows of the structures below it (null where
+    // there was none): putting it back puts back how far each of them stood.
     struct KeptFlow {
         qzsdk::ElementID id = 0;
         std::shared_ptr<ContentFlowIterator> saved;
+        std::vector<std::pair<qzsdk::ElementID, std::shared_ptr<ContentFlowIterator>>> inner;
     };
     // The band of a block in the slot: the columns' band for the size it needs below the
     // floats it must clear, taken as a continuation when the state holds the block's flow
@@ -407,9 +410,10 @@ class TextContent : public Container, public TextContentServices {
                                       const std::shared_ptr<qzsdk::IStructure>& structure);
     // The structure's flow as it stood before it was laid out here.
     static void restoreStructureFlow(ILayoutState& state, const KeptFlow& kept);
-    // The keep rules of a float laid out here that goes on on the next page: -1 it stays as
-    // it is, 0 it goes on whole, else the height at which it is cut.
-    float splitFloatCut(const Container& floatBox, ILayoutState& state);
+    // The keep rules of a float laid out here, in a room availableWidth wide, that goes on on
+    // the next page: -1 it stays as it is, 0 it goes on whole, else the height at which it
+    // is cut.
+    float splitFloatCut(const Container& floatBox, ILayoutState& state, float availableWidth);
     // A float whose own flow has content left after a layout that placed something goes on
     // on the next page, its bottom side cut; one whose kept flow stood past its start goes on
     // from the page before, its top side cut.

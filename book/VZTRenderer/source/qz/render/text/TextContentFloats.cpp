@@ -133,8 +133,11 @@ void TextContent::keepStatedSize(Container& child, qzsdk::IStructure& structure,
     const qzsdk::PropertyValue height = list->getProperty(qzsdk::qzSymbol("height"));
     if (!width.isNumber() && !height.isNumber()) return;
     const auto& style = child.getPropertyList();
-    const float w = width.isNumber() ? asMeasure(width, MeasureContext(style, widthReference))
-                                     : child.getWidth();
+    // A stated width the float's own layout resolved stays as it was laid out.
+    const bool laidOut = !child.getWidthValue().isUnset();
+    const float w = width.isNumber() && !laidOut
+                        ? asMeasure(width, MeasureContext(style, widthReference))
+                        : child.getWidth();
     const float h = height.isNumber() ? asMeasure(height, MeasureContext(style, heightReference))
                                       : child.getHeight();
     if (w >= 0 && h >= 0) child.setSize(w, h);

@@ -2,6 +2,7 @@
 // next, put back when the float does not stay, and the float is cut earlier, or moved on
 // whole, when its part on a page would leave a lone line or box.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/Structure.h"
@@ -25,12 +26,28 @@ constexpr uint32_t kSplitFloatContinues = 0x01;
 constexpr int32_t kSplitMovedLines = 2;
 constexpr int32_t kSplitKeptLines = 2;
 
+// Copies of the flows the state keeps for the structures below the structure (null where it
+// keeps none), depth first.
+void keepInnerFlows(
+    const ILayoutState& state, qzsdk::IStructure& structure, int depth,
+    std::vector<std::pair<qzsdk::ElementID, std::shared_ptr<ContentFlowIterator>>>& out) {
+    if (depth >= ContentFlowIterator::kMaxParentDepth) return;
+    for (const auto& child : structure.getChildList()) {
+        if (!child) continue;
+        const std::shared_ptr<ContentFlowIterator> flow =
+            state.findFlowIterator(child->getElementID());
+        out.emplace_back(child->getElementID(), flow ? flow->clone() : nullptr);
+        keepInnerFlows(state, *child, depth + 1, out);
+    }
+}
+
 }  // namespace
 
 TextContent::KeptFlow TextContent::keepStructureFlow(
     ILayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure) {
     KeptFlow kept;
     kept.id = structure->getElementID();
+    keepInnerFlows(state, *structure, 0, kept.inner);
     std::shared_ptr<ContentFlowIterator> recorded = state.findFlowIterator(kept.id);
     if (recorded) kept.saved = recorded->clone();
     // A flow walked to its end for a float whose content was all placed is no continuation:
@@ -45,6 +62,13 @@ TextContent::KeptFlow TextContent::keepStructureFlow(
 }
 
 void TextContent::restoreStructureFlow(ILayoutState& state, const KeptFlow& kept) {
+    for (const auto& [id, flow] : kept.inner) {
+        if (flow) {
+            state.setFlowIterator(id, flow->clone(), true);
+        } else {
+            state.dropIterators({id});
+        }
+    }
     if (kept.saved) {
         // The copy stays as it was: a later attempt starts from a copy of its own.
         state.setFlowIterator(kept.id, kept.saved->clone(), true);
@@ -53,7 +77,8 @@ void TextContent::restoreStructureFlow(ILayoutState& state, const KeptFlow& kept
     }
 }
 
-float TextContent::splitFloatCut(const Container& floatBox, ILayoutState& state) {
+float TextContent::splitFloatCut(const Container& floatBox, ILayoutState& state,
+                                 float availableWidth) {
     bool widowedNested = false;
     bool endsNested = false;
     if (const auto* box = dynamic_cast<const StandardContainer*>(&floatBox);
@@ -65,7 +90,7 @@ float TextContent::splitFloatCut(const Container& floatBox, ILayoutState& state)
     bool widowedLine = widowedNested;
     bool cut = endsNested;
     if (!widowedNested && !endsNested) {
-        k = KeepRules::isSingleOpeningLineLeft(floatBox, state, this) ? 1 : 0;
+        k = KeepRules::isSingleOpeningLineLeft(floatBox, state, this, availableWidth) ? 1 : 0;
         widowedLine = KeepRules::hasWidowedSingleLineParagraph(floatBox, state);
         cut = k != 0;
     }

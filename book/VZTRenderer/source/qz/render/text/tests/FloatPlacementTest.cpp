@@ -62,7 +62,8 @@ std::map<qzsdk::ElementID, uint32_t> shownLengths(
 // and its width is within what a text float may take (its max_width, else 0.4 of the columns)
 // and its height within its max_height and the page; otherwise it is laid out as a centred block
 // that clears both sides, 80 % wide, or 100 % when it asked for more. Either way it is placed once
-// and the text after it is all shown.
+// and the text after it is all shown. A float that stays is laid out at its own width (a width
+// over its max_width held to it): its lines stay inside its box, clear of the text beside it.
 TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock) {
     const std::vector<std::string> words = generatedStory(6);
     const std::string after = words[3] + " " + words[4];
@@ -70,17 +71,17 @@ TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock)
         const char* name;
         const char* size;
         bool block;
-        float blockWidth;  // percent
+        float width;  // percent: the block's width property, else the float's width on the page
     } cases[] = {
-        {"30 % stays", ", width: {value: 30, unit: percent}", false, 0},
+        {"30 % stays", ", width: {value: 30, unit: percent}", false, 30},
         {"45 % is too wide", ", width: {value: 45, unit: percent}", true, 80},
         {"45 % within max_width",
-         ", width: {value: 45, unit: percent}, max_width: {value: 50, unit: percent}", false, 0},
+         ", width: {value: 45, unit: percent}, max_width: {value: 50, unit: percent}", false, 45},
         {"90 % is wider than 80 %", ", width: {value: 90, unit: percent}", true, 100},
-        {"45 % over its max_width",
-         ", width: {value: 45, unit: percent}, max_width: {value: 40, unit: percent}", true, 80},
+        {"45 % held to its max_width",
+         ", width: {value: 45, unit: percent}, max_width: {value: 40, unit: percent}", false, 40},
         {"30 % within max_height",
-         ", width: {value: 30, unit: percent}, max_height: {value: 2000, unit: px}", false, 0},
+         ", width: {value: 30, unit: percent}, max_height: {value: 2000, unit: px}", false, 30},
         {"30 % taller than its max_height",
          ", width: {value: 30, unit: percent}, max_height: {value: 20, unit: px}", true, 80},
     };
@@ -113,10 +114,17 @@ TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock)
                       qzsdk::qzSymbol("center"));
             EXPECT_TRUE(own.getProperty(qzsdk::qzSymbol("width")) ==
                         qzsdk::PropertyValue::fromFloat(
-                            c.blockWidth, qzsdk::PropertyValue::eValueUnits::percent));
+                            c.width, qzsdk::PropertyValue::eValueUnits::percent));
         } else {
             EXPECT_FLOAT_EQ(box.x, 0);
+            EXPECT_NEAR(box.width, 600 * c.width / 100, 0.5f);
             EXPECT_GE(beside, 2u);
+            // The float's text is broken into lines of its own width.
+            const auto lines = qz::ContainerUtils::getDescendantsByType(placed[0], 19);
+            EXPECT_GE(lines.size(), 2u);
+            for (const qz::Container* line : lines) {
+                EXPECT_LE(line->getMarginRect().width, box.width + 0.5f);
+            }
         }
         const auto shown = shownLengths(pages);
         EXPECT_EQ(shown.at(103), after.size());

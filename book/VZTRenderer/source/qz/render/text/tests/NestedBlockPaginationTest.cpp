@@ -180,12 +180,12 @@ TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
     }
 }
 
-// Six paragraphs, then a left text float that may break, of the last sixteen paragraphs'
-// words (element kSplitFloatId), 30% of the width.
+// Six paragraphs, then a left text float that may break, of the words of four more paragraphs
+// (element kSplitFloatId), 30% of the width: at that width, a page and a half of lines.
 constexpr qzsdk::ElementID kSplitFloatId = 106;
 std::vector<NestedItem> storyWithSplitFloat(const std::vector<std::string>& words) {
     std::string floatText;
-    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
+    for (size_t i = 24; i < 28; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
     std::vector<NestedItem> items;
     for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, "", {}});
     items.push_back({floatText, {},
@@ -325,9 +325,10 @@ TEST_F(TextPaginationTest, AFloatStoppedBetweenItsParagraphsGoesOn) {
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
 }
 
-// A text float that opens or ends with a one-line paragraph, cut by page ends of many heights:
-// nothing of it is lost or shown twice, and no page holds a lone line of it: the keep rules of
-// a split float move it on whole, or cut it a line earlier.
+// A narrow text float that opens or ends with a one-line paragraph, cut by page ends of many
+// heights, so that it spans two pages or goes on over three or four: nothing of it is lost or
+// shown twice, and no page holds a lone line of it: the keep rules of a split float move it on
+// whole, or cut it a line earlier, on the page it starts on and on each page it goes on to.
 TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
     const std::vector<std::string> words = generatedStory(12);
     struct Case {
@@ -348,7 +349,9 @@ TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
         items.push_back(floating);
         for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, "", {}});
         openTextBook(nestedBookText(items));
-        for (int height = 160; height <= 304; height += 8) {
+        size_t overTwo = 0;
+        size_t overMore = 0;
+        for (int height = 160; height <= 448; height += 16) {
             SCOPED_TRACE(height);
             auto state = newState(sectionAt(sectionNames().at(0), 600, height));
             state->keepRulesEnabled = true;
@@ -360,11 +363,18 @@ TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
                 const std::vector<size_t> lines = linesPerPage(pages, id);
                 for (size_t p = 0; p < lines.size(); ++p) floatLines[p] += lines[p];
             }
+            size_t floatPages = 0;
             for (size_t p = 0; p < floatLines.size(); ++p) {
-                if (floatLines[p] != 0) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+                if (floatLines[p] == 0) continue;
+                ++floatPages;
+                EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
             }
+            if (floatPages == 2) ++overTwo;
+            if (floatPages >= 3) ++overMore;
             EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
         }
+        EXPECT_GE(overTwo, 1u) << "no height splits the float over two pages";
+        EXPECT_GE(overMore, 1u) << "no height makes the float go on over three pages";
     }
 }
 
