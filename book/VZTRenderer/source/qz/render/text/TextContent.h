@@ -330,6 +330,9 @@ class TextContent : public Container, public TextContentServices {
                                  qzsdk::IStructure& block, RenderPropertyList& style);
     // Positions a child at the band's origin, its exclusion edges with it.
     void placeAtBand(Container& child, const text::LineSlot& band);
+    // How far from the start of a band of that width a block laid out at its own width stands
+    // by its box_align (center or right; 0 for any other, or when it is no narrower).
+    static float blockAlignOffset(const Container& child, float bandWidth);
     // Records the content's columns, available height and writing mode as the page's first
     // text frame, once per layout state.
     void recordFirstFrame(ILayoutState* layoutState);

@@ -69,6 +69,17 @@ void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
     if (dx != 0 || dy != 0) moveEdgesOf(child, dx, dy);
 }
 
+float TextContent::blockAlignOffset(const Container& child, float bandWidth) {
+    const float room = bandWidth - child.getMarginRect().width;
+    if (!(room > 0)) return 0;
+    const qzsdk::PropertyValue align =
+        child.getOrientedProperties().getProperty(qzsdk::qzSymbol("box_align"));
+    if (!align.isSymbol()) return 0;
+    if (align.getPayload() == qzsdk::qzSymbol("center")) return room * 0.5f;
+    if (align.getPayload() == qzsdk::qzSymbol("right")) return room;
+    return 0;
+}
+
 bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<ILayoutState>& state,
                                     text::LineSlot& slot, bool& noRoom) {
     noRoom = false;

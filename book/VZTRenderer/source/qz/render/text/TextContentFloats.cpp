@@ -213,7 +213,15 @@ bool TextContent::layoutFloatingParagraph(TextFlow* flow,
 void TextContent::applyBlockOverride(Container& child) {
     if (!blockOverride_) return;
     const auto style = std::const_pointer_cast<RenderPropertyList>(child.getPropertyList());
-    if (style) style->applyProperties(blockOverride_, true);
+    if (!style) return;
+    style->applyProperties(blockOverride_, true);
+    // The container read its width and its box sides when it was made: it takes the block's.
+    const OrientedPropertyList& view = child.getOrientedProperties();
+    qzsdk::PropertyValue width = view.getProperty(qzsdk::qzSymbol("width"));
+    if (width.isSymbol() && width.getPayload() == qzsdk::qzSymbol("auto"))
+        width = qzsdk::PropertyValue();
+    child.setWidthValue(width);
+    child.mutableBoxModel().readFromProperties(view, child.getBoxModel().getQuarterTurns());
 }
 
 bool TextContent::continuePendingFloats(const std::shared_ptr<ILayoutState>& state) {
@@ -300,10 +308,11 @@ bool TextContent::placePendingFloatAsBlock(
     const Rectangle free = flowRegions.currentFreeRect();
     if (free.width <= 0 || free.height <= 0) return false;
     LayoutResult own;
-    // A float larger than any page is cut at the page's end rather than lost.
-    state->layoutStory(structure, *child, free.width, free.height, own);
+    // A float larger than any page is cut at the page's end rather than lost. It keeps the
+    // width and the alignment its block style gives it.
+    state->layoutStory(structure, *child, free.width, free.height, own, true);
     if (!floatResultHasPositions(own)) return false;
-    child->setPositionOffset(free.x, free.y);
+    child->setPositionOffset(free.x + blockAlignOffset(*child, free.width), free.y);
     Container* placed = child.release();
     ++lastChildIndex;
     addChildAt(placed, static_cast<size_t>(lastChildIndex));

@@ -146,7 +146,8 @@ bool TextContent::layoutBlockAgain(const std::shared_ptr<ILayoutState>& state,
     restoreStructureFlow(*state, kept);
     keepStructureFlow(*state, structure);
     LayoutResult result;
-    state->layoutStory(structure, *fresh, again.width, again.height, result);
+    state->layoutStory(structure, *fresh, again.width, again.height, result,
+                       blockOverride_ != nullptr);
     if (!areaPlacedSomething(result)) return false;
     child = std::move(fresh);
     own = result;
@@ -235,13 +236,22 @@ std::unique_ptr<Container> TextContent::layoutBlockContainer(
     placement.atTop = flowRegions.currentIsEmpty();
     if (!inFreeArea) {
         const KeptFlow kept = keepStructureFlow(*state, structure);
-        state->layoutStory(structure, *child, band.width, band.height, own);
+        // A float laid out as a block keeps the width its block style gives it.
+        state->layoutStory(structure, *child, band.width, band.height, own,
+                           blockOverride_ != nullptr);
         if (!areaPlacedSomething(own) && !own.hasStatus(kAreaForcedBreak)) {
             layoutBlockAgain(state, structure, slot, kept, child, own, band);
         }
     }
     if (!areaPlacedSomething(own)) return nullptr;
-    placeAtBand(*child, band);
+    if (blockOverride_ && !inFreeArea) {
+        // ... and stands in its band as its box_align says.
+        text::LineSlot at = band;
+        at.x += blockAlignOffset(*child, band.width);
+        placeAtBand(*child, at);
+    } else {
+        placeAtBand(*child, band);
+    }
     // A block beside floats stands in a band they narrowed.
     child->setStateFlag(Container::kTextKindFlag, band.narrowed != 0);
     placement.band = band;

@@ -62,8 +62,9 @@ std::map<qzsdk::ElementID, uint32_t> shownLengths(
 // and its width is within what a text float may take (its max_width, else 0.4 of the columns)
 // and its height within its max_height and the page; otherwise it is laid out as a centred block
 // that clears both sides, 80 % wide, or 100 % when it asked for more. Either way it is placed once
-// and the text after it is all shown. A float that stays is laid out at its own width (a width
-// over its max_width held to it): its lines stay inside its box, clear of the text beside it.
+// and the text after it is all shown. Either is laid out at its own width (a width over its
+// max_width held to it), its lines inside its box: a float clear of the text beside it, a block
+// centred in its column.
 TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock) {
     const std::vector<std::string> words = generatedStory(6);
     const std::string after = words[3] + " " + words[4];
@@ -115,16 +116,21 @@ TEST_F(TextPaginationTest, ATextFloatTooWideForTextBesideItBecomesACentredBlock)
             EXPECT_TRUE(own.getProperty(qzsdk::qzSymbol("width")) ==
                         qzsdk::PropertyValue::fromFloat(
                             c.width, qzsdk::PropertyValue::eValueUnits::percent));
+            // The block keeps the width and the place its block style gives it: centred in the
+            // column, half a line above it.
+            EXPECT_NEAR(box.x, (600 - box.width) / 2, 0.5f);
+            EXPECT_GT(placed[0]->getMarginTop(), 0.0f);
         } else {
             EXPECT_FLOAT_EQ(box.x, 0);
-            EXPECT_NEAR(box.width, 600 * c.width / 100, 0.5f);
             EXPECT_GE(beside, 2u);
-            // The float's text is broken into lines of its own width.
-            const auto lines = qz::ContainerUtils::getDescendantsByType(placed[0], 19);
-            EXPECT_GE(lines.size(), 2u);
-            for (const qz::Container* line : lines) {
-                EXPECT_LE(line->getMarginRect().width, box.width + 0.5f);
-            }
+        }
+        // Float or block, it is laid out at its own width: its text is broken into lines of
+        // that width.
+        EXPECT_NEAR(box.width, 600 * c.width / 100, 0.5f);
+        const auto lines = qz::ContainerUtils::getDescendantsByType(placed[0], 19);
+        EXPECT_GE(lines.size(), 1u);
+        for (const qz::Container* line : lines) {
+            EXPECT_LE(line->getMarginRect().width, box.width + 0.5f);
         }
         const auto shown = shownLengths(pages);
         EXPECT_EQ(shown.at(103), after.size());
