@@ -65,14 +65,14 @@ struct ProcessEvents {
     }
 };
 
-// Wakes the waiting benchmark when a section or the whole index is done, so that waiting costs
-// no polling beside the workers. The index is looked at outside the listener's lock: a worker
-// that reports a section never waits for that look (nor, through the indexer's listener lock,
-// does the other worker).
+// Wakes the waiting benchmark when the whole index is done, so that waiting costs no polling
+// beside the workers. It wakes once a run: a wake on every section would have the benchmark's
+// thread take a worker's core in the middle of the indexer's listener call, which the other
+// worker's next page then waits for. The index is looked at outside the listener's lock.
 class SettleWaiter : public qz::IndexerListener {
   public:
     void onIndexingFinished(uint64_t) override { wake(); }
-    void onSectionIndexed(uint32_t) override { wake(); }
+    void onSectionIndexed(uint32_t) override {}
     void onPageIndexed(qz::Layout::IPageIndex) override {}
     void onSectionReset(uint32_t) override {}
     void onIndexReplaced(uint64_t) override {}
