@@ -139,10 +139,18 @@ void Worker::cancelItems(const WorkItemList& items, std::promise<bool> done) {
         setPromise(done);
         return;
     }
+    if (releaseOrAwait(items, done)) {
+        // The worker may hold for the reader: it lets go at once. Woken without the worker's
+        // lock, which a holding worker takes under the turn's lock.
+        ReaderTurn::wakeWaiters();
+    }
+}
+
+bool Worker::releaseOrAwait(const WorkItemList& items, std::promise<bool>& done) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_state == WorkerState::Stopped) {
         setPromise(done);
-        return;
+        return false;
     }
     bool cancelledCurrent = false;
     if (m_current && !m_current->isDone() && listed(items, m_current)) {
@@ -152,10 +160,10 @@ void Worker::cancelItems(const WorkItemList& items, std::promise<bool> done) {
     if (m_assigned && !m_assigned->isDone() && listed(items, m_assigned)) m_assigned->cancel();
     if (cancelledCurrent && m_running) {
         m_cancelWaiters.push_back(std::move(done));
-        ReaderTurn::wakeWaiters();  // the worker may hold for the reader: it lets go at once
-    } else {
-        setPromise(done);
+        return true;
     }
+    setPromise(done);
+    return false;
 }
 
 void Worker::stop() {

@@ -15,15 +15,6 @@ using worktest::eventually;
 using worktest::QueueProvider;
 using worktest::StepItem;
 
-std::vector<std::shared_ptr<StepItem>> longItems(QueueProvider& provider, int count) {
-    std::vector<std::shared_ptr<StepItem>> items;
-    for (int i = 0; i < count; ++i) {
-        items.push_back(std::make_shared<StepItem>("long" + std::to_string(i), 100000, 100us));
-        provider.add(items.back());
-    }
-    return items;
-}
-
 int stepsOf(const std::vector<std::shared_ptr<StepItem>>& items) {
     int steps = 0;
     for (const auto& i : items) steps += i->stepsRun;
@@ -37,12 +28,26 @@ bool noneInStep(const std::vector<std::shared_ptr<StepItem>>& items) {
     return true;
 }
 
-TEST(ReaderTurn, WorkersHoldWhileTheReaderHasItsTurnAndGoOnAfter) {
+// Two workers stepping long items.
+class ReaderTurnHold : public testing::Test {
+  protected:
+    // Adds the items and waits until the first two have taken a step each.
+    void startLongItems(int count) {
+        for (int i = 0; i < count; ++i) {
+            items.push_back(std::make_shared<StepItem>("long" + std::to_string(i), 100000, 100us));
+            provider.add(items.back());
+        }
+        supervisor.start();
+        ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
+    }
+
     QueueProvider provider;
-    const auto items = longItems(provider, 2);
-    qz::MultiThreadSupervisor supervisor(&provider, 2);
-    supervisor.start();
-    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
+    std::vector<std::shared_ptr<StepItem>> items;
+    qz::MultiThreadSupervisor supervisor{&provider, 2};
+};
+
+TEST_F(ReaderTurnHold, WorkersHoldWhileTheReaderHasItsTurnAndGoOnAfter) {
+    startLongItems(2);
     {
         const qz::ReaderTurn::Scope outer;
         {
@@ -64,12 +69,8 @@ TEST(ReaderTurn, WorkersHoldWhileTheReaderHasItsTurnAndGoOnAfter) {
 
 // What the reader's thread may ask of the indexer while it has its turn is answered at once:
 // a pause with wait, a cancel with wait, a reset, and a stop.
-TEST(ReaderTurn, PauseCancelResetAndStopAreAnsweredDuringTheTurn) {
-    QueueProvider provider;
-    const auto items = longItems(provider, 3);
-    qz::MultiThreadSupervisor supervisor(&provider, 2);
-    supervisor.start();
-    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
+TEST_F(ReaderTurnHold, PauseCancelResetAndStopAreAnsweredDuringTheTurn) {
+    startLongItems(3);
     const qz::ReaderTurn::Scope turn;
     supervisor.pause(true);
     EXPECT_TRUE(noneInStep(items));
