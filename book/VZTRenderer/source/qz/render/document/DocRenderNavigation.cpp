@@ -12,6 +12,7 @@
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/ReaderTurn.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/layout/PageSelection.h"
 #include "qz/render/settings/LayoutSettings.h"
@@ -40,9 +41,10 @@ constexpr int kShowJump = 2;
 constexpr int kNotifyPageShown = 4;
 
 // Runs a navigation step; a renderer exception answers whether its code is success, any other
-// exception answers false.
+// exception answers false. The indexer's workers hold meanwhile: the reader waits for this page.
 template <typename Step>
 bool guardedNavigation(Step step) {
+    const ReaderTurn::Scope readerFirst;
     try {
         return step();
     } catch (const QZException& e) {

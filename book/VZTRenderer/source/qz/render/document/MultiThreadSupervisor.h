@@ -72,6 +72,12 @@ class Worker {
     bool waitForWork(std::unique_lock<std::mutex>& lock);
     // Steps the current item; true when it finished.
     bool stepCurrent(const std::shared_ptr<WorkItem>& item);
+    // Whether the worker must stop holding for the reader: something to answer or a cancelled item.
+    bool interruptsTurn(const WorkItem& item);
+    void requestPause(std::promise<bool> done);
+    // Under the worker's lock: cancels the listed items it holds; true when the promise waits
+    // for the worker to let go of its current item, else it is set.
+    bool releaseOrAwait(const WorkItemList& items, std::promise<bool>& done);
     // Under the worker lock: reaches the pause point and waits while paused.
     void pausePoint(std::unique_lock<std::mutex>& lock);
     void releasePauseWaiter();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "qz/render/document/MultiThreadSupervisor.h"
+#include "qz/render/document/ReaderTurn.h"
 
 namespace qz {
 
@@ -60,6 +61,7 @@ void Worker::assign(std::shared_ptr<WorkItem> item) {
         if (m_state == WorkerState::Idle) m_state = WorkerState::Running;
     }
     m_wake.notify_all();
+    ReaderTurn::wakeWaiters();
 }
 
 bool Worker::assignUnlessReset(std::shared_ptr<WorkItem> item, const std::atomic<uint64_t>& resets,
@@ -72,6 +74,7 @@ bool Worker::assignUnlessReset(std::shared_ptr<WorkItem> item, const std::atomic
         if (m_state == WorkerState::Idle) m_state = WorkerState::Running;
     }
     m_wake.notify_all();
+    ReaderTurn::wakeWaiters();
     return true;
 }
 
@@ -92,12 +95,20 @@ std::shared_ptr<WorkItem> Worker::currentItem() {
 }
 
 void Worker::cancelCurrent() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_current) m_current->cancel();
-    if (m_assigned) m_assigned->cancel();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_current) m_current->cancel();
+        if (m_assigned) m_assigned->cancel();
+    }
+    ReaderTurn::wakeWaiters();
 }
 
 void Worker::pause(std::promise<bool> done) {
+    requestPause(std::move(done));
+    ReaderTurn::wakeWaiters();  // a worker holding for the reader answers at once
+}
+
+void Worker::requestPause(std::promise<bool> done) {
     std::lock_guard<std::mutex> lock(m_lock);
     // A worker whose thread is not running yet pauses before its first step.
     if (m_state == WorkerState::Idle || m_state == WorkerState::Created) {
@@ -128,10 +139,18 @@ void Worker::cancelItems(const WorkItemList& items, std::promise<bool> done) {
         setPromise(done);
         return;
     }
+    if (releaseOrAwait(items, done)) {
+        // The worker may hold for the reader: it lets go at once. Woken without the worker's
+        // lock, which a holding worker takes under the turn's lock.
+        ReaderTurn::wakeWaiters();
+    }
+}
+
+bool Worker::releaseOrAwait(const WorkItemList& items, std::promise<bool>& done) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_state == WorkerState::Stopped) {
         setPromise(done);
-        return;
+        return false;
     }
     bool cancelledCurrent = false;
     if (m_current && !m_current->isDone() && listed(items, m_current)) {
@@ -141,9 +160,10 @@ void Worker::cancelItems(const WorkItemList& items, std::promise<bool> done) {
     if (m_assigned && !m_assigned->isDone() && listed(items, m_assigned)) m_assigned->cancel();
     if (cancelledCurrent && m_running) {
         m_cancelWaiters.push_back(std::move(done));
-    } else {
-        setPromise(done);
+        return true;
     }
+    setPromise(done);
+    return false;
 }
 
 void Worker::stop() {
@@ -152,6 +172,7 @@ void Worker::stop() {
         m_state = WorkerState::StopRequested;
     }
     m_wake.notify_all();
+    ReaderTurn::wakeWaiters();
     if (m_thread) m_thread->wait();
     m_thread.reset();
     std::lock_guard<std::mutex> lock(m_lock);
@@ -194,6 +215,13 @@ bool Worker::waitForWork(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+bool Worker::interruptsTurn(const WorkItem& item) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_hasAssignment || m_state == WorkerState::StopRequested ||
+           m_state == WorkerState::PauseRequested || m_state == WorkerState::Paused ||
+           item.isCancelled();
+}
+
 bool Worker::stepCurrent(const std::shared_ptr<WorkItem>& item) {
     for (;;) {
         {
@@ -201,6 +229,12 @@ bool Worker::stepCurrent(const std::shared_ptr<WorkItem>& item) {
             pausePoint(lock);
             // A new assignment preempts the item (it stays undone); a stop ends stepping.
             if (m_hasAssignment || m_state == WorkerState::StopRequested) return false;
+        }
+        // The page the reader waits for goes first. A pause, a stop or a new assignment is
+        // answered above; a cancelled item takes its last step at once.
+        if (!ReaderTurn::waitForTurn([&] { return interruptsTurn(*item); }) &&
+            !item->isCancelled()) {
+            continue;
         }
         if (!item->runStep()) return true;
     }

@@ -5,6 +5,7 @@
 // index are measured rather than text shaping.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -35,37 +36,83 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Wakes the waiting benchmark when a section or the whole index is done, so that waiting costs
-// no polling beside the workers.
+// The minor page faults of the calling thread (or, with RUSAGE_SELF, of every thread) so far:
+// memory the allocator gave back to the system and takes again.
+double faultsSoFar(int who = RUSAGE_THREAD) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// The context switches of every thread so far: waits for locks and for work.
+double switchesSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
+// Faults and switches of the whole process over the timed parts of a run.
+struct ProcessEvents {
+    double faults = 0;
+    double switches = 0;
+    void begin() {
+        faults -= faultsSoFar(RUSAGE_SELF);
+        switches -= switchesSoFar();
+    }
+    void end() {
+        faults += faultsSoFar(RUSAGE_SELF);
+        switches += switchesSoFar();
+    }
+};
+
+// Wakes the waiting benchmark when the whole index is done, so that waiting costs no polling
+// beside the workers. It wakes once a run: a wake on every section would have the benchmark's
+// thread take a worker's core in the middle of the indexer's listener call, which the other
+// worker's next page then waits for. The index is looked at outside the listener's lock.
 class SettleWaiter : public qz::IndexerListener {
   public:
     void onIndexingFinished(uint64_t) override { wake(); }
-    void onSectionIndexed(uint32_t) override { wake(); }
+    void onSectionIndexed(uint32_t) override {}
     void onPageIndexed(qz::Layout::IPageIndex) override {}
     void onSectionReset(uint32_t) override {}
     void onIndexReplaced(uint64_t) override {}
     void onNotify() override {}
 
     void waitUntilSettled(qz::DocumentIndexer& indexer) {
-        std::unique_lock<std::mutex> lock(lock_);
-        while (!qz::testing::indexSettled(indexer)) {
-            changed_.wait_for(lock, std::chrono::milliseconds(5));
+        for (;;) {
+            uint64_t seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                seen = changes_;
+            }
+            if (qz::testing::indexSettled(indexer)) return;
+            std::unique_lock<std::mutex> lock(lock_);
+            changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes_ != seen; });
         }
     }
 
   private:
     void wake() {
-        std::lock_guard<std::mutex> lock(lock_);
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            ++changes_;
+        }
         changed_.notify_all();
     }
     std::mutex lock_;
     std::condition_variable changed_;
+    uint64_t changes_ = 0;
 };
 
-void setPageCounters(benchmark::State& state, size_t pages, double cpuMs) {
+void setPageCounters(benchmark::State& state, size_t pages, double cpuMs,
+                     const ProcessEvents& events) {
     state.counters["pages"] = static_cast<double>(pages);
     const double total = static_cast<double>(state.iterations() * pages);
-    if (total > 0) state.counters["cpu_us_per_page"] = cpuMs * 1e3 / total;
+    if (total > 0) {
+        state.counters["cpu_us_per_page"] = cpuMs * 1e3 / total;
+        state.counters["faults_per_page"] = events.faults / total;
+        state.counters["switches_per_page"] = events.switches / total;
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
 }
 
@@ -88,16 +135,18 @@ qz::DocRenderImpl* newRenderer(int32_t indexingMode) {
     experience.indexing.indexingCount = 2;
     experience.backgroundPreloading = false;
     qz::DocumentRender* made = nullptr;
-    book.document().createDocumentRender(*book.renderer().getLayoutSettings(),
-                                         qz::RenderSettings(), experience, &made);
+    book.document().createDocumentRender(*book.renderer().getLayoutSettings(), qz::RenderSettings(),
+                                         experience, &made);
     return dynamic_cast<qz::DocRenderImpl*>(made);
 }
 
 void BM_ForegroundPagination(benchmark::State& state) {
     size_t pages = 0;
     double cpuMs = 0;
+    ProcessEvents events;
     for (auto _ : state) {
         const double cpuStart = processCpuMs();
+        events.begin();
         qz::DocRenderImpl* renderer = newRenderer(0);
         pages = 0;
         if (renderer->goToFirstPage()) {
@@ -106,11 +155,12 @@ void BM_ForegroundPagination(benchmark::State& state) {
             } while (renderer->goToNextPage(true, false));
         }
         cpuMs += processCpuMs() - cpuStart;
+        events.end();
         state.PauseTiming();
         benchBook().document().destroyDocumentRender(renderer);
         state.ResumeTiming();
     }
-    setPageCounters(state, pages, cpuMs);
+    setPageCounters(state, pages, cpuMs, events);
 }
 BENCHMARK(BM_ForegroundPagination)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,8 +168,10 @@ void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
     size_t pages = 0;
     double cpuMs = 0;
     double workerCpuMs = 0;
+    ProcessEvents events;
     for (auto _ : state) {
         const double cpuStart = processCpuMs();
+        events.begin();
         const double ownStart = threadCpuMs();
         qz::DocRenderImpl* renderer = newRenderer(2);
         auto indexer = renderer->getDocumentIndexer();
@@ -130,6 +182,7 @@ void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
         const double spent = processCpuMs() - cpuStart;
         cpuMs += spent;
         workerCpuMs += spent - (threadCpuMs() - ownStart);
+        events.end();
         state.PauseTiming();
         pages = indexer->getDocumentIndex()->getPageCount();
         indexer->stop();
@@ -138,7 +191,7 @@ void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
         benchBook().document().destroyDocumentRender(renderer);
         state.ResumeTiming();
     }
-    setPageCounters(state, pages, cpuMs);
+    setPageCounters(state, pages, cpuMs, events);
     // The workers' own share, beside the foreground's cpu_us_per_page.
     const double total = static_cast<double>(state.iterations() * pages);
     if (total > 0) state.counters["worker_cpu_us_per_page"] = workerCpuMs * 1e3 / total;
@@ -148,14 +201,26 @@ BENCHMARK(BM_BackgroundIndexingTwoWorkers)->Unit(benchmark::kMillisecond)->UseRe
 // Range 0: without indexing; 1: with the indexer started before the first page is asked for.
 void BM_FirstPage(benchmark::State& state) {
     const bool indexing = state.range(0) != 0;
+    double readerCpuMs = 0;
+    double readerFaults = 0;
     for (auto _ : state) {
+        const double ownStart = threadCpuMs();
+        const double faultsStart = faultsSoFar();
         qz::DocRenderImpl* renderer = newRenderer(indexing ? 2 : 0);
         if (indexing) renderer->getDocumentIndexer()->start();
         benchmark::DoNotOptimize(renderer->goToPosition(PagedBook::position(6, 10, 0)));
+        readerCpuMs += threadCpuMs() - ownStart;
+        readerFaults += faultsSoFar() - faultsStart;
         state.PauseTiming();
         if (auto indexer = renderer->getDocumentIndexer()) indexer->stop();
         benchBook().document().destroyDocumentRender(renderer);
         state.ResumeTiming();
+    }
+    // The reader's own share: work it does or waits out beside the workers, not its turns.
+    if (state.iterations() > 0) {
+        const auto runs = static_cast<double>(state.iterations());
+        state.counters["reader_cpu_ms"] = readerCpuMs / runs;
+        state.counters["reader_faults"] = readerFaults / runs;
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
