@@ -171,6 +171,8 @@ CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters
 }
 
 bool isSpaceForJustification(uint32_t c, bool includeIdeographicSpace) {
+    // White_Space below U+0080 is the space and TAB to CR.
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c == 0x3000) return includeIdeographicSpace;
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
