@@ -99,9 +99,14 @@ CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& charac
     return groupOfCharacters(firstChar, lastChar, characters, glyphs, clusterRange.last);
 }
 
-CharacterGroup readGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
-                                    InclusiveRange clusterRange) {
+namespace {
+
+// The group of c from the links: a character that is a group of its own on a cluster of its
+// own is answered at once, the search does the rest. Local, so that the cluster lookup below
+// takes it inline.
+CharacterGroup groupByLinks(int32_t c, const UnicodeEntryArray& characters,
+                            InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                            InclusiveRange clusterRange) {
     const int32_t firstAllowed = charRange.first > 0 ? charRange.first : 0;
     const int32_t size = static_cast<int32_t>(characters.size());
     const int32_t lastAllowed = charRange.last < size - 1 ? charRange.last : size - 1;
@@ -131,6 +136,14 @@ CharacterGroup readGroupOfCharacter(int32_t c, const UnicodeEntryArray& characte
     return searchGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
 }
 
+}  // namespace
+
+CharacterGroup readGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange) {
+    return groupByLinks(c, characters, charRange, glyphs, clusterRange);
+}
+
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                     const GlyphEntryVector& glyphs) {
     return findGroupOfCharacter(c, characters, {0, static_cast<int32_t>(characters.size()) - 1},
@@ -158,7 +171,8 @@ CharacterGroup readGroupOfCluster(int32_t g, const UnicodeEntryArray& characters
     if (g >= clusterRange.first && g >= 0 && g <= clusterRange.last && g < count) {
         const int32_t c = glyphs.data()[g].cluster;
         if (c >= 0 && static_cast<size_t>(c) < characters.size()) {
-            return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+            // Without a table for these arrays (it was asked first), the links answer.
+            return groupByLinks(c, characters, charRange, glyphs, clusterRange);
         }
     }
     return searchGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
