@@ -78,8 +78,13 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     }
     const bool runChanged = cursor_.run != previousRun_;
     previousRun_ = cursor_.run;
-    auto font = run->getFontInstance();
-    if (!font) {
+    // The run's font is read once per run, not once per cluster.
+    if (runChanged || run != fontRun_) {
+        font_ = run->getFontInstance();
+        fontRun_ = run;
+    }
+    fontaccess::FontInstance* font = font_.get();
+    if (font == nullptr) {
         out.formatFailed = true;
         return true;
     }
@@ -127,7 +132,7 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     const Justifier* justifier = layout_.justifier;
     out.testedCount = last - first + 1;
     if (hanging_ && justifier != nullptr) {
-        out.edgeAllowance = justifier->getEdgeAllowance(font.get());
+        out.edgeAllowance = justifier->getEdgeAllowance(font);
         for (int32_t c = first; c <= last; ++c) {
             const uint32_t code = chars[c].codePoint;
             if (justifier->getHangType(code) == 2 || justifier->getLineEndHangType(code) == 2) {

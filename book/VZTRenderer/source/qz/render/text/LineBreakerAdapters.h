@@ -32,6 +32,8 @@ class ParagraphClusterSource : public BreakerClusterSource {
     bool done_ = false;
     int32_t previousRun_ = -1;
     int32_t previousLastChar_ = -1;
+    const TextRun* fontRun_ = nullptr;
+    std::shared_ptr<fontaccess::FontInstance> font_;
 };
 
 // The hyphenation points of a segment, by the run's hyphens value, the paragraph's minimum

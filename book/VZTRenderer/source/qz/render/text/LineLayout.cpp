@@ -57,6 +57,7 @@ float mergedVerticalExtent(const LineMetrics& target, const LineMetrics& other) 
 
 GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& glyphs, int32_t a,
                              int32_t b, int32_t c, int32_t d) {
+    glyphs.groups.reset();
     const auto nChars = static_cast<int64_t>(characters.size());
     if (nChars == 0 || glyphs.count == 0) return kOneToOne;
     if (a < 0 || b < a || b >= nChars || c < 0 || d < c || !validGlyph(glyphs, d)) {
@@ -91,45 +92,56 @@ CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& charac
                                       InclusiveRange clusterRange) {
     const InclusiveRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
     if (c < chars.first || c > chars.last) return CharacterGroup{c, c, 0, 0, kOneToOne};
-    // The arrays are read through local pointers and the group is kept in locals until it is
-    // complete.
-    const UnicodeEntry* entries = characters.data();
-    const GlyphEntry* clusterEntries = glyphs.data();
-    const uint32_t clusterCount = glyphs.count;
-    const auto valid = [clusterCount](int32_t g) {
-        return g >= 0 && static_cast<uint32_t>(g) < clusterCount;
-    };
-    // Whether characters x and x + 1 belong to one group: either is interior, both link to one
-    // cluster, or a cluster of one links back to the other.
-    const auto linked = [&](int32_t x) {
-        const int32_t gx = entries[x].glyph;
-        const int32_t gy = entries[x + 1].glyph;
-        if (gx == -1 || gy == -1) return true;
-        if (!valid(gx) || !valid(gy)) return false;
-        return gx == gy || clusterEntries[gy].cluster == x || clusterEntries[gx].cluster == x + 1;
-    };
     int32_t firstChar = c;
     int32_t lastChar = c;
-    while (lastChar < chars.last && linked(lastChar)) ++lastChar;
-    while (firstChar > chars.first && linked(firstChar - 1)) --firstChar;
-    const int32_t first = entries[firstChar].glyph;
-    const int32_t last = entries[lastChar].glyph;
-    if (!valid(first) || !valid(last)) {
-        const int32_t cluster = std::max(first, 0);
-        return CharacterGroup{firstChar, lastChar, cluster, cluster,
-                              mappingOf(firstChar, lastChar, 0, 0)};
+    while (lastChar < chars.last && linksToNext(characters, glyphs, lastChar)) ++lastChar;
+    while (firstChar > chars.first && linksToNext(characters, glyphs, firstChar - 1)) --firstChar;
+    return groupOfCharacters(firstChar, lastChar, characters, glyphs, clusterRange.last);
+}
+
+namespace {
+
+// The group of c from the links: a character that is a group of its own on a cluster of its
+// own is answered at once, the search does the rest. Local, so that the cluster lookup below
+// takes it inline.
+CharacterGroup groupByLinks(int32_t c, const UnicodeEntryArray& characters,
+                            InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                            InclusiveRange clusterRange) {
+    const int32_t firstAllowed = charRange.first > 0 ? charRange.first : 0;
+    const int32_t size = static_cast<int32_t>(characters.size());
+    const int32_t lastAllowed = charRange.last < size - 1 ? charRange.last : size - 1;
+    if (c >= firstAllowed && c <= lastAllowed) {
+        // One that links to its cluster and back, whose neighbours link to other clusters, none
+        // of them linking back to it, and whose next cluster belongs to another character.
+        const UnicodeEntry* entries = characters.data();
+        const GlyphEntry* clusters = glyphs.data();
+        const uint32_t count = glyphs.count;
+        const int32_t own = entries[c].glyph;
+        if (own >= 0 && static_cast<uint32_t>(own) < count && clusters[own].cluster == c) {
+            const auto apart = [&](int32_t neighbour) {
+                const int32_t g = entries[neighbour].glyph;
+                return g >= 0 && static_cast<uint32_t>(g) < count && g != own &&
+                       clusters[g].cluster != c;
+            };
+            const int32_t limit = clusterRange.last < static_cast<int32_t>(count) - 1
+                                      ? clusterRange.last
+                                      : static_cast<int32_t>(count) - 1;
+            if ((c == lastAllowed || apart(c + 1)) && (c == firstAllowed || apart(c - 1)) &&
+                (own >= limit ||
+                 (clusters[own + 1].cluster != -1 && clusters[own + 1].cluster != c))) {
+                return CharacterGroup{c, c, own, own, kOneToOne};
+            }
+        }
     }
-    const int32_t firstCluster = std::min(first, last);
-    int32_t lastCluster = std::max(first, last);
-    const int32_t clusterLimit =
-        std::min(clusterRange.last, static_cast<int32_t>(clusterCount) - 1);
-    while (lastCluster < clusterLimit) {
-        const int32_t owner = clusterEntries[lastCluster + 1].cluster;
-        if (owner != -1 && owner != firstChar) break;
-        ++lastCluster;
-    }
-    return CharacterGroup{firstChar, lastChar, firstCluster, lastCluster,
-                          mappingOf(firstChar, lastChar, firstCluster, lastCluster)};
+    return searchGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+}
+
+}  // namespace
+
+CharacterGroup readGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange) {
+    return groupByLinks(c, characters, charRange, glyphs, clusterRange);
 }
 
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
@@ -152,6 +164,20 @@ CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characte
     return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
 }
 
+CharacterGroup readGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                  InclusiveRange clusterRange) {
+    const int32_t count = static_cast<int32_t>(glyphs.count);
+    if (g >= clusterRange.first && g >= 0 && g <= clusterRange.last && g < count) {
+        const int32_t c = glyphs.data()[g].cluster;
+        if (c >= 0 && static_cast<size_t>(c) < characters.size()) {
+            // Without a table for these arrays (it was asked first), the links answer.
+            return groupByLinks(c, characters, charRange, glyphs, clusterRange);
+        }
+    }
+    return searchGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
+}
+
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                   const GlyphEntryVector& glyphs) {
     return findGroupOfCluster(g, characters, {0, static_cast<int32_t>(characters.size()) - 1},
@@ -159,6 +185,8 @@ CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters
 }
 
 bool isSpaceForJustification(uint32_t c, bool includeIdeographicSpace) {
+    // White_Space below U+0080 is the space and TAB to CR.
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c == 0x3000) return includeIdeographicSpace;
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "qz/render/text/CharacterGroup.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/PropertyValue.h"
@@ -20,30 +22,6 @@ namespace qz {
 class RenderDocSection;
 class RenderPropertyList;
 
-// How a group of characters maps onto glyph clusters.
-enum GroupMapping : int {
-    kOneToOne = 0,    // one character, one cluster
-    kLigature = 1,    // several characters, one cluster
-    kOneToMany = 2,   // one character, several clusters
-    kManyToMany = 3,  // several characters, several clusters
-};
-
-// An inclusive range of character or cluster indices; empty when last < first.
-struct InclusiveRange {
-    int32_t first = 0;
-    int32_t last = -1;
-};
-
-// The group of characters [firstChar, lastChar] on the clusters [firstCluster, lastCluster]
-// found by the group searches.
-struct CharacterGroup {
-    int32_t firstChar = 0;
-    int32_t lastChar = 0;
-    int32_t firstCluster = 0;
-    int32_t lastCluster = 0;
-    GroupMapping mapping = kOneToOne;
-};
-
 // Links the characters [firstChar, lastChar] and the clusters [firstCluster, lastCluster] as
 // one group and answers its mapping; the first character links to the first cluster, interior
 // entries to -1. Nothing (kOneToOne) when either array is empty or an index is outside it.
@@ -53,60 +31,113 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
 
 // The group that holds character c, searched inside the given character and cluster ranges
 // (the whole arrays without them). A character outside its range gives a group of itself.
-// Every step of a line walk asks for one, and most characters are a group of their own on a
-// cluster of their own: that case is answered here, the search below does the rest.
+// Every step of a line walk asks for one. Once the paragraph's group table is built, a group
+// it holds that lies inside both ranges is the answer: the search inside the ranges grows
+// over the same links and stops at the same ends. Otherwise the links are read: the common
+// case (a character that is a group of its own on a cluster of its own) first, the search for
+// the rest.
 CharacterGroup searchGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                       InclusiveRange charRange, const GlyphEntryVector& glyphs,
                                       InclusiveRange clusterRange);
+// The two steps of the search. Whether characters x and x + 1 (both in the array) belong to one
+// group: either is interior, both link to one cluster, or a cluster of one links back to the
+// other. And the group of the characters [firstChar, lastChar] once they are known: the
+// clusters they link to, grown over interior clusters and those naming the first character,
+// up to clusterLimit.
+inline bool linksToNext(const UnicodeEntryArray& characters, const GlyphEntryVector& glyphs,
+                        int32_t x) {
+    const int32_t gx = characters[static_cast<size_t>(x)].glyph;
+    const int32_t gy = characters[static_cast<size_t>(x) + 1].glyph;
+    if (gx == -1 || gy == -1) return true;
+    const uint32_t count = glyphs.count;
+    if (gx < 0 || gy < 0 || static_cast<uint32_t>(gx) >= count ||
+        static_cast<uint32_t>(gy) >= count) {
+        return false;
+    }
+    const GlyphEntry* clusters = glyphs.data();
+    return gx == gy || clusters[gy].cluster == x || clusters[gx].cluster == x + 1;
+}
+inline CharacterGroup groupOfCharacters(int32_t firstChar, int32_t lastChar,
+                                        const UnicodeEntryArray& characters,
+                                        const GlyphEntryVector& glyphs, int32_t clusterLimit) {
+    const auto mappingOf = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+        if (a == b) return c == d ? kOneToOne : kOneToMany;
+        return c == d ? kLigature : kManyToMany;
+    };
+    const uint32_t count = glyphs.count;
+    const int32_t first = characters[static_cast<size_t>(firstChar)].glyph;
+    const int32_t last = characters[static_cast<size_t>(lastChar)].glyph;
+    if (first < 0 || last < 0 || static_cast<uint32_t>(first) >= count ||
+        static_cast<uint32_t>(last) >= count) {
+        const int32_t cluster = first > 0 ? first : 0;
+        return CharacterGroup{firstChar, lastChar, cluster, cluster,
+                              mappingOf(firstChar, lastChar, 0, 0)};
+    }
+    const GlyphEntry* clusters = glyphs.data();
+    const int32_t firstCluster = first < last ? first : last;
+    int32_t lastCluster = first < last ? last : first;
+    const int32_t limit = clusterLimit < static_cast<int32_t>(count) - 1
+                              ? clusterLimit
+                              : static_cast<int32_t>(count) - 1;
+    while (lastCluster < limit) {
+        const int32_t owner = clusters[lastCluster + 1].cluster;
+        if (owner != -1 && owner != firstChar) break;
+        ++lastCluster;
+    }
+    return CharacterGroup{firstChar, lastChar, firstCluster, lastCluster,
+                          mappingOf(firstChar, lastChar, firstCluster, lastCluster)};
+}
+CharacterGroup readGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange);
 inline CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                            InclusiveRange charRange, const GlyphEntryVector& glyphs,
                                            InclusiveRange clusterRange) {
-    const int32_t firstAllowed = charRange.first > 0 ? charRange.first : 0;
-    const int32_t size = static_cast<int32_t>(characters.size());
-    const int32_t lastAllowed = charRange.last < size - 1 ? charRange.last : size - 1;
-    if (c >= firstAllowed && c <= lastAllowed) {
-        // One that links to its cluster and back, whose neighbours link to other clusters, none
-        // of them linking back to it, and whose next cluster belongs to another character.
-        const UnicodeEntry* entries = characters.data();
-        const GlyphEntry* clusters = glyphs.data();
-        const uint32_t count = glyphs.count;
-        const int32_t own = entries[c].glyph;
-        if (own >= 0 && static_cast<uint32_t>(own) < count && clusters[own].cluster == c) {
-            const auto apart = [&](int32_t neighbour) {
-                const int32_t g = entries[neighbour].glyph;
-                return g >= 0 && static_cast<uint32_t>(g) < count && g != own &&
-                       clusters[g].cluster != c;
-            };
-            const int32_t limit = clusterRange.last < static_cast<int32_t>(count) - 1
-                                      ? clusterRange.last
-                                      : static_cast<int32_t>(count) - 1;
-            if ((c == lastAllowed || apart(c + 1)) && (c == firstAllowed || apart(c - 1)) &&
-                (own >= limit ||
-                 (clusters[own + 1].cluster != -1 && clusters[own + 1].cluster != c))) {
-                return CharacterGroup{c, c, own, own, kOneToOne};
-            }
+    const CharacterGroupTable& table = glyphs.groups;
+    if (table.answersFor(std::to_address(characters.begin()), std::to_address(characters.end()),
+                         glyphs.count)) {
+        const CharacterGroup* known = table.groupOf(c);
+        if (known != nullptr && known->firstChar >= charRange.first &&
+            known->lastChar <= charRange.last && known->lastCluster <= clusterRange.last) {
+            return *known;
         }
     }
-    return searchGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+    return readGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
 }
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                     const GlyphEntryVector& glyphs);
-// The group that holds glyph cluster g. A cluster that names a character of the paragraph is
-// answered here; the search below walks back over interior clusters.
+// The group that holds glyph cluster g. With the group table, a cluster whose walk back over
+// interior clusters it knows to end inside the cluster range is answered from it; otherwise
+// a cluster that names a character of the paragraph is answered from its links and the search
+// walks back over interior clusters.
 CharacterGroup searchGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                     InclusiveRange charRange, const GlyphEntryVector& glyphs,
                                     InclusiveRange clusterRange);
+CharacterGroup readGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                  InclusiveRange clusterRange);
 inline CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                          InclusiveRange charRange, const GlyphEntryVector& glyphs,
                                          InclusiveRange clusterRange) {
-    const int32_t count = static_cast<int32_t>(glyphs.count);
-    if (g >= clusterRange.first && g >= 0 && g <= clusterRange.last && g < count) {
-        const int32_t c = glyphs.data()[g].cluster;
-        if (c >= 0 && static_cast<size_t>(c) < characters.size()) {
-            return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+    const CharacterGroupTable& table = glyphs.groups;
+    if (table.answersFor(std::to_address(characters.begin()), std::to_address(characters.end()),
+                         glyphs.count)) {
+        const int32_t lowest = clusterRange.first > 0 ? clusterRange.first : 0;
+        const CharacterGroupTable::ClusterOwner* owner = table.ownerOf(g);
+        if (owner != nullptr && g >= lowest && g <= clusterRange.last && owner->anchor >= lowest) {
+            const int32_t c = owner->character;
+            if (c < 0) {
+                return CharacterGroup{0, 0, g, g, kOneToOne};
+            }
+            const CharacterGroup& known = table.groupAt(c);
+            if (known.firstChar >= charRange.first && known.lastChar <= charRange.last &&
+                known.lastCluster <= clusterRange.last) {
+                return known;
+            }
+            return readGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
         }
     }
-    return searchGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
+    return readGroupOfCluster(g, characters, charRange, glyphs, clusterRange);
 }
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                   const GlyphEntryVector& glyphs);

@@ -411,6 +411,7 @@ void splitAtHardLineBreaks(TextLayout& layout) {
 
 void TextLayout::formatRuns(uint32_t from, int32_t last) {
     if (!characters || !glyphs) return;
+    glyphs->groups.reset();
     int32_t c = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].firstChar < static_cast<int32_t>(from)) {
@@ -460,6 +461,8 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
     }
     glyphs->count = static_cast<uint32_t>(std::max(c, 0));
     caseBuffer = CaseTransformBuffer();
+    // The links are final until the next formatting: the line walks look groups up by index.
+    glyphs->groups.build(*characters, *glyphs);
 }
 
 // Adds liga and clig when the style and the reader allow ligatures, unless positive letter

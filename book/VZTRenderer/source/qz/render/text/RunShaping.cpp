@@ -298,6 +298,7 @@ void TextLayout::applyFallbackFont(RunIterator& run,
         runs[index + 1].firstChar <= lastBeforeSplit) {
         TextRun& next = runs[index + 1];
         const int32_t g = piece.lastGlyph + 1;
+        glyphs->groups.reset();
         (*characters)[static_cast<size_t>(next.firstChar)].glyph = g;
         ensureGlyphs(*glyphs, static_cast<uint32_t>(g + 1));
         (*glyphs)[static_cast<uint32_t>(g)].cluster = next.firstChar;

@@ -213,6 +213,7 @@ int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
 void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
                             GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
                             MissingGlyphReport& missing, const TextRun& run) {
+    glyphs.groups.reset();  // the links are rewritten below
     if (buffer_ == nullptr) return;
     unsigned length = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &length);

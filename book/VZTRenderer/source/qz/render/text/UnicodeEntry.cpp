@@ -39,6 +39,7 @@ GlyphEntryVector::GlyphEntryVector(uint32_t characterCount) : count(characterCou
 void GlyphEntryVector::reserveEntries(uint32_t n) {
     const uint32_t old = capacity();
     if (n <= old) return;
+    groups.reset();
     entries_.resize(n);
     for (uint32_t i = old; i < n; ++i) entries_[i].cluster = static_cast<int32_t>(i);
 }

@@ -10,6 +10,8 @@
 
 #include <unicode/uversion.h>
 
+#include "qz/render/text/CharacterGroupTable.h"
+
 U_NAMESPACE_BEGIN
 class BreakIterator;
 U_NAMESPACE_END
@@ -96,6 +98,9 @@ class GlyphEntryVector {
     const GlyphEntry* data() const { return entries_.data(); }
     // Makes room for at least n entries; new ones take the default values.
     void reserveEntries(uint32_t n);
+
+    // The groups of the paragraph, once its text is shaped (see CharacterGroupTable).
+    CharacterGroupTable groups;
 
   private:
     std::vector<GlyphEntry> entries_;

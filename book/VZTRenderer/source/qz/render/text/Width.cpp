@@ -1,11 +1,10 @@
-// Widths over the adjustment ratio: segment lists with spare storage, their combination by sum,
+// Widths over the adjustment ratio: segment sides in small arrays, their combination by sum,
 // difference and maximum, evaluation and inversion.
 #include "qz/render/text/Width.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "qz/render/text/Justifier.h"
@@ -15,40 +14,29 @@ namespace qz {
 namespace {
 
 constexpr float kTolerance = 0.001f;
-// More segments than any sum of glue can make; a list that reaches it is closed.
+// More segments than any sum of glue can make; a side that reaches it is closed.
 constexpr size_t kMaxSegments = 4096;
 
-struct SegmentValue {
-    float extent;
-    float delta;
-};
+using Segment = Width::Segment;
 
 bool isTerminal(float extent) {
     return extent >= FLT_MAX;
 }
 
-// A list of segment values on the stack; the rare longer list (a sum of many different glues)
-// goes on to the heap. Line building combines widths for every cluster, so the common case
-// must neither allocate nor reach thread-local storage.
+// A list of segments on the stack; the rare longer list (a sum of many different glues) goes
+// on to the heap. Line building combines widths for every cluster, so the common case must
+// neither allocate nor reach thread-local storage.
 class Steps {
   public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    void clear() {
-        size_ = 0;
-        spill_.clear();
-    }
-    const SegmentValue& operator[](size_t i) const {
-        return i < kInline ? inline_[i] : spill_[i - kInline];
-    }
-    SegmentValue& back() { return size_ <= kInline ? inline_[size_ - 1] : spill_.back(); }
-    const SegmentValue& back() const {
-        return size_ <= kInline ? inline_[size_ - 1] : spill_.back();
-    }
-    void push_back(SegmentValue v) {
+    const Segment* data() const { return size_ <= kInline ? inline_ : spill_.data(); }
+    Segment& back() { return size_ <= kInline ? inline_[size_ - 1] : spill_.back(); }
+    void push_back(Segment v) {
         if (size_ < kInline) {
             inline_[size_] = v;
         } else {
+            if (size_ == kInline) spill_.assign(inline_, inline_ + kInline);
             spill_.push_back(v);
         }
         ++size_;
@@ -56,70 +44,36 @@ class Steps {
 
   private:
     static constexpr size_t kInline = 16;
-    SegmentValue inline_[kInline];
+    Segment inline_[kInline];
     size_t size_ = 0;
-    std::vector<SegmentValue> spill_;
+    std::vector<Segment> spill_;
 };
 
-void collect(const Width::Segment& first, Steps& out) {
-    out.clear();
-    for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
-        out.push_back({s->extent, s->delta});
-        if (isTerminal(s->extent) || out.size() >= kMaxSegments) break;
-    }
-    if (!isTerminal(out.back().extent)) out.push_back({FLT_MAX, 0});
-}
-
-void collect(Width::SegmentIterator& it, Steps& out) {
-    out.clear();
-    for (;;) {
-        SegmentValue p{};
-        it.next(p.extent, p.delta);
-        out.push_back(p);
-        if (isTerminal(p.extent)) break;
-        if (out.size() >= kMaxSegments) {
-            out.push_back({FLT_MAX, 0});
-            break;
-        }
-    }
-}
-
-Width::Segment* newSegment() {
-    void* memory = std::malloc(sizeof(Width::Segment));
-    if (memory == nullptr) throw std::bad_alloc();
-    return new (memory) Width::Segment();
-}
-
-// Writes the steps into a list, reusing its segments; the ones left over stay as spare
-// storage behind the terminal segment.
-void store(Width::Segment& head, const Steps& steps) {
-    Width::Segment* at = &head;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        at->extent = steps[i].extent;
-        at->delta = steps[i].delta;
-        if (i + 1 == steps.size()) break;
-        if (at->next == nullptr) at->next = newSegment();
-        at = at->next;
-    }
-}
-
-// One operand of a combination: its current segment, the extent left of it and its rate.
+// One operand of a combination over a side's segments: its current segment, the extent left
+// of it and its rate. A side longer than the limit is read as its first segments closed by a
+// terminal one.
 struct Operand {
-    const Steps& steps;
+    const Segment* segments;
+    size_t count;  // the segments read, the closing one included
+    size_t stored;
     size_t index = 0;
     float remaining = 0;
     float rate = 0;
 
-    explicit Operand(const Steps& p) : steps(p) { load(); }
+    Operand(const Segment* s, size_t n) : segments(s) {
+        stored = n < kMaxSegments ? n : kMaxSegments;
+        count = isTerminal(s[stored - 1].extent) ? stored : stored + 1;
+        load();
+    }
 
     void load() {
-        const SegmentValue& p = steps[index];
+        const Segment p = index < stored ? segments[index] : Segment{};
         remaining = p.extent;
         rate = isTerminal(p.extent) ? p.delta : (p.extent > 0 ? p.delta / p.extent : 0.0f);
     }
     // Moves past used-up segments (a segment without extent is skipped).
     void settle() {
-        while (remaining <= 0 && index + 1 < steps.size()) {
+        while (remaining <= 0 && index + 1 < count) {
             ++index;
             load();
         }
@@ -132,7 +86,7 @@ struct Operand {
 
 void append(Steps& out, float& lastRate, float step, float rate) {
     if (!out.empty() && lastRate == rate) {
-        SegmentValue& last = out.back();
+        Segment& last = out.back();
         if (isTerminal(step)) {
             last = {FLT_MAX, rate};
         } else {
@@ -141,111 +95,59 @@ void append(Steps& out, float& lastRate, float step, float rate) {
         }
         return;
     }
-    out.push_back(isTerminal(step) ? SegmentValue{FLT_MAX, rate} : SegmentValue{step, step * rate});
+    out.push_back(isTerminal(step) ? Segment{FLT_MAX, rate} : Segment{step, step * rate});
     lastRate = rate;
 }
 
 // The width of one side at |r| = remaining, from 0.
-float widthWalk(const Width::Segment& first, float remaining) {
+float widthWalk(const Width::Side& side, float remaining) {
     float w = 0;
-    for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
-        if (isTerminal(s->extent)) return w + remaining * s->delta;
-        if (s->extent <= remaining) {
-            w += s->delta;
-            remaining -= s->extent;
+    const Segment* s = side.data();
+    for (uint32_t i = 0; i < side.size(); ++i) {
+        if (isTerminal(s[i].extent)) return w + remaining * s[i].delta;
+        if (s[i].extent <= remaining) {
+            w += s[i].delta;
+            remaining -= s[i].extent;
         } else {
-            return w + remaining * s->delta / s->extent;
+            return w + remaining * s[i].delta / s[i].extent;
         }
     }
     return w;
 }
 
+// One side of a glue record, deltas multiplied by the scale, closed by a terminal segment.
+uint32_t glueSide(const GlueSpec& glue, bool stretch, float scale,
+                  Segment (&out)[GlueSpec::kSegments + 1]) {
+    uint32_t n = 0;
+    for (int i = 0; i < GlueSpec::kSegments; ++i) {
+        const GlueSpec::Segment& s = stretch ? glue.stretch[i] : glue.shrink[i];
+        out[n++] = Segment{s.extent, s.delta * scale};
+        if (isTerminal(s.extent)) return n;
+    }
+    out[n++] = Segment{};
+    return n;
+}
+
 }  // namespace
 
-void Width::WidthSegmentIterator::next(float& extent, float& delta) {
-    extent = at_->extent;
-    delta = at_->delta;
-    if (!isTerminal(at_->extent) && at_->next != nullptr) {
-        at_ = at_->next;
-    } else if (!isTerminal(at_->extent)) {
-        static const Segment kEnd;
-        at_ = &kEnd;
-    }
-}
-
-Width::GlueSpecSegmentIterator::GlueSpecSegmentIterator(const GlueSpec& glue, bool stretch,
-                                                        float scale)
-    : glue_(glue), stretch_(stretch), scale_(scale) {}
-
-void Width::GlueSpecSegmentIterator::next(float& extent, float& delta) {
-    if (index_ >= GlueSpec::kSegments) {
-        extent = FLT_MAX;
-        delta = 0;
-        return;
-    }
-    const GlueSpec::Segment& s = stretch_ ? glue_.stretch[index_] : glue_.shrink[index_];
-    extent = s.extent;
-    delta = s.delta * scale_;
-    if (!isTerminal(s.extent)) ++index_;
-}
-
-Width::Width(const Width& other) : isZero_(other.isZero_), natural_(other.natural_) {
-    copySide(shrink_, other.shrink_);
-    copySide(stretch_, other.stretch_);
-}
-
-Width& Width::operator=(const Width& other) {
-    if (this == &other) return *this;
-    isZero_ = other.isZero_;
-    natural_ = other.natural_;
-    copySide(shrink_, other.shrink_);
-    copySide(stretch_, other.stretch_);
-    return *this;
-}
-
-Width::~Width() {
-    freeSide(shrink_);
-    freeSide(stretch_);
-}
-
-void Width::copySide(Segment& target, const Segment& source) {
-    // Segment by segment into the target's list, reusing its segments; a source that ends
-    // without a terminal segment (or is too long) is closed by one.
-    Segment* at = &target;
-    const Segment* from = &source;
-    for (size_t n = 1;; ++n) {
-        at->extent = from->extent;
-        at->delta = from->delta;
-        if (isTerminal(from->extent)) return;
-        if (at->next == nullptr) at->next = newSegment();
-        at = at->next;
-        from = from->next;
-        if (from == nullptr || n >= kMaxSegments) {
-            at->extent = FLT_MAX;
-            at->delta = 0;
-            return;
+void Width::Side::assign(const Segment* segments, uint32_t count) {
+    if (count <= kInline) {
+        for (uint32_t i = 0; i < count; ++i) inline_[i] = segments[i];
+    } else {
+        if (count > heapCapacity_) {
+            heap_ = std::make_unique<Segment[]>(count);
+            heapCapacity_ = count;
         }
+        std::copy(segments, segments + count, heap_.get());
     }
-}
-
-void Width::freeSide(Segment& side) {
-    Segment* s = side.next;
-    while (s != nullptr) {
-        Segment* next = s->next;
-        s->~Segment();
-        std::free(s);
-        s = next;
-    }
-    side.next = nullptr;
+    size_ = count;
 }
 
 void Width::reset() {
     isZero_ = true;
     natural_ = 0;
-    shrink_.extent = FLT_MAX;
-    shrink_.delta = 0;
-    stretch_.extent = FLT_MAX;
-    stretch_.delta = 0;
+    shrink_.clear();
+    stretch_.clear();
 }
 
 void Width::add(const Width& other) {
@@ -270,18 +172,18 @@ void Width::max(const Width& other) {
 }
 
 void Width::combine(Op op, const Width& other) {
-    WidthSegmentIterator shrink(other.shrink_);
-    combineSide(shrink_, natural_, shrink, other.natural_, op);
-    WidthSegmentIterator stretch(other.stretch_);
-    combineSide(stretch_, natural_, stretch, other.natural_, op);
+    combineSide(shrink_, natural_, other.shrink_.data(), other.shrink_.size(), other.natural_, op);
+    combineSide(stretch_, natural_, other.stretch_.data(), other.stretch_.size(), other.natural_,
+                op);
 }
 
 void Width::addGlue(const GlueSpec* glue, float scale) {
     if (glue == nullptr || scale == 0) return;
-    GlueSpecSegmentIterator shrink(*glue, false, scale);
-    combineSide(shrink_, natural_, shrink, scale * glue->natural, Op::kAdd);
-    GlueSpecSegmentIterator stretch(*glue, true, scale);
-    combineSide(stretch_, natural_, stretch, scale * glue->natural, Op::kAdd);
+    Segment side[GlueSpec::kSegments + 1];
+    uint32_t n = glueSide(*glue, false, scale, side);
+    combineSide(shrink_, natural_, side, n, scale * glue->natural, Op::kAdd);
+    n = glueSide(*glue, true, scale, side);
+    combineSide(stretch_, natural_, side, n, scale * glue->natural, Op::kAdd);
     natural_ += scale * glue->natural;
     isZero_ = false;
 }
@@ -292,20 +194,18 @@ void Width::addFixed(float x) {
     isZero_ = false;
 }
 
-void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, float y2, Op op) {
-    Steps other;
-    collect(otherSide, other);
-    if (op != Op::kMax && isTerminal(side.extent) && other.size() == 1) {
+void Width::combineSide(Side& side, float y1, const Segment* otherSegments, uint32_t otherCount,
+                        float y2, Op op) {
+    if (op != Op::kMax && side.size() == 1 && otherCount == 1) {
         // Two unbounded rates: their sum or difference, as the walk below would give it.
-        side.extent = FLT_MAX;
-        side.delta = op == Op::kAdd ? side.delta + other[0].delta : side.delta - other[0].delta;
+        const float mine = side.data()[0].delta;
+        const float theirs = otherSegments[0].delta;
+        side.setTerminalRate(op == Op::kAdd ? mine + theirs : mine - theirs);
         return;
     }
-    Steps mine;
-    collect(side, mine);
     Steps result;
-    Operand a(mine);
-    Operand b(other);
+    Operand a(side.data(), side.size());
+    Operand b(otherSegments, otherCount);
     float lastRate = 0;
     float covered = 0;
     while (result.size() < kMaxSegments) {
@@ -355,25 +255,23 @@ void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, flo
         covered += step;
         if (covered >= FLT_MAX) break;
     }
-    if (result.empty() || !isTerminal(result.back().extent)) {
-        result.push_back({FLT_MAX, 0});
-    }
-    store(side, result);
+    if (result.empty() || !isTerminal(result.back().extent)) result.push_back(Segment{});
+    side.assign(result.data(), static_cast<uint32_t>(result.size()));
 }
 
 float Width::getMinWidth() const {
     float w = natural_;
-    for (const Segment* s = &shrink_; s != nullptr && !isTerminal(s->extent); s = s->next) {
-        w += s->delta;
-    }
+    const Segment* s = shrink_.data();
+    for (uint32_t i = 0; i < shrink_.size() && !isTerminal(s[i].extent); ++i) w += s[i].delta;
     return w;
 }
 
 float Width::getMaxWidth() const {
     float w = natural_;
-    for (const Segment* s = &stretch_; s != nullptr; s = s->next) {
-        if (isTerminal(s->extent)) return s->delta != 0 ? FLT_MAX : w;
-        w += s->delta;
+    const Segment* s = stretch_.data();
+    for (uint32_t i = 0; i < stretch_.size(); ++i) {
+        if (isTerminal(s[i].extent)) return s[i].delta != 0 ? FLT_MAX : w;
+        w += s[i].delta;
     }
     return w;
 }
@@ -383,22 +281,23 @@ float Width::widthAt(float ratio) const {
     return natural_ + widthWalk(ratio < 0 ? shrink_ : stretch_, std::fabs(ratio));
 }
 
-float Width::sideRatio(const Segment& side, float natural, float target) {
+float Width::sideRatio(const Side& side, float natural, float target) {
     float width = natural;
     float ratio = 0;
-    for (const Segment* s = &side; s != nullptr; s = s->next) {
+    const Segment* s = side.data();
+    for (uint32_t i = 0; i < side.size(); ++i) {
         if (std::fabs(width - target) < kTolerance) return ratio;
         const float diff = target - width;
-        if (isTerminal(s->extent)) {
+        if (isTerminal(s[i].extent)) {
             // A side that stops growing, or grows the other way, never reaches the target.
-            if (s->delta == 0 || s->delta * diff < 0) return FLT_MAX;
-            return ratio + diff / s->delta;
+            if (s[i].delta == 0 || s[i].delta * diff < 0) return FLT_MAX;
+            return ratio + diff / s[i].delta;
         }
-        if (std::fabs(s->delta) >= std::fabs(diff) && s->delta * diff > 0) {
-            return ratio + s->extent * diff / s->delta;
+        if (std::fabs(s[i].delta) >= std::fabs(diff) && s[i].delta * diff > 0) {
+            return ratio + s[i].extent * diff / s[i].delta;
         }
-        width += s->delta;
-        ratio += s->extent;
+        width += s[i].delta;
+        ratio += s[i].extent;
     }
     return std::fabs(width - target) < kTolerance ? ratio : FLT_MAX;
 }
@@ -411,19 +310,22 @@ float Width::ratioFor(float target) const {
 
 bool Width::equals(const Width& other) const {
     if (natural_ != other.natural_) return false;
-    const auto sameSide = [](const Segment* a, const Segment* b) {
-        for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-            if (std::fabs(a->extent - b->extent) > kTolerance ||
-                std::fabs(a->delta - b->delta) > kTolerance) {
+    const auto sameSide = [](const Side& x, const Side& y) {
+        const Segment* a = x.data();
+        const Segment* b = y.data();
+        uint32_t i = 0;
+        for (; i < x.size() && i < y.size(); ++i) {
+            if (std::fabs(a[i].extent - b[i].extent) > kTolerance ||
+                std::fabs(a[i].delta - b[i].delta) > kTolerance) {
                 return false;
             }
-            if (isTerminal(a->extent) || isTerminal(b->extent)) {
-                return isTerminal(a->extent) && isTerminal(b->extent);
+            if (isTerminal(a[i].extent) || isTerminal(b[i].extent)) {
+                return isTerminal(a[i].extent) && isTerminal(b[i].extent);
             }
         }
-        return a == b;
+        return i == x.size() && i == y.size();
     };
-    return sameSide(&shrink_, &other.shrink_) && sameSide(&stretch_, &other.stretch_);
+    return sameSide(shrink_, other.shrink_) && sameSide(stretch_, other.stretch_);
 }
 
 float glueWidthAt(const GlueSpec* glue, float scale, float ratio) {

@@ -1,10 +1,13 @@
 // A width that changes linearly, segment by segment, with a line's adjustment ratio r: a natural
-// width plus a list of shrink segments (r below 0) and a list of stretch segments (r above 0).
+// width plus shrink segments (r below 0) and stretch segments (r above 0).
 // Widths of boxes and glue are summed, subtracted and combined by maximum, evaluated at a ratio and
 // inverted to the ratio that reaches a target.
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <span>
 
 namespace qz {
 
@@ -13,48 +16,60 @@ struct GlueSpec;
 class Width {
   public:
     // One segment: over `extent` of |r| the width changes by `delta`, linearly; an extent of
-    // FLT_MAX ends the list, `delta` then being the change per unit of |r|. Segments after the
-    // terminal one are spare storage.
+    // FLT_MAX ends a side, `delta` then being the change per unit of |r|.
     struct Segment {
         float extent = FLT_MAX;
         float delta = 0;
-        Segment* next = nullptr;
     };
 
-    // Yields the segments of one side, one per call, ending with the terminal one.
-    class SegmentIterator {
+    // The segments of one side, the terminal one last. Line building combines widths for every
+    // cluster and copies builders around, so a side keeps its first segments in a small array
+    // of its own; only the rare longer side (a sum of many different glues) moves to the heap,
+    // whose room is then kept for later use.
+    class Side {
       public:
-        virtual ~SegmentIterator() = default;
-        virtual void next(float& extent, float& delta) = 0;
-    };
-    // Walks a side of another width.
-    class WidthSegmentIterator final : public SegmentIterator {
-      public:
-        explicit WidthSegmentIterator(const Segment& first) : at_(&first) {}
-        void next(float& extent, float& delta) override;
+        static constexpr uint32_t kInline = 4;
+
+        Side() = default;
+        Side(const Side& other) { copyFrom(other); }
+        Side& operator=(const Side& other) {
+            if (this != &other) copyFrom(other);
+            return *this;
+        }
+
+        const Segment* data() const { return size_ <= kInline ? inline_ : heap_.get(); }
+        uint32_t size() const { return size_; }
+        const Segment& back() const { return data()[size_ - 1]; }
+        // Back to one terminal segment with no change.
+        void clear() {
+            size_ = 1;
+            inline_[0] = Segment{};
+        }
+        // Takes count segments (at least one); the last must be terminal.
+        void assign(const Segment* segments, uint32_t count);
+        // A side of one terminal segment takes delta as its rate.
+        void setTerminalRate(float delta) { inline_[0].delta = delta; }
 
       private:
-        const Segment* at_;
-    };
-    // Walks a side of a glue record, deltas multiplied by the scale.
-    class GlueSpecSegmentIterator final : public SegmentIterator {
-      public:
-        GlueSpecSegmentIterator(const GlueSpec& glue, bool stretch, float scale);
-        void next(float& extent, float& delta) override;
+        // The whole small array is copied: a fixed copy is cheaper than a counted one.
+        void copyFrom(const Side& other) {
+            if (other.size_ <= kInline) {
+                for (uint32_t i = 0; i < kInline; ++i) inline_[i] = other.inline_[i];
+                size_ = other.size_;
+            } else {
+                assign(other.heap_.get(), other.size_);
+            }
+        }
 
-      private:
-        const GlueSpec& glue_;
-        bool stretch_;
-        float scale_;
-        int index_ = 0;
+        uint32_t size_ = 1;
+        uint32_t heapCapacity_ = 0;
+        Segment inline_[kInline];
+        std::unique_ptr<Segment[]> heap_;
     };
 
     Width() = default;
-    Width(const Width& other);
-    Width& operator=(const Width& other);
-    ~Width();
 
-    // Back to the zero width; segments are kept as spare storage.
+    // Back to the zero width; room for long sides is kept.
     void reset();
 
     void add(const Width& other);
@@ -75,22 +90,20 @@ class Width {
     float ratioFor(float target) const;
     bool equals(const Width& other) const;
 
-    const Segment& shrinkSegments() const { return shrink_; }
-    const Segment& stretchSegments() const { return stretch_; }
+    std::span<const Segment> shrinkSegments() const { return {shrink_.data(), shrink_.size()}; }
+    std::span<const Segment> stretchSegments() const { return {stretch_.data(), stretch_.size()}; }
 
   private:
     enum class Op { kAdd, kSubtract, kMax };
     void combine(Op op, const Width& other);
-    void combineSide(Segment& side, float y1, SegmentIterator& other, float y2, Op op);
-    static void copySide(Segment& target, const Segment& source);
-    static void freeSide(Segment& side);
-    static float sideWidth(const Segment& side, float remaining);
-    static float sideRatio(const Segment& side, float natural, float target);
+    static void combineSide(Side& side, float y1, const Segment* other, uint32_t otherCount,
+                            float y2, Op op);
+    static float sideRatio(const Side& side, float natural, float target);
 
     bool isZero_ = true;
     float natural_ = 0;
-    Segment shrink_;
-    Segment stretch_;
+    Side shrink_;
+    Side stretch_;
 };
 
 // The width of one glue record at ratio r, in units of the scale; ±FLT_MAX takes the whole

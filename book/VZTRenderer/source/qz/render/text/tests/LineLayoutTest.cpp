@@ -163,6 +163,96 @@ TEST(LineLayout, GroupSearchMatchesThePlainSearch) {
     }
 }
 
+// The plain search from a cluster: back over interior clusters to one naming a character.
+CharacterGroup plainGroupOfCluster(int32_t g, const UnicodeEntryArray& chars,
+                                   InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                   InclusiveRange clusterRange) {
+    const int32_t first = std::max(clusterRange.first, 0);
+    const int32_t last = std::min(clusterRange.last, static_cast<int32_t>(glyphs.count) - 1);
+    const CharacterGroup none{0, 0, g, g, kOneToOne};
+    if (g < first || g > last) return none;
+    int32_t k = g;
+    while (k > first && glyphs[static_cast<uint32_t>(k)].cluster == -1) --k;
+    const int32_t c = glyphs[static_cast<uint32_t>(k)].cluster;
+    if (c < 0 || c >= static_cast<int32_t>(chars.size())) return none;
+    return plainGroupOf(c, chars, charRange, glyphs, clusterRange);
+}
+
+void expectSameGroup(const CharacterGroup& got, const CharacterGroup& want) {
+    EXPECT_EQ(got.firstChar, want.firstChar);
+    EXPECT_EQ(got.lastChar, want.lastChar);
+    EXPECT_EQ(got.firstCluster, want.firstCluster);
+    EXPECT_EQ(got.lastCluster, want.lastCluster);
+    EXPECT_EQ(got.mapping, want.mapping);
+}
+
+// Random ranges around the arrays, either side of their edges.
+InclusiveRange randomRange(std::mt19937& random, int32_t n) {
+    const int32_t first = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 2)) - 1;
+    const int32_t last = first + static_cast<int32_t>(random() % static_cast<uint32_t>(n + 2));
+    return {first, last};
+}
+
+// Once a paragraph's group table is built, groups are answered from it: inside any ranges, from
+// characters and from clusters, over damaged links, the answers are those of the plain search;
+// and after the links are rewritten (a new mapping, room for more glyphs) the table is dropped
+// and the answers still follow the links.
+TEST(LineLayout, GroupTableAnswersAsThePlainSearch) {
+    std::mt19937 random(23);
+    const auto compare = [&](const Paragraph& p, int32_t n, int round) {
+        for (int k = 0; k < 4; ++k) {
+            const InclusiveRange chars = k == 0 ? InclusiveRange{0, n - 1} : randomRange(random, n);
+            const InclusiveRange clusters =
+                k == 0 ? InclusiveRange{0, static_cast<int32_t>(p.glyphs.count) - 1}
+                       : randomRange(random, n);
+            for (int32_t c = -1; c <= n; ++c) {
+                SCOPED_TRACE(::testing::Message() << round << " range " << k << " at " << c);
+                expectSameGroup(findGroupOfCharacter(c, p.chars, chars, p.glyphs, clusters),
+                                plainGroupOf(c, p.chars, chars, p.glyphs, clusters));
+                expectSameGroup(findGroupOfCluster(c, p.chars, chars, p.glyphs, clusters),
+                                plainGroupOfCluster(c, p.chars, chars, p.glyphs, clusters));
+            }
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        const auto n = static_cast<int32_t>(1 + random() % 20);
+        Paragraph p(std::u32string(static_cast<size_t>(n), U'a'), static_cast<uint32_t>(n));
+        for (int32_t c = 0; c < n;) {
+            const int32_t span = std::min<int32_t>(n - c, 1 + static_cast<int32_t>(random() % 3));
+            const int32_t glyphSpan = 1 + static_cast<int32_t>(random() % 3);
+            if (random() % 2 == 0 && c + glyphSpan - 1 < n)
+                setGroupMapping(p.chars, p.glyphs, c, c + span - 1, c, c + glyphSpan - 1);
+            c += span;
+        }
+        for (int k = 0; k < static_cast<int>(random() % 3); ++k) {
+            const auto at = static_cast<size_t>(random() % static_cast<uint32_t>(n));
+            const int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 4)) - 2;
+            if (random() % 2 == 0) {
+                p.chars[at].glyph = value;
+            } else {
+                p.glyphs[static_cast<uint32_t>(at)].cluster = value;
+            }
+        }
+        p.glyphs.groups.build(p.chars, p.glyphs);
+        ASSERT_TRUE(p.glyphs.groups.isBuilt());
+        compare(p, n, round);
+        // A copy of the glyphs does not take the table along.
+        const GlyphEntryVector copy(p.glyphs);
+        EXPECT_FALSE(copy.groups.isBuilt());
+        // Rewritten links after the table was built.
+        const int32_t at = static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+        const int32_t span = std::min<int32_t>(n - at, 1 + static_cast<int32_t>(random() % 3));
+        if (round % 2 == 0) {
+            setGroupMapping(p.chars, p.glyphs, at, at + span - 1, at, at);
+        } else {
+            p.glyphs.reserveEntries(p.glyphs.capacity() + 4);
+            p.glyphs.count += 2;
+        }
+        EXPECT_FALSE(p.glyphs.groups.isBuilt());
+        compare(p, n, round);
+    }
+}
+
 TEST(LineLayout, CharacterTests) {
     EXPECT_TRUE(isSpaceForJustification(U' ', false));
     EXPECT_TRUE(isSpaceForJustification(0x00A0, false));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,11 @@ const GlueSpec* glue(int index) {
     return EastAsianJustifier::glueRecord(index);
 }
 
-std::vector<std::pair<float, float>> segments(const Width::Segment& first) {
+std::vector<std::pair<float, float>> segments(std::span<const Width::Segment> side) {
     std::vector<std::pair<float, float>> out;
-    for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
-        out.emplace_back(s->extent, s->delta);
-        if (s->extent == FLT_MAX) break;
+    for (const Width::Segment& s : side) {
+        out.emplace_back(s.extent, s.delta);
+        if (s.extent == FLT_MAX) break;
     }
     return out;
 }
