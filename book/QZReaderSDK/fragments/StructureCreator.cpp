@@ -2,6 +2,8 @@
 // content.
 #include "fragments/StructureCreator.h"
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "fragments/StreamReaderUtils.h"
@@ -10,6 +12,8 @@
 #include "model/Plugin.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/Position.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
 
@@ -248,6 +252,89 @@ int StructureCreator::createStructure(std::shared_ptr<qzio::__ISimpleIStream> co
         structure->setVZTId(std::make_shared<VZTIdBase>(id, book_));
     }
     out = std::move(structure);
+    return 0;
+}
+
+namespace {
+
+bool sameText(_ion_string const& text, std::string_view wanted) {
+    return text.value != nullptr && text.length == static_cast<int32_t>(wanted.size()) &&
+           std::memcmp(text.value, wanted.data(), wanted.size()) == 0;
+}
+
+// What the fields of a structure fragment say about where its text ends.
+struct TextEndWalk {
+    unsigned length = 0;  // characters of every `content` string
+    bool named = false;   // its `vzt_id` was the one asked for
+};
+
+// One field of the walk; false when the fragment needs reading whole.
+bool walkTextEndField(_ion_reader* reader, ION_TYPE type, std::string_view id, TextEndWalk& walk) {
+    _ion_string name;
+    ion_string_init(&name);
+    if (ion_reader_get_field_name(reader, &name) != 0 || name.value == nullptr) return false;
+    // These decide the structure's children, element id or further content.
+    if (sameText(name, "content_list") || sameText(name, "set_parameters") ||
+        sameText(name, "id")) {
+        return false;
+    }
+    bool const content = sameText(name, "content");
+    bool const vztId = !content && sameText(name, "vzt_id");
+    if (!content && !vztId) return true;
+    int32_t annotations = 0;
+    if (ion_reader_get_annotation_count(reader, &annotations) != 0) return false;
+    _ion_string text;
+    ion_string_init(&text);
+    if (vztId) {
+        // The id is a plain symbol, or a string that its one annotation marks as a name.
+        bool const symbol = type == tid_SYMBOL && annotations == 0;
+        bool named = type == tid_STRING && annotations == 1 &&
+                     ion_reader_get_an_annotation(reader, 0, &text) == 0 &&
+                     sameText(text, "vzt_id");
+        if ((!symbol && !named) || walk.named || ion_reader_read_string(reader, &text) != 0) {
+            return false;
+        }
+        walk.named = sameText(text, id);
+        return walk.named;
+    }
+    if (annotations != 0) return false;
+    if (type != tid_STRING || ion_reader_read_string(reader, &text) != 0) return false;
+    // Counted as the text element made of it counts its characters.
+    std::string bytes;
+    if (text.value != nullptr && text.length > 0) {
+        bytes.assign(reinterpret_cast<char const*>(text.value), static_cast<size_t>(text.length));
+    }
+    walk.length += utf8(bytes).charLength();
+    return true;
+}
+
+}  // namespace
+
+int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                           VZTObjectInfo const& info, Position& out) {
+    ISymbolTable* symbols = book_ != nullptr ? book_->getSymbolTable() : nullptr;
+    if (!stream || symbols == nullptr || info.getId() == 0) return kNeedsWholeStructure;
+    std::string const id = symbols->getSymbolString(info.getId());
+    if (id.empty()) return kNeedsWholeStructure;
+    StreamParser parser(book_, stream, qzSymbol("structure"), info, nullptr);
+    _ion_reader* reader = parser.getReader();
+    ION_TYPE type = tid_none;
+    if (parser.next() != 0 || reader == nullptr || ion_reader_get_type(reader, &type) != 0 ||
+        type != tid_STRUCT || ion_reader_step_in(reader) != 0) {
+        return kNeedsWholeStructure;
+    }
+    TextEndWalk walk;
+    for (;;) {
+        if (ion_reader_next(reader, &type) != 0) return kNeedsWholeStructure;
+        if (type == tid_EOF) break;
+        int isNull = 0;
+        if (ion_reader_is_null(reader, &isNull) != 0) return kNeedsWholeStructure;
+        // Null values are no values to the structure either.
+        if (isNull) continue;
+        if (!walkTextEndField(reader, type, id, walk)) return kNeedsWholeStructure;
+    }
+    if (!walk.named || walk.length == 0) return kNeedsWholeStructure;
+    out = Position(info.getId(), ElementOffset::scalar(walk.length - 1));
     return 0;
 }
 
