@@ -126,6 +126,10 @@ class StreamParser {
 
     // The text of the current string or symbol value, valid until the reader moves.
     int readString(_ion_string& out);
+    // The current value's field name, or its symbol value, in the book's ids as handlers get
+    // them.
+    int readFieldName(SymbolID& out);
+    int readSymbolId(SymbolID& out);
     // The first annotation ids of the current value (at most `max`); `count` receives how
     // many were read.
     int readAnnotations(std::int32_t* ids, int max, int& count);

@@ -264,41 +264,49 @@ bool sameText(_ion_string const& text, std::string_view wanted) {
 
 // What the fields of a structure fragment say about where its text ends.
 struct TextEndWalk {
+    SymbolID id = 0;      // the structure asked for
+    std::string idText;   // and its name
     unsigned length = 0;  // characters of every `content` string
     bool named = false;   // its `vzt_id` was the one asked for
 };
 
+// Whether the `vzt_id` the parser stands on names the structure asked for: a symbol, or a
+// string its one annotation marks as a name.
+bool namesTheStructure(StreamParser& parser, ION_TYPE type, int annotations,
+                       std::int32_t annotation, TextEndWalk const& walk) {
+    if (type == tid_SYMBOL && annotations == 0) {
+        SymbolID id = 0;
+        return parser.readSymbolId(id) == 0 && id == walk.id;
+    }
+    _ion_string text;
+    return type == tid_STRING && annotations == 1 &&
+           annotation == static_cast<std::int32_t>(qzSymbol("vzt_id")) &&
+           parser.readString(text) == 0 && sameText(text, walk.idText);
+}
+
 // One field of the walk; false when the fragment needs reading whole.
-bool walkTextEndField(_ion_reader* reader, ION_TYPE type, std::string_view id, TextEndWalk& walk) {
-    _ion_string name;
-    ion_string_init(&name);
-    if (ion_reader_get_field_name(reader, &name) != 0 || name.value == nullptr) return false;
+bool walkTextEndField(StreamParser& parser, ION_TYPE type, TextEndWalk& walk) {
+    SymbolID field = 0;
+    if (parser.readFieldName(field) != 0) return false;
     // These decide the structure's children, element id or further content.
-    if (sameText(name, "content_list") || sameText(name, "set_parameters") ||
-        sameText(name, "id")) {
+    if (field == qzSymbol("content_list") || field == qzSymbol("set_parameters") ||
+        field == qzSymbol("id")) {
         return false;
     }
-    bool const content = sameText(name, "content");
-    bool const vztId = !content && sameText(name, "vzt_id");
-    if (!content && !vztId) return true;
-    int32_t annotations = 0;
-    if (ion_reader_get_annotation_count(reader, &annotations) != 0) return false;
-    _ion_string text;
-    ion_string_init(&text);
-    if (vztId) {
-        // The id is a plain symbol, or a string that its one annotation marks as a name.
-        bool const symbol = type == tid_SYMBOL && annotations == 0;
-        bool named = type == tid_STRING && annotations == 1 &&
-                     ion_reader_get_an_annotation(reader, 0, &text) == 0 &&
-                     sameText(text, "vzt_id");
-        if ((!symbol && !named) || walk.named || ion_reader_read_string(reader, &text) != 0) {
+    bool const content = field == qzSymbol("content");
+    if (!content && field != qzSymbol("vzt_id")) return true;
+    std::int32_t annotations[2] = {};
+    int count = 0;
+    if (parser.readAnnotations(annotations, 2, count) != 0) return false;
+    if (!content) {
+        if (walk.named || !namesTheStructure(parser, type, count, annotations[0], walk)) {
             return false;
         }
-        walk.named = sameText(text, id);
-        return walk.named;
+        walk.named = true;
+        return true;
     }
-    if (annotations != 0) return false;
-    if (type != tid_STRING || ion_reader_read_string(reader, &text) != 0) return false;
+    _ion_string text;
+    if (count != 0 || type != tid_STRING || parser.readString(text) != 0) return false;
     // Counted as the text element made of it counts its characters.
     std::string bytes;
     if (text.value != nullptr && text.length > 0) {
@@ -314,8 +322,10 @@ int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStrea
                                            VZTObjectInfo const& info, Position& out) {
     ISymbolTable* symbols = book_ != nullptr ? book_->getSymbolTable() : nullptr;
     if (!stream || symbols == nullptr || info.getId() == 0) return kNeedsWholeStructure;
-    std::string const id = symbols->getSymbolString(info.getId());
-    if (id.empty()) return kNeedsWholeStructure;
+    TextEndWalk walk;
+    walk.id = info.getId();
+    walk.idText = symbols->getSymbolString(info.getId());
+    if (walk.idText.empty()) return kNeedsWholeStructure;
     StreamParser parser(book_, stream, qzSymbol("structure"), info, nullptr);
     _ion_reader* reader = parser.getReader();
     ION_TYPE type = tid_none;
@@ -323,7 +333,6 @@ int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStrea
         type != tid_STRUCT || ion_reader_step_in(reader) != 0) {
         return kNeedsWholeStructure;
     }
-    TextEndWalk walk;
     for (;;) {
         if (ion_reader_next(reader, &type) != 0) return kNeedsWholeStructure;
         if (type == tid_EOF) break;
@@ -331,7 +340,7 @@ int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStrea
         if (ion_reader_is_null(reader, &isNull) != 0) return kNeedsWholeStructure;
         // Null values are no values to the structure either.
         if (isNull) continue;
-        if (!walkTextEndField(reader, type, id, walk)) return kNeedsWholeStructure;
+        if (!walkTextEndField(parser, type, walk)) return kNeedsWholeStructure;
     }
     if (!walk.named || walk.length == 0) return kNeedsWholeStructure;
     out = Position(info.getId(), ElementOffset::scalar(walk.length - 1));
