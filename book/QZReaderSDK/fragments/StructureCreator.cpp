@@ -284,17 +284,44 @@ bool namesTheStructure(StreamParser& parser, ION_TYPE type, int annotations,
            parser.readString(text) == 0 && sameText(text, walk.idText);
 }
 
-// One field of the walk; false when the fragment needs reading whole.
-bool walkTextEndField(StreamParser& parser, ION_TYPE type, TextEndWalk& walk) {
+// The fields the walk tells apart.
+enum class TextEndField { kContent, kVztId, kDecisive, kOther };
+
+// The field the parser stands on. A text reader's names are compared as text, which is what the
+// parser turns them into the book's ids by; a binary reader's are compared as the book's ids.
+bool textEndField(StreamParser& parser, TextEndField& out) {
+    if (!parser.isBinary()) {
+        _ion_string name;
+        ion_string_init(&name);
+        if (ion_reader_get_field_name(parser.getReader(), &name) != 0 || name.value == nullptr) {
+            return false;
+        }
+        out = sameText(name, "content")  ? TextEndField::kContent
+              : sameText(name, "vzt_id") ? TextEndField::kVztId
+              : sameText(name, "content_list") || sameText(name, "set_parameters") ||
+                      sameText(name, "id")
+                  ? TextEndField::kDecisive
+                  : TextEndField::kOther;
+        return true;
+    }
     SymbolID field = 0;
     if (parser.readFieldName(field) != 0) return false;
-    // These decide the structure's children, element id or further content.
-    if (field == qzSymbol("content_list") || field == qzSymbol("set_parameters") ||
-        field == qzSymbol("id")) {
-        return false;
-    }
-    bool const content = field == qzSymbol("content");
-    if (!content && field != qzSymbol("vzt_id")) return true;
+    out = field == qzSymbol("content")  ? TextEndField::kContent
+          : field == qzSymbol("vzt_id") ? TextEndField::kVztId
+          : field == qzSymbol("content_list") || field == qzSymbol("set_parameters") ||
+                  field == qzSymbol("id")
+              ? TextEndField::kDecisive
+              : TextEndField::kOther;
+    return true;
+}
+
+// One field of the walk; false when the fragment needs reading whole.
+bool walkTextEndField(StreamParser& parser, ION_TYPE type, TextEndWalk& walk) {
+    TextEndField field = TextEndField::kOther;
+    // Children, an element id or further content decide the structure's end otherwise.
+    if (!textEndField(parser, field) || field == TextEndField::kDecisive) return false;
+    if (field == TextEndField::kOther) return true;
+    bool const content = field == TextEndField::kContent;
     std::int32_t annotations[2] = {};
     int count = 0;
     if (parser.readAnnotations(annotations, 2, count) != 0) return false;
