@@ -424,21 +424,21 @@ int StreamParser::readString(_ion_string& out) {
 }
 
 int StreamParser::readFieldName(SymbolID& out) {
-    out = 0;
-    if (reader_ == nullptr) return kNoReader;
-    int32_t raw = 0;
-    ion_error_code err = ion_reader_get_field_sid(reader_, &raw);
-    if (err != 0) return err;
-    return translateSymbol(raw, true, out);
+    return readCurrentSymbol(true, out);
 }
 
 int StreamParser::readSymbolId(SymbolID& out) {
+    return readCurrentSymbol(false, out);
+}
+
+int StreamParser::readCurrentSymbol(bool isField, SymbolID& out) {
     out = 0;
     if (reader_ == nullptr) return kNoReader;
     int32_t raw = 0;
-    ion_error_code err = ion_reader_read_symbol_sid(reader_, &raw);
+    ion_error_code err = isField ? ion_reader_get_field_sid(reader_, &raw)
+                                 : ion_reader_read_symbol_sid(reader_, &raw);
     if (err != 0) return err;
-    return translateSymbol(raw, false, out);
+    return translateSymbol(raw, isField, out);
 }
 
 int StreamParser::readAnnotations(std::int32_t* ids, int max, int& count) {

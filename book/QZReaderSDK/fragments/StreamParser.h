@@ -149,6 +149,7 @@ class StreamParser {
     void openReader();
     void releaseReader();
     int translateSymbol(std::int32_t raw, bool isField, SymbolID& out);
+    int readCurrentSymbol(bool isField, SymbolID& out);
     int registerText(_ion_string const& text, SymbolID& out);
     int dispatch(AbstractParserHandler* handler, ION_TYPE type, SymbolID field);
     int readSymbolValue(AbstractParserHandler* handler, SymbolID field);

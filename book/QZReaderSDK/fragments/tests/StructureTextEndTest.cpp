@@ -23,8 +23,7 @@ enum class TextEndForm { Text, Binary };
 
 std::shared_ptr<qzio::__ISimpleIStream> textEndFragment(TestBook& book, TextEndForm form,
                                                         std::string const& ion) {
-    return form == TextEndForm::Text ? fragtest::textFragment(ion)
-                                     : fragtest::binaryFragment(book.storage(), ion);
+    return fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, ion);
 }
 
 // The end the built structure gives, as a dictionary entry's last position is found: its own
