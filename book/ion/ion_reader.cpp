@@ -69,10 +69,10 @@ void clear_int_cache(_ion_reader* r) {
 
 ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handler handler,
                                    _ion_stream** fresh) {
-    // A handler stream the reader opened is kept, pages and all, for the new handler; any other
-    // stream it opened is closed here; a caller's stream stays the caller's.
+    // A handler stream the reader opened is kept, pages and all, for the new handler unless it
+    // holds many pages; any other stream it opened is closed here; a caller's stays the caller's.
     _ion_stream* kept = r->owns_stream ? r->stream : nullptr;
-    if (kept != nullptr && !_ion_stream_is_handler_in(kept)) {
+    if (kept != nullptr && !_ion_stream_is_reusable_handler_in(kept)) {
         ion_stream_close(kept);
         kept = nullptr;
     }

@@ -517,19 +517,40 @@ TEST(HandlerStream, ResetReadsTheNewSourceFromTheSamePages) {
     ion_stream_close(s);
 }
 
+// A stream that held more than four pages is not kept: its pages go with it when it closes.
+TEST(HandlerStream, ResetRefusesAStreamHoldingManyPages) {
+    Source first;
+    first.data = pattern(50000);
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &first, &s), ION_OK);
+    ASSERT_EQ(ion_stream_mark(s), ION_OK);
+    std::vector<uint8_t> buf(50000);
+    int32_t n = 0;
+    ASSERT_EQ(ion_stream_read(s, buf.data(), 41000, &n), ION_OK);
+    ASSERT_EQ(s->page_index.count, 6);
+    EXPECT_FALSE(_ion_stream_is_reusable_handler_in(s));
+    Source next;
+    next.data = pattern(10);
+    EXPECT_EQ(_ion_stream_reset_handler_in(s, Source::handler, &next), ION_ERR_INVALID_STATE);
+    // Untouched: the first input reads on.
+    ASSERT_EQ(ion_stream_mark_rewind(s), ION_OK);
+    EXPECT_EQ(read_all(s), first.data);
+    ion_stream_close(s);
+}
+
 TEST(HandlerStream, ResetRefusesOtherStreamsAndReportsAFailingSource) {
     _ion_stream* memory = nullptr;
     ASSERT_EQ(ion_stream_open_memory_only(&memory), ION_OK);
     Source src;
     src.data = pattern(10);
-    EXPECT_FALSE(_ion_stream_is_handler_in(memory));
+    EXPECT_FALSE(_ion_stream_is_reusable_handler_in(memory));
     EXPECT_EQ(_ion_stream_reset_handler_in(memory, Source::handler, &src), ION_ERR_INVALID_STATE);
     ion_stream_close(memory);
     EXPECT_EQ(_ion_stream_reset_handler_in(nullptr, Source::handler, &src), ION_ERR_INVALID_ARG);
 
     _ion_stream* s = nullptr;
     ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
-    EXPECT_TRUE(_ion_stream_is_handler_in(s));
+    EXPECT_TRUE(_ion_stream_is_reusable_handler_in(s));
     EXPECT_EQ(_ion_stream_reset_handler_in(s, nullptr, &src), ION_ERR_INVALID_ARG);
     Source broken;
     broken.error = ION_ERR_INVALID_STATE;
