@@ -486,18 +486,29 @@ TEST(HandlerStream, RemarkReleasesPagesBeforeTheNewMark) {
     ion_stream_close(s);
 }
 
+// A handler stream over the source, marked at its start and read `count` bytes in; null when
+// any step fails.
+_ion_stream* marked_and_read(Source& src, int32_t count) {
+    _ion_stream* s = nullptr;
+    if (ion_stream_open_handler_in(Source::handler, &src, &s) != ION_OK) return nullptr;
+    std::vector<uint8_t> buf(static_cast<size_t>(count));
+    int32_t n = 0;
+    if (ion_stream_mark(s) != ION_OK || ion_stream_read(s, buf.data(), count, &n) != ION_OK ||
+        n != count) {
+        ion_stream_close(s);
+        return nullptr;
+    }
+    return s;
+}
+
 // A reset stream reads its new source as a freshly opened one would, from the pages it already
 // has: a marked, part-read first input leaves nothing behind, and a shorter or empty input
 // after a longer one shows none of the longer one's bytes.
 TEST(HandlerStream, ResetReadsTheNewSourceFromTheSamePages) {
     Source first;
     first.data = pattern(30000);
-    _ion_stream* s = nullptr;
-    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &first, &s), ION_OK);
-    ASSERT_EQ(ion_stream_mark(s), ION_OK);
-    std::vector<uint8_t> buf(30000);
-    int32_t n = 0;
-    ASSERT_EQ(ion_stream_read(s, buf.data(), 25000, &n), ION_OK);
+    _ion_stream* s = marked_and_read(first, 25000);
+    ASSERT_NE(s, nullptr);
     const int32_t pages = s->page_index.count;
     ASSERT_EQ(pages, 4);
     for (size_t size : {20000u, 10u, 0u, 9000u}) {
@@ -521,12 +532,8 @@ TEST(HandlerStream, ResetReadsTheNewSourceFromTheSamePages) {
 TEST(HandlerStream, ResetRefusesAStreamHoldingManyPages) {
     Source first;
     first.data = pattern(50000);
-    _ion_stream* s = nullptr;
-    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &first, &s), ION_OK);
-    ASSERT_EQ(ion_stream_mark(s), ION_OK);
-    std::vector<uint8_t> buf(50000);
-    int32_t n = 0;
-    ASSERT_EQ(ion_stream_read(s, buf.data(), 41000, &n), ION_OK);
+    _ion_stream* s = marked_and_read(first, 41000);
+    ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->page_index.count, 6);
     EXPECT_FALSE(_ion_stream_is_reusable_handler_in(s));
     Source next;

@@ -21,20 +21,15 @@ using qzsdk::VZTObjectInfo;
 
 enum class TextEndForm { Text, Binary };
 
-std::shared_ptr<qzio::__ISimpleIStream> textEndFragment(TestBook& book, TextEndForm form,
-                                                        std::string const& ion) {
-    return fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, ion);
-}
-
 // The end the built structure gives, as a dictionary entry's last position is found: its own
 // element, the characters of its text elements less one; -1 when it has children, other
 // elements or no text.
 long long builtTextEnd(TestBook& book, TextEndForm form, std::string const& ion,
                        qzsdk::SymbolID id) {
     std::shared_ptr<IStructure> built;
-    if (StructureCreator(&book).createStructure(textEndFragment(book, form, ion), built,
-                                                VZTObjectInfo(id, qzSymbol("structure")),
-                                                nullptr) != 0 ||
+    if (StructureCreator(&book).createStructure(
+            fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, ion), built,
+            VZTObjectInfo(id, qzSymbol("structure")), nullptr) != 0 ||
         !built || !built->getChildList().empty() || built->getElementID() != id) {
         return -1;
     }
@@ -61,7 +56,8 @@ TEST_P(StructureTextEnd, AgreesWithTheBuiltStructureOrDeclines) {
     qzsdk::SymbolID const id = book.symbol("s1");
     qzsdk::Position end;
     int const rc = StructureCreator(&book).readLastTextPosition(
-        textEndFragment(book, form, c.ion), VZTObjectInfo(id, qzSymbol("structure")), end);
+        fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, c.ion),
+        VZTObjectInfo(id, qzSymbol("structure")), end);
     if (c.end < 0) {
         EXPECT_EQ(rc, StructureCreator::kNeedsWholeStructure) << c.name;
         return;
