@@ -225,7 +225,12 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint
             return true;
         }
     }
-    if (!LookupUtils::getPositionRange(book_, id, start, end)) return false;
+    // Most entries hold their text themselves: their end is read without building them.
+    if (!LookupUtils::getStartPosition(book_, id, start) ||
+        !(LookupUtils::getLastPositionOfTextEntry(book_, id, end) ||
+          LookupUtils::getLastPosition(book_, id, end))) {
+        return false;
+    }
     const std::lock_guard<std::mutex> lock(rangeMutex_);
     if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
     ranges_.emplace(symbol, std::make_pair(start, end));

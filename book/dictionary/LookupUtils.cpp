@@ -6,6 +6,7 @@
 #include "NormalizerFactory.h"
 #include "Utf16Text.h"
 #include "content/IWordIterator.h"
+#include "fragments/StructureCreator.h"
 #include "model/AuxiliaryData.h"
 #include "model/CategorisedMetadata.h"
 #include "model/DocSection.h"
@@ -21,6 +22,7 @@
 #include "qzsdk/PropertyList.h"
 #include "search/SearchManager.h"
 #include "storage/DBStorageConfig.h"
+#include "storage/IBookStorage.h"
 #include "storage/LocalDBStorage.h"
 
 namespace QZDictionary {
@@ -340,6 +342,25 @@ bool LookupUtils::getLastPosition(const Book& book, const Id& id, uint32_t& pid)
 
 bool LookupUtils::getPositionRange(const Book& book, const Id& id, uint32_t& start, uint32_t& end) {
     return getStartPosition(book, id, start) && getLastPosition(book, id, end);
+}
+
+bool LookupUtils::getLastPositionOfTextEntry(const Book& book, const Id& id, uint32_t& pid) {
+    qzsdk::SymbolID symbol = 0;
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    if (!book || !utilsSymbolOf(id, symbol) || book->getBookStorage(storage) != 0 || !storage) {
+        return false;
+    }
+    const qzsdk::SymbolID type = qzsdk::qzSymbol("structure");
+    std::shared_ptr<qzsdk::IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (storage->getObjectStreamByIdAndType(object, type, symbol) != 0 || !object ||
+        object->getStream(stream) != 0 || !stream) {
+        return false;
+    }
+    qzsdk::Position last;
+    return qzsdk::StructureCreator(book.get())
+                   .readLastTextPosition(stream, qzsdk::VZTObjectInfo(symbol, type), last) == 0 &&
+           utilsPidOf(book, last, pid);
 }
 
 bool LookupUtils::getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,

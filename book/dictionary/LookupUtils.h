@@ -88,6 +88,11 @@ class LookupUtils {
     static bool getStartPosition(const Book& book, const Id& id, uint32_t& pid);
     static bool getLastPosition(const Book& book, const Id& id, uint32_t& pid);
     static bool getPositionRange(const Book& book, const Id& id, uint32_t& start, uint32_t& end);
+    // The last pid of an entry stored as a structure fragment of its own that holds all its
+    // text itself, read from the fragment without building the structure; false for any other
+    // entry (getLastPosition answers for those). Only for books whose fragments cannot differ
+    // from what the object cache holds: books opened read-only.
+    static bool getLastPositionOfTextEntry(const Book& book, const Id& id, uint32_t& pid);
     static bool getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                             qzsdk::Position& position);
 

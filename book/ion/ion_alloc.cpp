@@ -41,10 +41,11 @@ bool has_room(const _ion_block* block, int64_t size) {
     return block != nullptr && block->limit - block->position >= size;
 }
 
-void* take(_ion_block* block, int64_t size) {
+// Hands out the next `size` bytes of the block, zeroed unless the caller fills them itself.
+void* take(_ion_block* block, int64_t size, bool clear = true) {
     uint8_t* p = block->position;
     block->position += size;
-    std::memset(p, 0, static_cast<size_t>(size));
+    if (clear) std::memset(p, 0, static_cast<size_t>(size));
     return p;
 }
 
@@ -160,13 +161,17 @@ void _ion_free_block(_ion_block* block) {
     _ion_release_page(block);
 }
 
-void* _ion_alloc_with_owner_helper(_ion_block* block, int32_t size, int force_new) {
+}  // extern "C"
+
+namespace {
+
+void* alloc_in_chain(_ion_block* block, int32_t size, bool force_new, bool clear) {
     if (block == nullptr) return nullptr;
     int64_t rounded = aligned_size(size);
     if (rounded < 0) return nullptr;
     if (!force_new) {
-        if (has_room(block, rounded)) return take(block, rounded);
-        if (has_room(block->chain, rounded)) return take(block->chain, rounded);
+        if (has_room(block, rounded)) return take(block, rounded, clear);
+        if (has_room(block->chain, rounded)) return take(block->chain, rounded, clear);
     }
     _ion_block* fresh = _ion_alloc_block(static_cast<int32_t>(rounded));
     if (fresh == nullptr) return nullptr;
@@ -184,7 +189,15 @@ void* _ion_alloc_with_owner_helper(_ion_block* block, int32_t size, int force_ne
         fresh->next = block->chain;
         block->chain = fresh;
     }
-    return take(fresh, rounded);
+    return take(fresh, rounded, clear);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* _ion_alloc_with_owner_helper(_ion_block* block, int32_t size, int force_new) {
+    return alloc_in_chain(block, size, force_new != 0, true);
 }
 
 void* _ion_alloc_owner(int32_t size) {
@@ -199,6 +212,11 @@ void* _ion_alloc_owner(int32_t size) {
 void* _ion_alloc_with_owner(void* owner, int32_t size) {
     if (owner == nullptr) return nullptr;
     return _ion_alloc_with_owner_helper(first_block_of(owner), size, 0);
+}
+
+void* _ion_alloc_with_owner_uncleared(void* owner, int32_t size) {
+    if (owner == nullptr) return nullptr;
+    return alloc_in_chain(first_block_of(owner), size, false, false);
 }
 
 void* _ion_realloc_with_owner(void* owner, int32_t new_size, const void* old, int32_t old_length) {

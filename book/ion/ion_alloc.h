@@ -43,6 +43,8 @@ void ion_release_page_pool(void);
 
 void* _ion_alloc_owner(int32_t size);
 void* _ion_alloc_with_owner(void* owner, int32_t size);
+// The same without zeroing: for buffers the caller fills before reading them.
+void* _ion_alloc_with_owner_uncleared(void* owner, int32_t size);
 void* _ion_alloc_with_owner_helper(_ion_block* block, int32_t size, int force_new);
 void* _ion_realloc_with_owner(void* owner, int32_t new_size, const void* old, int32_t old_length);
 void _ion_free_owner(void* owner);

@@ -69,8 +69,13 @@ void clear_int_cache(_ion_reader* r) {
 
 ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handler handler,
                                    _ion_stream** fresh) {
-    // Only a stream the reader opened is closed here; a caller's stream stays the caller's.
-    if (r->owns_stream && r->stream != nullptr) ion_stream_close(r->stream);
+    // A handler stream the reader opened is kept, pages and all, for the new handler unless it
+    // holds many pages; any other stream it opened is closed here; a caller's stays the caller's.
+    _ion_stream* kept = r->owns_stream ? r->stream : nullptr;
+    if (kept != nullptr && !_ion_stream_is_reusable_handler_in(kept)) {
+        ion_stream_close(kept);
+        kept = nullptr;
+    }
     r->stream = nullptr;
     r->owns_stream = 0;
     // From here on the reader stands at the top level of no stream, so that a failure below
@@ -84,10 +89,16 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
     if (is_text(r)) _ion_reader_text_reset_reader(r);
     if (is_binary(r)) _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, INT64_MAX);
     ion_error_code err = _ion_reader_reset_temp_pool(r);
-    if (err != ION_OK) return err;
-    _ion_reader_reset_local_symbol_table(r);
-    err = ion_stream_open_handler_in(handler, state, fresh);
-    if (err != ION_OK) return err;
+    if (err == ION_OK) {
+        _ion_reader_reset_local_symbol_table(r);
+        err = kept != nullptr ? _ion_stream_reset_handler_in(kept, handler, state)
+                              : ion_stream_open_handler_in(handler, state, fresh);
+    }
+    if (err != ION_OK) {
+        if (kept != nullptr) ion_stream_close(kept);
+        return err;
+    }
+    if (kept != nullptr) *fresh = kept;
     r->stream = *fresh;
     r->owns_stream = 1;
     r->current_symtab = r->catalog != nullptr ? r->catalog->system_symbol_table : nullptr;

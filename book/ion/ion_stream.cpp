@@ -10,6 +10,11 @@ namespace {
 
 constexpr int32_t kCopyChunk = 8096;
 
+// The flags of a reading handler stream.
+constexpr uint32_t kHandlerInFlags = 0x3100;
+// The most pages a handler stream keeps when reset onto a new source.
+constexpr int32_t kMostPagesKeptOnReset = 4;
+
 bool is_paged(const _ion_stream* s) {
     return (s->flags & ION_STREAM_FLAG_UNPAGED) == 0;
 }
@@ -250,7 +255,44 @@ ion_error_code ion_stream_open_fd_rw(int fd, void*, _ion_stream** out) {
 }
 ion_error_code ion_stream_open_handler_in(ion_stream_handler handler, void* handler_state,
                                           _ion_stream** out) {
-    return open_handler(handler, handler_state, 0x3100, out);
+    return open_handler(handler, handler_state, kHandlerInFlags, out);
+}
+int _ion_stream_is_reusable_handler_in(const _ion_stream* s) {
+    if (s == nullptr || s->flags != kHandlerInFlags) return 0;
+    // A stream that once held a long marked run keeps no more pages than a fresh one comes to
+    // for most inputs: it is closed and opened afresh instead.
+    int32_t pages = s->page_index.count;
+    for (const _ion_stream_page* page = s->free_pages; page != nullptr; page = page->next) {
+        if (++pages > kMostPagesKeptOnReset) return 0;
+    }
+    return pages <= kMostPagesKeptOnReset;
+}
+
+ion_error_code _ion_stream_reset_handler_in(_ion_stream* s, ion_stream_handler handler,
+                                            void* handler_state) {
+    if (s == nullptr || handler == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (!_ion_stream_is_reusable_handler_in(s)) return ion::fail(ION_ERR_INVALID_STATE);
+    // Every page goes back to the stream's free list, to be filled from the new source.
+    _ion_collection_node* node = s->page_index.nodes.head;
+    while (node != nullptr) {
+        _ion_collection_node* next = node->next;
+        auto* entry = static_cast<_ion_index_node*>(ION_COLLECTION_PAYLOAD(node));
+        _ion_stream_page_release(s, static_cast<_ion_stream_page*>(entry->data));
+        node = next;
+    }
+    s->buffer = nullptr;
+    s->buffer_size = s->page_size;
+    s->buffer_offset = 0;
+    s->current = nullptr;
+    s->limit = nullptr;
+    s->mark = -1;
+    s->dirty_start = nullptr;
+    s->dirty_length = 0;
+    s->current_page = nullptr;
+    s->last_page = nullptr;
+    s->source_position = 0;
+    s->user_stream = _ion_user_stream{nullptr, nullptr, handler_state, handler};
+    return _ion_stream_fetch_position(s, 0);
 }
 ion_error_code ion_stream_open_handler_out(ion_stream_handler handler, void* handler_state,
                                            _ion_stream** out) {

@@ -91,6 +91,14 @@ ion_error_code ion_stream_open_handler_in(ion_stream_handler handler, void* hand
                                           _ion_stream** out);
 ion_error_code ion_stream_open_handler_out(ion_stream_handler handler, void* handler_state,
                                            _ion_stream** out);
+// Points a stream that ion_stream_open_handler_in made at a new source, as a fresh open would,
+// but keeping its record and pages: nothing is allocated or cleared. ION_ERR_INVALID_STATE,
+// the stream left untouched, for any stream _ion_stream_is_reusable_handler_in refuses: any
+// other kind, and one holding more than four pages (close it and open a fresh one then); after
+// any other failure the stream is only fit to close.
+int _ion_stream_is_reusable_handler_in(const _ion_stream* stream);
+ion_error_code _ion_stream_reset_handler_in(_ion_stream* stream, ion_stream_handler handler,
+                                            void* handler_state);
 ion_error_code _ion_stream_open_helper(uint32_t flags, int32_t buffer_size, _ion_stream** out);
 
 int ion_stream_can_read(_ion_stream* stream);

@@ -269,8 +269,12 @@ ion_error_code _ion_stream_page_allocate(_ion_stream* stream, int32_t page_id,
     } else {
         int64_t bytes = static_cast<int64_t>(ION_STREAM_PAGE_HEADER_SIZE) + stream->page_size;
         if (bytes > INT32_MAX) return ion::fail(ION_ERR_NO_MEMORY);
-        page = static_cast<_ion_stream_page*>(
-            _ion_alloc_with_owner(stream, static_cast<int32_t>(bytes)));
+        // A stream that only reads hands out no byte a fill has not put there, so only its
+        // page's header needs clearing; a writable one may seek past what it wrote.
+        void* room = _ion_stream_can_write(stream)
+                         ? _ion_alloc_with_owner(stream, static_cast<int32_t>(bytes))
+                         : _ion_alloc_with_owner_uncleared(stream, static_cast<int32_t>(bytes));
+        page = static_cast<_ion_stream_page*>(room);
         if (page == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
     }
     _ion_stream_page_clear(page);

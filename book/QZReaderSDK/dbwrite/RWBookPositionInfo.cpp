@@ -140,7 +140,11 @@ int RWBookPositionInfo::loadBucket(unsigned n) {
     int rc = storage->getObjectStreamByName(object, name.c_str());
     if (rc == result::kNotFound) return 0;
     if (rc != 0) return rc;
-    return RWBookPositionInfoCreator(book_).readEIDSectionMap(*this, streamOf(object), n);
+    RWBookPositionInfoCreator creator(book_);
+    // Buckets as the book writes them are read straight off the reader; any other the handler
+    // reads, from the start again.
+    if (creator.readPlainEIDSectionMap(*this, streamOf(object), n) == 0) return 0;
+    return creator.readEIDSectionMap(*this, streamOf(object), n);
 }
 
 // ---- arithmetic over the sections ----

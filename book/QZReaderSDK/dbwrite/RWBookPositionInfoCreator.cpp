@@ -2,10 +2,15 @@
 #include "dbwrite/RWBookPositionInfoCreator.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dbwrite/RWBookPositionInfo.h"
 #include "fragments/StreamParser.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
 #include "qzsdk/ResultCodes.h"
 #include "storage/IBookStorage.h"
 
@@ -176,6 +181,126 @@ int RWBookPositionInfoCreator::readSectionPIDCountMap(
     RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
     SectionPIDCountMapHandler handler(owner_, &info);
     return read(stream, handler);
+}
+
+namespace {
+
+// A plain bucket being read: its names as the book numbers them. The section named last is
+// kept by its text, as every element of a bucket mostly names the same few sections.
+class PlainBucketReader {
+  public:
+    PlainBucketReader(StreamParser& parser, ISymbolTable& symbols)
+        : parser_(parser), reader_(parser.getReader()), symbols_(symbols) {}
+
+    // The pairs of the `contains` list the reader stands in; false on any other shape.
+    bool readPairs(std::vector<std::pair<ElementID, SymbolID>>& out) {
+        for (;;) {
+            ION_TYPE type = tid_none;
+            if (ion_reader_next(reader_, &type) != 0) return false;
+            if (type == tid_EOF) return true;
+            ElementID element = 0;
+            SymbolID section = 0;
+            if (type != tid_STRUCT || !readPair(element, section)) return false;
+            out.emplace_back(element, section);
+        }
+    }
+
+  private:
+    bool readPair(ElementID& element, SymbolID& section) {
+        int isNull = 0;
+        if (ion_reader_is_null(reader_, &isNull) != 0 || isNull ||
+            ion_reader_step_in(reader_) != 0) {
+            return false;
+        }
+        bool haveElement = false;
+        bool haveSection = false;
+        for (;;) {
+            ION_TYPE type = tid_none;
+            if (ion_reader_next(reader_, &type) != 0) return false;
+            if (type == tid_EOF) break;
+            SymbolID field = 0;
+            if (parser_.readFieldName(field) != 0) return false;
+            bool const isElement = field == qzSymbol("eid");
+            if (!isElement && field != qzSymbol("section_name")) return false;
+            bool& seen = isElement ? haveElement : haveSection;
+            SymbolID id = 0;
+            if (seen || type != tid_STRING || !readName(isElement, id)) return false;
+            seen = true;
+            (isElement ? element : section) = id;
+        }
+        return haveElement && haveSection && ion_reader_step_out(reader_) == 0;
+    }
+
+    // A string whose one annotation marks it a name, as the book numbers it.
+    bool readName(bool isElement, SymbolID& out) {
+        std::int32_t annotations[2] = {};
+        int count = 0;
+        _ion_string text;
+        if (parser_.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
+            annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
+            parser_.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
+            return false;
+        }
+        std::string_view const name(reinterpret_cast<char const*>(text.value),
+                                    static_cast<std::size_t>(text.length));
+        if (!isElement && lastSection_ != 0 && name == lastSectionName_) {
+            out = lastSection_;
+            return true;
+        }
+        out = symbols_.registerSymbol(name.data(), static_cast<int>(name.size()));
+        if (out == 0) return false;
+        if (!isElement) {
+            lastSectionName_.assign(name);
+            lastSection_ = out;
+        }
+        return true;
+    }
+
+    StreamParser& parser_;
+    _ion_reader* reader_;
+    ISymbolTable& symbols_;
+    std::string lastSectionName_;
+    SymbolID lastSection_ = 0;
+};
+
+}  // namespace
+
+int RWBookPositionInfoCreator::readPlainEIDSectionMap(
+    RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+    unsigned bucket) {
+    ISymbolTable* symbols = owner_ != nullptr ? owner_->getSymbolTable() : nullptr;
+    if (!stream || symbols == nullptr) return kNotPlainBucket;
+    std::vector<std::pair<ElementID, SymbolID>> pairs;
+    {
+        StreamParser parser(owner_, stream, false, nullptr);
+        _ion_reader* reader = parser.getReader();
+        ION_TYPE type = tid_none;
+        if (reader == nullptr || parser.next() != 0 || ion_reader_get_type(reader, &type) != 0 ||
+            type != tid_STRUCT || ion_reader_step_in(reader) != 0) {
+            return kNotPlainBucket;
+        }
+        PlainBucketReader plain(parser, *symbols);
+        bool listed = false;
+        for (;;) {
+            if (ion_reader_next(reader, &type) != 0) return kNotPlainBucket;
+            if (type == tid_EOF) break;
+            SymbolID field = 0;
+            if (parser.readFieldName(field) != 0) return kNotPlainBucket;
+            // The bucket's own number says nothing the reader needs.
+            if (type == tid_INT && field == qzSymbol("block")) continue;
+            if (listed || type != tid_LIST || field != qzSymbol("contains") ||
+                ion_reader_step_in(reader) != 0 || !plain.readPairs(pairs) ||
+                ion_reader_step_out(reader) != 0) {
+                return kNotPlainBucket;
+            }
+            listed = true;
+        }
+        if (!listed) return kNotPlainBucket;
+    }
+    // The first section named for an element stays.
+    auto& sections = info.bucket(bucket).sections;
+    for (auto const& [element, section] : pairs) sections.emplace(element, section);
+    return 0;
 }
 
 int RWBookPositionInfoCreator::readEIDSectionMap(

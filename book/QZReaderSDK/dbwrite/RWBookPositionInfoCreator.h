@@ -81,6 +81,15 @@ class RWBookPositionInfoCreator : public AbstractCreator {
                                std::shared_ptr<qzio::__ISimpleIStream> const& stream);
     int readEIDSectionMap(RWBookPositionInfo& info,
                           std::shared_ptr<qzio::__ISimpleIStream> const& stream, unsigned bucket);
+    // The same bucket read straight off the Ion reader, for a bucket as the book writes them:
+    // a struct whose `contains` list holds structs of an `eid` and a `section_name`, each a
+    // string marked as a name. 0 when read; kNotPlainBucket, with nothing kept, for a bucket
+    // of any other shape or one that fails to read (readEIDSectionMap reads it then).
+    int readPlainEIDSectionMap(RWBookPositionInfo& info,
+                               std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                               unsigned bucket);
+
+    static constexpr int kNotPlainBucket = 1;
 
   private:
     int read(std::shared_ptr<qzio::__ISimpleIStream> const& stream, AbstractParserHandler& handler);

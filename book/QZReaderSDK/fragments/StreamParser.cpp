@@ -10,8 +10,8 @@
 #include "fragments/AbstractParserHandler.h"
 #include "fragments/IdRenameMap.h"
 #include "ion_decimal.h"
-#include "ionsdk/IonReaderPool.h"
 #include "ionsdk/IonParser.h"
+#include "ionsdk/IonReaderPool.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/ComplexValues.h"
@@ -102,8 +102,7 @@ StreamParser::StreamParser(IDigitalBook* book,
 
 StreamParser::StreamParser(IDigitalBook* book,
                            std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                           SymbolID fragmentType, VZTObjectInfo const& info,
-                           IdRenameMap* renameMap)
+                           SymbolID fragmentType, VZTObjectInfo const& info, IdRenameMap* renameMap)
     : StreamParser(book, stream, fragmentType, info.getId(), renameMap) {}
 
 StreamParser::StreamParser(IDigitalBook* book,
@@ -165,8 +164,8 @@ void StreamParser::openReader() {
     reader_ = nullptr;
     _ion_reader* reader = nullptr;
     ion_error_code err =
-        binaryOnly_ ? ion_reader_open_stream_of_type(&reader, inputState_.get(),
-                                                     readStreamCallback, &readerOptions_, 1)
+        binaryOnly_ ? ion_reader_open_stream_of_type(&reader, inputState_.get(), readStreamCallback,
+                                                     &readerOptions_, 1)
                     : ion_reader_open_stream(&reader, inputState_.get(), readStreamCallback,
                                              &readerOptions_);
     if (err != 0) {
@@ -254,8 +253,7 @@ int StreamParser::parseValues(AbstractParserHandler* handler) {
 int StreamParser::registerText(_ion_string const& text, SymbolID& out) {
     out = 0;
     if (text.value == nullptr || text.length <= 0 || !localSymbolTable_) return 0;
-    out = localSymbolTable_->registerSymbol(reinterpret_cast<char const*>(text.value),
-                                            text.length);
+    out = localSymbolTable_->registerSymbol(reinterpret_cast<char const*>(text.value), text.length);
     return 0;
 }
 
@@ -423,6 +421,24 @@ int StreamParser::readString(_ion_string& out) {
     if (reader_ == nullptr) return kNoReader;
     ion_string_init(&out);
     return ion_reader_read_string(reader_, &out);
+}
+
+int StreamParser::readFieldName(SymbolID& out) {
+    return readCurrentSymbol(true, out);
+}
+
+int StreamParser::readSymbolId(SymbolID& out) {
+    return readCurrentSymbol(false, out);
+}
+
+int StreamParser::readCurrentSymbol(bool isField, SymbolID& out) {
+    out = 0;
+    if (reader_ == nullptr) return kNoReader;
+    int32_t raw = 0;
+    ion_error_code err = isField ? ion_reader_get_field_sid(reader_, &raw)
+                                 : ion_reader_read_symbol_sid(reader_, &raw);
+    if (err != 0) return err;
+    return translateSymbol(raw, isField, out);
 }
 
 int StreamParser::readAnnotations(std::int32_t* ids, int max, int& count) {

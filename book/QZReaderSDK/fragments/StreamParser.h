@@ -126,6 +126,10 @@ class StreamParser {
 
     // The text of the current string or symbol value, valid until the reader moves.
     int readString(_ion_string& out);
+    // The current value's field name, or its symbol value, in the book's ids as handlers get
+    // them.
+    int readFieldName(SymbolID& out);
+    int readSymbolId(SymbolID& out);
     // The first annotation ids of the current value (at most `max`); `count` receives how
     // many were read.
     int readAnnotations(std::int32_t* ids, int max, int& count);
@@ -145,6 +149,7 @@ class StreamParser {
     void openReader();
     void releaseReader();
     int translateSymbol(std::int32_t raw, bool isField, SymbolID& out);
+    int readCurrentSymbol(bool isField, SymbolID& out);
     int registerText(_ion_string const& text, SymbolID& out);
     int dispatch(AbstractParserHandler* handler, ION_TYPE type, SymbolID field);
     int readSymbolValue(AbstractParserHandler* handler, SymbolID field);

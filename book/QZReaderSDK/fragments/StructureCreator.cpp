@@ -2,6 +2,8 @@
 // content.
 #include "fragments/StructureCreator.h"
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "fragments/StreamReaderUtils.h"
@@ -10,6 +12,8 @@
 #include "model/Plugin.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/Position.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
 
@@ -248,6 +252,125 @@ int StructureCreator::createStructure(std::shared_ptr<qzio::__ISimpleIStream> co
         structure->setVZTId(std::make_shared<VZTIdBase>(id, book_));
     }
     out = std::move(structure);
+    return 0;
+}
+
+namespace {
+
+bool sameText(_ion_string const& text, std::string_view wanted) {
+    return text.value != nullptr && text.length == static_cast<int32_t>(wanted.size()) &&
+           std::memcmp(text.value, wanted.data(), wanted.size()) == 0;
+}
+
+// What the fields of a structure fragment say about where its text ends.
+struct TextEndWalk {
+    SymbolID id = 0;      // the structure asked for
+    std::string idText;   // and its name
+    unsigned length = 0;  // characters of every `content` string
+    bool named = false;   // its `vzt_id` was the one asked for
+};
+
+// Whether the `vzt_id` the parser stands on names the structure asked for: a symbol, or a
+// string its one annotation marks as a name.
+bool namesTheStructure(StreamParser& parser, ION_TYPE type, int annotations,
+                       std::int32_t annotation, TextEndWalk const& walk) {
+    if (type == tid_SYMBOL && annotations == 0) {
+        SymbolID id = 0;
+        return parser.readSymbolId(id) == 0 && id == walk.id;
+    }
+    _ion_string text;
+    return type == tid_STRING && annotations == 1 &&
+           annotation == static_cast<std::int32_t>(qzSymbol("vzt_id")) &&
+           parser.readString(text) == 0 && sameText(text, walk.idText);
+}
+
+// The fields the walk tells apart.
+enum class TextEndField { kContent, kVztId, kDecisive, kOther };
+
+// The field the parser stands on. A text reader's names are compared as text, which is what the
+// parser turns them into the book's ids by; a binary reader's are compared as the book's ids.
+bool textEndField(StreamParser& parser, TextEndField& out) {
+    if (!parser.isBinary()) {
+        _ion_string name;
+        ion_string_init(&name);
+        if (ion_reader_get_field_name(parser.getReader(), &name) != 0 || name.value == nullptr) {
+            return false;
+        }
+        out = sameText(name, "content")  ? TextEndField::kContent
+              : sameText(name, "vzt_id") ? TextEndField::kVztId
+              : sameText(name, "content_list") || sameText(name, "set_parameters") ||
+                      sameText(name, "id")
+                  ? TextEndField::kDecisive
+                  : TextEndField::kOther;
+        return true;
+    }
+    SymbolID field = 0;
+    if (parser.readFieldName(field) != 0) return false;
+    out = field == qzSymbol("content")  ? TextEndField::kContent
+          : field == qzSymbol("vzt_id") ? TextEndField::kVztId
+          : field == qzSymbol("content_list") || field == qzSymbol("set_parameters") ||
+                  field == qzSymbol("id")
+              ? TextEndField::kDecisive
+              : TextEndField::kOther;
+    return true;
+}
+
+// One field of the walk; false when the fragment needs reading whole.
+bool walkTextEndField(StreamParser& parser, ION_TYPE type, TextEndWalk& walk) {
+    TextEndField field = TextEndField::kOther;
+    // Children, an element id or further content decide the structure's end otherwise.
+    if (!textEndField(parser, field) || field == TextEndField::kDecisive) return false;
+    if (field == TextEndField::kOther) return true;
+    bool const content = field == TextEndField::kContent;
+    std::int32_t annotations[2] = {};
+    int count = 0;
+    if (parser.readAnnotations(annotations, 2, count) != 0) return false;
+    if (!content) {
+        if (walk.named || !namesTheStructure(parser, type, count, annotations[0], walk)) {
+            return false;
+        }
+        walk.named = true;
+        return true;
+    }
+    _ion_string text;
+    if (count != 0 || type != tid_STRING || parser.readString(text) != 0) return false;
+    // Counted as the text element made of it counts its characters.
+    std::string bytes;
+    if (text.value != nullptr && text.length > 0) {
+        bytes.assign(reinterpret_cast<char const*>(text.value), static_cast<size_t>(text.length));
+    }
+    walk.length += utf8(bytes).charLength();
+    return true;
+}
+
+}  // namespace
+
+int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                           VZTObjectInfo const& info, Position& out) {
+    ISymbolTable* symbols = book_ != nullptr ? book_->getSymbolTable() : nullptr;
+    if (!stream || symbols == nullptr || info.getId() == 0) return kNeedsWholeStructure;
+    TextEndWalk walk;
+    walk.id = info.getId();
+    walk.idText = symbols->getSymbolString(info.getId());
+    if (walk.idText.empty()) return kNeedsWholeStructure;
+    StreamParser parser(book_, stream, qzSymbol("structure"), info, nullptr);
+    _ion_reader* reader = parser.getReader();
+    ION_TYPE type = tid_none;
+    if (parser.next() != 0 || reader == nullptr || ion_reader_get_type(reader, &type) != 0 ||
+        type != tid_STRUCT || ion_reader_step_in(reader) != 0) {
+        return kNeedsWholeStructure;
+    }
+    for (;;) {
+        if (ion_reader_next(reader, &type) != 0) return kNeedsWholeStructure;
+        if (type == tid_EOF) break;
+        int isNull = 0;
+        if (ion_reader_is_null(reader, &isNull) != 0) return kNeedsWholeStructure;
+        // Null values are no values to the structure either.
+        if (isNull) continue;
+        if (!walkTextEndField(parser, type, walk)) return kNeedsWholeStructure;
+    }
+    if (!walk.named || walk.length == 0) return kNeedsWholeStructure;
+    out = Position(info.getId(), ElementOffset::scalar(walk.length - 1));
     return 0;
 }
 

@@ -21,8 +21,7 @@ class VZTObjectInfo;
 class StructureHandler : public AbstractParserHandler {
   public:
     // `owner` is the story line the structure belongs to (null outside story lines).
-    StructureHandler(IDigitalBook* book, std::shared_ptr<IStructure> structure,
-                     IStoryLine* owner);
+    StructureHandler(IDigitalBook* book, std::shared_ptr<IStructure> structure, IStoryLine* owner);
     int handleStringValue(StreamParser& parser, qzds::IStringTable const* table,
                           SymbolID field) override;
     int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
@@ -101,7 +100,17 @@ class StructureCreator : public AbstractCreator {
                         std::shared_ptr<IStructure>& out, VZTObjectInfo const& info,
                         IdRenameMap* renameMap);
 
+    // The last position of a structure fragment that holds all its text itself, found
+    // without building the structure: a fragment whose `vzt_id` is `info`'s id, whose
+    // `content` values are strings and which has no content list, parameters or numeric `id`
+    // (every other field is skipped unread). 0 with the position its structure's
+    // getContentElements would end at; kNeedsWholeStructure for any other fragment, one
+    // without text, or one that cannot be read so (createStructure then decides).
+    int readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                             VZTObjectInfo const& info, Position& out);
+
     static constexpr int kMaxNestedReads = 64;
+    static constexpr int kNeedsWholeStructure = 1;
 };
 
 class StoryLineCreator : public AbstractCreator {

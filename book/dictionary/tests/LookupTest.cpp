@@ -139,6 +139,22 @@ TEST_F(DictionaryBookTest, EntriesSpanTheirArticles) {
     EXPECT_FALSE(LookupUtils::getPositionRange(book_, nullptr, start, end));
 }
 
+// An entry's end read from its fragment alone is the one its built structure gives; what is
+// no stored entry is declined.
+TEST_F(DictionaryBookTest, TextEntriesEndWhereTheirBuiltStructuresEnd) {
+    for (const auto& entry : dicttest::defaultEntries()) {
+        uint32_t whole = 0;
+        uint32_t quick = 0;
+        ASSERT_TRUE(LookupUtils::getLastPosition(book_, id(entry.id.c_str()), whole)) << entry.id;
+        ASSERT_TRUE(LookupUtils::getLastPositionOfTextEntry(book_, id(entry.id.c_str()), quick))
+            << entry.id;
+        EXPECT_EQ(quick, whole) << entry.id;
+    }
+    uint32_t pid = 0;
+    EXPECT_FALSE(LookupUtils::getLastPositionOfTextEntry(book_, id("no_such_entry"), pid));
+    EXPECT_FALSE(LookupUtils::getLastPositionOfTextEntry(book_, nullptr, pid));
+}
+
 // An entry's pids are kept once looked up: a word looked up again (by head word or by rule,
 // one entry or many) gets the same entries and pids, and they are the ones the book gives.
 TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
@@ -403,6 +419,11 @@ TEST(StoryLineEntriesTest, FoundInTheirStoryLine) {
     EXPECT_EQ(end - start + 1, std::string("bee: it makes honey.").size());
     ASSERT_TRUE(LookupUtils::getPositionRange(book, id(cow), start, end));
     EXPECT_EQ(end - start + 1, std::string("cow: it gives milk.").size());  // the last child
+    // The database book keeps the story line's entries as fragments too: read alone, the last
+    // one ends where its range does.
+    uint32_t quick = 0;
+    EXPECT_TRUE(LookupUtils::getLastPositionOfTextEntry(book, id(cow), quick));
+    EXPECT_EQ(quick, end);
     LookupUtils::resetStoryLineCache();
     first.reset();
     second.reset();

@@ -486,4 +486,84 @@ TEST(HandlerStream, RemarkReleasesPagesBeforeTheNewMark) {
     ion_stream_close(s);
 }
 
+// A handler stream over the source, marked at its start and read `count` bytes in; null when
+// any step fails.
+_ion_stream* marked_and_read(Source& src, int32_t count) {
+    _ion_stream* s = nullptr;
+    if (ion_stream_open_handler_in(Source::handler, &src, &s) != ION_OK) return nullptr;
+    std::vector<uint8_t> buf(static_cast<size_t>(count));
+    int32_t n = 0;
+    if (ion_stream_mark(s) != ION_OK || ion_stream_read(s, buf.data(), count, &n) != ION_OK ||
+        n != count) {
+        ion_stream_close(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// A reset stream reads its new source as a freshly opened one would, from the pages it already
+// has: a marked, part-read first input leaves nothing behind, and a shorter or empty input
+// after a longer one shows none of the longer one's bytes.
+TEST(HandlerStream, ResetReadsTheNewSourceFromTheSamePages) {
+    Source first;
+    first.data = pattern(30000);
+    _ion_stream* s = marked_and_read(first, 25000);
+    ASSERT_NE(s, nullptr);
+    const int32_t pages = s->page_index.count;
+    ASSERT_EQ(pages, 4);
+    for (size_t size : {20000u, 10u, 0u, 9000u}) {
+        Source next;
+        next.data = pattern(size);
+        for (uint8_t& byte : next.data) byte ^= 0x5A;
+        next.chunk = 333;
+        ASSERT_EQ(_ion_stream_reset_handler_in(s, Source::handler, &next), ION_OK) << size;
+        EXPECT_EQ(ion_stream_get_position(s), 0);
+        EXPECT_FALSE(ion_stream_is_mark_open(s));
+        EXPECT_EQ(read_all(s), next.data) << size;
+        // The pages came from the stream's own free list: the record grew no new ones.
+        int32_t held = s->page_index.count;
+        for (_ion_stream_page* p = s->free_pages; p != nullptr; p = p->next) ++held;
+        EXPECT_EQ(held, pages) << size;
+    }
+    ion_stream_close(s);
+}
+
+// A stream that held more than four pages is not kept: its pages go with it when it closes.
+TEST(HandlerStream, ResetRefusesAStreamHoldingManyPages) {
+    Source first;
+    first.data = pattern(50000);
+    _ion_stream* s = marked_and_read(first, 41000);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->page_index.count, 6);
+    EXPECT_FALSE(_ion_stream_is_reusable_handler_in(s));
+    Source next;
+    next.data = pattern(10);
+    EXPECT_EQ(_ion_stream_reset_handler_in(s, Source::handler, &next), ION_ERR_INVALID_STATE);
+    // Untouched: the first input reads on.
+    ASSERT_EQ(ion_stream_mark_rewind(s), ION_OK);
+    EXPECT_EQ(read_all(s), first.data);
+    ion_stream_close(s);
+}
+
+TEST(HandlerStream, ResetRefusesOtherStreamsAndReportsAFailingSource) {
+    _ion_stream* memory = nullptr;
+    ASSERT_EQ(ion_stream_open_memory_only(&memory), ION_OK);
+    Source src;
+    src.data = pattern(10);
+    EXPECT_FALSE(_ion_stream_is_reusable_handler_in(memory));
+    EXPECT_EQ(_ion_stream_reset_handler_in(memory, Source::handler, &src), ION_ERR_INVALID_STATE);
+    ion_stream_close(memory);
+    EXPECT_EQ(_ion_stream_reset_handler_in(nullptr, Source::handler, &src), ION_ERR_INVALID_ARG);
+
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
+    EXPECT_TRUE(_ion_stream_is_reusable_handler_in(s));
+    EXPECT_EQ(_ion_stream_reset_handler_in(s, nullptr, &src), ION_ERR_INVALID_ARG);
+    Source broken;
+    broken.error = ION_ERR_INVALID_STATE;
+    // As a fresh open over the same source would fail.
+    EXPECT_EQ(_ion_stream_reset_handler_in(s, Source::handler, &broken), ION_ERR_READ);
+    ion_stream_close(s);
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // Arbitrary bytes as each stored position fragment of an editable book (a section's PID map,
 // the section PID counts, an element bucket), read into one position info whose maps are
-// then walked.
+// then walked; a bucket read straight off the reader must hold what the handler reads.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "../../fragments/tests/support/TestBook.h"
 #include "dbwrite/RWBookPositionInfo.h"
@@ -25,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     creator.readSectionPIDMap(info, streamOf(data, size));
     creator.readSectionPIDCountMap(info, streamOf(data, size));
     creator.readEIDSectionMap(info, streamOf(data, size), size % RWBookPositionInfo::kBucketCount);
+    // A bucket read straight off the reader holds what the handler makes of it.
+    RWBookPositionInfo plain(&book, 0);
+    RWBookPositionInfo whole(&book, 0);
+    if (creator.readPlainEIDSectionMap(plain, streamOf(data, size), 5) == 0 &&
+        (creator.readEIDSectionMap(whole, streamOf(data, size), 5) != 0 ||
+         plain.bucket(5).sections != whole.bucket(5).sections)) {
+        std::abort();
+    }
     std::uint64_t sum = 0;
     for (auto const& [section, count] : info.sectionCounts()) sum += section + count;
     for (unsigned n = 0; n < RWBookPositionInfo::kBucketCount; ++n) {

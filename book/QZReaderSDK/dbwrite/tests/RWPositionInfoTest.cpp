@@ -436,4 +436,64 @@ TEST_F(MapReaders, SectionMapsCountsAndBuckets) {
     EXPECT_EQ(creator.readSectionPIDMap(info, ion("{contains: [[1, e1")), 4);
 }
 
+// A bucket as the book writes it is read straight off the reader into what the handler would
+// have made of it; any other bucket is declined with nothing kept, for the handler to read.
+struct PlainBucketCase {
+    const char* name;
+    std::string ion;
+    bool plain;
+};
+
+class PlainBuckets : public MapReaders, public ::testing::WithParamInterface<PlainBucketCase> {};
+
+TEST_P(PlainBuckets, ReadAsTheHandlerReadsThemOrDeclined) {
+    PlainBucketCase const& c = GetParam();
+    book_.symbol("e1");
+    book_.symbol("s1");
+    RWBookPositionInfoCreator creator(&book_);
+    RWBookPositionInfo quick(&book_, 0);
+    RWBookPositionInfo whole(&book_, 0);
+    int const rc = creator.readPlainEIDSectionMap(quick, ion(c.ion), 3);
+    int const wholeRc = creator.readEIDSectionMap(whole, ion(c.ion), 3);
+    if (!c.plain) {
+        EXPECT_EQ(rc, RWBookPositionInfoCreator::kNotPlainBucket) << c.name;
+        EXPECT_TRUE(quick.bucket(3).sections.empty()) << c.name;
+        return;
+    }
+    ASSERT_EQ(rc, 0) << c.name;
+    EXPECT_EQ(wholeRc, 0) << c.name;
+    EXPECT_FALSE(quick.bucket(3).sections.empty()) << c.name;
+    EXPECT_EQ(quick.bucket(3).sections, whole.bucket(3).sections) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buckets, PlainBuckets,
+    ::testing::Values(
+        PlainBucketCase{"as written, the first section of an element staying",
+                        R"(x::{block: 3, contains: [
+                            {eid: vzt_id::"e1", section_name: vzt_id::"s1"},
+                            {section_name: vzt_id::"s1", eid: vzt_id::"e2"},
+                            {eid: vzt_id::"e1", section_name: vzt_id::"s2"},
+                            {eid: vzt_id::"e3", section_name: vzt_id::"s2"}]})",
+                        true},
+        PlainBucketCase{"symbols", R"({contains: [{eid: e1, section_name: s1}]})", false},
+        PlainBucketCase{"another field",
+                        R"({contains: [{eid: vzt_id::"e1", section_name: vzt_id::"s1", x: 1}]})",
+                        false},
+        PlainBucketCase{"no section", R"({contains: [{eid: vzt_id::"e1"}]})", false},
+        PlainBucketCase{"another mark",
+                        R"({contains: [{eid: name::"e1", section_name: vzt_id::"s1"}]})", false},
+        PlainBucketCase{"an empty name",
+                        R"({contains: [{eid: vzt_id::"", section_name: vzt_id::"s1"}]})", false},
+        PlainBucketCase{
+            "a null pair",
+            R"({contains: [null.struct, {eid: vzt_id::"e1", section_name: vzt_id::"s1"}]})", false},
+        PlainBucketCase{"two lists",
+                        R"({contains: [{eid: vzt_id::"e1", section_name: vzt_id::"s1"}],
+                            contains: []})",
+                        false},
+        PlainBucketCase{"no list", R"({block: 3})", false},
+        PlainBucketCase{"broken", R"({contains: [{eid: vzt_id::"e1", section_name: )", false},
+        PlainBucketCase{"not a struct", R"([1, 2])", false}));
+
 }  // namespace

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes as one fragment to every fragment creator through the stream
 // parser: structures, story lines, ruby content, anchors, auxiliary data, text blocks,
-// word-boundary lists, SDL versions, version information and serialized positions. The same bytes
+// word-boundary lists, SDL versions, version information and serialized positions; a
+// structure's text end read without building it must agree with the built structure. The same bytes
 // are also stored as the structure `s1`, so that content lists naming it read it again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,23 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
         std::shared_ptr<qzsdk::IStructure> out;
         qzsdk::StructureCreator(&book).createStructure(
             stream(), out, qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), nullptr);
+        // Where the text ends, read without building the structure, is where the built
+        // structure's text ends.
+        qzsdk::Position end;
+        if (qzsdk::StructureCreator(&book).readLastTextPosition(
+                stream(), qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), end) == 0 &&
+            out) {
+            unsigned characters = 0;
+            for (auto const& element : out->getContentElements()) {
+                if (element->myType() != qzsdk::ParagraphElement::kText) std::abort();
+                characters +=
+                    static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
+            }
+            if (!out->getChildList().empty() || out->getElementID() != s1 ||
+                end.getElementID() != s1 || end.getElementOffset().value() + 1 != characters) {
+                std::abort();
+            }
+        }
         if (out) {
             std::vector<std::shared_ptr<qzsdk::IStructure>> all;
             out->collectDescendants(all);

@@ -184,4 +184,9 @@ std::shared_ptr<qzio::__ISimpleIStream> binaryFragment(MemoryBookStorage& storag
     return streamOver(binaryBytes(storage, ion));
 }
 
+std::shared_ptr<qzio::__ISimpleIStream> fragmentIn(MemoryBookStorage& storage, bool binary,
+                                                   std::string const& ion) {
+    return binary ? binaryFragment(storage, ion) : textFragment(ion);
+}
+
 }  // namespace fragtest

@@ -34,5 +34,8 @@ std::shared_ptr<qzio::__ISimpleIStream> textFragment(std::string const& ion);
 Bytes binaryBytes(MemoryBookStorage& storage, std::string const& ion);
 std::shared_ptr<qzio::__ISimpleIStream> binaryFragment(MemoryBookStorage& storage,
                                                        std::string const& ion);
+// The text as it stands, or its values as binary Ion.
+std::shared_ptr<qzio::__ISimpleIStream> fragmentIn(MemoryBookStorage& storage, bool binary,
+                                                   std::string const& ion);
 
 }  // namespace fragtest

@@ -1,0 +1,113 @@
+// Where a structure fragment's text ends, read without building the structure: it agrees
+// with the structure built from the same fragment, and declines every fragment whose end the
+// built structure decides some other way.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FragmentIon.h"
+#include "TestBook.h"
+#include "fragments/StructureCreator.h"
+#include "model/VZTObjectInfo.h"
+#include "qzsdk/Position.h"
+
+namespace {
+
+using fragtest::TestBook;
+using qzsdk::IStructure;
+using qzsdk::qzSymbol;
+using qzsdk::StructureCreator;
+using qzsdk::VZTObjectInfo;
+
+enum class TextEndForm { Text, Binary };
+
+// The end the built structure gives, as a dictionary entry's last position is found: its own
+// element, the characters of its text elements less one; -1 when it has children, other
+// elements or no text.
+long long builtTextEnd(TestBook& book, TextEndForm form, std::string const& ion,
+                       qzsdk::SymbolID id) {
+    std::shared_ptr<IStructure> built;
+    if (StructureCreator(&book).createStructure(
+            fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, ion), built,
+            VZTObjectInfo(id, qzSymbol("structure")), nullptr) != 0 ||
+        !built || !built->getChildList().empty() || built->getElementID() != id) {
+        return -1;
+    }
+    long long characters = 0;
+    for (auto const& element : built->getContentElements()) {
+        if (element->myType() != qzsdk::ParagraphElement::kText) return -1;
+        characters += static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
+    }
+    return characters - 1;
+}
+
+struct TextEndCase {
+    const char* name;
+    std::string ion;
+    long long end;  // the last offset, or -1 when the fragment must be read whole
+};
+
+class StructureTextEnd : public ::testing::TestWithParam<std::tuple<TextEndForm, TextEndCase>> {};
+
+TEST_P(StructureTextEnd, AgreesWithTheBuiltStructureOrDeclines) {
+    auto const& [form, c] = GetParam();
+    TestBook book;
+    book.symbol("s2");
+    qzsdk::SymbolID const id = book.symbol("s1");
+    qzsdk::Position end;
+    int const rc = StructureCreator(&book).readLastTextPosition(
+        fragtest::fragmentIn(book.storage(), form == TextEndForm::Binary, c.ion),
+        VZTObjectInfo(id, qzSymbol("structure")), end);
+    if (c.end < 0) {
+        EXPECT_EQ(rc, StructureCreator::kNeedsWholeStructure) << c.name;
+        return;
+    }
+    ASSERT_EQ(rc, 0) << c.name;
+    EXPECT_EQ(end.getElementID(), id) << c.name;
+    EXPECT_EQ(end.getElementOffset().value(), static_cast<std::uint32_t>(c.end)) << c.name;
+    EXPECT_EQ(builtTextEnd(book, form, c.ion, id), c.end) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, StructureTextEnd,
+    ::testing::Combine(
+        ::testing::Values(TextEndForm::Text, TextEndForm::Binary),
+        ::testing::Values(
+            TextEndCase{"named string", R"({vzt_id: vzt_id::"s1", type: text, content: "Hello"})",
+                        4},
+            TextEndCase{"symbol id, fields skipped unread",
+                        R"({type: text, 'qz.dictionary.term': ["a", "b"], vzt_id: s1,
+                            'qz.dictionary.rules': [{w: 1.5e0, r: [1, 2]}], content: "Hi"})",
+                        1},
+            TextEndCase{"every content string counts",
+                        R"({vzt_id: s1, content: "ab", style: s2, content: "cde"})", 4},
+            TextEndCase{"characters, not bytes",
+                        "{vzt_id: s1, content: \"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\"}", 4},
+            TextEndCase{"null values are no values",
+                        R"({vzt_id: s1, content: null.string, id: null, content: "x"})", 0},
+            TextEndCase{"another id", R"({vzt_id: s2, content: "x"})", -1},
+            TextEndCase{"no id", R"({content: "x"})", -1},
+            TextEndCase{"two ids", R"({vzt_id: s1, vzt_id: s1, content: "x"})", -1},
+            TextEndCase{"an id string not marked a name", R"({vzt_id: "s1", content: "x"})", -1},
+            TextEndCase{"numeric element id", R"({vzt_id: s1, id: 7, content: "x"})", -1},
+            TextEndCase{"content list", R"({vzt_id: s1, content: "x", content_list: ["y"]})", -1},
+            TextEndCase{"parameters", R"({vzt_id: s1, set_parameters: {content: "y"}})", -1},
+            TextEndCase{"text block", R"({vzt_id: s1, content: {name: tb, index: 2}})", -1},
+            TextEndCase{"annotated content", R"({vzt_id: s1, content: x::"y"})", -1},
+            TextEndCase{"no text", R"({vzt_id: s1, type: text})", -1},
+            TextEndCase{"empty text", R"({vzt_id: s1, content: ""})", -1},
+            TextEndCase{"not a struct", R"([vzt_id, s1])", -1},
+            TextEndCase{"broken", R"({vzt_id: s1, content: "x)", -1})));
+
+TEST(StructureTextEnd, DeclinesWithoutAStreamOrAnId) {
+    TestBook book;
+    qzsdk::Position end;
+    StructureCreator creator(&book);
+    EXPECT_EQ(creator.readLastTextPosition(nullptr, VZTObjectInfo(book.symbol("s1"), 0), end),
+              StructureCreator::kNeedsWholeStructure);
+    EXPECT_EQ(creator.readLastTextPosition(fragtest::textFragment(R"({content: "x"})"),
+                                           VZTObjectInfo(0, 0), end),
+              StructureCreator::kNeedsWholeStructure);
+}
+
+}  // namespace
