@@ -2,6 +2,8 @@
 // HarfBuzz, and the shaped glyphs back into the paragraph's glyph array.
 #include "qz/render/text/TextShaper.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -22,6 +24,22 @@ namespace qz {
 namespace {
 
 constexpr uint32_t kZeroWidthJoiner = 0x200D;
+constexpr uint32_t kSpace = 0x20;
+
+// A mark or format character, which HarfBuzz shapes together with the character before or
+// after it.
+bool leansOnNeighbour(uint32_t c) {
+    if (c < 0x300) return c == 0xAD;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_COMBINING_SPACING_MARK:
+        case U_FORMAT_CHAR:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // 26.6 fixed point to whole pixels, halves rounded up.
 float toPixels(hb_position_t v) {
@@ -108,6 +126,7 @@ TextShaper::TextShaper() = default;
 
 TextShaper::~TextShaper() {
     if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
+    if (wordBuffer_ != nullptr) hb_buffer_destroy(wordBuffer_);
 }
 
 void TextShaper::setSource(const ShapingSource& source) {
@@ -150,23 +169,15 @@ int TextShaper::shape(const TextRun& run) {
     buildShaperFeatures(run, paragraph != nullptr ? paragraph->data() : nullptr,
                         eastAsianJustifier_, features_);
 
-    if (buffer_ == nullptr) {
-        buffer_ = hb_buffer_create();
-    } else {
-        hb_buffer_reset(buffer_);
-    }
-    hb_buffer_set_flags(buffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
-    hb_buffer_set_script(buffer_,
-                         hb_script_from_iso15924_tag(iso15924Tag(UScriptCode(run.script))));
+    const hb_script_t script = hb_script_from_iso15924_tag(iso15924Tag(UScriptCode(run.script)));
     if (run.language != lastLanguage_ || hbLanguage_ == HB_LANGUAGE_INVALID) {
         lastLanguage_ = run.language;
         hbLanguage_ = hb_language_from_string(run.language ? run.language->getTag() : "en", -1);
     }
-    hb_buffer_set_language(buffer_, hbLanguage_);
     const bool rightToLeft = !run.isUpright() && run.isRightToLeft();
-    hb_buffer_set_direction(buffer_, run.isUpright() ? HB_DIRECTION_TTB
+    const hb_direction_t direction = run.isUpright() ? HB_DIRECTION_TTB
                                      : rightToLeft   ? HB_DIRECTION_RTL
-                                                     : HB_DIRECTION_LTR);
+                                                     : HB_DIRECTION_LTR;
 
     const bool japanese = run.language != nullptr && run.language->getCode() == Language::kJapanese;
     codePoints_.clear();
@@ -177,8 +188,6 @@ int TextShaper::shape(const TextRun& run) {
         codePoints_.push_back(c);
     }
     if (run.appendJoiner) codePoints_.push_back(kZeroWidthJoiner);
-    hb_buffer_add_utf32(buffer_, codePoints_.data(), static_cast<int>(codePoints_.size()), 0,
-                        static_cast<int>(codePoints_.size()));
 
     std::shared_ptr<HBFont> font = run.style ? run.style->getFontInfo().getShapingFont() : nullptr;
     // The last run's font is usually this run's: its shaper font is kept while it is held.
@@ -186,6 +195,21 @@ int TextShaper::shape(const TextRun& run) {
         lastFont_ = font;
         lastShaperFont_ = font ? font->getShaperFont() : nullptr;
     }
+    byWords_ = direction == HB_DIRECTION_LTR && !run.prependJoiner && !run.appendJoiner &&
+               shapesWordByWord(run.script) && shapeByWords(font, script);
+    if (byWords_) return static_cast<int>(wordInfos_.size());
+
+    if (buffer_ == nullptr) {
+        buffer_ = hb_buffer_create();
+    } else {
+        hb_buffer_reset(buffer_);
+    }
+    hb_buffer_set_flags(buffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+    hb_buffer_set_script(buffer_, script);
+    hb_buffer_set_language(buffer_, hbLanguage_);
+    hb_buffer_set_direction(buffer_, direction);
+    hb_buffer_add_utf32(buffer_, codePoints_.data(), static_cast<int>(codePoints_.size()), 0,
+                        static_cast<int>(codePoints_.size()));
     hb_font_t* shaperFont = lastShaperFont_ != nullptr ? lastShaperFont_ : hb_font_get_empty();
     {
         ActiveShaperCaches active(&caches_);
@@ -193,6 +217,104 @@ int TextShaper::shape(const TextRun& run) {
     }
     if (rightToLeft) hb_buffer_reverse(buffer_);
     return static_cast<int>(hb_buffer_get_length(buffer_));
+}
+
+bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t script) {
+    if (!wordsOn_ || !font || lastShaperFont_ == nullptr) return false;
+    for (const hb_feature_t& f : features_) {
+        if (f.start != HB_FEATURE_GLOBAL_START || f.end != HB_FEATURE_GLOBAL_END ||
+            f.tag == HB_TAG('r', 'a', 'n', 'd')) {
+            return false;
+        }
+    }
+    const size_t n = codePoints_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (codePoints_[i] == kSpace &&
+            ((i > 0 && leansOnNeighbour(codePoints_[i - 1])) ||
+             (i + 1 < n && leansOnNeighbour(codePoints_[i + 1])))) {
+            return false;
+        }
+    }
+    ShapedWordCache::FontWords* words = nullptr;
+    {
+        ActiveShaperCaches active(&caches_);
+        words = wordCache_.wordsOf(font, lastShaperFont_);
+    }
+    if (words == nullptr) return false;
+
+    // What else decides the glyphs: the script, the language and the features.
+    wordKey_.clear();
+    const auto append = [this](const void* p, size_t bytes) {
+        wordKey_.append(static_cast<const char*>(p), bytes);
+    };
+    append(&script, sizeof script);
+    append(&hbLanguage_, sizeof hbLanguage_);
+    append(features_.data(), features_.size() * sizeof(hb_feature_t));
+    const size_t prefix = wordKey_.size();
+
+    wordInfos_.clear();
+    wordPositions_.clear();
+    for (size_t s = 0; s < n;) {
+        size_t e = s + 1;
+        if (codePoints_[s] != kSpace) {
+            while (e < n && codePoints_[e] != kSpace) ++e;
+        }
+        wordKey_.resize(prefix);
+        append(codePoints_.data() + s, (e - s) * sizeof(uint32_t));
+        const ShapedWord* word = ShapedWordCache::find(*words, wordKey_);
+        if (word == nullptr) {
+            word = &ShapedWordCache::add(*words, wordKey_, shapeWord(s, e, script));
+        }
+        for (size_t g = 0; g < word->infos.size(); ++g) {
+            hb_glyph_info_t info = word->infos[g];
+            info.cluster += static_cast<uint32_t>(s);
+            wordInfos_.push_back(info);
+            wordPositions_.push_back(word->positions[g]);
+        }
+        s = e;
+    }
+    return true;
+}
+
+ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
+    if (wordBuffer_ == nullptr) {
+        wordBuffer_ = hb_buffer_create();
+    } else {
+        hb_buffer_reset(wordBuffer_);
+    }
+    hb_buffer_set_flags(wordBuffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+    hb_buffer_set_script(wordBuffer_, script);
+    hb_buffer_set_language(wordBuffer_, hbLanguage_);
+    hb_buffer_set_direction(wordBuffer_, HB_DIRECTION_LTR);
+    const int length = static_cast<int>(end - first);
+    hb_buffer_add_utf32(wordBuffer_, codePoints_.data() + first, length, 0, length);
+    {
+        ActiveShaperCaches active(&caches_);
+        hb_shape(lastShaperFont_, wordBuffer_, features_.data(),
+                 static_cast<unsigned>(features_.size()));
+    }
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(wordBuffer_, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(wordBuffer_, nullptr);
+    ShapedWord word;
+    word.infos.assign(infos, infos + count);
+    word.positions.assign(positions, positions + count);
+    return word;
+}
+
+unsigned TextShaper::glyphCount() const {
+    if (byWords_) return static_cast<unsigned>(wordInfos_.size());
+    return buffer_ != nullptr ? hb_buffer_get_length(buffer_) : 0;
+}
+
+const hb_glyph_info_t* TextShaper::glyphInfos() const {
+    if (byWords_) return wordInfos_.data();
+    return buffer_ != nullptr ? hb_buffer_get_glyph_infos(buffer_, nullptr) : nullptr;
+}
+
+const hb_glyph_position_t* TextShaper::glyphPositions() const {
+    if (byWords_) return wordPositions_.data();
+    return buffer_ != nullptr ? hb_buffer_get_glyph_positions(buffer_, nullptr) : nullptr;
 }
 
 int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
@@ -213,10 +335,10 @@ int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
 void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
                             GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
                             MissingGlyphReport& missing, const TextRun& run) {
-    if (buffer_ == nullptr) return;
-    unsigned length = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &length);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, nullptr);
+    const unsigned length = glyphCount();
+    const hb_glyph_info_t* infos = glyphInfos();
+    const hb_glyph_position_t* positions = glyphPositions();
+    if (length == 0 || infos == nullptr || positions == nullptr) return;
     const int32_t n = std::min<int32_t>(static_cast<int32_t>(length), lastGlyph - firstGlyph + 1);
     lastChar = std::min<int32_t>(lastChar, static_cast<int32_t>(characters.size()) - 1);
     if (n <= 0 || firstChar > lastChar) return;
