@@ -68,6 +68,18 @@ ShapedWordCache::FontWords* ShapedWordCache::wordsOf(const std::shared_ptr<HBFon
     return fonts_.back()->apart ? fonts_.back().get() : nullptr;
 }
 
+uint32_t ShapedWordCache::styleOf(FontWords& words, const std::string& style) {
+    for (size_t i = 0; i < words.styles.size(); ++i) {
+        if (words.styles[i] == style) return static_cast<uint32_t>(i);
+    }
+    if (words.styles.size() >= kMaxStylesPerFont) {
+        words.styles.clear();
+        words.words.clear();
+    }
+    words.styles.push_back(style);
+    return static_cast<uint32_t>(words.styles.size() - 1);
+}
+
 const ShapedWord* ShapedWordCache::find(FontWords& words, const std::string& key) {
     const auto found = words.words.find(key);
     return found != words.words.end() ? &found->second : nullptr;

@@ -41,9 +41,16 @@ class ShapedWordCache {
     struct FontWords {
         std::shared_ptr<HBFont> font;
         bool apart = false;
+        // What else decides the glyphs (script, language, features), one entry per kind seen;
+        // a word's key starts with the index of its kind.
+        std::vector<std::string> styles;
         std::unordered_map<std::string, ShapedWord> words;
     };
+    static constexpr size_t kMaxStylesPerFont = 64;
     FontWords* wordsOf(const std::shared_ptr<HBFont>& font, hb_font_t* shaperFont);
+
+    // The index of the style among the font's (every word forgotten when they are too many).
+    static uint32_t styleOf(FontWords& words, const std::string& style);
 
     // The shaped word under key; null when not kept.
     static const ShapedWord* find(FontWords& words, const std::string& key);

@@ -242,7 +242,7 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     }
     if (words == nullptr) return false;
 
-    // What else decides the glyphs: the script, the language and the features.
+    // What else decides the glyphs: the script, the language and the features, as an index.
     wordKey_.clear();
     const auto append = [this](const void* p, size_t bytes) {
         wordKey_.append(static_cast<const char*>(p), bytes);
@@ -250,10 +250,14 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     append(&script, sizeof script);
     append(&hbLanguage_, sizeof hbLanguage_);
     append(features_.data(), features_.size() * sizeof(hb_feature_t));
+    const uint32_t style = ShapedWordCache::styleOf(*words, wordKey_);
+    wordKey_.assign(reinterpret_cast<const char*>(&style), sizeof style);
     const size_t prefix = wordKey_.size();
 
     wordInfos_.clear();
     wordPositions_.clear();
+    wordInfos_.reserve(n);
+    wordPositions_.reserve(n);
     for (size_t s = 0; s < n;) {
         size_t e = s + 1;
         if (codePoints_[s] != kSpace) {

@@ -215,9 +215,10 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
     EXPECT_EQ(shaper_.glyphCount(), 2u);  // no fi ligature
 }
 
-// Runs shaped word by word (and again from the kept words) against the same runs shaped whole,
-// over the device fonts: every glyph entry and character link alike, or the font is one that
-// lets a space take part in its lookups and is shaped whole.
+// Runs shaped word by word (and again from the kept words, with and without kerning and
+// ligatures) against the same runs shaped whole, over the device fonts: every glyph entry and
+// character link alike, or the font is one that lets a space take part in its lookups and is
+// shaped whole.
 TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const char* const families[] = {"baskerville", "georgia",  "helvetica", "futura",
                                     "palatino",    "caecilia", "exo",       "opendyslexic",
@@ -244,12 +245,17 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     int byWords = 0;
     for (const char* family : families) {
         for (const TextCase& t : texts) {
-            for (int pass = 0; pass < 2; ++pass) {
+            // Passes 2 and 3 switch kerning and ligatures off: other features, other words.
+            for (int pass = 0; pass < 4; ++pass) {
                 SCOPED_TRACE(::testing::Message() << family << " pass " << pass << " text "
                                                   << static_cast<int>(&t - texts));
                 TextLayout& words = layoutOf(t.text, family, 17, t.script, t.language);
                 TextLayout& runs = layoutOf(t.text, family, 17, t.script, t.language);
                 runs.shaper = &whole;
+                if (pass >= 2) {
+                    words.runs.front().featureFlags = 0;
+                    runs.runs.front().featureFlags = 0;
+                }
                 MissingGlyphReport a, b;
                 words.shapeRun(words.runs.front(), a);
                 if (pass == 0 && shaper_.shapedByWords()) ++byWords;
