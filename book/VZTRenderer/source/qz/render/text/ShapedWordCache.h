@@ -33,8 +33,8 @@ bool shapesWordByWord(int32_t script);
 
 class ShapedWordCache {
   public:
-    static constexpr size_t kMaxFonts = 8;
-    static constexpr size_t kMaxWordsPerFont = 4096;
+    static constexpr size_t kMaxFonts = 4;
+    static constexpr size_t kMaxWordsPerFont = 2048;
 
     // The words of a font, or null when the font does not keep its spaces apart. Holds the
     // font while its words are kept.

@@ -199,17 +199,7 @@ int TextShaper::shape(const TextRun& run) {
                shapesWordByWord(run.script) && shapeByWords(font, script);
     if (byWords_) return static_cast<int>(wordInfos_.size());
 
-    if (buffer_ == nullptr) {
-        buffer_ = hb_buffer_create();
-    } else {
-        hb_buffer_reset(buffer_);
-    }
-    hb_buffer_set_flags(buffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
-    hb_buffer_set_script(buffer_, script);
-    hb_buffer_set_language(buffer_, hbLanguage_);
-    hb_buffer_set_direction(buffer_, direction);
-    hb_buffer_add_utf32(buffer_, codePoints_.data(), static_cast<int>(codePoints_.size()), 0,
-                        static_cast<int>(codePoints_.size()));
+    fillBuffer(buffer_, 0, codePoints_.size(), script, direction);
     hb_font_t* shaperFont = lastShaperFont_ != nullptr ? lastShaperFont_ : hb_font_get_empty();
     {
         ActiveShaperCaches active(&caches_);
@@ -280,18 +270,23 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     return true;
 }
 
-ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
-    if (wordBuffer_ == nullptr) {
-        wordBuffer_ = hb_buffer_create();
+void TextShaper::fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
+                            hb_direction_t direction) {
+    if (buffer == nullptr) {
+        buffer = hb_buffer_create();
     } else {
-        hb_buffer_reset(wordBuffer_);
+        hb_buffer_reset(buffer);
     }
-    hb_buffer_set_flags(wordBuffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
-    hb_buffer_set_script(wordBuffer_, script);
-    hb_buffer_set_language(wordBuffer_, hbLanguage_);
-    hb_buffer_set_direction(wordBuffer_, HB_DIRECTION_LTR);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+    hb_buffer_set_script(buffer, script);
+    hb_buffer_set_language(buffer, hbLanguage_);
+    hb_buffer_set_direction(buffer, direction);
     const int length = static_cast<int>(end - first);
-    hb_buffer_add_utf32(wordBuffer_, codePoints_.data() + first, length, 0, length);
+    hb_buffer_add_utf32(buffer, codePoints_.data() + first, length, 0, length);
+}
+
+ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
+    fillBuffer(wordBuffer_, first, end, script, HB_DIRECTION_LTR);
     {
         ActiveShaperCaches active(&caches_);
         hb_shape(lastShaperFont_, wordBuffer_, features_.data(),

@@ -94,6 +94,9 @@ class TextShaper {
     // Shapes the code points word by word from the kept words when the run's font and
     // features allow; false (nothing done) when they do not.
     bool shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t script);
+    // The buffer (made when null) emptied and filled with the code points [first, end).
+    void fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
+                    hb_direction_t direction);
     // HarfBuzz's glyphs of the code points [first, end) alone.
     ShapedWord shapeWord(size_t first, size_t end, hb_script_t script);
 
