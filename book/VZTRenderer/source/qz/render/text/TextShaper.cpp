@@ -195,6 +195,7 @@ int TextShaper::shape(const TextRun& run) {
         lastFont_ = font;
         lastShaperFont_ = font ? font->getShaperFont() : nullptr;
     }
+    pendingWords_ = nullptr;
     byWords_ = direction == HB_DIRECTION_LTR && !run.prependJoiner && !run.appendJoiner &&
                shapesWordByWord(run.script) && shapeByWords(font, script);
     if (byWords_) return static_cast<int>(wordInfos_.size());
@@ -205,6 +206,8 @@ int TextShaper::shape(const TextRun& run) {
         ActiveShaperCaches active(&caches_);
         hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));
     }
+    if (pendingWords_ != nullptr) keepWordsOf(buffer_, *pendingWords_);
+    pendingWords_ = nullptr;
     if (rightToLeft) hb_buffer_reverse(buffer_);
     return static_cast<int>(hb_buffer_get_length(buffer_));
 }
@@ -219,9 +222,8 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     }
     const size_t n = codePoints_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (codePoints_[i] == kSpace &&
-            ((i > 0 && leansOnNeighbour(codePoints_[i - 1])) ||
-             (i + 1 < n && leansOnNeighbour(codePoints_[i + 1])))) {
+        if (codePoints_[i] == kSpace && ((i > 0 && leansOnNeighbour(codePoints_[i - 1])) ||
+                                         (i + 1 < n && leansOnNeighbour(codePoints_[i + 1])))) {
             return false;
         }
     }
@@ -242,22 +244,37 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     append(features_.data(), features_.size() * sizeof(hb_feature_t));
     const uint32_t style = ShapedWordCache::styleOf(*words, wordKey_);
     wordKey_.assign(reinterpret_cast<const char*>(&style), sizeof style);
-    const size_t prefix = wordKey_.size();
+    keyPrefix_ = wordKey_.size();
 
+    // Words not kept yet are shaped alone while they are few; with many of them the run is
+    // shaped whole (a word alone costs HarfBuzz more than within its run) and its words are
+    // kept from what it gave.
+    foundWords_.clear();
+    size_t missing = 0;
+    for (size_t s = 0; s < n; s = segmentEnd(s)) {
+        foundWords_.push_back(ShapedWordCache::find(*words, keyOf(s, segmentEnd(s))));
+        if (foundWords_.back() == nullptr) ++missing;
+    }
+    if (missing * 5 > foundWords_.size() * 2) {
+        pendingWords_ = words;
+        return false;
+    }
     wordInfos_.clear();
     wordPositions_.clear();
     wordInfos_.reserve(n);
     wordPositions_.reserve(n);
-    for (size_t s = 0; s < n;) {
-        size_t e = s + 1;
-        if (codePoints_[s] != kSpace) {
-            while (e < n && codePoints_[e] != kSpace) ++e;
-        }
-        wordKey_.resize(prefix);
-        append(codePoints_.data() + s, (e - s) * sizeof(uint32_t));
-        const ShapedWord* word = ShapedWordCache::find(*words, wordKey_);
+    // Keeping a word may forget the others: once one is added, each is looked up again.
+    bool added = false;
+    for (size_t s = 0, k = 0; s < n; ++k) {
+        const size_t e = segmentEnd(s);
+        const ShapedWord* word = added ? nullptr : foundWords_[k];
         if (word == nullptr) {
-            word = &ShapedWordCache::add(*words, wordKey_, shapeWord(s, e, script));
+            const std::string& key = keyOf(s, e);
+            word = ShapedWordCache::find(*words, key);
+            if (word == nullptr) {
+                word = &ShapedWordCache::add(*words, key, shapeWord(s, e, script));
+                added = true;
+            }
         }
         for (size_t g = 0; g < word->infos.size(); ++g) {
             hb_glyph_info_t info = word->infos[g];
@@ -268,6 +285,45 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
         s = e;
     }
     return true;
+}
+
+size_t TextShaper::segmentEnd(size_t first) const {
+    size_t end = first + 1;
+    if (codePoints_[first] != kSpace) {
+        while (end < codePoints_.size() && codePoints_[end] != kSpace) ++end;
+    }
+    return end;
+}
+
+const std::string& TextShaper::keyOf(size_t first, size_t end) {
+    wordKey_.resize(keyPrefix_);
+    wordKey_.append(reinterpret_cast<const char*>(codePoints_.data() + first),
+                    (end - first) * sizeof(uint32_t));
+    return wordKey_;
+}
+
+void TextShaper::keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& words) {
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    unsigned g = 0;
+    for (size_t s = 0; s < codePoints_.size();) {
+        const size_t e = segmentEnd(s);
+        ShapedWord word;
+        for (; g < count && infos[g].cluster < e; ++g) {
+            if (infos[g].cluster < s) return;  // out of order: keep nothing more
+            hb_glyph_info_t info = infos[g];
+            info.cluster -= static_cast<uint32_t>(s);
+            word.infos.push_back(info);
+            word.positions.push_back(positions[g]);
+        }
+        if (word.infos.empty()) return;
+        const std::string& key = keyOf(s, e);
+        if (ShapedWordCache::find(words, key) == nullptr) {
+            ShapedWordCache::add(words, key, std::move(word));
+        }
+        s = e;
+    }
 }
 
 void TextShaper::fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,

@@ -94,6 +94,12 @@ class TextShaper {
     // Shapes the code points word by word from the kept words when the run's font and
     // features allow; false (nothing done) when they do not.
     bool shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t script);
+    // The end of the word or space that starts at code point first.
+    size_t segmentEnd(size_t first) const;
+    // The key of the code points [first, end) under the last run's style.
+    const std::string& keyOf(size_t first, size_t end);
+    // Keeps the words of the run shaped whole in the buffer.
+    void keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& words);
     // The buffer (made when null) emptied and filled with the code points [first, end).
     void fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
                     hb_direction_t direction);
@@ -117,6 +123,10 @@ class TextShaper {
     bool byWords_ = false;
     ShapedWordCache wordCache_;
     std::string wordKey_;
+    size_t keyPrefix_ = 0;
+    std::vector<const ShapedWord*> foundWords_;  // of the run's words and spaces, null if new
+    // The words of the run being shaped whole, kept once it is shaped.
+    ShapedWordCache::FontWords* pendingWords_ = nullptr;
     hb_buffer_t* wordBuffer_ = nullptr;
     std::vector<hb_glyph_info_t> wordInfos_;
     std::vector<hb_glyph_position_t> wordPositions_;

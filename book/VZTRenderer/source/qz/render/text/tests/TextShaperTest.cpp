@@ -215,10 +215,11 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
     EXPECT_EQ(shaper_.glyphCount(), 2u);  // no fi ligature
 }
 
-// Runs shaped word by word (and again from the kept words, with and without kerning and
-// ligatures) against the same runs shaped whole, over the device fonts: every glyph entry and
-// character link alike, or the font is one that lets a space take part in its lookups and is
-// shaped whole.
+// Runs shaped word by word against the same runs shaped whole, over the device fonts, with and
+// without kerning and ligatures: a run of new words is shaped whole and its words kept, the
+// next time they come from the kept words, a new word among kept ones is shaped alone. Every
+// glyph entry and character link alike, or the font is one that lets a space take part in its
+// lookups and is shaped whole.
 TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const char* const families[] = {"baskerville", "georgia",  "helvetica", "futura",
                                     "palatino",    "caecilia", "exo",       "opendyslexic",
@@ -230,6 +231,9 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     };
     const TextCase texts[] = {
         {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl", USCRIPT_LATIN, "en"},
+        // The same words and one new: the new one is shaped alone, the rest come kept.
+        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN,
+         "en"},
         {U"  two  spaces and  edges ", USCRIPT_LATIN, "en"},
         {U"na\u00efve caf\u00e9 e\u0301te\u0301 co\u00adoperate \u00a0no-break 1/2 1\u20442 "
          U"T.V. W.A. \u201cquoted\u201d",
@@ -258,7 +262,7 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
                 }
                 MissingGlyphReport a, b;
                 words.shapeRun(words.runs.front(), a);
-                if (pass == 0 && shaper_.shapedByWords()) ++byWords;
+                if (pass == 1 && shaper_.shapedByWords()) ++byWords;
                 runs.shapeRun(runs.runs.front(), b);
                 ASSERT_FALSE(whole.shapedByWords());
                 ASSERT_EQ(words.runs.front().lastGlyph, runs.runs.front().lastGlyph);
