@@ -309,19 +309,21 @@ void TextShaper::keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& wo
     unsigned g = 0;
     for (size_t s = 0; s < codePoints_.size();) {
         const size_t e = segmentEnd(s);
-        ShapedWord word;
-        for (; g < count && infos[g].cluster < e; ++g) {
-            if (infos[g].cluster < s) return;  // out of order: keep nothing more
-            hb_glyph_info_t info = infos[g];
-            info.cluster -= static_cast<uint32_t>(s);
-            word.infos.push_back(info);
-            word.positions.push_back(positions[g]);
+        unsigned end = g;
+        while (end < count && infos[end].cluster < e) {
+            if (infos[end].cluster < s) return;  // out of order: keep nothing more
+            ++end;
         }
-        if (word.infos.empty()) return;
+        if (end == g) return;
         const std::string& key = keyOf(s, e);
         if (ShapedWordCache::find(words, key) == nullptr) {
+            ShapedWord word;
+            word.infos.assign(infos + g, infos + end);
+            word.positions.assign(positions + g, positions + end);
+            for (hb_glyph_info_t& info : word.infos) info.cluster -= static_cast<uint32_t>(s);
             ShapedWordCache::add(words, key, std::move(word));
         }
+        g = end;
         s = e;
     }
 }
