@@ -324,7 +324,8 @@ std::shared_ptr<Hyphenator> HyphenationSystem::load(const HyphenationDictionaryI
                            : loadHyphenationPatterns(r->bytes.data(), r->bytes.size());
         }
     }
-    return std::make_shared<Hyphenator>(info, std::move(patterns), nullptr);
+    auto words = patterns ? std::make_shared<HyphenationWordCache>() : nullptr;
+    return std::make_shared<Hyphenator>(info, std::move(patterns), nullptr, std::move(words));
 }
 
 std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(const HyphenationDictionaryInfo& info,
@@ -339,7 +340,7 @@ std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(const HyphenationDi
     }
     if (!current_) return nullptr;
     return std::make_unique<Hyphenator>(current_->getInfo(), current_->getPatterns(),
-                                        std::move(bookDictionary));
+                                        std::move(bookDictionary), current_->getWordCache());
 }
 
 float HyphenationSystem::getLastUse() {
@@ -365,6 +366,40 @@ void HyphenationSystem::release() {
 size_t HyphenationSystem::loadedCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return loaded_.size();
+}
+
+// Words already hyphenated.
+
+std::string HyphenationWordCache::keyOf(const std::string& word, int left, int right) {
+    std::string key;
+    key.reserve(word.size() + 2);
+    key += static_cast<char>(std::clamp(left, 0, 255));
+    key += static_cast<char>(std::clamp(right, 0, 255));
+    key += word;
+    return key;
+}
+
+bool HyphenationWordCache::find(const std::string& word, int left, int right,
+                                std::vector<char>& marks) {
+    const std::string key = keyOf(word, left, right);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = words_.find(key);
+    if (found == words_.end()) return false;
+    marks.assign(found->second.begin(), found->second.end());
+    return true;
+}
+
+void HyphenationWordCache::add(const std::string& word, int left, int right,
+                               const std::vector<char>& marks) {
+    std::string key = keyOf(word, left, right);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (words_.size() >= kMaxWords) words_.clear();
+    words_.insert_or_assign(std::move(key), std::string(marks.begin(), marks.end()));
+}
+
+size_t HyphenationWordCache::size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return words_.size();
 }
 
 // Text pattern files.
@@ -491,7 +526,11 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
     const int32_t stop = start + static_cast<int32_t>(word.size());
     const int left = clusterCharacters(entries, start, stop, info.leftMin, false);
     const int right = clusterCharacters(entries, start, stop, info.rightMin, true);
-    mask->marks = runLibrary(patterns.get(), utf8, word.size(), true, left, right);
+    HyphenationWordCache* words = hyphenator->getWordCache().get();
+    if (words == nullptr || !words->find(utf8, left, right, mask->marks)) {
+        mask->marks = runLibrary(patterns.get(), utf8, word.size(), true, left, right);
+        if (words != nullptr) words->add(utf8, left, right, mask->marks);
+    }
     if (!hasOdd(mask->marks)) return nullptr;
     return mask;
 }

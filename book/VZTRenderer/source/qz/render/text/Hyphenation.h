@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qz/render/resources/Proxy.h"
@@ -54,16 +55,42 @@ HyphenationResourceOpener hyphenationResourceFolder(std::string folder);
 // The built-in descriptor of a language code and country (four bytes, may be null).
 HyphenationDictionaryInfo builtInHyphenationDictionary(uint8_t languageCode, const char* country);
 
-// A handle on a loaded dictionary: the descriptor, the shared pattern dictionary and the
-// book's own dictionary. One word at a time under its mutex.
+// The marks a pattern dictionary gave the words already hyphenated with it, by the word
+// (lower-cased UTF-8) and the characters its minimums keep whole at each end: a book repeats
+// its words, and the patterns give a word the same marks every time. Shared by the handles on
+// one dictionary, across threads; forgets every word once it holds kMaxWords.
+class HyphenationWordCache {
+  public:
+    static constexpr size_t kMaxWords = 4096;
+
+    // The marks of the word, when it was hyphenated with these minimums before.
+    bool find(const std::string& word, int left, int right, std::vector<char>& marks);
+    void add(const std::string& word, int left, int right, const std::vector<char>& marks);
+    size_t size();
+
+  private:
+    static std::string keyOf(const std::string& word, int left, int right);
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::string> words_;  // marks by key
+};
+
+// A handle on a loaded dictionary: the descriptor, the shared pattern dictionary, the
+// book's own dictionary and the words the patterns already hyphenated (may be null). One word
+// at a time under its mutex.
 class Hyphenator {
   public:
-    Hyphenator(const HyphenationDictionaryInfo& info, HyphenDictPtr patterns, HyphenDictPtr book)
-        : info_(info), patterns_(std::move(patterns)), book_(std::move(book)) {}
+    Hyphenator(const HyphenationDictionaryInfo& info, HyphenDictPtr patterns, HyphenDictPtr book,
+               std::shared_ptr<HyphenationWordCache> words = nullptr)
+        : info_(info),
+          patterns_(std::move(patterns)),
+          book_(std::move(book)),
+          words_(std::move(words)) {}
 
     const HyphenationDictionaryInfo& getInfo() const { return info_; }
     const HyphenDictPtr& getPatterns() const { return patterns_; }
     const HyphenDictPtr& getBookDictionary() const { return book_; }
+    const std::shared_ptr<HyphenationWordCache>& getWordCache() const { return words_; }
     std::mutex& mutex() { return mutex_; }
 
   private:
@@ -71,6 +98,7 @@ class Hyphenator {
     HyphenationDictionaryInfo info_;
     HyphenDictPtr patterns_;
     HyphenDictPtr book_;
+    std::shared_ptr<HyphenationWordCache> words_;
 };
 
 class HyphenationSystem final : public Proxy {

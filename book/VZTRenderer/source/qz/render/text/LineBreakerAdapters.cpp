@@ -171,17 +171,24 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
     const UnicodeEntryArray& chars = *layout_.characters;
     const int32_t n = static_cast<int32_t>(chars.size());
     if (segStart < 0 || segEnd >= n || segEnd < segStart) return;
-    HyphenationSystem* system = HyphenationSystem::instance();
-    if (system == nullptr) return;
     if (!started_) {
+        system_ = HyphenationSystem::instance();
+        if (system_ == nullptr) return;
         started_ = true;
         const HyphenationDictionaryInfo first =
             hyphenationSettingsOf(layout_, layout_.runs.front());
         dictionaryName_ = first.dictionaryName;
-        hyphenator_ = system->getHyphenator(first, layout_.bookHyphenation);
+        hyphenator_ = system_->getHyphenator(first, layout_.bookHyphenation);
     }
     const int32_t minLength = layout_.typography ? layout_.typography->minHyphenWordLength : 0;
     if (segEnd - segStart + 1 < minLength) return;
+    // A word too short once the punctuation around it is dropped has no points, whatever its
+    // run says: most segments end here, before their run is looked up.
+    int32_t first = segStart;
+    int32_t last = segEnd;
+    const int trimmed = trimWordEdges(chars, first, last);
+    const int32_t length = last - first + 1;
+    if (length <= 3 || length + trimmed < minLength) return;
     cursor_.seekToCharacter(segStart);
     if (cursor_.isNoBreakUpTo(segEnd)) return;
     TextRun* run = cursor_.currentRun();
@@ -193,19 +200,18 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
     if (hyphens == runsym::kAuto) dictionary = automatic_;
     if (hyphens == kManual) dictionary = false;
 
-    const HyphenationDictionaryInfo info = hyphenationSettingsOf(layout_, *run);
+    // Runs keep their settings while the paragraph's points are collected.
+    if (run != settingsRun_) {
+        settingsRun_ = run;
+        settings_ = hyphenationSettingsOf(layout_, *run);
+    }
+    const HyphenationDictionaryInfo& info = settings_;
     if (!sameDictionary(info.dictionaryName, dictionaryName_)) {
         dictionaryName_ = info.dictionaryName;
-        hyphenator_ = system->getHyphenator(info, layout_.bookHyphenation);
+        hyphenator_ = system_->getHyphenator(info, layout_.bookHyphenation);
     }
     if (info.restricting != 0) return;
-
-    int32_t first = segStart;
-    int32_t last = segEnd;
-    const int trimmed = trimWordEdges(chars, first, last);
     if (!hyphenator_ || !hyphenator_->getPatterns()) return;
-    const int32_t length = last - first + 1;
-    if (length <= 3 || length + trimmed < minLength) return;
     int32_t wordStart = first;
     auto mask = hyphenateWord(hyphenator_.get(), chars, wordStart, last + 1, dictionary, info);
     if (!mask) return;

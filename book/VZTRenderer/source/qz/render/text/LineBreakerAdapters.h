@@ -15,6 +15,7 @@
 namespace qz {
 
 class Hyphenator;
+class HyphenationSystem;
 class TextLayout;
 
 // The paragraph's clusters in order, with what the breaker needs to know of each.
@@ -48,8 +49,11 @@ class ParagraphHyphenPoints : public HyphenPointSource {
     TextLayout& layout_;
     ParagraphCursor cursor_;
     bool automatic_;
+    HyphenationSystem* system_ = nullptr;
     const char* dictionaryName_ = nullptr;
     std::unique_ptr<Hyphenator> hyphenator_;
+    const TextRun* settingsRun_ = nullptr;  // the run whose settings settings_ holds
+    HyphenationDictionaryInfo settings_;
     bool started_ = false;
 };
 

@@ -2,6 +2,8 @@
 // HarfBuzz, and the shaped glyphs back into the paragraph's glyph array.
 #include "qz/render/text/TextShaper.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -22,6 +24,22 @@ namespace qz {
 namespace {
 
 constexpr uint32_t kZeroWidthJoiner = 0x200D;
+constexpr uint32_t kSpace = 0x20;
+
+// A mark or format character, which HarfBuzz shapes together with the character before or
+// after it.
+bool leansOnNeighbour(uint32_t c) {
+    if (c < 0x300) return c == 0xAD;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_COMBINING_SPACING_MARK:
+        case U_FORMAT_CHAR:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // 26.6 fixed point to whole pixels, halves rounded up.
 float toPixels(hb_position_t v) {
@@ -108,6 +126,7 @@ TextShaper::TextShaper() = default;
 
 TextShaper::~TextShaper() {
     if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
+    if (wordBuffer_ != nullptr) hb_buffer_destroy(wordBuffer_);
 }
 
 void TextShaper::setSource(const ShapingSource& source) {
@@ -150,23 +169,15 @@ int TextShaper::shape(const TextRun& run) {
     buildShaperFeatures(run, paragraph != nullptr ? paragraph->data() : nullptr,
                         eastAsianJustifier_, features_);
 
-    if (buffer_ == nullptr) {
-        buffer_ = hb_buffer_create();
-    } else {
-        hb_buffer_reset(buffer_);
-    }
-    hb_buffer_set_flags(buffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
-    hb_buffer_set_script(buffer_,
-                         hb_script_from_iso15924_tag(iso15924Tag(UScriptCode(run.script))));
+    const hb_script_t script = hb_script_from_iso15924_tag(iso15924Tag(UScriptCode(run.script)));
     if (run.language != lastLanguage_ || hbLanguage_ == HB_LANGUAGE_INVALID) {
         lastLanguage_ = run.language;
         hbLanguage_ = hb_language_from_string(run.language ? run.language->getTag() : "en", -1);
     }
-    hb_buffer_set_language(buffer_, hbLanguage_);
     const bool rightToLeft = !run.isUpright() && run.isRightToLeft();
-    hb_buffer_set_direction(buffer_, run.isUpright() ? HB_DIRECTION_TTB
+    const hb_direction_t direction = run.isUpright() ? HB_DIRECTION_TTB
                                      : rightToLeft   ? HB_DIRECTION_RTL
-                                                     : HB_DIRECTION_LTR);
+                                                     : HB_DIRECTION_LTR;
 
     const bool japanese = run.language != nullptr && run.language->getCode() == Language::kJapanese;
     codePoints_.clear();
@@ -177,8 +188,6 @@ int TextShaper::shape(const TextRun& run) {
         codePoints_.push_back(c);
     }
     if (run.appendJoiner) codePoints_.push_back(kZeroWidthJoiner);
-    hb_buffer_add_utf32(buffer_, codePoints_.data(), static_cast<int>(codePoints_.size()), 0,
-                        static_cast<int>(codePoints_.size()));
 
     std::shared_ptr<HBFont> font = run.style ? run.style->getFontInfo().getShapingFont() : nullptr;
     // The last run's font is usually this run's: its shaper font is kept while it is held.
@@ -186,13 +195,183 @@ int TextShaper::shape(const TextRun& run) {
         lastFont_ = font;
         lastShaperFont_ = font ? font->getShaperFont() : nullptr;
     }
+    pendingWords_ = nullptr;
+    byWords_ = direction == HB_DIRECTION_LTR && !run.prependJoiner && !run.appendJoiner &&
+               shapesWordByWord(run.script) && shapeByWords(font, script);
+    if (byWords_) return static_cast<int>(wordInfos_.size());
+
+    fillBuffer(buffer_, 0, codePoints_.size(), script, direction);
     hb_font_t* shaperFont = lastShaperFont_ != nullptr ? lastShaperFont_ : hb_font_get_empty();
     {
         ActiveShaperCaches active(&caches_);
         hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));
     }
+    if (pendingWords_ != nullptr) keepWordsOf(buffer_, *pendingWords_);
+    pendingWords_ = nullptr;
     if (rightToLeft) hb_buffer_reverse(buffer_);
     return static_cast<int>(hb_buffer_get_length(buffer_));
+}
+
+bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t script) {
+    if (!wordsOn_ || !font || lastShaperFont_ == nullptr) return false;
+    for (const hb_feature_t& f : features_) {
+        if (f.start != HB_FEATURE_GLOBAL_START || f.end != HB_FEATURE_GLOBAL_END ||
+            f.tag == HB_TAG('r', 'a', 'n', 'd')) {
+            return false;
+        }
+    }
+    const size_t n = codePoints_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (codePoints_[i] == kSpace && ((i > 0 && leansOnNeighbour(codePoints_[i - 1])) ||
+                                         (i + 1 < n && leansOnNeighbour(codePoints_[i + 1])))) {
+            return false;
+        }
+    }
+    ShapedWordCache::FontWords* words = nullptr;
+    {
+        ActiveShaperCaches active(&caches_);
+        words = wordCache_.wordsOf(font, lastShaperFont_);
+    }
+    if (words == nullptr) return false;
+
+    // What else decides the glyphs: the script, the language and the features, as an index.
+    wordKey_.clear();
+    const auto append = [this](const void* p, size_t bytes) {
+        wordKey_.append(static_cast<const char*>(p), bytes);
+    };
+    append(&script, sizeof script);
+    append(&hbLanguage_, sizeof hbLanguage_);
+    append(features_.data(), features_.size() * sizeof(hb_feature_t));
+    const uint32_t style = ShapedWordCache::styleOf(*words, wordKey_);
+    wordKey_.assign(reinterpret_cast<const char*>(&style), sizeof style);
+    keyPrefix_ = wordKey_.size();
+
+    // Words not kept yet are shaped alone while they are few; with many of them the run is
+    // shaped whole (a word alone costs HarfBuzz more than within its run) and its words are
+    // kept from what it gave.
+    foundWords_.clear();
+    size_t missing = 0;
+    for (size_t s = 0; s < n; s = segmentEnd(s)) {
+        foundWords_.push_back(ShapedWordCache::find(*words, keyOf(s, segmentEnd(s))));
+        if (foundWords_.back() == nullptr) ++missing;
+    }
+    if (missing * 5 > foundWords_.size() * 2) {
+        pendingWords_ = words;
+        return false;
+    }
+    wordInfos_.clear();
+    wordPositions_.clear();
+    wordInfos_.reserve(n);
+    wordPositions_.reserve(n);
+    // Keeping a word may forget the others: once one is added, each is looked up again.
+    bool added = false;
+    for (size_t s = 0, k = 0; s < n; ++k) {
+        const size_t e = segmentEnd(s);
+        const ShapedWord* word = added ? nullptr : foundWords_[k];
+        if (word == nullptr) {
+            const std::string& key = keyOf(s, e);
+            word = ShapedWordCache::find(*words, key);
+            if (word == nullptr) {
+                word = &ShapedWordCache::add(*words, key, shapeWord(s, e, script));
+                added = true;
+            }
+        }
+        for (size_t g = 0; g < word->infos.size(); ++g) {
+            hb_glyph_info_t info = word->infos[g];
+            info.cluster += static_cast<uint32_t>(s);
+            wordInfos_.push_back(info);
+            wordPositions_.push_back(word->positions[g]);
+        }
+        s = e;
+    }
+    return true;
+}
+
+size_t TextShaper::segmentEnd(size_t first) const {
+    size_t end = first + 1;
+    if (codePoints_[first] != kSpace) {
+        while (end < codePoints_.size() && codePoints_[end] != kSpace) ++end;
+    }
+    return end;
+}
+
+const std::string& TextShaper::keyOf(size_t first, size_t end) {
+    wordKey_.resize(keyPrefix_);
+    wordKey_.append(reinterpret_cast<const char*>(codePoints_.data() + first),
+                    (end - first) * sizeof(uint32_t));
+    return wordKey_;
+}
+
+void TextShaper::keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& words) {
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    unsigned g = 0;
+    for (size_t s = 0; s < codePoints_.size();) {
+        const size_t e = segmentEnd(s);
+        unsigned end = g;
+        while (end < count && infos[end].cluster < e) {
+            if (infos[end].cluster < s) return;  // out of order: keep nothing more
+            ++end;
+        }
+        if (end == g) return;
+        const std::string& key = keyOf(s, e);
+        if (ShapedWordCache::find(words, key) == nullptr) {
+            ShapedWord word;
+            word.infos.assign(infos + g, infos + end);
+            word.positions.assign(positions + g, positions + end);
+            for (hb_glyph_info_t& info : word.infos) info.cluster -= static_cast<uint32_t>(s);
+            ShapedWordCache::add(words, key, std::move(word));
+        }
+        g = end;
+        s = e;
+    }
+}
+
+void TextShaper::fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
+                            hb_direction_t direction) {
+    if (buffer == nullptr) {
+        buffer = hb_buffer_create();
+    } else {
+        hb_buffer_reset(buffer);
+    }
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+    hb_buffer_set_script(buffer, script);
+    hb_buffer_set_language(buffer, hbLanguage_);
+    hb_buffer_set_direction(buffer, direction);
+    const int length = static_cast<int>(end - first);
+    hb_buffer_add_utf32(buffer, codePoints_.data() + first, length, 0, length);
+}
+
+ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
+    fillBuffer(wordBuffer_, first, end, script, HB_DIRECTION_LTR);
+    {
+        ActiveShaperCaches active(&caches_);
+        hb_shape(lastShaperFont_, wordBuffer_, features_.data(),
+                 static_cast<unsigned>(features_.size()));
+    }
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(wordBuffer_, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(wordBuffer_, nullptr);
+    ShapedWord word;
+    word.infos.assign(infos, infos + count);
+    word.positions.assign(positions, positions + count);
+    return word;
+}
+
+unsigned TextShaper::glyphCount() const {
+    if (byWords_) return static_cast<unsigned>(wordInfos_.size());
+    return buffer_ != nullptr ? hb_buffer_get_length(buffer_) : 0;
+}
+
+const hb_glyph_info_t* TextShaper::glyphInfos() const {
+    if (byWords_) return wordInfos_.data();
+    return buffer_ != nullptr ? hb_buffer_get_glyph_infos(buffer_, nullptr) : nullptr;
+}
+
+const hb_glyph_position_t* TextShaper::glyphPositions() const {
+    if (byWords_) return wordPositions_.data();
+    return buffer_ != nullptr ? hb_buffer_get_glyph_positions(buffer_, nullptr) : nullptr;
 }
 
 int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
@@ -214,10 +393,10 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
                             GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
                             MissingGlyphReport& missing, const TextRun& run) {
     glyphs.groups.reset();  // the links are rewritten below
-    if (buffer_ == nullptr) return;
-    unsigned length = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &length);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, nullptr);
+    const unsigned length = glyphCount();
+    const hb_glyph_info_t* infos = glyphInfos();
+    const hb_glyph_position_t* positions = glyphPositions();
+    if (length == 0 || infos == nullptr || positions == nullptr) return;
     const int32_t n = std::min<int32_t>(static_cast<int32_t>(length), lastGlyph - firstGlyph + 1);
     lastChar = std::min<int32_t>(lastChar, static_cast<int32_t>(characters.size()) - 1);
     if (n <= 0 || firstChar > lastChar) return;

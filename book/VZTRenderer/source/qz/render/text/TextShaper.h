@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "qz/render/text/ShapedWordCache.h"
 #include "qz/render/text/ShaperFont.h"
 #include "qz/render/text/UnicodeEntry.h"
 
@@ -71,8 +73,17 @@ class TextShaper {
                     GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
                     MissingGlyphReport& missing, const TextRun& run);
 
-    // The shaper output of the last shape (for checks and benchmarks).
-    hb_buffer_t* buffer() const { return buffer_; }
+    // The glyphs of the last shape and their positions, glyphCount() of each.
+    unsigned glyphCount() const;
+    const hb_glyph_info_t* glyphInfos() const;
+    const hb_glyph_position_t* glyphPositions() const;
+    // Whether runs of simple scripts whose font keeps spaces apart are shaped word by word,
+    // each word shaped once and kept (on unless turned off); the glyphs are the same either way.
+    void setWordByWord(bool on) { wordsOn_ = on; }
+    // Whether the last shape went word by word.
+    bool shapedByWords() const { return byWords_; }
+
+    // The shaper input of the last shape (for checks and benchmarks).
     const std::vector<hb_feature_t>& features() const { return features_; }
     const std::vector<uint32_t>& codePoints() const { return codePoints_; }
     ShaperCaches& caches() { return caches_; }
@@ -80,6 +91,20 @@ class TextShaper {
   private:
     // The character index of a shaper cluster value of the last shape.
     int32_t characterOfCluster(uint32_t cluster) const;
+    // Shapes the code points word by word from the kept words when the run's font and
+    // features allow; false (nothing done) when they do not.
+    bool shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t script);
+    // The end of the word or space that starts at code point first.
+    size_t segmentEnd(size_t first) const;
+    // The key of the code points [first, end) under the last run's style.
+    const std::string& keyOf(size_t first, size_t end);
+    // Keeps the words of the run shaped whole in the buffer.
+    void keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& words);
+    // The buffer (made when null) emptied and filled with the code points [first, end).
+    void fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
+                    hb_direction_t direction);
+    // HarfBuzz's glyphs of the code points [first, end) alone.
+    ShapedWord shapeWord(size_t first, size_t end, hb_script_t script);
 
     ShapingSource source_;
     bool eastAsianJustifier_ = false;
@@ -93,6 +118,18 @@ class TextShaper {
     hb_font_t* lastShaperFont_ = nullptr;
     hb_language_t hbLanguage_ = HB_LANGUAGE_INVALID;
     ShaperCaches caches_;
+    // Word by word: the kept words, the key of a word, the last shape's glyphs.
+    bool wordsOn_ = true;
+    bool byWords_ = false;
+    ShapedWordCache wordCache_;
+    std::string wordKey_;
+    size_t keyPrefix_ = 0;
+    std::vector<const ShapedWord*> foundWords_;  // of the run's words and spaces, null if new
+    // The words of the run being shaped whole, kept once it is shaped.
+    ShapedWordCache::FontWords* pendingWords_ = nullptr;
+    hb_buffer_t* wordBuffer_ = nullptr;
+    std::vector<hb_glyph_info_t> wordInfos_;
+    std::vector<hb_glyph_position_t> wordPositions_;
     // Of the last shape: its first and last character, and whether a joiner went in front.
     int32_t shapedFirst_ = 0;
     int32_t shapedLast_ = -1;

@@ -480,6 +480,46 @@ TEST_F(HyphenationTest, CacheAndMemoryPressure) {
     EXPECT_TRUE(hyphenationResourceFolder(folder_.string())("test_a"));
 }
 
+TEST_F(HyphenationTest, WordsHyphenatedAgainAnswerFromTheDictionarysWordCache) {
+    write("test_a.dic", kAllBreaks);
+    std::unique_ptr<Hyphenator> a = system_->getHyphenator(testInfo("test_a", 1, 1));
+    std::unique_ptr<Hyphenator> b = system_->getHyphenator(testInfo("test_a", 2, 3));
+    ASSERT_TRUE(a && a->getWordCache());
+    EXPECT_EQ(a->getWordCache(), b->getWordCache());  // one cache per loaded dictionary
+    HyphenationWordCache& cache = *a->getWordCache();
+    // The same words with other minimums are other entries; an uncached handle is the reference.
+    Hyphenator uncached(a->getInfo(), a->getPatterns(), nullptr);
+    struct Case {
+        const char32_t* word;
+        uint32_t left, right;
+    };
+    const Case cases[] = {{U"abcdef", 1, 1}, {U"abcdef", 2, 3}, {U"Abcdef", 1, 1},
+                          {U"abc", 1, 1},    {U"abc", 2, 2},    {U"hij\u00adklm", 1, 1}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << "pass " << pass << " minimums " << c.left << "," << c.right);
+            const HyphenationDictionaryInfo info = testInfo("test_a", c.left, c.right);
+            EXPECT_EQ(hyphenated(pass == 0 ? a.get() : b.get(), c.word, info),
+                      hyphenated(&uncached, c.word, info));
+        }
+    }
+    EXPECT_EQ(hyphenated(a.get(), U"abcdef", testInfo("test_a", 2, 3)), "ab-c-def");
+    // Upper and lower case share one entry; soft hyphens never reach the patterns.
+    EXPECT_EQ(cache.size(), 4u);
+
+    // Full, it starts afresh and still answers right.
+    for (size_t i = 0; i <= HyphenationWordCache::kMaxWords; ++i) {
+        cache.add("w" + std::to_string(i), 1, 1, {'0', '1'});
+    }
+    EXPECT_LE(cache.size(), HyphenationWordCache::kMaxWords);
+    std::vector<char> marks;
+    EXPECT_FALSE(cache.find("abcdef", 1, 1, marks));
+    EXPECT_EQ(hyphenated(a.get(), U"abcdef", testInfo("test_a", 1, 1)), "a-b-c-d-e-f");
+    ASSERT_TRUE(cache.find("abcdef", 1, 1, marks));
+    EXPECT_FALSE(cache.find("abcdef", 1, 2, marks));
+}
+
 TEST_F(HyphenationTest, OverlongPatternLinesAreRefused) {
     // libhyphen reads a pattern line in pieces of its buffer: the tail would become a pattern.
     const std::string longLine = std::string(MAX_CHARS - 1, 'z') + "a1b";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "ShapingFixture.h"
 #include "qz/fonts/Font.h"
@@ -62,9 +63,8 @@ TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
         const auto reference = testing::referenceShape(path, size, c.text, c.script, c.language,
                                                        (c.level & 1) != 0, c.upright);
         ASSERT_EQ(run.lastGlyph - run.firstGlyph + 1, static_cast<int32_t>(reference.size()));
-        unsigned length = 0;
-        const hb_glyph_info_t* ours = hb_buffer_get_glyph_infos(shaper_.buffer(), &length);
-        ASSERT_EQ(length, reference.size());
+        const hb_glyph_info_t* ours = shaper_.glyphInfos();
+        ASSERT_EQ(shaper_.glyphCount(), reference.size());
         for (size_t i = 0; i < reference.size(); ++i) {
             const GlyphEntry& g = (*layout.glyphs)[static_cast<uint32_t>(run.firstGlyph) + i];
             EXPECT_EQ(static_cast<uint32_t>(g.glyphId), reference[i].glyph) << "glyph " << i;
@@ -212,7 +212,83 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
         {HB_TAG('k', 'e', 'r', 'n'), uint32_t(-1)},
         {HB_TAG('l', 'i', 'g', 'a'), uint32_t(-1)}};
     EXPECT_EQ(off, expected);
-    EXPECT_EQ(hb_buffer_get_length(shaper_.buffer()), 2u);  // no fi ligature
+    EXPECT_EQ(shaper_.glyphCount(), 2u);  // no fi ligature
+}
+
+// Runs shaped word by word against the same runs shaped whole, over the device fonts, with and
+// without kerning and ligatures: a run of new words is shaped whole and its words kept, the
+// next time they come from the kept words, a new word among kept ones is shaped alone. Every
+// glyph entry and character link alike, or the font is one that lets a space take part in its
+// lookups and is shaped whole.
+TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
+    const char* const families[] = {"baskerville", "georgia",  "helvetica", "futura",
+                                    "palatino",    "caecilia", "exo",       "opendyslexic",
+                                    "greatvibes",  "solvenda", "lucida",    "PruvetBlackboxC"};
+    struct TextCase {
+        std::u32string text;
+        UScriptCode script;
+        const char* language;
+    };
+    const TextCase texts[] = {
+        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl", USCRIPT_LATIN, "en"},
+        // The same words and one new: the new one is shaped alone, the rest come kept.
+        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN,
+         "en"},
+        {U"  two  spaces and  edges ", USCRIPT_LATIN, "en"},
+        {U"na\u00efve caf\u00e9 e\u0301te\u0301 co\u00adoperate \u00a0no-break 1/2 1\u20442 "
+         U"T.V. W.A. \u201cquoted\u201d",
+         USCRIPT_LATIN, "fr"},
+        {U"a \u0301mark after a space e\u0301", USCRIPT_LATIN, "en"},
+        {U"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",
+         USCRIPT_GREEK, "el"},
+        {U"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440", USCRIPT_CYRILLIC, "ru"},
+        {U"12:30 -- (see p. 42) [x] {y} 100% & more...", USCRIPT_COMMON, "en"},
+    };
+    TextShaper whole;
+    whole.setWordByWord(false);
+    int byWords = 0;
+    for (const char* family : families) {
+        for (const TextCase& t : texts) {
+            // Passes 2 and 3 switch kerning and ligatures off: other features, other words.
+            for (int pass = 0; pass < 4; ++pass) {
+                SCOPED_TRACE(::testing::Message() << family << " pass " << pass << " text "
+                                                  << static_cast<int>(&t - texts));
+                TextLayout& words = layoutOf(t.text, family, 17, t.script, t.language);
+                TextLayout& runs = layoutOf(t.text, family, 17, t.script, t.language);
+                runs.shaper = &whole;
+                if (pass >= 2) {
+                    words.runs.front().featureFlags = 0;
+                    runs.runs.front().featureFlags = 0;
+                }
+                MissingGlyphReport a, b;
+                words.shapeRun(words.runs.front(), a);
+                if (pass == 1 && shaper_.shapedByWords()) ++byWords;
+                runs.shapeRun(runs.runs.front(), b);
+                ASSERT_FALSE(whole.shapedByWords());
+                ASSERT_EQ(words.runs.front().lastGlyph, runs.runs.front().lastGlyph);
+                EXPECT_EQ(a.first, b.first);
+                EXPECT_EQ(a.last, b.last);
+                for (int32_t g = 0; g <= runs.runs.front().lastGlyph; ++g) {
+                    const GlyphEntry& x = (*words.glyphs)[static_cast<uint32_t>(g)];
+                    const GlyphEntry& y = (*runs.glyphs)[static_cast<uint32_t>(g)];
+                    EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
+                    EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
+                    EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
+                    EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
+                    EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
+                    EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
+                    EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
+                }
+                for (size_t c = 0; c < t.text.size(); ++c) {
+                    EXPECT_EQ((*words.characters)[c].glyph, (*runs.characters)[c].glyph) << c;
+                    EXPECT_EQ((*words.characters)[c].flags, (*runs.characters)[c].flags) << c;
+                }
+            }
+        }
+    }
+    // Not every font keeps its spaces apart, but the common book faces do.
+    EXPECT_GT(byWords, 0);
+    EXPECT_LT(byWords, static_cast<int>(std::size(families) * std::size(texts)));
 }
 
 TEST_F(TextShaperTest, JapaneseDashesAreShapedAsBoxDrawingLines) {
