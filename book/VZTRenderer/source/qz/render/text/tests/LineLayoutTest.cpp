@@ -37,6 +37,19 @@ struct Paragraph {
     }
 };
 
+// Points `count` random links of the paragraph anywhere, out of range included.
+void damageLinks(Paragraph& p, int32_t n, int count) {
+    for (int k = 0; k < count; ++k) {
+        const auto at = static_cast<size_t>(random() % static_cast<uint32_t>(n));
+        const int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 4)) - 2;
+        if (random() % 2 == 0) {
+            p.chars[at].glyph = value;
+        } else {
+            p.glyphs[static_cast<uint32_t>(at)].cluster = value;
+        }
+    }
+}
+
 TEST(LineLayout, GroupsAreFoundFromEveryMember) {
     // Groups of a shaped "x" + ligature "ffi" + decomposed "é" + several-to-several "kṣa".
     Paragraph p(U"xffie\u0915\u094D\u0937", 9);
@@ -139,15 +152,7 @@ TEST(LineLayout, GroupSearchMatchesThePlainSearch) {
                 setGroupMapping(p.chars, p.glyphs, c, c + span - 1, c, c + span - 1);
             c += span;
         }
-        for (int k = 0; k < 3; ++k) {
-            const auto at = static_cast<size_t>(random() % static_cast<uint32_t>(n));
-            const int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 4)) - 2;
-            if (random() % 2 == 0) {
-                p.chars[at].glyph = value;
-            } else {
-                p.glyphs[static_cast<uint32_t>(at)].cluster = value;
-            }
-        }
+        damageLinks(p, n, 3);
         const InclusiveRange chars{static_cast<int32_t>(random() % 3) - 1,
                                    n - static_cast<int32_t>(random() % 3)};
         const InclusiveRange clusters{0, n - static_cast<int32_t>(random() % 3)};
@@ -224,15 +229,7 @@ TEST(LineLayout, GroupTableAnswersAsThePlainSearch) {
                 setGroupMapping(p.chars, p.glyphs, c, c + span - 1, c, c + glyphSpan - 1);
             c += span;
         }
-        for (int k = 0; k < static_cast<int>(random() % 3); ++k) {
-            const auto at = static_cast<size_t>(random() % static_cast<uint32_t>(n));
-            const int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(n + 4)) - 2;
-            if (random() % 2 == 0) {
-                p.chars[at].glyph = value;
-            } else {
-                p.glyphs[static_cast<uint32_t>(at)].cluster = value;
-            }
-        }
+        damageLinks(p, n, static_cast<int>(random() % 3));
         p.glyphs.groups.build(p.chars, p.glyphs);
         ASSERT_TRUE(p.glyphs.groups.isBuilt());
         compare(p, n, round);
