@@ -13,6 +13,7 @@
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
+#include "qzsdk/Position.h"
 
 namespace qzsdk {
 
