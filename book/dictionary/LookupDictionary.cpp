@@ -35,6 +35,8 @@ std::shared_ptr<qzsdk::__PropertyList> dictionaryEntryProperties(
 LookupDictionary::LookupDictionary(std::shared_ptr<qzsdk::IDigitalBook> book, std::string name)
     : book_(std::move(book)), name_(std::move(name)) {}
 
+LookupDictionary::~LookupDictionary() = default;
+
 int LookupDictionary::getInstance(const std::shared_ptr<qzsdk::IDigitalBook>& book,
                                   const char* initText, const std::string& nameText,
                                   std::shared_ptr<ILookupDictionary>& out) {
@@ -58,7 +60,12 @@ int LookupDictionary::initialize(const char* initText) {
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
-    if (entriesFixed_) headWords_ = HeadWordSearch::make(book_, termProperty_);
+    if (entriesFixed_) {
+        headWords_ = HeadWordSearch::make(book_, termProperty_);
+        if (book_->getDatabaseStorage(entryStore_) == 0 && entryStore_) {
+            entryReader_ = entryStore_->openPayloadReader();
+        }
+    }
     // A dictionary without rules still opens.
     loadInflectionRules(initText);
     return 0;
@@ -226,15 +233,23 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint
         }
     }
     // Most entries hold their text themselves: their end is read without building them.
-    if (!LookupUtils::getStartPosition(book_, id, start) ||
-        !(LookupUtils::getLastPositionOfTextEntry(book_, id, end) ||
-          LookupUtils::getLastPosition(book_, id, end))) {
-        return false;
-    }
+    if (!LookupUtils::getStartPosition(book_, id, start) || !entryEnd(id, end)) return false;
     const std::lock_guard<std::mutex> lock(rangeMutex_);
     if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
     ranges_.emplace(symbol, std::make_pair(start, end));
     return true;
+}
+
+bool LookupDictionary::entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end) {
+    using End = LookupUtils::TextEntryEnd;
+    const End kept = entryReader_
+                         ? LookupUtils::getLastPositionOfTextEntry(book_, *entryReader_, id, end)
+                         : End::kUnknown;
+    if (kept == End::kFound) return true;
+    if (kept == End::kUnknown && LookupUtils::getLastPositionOfTextEntry(book_, id, end)) {
+        return true;
+    }
+    return LookupUtils::getLastPosition(book_, id, end);
 }
 
 bool LookupDictionary::registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,

@@ -16,6 +16,8 @@
 #include "qzsdk/IDigitalBook.h"
 
 namespace qzsdk {
+class FragmentPayloadReader;
+class IDBStorage;
 class ISearchManager;
 class ISearchResult;
 class IVZTId;
@@ -89,6 +91,7 @@ class LookupDictionary : public ILookupDictionary {
     const std::vector<Rule>& getRules() const { return rules_; }
 
     LookupDictionary(std::shared_ptr<qzsdk::IDigitalBook> book, std::string name);
+    ~LookupDictionary() override;
 
   protected:
     int initialize(const char* initText);
@@ -111,6 +114,9 @@ class LookupDictionary : public ILookupDictionary {
     bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
     // The entry's first and last pid, from the memo when the entry was looked up before.
     bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start, uint32_t& end);
+    // The last pid of an entry not in the memo: most entries hold their text themselves, and
+    // their end is read from the fragment (in place when the query is kept) without building them.
+    bool entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end);
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;
@@ -131,6 +137,10 @@ class LookupDictionary : public ILookupDictionary {
     bool entriesFixed_ = false;
     // The head-word search kept while the dictionary is open read-only, or null.
     std::unique_ptr<HeadWordSearch> headWords_;
+    // The entries' fragment query kept while the dictionary is open read-only (null when its
+    // store keeps none), and the store it belongs to, which outlives it.
+    std::shared_ptr<qzsdk::IDBStorage> entryStore_;
+    std::unique_ptr<qzsdk::FragmentPayloadReader> entryReader_;
     std::mutex rangeMutex_;
     std::unordered_map<qzsdk::SymbolID, std::pair<uint32_t, uint32_t>> ranges_;
 };

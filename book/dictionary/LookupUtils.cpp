@@ -18,11 +18,13 @@
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTIdBase.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "search/SearchManager.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/IBookStorage.h"
+#include "storage/IDBStorage.h"
 #include "storage/LocalDBStorage.h"
 
 namespace QZDictionary {
@@ -361,6 +363,49 @@ bool LookupUtils::getLastPositionOfTextEntry(const Book& book, const Id& id, uin
     return qzsdk::StructureCreator(book.get())
                    .readLastTextPosition(stream, qzsdk::VZTObjectInfo(symbol, type), last) == 0 &&
            utilsPidOf(book, last, pid);
+}
+
+namespace {
+
+// The walk of an entry's fragment, run while the reader holds its row.
+struct InPlaceTextEnd {
+    qzsdk::IDigitalBook* book;
+    qzsdk::SymbolID symbol;
+    qzsdk::Position last;
+    int walked = qzsdk::StructureCreator::kNeedsWholeStructure;
+    bool stored = false;
+
+    static void visit(void* context, const std::uint8_t* data, unsigned size, int kind) {
+        auto& self = *static_cast<InPlaceTextEnd*>(context);
+        // A payload naming a file beside the store is read by the storage's own path.
+        if (kind != 0 || data == nullptr || size == 0) return;
+        self.stored = true;
+        const auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(data, size, false);
+        const qzsdk::SymbolID type = qzsdk::qzSymbol("structure");
+        self.walked = qzsdk::StructureCreator(self.book).readLastTextPosition(
+            stream, qzsdk::VZTObjectInfo(self.symbol, type), self.last);
+    }
+};
+
+}  // namespace
+
+LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
+    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, uint32_t& pid) {
+    qzsdk::SymbolID symbol = 0;
+    qzsdk::ISymbolTable* table = book ? book->getSymbolTable() : nullptr;
+    if (table == nullptr || !utilsSymbolOf(id, symbol)) return TextEntryEnd::kUnknown;
+    unsigned length = 0;
+    const char* text = table->symbolToString(symbol, &length);
+    if (text == nullptr || length == 0) return TextEntryEnd::kUnknown;
+    // The query binds a NUL-terminated id.
+    thread_local std::string name;
+    name.assign(text, length);
+    InPlaceTextEnd walk{book.get(), symbol, {}};
+    if (reader.read(name.c_str(), &InPlaceTextEnd::visit, &walk) != 0 || !walk.stored) {
+        return TextEntryEnd::kUnknown;
+    }
+    if (walk.walked != 0 || !utilsPidOf(book, walk.last, pid)) return TextEntryEnd::kNeedsWhole;
+    return TextEntryEnd::kFound;
 }
 
 bool LookupUtils::getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,

@@ -14,6 +14,7 @@
 #include "qzsdk/Position.h"
 
 namespace qzsdk {
+class FragmentPayloadReader;
 class ICoreObject;
 class ISearchResult;
 class IStoryLine;
@@ -93,6 +94,13 @@ class LookupUtils {
     // entry (getLastPosition answers for those). Only for books whose fragments cannot differ
     // from what the object cache holds: books opened read-only.
     static bool getLastPositionOfTextEntry(const Book& book, const Id& id, uint32_t& pid);
+    // The same with the fragment read in place by a payload reader the caller keeps.
+    // kUnknown when the reader has no stored payload of the entry's own (the path above
+    // answers then); kNeedsWhole for an entry that only getLastPosition can answer.
+    enum class TextEntryEnd { kFound, kNeedsWhole, kUnknown };
+    static TextEntryEnd getLastPositionOfTextEntry(const Book& book,
+                                                   qzsdk::FragmentPayloadReader& reader,
+                                                   const Id& id, uint32_t& pid);
     static bool getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                             qzsdk::Position& position);
 

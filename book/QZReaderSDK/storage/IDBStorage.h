@@ -65,6 +65,18 @@ class ICoreStorage {
 // 8 busy, 9 interrupted, 10 not supported, 11 staging already active, 12 staging not
 // active, 13 not a database storage, 14 not found, 19 copy not started, 21 too many search
 // terms, 22 bad index identifier or value.
+// Reads fragment payloads in place through one prepared query kept for the reader's life:
+// each read rebinds it, and `visit` sees the stored bytes and their kind only while it runs.
+// A reader must not outlive its store; reads from several threads take turns.
+class FragmentPayloadReader {
+  public:
+    // The visit's answer goes back through `context`.
+    using Visit = void (*)(void* context, std::uint8_t const* data, unsigned size, int kind);
+    virtual ~FragmentPayloadReader() = default;
+    // A storage code: 0 once `visit` has seen the fragment's payload, 14 without the fragment.
+    virtual int read(char const* id, Visit visit, void* context) = 0;
+};
+
 class IDBStorage : public ICoreStorage {
   public:
     ~IDBStorage() override = default;
@@ -131,6 +143,9 @@ class IDBStorage : public ICoreStorage {
     // each. A store that cannot, or that writes, answers each read as always.
     virtual void beginReadScope() {}
     virtual void endReadScope() {}
+    // Serves one-pass reads of many fragments (a dictionary's entries): a reader of payloads
+    // in place, or null from a store that keeps no such query.
+    virtual std::unique_ptr<FragmentPayloadReader> openPayloadReader() { return nullptr; }
 };
 
 // A read scope of a store for the life of the object; nothing without a store.

@@ -344,6 +344,47 @@ int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& frag
     return 0;
 }
 
+namespace {
+
+// The fragment query of getFragment, kept and rebound per read; the row is handed over in place.
+class KeptPayloadReader : public FragmentPayloadReader {
+  public:
+    explicit KeptPayloadReader(Statement statement) : statement_(std::move(statement)) {}
+
+    int read(char const* id, Visit visit, void* context) override {
+        if (id == nullptr || visit == nullptr) return kLocalDBStorageError;
+        std::lock_guard lock(mutex_);
+        if (int rc = statement_.bindText(1, id); rc != 0) return rc;
+        int rc = statement_.step();
+        if (rc == 1) {
+            sqlite3_stmt* row = statement_.get();
+            auto const* kind = reinterpret_cast<char const*>(sqlite3_column_text(row, 0));
+            auto const* data = static_cast<std::uint8_t const*>(sqlite3_column_blob(row, 1));
+            int size = sqlite3_column_bytes(row, 1);
+            visit(context, data, static_cast<unsigned>(size > 0 ? size : 0),
+                  kind != nullptr && std::strcmp(kind, "path") == 0 ? kPathPayload : 0);
+            rc = 0;
+        } else if (rc == 0) {
+            rc = kLocalDBStorageNotFound;
+        }
+        // The row's bytes and the read lock go with the reset.
+        statement_.reset();
+        return rc;
+    }
+
+  private:
+    std::mutex mutex_;
+    Statement statement_;
+};
+
+}  // namespace
+
+std::unique_ptr<FragmentPayloadReader> LocalDBStorage::openPayloadReader() {
+    Statement statement;
+    if (statements_->acquire(2, statement) != 0 || !statement) return nullptr;
+    return std::make_unique<KeptPayloadReader>(std::move(statement));
+}
+
 int LocalDBStorage::putFragmentLocked(IFragment& fragment, bool staging) {
     std::shared_ptr<IPayload> payload = fragment.getPayload();
     if (!payload || fragment.getId() == nullptr) return kLocalDBStorageError;

@@ -105,6 +105,8 @@ class LocalDBStorage : public IDBStorage {
     // for writing answers each read on its own.
     void beginReadScope() override;
     void endReadScope() override;
+    // Keeps one fragment query of the connection until the reader goes.
+    std::unique_ptr<FragmentPayloadReader> openPayloadReader() override;
     unsigned getOpenFlags() const override { return flags_; }
     unsigned getStorageFlags() const override { return flags_; }
 

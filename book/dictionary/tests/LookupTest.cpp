@@ -17,6 +17,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "search/SearchResult.h"
 #include "storage/BookFactory.h"
+#include "storage/IDBStorage.h"
 
 namespace {
 
@@ -153,6 +154,35 @@ TEST_F(DictionaryBookTest, TextEntriesEndWhereTheirBuiltStructuresEnd) {
     uint32_t pid = 0;
     EXPECT_FALSE(LookupUtils::getLastPositionOfTextEntry(book_, id("no_such_entry"), pid));
     EXPECT_FALSE(LookupUtils::getLastPositionOfTextEntry(book_, nullptr, pid));
+}
+
+// Read in place through a kept query, rebound for each entry in turn (twice over, so a reused
+// reader shows no trace of the entry before), an entry ends where its built structure does;
+// what the store does not hold is left to the other paths.
+TEST_F(DictionaryBookTest, TextEntriesReadInPlaceEndWhereTheirBuiltStructuresEnd) {
+    using End = LookupUtils::TextEntryEnd;
+    std::shared_ptr<qzsdk::IDBStorage> database;
+    ASSERT_EQ(book_->getDatabaseStorage(database), 0);
+    ASSERT_TRUE(database);
+    const auto reader = database->openPayloadReader();
+    ASSERT_TRUE(reader);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& entry : dicttest::defaultEntries()) {
+            uint32_t whole = 0;
+            uint32_t quick = 0;
+            ASSERT_TRUE(LookupUtils::getLastPosition(book_, id(entry.id.c_str()), whole));
+            EXPECT_EQ(LookupUtils::getLastPositionOfTextEntry(book_, *reader, id(entry.id.c_str()),
+                                                              quick),
+                      End::kFound)
+                << entry.id;
+            EXPECT_EQ(quick, whole) << entry.id;
+        }
+    }
+    uint32_t pid = 0;
+    EXPECT_EQ(LookupUtils::getLastPositionOfTextEntry(book_, *reader, id("no_such_entry"), pid),
+              End::kUnknown);
+    EXPECT_EQ(LookupUtils::getLastPositionOfTextEntry(book_, *reader, nullptr, pid), End::kUnknown);
+    EXPECT_EQ(reader->read(nullptr, nullptr, nullptr), 3);
 }
 
 // An entry's pids are kept once looked up: a word looked up again (by head word or by rule,

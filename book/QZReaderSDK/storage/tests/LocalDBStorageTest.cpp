@@ -159,6 +159,46 @@ TEST_F(LocalDBStorageTest, ANewStoreHoldsTheSchemaAndNothingElse) {
     EXPECT_EQ(info["digital_content_name"], std::list<std::string>{"book.vzb"});
 }
 
+// A payload reader keeps its query across reads: each read sees its own fragment's bytes and
+// kind, a fragment written after the reader opened is read too, and a missing one is reported.
+TEST_F(LocalDBStorageTest, PayloadReaderSeesEachFragmentInPlace) {
+    ASSERT_EQ(store_->putFragment(fragment("s1", "bytes")), 0);
+    ASSERT_EQ(store_->putFragment(fragment("res1", "res/res1", {}, kPathPayload)), 0);
+    const auto reader = store_->openPayloadReader();
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(store_->putFragment(fragment("s2", "longer bytes")), 0);
+    struct Seen {
+        std::string bytes;
+        int kind = -1;
+        static void visit(void* context, std::uint8_t const* data, unsigned size, int kind) {
+            auto& seen = *static_cast<Seen*>(context);
+            seen.bytes.assign(reinterpret_cast<char const*>(data), size);
+            seen.kind = kind;
+        }
+    };
+    const struct {
+        char const* id;
+        int rc;
+        char const* bytes;
+        int kind;
+    } cases[] = {{"s1", 0, "bytes", 0},
+                 {"res1", 0, "res/res1", kPathPayload},
+                 {"s2", 0, "longer bytes", 0},
+                 {"none", 14, "", -1},
+                 {"s1", 0, "bytes", 0}};
+    for (auto const& c : cases) {
+        Seen seen;
+        EXPECT_EQ(reader->read(c.id, &Seen::visit, &seen), c.rc) << c.id;
+        EXPECT_EQ(seen.bytes, c.bytes) << c.id;
+        EXPECT_EQ(seen.kind, c.kind) << c.id;
+    }
+    EXPECT_EQ(reader->read(nullptr, &Seen::visit, nullptr), 3);
+    // The store goes on answering while the reader is kept.
+    std::shared_ptr<IFragment> back;
+    ASSERT_EQ(store_->getFragment("s2", back), 0);
+    EXPECT_EQ(dbtest::payloadText(*back), "longer bytes");
+}
+
 TEST_F(LocalDBStorageTest, FragmentsAndPropertiesAreStoredAsRows) {
     ASSERT_EQ(store_->putFragment(
                   fragment("s1", "bytes", {{"element_type", "section"}, {"child", "t1"}})),
