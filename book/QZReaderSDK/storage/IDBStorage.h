@@ -61,10 +61,6 @@ class ICoreStorage {
     virtual ~ICoreStorage() = default;
 };
 
-// Every int result is a storage code: 0 success, 3 error, 4 out of memory, 6 full, 7 I/O,
-// 8 busy, 9 interrupted, 10 not supported, 11 staging already active, 12 staging not
-// active, 13 not a database storage, 14 not found, 19 copy not started, 21 too many search
-// terms, 22 bad index identifier or value.
 // Reads fragment payloads in place through one prepared query kept for the reader's life:
 // each read rebinds it, and `visit` sees the stored bytes and their kind only while it runs.
 // A reader must not outlive its store; reads from several threads take turns.
@@ -77,6 +73,10 @@ class FragmentPayloadReader {
     virtual int read(char const* id, Visit visit, void* context) = 0;
 };
 
+// Every int result is a storage code: 0 success, 3 error, 4 out of memory, 6 full, 7 I/O,
+// 8 busy, 9 interrupted, 10 not supported, 11 staging already active, 12 staging not
+// active, 13 not a database storage, 14 not found, 19 copy not started, 21 too many search
+// terms, 22 bad index identifier or value.
 class IDBStorage : public ICoreStorage {
   public:
     ~IDBStorage() override = default;
