@@ -285,24 +285,90 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
                               std::min(run.raise, d - run.objectBaseline), annotated ? 1 : 2);
 }
 
+// The groups of a run's glyphs in glyph order, as the cluster lookup over the whole arrays
+// finds them: the character a glyph belongs to is carried over interior clusters from the
+// cluster before, and a character whose predecessor does not link to it starts its group, so
+// only the rest need the group search. Valid while the links stay as they are; forget() after
+// anything that may touch them.
+class RunGroupWalk {
+  public:
+    RunGroupWalk(const UnicodeEntryArray& chars, const GlyphEntryVector& glyphs)
+        : chars_(chars),
+          glyphs_(glyphs),
+          tabled_(glyphs.groups.answersFor(std::to_address(chars.begin()),
+                                           std::to_address(chars.end()), glyphs.count)) {}
+
+    // The character that glyph cluster g names, directly or over interior clusters; -1 for
+    // none. Asked for the run's glyphs in increasing order.
+    int32_t ownerOf(int32_t g) {
+        const auto count = static_cast<int32_t>(glyphs_.count);
+        if (g < 0 || g >= count) return -1;
+        const GlyphEntry* clusters = glyphs_.data();
+        int32_t owner = clusters[g].cluster;
+        if (owner == -1 && g > 0) {
+            if (previous_ == g - 1) {
+                owner = previousOwner_;
+            } else {
+                int32_t k = g;
+                while (k > 0 && clusters[k].cluster == -1) --k;
+                owner = clusters[k].cluster;
+            }
+        }
+        previous_ = g;
+        previousOwner_ = owner;
+        return owner >= 0 && static_cast<size_t>(owner) < chars_.size() ? owner : -1;
+    }
+    // The first character of the group of glyph g, whose owner is c.
+    int32_t firstCharOf(int32_t g, int32_t c) {
+        if (c < 0) return 0;
+        if (!tabled_ && (c == 0 || !linksToNext(chars_, glyphs_, c - 1))) return c;
+        return groupOf(g, c).firstChar;
+    }
+    // The group of glyph g, whose owner is c.
+    CharacterGroup groupOf(int32_t g, int32_t c) {
+        if (c < 0) return CharacterGroup{0, 0, g, g, kOneToOne};
+        if (c != knownChar_) {
+            known_ = findGroupOfCharacter(c, chars_, {0, static_cast<int32_t>(chars_.size()) - 1},
+                                          glyphs_, {0, static_cast<int32_t>(glyphs_.count) - 1});
+            knownChar_ = c;
+        }
+        return known_;
+    }
+    void forget() {
+        knownChar_ = -1;
+        previous_ = -1;
+    }
+
+  private:
+    const UnicodeEntryArray& chars_;
+    const GlyphEntryVector& glyphs_;
+    const bool tabled_;
+    int32_t previous_ = -1;
+    int32_t previousOwner_ = -1;
+    int32_t knownChar_ = -1;
+    CharacterGroup known_;
+};
+
 void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& font) {
     UnicodeEntryArray& chars = *layout.characters;
     GlyphEntryVector& glyphArray = *layout.glyphs;
+    RunGroupWalk groups(chars, glyphArray);
     for (int32_t g = run.firstGlyph; g <= run.lastGlyph; ++g) {
         GlyphEntry& e = glyphArray[static_cast<uint32_t>(g)];
-        const CharacterGroup unit = findGroupOfCluster(g, chars, glyphArray);
-        const int32_t k = unit.firstChar;
+        const int32_t owner = groups.ownerOf(g);
+        const int32_t k = groups.firstCharOf(g, owner);
         const uint32_t ch = chars[static_cast<size_t>(k)].codePoint;
         if (ch == 0 || ch == 0x0A || ch == 0x0D) {
             e.glyphId = GlyphEntry::kNoGlyph;
         } else if (ch == kRunFormatterObjectReplacement) {
             formatEmbeddedObject(layout, run, k, e);
             e.glyphId = static_cast<int32_t>(font.getSpaceGlyph());
-        } else if (g == unit.firstCluster &&
-                   (ch < 0x20 || ch >= 0x7F) &&  // printable ASCII is neither
+            groups.forget();  // laying the object out may reach back into the paragraph
+        } else if ((ch < 0x20 || ch >= 0x7F) &&  // printable ASCII is neither
                    u_hasBinaryProperty(static_cast<UChar32>(ch),
                                        UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
-                   u_iscntrl(static_cast<UChar32>(ch))) {
+                   u_iscntrl(static_cast<UChar32>(ch)) &&
+                   g == groups.groupOf(g, owner).firstCluster) {
             e.glyphId = GlyphEntry::kNoGlyph;
             e.advance = e.naturalAdvance = 0;
         } else if (e.glyphId != GlyphEntry::kNoGlyph) {

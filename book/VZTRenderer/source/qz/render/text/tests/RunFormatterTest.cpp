@@ -632,6 +632,16 @@ TEST_F(HostileTextTest, AnyCodePointsFormatIntoCoveredGlyphRanges) {
             EXPECT_GE(unit.firstCluster, 0) << "round " << round << " character " << c;
             EXPECT_LT(unit.lastCluster, glyphsSeen) << "round " << round << " character " << c;
         }
+        // Every cluster of a line end's group, interior ones too, is drawn as nothing.
+        for (int32_t g = 0; g < glyphsSeen; ++g) {
+            const CharacterGroup unit = findGroupOfCluster(g, *layout.characters, *layout.glyphs);
+            const uint32_t code =
+                (*layout.characters)[static_cast<size_t>(unit.firstChar)].codePoint;
+            if (code == 0 || code == 0x0A || code == 0x0D) {
+                EXPECT_EQ((*layout.glyphs)[static_cast<uint32_t>(g)].glyphId, GlyphEntry::kNoGlyph)
+                    << "round " << round << " glyph " << g;
+            }
+        }
     }
 }
 
