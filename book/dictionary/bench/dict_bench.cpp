@@ -126,6 +126,13 @@ std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
     return b;
 }
 
+// One timed first lookup, kept out of line so a profiler can count the timed lookups alone
+// (callgrind --collect-atstart=no --toggle-collect='*lookupUnseen*').
+[[gnu::noinline]] int lookupUnseen(QZDictionary::ILookupDictionary& dictionary,
+                                   const std::string& word, QZDictionary::LookupResults& results) {
+    return dictionary.lookup(word, results);
+}
+
 void BM_FirstLookup(benchmark::State& state) {
     const auto words = unseenQueries();
     auto b = warmedBook(words);
@@ -141,7 +148,7 @@ void BM_FirstLookup(benchmark::State& state) {
             state.ResumeTiming();
             if (!b) return state.SkipWithError("the test dictionary did not reopen");
         }
-        if (b->dictionary->lookup(words[i++], results) != 0) {
+        if (lookupUnseen(*b->dictionary, words[i++], results) != 0) {
             return state.SkipWithError("a word was not found");
         }
     }
