@@ -600,6 +600,50 @@ TEST_F(LocalDBStorageTest, AReadOnlyStoreInExclusiveModeKeepsItsLockBetweenReads
     EXPECT_EQ(read(*store_, "a"), "2");
 }
 
+// A read-only store that keeps its lock also keeps its read scopes' transaction between
+// scopes; other settings, or a caller's own transaction, end it, and once the store no longer
+// keeps its lock a writer of the file gets through after the store's next read.
+TEST_F(LocalDBStorageTest, AKeptReadTransactionEndsWithOtherSettingsOrACallersTransaction) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    open(kOpenReadOnly);
+    auto insert = [this](char const* id) {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+        std::string const text =
+            std::string("insert into fragments values('") + id + "', 'b', x'31')";
+        int const rc = sqlite3_exec(other, text.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return rc;
+    };
+    auto setLocking = [this](eLockingMode mode) {
+        DBStorageConfig config;
+        store_->getConfig(config);
+        config.setLockingMode(mode);
+        return store_->setConfig(config);
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(setLocking(kLockingExclusive), 0);
+        for (int scope = 0; scope < 2; ++scope) {
+            DBReadScope reading(store_);
+            EXPECT_EQ(read(*store_, "a"), "1");
+        }
+        EXPECT_EQ(insert(round == 0 ? "b" : "c"), SQLITE_BUSY);
+        if (round == 0) {
+            // A caller's transaction begins and commits on the store as on any other.
+            EXPECT_EQ(store_->beginTransaction(), 0);
+            EXPECT_EQ(read(*store_, "a"), "1");
+            EXPECT_EQ(store_->commitTransaction(), 0);
+        }
+        ASSERT_EQ(setLocking(kLockingNormal), 0);
+        EXPECT_EQ(read(*store_, "a"), "1");
+        EXPECT_EQ(insert(round == 0 ? "b" : "c"), SQLITE_OK);
+        {
+            DBReadScope reading(store_);
+            EXPECT_EQ(read(*store_, round == 0 ? "b" : "c"), "1");
+        }
+    }
+}
+
 TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {
     DBStorageConfig wal;
     wal.setJournalMode(kJournalWal);
