@@ -54,6 +54,37 @@ TEST(DBStorageConfigTest, QueriesFollowTheSettings) {
     EXPECT_EQ(rc, 10);
 }
 
+// The wrapper maps no file into memory: a connection that asks for a map size still reads
+// through it (the map's calls were once claimed without being there, and the read crashed).
+TEST(CustomVfsTest, AMapSizeAskedForStillReadsThroughTheWrapper) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<qz_custom_vfs> vfs;
+    ASSERT_EQ(registerCustomVfs("QZCustomVfs", vfs), SQLITE_OK);
+    sqlite3* db = nullptr;
+    std::string const path = (dir.path() / "m.db").string();
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              vfs->name.c_str()),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "pragma mmap_size = 1048576; create table t(x); insert into t "
+                           "values(randomblob(9000)); insert into t values(7)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs->name.c_str()),
+              SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, "pragma mmap_size = 1048576", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*), sum(length(x)) from t", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(count, 1), 9001);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    EXPECT_EQ(unregisterCustomVfs(*vfs), SQLITE_OK);
+}
+
 TEST(CustomVfsTest, EachRegistrationHasItsOwnNameAndTagsItsFiles) {
     dbtest::ScratchDir dir;
     std::shared_ptr<qz_custom_vfs> a, b;
