@@ -31,6 +31,9 @@ constexpr std::size_t kMaxTerms = 20;
 constexpr std::size_t kMaxIndexValue = 256;
 constexpr std::size_t kIndexBatch = 400;
 constexpr unsigned kNoLimit = 2147483647;
+// Page cache sizes in KiB (negative, as SQLite takes them).
+constexpr char const* kKeptLockCacheSize = "PRAGMA cache_size = -16384";
+constexpr char const* kDefaultCacheSize = "PRAGMA cache_size = -2000";
 
 char const* const kSchema[] = {
     "create table if not exists capabilities(key char(20), version smallint, primary key (key, "
@@ -238,7 +241,9 @@ int LocalDBStorage::applyConfig() {
         indexesKnown_ = false;
         keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
     }
-    return 0;
+    // A file nobody changes while it is open keeps more of its pages (SQLite's default 2 MB
+    // otherwise): a dictionary's entries lie all over its file.
+    return exec(keepsLock_ ? kKeptLockCacheSize : kDefaultCacheSize);
 }
 
 int LocalDBStorage::createSchema() {

@@ -212,6 +212,9 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
         sqlite3_close(db);
         return state.SkipWithError("the file did not open");
     }
+    // The page cache an open read-only dictionary's connection keeps (16 MB), so both sides
+    // read through the same cache.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT id FROM index_dictionary_head_words WHERE "
