@@ -5,8 +5,12 @@ namespace qzsdk {
 
 namespace {
 
-// Lists and structs skipped inside a field, at most.
-constexpr int kPlainMaxDepth = 16;
+// Bounds well inside what the book's text reader takes (its annotation count and buffers,
+// its container depth): a fragment beyond any of them is left to the reader.
+constexpr int kPlainMaxDepth = 4;          // lists and structs skipped inside a field
+constexpr int kPlainMaxAnnotations = 2;    // on one value
+constexpr std::size_t kPlainMaxName = 64;  // bytes of a name, annotation or symbol
+constexpr std::size_t kPlainMaxString = 8192;
 
 bool isPlainSpace(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -99,7 +103,7 @@ class PlainTextScan {
         while (at_ < end_ && isPlainIdentifierPart(*at_)) ++at_;
         out = std::string_view(reinterpret_cast<char const*>(start),
                                static_cast<std::size_t>(at_ - start));
-        return true;
+        return out.size() <= kPlainMaxName;
     }
 
     // Plain identifiers each followed at once by `::`; the first one's text in `first`.
@@ -112,7 +116,7 @@ class PlainTextScan {
                 at_ = start;
                 return true;
             }
-            if (isPlainKeyword(word)) return false;
+            if (isPlainKeyword(word) || count == kPlainMaxAnnotations) return false;
             if (count++ == 0) first = word;
             at_ += 2;
             skipSpace();
@@ -130,6 +134,7 @@ class PlainTextScan {
             std::uint8_t const c = *at_;
             if (c == quote) break;
             if (c == '\\' || c < 0x20 || c == 0x7F) return false;
+            if (static_cast<std::size_t>(at_ - start) >= kPlainMaxString) return false;
             if (c < 0x80) {
                 ++at_;
             } else if (!multiByte()) {
@@ -183,14 +188,18 @@ class PlainTextScan {
 
     // A quoted symbol: not empty (two quotes may open a long string), not a `$` name.
     bool quotedSymbol(std::string_view& text) {
-        return quoted('\'', &text, nullptr) && !text.empty() && text.front() != '$';
+        return quoted('\'', &text, nullptr) && !text.empty() && text.size() <= kPlainMaxName &&
+               text.front() != '$';
     }
 
     // A field name, its colon right after it and the space after that.
     bool fieldName(std::string_view& name) {
         if (at_ == end_) return false;
         if (*at_ == '"') {
-            if (!quoted('"', &name, nullptr) || name.empty() || name.front() == '$') return false;
+            if (!quoted('"', &name, nullptr) || name.empty() || name.size() > kPlainMaxName ||
+                name.front() == '$') {
+                return false;
+            }
         } else if (*at_ == '\'') {
             if (!quotedSymbol(name)) return false;
         } else if (!identifier(name) || isPlainKeyword(name)) {

@@ -13,7 +13,8 @@ namespace qzsdk {
 // strings without annotations, and which has no `content_list`, `set_parameters` or `id`
 // field; every other field holds strings, quoted or plain symbols, decimal integers, or lists
 // and structs of them. Strings hold no escape, no control character and only well-formed
-// UTF-8; no comments, long strings, typed nulls or `$` names. True with the number of
+// UTF-8; no comments, long strings, typed nulls or `$` names; sizes, annotations and nesting
+// well inside the reader's own bounds. True with the number of
 // characters of every `content` string together (as a text element counts them) when the
 // fragment is so and has text; false for every other fragment (the reader then decides).
 bool scanPlainTextEnd(std::uint8_t const* data, std::size_t size, std::string_view idText,

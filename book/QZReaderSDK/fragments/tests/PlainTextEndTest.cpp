@@ -116,7 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"unclosed", R"({vzt_id: vzt_id::"s1", content: "x")", -1},
         PlainCase{"unclosed string", R"({vzt_id: vzt_id::"s1", content: "x)", -1},
         PlainCase{"not a struct", R"([vzt_id, "s1"])", -1},
-        PlainCase{"binary", "\xE0\x01\x00\xEA", -1}));
+        PlainCase{"binary", "\xE0\x01\x00\xEA", -1},
+        // Bounds of the scan, well inside the reader's.
+        PlainCase{"two annotations", R"(a::b::{vzt_id: vzt_id::"s1", content: "x"})", 1},
+        PlainCase{"three annotations", R"(a::b::c::{vzt_id: vzt_id::"s1", content: "x"})", -1},
+        PlainCase{"nested four deep", R"({vzt_id: vzt_id::"s1", a: [[[[1]]]], content: "x"})", 1},
+        PlainCase{"nested five deep", R"({vzt_id: vzt_id::"s1", a: [[[[[1]]]]], content: "x"})",
+                  -1},
+        PlainCase{"a long name",
+                  "{vzt_id: vzt_id::\"s1\", " + std::string(65, 'n') + ": 1, content: \"x\"}", -1},
+        PlainCase{"a long text",
+                  "{vzt_id: vzt_id::\"s1\", content: \"" + std::string(9000, 'x') + "\"}", -1}));
 
 TEST(PlainTextEndScan, DeclinesNothingToScan) {
     unsigned characters = 7;
