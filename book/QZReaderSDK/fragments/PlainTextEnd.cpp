@@ -12,16 +12,36 @@ constexpr int kPlainMaxAnnotations = 2;    // on one value
 constexpr std::size_t kPlainMaxName = 64;  // bytes of a name, annotation or symbol
 constexpr std::size_t kPlainMaxString = 8192;
 
+// What each byte may be: space, an identifier's first byte, a later byte of one, a byte of a
+// quoted text that needs no further look (printable ASCII other than quotes and backslash).
+enum : std::uint8_t { kPlainSpace = 1, kPlainStart = 2, kPlainPart = 4, kPlainText = 8 };
+
+struct PlainByteClasses {
+    std::uint8_t of[256] = {};
+    constexpr PlainByteClasses() {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            if (c != '"' && c != '\'' && c != '\\') of[c] = kPlainText;
+        }
+        for (int c : {' ', '\t', '\n', '\r'}) of[c] |= kPlainSpace;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] |= kPlainStart | kPlainPart;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] |= kPlainStart | kPlainPart;
+        for (int c = '0'; c <= '9'; ++c) of[c] |= kPlainPart;
+        of[static_cast<int>('_')] |= kPlainStart | kPlainPart;
+    }
+};
+
+constexpr PlainByteClasses kPlainBytes;
+
 bool isPlainSpace(std::uint8_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return (kPlainBytes.of[c] & kPlainSpace) != 0;
 }
 
 bool isPlainIdentifierStart(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return (kPlainBytes.of[c] & kPlainStart) != 0;
 }
 
 bool isPlainIdentifierPart(std::uint8_t c) {
-    return isPlainIdentifierStart(c) || (c >= '0' && c <= '9');
+    return (kPlainBytes.of[c] & kPlainPart) != 0;
 }
 
 // Words the text form reads as values rather than symbols.
@@ -128,18 +148,26 @@ class PlainTextScan {
     bool quoted(std::uint8_t quote, std::string_view* text, unsigned* characters) {
         if (at_ == end_ || *at_ != quote) return false;
         std::uint8_t const* start = ++at_;
+        std::uint8_t const* stop = end_ - start > static_cast<std::ptrdiff_t>(kPlainMaxString)
+                                       ? start + kPlainMaxString + 1
+                                       : end_;
         unsigned count = 0;
         for (;;) {
-            if (at_ == end_) return false;
+            // Runs of plain printable ASCII first, one test a byte.
+            while (at_ < stop && (kPlainBytes.of[*at_] & kPlainText) != 0) {
+                ++at_;
+                ++count;
+            }
+            if (at_ >= stop) return false;
             std::uint8_t const c = *at_;
             if (c == quote) break;
-            if (c == '\\' || c < 0x20 || c == 0x7F) return false;
-            if (static_cast<std::size_t>(at_ - start) >= kPlainMaxString) return false;
-            if (c < 0x80) {
+            // The other quote is text too.
+            if (c == '"' || c == '\'') {
                 ++at_;
-            } else if (!multiByte()) {
-                return false;
+                ++count;
+                continue;
             }
+            if (c < 0x80 || !multiByte()) return false;
             ++count;
         }
         if (text != nullptr) {

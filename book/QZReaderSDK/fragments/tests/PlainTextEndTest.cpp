@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                   5},
         PlainCase{"characters, not bytes",
                   "{vzt_id: vzt_id::\"s1\", content: \"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\"}", 5},
+        PlainCase{"the other quote inside",
+                  R"({vzt_id: vzt_id::"s1", 'a"b': 'c"d', content: "it's"})", 4},
         PlainCase{"no annotation on the top value", R"({content: "x", vzt_id: vzt_id::"s1"})", 1},
         // Forms the scan leaves to the walk.
         PlainCase{"another id", R"({vzt_id: vzt_id::"s2", content: "x"})", -1},
