@@ -24,6 +24,15 @@ std::string INormalizer::normalizeToLower(const char* word) {
 }
 
 std::string INormalizer::normalizeSpecialChars(const char* word) {
+    // Plain ASCII comes back from UTF-16 as it went: its hyphens are dropped in place.
+    if (word != nullptr) {
+        std::string plain;
+        const char* c = word;
+        for (; *c != '\0' && static_cast<unsigned char>(*c) < 0x80; ++c) {
+            if (*c != '-') plain.push_back(*c);
+        }
+        if (*c == '\0') return plain;
+    }
     icu::UnicodeString text = utf16FromUtf8(word);
     text.findAndReplace(icu::UnicodeString(char16_t(0x2D)), icu::UnicodeString());
     return utf8FromUtf16(text);

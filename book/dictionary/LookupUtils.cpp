@@ -380,10 +380,9 @@ struct InPlaceTextEnd {
         // A payload naming a file beside the store is read by the storage's own path.
         if (kind != 0 || data == nullptr || size == 0) return;
         self.stored = true;
-        const auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(data, size, false);
         const qzsdk::SymbolID type = qzsdk::qzSymbol("structure");
         self.walked = qzsdk::StructureCreator(self.book).readLastTextPosition(
-            stream, qzsdk::VZTObjectInfo(self.symbol, type), self.last);
+            data, size, qzsdk::VZTObjectInfo(self.symbol, type), self.last);
     }
 };
 

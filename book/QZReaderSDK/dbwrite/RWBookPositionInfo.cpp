@@ -76,10 +76,17 @@ void RWBookPositionInfo::setSectionGenerator(SectionGenerator generator) {
 
 unsigned RWBookPositionInfo::bucketOf(ElementID element) const {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    std::string text = table ? table->getSymbolString(element) : std::string();
-    if (text.empty()) text = std::to_string(element);
+    unsigned length = 0;
+    char const* named = table ? table->symbolToString(element, &length) : nullptr;
+    // The id's text as the table holds it, read in place; its number when it has none.
+    std::string number;
+    if (named == nullptr || length == 0) {
+        number = std::to_string(element);
+        named = number.data();
+        length = static_cast<unsigned>(number.size());
+    }
     unsigned sum = 0;
-    for (unsigned char byte : text) sum += byte;
+    for (unsigned i = 0; i < length; ++i) sum += static_cast<unsigned char>(named[i]);
     return sum % kBucketCount;
 }
 
@@ -204,17 +211,30 @@ int RWBookPositionInfo::computeMaxPID(unsigned& pid) {
 }
 
 int RWBookPositionInfo::sectionBase(SymbolID section, unsigned& base) {
-    std::vector<SymbolID> sections;
-    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    // The reading orders' sections in turn, as sectionsInReadingOrder lists them (a failing
+    // order fails the whole), without copying them out.
+    std::shared_ptr<IBookContent> content;
+    if (!book_) return result::kFailed;
+    if (int rc = book_->getBookContent(content); rc != 0) return rc;
+    if (!content) return result::kFailed;
     unsigned long long sum = 0;
-    for (SymbolID each : sections) {
-        if (each == section) {
-            base = static_cast<unsigned>(sum);
-            return 0;
+    bool found = false;
+    unsigned const count = content->getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (int rc = content->getReadingOrderAt(i, order); rc != 0) return rc;
+        if (!order) return result::kFailed;
+        for (SymbolID each : order->getSections()) {
+            if (found) break;
+            if (each == section) {
+                base = static_cast<unsigned>(sum);
+                found = true;
+            } else if (auto it = counts_.find(each); it != counts_.end()) {
+                sum += it->second;
+            }
         }
-        if (auto it = counts_.find(each); it != counts_.end()) sum += it->second;
     }
-    return result::kInvalidArgument;
+    return found ? 0 : result::kInvalidArgument;
 }
 
 int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID& section) {

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "fragments/PlainTextEnd.h"
 #include "fragments/StreamReaderUtils.h"
 #include "fragments/StyleEventHandlers.h"
 #include "fragments/VersionInfoReader.h"
 #include "model/Plugin.h"
 #include "model/VZTObjectInfo.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/Position.h"
@@ -372,6 +374,24 @@ int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStrea
     if (!walk.named || walk.length == 0) return kNeedsWholeStructure;
     out = Position(info.getId(), ElementOffset::scalar(walk.length - 1));
     return 0;
+}
+
+int StructureCreator::readLastTextPosition(std::uint8_t const* data, unsigned size,
+                                           VZTObjectInfo const& info, Position& out) {
+    ISymbolTable* symbols = book_ != nullptr ? book_->getSymbolTable() : nullptr;
+    if (data == nullptr || size == 0 || symbols == nullptr || info.getId() == 0) {
+        return kNeedsWholeStructure;
+    }
+    unsigned idLength = 0;
+    char const* idText = symbols->symbolToString(info.getId(), &idLength);
+    unsigned characters = 0;
+    if (idText != nullptr &&
+        scanPlainTextEnd(data, size, std::string_view(idText, idLength), characters)) {
+        out = Position(info.getId(), ElementOffset::scalar(characters - 1));
+        return 0;
+    }
+    return readLastTextPosition(std::make_shared<qzio::__SimpleIStream_Buffer>(data, size, false),
+                                info, out);
 }
 
 int StoryLineCreator::createStoryLine(std::shared_ptr<qzio::__ISimpleIStream> const& stream,

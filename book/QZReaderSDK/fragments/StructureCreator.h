@@ -3,6 +3,7 @@
 // children, style events and word boundaries.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -109,6 +110,10 @@ class StructureCreator : public AbstractCreator {
     // without text, or one that cannot be read so (createStructure then decides).
     int readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                              VZTObjectInfo const& info, Position& out);
+    // The same over a fragment's bytes: a fragment in the plainest text form is scanned
+    // without a reader (`scanPlainTextEnd`), any other read as above.
+    int readLastTextPosition(std::uint8_t const* data, unsigned size, VZTObjectInfo const& info,
+                             Position& out);
 
     static constexpr int kMaxNestedReads = 64;
     static constexpr int kNeedsWholeStructure = 1;

@@ -106,12 +106,13 @@ int wrapShmUnmap(sqlite3_file* file, int deleteFlag) {
     return inner->pMethods->xShmUnmap(inner, deleteFlag);
 }
 
-// Memory-mapped access stays off: xFetch and xUnfetch are left empty.
+// Memory-mapped access stays off: xFetch and xUnfetch are left empty, so the methods claim
+// no version that has them (SQLite would call them once a connection sets a map size).
 sqlite3_io_methods* makeMethods(sqlite3_io_methods const* inner) {
     auto* methods = static_cast<sqlite3_io_methods*>(sqlite3_malloc(sizeof(sqlite3_io_methods)));
     if (methods == nullptr) return nullptr;
     std::memset(methods, 0, sizeof(sqlite3_io_methods));
-    methods->iVersion = inner->iVersion;
+    methods->iVersion = inner->iVersion < 2 ? inner->iVersion : 2;
     methods->xClose = wrapClose;
     methods->xRead = wrapRead;
     methods->xWrite = wrapWrite;

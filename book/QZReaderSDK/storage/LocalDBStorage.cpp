@@ -31,6 +31,9 @@ constexpr std::size_t kMaxTerms = 20;
 constexpr std::size_t kMaxIndexValue = 256;
 constexpr std::size_t kIndexBatch = 400;
 constexpr unsigned kNoLimit = 2147483647;
+// Page cache sizes in KiB (negative, as SQLite takes them).
+constexpr char const* kKeptLockCacheSize = "PRAGMA cache_size = -16384";
+constexpr char const* kDefaultCacheSize = "PRAGMA cache_size = -2000";
 
 char const* const kSchema[] = {
     "create table if not exists capabilities(key char(20), version smallint, primary key (key, "
@@ -219,6 +222,11 @@ int LocalDBStorage::applySettings() {
 }
 
 int LocalDBStorage::applyConfig() {
+    {
+        // Settings are taken outside a transaction: one a kept lock left open ends first.
+        std::lock_guard lock(readMutex_);
+        if (readDepth_ == 0) endReadTransaction();
+    }
     keepsLock_ = false;
     std::vector<std::string> queries;
     if (int rc = DBStorageConfigQueryGenerator(config_).getQueries(queries); rc != 0) return rc;
@@ -233,7 +241,9 @@ int LocalDBStorage::applyConfig() {
         indexesKnown_ = false;
         keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
     }
-    return 0;
+    // A file nobody changes while it is open keeps more of its pages (SQLite's default 2 MB
+    // otherwise): a dictionary's entries lie all over its file.
+    return exec(keepsLock_ ? kKeptLockCacheSize : kDefaultCacheSize);
 }
 
 int LocalDBStorage::createSchema() {
@@ -655,11 +665,13 @@ int LocalDBStorage::beginTransaction() {
 
 void LocalDBStorage::beginReadScope() {
     // Only a connection that cannot write may keep its reads in one transaction: no write of
-    // another thread can then land in it. One that keeps its lock needs none: nobody can
-    // change the file it reads.
+    // another thread can then land in it. One that keeps its lock keeps the transaction of its
+    // first scope open after the scope (until it closes, takes other settings or a caller
+    // begins a transaction): nobody can change the file it reads, and its statements then
+    // neither open nor close a transaction of their own at every read.
     if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return;
     std::lock_guard lock(readMutex_);
-    if (readDepth_++ == 0 && !keepsLock_ && sqlite3_get_autocommit(connection_) != 0) {
+    if (readDepth_++ == 0 && sqlite3_get_autocommit(connection_) != 0) {
         readOpen_ = runOnce(33, {}) == 0;
     }
 }
@@ -668,7 +680,7 @@ void LocalDBStorage::endReadScope() {
     if (connection_ == nullptr || (flags_ & kOpenReadWrite) != 0) return;
     std::lock_guard lock(readMutex_);
     if (readDepth_ == 0) return;
-    if (--readDepth_ == 0) endReadTransaction();
+    if (--readDepth_ == 0 && !keepsLock_) endReadTransaction();
 }
 
 void LocalDBStorage::endReadTransaction() {

@@ -157,8 +157,8 @@ class LocalDBStorage : public IDBStorage {
     std::unique_ptr<StatementCache> statements_;
     // Held by every operation of several statements while its savepoint is open.
     std::recursive_mutex writeMutex_;
-    // The read scopes open on the connection and whether the outermost began a transaction,
-    // guarded by readMutex_.
+    // The read scopes open on the connection and whether the outermost began a transaction
+    // (kept open after the scopes while the connection keeps its lock), guarded by readMutex_.
     std::mutex readMutex_;
     // A read-only connection in exclusive locking mode: after its first read it keeps its
     // shared lock until it closes, so no other connection can change the file meanwhile.

@@ -126,6 +126,13 @@ std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
     return b;
 }
 
+// One timed first lookup, kept out of line so a profiler can count the timed lookups alone
+// (callgrind --collect-atstart=no --toggle-collect='*lookupUnseen*').
+[[gnu::noinline]] int lookupUnseen(QZDictionary::ILookupDictionary& dictionary,
+                                   const std::string& word, QZDictionary::LookupResults& results) {
+    return dictionary.lookup(word, results);
+}
+
 void BM_FirstLookup(benchmark::State& state) {
     const auto words = unseenQueries();
     auto b = warmedBook(words);
@@ -141,7 +148,7 @@ void BM_FirstLookup(benchmark::State& state) {
             state.ResumeTiming();
             if (!b) return state.SkipWithError("the test dictionary did not reopen");
         }
-        if (b->dictionary->lookup(words[i++], results) != 0) {
+        if (lookupUnseen(*b->dictionary, words[i++], results) != 0) {
             return state.SkipWithError("a word was not found");
         }
     }
@@ -205,6 +212,9 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
         sqlite3_close(db);
         return state.SkipWithError("the file did not open");
     }
+    // The page cache an open read-only dictionary's connection keeps (16 MB), so both sides
+    // read through the same cache.
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT id FROM index_dictionary_head_words WHERE "

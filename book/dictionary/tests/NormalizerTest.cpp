@@ -1,9 +1,10 @@
 // The shared text steps, the factory and the normalisers of every language against their
 // worked examples.
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
-
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,35 @@ TEST(SharedStepsTest, LowerOnlyAsciiAndDropOnlyHyphenMinus) {
               "a\xEF\xBF\xBD"
               "b");
     EXPECT_EQ(n.normalize("Co-Operate"), "cooperate");
+}
+
+// Plain ASCII words skip the trip through UTF-16; every word comes out as the trip gives it.
+TEST(SharedStepsTest, HyphensDropAsTheTripThroughUtf16DropsThem) {
+    auto throughUtf16 = [](const std::string& word) {
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(word);
+        text.findAndReplace(icu::UnicodeString(char16_t(0x2D)), icu::UnicodeString());
+        std::string out;
+        return text.toUTF8String(out);
+    };
+    QZDictionary::EnglishNormalizer n;
+    const char* const words[] = {"",
+                                 "-",
+                                 "--a--",
+                                 "co-operate",
+                                 "plain",
+                                 "a\x7F-b",
+                                 "\x01-\x1F",
+                                 "\xC3\xA9-t\xC3\xA9",
+                                 "a-\xFF-b",
+                                 "\xE2\x80\x93-",
+                                 "x-\xF0\x9F\x98\x80"};
+    for (const char* word : words) EXPECT_EQ(n.normalizeSpecialChars(word), throughUtf16(word));
+    std::mt19937 random(5);
+    for (int round = 0; round < 500; ++round) {
+        std::string word(random() % 12, 'a');
+        for (char& c : word) c = static_cast<char>(1 + random() % (round % 2 == 0 ? 127 : 255));
+        EXPECT_EQ(n.normalizeSpecialChars(word.c_str()), throughUtf16(word)) << round;
+    }
 }
 
 TEST(NormalizerFactoryTest, CodesMapExactlyAndEachRequestGetsItsOwnObject) {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as one fragment to every fragment creator through the stream
 // parser: structures, story lines, ruby content, anchors, auxiliary data, text blocks,
 // word-boundary lists, SDL versions, version information and serialized positions; a
-// structure's text end read without building it must agree with the built structure. The same bytes
+// structure's text end read without building it (by the reader's walk, or by the quick scan of
+// plain text) must agree with the built structure. The same bytes
 // are also stored as the structure `s1`, so that content lists naming it read it again.
 #include <cstddef>
 #include <cstdint>
@@ -45,9 +46,20 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
         // Where the text ends, read without building the structure, is where the built
         // structure's text ends.
         qzsdk::Position end;
-        if (qzsdk::StructureCreator(&book).readLastTextPosition(
-                stream(), qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), end) == 0 &&
-            out) {
+        int const walked = qzsdk::StructureCreator(&book).readLastTextPosition(
+            stream(), qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), end);
+        // Read from the bytes themselves (a plain text fragment scanned without a reader),
+        // the answer is the walk's.
+        qzsdk::Position quick;
+        int const scanned = qzsdk::StructureCreator(&book).readLastTextPosition(
+            bytes.data(), static_cast<unsigned>(bytes.size()),
+            qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), quick);
+        if (scanned != walked ||
+            (walked == 0 && (quick.getElementID() != end.getElementID() ||
+                             quick.getElementOffset().value() != end.getElementOffset().value()))) {
+            std::abort();
+        }
+        if (walked == 0 && out) {
             unsigned characters = 0;
             for (auto const& element : out->getContentElements()) {
                 if (element->myType() != qzsdk::ParagraphElement::kText) std::abort();

@@ -54,6 +54,37 @@ TEST(DBStorageConfigTest, QueriesFollowTheSettings) {
     EXPECT_EQ(rc, 10);
 }
 
+// The wrapper maps no file into memory: a connection that asks for a map size still reads
+// through it (the map's calls were once claimed without being there, and the read crashed).
+TEST(CustomVfsTest, AMapSizeAskedForStillReadsThroughTheWrapper) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<qz_custom_vfs> vfs;
+    ASSERT_EQ(registerCustomVfs("QZCustomVfs", vfs), SQLITE_OK);
+    sqlite3* db = nullptr;
+    std::string const path = (dir.path() / "m.db").string();
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              vfs->name.c_str()),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "pragma mmap_size = 1048576; create table t(x); insert into t "
+                           "values(randomblob(9000)); insert into t values(7)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, vfs->name.c_str()),
+              SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, "pragma mmap_size = 1048576", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*), sum(length(x)) from t", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(count, 1), 9001);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    EXPECT_EQ(unregisterCustomVfs(*vfs), SQLITE_OK);
+}
+
 TEST(CustomVfsTest, EachRegistrationHasItsOwnNameAndTagsItsFiles) {
     dbtest::ScratchDir dir;
     std::shared_ptr<qz_custom_vfs> a, b;
@@ -598,6 +629,50 @@ TEST_F(LocalDBStorageTest, AReadOnlyStoreInExclusiveModeKeepsItsLockBetweenReads
     store_.reset();
     open(kOpenReadOnly);
     EXPECT_EQ(read(*store_, "a"), "2");
+}
+
+// A read-only store that keeps its lock also keeps its read scopes' transaction between
+// scopes; other settings, or a caller's own transaction, end it, and once the store no longer
+// keeps its lock a writer of the file gets through after the store's next read.
+TEST_F(LocalDBStorageTest, AKeptReadTransactionEndsWithOtherSettingsOrACallersTransaction) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    open(kOpenReadOnly);
+    auto insert = [this](char const* id) {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+        std::string const text =
+            std::string("insert into fragments values('") + id + "', 'b', x'31')";
+        int const rc = sqlite3_exec(other, text.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return rc;
+    };
+    auto setLocking = [this](eLockingMode mode) {
+        DBStorageConfig config;
+        store_->getConfig(config);
+        config.setLockingMode(mode);
+        return store_->setConfig(config);
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(setLocking(kLockingExclusive), 0);
+        for (int scope = 0; scope < 2; ++scope) {
+            DBReadScope reading(store_);
+            EXPECT_EQ(read(*store_, "a"), "1");
+        }
+        EXPECT_EQ(insert(round == 0 ? "b" : "c"), SQLITE_BUSY);
+        if (round == 0) {
+            // A caller's transaction begins and commits on the store as on any other.
+            EXPECT_EQ(store_->beginTransaction(), 0);
+            EXPECT_EQ(read(*store_, "a"), "1");
+            EXPECT_EQ(store_->commitTransaction(), 0);
+        }
+        ASSERT_EQ(setLocking(kLockingNormal), 0);
+        EXPECT_EQ(read(*store_, "a"), "1");
+        EXPECT_EQ(insert(round == 0 ? "b" : "c"), SQLITE_OK);
+        {
+            DBReadScope reading(store_);
+            EXPECT_EQ(read(*store_, round == 0 ? "b" : "c"), "1");
+        }
+    }
 }
 
 TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {
