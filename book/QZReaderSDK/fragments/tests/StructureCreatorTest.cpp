@@ -174,7 +174,9 @@ TEST_P(SelfReference, EndsInAnError) {
     std::shared_ptr<IStructure> got;
     int result = book.content().getStructure(got, book.symbol(c.fragments[0].first));
     EXPECT_EQ(result, c.result) << c.name;
-    if (c.result != 0) EXPECT_FALSE(got) << c.name;
+    if (c.result != 0) {
+        EXPECT_FALSE(got) << c.name;
+    }
 }
 
 std::vector<std::pair<char const*, char const*>> chain(int length) {
