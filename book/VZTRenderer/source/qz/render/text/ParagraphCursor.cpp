@@ -96,11 +96,6 @@ void ParagraphCursor::initOverLine(TextLine& line, bool fromEnd) {
     }
 }
 
-TextRun* ParagraphCursor::currentRun() const {
-    if (runs == nullptr || run < 0 || run >= static_cast<int32_t>(runs->size())) return nullptr;
-    return &(*runs)[run];
-}
-
 void ParagraphCursor::setRun(int32_t r) {
     if (r != run) noBreakCache = -1;
     run = r;
@@ -128,16 +123,6 @@ int ParagraphCursor::lookupGroupOfCharacter(int32_t c) {
     groupFirstCluster = g.firstCluster;
     groupLastCluster = g.lastCluster;
     return g.mapping;
-}
-
-void ParagraphCursor::lookupGroupOfCluster(int32_t gi) {
-    const TextRun& r = (*runs)[run];
-    const CharacterGroup g = findGroupOfCluster(gi, *chars, InclusiveRange{r.firstChar, r.lastChar},
-                                                *glyphs, InclusiveRange{r.firstGlyph, r.lastGlyph});
-    groupFirstChar = g.firstChar;
-    groupLastChar = g.lastChar;
-    groupFirstCluster = g.firstCluster;
-    groupLastCluster = g.lastCluster;
 }
 
 int ParagraphCursor::seekToCharacter(int32_t c) {
@@ -197,7 +182,12 @@ bool ParagraphCursor::nextCluster() {
         return false;
     }
     ++cluster;
-    moveRunTo(cluster, true);
+    // Most steps stay inside the current run.
+    const TextRun* current =
+        run >= 0 && run < static_cast<int32_t>(runs->size()) ? &(*runs)[run] : nullptr;
+    if (current == nullptr || cluster < current->firstGlyph || cluster > current->lastGlyph) {
+        moveRunTo(cluster, true);
+    }
     lookupGroupOfCluster(cluster);
     charIndex = groupLastChar;
     atStart = false;

@@ -124,7 +124,10 @@ class ParagraphCursor {
     // The same with the runs' visual order given (empty: logical order).
     int32_t hitTest(const std::vector<int32_t>& visualOrder, float x, int32_t* lastOut = nullptr);
 
-    TextRun* currentRun() const;
+    TextRun* currentRun() const {
+        if (runs == nullptr || run < 0 || run >= static_cast<int32_t>(runs->size())) return nullptr;
+        return &(*runs)[run];
+    }
 
     std::vector<TextRun>* runs = nullptr;
     int32_t run = -1;  // index of the current run in runs; -1 before the first
@@ -145,7 +148,17 @@ class ParagraphCursor {
     void moveRunTo(int32_t index, bool byCluster);
     void setRun(int32_t r);
     int lookupGroupOfCharacter(int32_t c);
-    void lookupGroupOfCluster(int32_t g);
+    // Inline: every cluster step takes it.
+    void lookupGroupOfCluster(int32_t g) {
+        const TextRun& r = (*runs)[run];
+        const CharacterGroup group =
+            findGroupOfCluster(g, *chars, InclusiveRange{r.firstChar, r.lastChar}, *glyphs,
+                               InclusiveRange{r.firstGlyph, r.lastGlyph});
+        groupFirstChar = group.firstChar;
+        groupLastChar = group.lastChar;
+        groupFirstCluster = group.firstCluster;
+        groupLastCluster = group.lastCluster;
+    }
     bool singleCharacter() const { return groupFirstChar == groupLastChar; }
     uint32_t currentCode() const;
     void clearGroup();
