@@ -173,28 +173,6 @@ bool ParagraphCursor::previousCharacter() {
     return true;
 }
 
-bool ParagraphCursor::nextCluster() {
-    if (empty() || atEnd) return false;
-    if (cluster + 1 > lastCluster) {
-        charIndex = lastChar;
-        cluster = lastCluster;
-        atEnd = true;
-        return false;
-    }
-    ++cluster;
-    // Most steps stay inside the current run.
-    const TextRun* current =
-        run >= 0 && run < static_cast<int32_t>(runs->size()) ? &(*runs)[run] : nullptr;
-    if (current == nullptr || cluster < current->firstGlyph || cluster > current->lastGlyph) {
-        moveRunTo(cluster, true);
-    }
-    lookupGroupOfCluster(cluster);
-    charIndex = groupLastChar;
-    atStart = false;
-    moved = true;
-    return true;
-}
-
 bool ParagraphCursor::previousCluster() {
     if (empty() || atStart) return false;
     if (cluster - 1 < firstCluster) {

@@ -65,7 +65,27 @@ class ParagraphCursor {
     int seekToCharacter(int32_t c);
     bool nextCharacter();
     bool previousCharacter();
-    bool nextCluster();
+    // Inline: the line walks take it for every cluster.
+    bool nextCluster() {
+        if (empty() || atEnd) return false;
+        if (cluster + 1 > lastCluster) {
+            charIndex = lastChar;
+            cluster = lastCluster;
+            atEnd = true;
+            return false;
+        }
+        ++cluster;
+        // Most steps stay inside the current run.
+        const TextRun* current = currentRun();
+        if (current == nullptr || cluster < current->firstGlyph || cluster > current->lastGlyph) {
+            moveRunTo(cluster, true);
+        }
+        lookupGroupOfCluster(cluster);
+        charIndex = groupLastChar;
+        atStart = false;
+        moved = true;
+        return true;
+    }
     bool previousCluster();
     bool atGroupStartOrEnd() const { return atEnd || cluster == groupFirstCluster; }
     void skipNonWordStart();
