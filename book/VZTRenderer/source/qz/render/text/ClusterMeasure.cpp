@@ -79,13 +79,18 @@ TextAnnotation* annotationAt(const AnnotationTable* table, int32_t c) {
     return found != table->end() ? found->second.get() : nullptr;
 }
 
+// The bearing correction as measuring and placing take it for every cluster, inline.
+float bearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineStart, bool afterObject) {
+    if (run.fixedWidthState == 1 || run.isRightToLeft()) return 0;
+    if (!lineStart && !(afterObject && firstGlyph == run.firstGlyph)) return 0;
+    return run.getLeadingOverhang(firstGlyph);
+}
+
 }  // namespace
 
 float leftBearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineStart,
                             bool afterObject) {
-    if (run.fixedWidthState == 1 || run.isRightToLeft()) return 0;
-    if (!lineStart && !(afterObject && firstGlyph == run.firstGlyph)) return 0;
-    return run.getLeadingOverhang(firstGlyph);
+    return bearingCorrection(run, firstGlyph, lineStart, afterObject);
 }
 
 RubySettings RubySettings::read(const RenderPropertyList* style, bool fixedWidth) {
@@ -283,7 +288,7 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         builder.setOverhangAfter(overhang);
     }
 
-    float sum = leftBearingCorrection(
+    float sum = bearingCorrection(
         run, firstGlyph, firstGlyph == options.lineStart,
         firstChar > 0 && entryAt(cursor, firstChar - 1).codePoint == kObjectReplacement);
     for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
@@ -488,7 +493,7 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
     }
 
     placer.advance(
-        leftBearingCorrection(run, cluster.firstGlyph, options.lineStart, options.afterObject));
+        bearingCorrection(run, cluster.firstGlyph, options.lineStart, options.afterObject));
     placeSegmentAnnotation(placer, cluster, options);
 
     const int32_t step = ltr ? 1 : -1;

@@ -35,20 +35,7 @@ void LineBuilder::setRoomAfter(float x) {
     roomAfter = std::max(x, 0.0f);
 }
 
-void LineBuilder::widenRange(int32_t first, int32_t last) {
-    if (first == -1) return;
-    firstIndex = std::min(firstIndex, first);
-    lastIndex = std::max(lastIndex, last == -1 ? first : last);
-    if (currentFragment != nullptr) currentFragment->extendRange(first, last);
-}
-
-void LineBuilder::countWidth(const Width& width) {
-    content.add(width);
-    if (currentFragment != nullptr) currentFragment->baseMeasure.add(width);
-}
-
-void LineBuilder::flushPending() {
-    if (state != kSpacingPending) return;
+void LineBuilder::flushPendingSpacing() {
     if (trailingHang != 0) {
         content.addFixed(trailingHang);
         if (currentFragment != nullptr) currentFragment->baseMeasure.addFixed(trailingHang);
@@ -59,15 +46,6 @@ void LineBuilder::flushPending() {
     pendingIdeographicSpace.reset();
     trailingHang = 0;
     state = savedState;
-}
-
-void LineBuilder::enterSpacing() {
-    if (state != kTrailingHang && state != kSpacingPending) savedState = state;
-    state = kSpacingPending;
-}
-
-Fragment* LineBuilder::previousFragment() const {
-    return currentFragment != nullptr ? currentFragment->prev : nullptr;
 }
 
 void LineBuilder::openFragment(bool) {
@@ -88,11 +66,7 @@ void LineBuilder::openFragment(bool) {
     fragmentPending = false;
 }
 
-void LineBuilder::openPendingFragment() {
-    if (fragmentPending) openFragment(true);
-}
-
-void LineBuilder::count(float width) {
+void LineBuilder::countInFragment(float width) {
     Fragment* before = previousFragment();
     if (state == kContent && before != nullptr && before->hasAnnotation() &&
         before->endOverhang.set) {
@@ -159,7 +133,7 @@ void LineBuilder::addWidth(float width, int leadingHangType, int trailingHangTyp
     }
 }
 
-void LineBuilder::addFixed(float width, bool ideographic, int32_t first, int32_t last) {
+void LineBuilder::addFixedWidth(float width, bool ideographic, int32_t first, int32_t last) {
     invalidate();
     openPendingFragment();
     widenRange(first, last);
@@ -176,12 +150,12 @@ void LineBuilder::addGlue(const GlueSpec* glue, float scale, int32_t first, int3
     if (isInSegment()) flushPending();
 }
 
-void LineBuilder::addEdgeGlue(const GlueSpec* glue, float scale) {
+void LineBuilder::addEdgeGlueRecord(const GlueSpec* glue, float scale) {
     addGlue(glue, scale, -1, -1);
     setGlue(currentFragment != nullptr ? currentFragment->endMeasure : endGlue, glue, scale);
 }
 
-void LineBuilder::addStartGlue(const GlueSpec* glue, float scale) {
+void LineBuilder::addStartGlueRecord(const GlueSpec* glue, float scale) {
     openPendingFragment();
     addGlue(glue, scale, -1, -1);
     if (currentFragment != nullptr && !currentFragment->startGlueSet) {
@@ -193,13 +167,7 @@ void LineBuilder::addStartGlue(const GlueSpec* glue, float scale) {
     }
 }
 
-void LineBuilder::resetLineEndGlue() {
-    invalidate();
-    lineEndGlue.reset();
-    lineEndFlag = 0;
-}
-
-void LineBuilder::addLineEndGlue(const GlueSpec* glue, float scale) {
+void LineBuilder::addLineEndGlueRecord(const GlueSpec* glue, float scale) {
     invalidate();
     lineEndGlue.addGlue(glue, scale);
     if (currentFragment != nullptr) setGlue(currentFragment->endMeasure, glue, scale);
@@ -303,15 +271,6 @@ void LineBuilder::endGroup() {
     group = 0;
     segmentsInGroup = 0;
     fragmentPending = true;
-}
-
-bool LineBuilder::isInSegment() const {
-    return currentFragment != nullptr && currentFragment->hasAnnotation();
-}
-
-bool LineBuilder::isWaitingForOverhang() const {
-    const Fragment* before = previousFragment();
-    return before != nullptr && before->hasAnnotation() && !before->endOverhang.set;
 }
 
 void LineBuilder::getSegmentTextLimit(float& textLimit, float& fontSize,
@@ -616,16 +575,8 @@ bool LineBuilder::getAnnotationPlacement(float& outRatio, float& x, float& width
     return true;
 }
 
-void LineBuilder::advance(float width) {
-    pen += leftToRight ? width : -width;
-}
-
 void LineBuilder::advanceByGlue(const GlueSpec* glue, float scale) {
     advance(glueWidth(glue, scale));
-}
-
-float LineBuilder::glueWidth(const GlueSpec* glue, float scale) const {
-    return glueWidthAt(glue, scale, cursorRatio);
 }
 
 void LineBuilder::setRatio(float x) {

@@ -5,6 +5,7 @@
 // applies only if the line breaks here are kept apart from the counted content.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -55,16 +56,54 @@ class LineBuilder {
     void addWidth(float width, int leadingHangType, int trailingHangType, int32_t first,
                   int32_t last);
     // A width counted only when more content follows (spaces, letter spacing).
-    void addFixed(float width, bool ideographic, int32_t first, int32_t last);
+    void addFixed(float width, bool ideographic, int32_t first, int32_t last) {
+        if (width == 0 && isPlain()) {
+            // Nothing to count: only the range and the spacing state move.
+            invalidate();
+            widenRange(first, last);
+            enterSpacing();
+            return;
+        }
+        addFixedWidth(width, ideographic, first, last);
+    }
     // Spacing glue, counted only when more content follows.
     void addGlue(const GlueSpec* glue, float scale, int32_t first, int32_t last);
     // Glue that closes the previous fragment.
-    void addEdgeGlue(const GlueSpec* glue, float scale);
+    void addEdgeGlue(const GlueSpec* glue, float scale) {
+        if (glue == nullptr && isPlain()) {
+            invalidate();
+            enterSpacing();
+            endGlue.reset();
+            return;
+        }
+        addEdgeGlueRecord(glue, scale);
+    }
     // Glue that opens the next fragment.
-    void addStartGlue(const GlueSpec* glue, float scale);
+    void addStartGlue(const GlueSpec* glue, float scale) {
+        if (glue == nullptr && isPlain()) {
+            invalidate();
+            enterSpacing();
+            if (!startGlueSet) {
+                startGlue.reset();
+                startGlueSet = true;
+            }
+            return;
+        }
+        addStartGlueRecord(glue, scale);
+    }
     // The glue that ends the line if it breaks after the current cluster.
-    void resetLineEndGlue();
-    void addLineEndGlue(const GlueSpec* glue, float scale);
+    void resetLineEndGlue() {
+        invalidate();
+        lineEndGlue.reset();
+        lineEndFlag = 0;
+    }
+    void addLineEndGlue(const GlueSpec* glue, float scale) {
+        if (glue == nullptr && currentFragment == nullptr) {
+            invalidate();
+            return;
+        }
+        addLineEndGlueRecord(glue, scale);
+    }
     // The edges of an inline box.
     void addInlineStart(float margin, float border, float padding, const GlueSpec* afterGlue,
                         const GlueSpec* beforeGlue, float scale);
@@ -80,9 +119,14 @@ class LineBuilder {
     void endSegment();
     void endGroup();
     // The current fragment belongs to an annotation group.
-    bool isInSegment() const;
+    bool isInSegment() const {
+        return currentFragment != nullptr && currentFragment->hasAnnotation();
+    }
     // The previous fragment has a group and no overhang-after yet.
-    bool isWaitingForOverhang() const;
+    bool isWaitingForOverhang() const {
+        const Fragment* before = previousFragment();
+        return before != nullptr && before->hasAnnotation() && !before->endOverhang.set;
+    }
     // The waiting segment's text limit and annotation font size, and its settings.
     void getSegmentTextLimit(float& textLimit, float& fontSize,
                              SegmentSettings* settings = nullptr) const;
@@ -110,9 +154,11 @@ class LineBuilder {
     // The cursor fragment's annotation ratio, annotation start and annotation width at that
     // ratio; false when the cursor has no fragment.
     bool getAnnotationPlacement(float& ratio, float& x, float& width) const;
-    void advance(float width);
+    void advance(float width) { pen += leftToRight ? width : -width; }
     void advanceByGlue(const GlueSpec* glue, float scale);
-    float glueWidth(const GlueSpec* glue, float scale) const;
+    float glueWidth(const GlueSpec* glue, float scale) const {
+        return glue != nullptr ? glueWidthAt(glue, scale, cursorRatio) : 0.0f;
+    }
     float getPen() const { return pen; }
     float getSpare() const { return spare; }
     float getUsedWidth() const { return usedWidth; }
@@ -174,17 +220,50 @@ class LineBuilder {
   private:
     float cachedResult_ = 0;
 
+    // The small steps every cluster takes are defined here, so that the adding calls take
+    // them inline.
     void invalidate() { cachedTarget = std::numeric_limits<float>::quiet_NaN(); }
-    void widenRange(int32_t first, int32_t last);
-    void flushPending();
+    void widenRange(int32_t first, int32_t last) {
+        if (first == -1) return;
+        firstIndex = std::min(firstIndex, first);
+        lastIndex = std::max(lastIndex, last == -1 ? first : last);
+        if (currentFragment != nullptr) currentFragment->extendRange(first, last);
+    }
+    void flushPending() {
+        if (state == kSpacingPending) flushPendingSpacing();
+    }
+    void flushPendingSpacing();
     void openFragment(bool emptyRange);
-    void openPendingFragment();
-    void count(float width);
-    void countWidth(const Width& width);
-    void enterSpacing();
+    void openPendingFragment() {
+        if (fragmentPending) openFragment(true);
+    }
+    // No fragment is open or waiting to open: the account is the line's content alone.
+    bool isPlain() const { return currentFragment == nullptr && !fragmentPending; }
+    void addFixedWidth(float width, bool ideographic, int32_t first, int32_t last);
+    void addEdgeGlueRecord(const GlueSpec* glue, float scale);
+    void addStartGlueRecord(const GlueSpec* glue, float scale);
+    void addLineEndGlueRecord(const GlueSpec* glue, float scale);
+    void count(float width) {
+        if (currentFragment == nullptr) {
+            content.addFixed(width);
+            return;
+        }
+        countInFragment(width);
+    }
+    void countInFragment(float width);
+    void countWidth(const Width& width) {
+        content.add(width);
+        if (currentFragment != nullptr) currentFragment->baseMeasure.add(width);
+    }
+    void enterSpacing() {
+        if (state != kTrailingHang && state != kSpacingPending) savedState = state;
+        state = kSpacingPending;
+    }
     float leadExcess() const;
     float trailExcess() const;
-    Fragment* previousFragment() const;
+    Fragment* previousFragment() const {
+        return currentFragment != nullptr ? currentFragment->prev : nullptr;
+    }
     float forwardPass();
     void backwardPass(float end);
     void fitPlainFragments();

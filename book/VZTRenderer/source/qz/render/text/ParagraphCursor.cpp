@@ -96,11 +96,6 @@ void ParagraphCursor::initOverLine(TextLine& line, bool fromEnd) {
     }
 }
 
-TextRun* ParagraphCursor::currentRun() const {
-    if (runs == nullptr || run < 0 || run >= static_cast<int32_t>(runs->size())) return nullptr;
-    return &(*runs)[run];
-}
-
 void ParagraphCursor::setRun(int32_t r) {
     if (r != run) noBreakCache = -1;
     run = r;
@@ -128,16 +123,6 @@ int ParagraphCursor::lookupGroupOfCharacter(int32_t c) {
     groupFirstCluster = g.firstCluster;
     groupLastCluster = g.lastCluster;
     return g.mapping;
-}
-
-void ParagraphCursor::lookupGroupOfCluster(int32_t gi) {
-    const TextRun& r = (*runs)[run];
-    const CharacterGroup g = findGroupOfCluster(gi, *chars, InclusiveRange{r.firstChar, r.lastChar},
-                                                *glyphs, InclusiveRange{r.firstGlyph, r.lastGlyph});
-    groupFirstChar = g.firstChar;
-    groupLastChar = g.lastChar;
-    groupFirstCluster = g.firstCluster;
-    groupLastCluster = g.lastCluster;
 }
 
 int ParagraphCursor::seekToCharacter(int32_t c) {
@@ -184,23 +169,6 @@ bool ParagraphCursor::previousCharacter() {
     lookupGroupOfCharacter(charIndex);
     cluster = groupLastCluster;
     atEnd = false;
-    moved = true;
-    return true;
-}
-
-bool ParagraphCursor::nextCluster() {
-    if (empty() || atEnd) return false;
-    if (cluster + 1 > lastCluster) {
-        charIndex = lastChar;
-        cluster = lastCluster;
-        atEnd = true;
-        return false;
-    }
-    ++cluster;
-    moveRunTo(cluster, true);
-    lookupGroupOfCluster(cluster);
-    charIndex = groupLastChar;
-    atStart = false;
     moved = true;
     return true;
 }

@@ -65,7 +65,27 @@ class ParagraphCursor {
     int seekToCharacter(int32_t c);
     bool nextCharacter();
     bool previousCharacter();
-    bool nextCluster();
+    // Inline: the line walks take it for every cluster.
+    bool nextCluster() {
+        if (empty() || atEnd) return false;
+        if (cluster + 1 > lastCluster) {
+            charIndex = lastChar;
+            cluster = lastCluster;
+            atEnd = true;
+            return false;
+        }
+        ++cluster;
+        // Most steps stay inside the current run.
+        const TextRun* current = currentRun();
+        if (current == nullptr || cluster < current->firstGlyph || cluster > current->lastGlyph) {
+            moveRunTo(cluster, true);
+        }
+        lookupGroupOfCluster(cluster);
+        charIndex = groupLastChar;
+        atStart = false;
+        moved = true;
+        return true;
+    }
     bool previousCluster();
     bool atGroupStartOrEnd() const { return atEnd || cluster == groupFirstCluster; }
     void skipNonWordStart();
@@ -124,7 +144,10 @@ class ParagraphCursor {
     // The same with the runs' visual order given (empty: logical order).
     int32_t hitTest(const std::vector<int32_t>& visualOrder, float x, int32_t* lastOut = nullptr);
 
-    TextRun* currentRun() const;
+    TextRun* currentRun() const {
+        if (runs == nullptr || run < 0 || run >= static_cast<int32_t>(runs->size())) return nullptr;
+        return &(*runs)[run];
+    }
 
     std::vector<TextRun>* runs = nullptr;
     int32_t run = -1;  // index of the current run in runs; -1 before the first
@@ -145,7 +168,17 @@ class ParagraphCursor {
     void moveRunTo(int32_t index, bool byCluster);
     void setRun(int32_t r);
     int lookupGroupOfCharacter(int32_t c);
-    void lookupGroupOfCluster(int32_t g);
+    // Inline: every cluster step takes it.
+    void lookupGroupOfCluster(int32_t g) {
+        const TextRun& r = (*runs)[run];
+        const CharacterGroup group =
+            findGroupOfCluster(g, *chars, InclusiveRange{r.firstChar, r.lastChar}, *glyphs,
+                               InclusiveRange{r.firstGlyph, r.lastGlyph});
+        groupFirstChar = group.firstChar;
+        groupLastChar = group.lastChar;
+        groupFirstCluster = group.firstCluster;
+        groupLastCluster = group.lastCluster;
+    }
     bool singleCharacter() const { return groupFirstChar == groupLastChar; }
     uint32_t currentCode() const;
     void clearGroup();

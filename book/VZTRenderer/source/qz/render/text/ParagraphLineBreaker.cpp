@@ -176,31 +176,53 @@ void ParagraphLineBreaker::addHyphenationCandidates(HyphenPointSource& source) {
 
 // --- Costs ---
 
-float ParagraphLineBreaker::lineWidth(int32_t a, int32_t b) const {
+namespace {
+
+// The measures of lines between candidates, local so that the search for line ends takes them
+// inline.
+float widthBetween(const std::vector<BreakCandidate>& candidates, int32_t a, int32_t b) {
     const BreakCandidate& end = candidates[b];
     return end.width + end.endAdjust + candidates[a].startAdjust -
            (a > 0 ? candidates[a - 1].width : 0);
 }
 
-float ParagraphLineBreaker::stretchOf(int32_t a, int32_t b) const {
+float stretchBetween(const std::vector<BreakCandidate>& candidates, int32_t a, int32_t b) {
     float before = a > 0 ? candidates[a - 1].stretch : 0;
     float through = b > 0 ? candidates[b - 1].stretch : 0;
     return through - before + 0.1f;
 }
 
-float ParagraphLineBreaker::hyphenPenalty(uint8_t h) const {
+float penaltyOfHistory(uint8_t h) {
     if (h == 0) return 0;
     int run = std::countr_one(h);
     int total = std::popcount(h);
     return 1.5f * (kConsecutive[run] + kTotal[total]);
 }
 
+}  // namespace
+
+float ParagraphLineBreaker::lineWidth(int32_t a, int32_t b) const {
+    return widthBetween(candidates, a, b);
+}
+
+float ParagraphLineBreaker::stretchOf(int32_t a, int32_t b) const {
+    return stretchBetween(candidates, a, b);
+}
+
+float ParagraphLineBreaker::hyphenPenalty(uint8_t h) const {
+    return penaltyOfHistory(h);
+}
+
 float ParagraphLineBreaker::lineCost(int32_t a, int32_t b, float x, float* outNatural) const {
+    return costOfLine(a, b, x, outNatural);
+}
+
+float ParagraphLineBreaker::costOfLine(int32_t a, int32_t b, float x, float* outNatural) const {
     const int32_t n = count();
-    float natural = lineWidth(a, b);
+    float natural = widthBetween(candidates, a, b);
     if (outNatural) *outNatural = natural;
     float rest = b + 1 < n ? candidates[b + 1].cost : 0;
-    float stretch = stretchOf(a, b);
+    float stretch = stretchBetween(candidates, a, b);
     bool justify, forcedLine;
     if (balanced && b == n - 1) {
         justify = settings.alignment == kParagraphLineBreakerJustify;
@@ -234,7 +256,7 @@ float ParagraphLineBreaker::lineCost(int32_t a, int32_t b, float x, float* outNa
     if (a > 0)
         h = static_cast<uint8_t>(static_cast<uint8_t>(after << 1) +
                                  (candidates[a - 1].isHyphen() ? 1 : 0));
-    return cost + hyphenPenalty(h);
+    return cost + penaltyOfHistory(h);
 }
 
 bool ParagraphLineBreaker::chooseLineEnd(int32_t a, int32_t& limit, float x, bool acceptOverfull) {
@@ -244,7 +266,7 @@ bool ParagraphLineBreaker::chooseLineEnd(int32_t a, int32_t& limit, float x, boo
     int32_t bestEnd = -1;
     for (int32_t d = limit; d >= a; --d) {
         float natural = 0;
-        float c = lineCost(a, d, x, &natural);
+        float c = costOfLine(a, d, x, &natural);
         if (natural > 1.2f * x) limit = d - 1;
         if (c < best) {
             best = c;

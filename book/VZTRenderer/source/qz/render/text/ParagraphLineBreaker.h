@@ -178,6 +178,8 @@ class ParagraphLineBreaker : public LineBreakerHandle {
     bool isBalanced() const { return balanced; }
 
   private:
+    // lineCost's body, inline where the search for line ends asks it for every candidate end.
+    inline float costOfLine(int32_t a, int32_t b, float x, float* outNatural) const;
     float stretchOf(int32_t a, int32_t b) const;
     float hyphenPenalty(uint8_t history) const;
     int32_t count() const { return static_cast<int32_t>(candidates.size()); }

@@ -67,31 +67,39 @@ int32_t characterOfGlyph(const GlyphEntryVector& glyphs, int32_t g) {
     return glyphs[static_cast<uint32_t>(g)].cluster;
 }
 
+// The cluster of characters first..last with glyphs firstGlyph..lastGlyph, the glyphs kept
+// inside the run.
+ClusterRange clusterOf(int32_t first, int32_t last, int32_t firstGlyph, int32_t lastGlyph,
+                       const TextRun& run, const GlyphEntryVector& glyphs) {
+    ClusterRange out;
+    out.firstChar = first;
+    out.lastChar = last;
+    if (run.firstGlyph >= 0 && run.lastGlyph >= run.firstGlyph) {
+        firstGlyph = std::max(firstGlyph, run.firstGlyph);
+        lastGlyph = std::min(lastGlyph, run.lastGlyph);
+    }
+    if (firstGlyph <= lastGlyph && firstGlyph >= 0 &&
+        static_cast<uint32_t>(lastGlyph) < glyphs.count) {
+        out.firstGlyph = firstGlyph;
+        out.lastGlyph = lastGlyph;
+    }
+    return out;
+}
+
 // The grapheme cluster around character c, grown to whole character groups (ligatures and
 // decompositions), inside the run; its glyphs are those of the groups it covers.
-ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArray& chars,
-                           const GlyphEntryVector& glyphs) {
-    ClusterRange out;
+ClusterRange grownClusterAround(int32_t c, const TextRun& run, const UnicodeEntryArray& chars,
+                                const GlyphEntryVector& glyphs) {
     const int32_t lower = std::max(run.firstChar, 0);
     const int32_t upper = std::min(run.lastChar, static_cast<int32_t>(chars.size()) - 1);
-    if (c < lower || c > upper) return out;
+    if (c < lower || c > upper) return ClusterRange{};
     int32_t first = c;
     int32_t last = c;
     const InclusiveRange charRange{lower, upper};
     const InclusiveRange glyphRange{run.firstGlyph, run.lastGlyph};
     int32_t firstGlyph = INT32_MAX;
     int32_t lastGlyph = -1;
-    // Most characters are a grapheme cluster and a character group of their own.
     bool grown = true;
-    if (chars[static_cast<size_t>(c)].has(kClusterStart) &&
-        chars[static_cast<size_t>(c)].has(kClusterEnd)) {
-        const CharacterGroup g = findGroupOfCharacter(c, chars, charRange, glyphs, glyphRange);
-        if (g.firstChar == c && g.lastChar == c) {
-            firstGlyph = g.firstCluster;
-            lastGlyph = g.lastCluster;
-            grown = false;
-        }
-    }
     while (grown) {
         grown = false;
         while (first > lower && !chars[static_cast<size_t>(first)].has(kClusterStart)) --first;
@@ -108,18 +116,25 @@ ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArra
             lastGlyph = std::max(lastGlyph, g.lastCluster);
         }
     }
-    out.firstChar = first;
-    out.lastChar = last;
-    if (run.firstGlyph >= 0 && run.lastGlyph >= run.firstGlyph) {
-        firstGlyph = std::max(firstGlyph, run.firstGlyph);
-        lastGlyph = std::min(lastGlyph, run.lastGlyph);
+    return clusterOf(first, last, firstGlyph, lastGlyph, run, glyphs);
+}
+
+// The same, most characters (a grapheme cluster and a character group of their own) answered
+// inline.
+inline ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArray& chars,
+                                  const GlyphEntryVector& glyphs) {
+    const int32_t lower = std::max(run.firstChar, 0);
+    const int32_t upper = std::min(run.lastChar, static_cast<int32_t>(chars.size()) - 1);
+    if (c >= lower && c <= upper && chars[static_cast<size_t>(c)].has(kClusterStart) &&
+        chars[static_cast<size_t>(c)].has(kClusterEnd)) {
+        const CharacterGroup g =
+            findGroupOfCharacter(c, chars, InclusiveRange{lower, upper}, glyphs,
+                                 InclusiveRange{run.firstGlyph, run.lastGlyph});
+        if (g.firstChar == c && g.lastChar == c) {
+            return clusterOf(c, c, g.firstCluster, g.lastCluster, run, glyphs);
+        }
     }
-    if (firstGlyph <= lastGlyph && firstGlyph >= 0 &&
-        static_cast<uint32_t>(lastGlyph) < glyphs.count) {
-        out.firstGlyph = firstGlyph;
-        out.lastGlyph = lastGlyph;
-    }
-    return out;
+    return grownClusterAround(c, run, chars, glyphs);
 }
 
 bool hasDecoration(const TextRun& run, SymbolID kind) {

@@ -143,15 +143,7 @@ void Width::Side::assign(const Segment* segments, uint32_t count) {
     size_ = count;
 }
 
-void Width::reset() {
-    isZero_ = true;
-    natural_ = 0;
-    shrink_.clear();
-    stretch_.clear();
-}
-
-void Width::add(const Width& other) {
-    if (other.isZero_) return;
+void Width::addWidth(const Width& other) {
     combine(Op::kAdd, other);
     natural_ += other.natural_;
     isZero_ = false;
@@ -177,20 +169,13 @@ void Width::combine(Op op, const Width& other) {
                 op);
 }
 
-void Width::addGlue(const GlueSpec* glue, float scale) {
-    if (glue == nullptr || scale == 0) return;
+void Width::addGlueRecord(const GlueSpec& glue, float scale) {
     Segment side[GlueSpec::kSegments + 1];
-    uint32_t n = glueSide(*glue, false, scale, side);
-    combineSide(shrink_, natural_, side, n, scale * glue->natural, Op::kAdd);
-    n = glueSide(*glue, true, scale, side);
-    combineSide(stretch_, natural_, side, n, scale * glue->natural, Op::kAdd);
-    natural_ += scale * glue->natural;
-    isZero_ = false;
-}
-
-void Width::addFixed(float x) {
-    if (x == 0) return;
-    natural_ += x;
+    uint32_t n = glueSide(glue, false, scale, side);
+    combineSide(shrink_, natural_, side, n, scale * glue.natural, Op::kAdd);
+    n = glueSide(glue, true, scale, side);
+    combineSide(stretch_, natural_, side, n, scale * glue.natural, Op::kAdd);
+    natural_ += scale * glue.natural;
     isZero_ = false;
 }
 

@@ -70,14 +70,28 @@ class Width {
     Width() = default;
 
     // Back to the zero width; room for long sides is kept.
-    void reset();
+    void reset() {
+        isZero_ = true;
+        natural_ = 0;
+        shrink_.clear();
+        stretch_.clear();
+    }
 
-    void add(const Width& other);
+    // The common cases (a zero width added, no glue, a fixed width) are answered here, inline.
+    void add(const Width& other) {
+        if (!other.isZero_) addWidth(other);
+    }
     void subtract(const Width& other);
     void max(const Width& other);
     // Adds scale × the glue record; nothing for a zero scale or no record.
-    void addGlue(const GlueSpec* glue, float scale);
-    void addFixed(float x);
+    void addGlue(const GlueSpec* glue, float scale) {
+        if (glue != nullptr && scale != 0) addGlueRecord(*glue, scale);
+    }
+    void addFixed(float x) {
+        if (x == 0) return;
+        natural_ += x;
+        isZero_ = false;
+    }
 
     bool isZero() const { return isZero_; }
     float getNatural() const { return natural_; }
@@ -95,6 +109,8 @@ class Width {
 
   private:
     enum class Op { kAdd, kSubtract, kMax };
+    void addWidth(const Width& other);
+    void addGlueRecord(const GlueSpec& glue, float scale);
     void combine(Op op, const Width& other);
     static void combineSide(Side& side, float y1, const Segment* other, uint32_t otherCount,
                             float y2, Op op);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,103 @@ TEST(LineBuilder, RubyOverhangsItsNeighboursOnlyAsFarAsAllowed) {
     b = LineBuilder();
     EXPECT_GE(copy.pool->size(), 3u);
     EXPECT_NE(copy.getFirstFragment(), nullptr);
+}
+
+// Applies one random step to a builder, glue-free steps taking `none` as their glue.
+void randomStep(LineBuilder& b, std::mt19937& rng, int32_t index, const GlueSpec* none) {
+    const float width = static_cast<float>(rng() % 400) / 10.0f;
+    const float scale = 1.0f + static_cast<float>(rng() % 20);
+    switch (rng() % 10) {
+        case 0:
+        case 1:
+            b.addWidth(width, rng() % 8 == 0 ? 1 : 0, rng() % 8 == 0 ? 1 : 0, index, index);
+            break;
+        case 2:
+            b.addFixed(rng() % 2 == 0 ? 0.0f : width, rng() % 4 == 0, index, index);
+            break;
+        case 3:
+            b.addGlue(rng() % 2 == 0 ? kSpace : none, width, index, index);
+            break;
+        case 4:
+            b.addEdgeGlue(none, scale);
+            break;
+        case 5:
+            b.addStartGlue(none, scale);
+            break;
+        case 6:
+            b.resetLineEndGlue();
+            b.addLineEndGlue(none, scale);
+            b.addLineEndGlue(rng() % 2 == 0 ? kSpace : none, scale);
+            break;
+        case 7:
+            if (rng() % 2 == 0) {
+                b.addInlineStart(width / 4, 1, 2, none, none, scale);
+            } else {
+                b.addInlineEnd(width / 4, 1, 2, none, none, scale);
+            }
+            break;
+        case 8:
+            if (rng() % 3 == 0) addRuby(b, index, width, width * 1.5f, FLT_MAX);
+            break;
+        default:
+            b.addFixed(width, false, -1, -1);
+            break;
+    }
+}
+
+void expectSameFloat(float a, float b, const char* what) {
+    if (std::isnan(a) || std::isnan(b)) {
+        EXPECT_EQ(std::isnan(a), std::isnan(b)) << what;
+    } else {
+        EXPECT_EQ(a, b) << what;
+    }
+}
+
+// Without an open fragment, the builder answers steps without glue inline; a glue record of
+// zero takes the full way. Random lines built both ways agree on every width, ratio, index and
+// placement.
+TEST(LineBuilder, GlueFreeStepsAgreeWithAGlueRecordOfZero) {
+    static const GlueSpec kZeroGlue = {0, {{FLT_MAX, 0}}, {{FLT_MAX, 0}}, 0};
+    std::mt19937 rng(88);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        LineBuilder inlineWay;
+        LineBuilder fullWay;
+        const uint32_t seed = rng();
+        std::mt19937 a(seed);
+        std::mt19937 b(seed);
+        const int steps = 1 + static_cast<int>(rng() % 40);
+        for (int32_t i = 0; i < steps; ++i) {
+            randomStep(inlineWay, a, i, nullptr);
+            randomStep(fullWay, b, i, &kZeroGlue);
+        }
+        expectSameFloat(inlineWay.getNaturalWidth(), fullWay.getNaturalWidth(), "natural");
+        expectSameFloat(inlineWay.getMinWidth(), fullWay.getMinWidth(), "smallest");
+        EXPECT_EQ(inlineWay.state, fullWay.state);
+        EXPECT_EQ(inlineWay.firstIndex, fullWay.firstIndex);
+        EXPECT_EQ(inlineWay.lastIndex, fullWay.lastIndex);
+        EXPECT_EQ(inlineWay.committedIndex, fullWay.committedIndex);
+        EXPECT_EQ(inlineWay.lineEndFlag, fullWay.lineEndFlag);
+        const float natural = inlineWay.getNaturalWidth();
+        for (float target : {natural - 15, natural - 1, natural, natural + 1, natural + 40}) {
+            expectSameFloat(inlineWay.getRatio(target, false), fullWay.getRatio(target, false),
+                            "ratio");
+            expectSameFloat(inlineWay.getUsedWidth(), fullWay.getUsedWidth(), "used");
+        }
+        inlineWay.justify(natural + 20, SpaceJustifier::get());
+        fullWay.justify(natural + 20, SpaceJustifier::get());
+        expectSameFloat(inlineWay.getRatio(), fullWay.getRatio(), "justified ratio");
+        expectSameFloat(inlineWay.getPen(), fullWay.getPen(), "pen");
+        expectSameFloat(inlineWay.getSpare(), fullWay.getSpare(), "spare");
+        EXPECT_EQ(inlineWay.getFirstFragment() == nullptr, fullWay.getFirstFragment() == nullptr);
+        for (int32_t i = 0; i < steps; ++i) {
+            inlineWay.enterIndex(i);
+            fullWay.enterIndex(i);
+            expectSameFloat(inlineWay.getPen(), fullWay.getPen(), "pen at a fragment");
+            inlineWay.advanceByGlue(nullptr, 5);
+            fullWay.advanceByGlue(&kZeroGlue, 5);
+        }
+    }
 }
 
 }  // namespace
