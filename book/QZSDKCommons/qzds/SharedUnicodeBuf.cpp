@@ -30,6 +30,7 @@ SharedUnicodeBufIter::SharedUnicodeBufIter(SharedUnicodeBuf const* buffer, unsig
     if (buffer == nullptr) return;
     std::lock_guard<std::mutex> lock(buffer->mutex_);
     decoder_ = decoderFor(buffer->encoding_);
+    bytewise_ = buffer->encoding_ == UTF8 || buffer->encoding_ == ASCII;
     if (buffer->bytes_ == nullptr || buffer->bytes_->empty()) return;
     bytes_ = buffer->bytes_;
     std::size_t size = bytes_->size();

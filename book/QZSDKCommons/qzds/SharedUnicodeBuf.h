@@ -27,6 +27,11 @@ class SharedUnicodeBufIter {
     SharedUnicodeBufIter& operator+=(unsigned int count);
     // The byte offset of the current character from the range start.
     unsigned int byteOffset() const { return static_cast<unsigned int>(current_ - first_); }
+    // Calls visit(codePoint) for the current character and each one after it, up to the
+    // range's end or a zero character, and leaves the iterator at the end; returns how many
+    // characters it visited. Byte-wide text reads its ASCII without a decoder call.
+    template <class Visit>
+    unsigned int visitRest(Visit&& visit);
 
   private:
     void decode();
@@ -38,7 +43,28 @@ class SharedUnicodeBufIter {
     unsigned char const* end_ = nullptr;
     unsigned int value_ = 0;
     Decoder decoder_ = nullptr;
+    // UTF-8 or ASCII: a byte from 1 to 0x7F is a character of its own.
+    bool bytewise_ = false;
 };
+
+template <class Visit>
+unsigned int SharedUnicodeBufIter::visitRest(Visit&& visit) {
+    unsigned int count = 0;
+    while (!end()) {
+        visit(value_);
+        ++count;
+        current_ = next_;
+        if (bytewise_) {
+            while (current_ < end_ && static_cast<unsigned int>(*current_) - 1u < 0x7Fu) {
+                visit(static_cast<unsigned int>(*current_));
+                ++current_;
+                ++count;
+            }
+        }
+        decode();
+    }
+    return count;
+}
 
 class SharedUnicodeBuf {
   public:

@@ -120,8 +120,14 @@ unsigned int countCharacters(Decoder decoder, unsigned char const* start,
     if (decoder == nullptr || start == nullptr) return 0;
     unsigned int count = 0;
     unsigned char const* cursor = start;
+    // In UTF-8 and ASCII a byte from 1 to 0x7F is a character of its own.
+    const bool bytewise = decoder == utf8to32 || decoder == ASCIIto32;
     while (cursor < end) {
-        if (decoder(start, &cursor, end) == 0) break;
+        if (bytewise && static_cast<unsigned int>(*cursor) - 1u < 0x7Fu) {
+            ++cursor;
+        } else if (decoder(start, &cursor, end) == 0) {
+            break;
+        }
         ++count;
     }
     return count;

@@ -147,12 +147,28 @@ __PropertyList::Entry const* __PropertyList::findOwn(PropertyName name) const {
 }
 
 __PropertyList::Entry const* __PropertyList::lookup(PropertyName name) const {
-    if (Entry const* e = findOwn(name)) return e;
-    if (style_) {
-        if (Entry const* e = style_->lookup(name)) return e;
-    }
-    if (parent_ && propagates(name)) return parent_->lookup(name);
-    return nullptr;
+    if (name == 0) return nullptr;
+    // A list's own entries, then its style's whole lookup, then its parent's when the name
+    // propagates: the name's presence bit and propagation are read once for the whole walk.
+    const std::uint64_t bit = bitOf(name);
+    const bool viaParents = propagates(name);
+    auto walk = [name, bit, viaParents](auto& self, __PropertyList const* list) -> Entry const* {
+        for (; list != nullptr; list = viaParents ? list->parent_.get() : nullptr) {
+            if (list->count_ != 0 && (bit == 0 || (list->mask_ & bit) != 0)) {
+                const unsigned mask = list->capacity() - 1;
+                for (unsigned slot = (name * 2u) & mask;; slot = (slot + 1) & mask) {
+                    Entry const& e = list->table_[slot];
+                    if (e.name == name) return &e;
+                    if (e.name == 0) break;
+                }
+            }
+            if (list->style_) {
+                if (Entry const* e = self(self, list->style_.get())) return e;
+            }
+        }
+        return nullptr;
+    };
+    return walk(walk, this);
 }
 
 PropertyValue __PropertyList::resolve(PropertyName name, PropertyValue const& fallback,

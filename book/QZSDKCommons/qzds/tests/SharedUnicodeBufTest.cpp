@@ -2,6 +2,7 @@
 // share until changed, edits, offset maps and UTF-8 encoding.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,61 @@ TEST(SharedUnicodeBuf, DecodesEveryEncodingWithinItsBytes) {
         auto buffer = make(c.bytes, c.encoding);
         EXPECT_EQ(codePoints(buffer), c.expected) << c.name;
         EXPECT_EQ(buffer.charLength(), c.expected.size()) << c.name;
+    }
+}
+
+// What the one-character decoder gives, character by character, up to a zero character.
+std::vector<unsigned int> decodedOneByOne(Bytes const& bytes, EncodingType encoding) {
+    std::vector<unsigned int> out;
+    Decoder decoder = decoderFor(encoding);
+    unsigned char const* cursor = bytes.data();
+    unsigned char const* end = bytes.data() + bytes.size();
+    while (cursor < end) {
+        unsigned int c = decoder(bytes.data(), &cursor, end);
+        if (c == 0) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(SharedUnicodeBuf, BulkWalkAndCountAgreeWithTheDecoders) {
+    // Random text mixing ASCII, zero bytes, continuation bytes and lead bytes, each encoding;
+    // the walk also starts after a few characters were stepped over one by one.
+    std::mt19937 random(88);
+    const EncodingType encodings[] = {UTF8, ASCII, UTF16, UTF32};
+    for (int round = 0; round < 400; ++round) {
+        Bytes bytes(random() % 40);
+        for (auto& b : bytes) {
+            switch (random() % 6) {
+                case 0:
+                    b = static_cast<unsigned char>(0x80 + random() % 0x80);
+                    break;
+                case 1:
+                    b = static_cast<unsigned char>(random() % 2 ? 0 : 0x7F);
+                    break;
+                default:
+                    b = static_cast<unsigned char>(0x20 + random() % 0x5F);
+                    break;
+            }
+        }
+        for (EncodingType encoding : encodings) {
+            auto buffer = make(bytes, encoding);
+            const unsigned int raw = buffer.byteLength();
+            Bytes kept(bytes.begin(), bytes.begin() + raw);
+            const std::vector<unsigned int> expected = decodedOneByOne(kept, encoding);
+            EXPECT_EQ(buffer.charLength(), expected.size()) << round << "/" << encoding;
+            EXPECT_EQ(countCharacters(decoderFor(encoding), kept.data(), kept.data() + raw),
+                      expected.size());
+            const unsigned int skip = static_cast<unsigned int>(random() % 4);
+            auto it = buffer.begin();
+            std::vector<unsigned int> walked;
+            for (unsigned int i = 0; i < skip && !it.end(); ++i, ++it) walked.push_back(*it);
+            const size_t stepped = walked.size();
+            unsigned int visited = it.visitRest([&](unsigned int c) { walked.push_back(c); });
+            EXPECT_EQ(walked, expected) << round << "/" << encoding;
+            EXPECT_EQ(visited, expected.size() - stepped);
+            EXPECT_TRUE(it.end());
+        }
     }
 }
 

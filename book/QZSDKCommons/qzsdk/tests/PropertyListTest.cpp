@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -325,6 +329,79 @@ TEST_F(PropertyListTest, MasksAcrossStylesAndParents) {
     EXPECT_EQ(parent->getLocalBits() >> 39 & 1, 1u);
     EXPECT_TRUE(parent->unsetProperty(ElementTypeExt{qzSymbol("break_inside")}, false));
     EXPECT_EQ(parent->getLocalBits() >> 39 & 1, 0u);
+}
+
+TEST_F(PropertyListTest, LookupsThroughRandomStylesAndParentsFindTheNearestEntry) {
+    // Random forests of lists (each may take an earlier list as its style and another as its
+    // parent), random entries set and removed; every name is looked up against a model:
+    // own entries, then the style's whole lookup, then the parent's when the name propagates.
+    const SymbolID names[] = {kWidth,
+                              kTitle,
+                              kLanguage,
+                              qzSymbol("text_color"),
+                              qzSymbol("break_inside"),
+                              qzSymbol("height"),
+                              qzSymbol("top"),
+                              qzSymbol("left"),
+                              qzSymbol("include"),
+                              qzSymbol("writing_mode"),
+                              qzSymbol("underline"),
+                              qzSymbol("text_indent")};
+    struct Node {
+        List list;
+        std::map<SymbolID, int> own;
+        int style = -1;
+        int parent = -1;
+    };
+    std::vector<Node> nodes;
+    std::function<PV(int, SymbolID)> expected = [&](int i, SymbolID name) -> PV {
+        Node const& n = nodes[i];
+        if (auto at = n.own.find(name); at != n.own.end()) return PV::fromInt(at->second, PV::px);
+        if (n.style >= 0) {
+            PV v = expected(n.style, name);
+            if (!v.isUnset()) return v;
+        }
+        if (n.parent >= 0 && __PropertyList::isPropagated(ElementTypeExt{name})) {
+            return expected(n.parent, name);
+        }
+        return PV::Unset;
+    };
+    std::mt19937 random(88);
+    for (int round = 0; round < 60; ++round) {
+        nodes.clear();
+        const int count = 2 + static_cast<int>(random() % 7);
+        for (int i = 0; i < count; ++i) {
+            Node n;
+            n.list = createNewPropertyList(nullptr);
+            if (i > 0 && random() % 2) n.style = static_cast<int>(random() % i);
+            if (i > 0 && random() % 3) n.parent = static_cast<int>(random() % i);
+            if (n.style >= 0) {
+                auto style = std::make_shared<FakeBook::Style>();
+                style->list = nodes[n.style].list;
+                ASSERT_EQ(n.list->updateStyle(style), 0);
+            }
+            if (n.parent >= 0) ASSERT_EQ(n.list->setParentProperties(nodes[n.parent].list), 0);
+            nodes.push_back(std::move(n));
+        }
+        for (int step = 0; step < 40; ++step) {
+            Node& n = nodes[random() % nodes.size()];
+            const SymbolID name = names[random() % std::size(names)];
+            if (random() % 4 == 0) {
+                n.list->unsetProperty(ElementTypeExt{name}, false);
+                n.own.erase(name);
+            } else {
+                const int value = static_cast<int>(random() % 1000) + 1;
+                n.list->setProperty(name, PV::fromInt(value, PV::px));
+                n.own[name] = value;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            for (SymbolID name : names) {
+                EXPECT_EQ(nodes[i].list->getProperty(ElementTypeExt{name}), expected(i, name))
+                    << "round " << round << " list " << i << " name " << name;
+            }
+        }
+    }
 }
 
 TEST_F(PropertyListTest, ComparisonAgainstACommonParent) {

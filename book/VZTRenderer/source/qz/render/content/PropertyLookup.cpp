@@ -82,6 +82,9 @@ bool hasNoUserMargins(std::shared_ptr<qzsdk::__PropertyList> const& list) {
 
 int estimatePropertyListMemory(const qzsdk::__PropertyList* list) {
     if (list == nullptr) return 232;
+    // At most one more than the list's own entries are listed (an id from its style): a
+    // list of fewer than 8 entries stays under the 9 that add to the estimate.
+    if (list->count() < 8) return 232;
     std::vector<std::pair<qzsdk::PropertyName, PropertyValue>> local;
     list->getLocalProperties(local);
     int bytes = 232;

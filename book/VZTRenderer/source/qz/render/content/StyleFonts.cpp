@@ -249,15 +249,16 @@ DocumentKey bookKeyOf(RenderPropertyList const& style) {
     return 0;
 }
 
-std::shared_ptr<IFont> fontForStyle(RenderPropertyList const& style) {
+namespace {
+
+// The face of a style whose traits the caller has read.
+std::shared_ptr<IFont> faceForStyle(RenderPropertyList const& style, const FontTraits& traits) {
     const std::string list =
         familyListOf(style.getProperty(sym::kFontFamily), style).value_or("serif");
     // A style made without its book's key (a run's list) still reaches the fonts the book
     // embeds: the first family of the list that the book brings is its face.
     if (documentKeyOf(style) == 0) {
-        if (auto face = embeddedFaceOf(bookKeyOf(style), list, traitsFromStyle(&style))) {
-            return face;
-        }
+        if (auto face = embeddedFaceOf(bookKeyOf(style), list, traits)) return face;
     }
     std::string defaultFamily;
     RenderDocSection* section = style.getRenderContext();
@@ -268,15 +269,22 @@ std::shared_ptr<IFont> fontForStyle(RenderPropertyList const& style) {
         }
         defaultFamily = base.value_or("serif");
     }
-    return resolveFamilyList(documentKeyOf(style), list.c_str(), traitsFromStyle(&style),
+    return resolveFamilyList(documentKeyOf(style), list.c_str(), traits,
                              defaultFamily.empty() ? nullptr : defaultFamily.c_str(),
                              languageCodeOf(style.getLanguage()));
+}
+
+}  // namespace
+
+std::shared_ptr<IFont> fontForStyle(RenderPropertyList const& style) {
+    return faceForStyle(style, traitsFromStyle(&style));
 }
 
 std::shared_ptr<FontInstance> instanceForStyle(RenderPropertyList const& style, int orientation) {
     const int dpi = style.getDpi();
     if (const auto factory = FontSetup::getFactory()) factory->setDpi(static_cast<float>(dpi));
-    const auto face = fontForStyle(style);
+    const FontTraits traits = traitsFromStyle(&style);
+    const auto face = faceForStyle(style, traits);
     if (!face) return nullptr;
     float size = RunFontInfo::computeFontSize(style);
     RenderDocSection* section = style.getRenderContext();
@@ -292,7 +300,7 @@ std::shared_ptr<FontInstance> instanceForStyle(RenderPropertyList const& style, 
         if (baseline.getPayload() == sym::kSubscript) params.baselineStyle = 2;
     }
     params.noHinting = orientation == 1;
-    params.traits = traitsFromStyle(&style);
+    params.traits = traits;
     params.orientation = orientation;
     return face->getInstance(params);
 }

@@ -51,7 +51,6 @@ struct NoBreakSpaceTally {
             ++spaces;
         }
     }
-    bool full() const { return seen >= kNoBreakSpaceScan; }
     bool spacesArePlain() const {
         return noBreak > 1 && spaces > 5 && static_cast<double>(noBreak) / spaces > 0.33;
     }
@@ -153,14 +152,14 @@ void TextLayout::loadText() {
     NoBreakSpaceTally tally;
     UnicodeEntryArray& chars = *characters;
     uint32_t i = 0;
-    auto it = text.begin();
-    for (; !it.end() && i < n; ++it, ++i) {
-        const uint32_t c = *it;
+    text.begin().visitRest([&](uint32_t c) {
         tally.add(c);
-        chars[i].codePoint = c;
-        chars[i].glyph = static_cast<int32_t>(i);
-    }
-    for (; !it.end() && !tally.full(); ++it) tally.add(*it);
+        if (i < n) {
+            chars[i].codePoint = c;
+            chars[i].glyph = static_cast<int32_t>(i);
+            ++i;
+        }
+    });
     for (; i < n; ++i) chars[i].glyph = static_cast<int32_t>(i);
     if (tally.spacesArePlain()) {
         for (UnicodeEntry& e : chars) {

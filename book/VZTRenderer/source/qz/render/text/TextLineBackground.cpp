@@ -12,6 +12,7 @@
 #include "qz/base/RenderLog.h"
 #include "qz/fonts/Font.h"
 #include "qz/graphics/ColorTheme.h"
+#include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/SectionSettings.h"
@@ -64,31 +65,48 @@ std::shared_ptr<VariableQualityImage> imageLoaderFor(const Container& container,
                                                   container.isAccessibleToSelection(), 1.0);
 }
 
+// Whether a style names a background image of its box or of its text, read as the fill
+// reads it: lines and runs without one skip measuring their area.
+bool namesBackgroundImage(const RenderPropertyList* style, int quarterTurns, bool text) {
+    using qzsdk::qzSymbol;
+    const qzsdk::PropertyValue image =
+        OrientedPropertyList(style, quarterTurns)
+            .getProperty(text ? qzSymbol("text_background_image") : qzSymbol("background_image"));
+    return image.isSymbol() || image.isString();
+}
+
 }  // namespace
 
 void TextLine::prepareBackground() {
     using qzsdk::qzSymbol;
-    const auto& own = getPropertyList();
-    qzsdk::SymbolID origin = qzSymbol("padding_bounds");
-    if (own) {
-        const qzsdk::PropertyValue v = own->getProperty(qzSymbol("background_origin"));
-        if (v.isSymbol()) origin = v.getPayload();
-    }
     const RenderPropertyList* paragraphStyle =
         paragraph && paragraph->properties() ? paragraph->properties().get() : nullptr;
-    auto lineFill = std::make_unique<BackgroundImageFill>();
-    if (paragraphStyle != nullptr && lineFill->resolve(getBackgroundSize(origin), paragraphStyle,
-                                                       getOrientation(), false, origin)) {
-        setBackgroundFill(std::move(lineFill));
+    if (paragraphStyle != nullptr &&
+        namesBackgroundImage(paragraphStyle, getOrientation(), false)) {
+        const auto& own = getPropertyList();
+        qzsdk::SymbolID origin = qzSymbol("padding_bounds");
+        if (own) {
+            const qzsdk::PropertyValue v = own->getProperty(qzSymbol("background_origin"));
+            if (v.isSymbol()) origin = v.getPayload();
+        }
+        auto lineFill = std::make_unique<BackgroundImageFill>();
+        if (lineFill->resolve(getBackgroundSize(origin), paragraphStyle, getOrientation(), false,
+                              origin)) {
+            setBackgroundFill(std::move(lineFill));
+        }
     }
     // Readers index the list by run: it is rebuilt, never appended to.
     runBackgrounds.clear();
     for (const TextRun& run : runs) {
         std::unique_ptr<RunBackground> entry;
+        if (!run.style || !namesBackgroundImage(run.style.get(), run.quarterTurns, true)) {
+            runBackgrounds.push_back(std::move(entry));
+            continue;
+        }
         const Rectangle rect = getRunRectInLine(run);
         BackgroundImageFill fill;
-        if (run.style && fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns,
-                                      true, runsym::kNull)) {
+        if (fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns, true,
+                         runsym::kNull)) {
             auto image =
                 imageLoaderFor(*this, run.style->getProperty(runsym::kTextBackgroundImage));
             if (image) entry.reset(new RunBackground{std::move(image), fill});

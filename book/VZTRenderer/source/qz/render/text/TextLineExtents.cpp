@@ -77,18 +77,29 @@ float TextLine::getRunBaselineOffsetAt(int32_t charIndex) const {
     return run != nullptr ? getRunBaselineOffset(*run) : getDescent();
 }
 
-float TextLine::getRunTop(const TextRun& run) const {
-    const float b = getRunBaselineOffset(run);
+namespace {
+
+// A run's top and bottom in its line from its baseline offset b.
+float runTopFromBaseline(const TextRun& run, float b) {
     if (run.isObjectRun()) return b;
     if (run.isUpright()) return b - run.getFontSize() / 2;
     return b - run.getFontAscent();
 }
 
-float TextLine::getRunBottom(const TextRun& run) const {
-    const float b = getRunBaselineOffset(run);
+float runBottomFromBaseline(const TextRun& run, float b) {
     if (run.isObjectRun()) return b + run.objectHeight;
     if (run.isUpright()) return b + run.getFontSize() / 2;
     return b - run.getFontDescent();
+}
+
+}  // namespace
+
+float TextLine::getRunTop(const TextRun& run) const {
+    return runTopFromBaseline(run, getRunBaselineOffset(run));
+}
+
+float TextLine::getRunBottom(const TextRun& run) const {
+    return runBottomFromBaseline(run, getRunBaselineOffset(run));
 }
 
 float TextLine::getRunDepth(const TextRun& run) const {
@@ -113,11 +124,12 @@ void TextLine::computeExtents() {
     const float descent = getDescent();
     for (const TextRun& run : runs) {
         if (dropCapChars > 0 && run.lastChar < dropCapChars) continue;
-        const float s = getRunBaselineOffset(run) - descent;
+        const float b = getRunBaselineOffset(run);
+        const float s = b - descent;
         inkAscent = std::max(inkAscent, run.ascent - s);
         inkDescent = std::min(inkDescent, run.descent - s);
-        top = std::min(top, getRunTop(run));
-        bottom = std::max(bottom, getRunBottom(run));
+        top = std::min(top, runTopFromBaseline(run, b));
+        bottom = std::max(bottom, runBottomFromBaseline(run, b));
     }
     top = std::max(top, 0.0f);
     bottom = std::min(bottom, getHeight());

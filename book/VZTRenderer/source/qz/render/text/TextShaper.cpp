@@ -251,9 +251,20 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
     // kept from what it gave.
     foundWords_.clear();
     size_t missing = 0;
-    for (size_t s = 0; s < n; s = segmentEnd(s)) {
-        foundWords_.push_back(ShapedWordCache::find(*words, keyOf(s, segmentEnd(s))));
+    // Every space of the run is the same one-character word: it is looked up once.
+    const ShapedWord* space = nullptr;
+    bool spaceLookedUp = false;
+    for (size_t s = 0; s < n;) {
+        const size_t e = segmentEnd(s);
+        if (e == s + 1 && codePoints_[s] == kSpace) {
+            if (!spaceLookedUp) space = ShapedWordCache::find(*words, keyOf(s, e));
+            spaceLookedUp = true;
+            foundWords_.push_back(space);
+        } else {
+            foundWords_.push_back(ShapedWordCache::find(*words, keyOf(s, e)));
+        }
         if (foundWords_.back() == nullptr) ++missing;
+        s = e;
     }
     if (missing * 5 > foundWords_.size() * 2) {
         pendingWords_ = words;
@@ -276,11 +287,13 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
                 added = true;
             }
         }
-        for (size_t g = 0; g < word->infos.size(); ++g) {
-            hb_glyph_info_t info = word->infos[g];
-            info.cluster += static_cast<uint32_t>(s);
-            wordInfos_.push_back(info);
-            wordPositions_.push_back(word->positions[g]);
+        const size_t at = wordInfos_.size();
+        const size_t count = word->infos.size();
+        wordInfos_.insert(wordInfos_.end(), word->infos.begin(), word->infos.end());
+        wordPositions_.insert(wordPositions_.end(), word->positions.begin(),
+                              word->positions.begin() + static_cast<std::ptrdiff_t>(count));
+        for (size_t g = at; g < at + count; ++g) {
+            wordInfos_[g].cluster += static_cast<uint32_t>(s);
         }
         s = e;
     }
@@ -403,10 +416,23 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
     const bool upright = run.isUpright();
 
     clusterChars_.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) clusterChars_[i] = characterOfCluster(infos[i].cluster);
+    int32_t* const clusterChars = clusterChars_.data();
+    if (source_.isTransformed()) {
+        for (int32_t i = 0; i < n; ++i) clusterChars[i] = characterOfCluster(infos[i].cluster);
+    } else {
+        // characterOfCluster without a transformed text: an offset from the first shaped
+        // character, held within the shaped characters.
+        const int32_t first = shapedFirst_ - (joinerInFront_ ? 1 : 0);
+        const int32_t highest = std::max(shapedFirst_, shapedLast_);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t position = static_cast<int32_t>(infos[i].cluster);
+            const int32_t c = position > 0 ? first + position : shapedFirst_ + position;
+            clusterChars[i] = std::clamp(c, shapedFirst_, highest);
+        }
+    }
     // Clusters never go backwards in logical order; a stray one is held at its predecessor.
     for (int32_t i = 1; i < n; ++i) {
-        clusterChars_[i] = std::max(clusterChars_[i], clusterChars_[i - 1]);
+        clusterChars[i] = std::max(clusterChars[i], clusterChars[i - 1]);
     }
 
     for (int32_t i = 0; i < n; ++i) {
