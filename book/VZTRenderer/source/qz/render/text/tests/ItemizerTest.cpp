@@ -184,6 +184,13 @@ TEST_F(ItemizerTest, RightToLeftTestsAndKanaCountAsHan) {
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(0x30A2), USCRIPT_HAN);  // katakana
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(U'a'), USCRIPT_LATIN);
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(0x110000), USCRIPT_COMMON);
+    // ASCII is answered without asking ICU: the answers must be ICU's.
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        UErrorCode status = U_ZERO_ERROR;
+        EXPECT_EQ(TextLayout::icuGetScriptWrapper(c),
+                  uscript_getScript(static_cast<UChar32>(c), &status))
+            << c;
+    }
 }
 
 TEST_F(ItemizerTest, VerticalTextSplitsUprightFromSidewaysRuns) {
