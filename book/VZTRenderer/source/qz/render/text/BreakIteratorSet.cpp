@@ -257,8 +257,10 @@ BreakRun breakRunOf(const TextRun& run) {
     return out;
 }
 
-CharKind charKind(uint32_t codePoint) {
-    switch (u_charType(static_cast<UChar32>(codePoint))) {
+namespace {
+
+CharKind kindOfCategory(int8_t category) {
+    switch (category) {
         case U_UPPERCASE_LETTER:
         case U_LOWERCASE_LETTER:
         case U_TITLECASE_LETTER:
@@ -280,6 +282,24 @@ CharKind charKind(uint32_t codePoint) {
         default:
             return {false, 2};
     }
+}
+
+// The kinds of ASCII, read from the general categories once.
+struct AsciiKinds {
+    CharKind kinds[0x80];
+    AsciiKinds() {
+        for (uint32_t c = 0; c < 0x80; ++c) {
+            kinds[c] = kindOfCategory(u_charType(static_cast<UChar32>(c)));
+        }
+    }
+};
+
+}  // namespace
+
+CharKind charKind(uint32_t codePoint) {
+    static const AsciiKinds ascii;
+    if (codePoint < 0x80) return ascii.kinds[codePoint];
+    return kindOfCategory(u_charType(static_cast<UChar32>(codePoint)));
 }
 
 bool mayNotStartLine(uint8_t code, uint32_t c, uint32_t previous) {

@@ -113,8 +113,8 @@ constexpr bool wordBoundaryBefore(const uint8_t* w, int32_t i, int32_t n) {
     const uint8_t b = w[i];
     if (a == kWordSpace && b == kWordSpace) return false;
     if (isLetterOrNumber(a) && isLetterOrNumber(b)) return false;
-    const uint8_t after = i + 1 < n ? w[i + 1] : kWordOther;
-    const uint8_t before = i >= 2 ? w[i - 2] : kWordOther;
+    const uint8_t after = i + 1 < n ? w[i + 1] : uint8_t{kWordOther};
+    const uint8_t before = i >= 2 ? w[i - 2] : uint8_t{kWordOther};
     if (a == kWordLetter && joinsLetters(b) && after == kWordLetter) return false;
     if (before == kWordLetter && joinsLetters(a) && b == kWordLetter) return false;
     if (a == kWordNumber && joinsNumbers(b) && after == kWordNumber) return false;
@@ -280,7 +280,7 @@ bool PlainTextBreaks::find(const UnicodeEntryArray& entries, bool wantWords) {
         if (pair == kPairBreaks) {
             lines_.push_back(i);
         } else if (pair == kPairAsks) {
-            const uint8_t next = i + 1 < n ? l[i + 1] : kLineSpace;
+            const uint8_t next = i + 1 < n ? l[i + 1] : uint8_t{kLineSpace};
             const bool brokeBeforeA = i == 1 || (!lines_.empty() && lines_.back() == i - 1);
             if (lineBreakBefore(l[i - 1], l[i], next, held, brokeBeforeA)) lines_.push_back(i);
         }
