@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -79,17 +80,42 @@ bool isJapanese(uint8_t code) {
 }
 
 bool isInseparable(uint32_t first, uint32_t second) {
+    if (first < 0x80) return false;  // every pair opens outside ASCII
     for (const auto& [a, b] : kInseparablePairs) {
         if (a == first && b == second) return true;
     }
     return false;
 }
 
-bool numberRule(uint32_t h, uint32_t l) {
-    if (inTable(kInfixSeparators, h)) return inTable(kInfixSeparators, l) || isDecimalDigit(l);
-    if (isDecimalDigit(h)) {
-        return isDecimalDigit(l) || inTable(kInfixSeparators, l) || inTable(kPostfixSigns, l);
+// The ASCII members of a table, looked up at once.
+constexpr std::array<bool, 0x80> asciiMembersOf(Table table) {
+    std::array<bool, 0x80> members{};
+    for (uint32_t c : table) {
+        if (c < 0x80) members[c] = true;
     }
+    return members;
+}
+
+constexpr std::array<bool, 0x80> kAsciiInfixSeparators = asciiMembersOf(kInfixSeparators);
+constexpr std::array<bool, 0x80> kAsciiPostfixSigns = asciiMembersOf(kPostfixSigns);
+
+// The tables' and the digit test's answers, ASCII first.
+bool isInfixSeparator(uint32_t c) {
+    return c < 0x80 ? kAsciiInfixSeparators[c] : inTable(kInfixSeparators, c);
+}
+
+bool isPostfixSign(uint32_t c) {
+    return c < 0x80 ? kAsciiPostfixSigns[c] : inTable(kPostfixSigns, c);
+}
+
+bool isDigitOrNone(uint32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return isDecimalDigit(c);
+}
+
+bool numberRule(uint32_t h, uint32_t l) {
+    if (isInfixSeparator(h)) return isInfixSeparator(l) || isDigitOrNone(l);
+    if (isDigitOrNone(h)) return isDigitOrNone(l) || isInfixSeparator(l) || isPostfixSign(l);
     return false;
 }
 
