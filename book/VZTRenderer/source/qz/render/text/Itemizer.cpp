@@ -4,20 +4,21 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "model/EventsData.h"
 #include "model/Structure.h"
-#include "qz/render/content/RenderPropertyList.h"
 #include "qz/base/RenderLog.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
-#include "qz/render/layout/Container.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -361,6 +362,13 @@ void TextLayout::itemizeScripts() {
 size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
     const UnicodeEntryArray& chars = *characters;
     const int32_t last = runs[r].lastChar;
+    // Latin text of ASCII alone holds no other strong script and no object: it stays whole.
+    if (script == USCRIPT_LATIN && from >= 0 && from <= last &&
+        std::all_of(chars.begin() + from, chars.begin() + last + 1,
+                    [](const UnicodeEntry& e) { return e.codePoint < 0x80; })) {
+        runs[r].script = script;
+        return 1;
+    }
     int32_t segmentStart = runs[r].firstChar;
     int32_t s = script;
     size_t segments = 1;

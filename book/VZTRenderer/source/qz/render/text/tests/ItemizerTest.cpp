@@ -55,6 +55,16 @@ TEST_F(ItemizerTest, MixedDirectionAndScriptTextIsCutIntoUniformRuns) {
         bool plain;
     } cases[] = {
         {"english", U"plain words", false, {{0, 10, 0, USCRIPT_LATIN}}, true},
+        {"ascii prose with punctuation and digits",
+         U"\"Well,\" (it's) 42!",
+         false,
+         {{0, 17, 0, USCRIPT_LATIN}},
+         true},
+        {"latin beyond ascii, then greek",
+         U"abc d\u00E9f \u03B1",
+         false,
+         {{0, 7, 0, USCRIPT_LATIN}, {8, 8, 0, USCRIPT_GREEK}},
+         true},
         {"hebrew word in english",
          U"abc \u05D0\u05D1\u05D2 def",
          false,
