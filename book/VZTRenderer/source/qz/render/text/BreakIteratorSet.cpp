@@ -10,17 +10,20 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/EntryText.h"
 #include "qz/render/text/InputParagraph.h"
-#include "qz/tables/Language.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/TextSymbols.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 
@@ -77,17 +80,42 @@ bool isJapanese(uint8_t code) {
 }
 
 bool isInseparable(uint32_t first, uint32_t second) {
+    if (first < 0x80) return false;  // every pair opens outside ASCII
     for (const auto& [a, b] : kInseparablePairs) {
         if (a == first && b == second) return true;
     }
     return false;
 }
 
-bool numberRule(uint32_t h, uint32_t l) {
-    if (inTable(kInfixSeparators, h)) return inTable(kInfixSeparators, l) || isDecimalDigit(l);
-    if (isDecimalDigit(h)) {
-        return isDecimalDigit(l) || inTable(kInfixSeparators, l) || inTable(kPostfixSigns, l);
+// The ASCII members of a table, looked up at once.
+constexpr std::array<bool, 0x80> asciiMembersOf(Table table) {
+    std::array<bool, 0x80> members{};
+    for (uint32_t c : table) {
+        if (c < 0x80) members[c] = true;
     }
+    return members;
+}
+
+constexpr std::array<bool, 0x80> kAsciiInfixSeparators = asciiMembersOf(kInfixSeparators);
+constexpr std::array<bool, 0x80> kAsciiPostfixSigns = asciiMembersOf(kPostfixSigns);
+
+// The tables' and the digit test's answers, ASCII first.
+bool isInfixSeparator(uint32_t c) {
+    return c < 0x80 ? kAsciiInfixSeparators[c] : inTable(kInfixSeparators, c);
+}
+
+bool isPostfixSign(uint32_t c) {
+    return c < 0x80 ? kAsciiPostfixSigns[c] : inTable(kPostfixSigns, c);
+}
+
+bool isDigitOrNone(uint32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return isDecimalDigit(c);
+}
+
+bool numberRule(uint32_t h, uint32_t l) {
+    if (isInfixSeparator(h)) return isInfixSeparator(l) || isDigitOrNone(l);
+    if (isDigitOrNone(h)) return isDigitOrNone(l) || isInfixSeparator(l) || isPostfixSign(l);
     return false;
 }
 
@@ -141,6 +169,11 @@ UnicodeEntryArray lineBreakText(const UnicodeEntryArray& entries, std::span<cons
     return text;
 }
 
+std::string tagOf(const Language& language) {
+    const char* tag = language.getTag();
+    return tag != nullptr ? std::string(tag) : std::string();
+}
+
 icu::Locale localeOf(const Language& language) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(language.getTag(), status);
@@ -157,6 +190,69 @@ void iterate(icu::BreakIterator& iterator, const UnicodeEntryArray& entries, Vis
     utext_close(text);
     if (U_SUCCESS(status)) visit(iterator);
     iterator.setText(icu::UnicodeString());
+}
+
+// Marks the words between boundaries: next(c) gives each boundary after first in turn.
+template <typename Next>
+void markWordList(UnicodeEntryArray& entries, int32_t first, Next next) {
+    int32_t b = first;
+    for (int32_t c = 0; next(c);) {
+        if (c > b && c <= static_cast<int32_t>(entries.size())) {
+            entries[b].flags |= kWordStart;
+            entries[c - 1].flags |= kWordEnd;
+        }
+        b = c;
+    }
+}
+
+// Marks the line breaks between boundaries, corrected by the language's prohibitions and the
+// number, pair and quotation rules: next(c, status) gives each boundary after first in turn
+// with the line iterator's rule status.
+template <typename Next>
+void markLineBreakList(UnicodeEntryArray& entries, uint8_t code, int32_t first, Next next) {
+    const int32_t n = static_cast<int32_t>(entries.size());
+    int32_t b = first;
+    int32_t c = 0;
+    int32_t status = 0;
+    while (next(c, status)) {
+        if (c <= b || c > n) continue;
+        const bool required = (status >= UBRK_LINE_HARD && status <= 200) || c == n;
+        const uint32_t h = entries[c - 1].codePoint;
+        const uint32_t l = codeAt(entries, c);
+        if (!required && (h == kSoftHyphen || mayNotStartLine(code, l, h) ||
+                          (c != n && mayNotEndLine(code, h, l)) || isInseparable(h, l))) {
+            continue;
+        }
+        uint16_t flag = kBreakAllowed;
+        if (required || isLineSeparatorCharacter(h)) {
+            flag = kBreakAllowed | kBreakMandatory;
+        } else if (c != n && numberRule(h, l) && h != 0x0020) {
+            applyQuotationRule(entries, code, b, c);
+            continue;
+        }
+        entries[c - 1].flags |= flag;
+        applyQuotationRule(entries, code, b, c);
+        b = c;
+    }
+}
+
+// White space as ICU's White_Space property has it, ASCII answered at once.
+bool isBreakWhiteSpace(uint32_t c) {
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+// Whether the plain-text walk agrees with the iterators made for the language tag; worked out
+// once per tag.
+bool plainWalkAgrees(const std::string& tag, icu::BreakIterator& words, icu::BreakIterator& lines) {
+    static std::mutex mutex;
+    static std::map<std::string, bool> verdicts;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto known = verdicts.find(tag);
+    if (known != verdicts.end()) return known->second;
+    const bool agrees = PlainTextBreaks::agreesWith(words, lines);
+    verdicts.emplace(tag, agrees);
+    return agrees;
 }
 
 struct Pool {
@@ -187,8 +283,10 @@ BreakRun breakRunOf(const TextRun& run) {
     return out;
 }
 
-CharKind charKind(uint32_t codePoint) {
-    switch (u_charType(static_cast<UChar32>(codePoint))) {
+namespace {
+
+CharKind kindOfCategory(int8_t category) {
+    switch (category) {
         case U_UPPERCASE_LETTER:
         case U_LOWERCASE_LETTER:
         case U_TITLECASE_LETTER:
@@ -210,6 +308,24 @@ CharKind charKind(uint32_t codePoint) {
         default:
             return {false, 2};
     }
+}
+
+// The kinds of ASCII, read from the general categories once.
+struct AsciiKinds {
+    CharKind kinds[0x80];
+    AsciiKinds() {
+        for (uint32_t c = 0; c < 0x80; ++c) {
+            kinds[c] = kindOfCategory(u_charType(static_cast<UChar32>(c)));
+        }
+    }
+};
+
+}  // namespace
+
+CharKind charKind(uint32_t codePoint) {
+    static const AsciiKinds ascii;
+    if (codePoint < 0x80) return ascii.kinds[codePoint];
+    return kindOfCategory(u_charType(static_cast<UChar32>(codePoint)));
 }
 
 bool mayNotStartLine(uint8_t code, uint32_t c, uint32_t previous) {
@@ -240,6 +356,7 @@ BreakIteratorSet::BreakIteratorSet(const Language& language) : language_(&langua
     words_.reset(icu::BreakIterator::createWordInstance(locale, status));
     status = U_ZERO_ERROR;
     lines_.reset(icu::BreakIterator::createLineInstance(locale, status));
+    plainAgrees_ = words_ && lines_ && plainWalkAgrees(tagOf(language), *words_, *lines_);
 }
 
 BreakIteratorSet::~BreakIteratorSet() = default;
@@ -260,15 +377,25 @@ void BreakIteratorSet::analyze(UnicodeEntryArray& entries,
     markSingleWhiteSpace(entries);
     const bool listed =
         !forceWordIterator && wordList != nullptr && markListedWords(entries, *wordList);
-    if (!listed) markIteratorWords(entries);
-    markLineBreaks(entries, runs);
+    // Plain text is broken in one walk; a break_all run reads its letters as ideographs, which
+    // the walk leaves to the line iterator.
+    const bool plain =
+        plainAgrees_ && !entries.empty() &&
+        std::none_of(runs.begin(), runs.end(), [](const BreakRun& r) { return r.breakAll; }) &&
+        plain_.find(entries, !listed);
+    if (plain) {
+        if (!listed) markWordBoundaries(entries, plain_.wordBoundaries());
+        markPlainLineBreaks(entries, runs, plain_.lineBreaks());
+    } else {
+        if (!listed) markIteratorWords(entries);
+        markLineBreaks(entries, runs);
+    }
     if (perCharacterBases) markPerCharacterBases(entries);
 }
 
 void BreakIteratorSet::markSingleWhiteSpace(UnicodeEntryArray& entries) {
     for (UnicodeEntry& e : entries) {
-        if (e.has(kClusterStart) && e.has(kClusterEnd) &&
-            u_isUWhiteSpace(static_cast<UChar32>(e.codePoint))) {
+        if (e.has(kClusterStart) && e.has(kClusterEnd) && isBreakWhiteSpace(e.codePoint)) {
             e.flags |= kSingleWhiteSpace;
         }
     }
@@ -303,14 +430,20 @@ bool BreakIteratorSet::markListedWords(UnicodeEntryArray& entries,
 void BreakIteratorSet::markIteratorWords(UnicodeEntryArray& entries) {
     if (!words_ || entries.empty()) return;
     iterate(*words_, entries, [&](icu::BreakIterator& it) {
-        int32_t b = it.first();
-        for (int32_t c = it.next(); c != icu::BreakIterator::DONE; c = it.next()) {
-            if (c > b && c <= static_cast<int32_t>(entries.size())) {
-                entries[b].flags |= kWordStart;
-                entries[c - 1].flags |= kWordEnd;
-            }
-            b = c;
-        }
+        markWordList(entries, it.first(), [&](int32_t& c) {
+            c = it.next();
+            return c != icu::BreakIterator::DONE;
+        });
+    });
+}
+
+void BreakIteratorSet::markWordBoundaries(UnicodeEntryArray& entries,
+                                          const std::vector<int32_t>& boundaries) {
+    size_t k = 0;
+    markWordList(entries, 0, [&](int32_t& c) {
+        if (k == boundaries.size()) return false;
+        c = boundaries[k++];
+        return true;
     });
 }
 
@@ -322,30 +455,26 @@ void BreakIteratorSet::markLineBreaks(UnicodeEntryArray& entries, std::span<cons
         breakAll ? lineBreakText(entries, runs) : UnicodeEntryArray();
     const UnicodeEntryArray& text = breakAll ? substituted : entries;
     const uint8_t code = language_->getCode();
-    const int32_t n = static_cast<int32_t>(entries.size());
     iterate(*lines_, text, [&](icu::BreakIterator& it) {
-        int32_t b = it.first();
-        for (int32_t c = it.next(); c != icu::BreakIterator::DONE; c = it.next()) {
-            if (c <= b || c > n) continue;
-            const int32_t status = it.getRuleStatus();
-            const bool required = (status >= UBRK_LINE_HARD && status <= 200) || c == n;
-            const uint32_t h = entries[c - 1].codePoint;
-            const uint32_t l = codeAt(entries, c);
-            if (!required && (h == kSoftHyphen || mayNotStartLine(code, l, h) ||
-                              (c != n && mayNotEndLine(code, h, l)) || isInseparable(h, l))) {
-                continue;
-            }
-            uint16_t flag = kBreakAllowed;
-            if (required || isLineSeparatorCharacter(h)) {
-                flag = kBreakAllowed | kBreakMandatory;
-            } else if (c != n && numberRule(h, l) && h != 0x0020) {
-                applyQuotationRule(entries, code, b, c);
-                continue;
-            }
-            entries[c - 1].flags |= flag;
-            applyQuotationRule(entries, code, b, c);
-            b = c;
-        }
+        markLineBreakList(entries, code, it.first(), [&](int32_t& c, int32_t& status) {
+            c = it.next();
+            if (c == icu::BreakIterator::DONE) return false;
+            status = it.getRuleStatus();
+            return true;
+        });
+    });
+    markRunBoundaries(entries, runs);
+}
+
+void BreakIteratorSet::markPlainLineBreaks(UnicodeEntryArray& entries,
+                                           std::span<const BreakRun> runs,
+                                           const std::vector<int32_t>& breaks) {
+    size_t k = 0;
+    markLineBreakList(entries, language_->getCode(), 0, [&](int32_t& c, int32_t& status) {
+        if (k == breaks.size()) return false;
+        c = breaks[k++];
+        status = 0;
+        return true;
     });
     markRunBoundaries(entries, runs);
 }

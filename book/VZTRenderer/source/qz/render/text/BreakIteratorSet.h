@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/render/text/PlainTextBreaks.h"
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -91,11 +92,23 @@ class BreakIteratorSet {
     // Number of pooled sets.
     static size_t poolSize();
 
+    // Whether plain text is broken in one walk of ours rather than by the iterators (their
+    // rules for the locale agree with the walk's).
+    bool walksPlainText() const { return plainAgrees_; }
+
   private:
+    // Marks words and line breaks from the plain-text walk's boundaries.
+    static void markWordBoundaries(UnicodeEntryArray& entries,
+                                   const std::vector<int32_t>& boundaries);
+    void markPlainLineBreaks(UnicodeEntryArray& entries, std::span<const BreakRun> runs,
+                             const std::vector<int32_t>& breaks);
+
     const Language* language_;
     std::unique_ptr<icu::BreakIterator> characters_;
     std::unique_ptr<icu::BreakIterator> words_;
     std::unique_ptr<icu::BreakIterator> lines_;
+    bool plainAgrees_ = false;
+    PlainTextBreaks plain_;
 };
 
 }  // namespace qz

@@ -484,6 +484,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
     };
     int32_t start = first;
     std::vector<uint32_t> word;
+    word.reserve(static_cast<size_t>(end - first));
     bool soft = false;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t c = entries[i].codePoint;

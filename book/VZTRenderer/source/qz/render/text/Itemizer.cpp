@@ -4,20 +4,21 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "model/EventsData.h"
 #include "model/Structure.h"
-#include "qz/render/content/RenderPropertyList.h"
 #include "qz/base/RenderLog.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/TateChuYoko.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
-#include "qz/render/layout/Container.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -127,6 +128,7 @@ int32_t addControls(BidiControlMap& map, const PropertyValue& unicode,
 }
 
 bool inRightToLeftBlock(uint32_t c) {
+    if (c < 0x0590) return false;
     return (c >= 0x200E && c <= 0x200F) || (c >= 0x0590 && c <= 0x08FF) ||
            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
            (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
@@ -164,6 +166,11 @@ void copyTextCombine(TextRun& run, InlineObjectRecord* record) {
 }  // namespace
 
 UScriptCode TextLayout::icuGetScriptWrapper(uint32_t codePoint) {
+    // ASCII letters are Latin, the rest of ASCII common to every script.
+    if (codePoint < 0x80) {
+        const uint32_t folded = codePoint | 0x20;
+        return folded >= 'a' && folded <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(static_cast<UChar32>(codePoint), &status);
     if (U_FAILURE(status)) {
@@ -355,12 +362,19 @@ void TextLayout::itemizeScripts() {
 size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
     const UnicodeEntryArray& chars = *characters;
     const int32_t last = runs[r].lastChar;
+    // Latin text of ASCII alone holds no other strong script and no object: it stays whole.
+    if (script == USCRIPT_LATIN && from >= 0 && from <= last &&
+        std::all_of(chars.begin() + from, chars.begin() + last + 1,
+                    [](const UnicodeEntry& e) { return e.codePoint < 0x80; })) {
+        runs[r].script = script;
+        return 1;
+    }
     int32_t segmentStart = runs[r].firstChar;
     int32_t s = script;
     size_t segments = 1;
     auto it = runs.begin() + static_cast<std::ptrdiff_t>(r);
-    for (int32_t c = clusterEnd(chars, from, last); c <= last; c = clusterEnd(chars, c, last)) {
-        const int32_t end = clusterEnd(chars, c, last);
+    for (int32_t c = clusterEnd(chars, from, last), end = 0; c <= last; c = end) {
+        end = clusterEnd(chars, c, last);
         int32_t clusterScript = icuGetScriptWrapper(chars[c].codePoint);
         for (int32_t k = c + 1; !isStrongScript(clusterScript) && k < end; ++k) {
             const int32_t next = icuGetScriptWrapper(chars[k].codePoint);

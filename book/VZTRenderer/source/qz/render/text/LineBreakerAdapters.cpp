@@ -2,23 +2,25 @@
 // text layout.
 #include "qz/render/text/LineBreakerAdapters.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <iterator>
 
 #include <unicode/uchar.h>
 
 #include "qz/fonts/Font.h"
-#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
-#include "qz/tables/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
+#include "qz/tables/Language.h"
 
 namespace qz {
 namespace {
@@ -53,7 +55,20 @@ bool stepPastGroup(ParagraphCursor& cursor) {
 // --- Clusters ---
 
 ParagraphClusterSource::ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation)
-    : layout_(layout), cursor_(cursorOver(layout)), hanging_(hangingPunctuation) {}
+    : layout_(layout), cursor_(cursorOver(layout)), hanging_(hangingPunctuation) {
+    std::fill(std::begin(asciiHangs_), std::end(asciiHangs_), static_cast<int8_t>(-1));
+}
+
+bool ParagraphClusterSource::mayHang(uint32_t code) {
+    const Justifier* justifier = layout_.justifier;
+    auto ask = [&] {
+        return justifier->getHangType(code) == 2 || justifier->getLineEndHangType(code) == 2;
+    };
+    if (code >= 0x80) return ask();
+    int8_t& known = asciiHangs_[code];
+    if (known < 0) known = ask() ? 1 : 0;
+    return known == 1;
+}
 
 bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     if (done_ || !layout_.characters || layout_.characters->empty() || layout_.runs.empty()) {
@@ -61,6 +76,7 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     }
     if (!started_) {
         started_ = true;
+        dropCapChars_ = layout_.input ? layout_.input->getDropCapChars() : 0;
         cursor_.seekToCharacter(0);
     } else if (!stepPastGroup(cursor_)) {
         done_ = true;
@@ -78,13 +94,23 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     }
     const bool runChanged = cursor_.run != previousRun_;
     previousRun_ = cursor_.run;
-    // The run's font is read once per run, not once per cluster.
+    const Justifier* justifier = layout_.justifier;
+    // The run's font, spacing and edge allowance are read once per run, not once per cluster.
     if (runChanged || run != fontRun_) {
         font_ = run->getFontInstance();
         fontRun_ = run;
+        if (font_) {
+            const TextRun& resolved = resolvedRun(*run);
+            letterSpacing_ = resolved.letterSpacing;
+            wordSpacing_ = resolved.wordSpacing;
+            spaceAdvance_ = font_->getSpaceAdvance();
+            if (hanging_ && justifier != nullptr) {
+                edgeAllowance_ = justifier->getEdgeAllowance(font_.get());
+            }
+            noBreakRun_ = cursor_.isNoBreakRun();
+        }
     }
-    fontaccess::FontInstance* font = font_.get();
-    if (font == nullptr) {
+    if (!font_) {
         out.formatFailed = true;
         return true;
     }
@@ -97,11 +123,15 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     for (int32_t c = first; c <= last; ++c) {
         if (chars[c].codePoint == kTab) out.hasTab = true;
     }
-    const uint32_t dropCapChars = layout_.input ? layout_.input->getDropCapChars() : 0;
     const bool dropCapSpace =
-        dropCapChars > 0 && cursor_.groupFirstChar == static_cast<int32_t>(dropCapChars) &&
+        dropCapChars_ > 0 && cursor_.groupFirstChar == static_cast<int32_t>(dropCapChars_) &&
         u_isUWhiteSpace(static_cast<UChar32>(chars[cursor_.groupFirstChar].codePoint));
-    if (dropCapSpace || cursor_.isControl()) {
+    // Printable ASCII is no control: most clusters are answered without asking the cursor.
+    const int32_t at = cursor_.charIndex;
+    const bool printable = at >= 0 && at < static_cast<int32_t>(chars.size()) &&
+                           chars[static_cast<size_t>(at)].codePoint >= 0x20 &&
+                           chars[static_cast<size_t>(at)].codePoint < 0x7F;
+    if (dropCapSpace || (!printable && cursor_.isControl())) {
         cursor_.setClusterAdvance(0);
         GlyphEntry& g = glyphs[static_cast<uint32_t>(cursor_.groupFirstCluster)];
         g.cellStart = FLT_MAX;
@@ -119,23 +149,24 @@ bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
     out.mandatory = ch.has(kBreakMandatory);
     out.opportunity = ch.has(kBreakAllowed);
     out.clusterEnd = ch.has(kClusterEnd);
-    out.noBreakRun = cursor_.isNoBreakRun();
+    out.noBreakRun = noBreakRun_;
     out.wordSpace = ch.justifyClass == kWordSpaceClass;
     for (int32_t c = first; c <= last; ++c) {
-        if (isSpaceForJustification(chars[c].codePoint, true)) out.hasSpace = true;
+        const uint32_t code = chars[c].codePoint;
+        // isSpaceForJustification's ASCII answer, inline.
+        const bool space = code < 0x80 ? code == 0x20 || (code >= 0x09 && code <= 0x0D)
+                                       : isSpaceForJustification(code, true);
+        if (space) out.hasSpace = true;
     }
-    const TextRun& resolved = resolvedRun(*run);
-    out.letterSpacing = resolved.letterSpacing;
-    out.wordSpacing = resolved.wordSpacing;
-    out.spaceAdvance = font->getSpaceAdvance();
+    out.letterSpacing = letterSpacing_;
+    out.wordSpacing = wordSpacing_;
+    out.spaceAdvance = spaceAdvance_;
 
-    const Justifier* justifier = layout_.justifier;
     out.testedCount = last - first + 1;
     if (hanging_ && justifier != nullptr) {
-        out.edgeAllowance = justifier->getEdgeAllowance(font);
+        out.edgeAllowance = edgeAllowance_;
         for (int32_t c = first; c <= last; ++c) {
-            const uint32_t code = chars[c].codePoint;
-            if (justifier->getHangType(code) == 2 || justifier->getLineEndHangType(code) == 2) {
+            if (mayHang(chars[c].codePoint)) {
                 out.hangAt = c - first;
                 break;
             }

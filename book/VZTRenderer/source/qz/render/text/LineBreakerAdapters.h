@@ -31,10 +31,21 @@ class ParagraphClusterSource : public BreakerClusterSource {
     bool hanging_;
     bool started_ = false;
     bool done_ = false;
+    // Whether the character may hang past a line edge (ASCII answers kept).
+    bool mayHang(uint32_t code);
+
     int32_t previousRun_ = -1;
     int32_t previousLastChar_ = -1;
     const TextRun* fontRun_ = nullptr;
     std::shared_ptr<fontaccess::FontInstance> font_;
+    // What every cluster of the current run shares, read when the run starts.
+    float letterSpacing_ = 0;
+    float wordSpacing_ = 0;
+    float spaceAdvance_ = 0;
+    float edgeAllowance_ = 0;
+    bool noBreakRun_ = false;
+    uint32_t dropCapChars_ = 0;
+    int8_t asciiHangs_[128];  // -1 not yet asked
 };
 
 // The hyphenation points of a segment, by the run's hyphens value, the paragraph's minimum

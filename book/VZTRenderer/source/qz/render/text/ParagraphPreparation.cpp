@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,42 @@ bool takesEmphasisMark(uint32_t codePoint) {
     }
 }
 
+// The classes of single-code-point ASCII clusters, kept while the script and orientation stay
+// the same: a justifier classifies a lone code point by the code point, script, orientation
+// and whether it is interior alone.
+class ClusterClassMemo {
+  public:
+    void useFor(int32_t script, bool horizontal) {
+        if (filled_ && script == script_ && horizontal == horizontal_) return;
+        script_ = script;
+        horizontal_ = horizontal;
+        filled_ = false;
+        std::fill(std::begin(known_), std::end(known_), false);
+    }
+    bool find(uint32_t codePoint, bool interior, uint16_t& packed) const {
+        if (codePoint >= kAscii || !known_[slot(codePoint, interior)]) return false;
+        packed = packed_[slot(codePoint, interior)];
+        return true;
+    }
+    void keep(uint32_t codePoint, bool interior, uint16_t packed) {
+        if (codePoint >= kAscii) return;
+        filled_ = true;
+        known_[slot(codePoint, interior)] = true;
+        packed_[slot(codePoint, interior)] = packed;
+    }
+
+  private:
+    static constexpr uint32_t kAscii = 128;
+    static size_t slot(uint32_t codePoint, bool interior) {
+        return codePoint * 2 + (interior ? 1 : 0);
+    }
+    int32_t script_ = 0;
+    bool horizontal_ = false;
+    bool filled_ = false;
+    bool known_[kAscii * 2] = {};
+    uint16_t packed_[kAscii * 2] = {};
+};
+
 }  // namespace
 
 void TextLayout::prepareParagraph() {
@@ -339,6 +376,7 @@ void TextLayout::classifyClusters() {
     UnicodeEntryArray& chars = *characters;
     const auto n = static_cast<int32_t>(chars.size());
     std::vector<uint32_t> codePoints;
+    ClusterClassMemo asciiClasses;
     for (const TextRun& run : runs) {
         if (run.firstChar < 0 || run.lastChar >= n || run.lastChar < run.firstChar) continue;
         UnicodeEntry& head = chars[static_cast<size_t>(run.firstChar)];
@@ -350,16 +388,23 @@ void TextLayout::classifyClusters() {
             continue;
         }
         const bool horizontal = run.orientation == 1;
+        asciiClasses.useFor(run.script, horizontal);
         int32_t c = run.firstChar;
         while (c <= run.lastChar) {
             int32_t end = c + 1;
             while (end < n && !chars[static_cast<size_t>(end)].has(kClusterStart)) ++end;
-            codePoints.clear();
-            for (int32_t i = c; i < end; ++i)
-                codePoints.push_back(chars[static_cast<size_t>(i)].codePoint);
             const bool interior = c > run.firstChar && c < run.lastChar;
-            const uint16_t packed =
-                justifier->classifyCluster(codePoints, run.script, horizontal, interior);
+            const uint32_t head = chars[static_cast<size_t>(c)].codePoint;
+            uint16_t packed = 0;
+            if (end == c + 1 && asciiClasses.find(head, interior, packed)) {
+                // Known from an earlier cluster of the same code point.
+            } else {
+                codePoints.clear();
+                for (int32_t i = c; i < end; ++i)
+                    codePoints.push_back(chars[static_cast<size_t>(i)].codePoint);
+                packed = justifier->classifyCluster(codePoints, run.script, horizontal, interior);
+                if (end == c + 1) asciiClasses.keep(head, interior, packed);
+            }
             int cls = justify::classOf(packed);
             if (cls == kParagraphPreparationOpportunityClass &&
                 !chars[static_cast<size_t>(c)].has(kClusterEnd)) {

@@ -55,6 +55,16 @@ TEST_F(ItemizerTest, MixedDirectionAndScriptTextIsCutIntoUniformRuns) {
         bool plain;
     } cases[] = {
         {"english", U"plain words", false, {{0, 10, 0, USCRIPT_LATIN}}, true},
+        {"ascii prose with punctuation and digits",
+         U"\"Well,\" (it's) 42!",
+         false,
+         {{0, 17, 0, USCRIPT_LATIN}},
+         true},
+        {"latin beyond ascii, then greek",
+         U"abc d\u00E9f \u03B1",
+         false,
+         {{0, 7, 0, USCRIPT_LATIN}, {8, 8, 0, USCRIPT_GREEK}},
+         true},
         {"hebrew word in english",
          U"abc \u05D0\u05D1\u05D2 def",
          false,
@@ -184,6 +194,13 @@ TEST_F(ItemizerTest, RightToLeftTestsAndKanaCountAsHan) {
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(0x30A2), USCRIPT_HAN);  // katakana
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(U'a'), USCRIPT_LATIN);
     EXPECT_EQ(TextLayout::icuGetScriptWrapper(0x110000), USCRIPT_COMMON);
+    // ASCII is answered without asking ICU: the answers must be ICU's.
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        UErrorCode status = U_ZERO_ERROR;
+        EXPECT_EQ(TextLayout::icuGetScriptWrapper(c),
+                  uscript_getScript(static_cast<UChar32>(c), &status))
+            << c;
+    }
 }
 
 TEST_F(ItemizerTest, VerticalTextSplitsUprightFromSidewaysRuns) {

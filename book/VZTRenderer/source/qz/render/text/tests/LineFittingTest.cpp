@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -592,6 +593,54 @@ TEST_F(LineFittingTest, TotalFitInsertsHyphenationPointsOfTheDictionary) {
     const size_t before = breaker->getCandidates().size();
     addParagraphHyphenation(*breaker, *layout);
     EXPECT_EQ(breaker->getCandidates().size(), before);
+}
+
+// The cluster source reads a run's spacing, space advance and edge allowance once and keeps
+// the ASCII hang answers: each cluster must carry what the run, its font and the justifier
+// give directly.
+TEST_F(LineFittingTest, ClusterSourceCarriesWhatRunFontAndJustifierGive) {
+    const std::u32string punctuated =
+        U"\u201CWell,\u201D she said\u2014\u2018it\u2019s late\u2026\u2019 \"Yes.\" "
+        U"-- (maybe) 'so'; done.";
+    for (const std::u32string* text : {&kPlain, &punctuated}) {
+        for (const bool hanging : {false, true}) {
+            setUpParagraph(*text, kLineFittingJustify, kNoneValue);
+            ASSERT_NE(layout->justifier, nullptr);
+            ParagraphClusterSource source(*layout, hanging);
+            const UnicodeEntryArray& chars = *layout->characters;
+            BreakerCluster c;
+            int clusters = 0;
+            int hung = 0;
+            while (source.nextCluster(c)) {
+                ASSERT_FALSE(c.formatFailed);
+                const int32_t first = c.lastChar - c.testedCount + 1;
+                TextRun& run =
+                    *std::find_if(layout->runs.begin(), layout->runs.end(), [&](const TextRun& r) {
+                        return r.firstChar <= c.lastChar && c.lastChar <= r.lastChar;
+                    });
+                const auto font = run.getFontInstance();
+                ASSERT_TRUE(font);
+                EXPECT_EQ(c.letterSpacing, resolvedRun(run).letterSpacing);
+                EXPECT_EQ(c.wordSpacing, resolvedRun(run).wordSpacing);
+                EXPECT_EQ(c.spaceAdvance, font->getSpaceAdvance());
+                int32_t hangAt = -1;
+                for (int32_t i = first; hanging && hangAt < 0 && i <= c.lastChar; ++i) {
+                    const uint32_t code = chars[static_cast<size_t>(i)].codePoint;
+                    if (layout->justifier->getHangType(code) == 2 ||
+                        layout->justifier->getLineEndHangType(code) == 2) {
+                        hangAt = i - first;
+                    }
+                }
+                EXPECT_EQ(c.hangAt, hangAt) << "cluster ending at " << c.lastChar;
+                EXPECT_EQ(c.edgeAllowance,
+                          hanging ? layout->justifier->getEdgeAllowance(font.get()) : 0.0f);
+                hung += hangAt >= 0 ? 1 : 0;
+                ++clusters;
+            }
+            EXPECT_GT(clusters, 20);
+            if (hanging && text == &punctuated) EXPECT_GT(hung, 5);
+        }
+    }
 }
 
 TEST_F(LineFittingTest, BreakerFactsFollowTheLayout) {
