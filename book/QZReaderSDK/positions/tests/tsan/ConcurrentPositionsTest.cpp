@@ -1,7 +1,10 @@
 // One book's position info asked from several threads at once: locations made once,
-// section locations, anchors and reading-order answers stay consistent.
+// section locations, anchors and reading-order answers stay consistent, and position ids
+// come out the same while the maps are loaded under the threads' feet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,69 @@ TEST(ConcurrentPositions, ThreadsShareOnePositionInfo) {
     unsigned count = 0;
     ASSERT_EQ(info.getNumberOfLocations(count), 0);
     EXPECT_EQ(count, 1200u / 128 + 1);
+}
+
+void addSectionMaps(fragtest::TestBook& book) {
+    book.addBinaryFragment(qzSymbol("position_id_map"), book.symbol("pidmap"),
+                           "{ranges: [{section_name: s1, pid: 0, length: 3}, "
+                           "{section_name: s2, pid: 3, length: 4}]}");
+    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s1"),
+                           "{map: [{pid: 0, eid: 10}, {pid: 1, eid: 10, offset: 5}, "
+                           "{pid: 3, eid: 11}]}");
+    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s2"),
+                           "{map: [{pid: 0, eid: 20}, {pid: 2, eid: 21}, {pid: 4, eid: 22}]}");
+    book.addBinaryFragment(qzSymbol("position_map"), book.symbol("pm"),
+                           "[{section_name: s1, contains: [10, 11]}, "
+                           "{section_name: s2, contains: [20, 21, 22]}]");
+}
+
+// Each position's id (or ~0u for none), asked in one thread.
+std::vector<unsigned> pidsOf(BookPositionInfo& info, std::vector<Position> const& positions) {
+    std::vector<unsigned> pids;
+    for (Position const& position : positions) {
+        unsigned pid = 0;
+        pids.push_back(info.getPIDForPosition(position, pid) == 0 ? pid : ~0u);
+    }
+    return pids;
+}
+
+TEST(ConcurrentPositions, ThreadsLoadingTheMapsTogetherFindTheSameIds) {
+    std::vector<Position> positions;
+    for (ElementID element : {10u, 11u, 20u, 21u, 22u, 30u}) {
+        for (unsigned offset : {0u, 1u, 4u, 5u, 9u}) {
+            positions.emplace_back(element, ElementOffset::scalar(offset));
+        }
+    }
+    fragtest::TestBook quiet;
+    addSectionMaps(quiet);
+    BookPositionInfo reference(&quiet);
+    const std::vector<unsigned> expected = pidsOf(reference, positions);
+    ASSERT_EQ(expected.front(), 0u);
+    ASSERT_EQ(expected[10], 3u);  // element 20 opens the second section
+
+    constexpr int kThreads = 6;
+    for (int round = 0; round < 4; ++round) {
+        fragtest::TestBook book;
+        addSectionMaps(book);
+        BookPositionInfo info(&book);  // nothing loaded yet: the threads race for it
+        std::atomic<bool> go{false};
+        std::vector<std::vector<unsigned>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                // Half the threads start from the second section.
+                std::vector<Position> mine = positions;
+                if (t % 2 == 1) std::rotate(mine.begin(), mine.begin() + 10, mine.end());
+                std::vector<unsigned> got = pidsOf(info, mine);
+                if (t % 2 == 1) std::rotate(got.rbegin(), got.rbegin() + 10, got.rend());
+                seen[t] = std::move(got);
+            });
+        }
+        go.store(true);
+        for (auto& thread : threads) thread.join();
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], expected) << round << " " << t;
+    }
 }
 
 }  // namespace
