@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../fragments/tests/support/TestBook.h"
+#include "../SectionBook.h"
 #include "positions/BookPositionInfo.h"
 
 namespace qzsdk {
@@ -50,20 +51,6 @@ TEST(ConcurrentPositions, ThreadsShareOnePositionInfo) {
     EXPECT_EQ(count, 1200u / 128 + 1);
 }
 
-void addSectionMaps(fragtest::TestBook& book) {
-    book.addBinaryFragment(qzSymbol("position_id_map"), book.symbol("pidmap"),
-                           "{ranges: [{section_name: s1, pid: 0, length: 3}, "
-                           "{section_name: s2, pid: 3, length: 4}]}");
-    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s1"),
-                           "{map: [{pid: 0, eid: 10}, {pid: 1, eid: 10, offset: 5}, "
-                           "{pid: 3, eid: 11}]}");
-    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s2"),
-                           "{map: [{pid: 0, eid: 20}, {pid: 2, eid: 21}, {pid: 4, eid: 22}]}");
-    book.addBinaryFragment(qzSymbol("position_map"), book.symbol("pm"),
-                           "[{section_name: s1, contains: [10, 11]}, "
-                           "{section_name: s2, contains: [20, 21, 22]}]");
-}
-
 // Each position's id (or ~0u for none), asked in one thread.
 std::vector<unsigned> pidsOf(BookPositionInfo& info, std::vector<Position> const& positions) {
     std::vector<unsigned> pids;
@@ -82,7 +69,7 @@ TEST(ConcurrentPositions, ThreadsLoadingTheMapsTogetherFindTheSameIds) {
         }
     }
     fragtest::TestBook quiet;
-    addSectionMaps(quiet);
+    postest::addSectionBook(quiet);
     BookPositionInfo reference(&quiet);
     const std::vector<unsigned> expected = pidsOf(reference, positions);
     ASSERT_EQ(expected.front(), 0u);
@@ -91,7 +78,7 @@ TEST(ConcurrentPositions, ThreadsLoadingTheMapsTogetherFindTheSameIds) {
     constexpr int kThreads = 6;
     for (int round = 0; round < 4; ++round) {
         fragtest::TestBook book;
-        addSectionMaps(book);
+        postest::addSectionBook(book);
         BookPositionInfo info(&book);  // nothing loaded yet: the threads race for it
         std::atomic<bool> go{false};
         std::vector<std::vector<unsigned>> seen(kThreads);
