@@ -694,11 +694,12 @@ int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, boo
         return 0;
     }
     bool keep = !noCache && readOnly();
-    // A story line no longer kept is let go outside the lock: its structures take a while.
-    std::shared_ptr<IStoryLine> dropped;
+    // Story lines no longer kept are let go outside the lock: their structures take a while.
+    StoryLines letGo;
     if (keep) {
         std::lock_guard lock(storyLineMutex_);
-        if (auto alive = liveStoryLine(id, dropped)) {
+        takeLeftStoryLines(letGo);
+        if (auto alive = liveStoryLine(id, letGo)) {
             out = alive;
             return 0;
         }
@@ -714,38 +715,59 @@ int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, boo
     if (keep) {
         std::lock_guard lock(storyLineMutex_);
         // Another thread may have read the same story meanwhile: everyone shares the first.
-        if (auto alive = liveStoryLine(id, dropped)) {
+        if (auto alive = liveStoryLine(id, letGo)) {
             out = alive;
             return 0;
         }
         storyLines_[id] = story;
-        keepRecentStoryLine(story, dropped);
+        keepRecentStoryLine(story, std::this_thread::get_id(), letGo);
     }
     out = story;
     return 0;
 }
 
-std::shared_ptr<IStoryLine> BookContent::liveStoryLine(SymbolID id,
-                                                       std::shared_ptr<IStoryLine>& dropped) {
+std::shared_ptr<IStoryLine> BookContent::liveStoryLine(SymbolID id, StoryLines& letGo) {
     auto it = storyLines_.find(id);
     if (it == storyLines_.end()) return nullptr;
     auto alive = it->second.lock();
-    if (alive) keepRecentStoryLine(alive, dropped);
+    if (alive) keepRecentStoryLine(alive, std::this_thread::get_id(), letGo);
     return alive;
 }
 
 void BookContent::keepRecentStoryLine(std::shared_ptr<IStoryLine> const& story,
-                                      std::shared_ptr<IStoryLine>& dropped) {
-    auto at = std::find(recentStoryLines_.begin(), recentStoryLines_.end(), story);
+                                      std::thread::id reader, StoryLines& letGo) {
+    auto at = std::find_if(recentStoryLines_.begin(), recentStoryLines_.end(),
+                           [&](KeptStoryLine const& kept) { return kept.story == story; });
     if (at != recentStoryLines_.end()) {
         std::rotate(at, at + 1, recentStoryLines_.end());  // the latest use goes last
         return;
     }
     if (recentStoryLines_.size() >= kRecentStoryLines) {
-        dropped = std::move(recentStoryLines_.front());
+        KeptStoryLine out = std::move(recentStoryLines_.front());
         recentStoryLines_.erase(recentStoryLines_.begin());
+        if (out.reader == std::this_thread::get_id()) {
+            letGo.push_back(std::move(out.story));
+        } else {
+            if (leftStoryLines_.size() >= kLeftStoryLines) {
+                letGo.push_back(std::move(leftStoryLines_.front().story));
+                leftStoryLines_.erase(leftStoryLines_.begin());
+            }
+            leftStoryLines_.push_back(std::move(out));
+        }
     }
-    recentStoryLines_.push_back(story);
+    recentStoryLines_.push_back({story, reader});
+}
+
+void BookContent::takeLeftStoryLines(StoryLines& letGo) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = leftStoryLines_.begin(); it != leftStoryLines_.end();) {
+        if (it->reader != self) {
+            ++it;
+            continue;
+        }
+        letGo.push_back(std::move(it->story));
+        it = leftStoryLines_.erase(it);
+    }
 }
 
 int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -112,12 +113,15 @@ class BookContent : public IBookContent {
     template <class T>
     std::shared_ptr<T> fromObjectCache(SymbolID id);
     bool readOnly() const;
+    using StoryLines = std::vector<std::shared_ptr<IStoryLine>>;
     // Under the story-line mutex: the story line still alive under the id, then kept as the
-    // latest used; null when none. A story line that keeping pushes out goes to `dropped`, for
-    // the caller to let go once it has left the mutex.
-    std::shared_ptr<IStoryLine> liveStoryLine(SymbolID id, std::shared_ptr<IStoryLine>& dropped);
-    void keepRecentStoryLine(std::shared_ptr<IStoryLine> const& story,
-                             std::shared_ptr<IStoryLine>& dropped);
+    // latest used; null when none. Story lines for the caller to let go once it has left the
+    // mutex go to `letGo`: one that keeping pushes out, when the caller read it.
+    std::shared_ptr<IStoryLine> liveStoryLine(SymbolID id, StoryLines& letGo);
+    void keepRecentStoryLine(std::shared_ptr<IStoryLine> const& story, std::thread::id reader,
+                             StoryLines& letGo);
+    // Under the story-line mutex: the story lines left for the calling thread, into `letGo`.
+    void takeLeftStoryLines(StoryLines& letGo);
     void preloadStyles();
     void loadStyleGroups();
     void loadResourceLocations();
@@ -166,7 +170,17 @@ class BookContent : public IBookContent {
     // The story lines used last stay read: a layout asks for its story again on every page,
     // after the previous page let go of it, and other threads lay out the same stories.
     static constexpr size_t kRecentStoryLines = 8;
-    std::vector<std::shared_ptr<IStoryLine>> recentStoryLines_;
+    struct KeptStoryLine {
+        std::shared_ptr<IStoryLine> story;
+        std::thread::id reader;  // the thread that read it from the book
+    };
+    std::vector<KeptStoryLine> recentStoryLines_;
+    // Story lines pushed out by another thread than the one that read them wait for their
+    // reader's next story: a story's structures are many small blocks, and freed by another
+    // thread each goes back to the reader's allocator arena under its lock, which the reader,
+    // laying out meanwhile, takes for every block of its own. The oldest goes past the limit.
+    static constexpr size_t kLeftStoryLines = 4;
+    std::vector<KeptStoryLine> leftStoryLines_;
     std::mutex rubyMutex_;
     std::vector<std::shared_ptr<IRubyContent>> rubyContents_;
     std::mutex textBlockMutex_;

@@ -32,17 +32,17 @@ int storageOf(IDigitalBook* book, std::shared_ptr<IBookStorage>& out) {
 }  // namespace
 
 int LazyLoadedMap::ensureLoaded() {
+    if (loaded_.load(std::memory_order_acquire)) return loadResult_;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!loaded_) {
+    if (!loaded_.load(std::memory_order_relaxed)) {
         loadResult_ = load();
-        loaded_ = true;
+        loaded_.store(true, std::memory_order_release);
     }
     return loadResult_;
 }
 
 bool LazyLoadedMap::isLoaded() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return loaded_;
+    return loaded_.load(std::memory_order_acquire);
 }
 
 // Position map.
@@ -69,8 +69,8 @@ int PositionMap::load() {
 }
 
 int PositionMap::findSection(ElementID element, SymbolID& section) {
+    // The mappings are written only by the load, which has run when this returns.
     ensureLoaded();
-    std::lock_guard<std::mutex> lock(mutex_);
     auto after =
         std::upper_bound(mappings_.begin(), mappings_.end(), element,
                          [](ElementID e, PositionMapping const& m) { return e < m.first; });
@@ -94,7 +94,9 @@ int PositionIdMap::load() {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (int rc = streams.front()->getStream(stream); rc != 0) return rc;
     PositionIdMapCreator creator(book_);
-    return creator.createPositionIdMap(stream, index_, ranges_);
+    const int rc = creator.createPositionIdMap(stream, index_, ranges_);
+    rangeReady_ = std::make_unique<std::atomic<bool>[]>(ranges_.size());
+    return rc;
 }
 
 int PositionIdMap::loadSectionLocked(std::size_t at) {
@@ -116,6 +118,7 @@ int PositionIdMap::loadSectionLocked(std::size_t at) {
     if (int rc = creator.createSectionPositionIDMap(stream, accessor); rc != 0) return rc;
     range.accessor = accessor;
     range.loaded = true;
+    if (rangeReady_) rangeReady_[at].store(true, std::memory_order_release);
     return 0;
 }
 
@@ -158,13 +161,12 @@ int PositionIdMap::getRangeForSection(SymbolID section, PidSectionRange& out) {
 }
 
 int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange& out) {
+    // The index and the ranges of a whole-book map are written only by the load (a whole-book
+    // range has no map of its own to read later), so it is copied without the lock.
     ensureLoaded();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (index_.empty() && ranges_.size() == 1) {
-            out = ranges_.front();
-            return 0;
-        }
+    if (index_.empty() && ranges_.size() == 1) {
+        out = ranges_.front();
+        return 0;
     }
     std::shared_ptr<IBookPositionInfo> info;
     SymbolID section = 0;
@@ -176,6 +178,15 @@ int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange
 }
 
 int PositionIdMap::sectionRange(SymbolID section, PidSectionRange& out) {
+    if (isLoaded()) {
+        // A range whose own map is read never changes again: it is copied without the lock.
+        auto found = index_.find(section);
+        if (found == index_.end()) return result::kNotFound;
+        if (rangeReady_ && rangeReady_[found->second].load(std::memory_order_acquire)) {
+            out = ranges_[found->second];
+            return 0;
+        }
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = index_.find(section);
     if (found == index_.end() || loadSectionLocked(found->second) != 0) return result::kNotFound;

@@ -2,6 +2,7 @@
 // ids: which section holds which elements, and which pid is which element and offset.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,7 +19,8 @@ namespace qzsdk {
 class IDigitalBook;
 
 // Loads its map once, on first use, under its mutex; a failed load is not repeated and
-// leaves the map as far as it got.
+// leaves the map as far as it got. Once loaded, asking again takes no lock: layout threads
+// ask for every page, and a shared lock taken that often costs each of them a cache miss.
 class LazyLoadedMap {
   public:
     virtual ~LazyLoadedMap() = default;
@@ -30,7 +32,8 @@ class LazyLoadedMap {
     std::mutex mutex_;
 
   private:
-    bool loaded_ = false;
+    // Set, after the result, once the load has run; what load() wrote is read after it.
+    std::atomic<bool> loaded_{false};
     int loadResult_ = 0;
 };
 
@@ -117,6 +120,9 @@ class PositionIdMap : public LazyLoadedMap {
     IDigitalBook* book_;
     PidSectionIndex index_;
     std::vector<PidSectionRange> ranges_;
+    // One mark a range, set once the range's own map is read: the range no longer changes
+    // and is copied without the lock.
+    std::unique_ptr<std::atomic<bool>[]> rangeReady_;
     std::map<SymbolID, Position> sectionEnds_;
     std::mutex boundsMutex_;
     std::map<SymbolID, std::pair<Position, Position>> readingOrderBounds_;

@@ -2,14 +2,18 @@
 // each kind, and objects that refer to themselves.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "TextBook.h"
 #include "model/AuxiliaryData.h"
 #include "model/BookContent.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
+#include "storage/BookFactory.h"
 
 namespace {
 
@@ -25,6 +29,10 @@ std::string const kBookContentBook =
     "storyline::{story_name: m6, content_list: [\"6\"]}\n"
     "storyline::{story_name: m7, content_list: [\"7\"]}\n"
     "storyline::{story_name: m8, content_list: [\"8\"]}\n"
+    "storyline::{story_name: m9, content_list: [\"9\"]}\n"
+    "storyline::{story_name: m10, content_list: [\"10\"]}\n"
+    "storyline::{story_name: m11, content_list: [\"11\"]}\n"
+    "storyline::{story_name: m12, content_list: [\"12\"]}\n"
     "structure::{vzt_id: s7, content: \"seven\"}\n"
     "structure::{vzt_id: loop, content_list: [loop]}\n"
     "ruby_content::{ruby_name: rA, content_list: [{ruby_id: 1, content: \"a\"}]}\n"
@@ -67,6 +75,33 @@ TEST_F(BookContentTest, StoryLinesAreSharedAndTheLatestKept) {
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(content_->getStoryLine(first, id("absent")), 13);
     EXPECT_EQ(content_->getStoryLine(first, 0), 2);
+}
+
+TEST_F(BookContentTest, AStoryPushedOutByAnotherThreadIsLetGoByTheThreadThatReadIt) {
+    std::vector<std::weak_ptr<IStoryLine>> ours;
+    for (char const* name : {"main", "m1", "m2", "m3", "m4"}) {
+        std::shared_ptr<IStoryLine> story;
+        ASSERT_EQ(content_->getStoryLine(story, id(name)), 0) << name;
+        ours.push_back(story);
+    }
+    // Eight stories read on another thread push all five of ours out of the recent ones.
+    std::thread([&] {
+        for (char const* other : {"m5", "m6", "m7", "m8", "m9", "m10", "m11", "m12"}) {
+            std::shared_ptr<IStoryLine> story;
+            EXPECT_EQ(content_->getStoryLine(story, id(other)), 0) << other;
+        }
+    }).join();
+    // Four wait for this thread; past that, the oldest was let go by the other thread.
+    EXPECT_TRUE(ours[0].expired());
+    for (size_t i = 1; i < ours.size(); ++i) EXPECT_FALSE(ours[i].expired()) << i;
+    // The next story this thread asks for, even one kept already, lets them go here.
+    std::shared_ptr<IStoryLine> kept;
+    ASSERT_EQ(content_->getStoryLine(kept, id("m12")), 0);
+    for (size_t i = 1; i < ours.size(); ++i) EXPECT_TRUE(ours[i].expired()) << i;
+    // What waits is still found under its id until it is let go.
+    std::shared_ptr<IStoryLine> again;
+    ASSERT_EQ(content_->getStoryLine(again, id("m5")), 0);
+    EXPECT_EQ(again->getStoryName(), id("m5"));
 }
 
 TEST_F(BookContentTest, StructuresAndSelfReference) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../fragments/tests/support/TestBook.h"
+#include "SectionBook.h"
 #include "positions/BookPositionInfo.h"
 
 namespace qzsdk {
@@ -12,20 +13,7 @@ namespace {
 
 using fragtest::TestBook;
 
-void addSectionBook(TestBook& book) {
-    book.addBinaryFragment(qzSymbol("position_id_map"), book.symbol("pidmap"),
-                           "{ranges: [{section_name: s1, pid: 0, length: 3}, "
-                           "{section_name: s2, pid: 3, length: 4}, "
-                           "{section_name: s3, pid: 20, length: 2}]}");
-    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s1"),
-                           "{map: [{pid: 0, eid: 10}, {pid: 1, eid: 10, offset: 5}, "
-                           "{pid: 3, eid: 11}]}");
-    book.addBinaryFragment(qzSymbol("section_position_id_map"), book.symbol("s2"),
-                           "{map: [{pid: 0, eid: 20}, {pid: 2, eid: 21}, {pid: 4, eid: 22}]}");
-    book.addBinaryFragment(qzSymbol("position_map"), book.symbol("pm"),
-                           "[{section_name: s1, contains: [10, 11]}, "
-                           "{section_name: s2, contains: [20, 21, 22]}]");
-}
+using postest::addSectionBook;
 
 // Every PID from 0 to the largest that has a position comes back from that position.
 std::vector<unsigned> roundTrip(BookPositionInfo& info) {

@@ -44,8 +44,27 @@ void ContentProvider::setIndexedDocument(std::shared_ptr<IndexedDocument> index)
 }
 
 std::shared_ptr<IndexedDocument> ContentProvider::getIndexedDocument() const {
+    {
+        std::lock_guard<std::mutex> lock(indexLock_);
+        if (index_) return index_;
+    }
+    std::lock_guard<std::mutex> builder(builderLock_);
+    if (indexBuilder_) indexBuilder_();
     std::lock_guard<std::mutex> lock(indexLock_);
     return index_;
+}
+
+void ContentProvider::setIndexBuilder(const void* owner, std::function<void()> builder) {
+    std::lock_guard<std::mutex> lock(builderLock_);
+    builderOwner_ = owner;
+    indexBuilder_ = std::move(builder);
+}
+
+void ContentProvider::dropIndexBuilder(const void* owner) {
+    std::lock_guard<std::mutex> lock(builderLock_);
+    if (builderOwner_ != owner) return;
+    builderOwner_ = nullptr;
+    indexBuilder_ = nullptr;
 }
 
 PageOrder ContentProvider::comparePositions(const qzsdk::Position& a, const qzsdk::Position& b) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -72,7 +73,12 @@ class ContentProvider : public IContentProvider,
 
     // The index the provider answers from (the document indexer installs each new one).
     void setIndexedDocument(std::shared_ptr<IndexedDocument> index);
+    // The index, asking the builder for one first when none is installed yet.
     std::shared_ptr<IndexedDocument> getIndexedDocument() const;
+    // Who installs the first index when it is asked for (the document indexer, which builds it
+    // when first needed). Dropping it (only the owner's own) waits for a build it runs.
+    void setIndexBuilder(const void* owner, std::function<void()> builder);
+    void dropIndexBuilder(const void* owner);
 
     // What a provider with its own renderer owns; null for the others.
     const std::shared_ptr<DocRenderImpl>& getRenderer() const { return renderer_; }
@@ -89,6 +95,9 @@ class ContentProvider : public IContentProvider,
     std::shared_ptr<LayoutSettings> settings_;
     mutable std::mutex indexLock_;
     std::shared_ptr<IndexedDocument> index_;
+    mutable std::mutex builderLock_;  // taken before indexLock_, never after
+    std::function<void()> indexBuilder_;
+    const void* builderOwner_ = nullptr;
     std::shared_ptr<qzsdk::IDigitalBook> book_;
 };
 

@@ -23,12 +23,33 @@ DocumentIndexer::DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t 
       count_(std::max<int32_t>(count, 1)) {
     if (renderer != nullptr) contentProvider_ = renderer->getContentProvider();
     provider_ = std::make_unique<DocumentIndexerWorkProvider>(state_);
+    provider_->setPreparation([this] { ensureIndex(); });
     supervisor_ = makeSupervisor();
-    // A state made for a renderer has taken the renderer's settings already.
-    applyLayoutSettings(state_->getLayoutSettings(), renderer == nullptr);
+    if (renderer == nullptr) {
+        applyLayoutSettings(state_->getLayoutSettings(), true);
+        return;
+    }
+    // A state made for a renderer has taken the renderer's settings already; its index is built
+    // when first needed, also when the renderer's content provider is asked for it.
+    firstIndexPending_.store(true, std::memory_order_release);
+    if (contentProvider_) contentProvider_->setIndexBuilder(this, [this] { ensureIndex(); });
+}
+
+void DocumentIndexer::ensureIndex() {
+    if (!firstIndexPending_.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::recursive_mutex> state(state_->lock());
+    if (!firstIndexPending_.load(std::memory_order_relaxed)) return;
+    auto index = std::make_shared<Layout::IndexedDocument>(
+        std::make_shared<const LayoutSettings>(state_->getLayoutSettings()));
+    if (auto order = state_->getReadingOrder()) index->rebuildSections(*order);
+    installIndex(index);
+    recacheFocusPosition();
+    state_->requestReset();
+    firstIndexPending_.store(false, std::memory_order_release);
 }
 
 DocumentIndexer::~DocumentIndexer() {
+    if (contentProvider_) contentProvider_->dropIndexBuilder(this);
     if (supervisor_) supervisor_->stop();
     contentProvider_.reset();
     supervisor_.reset();
@@ -76,11 +97,13 @@ bool DocumentIndexer::stop() {
 }
 
 std::unique_ptr<Layout::DocumentIndex> DocumentIndexer::getDocumentIndex() {
+    ensureIndex();
     auto index = state_->getIndex();
     return index ? std::make_unique<Layout::DocumentIndex>(*index) : nullptr;
 }
 
 bool DocumentIndexer::isIndexing() {
+    ensureIndex();
     auto index = state_->getIndex();
     return index && index->isIndexing();
 }
@@ -113,6 +136,13 @@ void DocumentIndexer::recacheFocusPosition() {
 
 void DocumentIndexer::setFocusPosition(const qzsdk::Position& position) {
     std::unique_lock<std::recursive_mutex> lock(state_->lock());
+    if (firstIndexPending_.load(std::memory_order_relaxed)) {
+        // Kept until the first index is built, which looks the focus up in it and starts there.
+        CachedPosition focus;
+        focus.position = position;
+        state_->setFocus(focus);
+        return;
+    }
     auto index = state_->getIndex();
     const CachedPosition old = state_->getFocus();
     if (index && old.layoutKey == index->getLayoutKey() && old.position == position) return;
@@ -160,6 +190,7 @@ void DocumentIndexer::setLayoutSettings(const LayoutSettings& settings) {
 }
 
 void DocumentIndexer::applyLayoutSettings(const LayoutSettings& settings, bool toState) {
+    ensureIndex();
     std::unique_lock<std::mutex> indexer(lock_, std::defer_lock);
     std::unique_lock<std::recursive_mutex> state = lockBoth(indexer);
     auto current = state_->getIndex();
@@ -176,6 +207,7 @@ void DocumentIndexer::applyLayoutSettings(const LayoutSettings& settings, bool t
 }
 
 void DocumentIndexer::rebuildIndex() {
+    ensureIndex();
     std::unique_lock<std::recursive_mutex> state(state_->lock());
     if (!state_->getIndex()) return;
     const uint64_t key = buildIndex(state_->getLayoutSettings())->getLayoutKey();
@@ -184,6 +216,7 @@ void DocumentIndexer::rebuildIndex() {
 }
 
 void DocumentIndexer::reloadSections() {
+    ensureIndex();
     std::unique_lock<std::mutex> indexer(lock_, std::defer_lock);
     std::unique_lock<std::recursive_mutex> state = lockBoth(indexer);
     auto index = state_->getIndex();
@@ -195,6 +228,7 @@ void DocumentIndexer::reloadSections() {
 }
 
 void DocumentIndexer::invalidateSection(uint32_t sectionId) {
+    ensureIndex();
     auto index = state_->getIndex();
     auto section = index ? index->findSectionById(sectionId) : nullptr;
     if (!section) return;
@@ -209,6 +243,7 @@ void DocumentIndexer::invalidateSection(uint32_t sectionId) {
 
 void DocumentIndexer::notifyPagesInRange(const qzsdk::Position& start,
                                          const qzsdk::Position& end) {
+    ensureIndex();
     auto index = state_->getIndex();
     if (!index) return;
     auto* info = state_->getPositionInfo().get();
@@ -234,6 +269,7 @@ void DocumentIndexer::notifyAll() {
 }
 
 std::shared_ptr<Layout::IndexedSection> DocumentIndexer::findIndexedSection(uint32_t sectionId) {
+    ensureIndex();
     auto index = state_->getIndex();
     return index ? index->findSectionById(sectionId) : nullptr;
 }

@@ -3,6 +3,7 @@
 // settings change in a way that moves pages.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,7 +48,9 @@ class IDocumentIndexer {
 class DocumentIndexer : public IDocumentIndexer {
   public:
     // Mode 1 runs the work step by step on the caller's thread (count items per batch); any
-    // other mode on count worker threads. The first index is built; nothing runs until start.
+    // other mode on count worker threads. Nothing runs until start. The first index of a
+    // renderer's indexer is built by the first to ask for work or for the index, not by the
+    // renderer's thread making it (a reader opening a book waits for its first page meanwhile).
     DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t count);
     ~DocumentIndexer() override;
     DocumentIndexer(const DocumentIndexer&) = delete;
@@ -78,7 +81,10 @@ class DocumentIndexer : public IDocumentIndexer {
     void runOnly(std::shared_ptr<WorkItem> item);
 
     const std::shared_ptr<DocumentIndexerState>& getState() const { return state_; }
-    std::shared_ptr<Layout::IndexedDocument> getIndexedDocument() { return state_->getIndex(); }
+    std::shared_ptr<Layout::IndexedDocument> getIndexedDocument() {
+        ensureIndex();
+        return state_->getIndex();
+    }
 
   private:
     std::unique_ptr<Supervisor> makeSupervisor();
@@ -92,6 +98,9 @@ class DocumentIndexer : public IDocumentIndexer {
     std::unique_lock<std::recursive_mutex> lockBoth(std::unique_lock<std::mutex>& indexer);
     // Steps 3 to 5 of a new index: built, installed, focus recached, work reset.
     std::shared_ptr<Layout::IndexedDocument> buildIndex(const LayoutSettings& settings);
+    // Builds the first index when it has not been built yet; its work is reset through the
+    // state only, so the supervisor's thread may build it in the middle of asking for work.
+    void ensureIndex();
 
     std::shared_ptr<DocumentIndexerState> state_;
     std::mutex lock_;
@@ -101,6 +110,8 @@ class DocumentIndexer : public IDocumentIndexer {
     int32_t count_;
     std::shared_ptr<Layout::ContentProvider> contentProvider_;
     IndexerListener* listener_ = nullptr;
+    // Set until the first index is built (read without the state lock, written under it).
+    std::atomic<bool> firstIndexPending_{false};
 };
 
 }  // namespace qz

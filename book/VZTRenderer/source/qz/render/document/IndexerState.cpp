@@ -69,7 +69,7 @@ DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
         return;
     }
     if (auto settings = renderer_->getLayoutSettings()) settings_ = *settings;
-    focus_ = CachedPosition::empty(Layout::layoutKeyOf(settings_));
+    // The focus takes its layout key from the first index, when the indexer builds it.
     readingOrder_ = renderer_->getReadingOrder();
     IDocument* document = renderer_->getDocument();
     book_ = document != nullptr ? document->getSharedDigitalBook() : nullptr;

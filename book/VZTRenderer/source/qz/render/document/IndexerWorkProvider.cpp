@@ -260,6 +260,7 @@ void DocumentIndexerWorkProvider::replaceTasks(std::shared_ptr<WorkItem> item) {
 
 void DocumentIndexerWorkProvider::getWork(uint32_t count, WorkItemList& out) {
     out.clear();
+    if (prepare_) prepare_();
     std::unique_lock<std::recursive_mutex> lock(state_->lock());
     std::erase_if(queue_, [](const std::shared_ptr<WorkItem>& item) {
         return item->isDone() || item->isCancelled();

@@ -178,6 +178,9 @@ class DocumentIndexerWorkProvider : public WorkProvider {
     explicit DocumentIndexerWorkProvider(std::shared_ptr<DocumentIndexerState> state);
 
     void getWork(uint32_t count, WorkItemList& out) override;
+    // Runs first in every getWork, on the thread asking for work (the indexer builds its first
+    // index there, off the thread that made it).
+    void setPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     // Empties the queue and builds a new chain.
     void resetTasks();
     // Only the item remains to be done.
@@ -187,6 +190,7 @@ class DocumentIndexerWorkProvider : public WorkProvider {
     WorkQueue queue_;
     std::shared_ptr<DocumentIndexerState> state_;
     std::shared_ptr<TaskGenerator> root_;
+    std::function<void()> prepare_;
 };
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "qz/base/RenderLog.h"
+#include "qz/render/document/ReaderTurn.h"
 
 namespace qz {
 
@@ -105,6 +106,7 @@ void MultiThreadSupervisor::stop() {
     }
     m_quit = true;
     wakeUp();
+    ReaderTurn::wakeWaiters();  // a supervisor still waiting for the reader's turn
     supervisorThread->wait();
 }
 
@@ -128,6 +130,10 @@ void MultiThreadSupervisor::wakeUp() {
 
 void MultiThreadSupervisor::supervisorMain() {
     pthread_setname_np(pthread_self(), "Supervisor");
+    // Indexing usually starts just before the reader's first page is laid out: the workers are
+    // launched and handed work only once that layout is done, so that the page has the cores,
+    // the caches and the book to itself. A stop ends the wait.
+    ReaderTurn::waitForTurn([this] { return m_quit.load(); });
     for (const auto& worker : workersSnapshot()) {
         if (!m_quit) worker->launch();
     }

@@ -183,17 +183,39 @@ void SectionPageCache::persistSection(const Entry& entry) {
 }
 
 void SectionPageCache::addSection(const Entry& entry, bool replace) {
+    std::vector<LeftPages> letGo;  // let go of after the lock
     std::lock_guard<std::recursive_mutex> lock(lock_);
     EntryPtr existing = findEntry(entry.sectionId);
     if (existing && (replace || existing->placeholder)) {
         const unsigned pins = existing->pinCount;
         *existing = entry;
         existing->pinCount = pins;
+        existing->maker = std::this_thread::get_id();
     }
     if (entry.firstPage) entry.firstPage->setRenderer(renderer_);
     if ((existing ? existing->pinCount : entry.pinCount) == 0) lastAddedId_ = entry.sectionId;
-    if (!existing) entries_.push_front(std::make_shared<Entry>(entry));
+    if (!existing) {
+        entries_.push_front(std::make_shared<Entry>(entry));
+        entries_.front()->maker = std::this_thread::get_id();
+    }
     evict();
+    takeLeftPages(letGo);
+}
+
+void SectionPageCache::takeLeftPages(std::vector<LeftPages>& letGo) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = left_.begin(); it != left_.end();) {
+        if (it->maker != self) {
+            ++it;
+            continue;
+        }
+        letGo.push_back(std::move(*it));
+        it = left_.erase(it);
+    }
+    while (left_.size() > kLeftSections) {
+        letGo.push_back(std::move(left_.front()));
+        left_.erase(left_.begin());
+    }
 }
 
 void SectionPageCache::setCurrentSection(uint32_t sectionId) {
@@ -209,6 +231,9 @@ int64_t SectionPageCache::currentSectionNumber() const {
 void SectionPageCache::evictEntry(Entry& entry) {
     if (renderer_ != nullptr && entry.firstPage) renderer_->releasePageLayouts(entry.firstPage);
     persistSection(entry);
+    if (entry.section || entry.firstPage) {
+        left_.push_back({std::move(entry.section), std::move(entry.firstPage), entry.maker});
+    }
     entry.section.reset();
     entry.firstPage.reset();
     entry.sectionId = 0;

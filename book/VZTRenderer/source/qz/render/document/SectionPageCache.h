@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qzsdk/Position.h"
 
@@ -42,6 +44,8 @@ struct SectionPageCacheEntry {
     unsigned pinCount = 0;
     bool placeholder = false;
     std::shared_ptr<PageStateSet> firstPage;
+    // The thread that added the entry, which lays its pages out.
+    std::thread::id maker;
 };
 
 // Lays a section out when the cache is asked for one it neither holds nor can restore: the
@@ -122,9 +126,18 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
 
   private:
     using EntryPtr = std::shared_ptr<Entry>;
+    // An evicted section's context and pages, until the thread that made them lets them go.
+    struct LeftPages {
+        std::shared_ptr<RenderDocSection> section;
+        std::shared_ptr<PageStateSet> firstPage;
+        std::thread::id maker;
+    };
     EntryPtr findEntry(uint32_t sectionId) const;
     void evict();
     void evictEntry(Entry& entry);
+    // Under the lock: the evicted pages the calling thread made, and the oldest past the
+    // limit, into `letGo`, which the caller lets go of once it has left the lock.
+    void takeLeftPages(std::vector<LeftPages>& letGo);
     void persistSection(const Entry& entry);
     int64_t currentSectionNumber() const;
     void loadFile(const std::string& folder);
@@ -137,6 +150,13 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
 
     mutable std::recursive_mutex lock_;
     std::deque<EntryPtr> entries_;
+    // Pages of a section are many small blocks from the allocator arena of the thread that
+    // laid them out. Freed by another thread, each goes back to that arena under its lock,
+    // which the maker, laying out its next section meanwhile, takes for every block of its
+    // own: an evicted section made elsewhere waits (at most kLeftSections do) for its maker's
+    // next added section instead.
+    static constexpr size_t kLeftSections = 2;
+    std::vector<LeftPages> left_;
     uint32_t lookupId_ = 0;
     bool lookupActive_ = false;
     uint64_t settingsHash_ = 0;

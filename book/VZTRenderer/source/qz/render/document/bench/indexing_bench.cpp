@@ -128,11 +128,11 @@ PagedBook& benchBook() {
 }
 
 // A renderer of the book with its own page cache; indexing mode 0 makes no indexer.
-qz::DocRenderImpl* newRenderer(int32_t indexingMode) {
+qz::DocRenderImpl* newRenderer(int32_t indexingMode, int32_t workers = 2) {
     PagedBook& book = benchBook();
     qz::ExperienceSettings experience;
     experience.indexing.indexingMode = indexingMode;
-    experience.indexing.indexingCount = 2;
+    experience.indexing.indexingCount = workers;
     experience.backgroundPreloading = false;
     qz::DocumentRender* made = nullptr;
     book.document().createDocumentRender(*book.renderer().getLayoutSettings(), qz::RenderSettings(),
@@ -164,7 +164,8 @@ void BM_ForegroundPagination(benchmark::State& state) {
 }
 BENCHMARK(BM_ForegroundPagination)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
+// The whole book indexed by the given count of workers, timed until the index is done.
+void indexInBackground(benchmark::State& state, int32_t workers) {
     size_t pages = 0;
     double cpuMs = 0;
     double workerCpuMs = 0;
@@ -173,7 +174,7 @@ void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
         const double cpuStart = processCpuMs();
         events.begin();
         const double ownStart = threadCpuMs();
-        qz::DocRenderImpl* renderer = newRenderer(2);
+        qz::DocRenderImpl* renderer = newRenderer(2, workers);
         auto indexer = renderer->getDocumentIndexer();
         SettleWaiter waiter;
         indexer->setListener(&waiter);
@@ -196,7 +197,17 @@ void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
     const double total = static_cast<double>(state.iterations() * pages);
     if (total > 0) state.counters["worker_cpu_us_per_page"] = workerCpuMs * 1e3 / total;
 }
+
+void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
+    indexInBackground(state, 2);
+}
 BENCHMARK(BM_BackgroundIndexingTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One worker: what a page costs a worker when no other thread of the process lays out beside it.
+void BM_BackgroundIndexingOneWorker(benchmark::State& state) {
+    indexInBackground(state, 1);
+}
+BENCHMARK(BM_BackgroundIndexingOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Range 0: without indexing; 1: with the indexer started before the first page is asked for.
 void BM_FirstPage(benchmark::State& state) {

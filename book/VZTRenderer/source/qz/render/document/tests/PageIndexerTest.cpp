@@ -81,6 +81,32 @@ TEST_F(IndexerTest, TheIndexSettlesOnTheForegroundPaginationWhileTheHostReads) {
     }
 }
 
+// The renderer's thread makes the indexer without building its first index: the first to ask
+// for work or for the index builds it, and a focus set before then is where indexing starts.
+TEST_F(IndexerTest, TheFirstIndexIsBuiltWhenFirstNeededAndStartsAtTheFocus) {
+    EXPECT_EQ(indexer_->getState()->getIndex(), nullptr);
+    indexer_->setFocusPosition(PagedBook::position(6, 10, 0));
+    EXPECT_EQ(indexer_->getState()->getIndex(), nullptr);
+    ASSERT_TRUE(indexer_->start());
+    ASSERT_TRUE(settle());
+    const std::vector<uint64_t> finished = listener_.values('S');
+    ASSERT_EQ(finished.size(), 9u);
+    EXPECT_EQ(finished.front(), 5u) << "chapter 6, the focus, alone first";
+    EXPECT_EQ(listener_.count('R'), 0u) << "no section was started over";
+    EXPECT_EQ(listener_.count('I'), 0u) << "the first index replaces none";
+
+    // Asked for first, the index is built on the asking thread, with the reader's focus.
+    DocumentIndexer other(&book_.renderer(), 2, 2);
+    other.setFocusPosition(PagedBook::position(3, 0, 0));
+    auto index = other.getIndexedDocument();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->getSectionCount(), 9u);
+    auto focus = other.getState()->getFocusSection();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->getSectionIndex(), 2u);
+    EXPECT_EQ(other.getState()->getFocus().layoutKey, index->getLayoutKey());
+}
+
 TEST_F(IndexerTest, ASettingsChangeReplacesTheIndexAndDropsItsPages) {
     DocRenderImpl& renderer = book_.renderer();
     ASSERT_TRUE(indexer_->start());

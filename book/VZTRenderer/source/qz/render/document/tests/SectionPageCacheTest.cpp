@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "qz/render/document/DocRenderImpl.h"
@@ -129,6 +130,34 @@ TEST_F(SectionPageCacheTest, EvictedSectionsGiveTheirLayoutsBackAndKeepTheirPage
         makeRenderSection(&book_.renderer(), book_.section(1)), false);
     ASSERT_NE(restored, nullptr);
     EXPECT_NE(restored->getPage(true), nullptr);
+}
+
+TEST_F(SectionPageCacheTest, PagesEvictedByAnotherThreadAreLetGoByTheThreadThatAddedThem) {
+    std::weak_ptr<PageStateSet> ours =
+        cache_->getFirstPageState(makeRenderSection(&book_.renderer(), book_.section(1)), true);
+    ASSERT_FALSE(ours.expired());
+    // Another thread's sections push ours out: its pages wait for this thread.
+    std::vector<std::weak_ptr<PageStateSet>> theirs;  // chapters 2 to 5
+    std::thread([&] {
+        for (int chapter = 2; chapter <= 5; ++chapter) {
+            theirs.push_back(cache_->getFirstPageState(
+                makeRenderSection(&book_.renderer(), book_.section(chapter)), true));
+        }
+    }).join();
+    EXPECT_EQ(cachedChapters(), (std::vector<int>{5, 4, 3}));
+    EXPECT_FALSE(ours.expired());
+    EXPECT_TRUE(theirs[0].expired()) << "pushed out by the thread that made it";
+    // The next section this thread adds lets ours go here.
+    cache_->addSection(entryFor(6), false);
+    EXPECT_TRUE(ours.expired());
+    // The other thread's sections this one pushes out wait for it, two at most: the oldest
+    // past that goes at once.
+    cache_->addSection(entryFor(7), false);
+    cache_->addSection(entryFor(8), false);
+    EXPECT_EQ(cachedChapters(), (std::vector<int>{8, 7, 6}));
+    EXPECT_TRUE(theirs[1].expired());
+    EXPECT_FALSE(theirs[2].expired());
+    EXPECT_FALSE(theirs[3].expired());
 }
 
 TEST_F(SectionPageCacheTest, EvictionKeepsTheSectionsNearThePageShown) {

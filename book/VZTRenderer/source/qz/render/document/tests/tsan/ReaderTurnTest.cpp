@@ -103,4 +103,30 @@ TEST(ReaderTurn, ItemsHandedOutDuringTheTurnRunAfterIt) {
     supervisor.stop();
 }
 
+// Started while the reader has its turn, the supervisor neither launches its workers nor asks
+// for work until the turn ends; a stop meanwhile ends it at once.
+TEST(ReaderTurn, ASupervisorStartedDuringTheTurnBeginsAfterIt) {
+    QueueProvider provider;
+    auto item = std::make_shared<StepItem>("short", 3);
+    provider.add(item);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    {
+        const qz::ReaderTurn::Scope turn;
+        supervisor.start();
+        EXPECT_TRUE(supervisor.isRunning());
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(provider.calls.load(), 0);
+        EXPECT_EQ(item->stepsRun, 0);
+    }
+    EXPECT_TRUE(eventually([&] { return item->stepsRun == 3; }));
+    supervisor.stop();
+
+    QueueProvider idle;
+    qz::MultiThreadSupervisor stopped(&idle, 2);
+    const qz::ReaderTurn::Scope turn;
+    stopped.start();
+    stopped.stop();
+    EXPECT_EQ(idle.calls.load(), 0);
+}
+
 }  // namespace
