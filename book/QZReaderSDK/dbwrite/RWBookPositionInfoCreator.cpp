@@ -186,6 +186,15 @@ int RWBookPositionInfoCreator::readSectionPIDCountMap(
 
 namespace {
 
+// Steps to the next field of the struct the reader is in: 1 with its type and name, 0 at the
+// struct's end, -1 on a failure.
+int nextField(StreamParser& parser, ION_TYPE& type, SymbolID& field) {
+    type = tid_none;
+    if (ion_reader_next(parser.getReader(), &type) != 0) return -1;
+    if (type == tid_EOF) return 0;
+    return parser.readFieldName(field) == 0 ? 1 : -1;
+}
+
 // A plain bucket being read: its names as the book numbers them. The section named last is
 // kept by its text, as every element of a bucket mostly names the same few sections.
 class PlainBucketReader {
@@ -217,10 +226,10 @@ class PlainBucketReader {
         bool haveSection = false;
         for (;;) {
             ION_TYPE type = tid_none;
-            if (ion_reader_next(reader_, &type) != 0) return false;
-            if (type == tid_EOF) break;
             SymbolID field = 0;
-            if (parser_.readFieldName(field) != 0) return false;
+            int const step = nextField(parser_, type, field);
+            if (step < 0) return false;
+            if (step == 0) break;
             bool const isElement = field == qzSymbol("eid");
             if (!isElement && field != qzSymbol("section_name")) return false;
             bool& seen = isElement ? haveElement : haveSection;
@@ -318,10 +327,10 @@ class PlainSectionMapReader {
         if (!notNull() || ion_reader_step_in(reader_) != 0) return false;
         for (;;) {
             ION_TYPE type = tid_none;
-            if (ion_reader_next(reader_, &type) != 0) return false;
-            if (type == tid_EOF) break;
             SymbolID field = 0;
-            if (parser_.readFieldName(field) != 0) return false;
+            int const step = nextField(parser_, type, field);
+            if (step < 0) return false;
+            if (step == 0) break;
             if (field == qzSymbol("section_name")) {
                 if (section != 0 || type != tid_STRING || !readName(section)) return false;
                 continue;
