@@ -7,17 +7,23 @@
 
 namespace qzsdk {
 
-void PIDMapIndex::refresh(std::vector<PIDMapEntry> const& entries) {
-    if (indexed_ == entries.size()) return;
+void PIDMapIndex::refreshElements(std::vector<PIDMapEntry> const& entries) {
+    if (elementsIndexed_ == entries.size()) return;
     byElement_.resize(entries.size());
     std::iota(byElement_.begin(), byElement_.end(), 0u);
-    byPid_ = byElement_;
     // Equal keys keep map order, so the last of a run of equals is the later entry.
     std::stable_sort(byElement_.begin(), byElement_.end(),
                      [&entries](std::uint32_t a, std::uint32_t b) {
                          return std::tie(entries[a].elementId, entries[a].offset) <
                                 std::tie(entries[b].elementId, entries[b].offset);
                      });
+    elementsIndexed_ = entries.size();
+}
+
+void PIDMapIndex::refreshPids(std::vector<PIDMapEntry> const& entries) {
+    if (pidsIndexed_ == entries.size()) return;
+    byPid_.resize(entries.size());
+    std::iota(byPid_.begin(), byPid_.end(), 0u);
     auto const pidLess = [&entries](std::uint32_t a, std::uint32_t b) {
         return entries[a].pid < entries[b].pid;
     };
@@ -25,12 +31,12 @@ void PIDMapIndex::refresh(std::vector<PIDMapEntry> const& entries) {
     if (!std::is_sorted(byPid_.begin(), byPid_.end(), pidLess)) {
         std::stable_sort(byPid_.begin(), byPid_.end(), pidLess);
     }
-    indexed_ = entries.size();
+    pidsIndexed_ = entries.size();
 }
 
 PIDMapEntry const* PIDMapIndex::entryAtOffset(std::vector<PIDMapEntry> const& entries,
                                               ElementID element, std::uint32_t offset) {
-    refresh(entries);
+    refreshElements(entries);
     auto const after = std::upper_bound(
         byElement_.begin(), byElement_.end(), std::tie(element, offset),
         [&entries](std::tuple<ElementID const&, std::uint32_t const&> const& key, std::uint32_t n) {
@@ -43,7 +49,7 @@ PIDMapEntry const* PIDMapIndex::entryAtOffset(std::vector<PIDMapEntry> const& en
 
 PIDMapEntry const* PIDMapIndex::entryAtPid(std::vector<PIDMapEntry> const& entries,
                                            std::uint32_t pid) {
-    refresh(entries);
+    refreshPids(entries);
     auto const after = std::upper_bound(
         byPid_.begin(), byPid_.end(), pid,
         [&entries](std::uint32_t key, std::uint32_t n) { return key < entries[n].pid; });

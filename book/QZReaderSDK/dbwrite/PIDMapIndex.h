@@ -21,13 +21,15 @@ class PIDMapIndex {
     PIDMapEntry const* entryAtPid(std::vector<PIDMapEntry> const& entries, std::uint32_t pid);
 
   private:
-    // Sorts the views again when the map grew since they were made (a map only grows; a map
-    // filled anew comes with an index of its own).
-    void refresh(std::vector<PIDMapEntry> const& entries);
+    // Sorts a view again when the map grew since it was made (a map only grows; a map filled
+    // anew comes with an index of its own). Each view is made when first asked for.
+    void refreshElements(std::vector<PIDMapEntry> const& entries);
+    void refreshPids(std::vector<PIDMapEntry> const& entries);
 
     std::vector<std::uint32_t> byElement_;  // entry numbers by element, offset, number
     std::vector<std::uint32_t> byPid_;      // entry numbers by first PID, number
-    std::size_t indexed_ = 0;
+    std::size_t elementsIndexed_ = 0;
+    std::size_t pidsIndexed_ = 0;
 };
 
 }  // namespace qzsdk

@@ -39,19 +39,19 @@ std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> 
 
 // The entry holding the position's element at or before its offset; its section-relative
 // PID. 10 when the element has no entry there.
-int resolveInEntries(RWBookPositionInfo::SectionRecord& record, Position const& position,
-                     unsigned& pid) {
+int resolveInEntries(RWBookPositionInfo& info, RWBookPositionInfo::SectionRecord& record,
+                     Position const& position, unsigned& pid) {
     std::uint32_t const offset = position.getElementOffset().value();
-    PIDMapEntry const* best =
-        record.index.entryAtOffset(record.entries, position.getElementID(), offset);
+    PIDMapEntry const* best = info.entryAtOffset(record, position.getElementID(), offset);
     if (!best) return result::kInvalidArgument;
     pid = best->pid + (offset - best->offset);
     return 0;
 }
 
 // The position of a section-relative PID: in the last entry starting at or before it.
-int positionInEntries(RWBookPositionInfo::SectionRecord& record, unsigned pid, Position& out) {
-    PIDMapEntry const* best = record.index.entryAtPid(record.entries, pid);
+int positionInEntries(RWBookPositionInfo& info, RWBookPositionInfo::SectionRecord& record,
+                      unsigned pid, Position& out) {
+    PIDMapEntry const* best = info.entryAtPid(record, pid);
     if (!best) return result::kInvalidArgument;
     out = Position(best->elementId, ElementOffset::scalar(best->offset + (pid - best->pid)));
     return 0;
@@ -94,6 +94,44 @@ RWBookPositionInfo::SectionRecord& RWBookPositionInfo::sectionRecord(SymbolID se
     return maps_[section];
 }
 
+ElementID RWBookPositionInfo::nameElement(SectionRecord& record, std::size_t entry) {
+    PIDMapEntry& target = record.entries[entry];
+    if (target.elementId != 0 || entry >= record.names.size()) return target.elementId;
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    std::string_view const text = record.names.text(entry);
+    if (table && !text.empty()) {
+        target.elementId = table->registerSymbol(text.data(), static_cast<int>(text.size()));
+    }
+    return target.elementId;
+}
+
+PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, ElementID element,
+                                                     std::uint32_t offset) {
+    if (record.names.empty()) return record.index.entryAtOffset(record.entries, element, offset);
+    // Found by the element's text; that entry counts when its text names this very element.
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    unsigned length = 0;
+    char const* text = table && element != 0 ? table->symbolToString(element, &length) : nullptr;
+    if (text == nullptr || length == 0) return nullptr;
+    std::size_t const found =
+        record.names.entryAtOffset(record.entries, std::string_view(text, length), offset);
+    if (found == ElementNames::kNone || nameElement(record, found) != element) return nullptr;
+    return &record.entries[found];
+}
+
+PIDMapEntry const* RWBookPositionInfo::entryAtPid(SectionRecord& record, std::uint32_t pid) {
+    PIDMapEntry const* found = record.index.entryAtPid(record.entries, pid);
+    if (found == nullptr || record.names.empty()) return found;
+    nameElement(record, static_cast<std::size_t>(found - record.entries.data()));
+    return found;
+}
+
+void RWBookPositionInfo::nameElements(SectionRecord& record) {
+    if (record.names.empty()) return;
+    for (std::size_t i = 0; i < record.entries.size(); ++i) nameElement(record, i);
+    record.names.clear();
+}
+
 std::unordered_set<ElementID>& RWBookPositionInfo::sectionElements(SymbolID section) {
     return elements_[section];
 }
@@ -128,7 +166,12 @@ int RWBookPositionInfo::loadSectionMap(SymbolID section, SectionRecord*& out) {
     std::string const name = table->getSymbolString(section) + "-spm";
     std::shared_ptr<IObjectStream> object;
     if (storage->getObjectStreamByName(object, name.c_str()) == 0 && object) {
-        RWBookPositionInfoCreator(book_).readSectionPIDMap(*this, streamOf(object));
+        RWBookPositionInfoCreator creator(book_);
+        // A book that keeps no registries reads a map as the book writes them without naming
+        // its elements; any other map, or any other book, goes through the handler.
+        if (keepRegistries_ || creator.readPlainSectionPIDMap(*this, streamOf(object)) != 0) {
+            creator.readSectionPIDMap(*this, streamOf(object));
+        }
     }
     auto it = maps_.find(section);
     if (it == maps_.end()) return result::kNotFound;
@@ -275,7 +318,7 @@ int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned
     if (int rc = loadSectionMap(section, record); rc != 0)
         return rc == result::kNotFound ? result::kInvalidArgument : rc;
     unsigned relative = 0;
-    if (int rc = resolveInEntries(*record, position, relative); rc != 0) return rc;
+    if (int rc = resolveInEntries(*this, *record, position, relative); rc != 0) return rc;
     auto count = counts_.find(section);
     if (position.getElementOffset().kind() != ElementOffset::Point &&
         (count == counts_.end() || relative > count->second)) {
@@ -318,7 +361,7 @@ int RWBookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
         if (sum + count->second >= static_cast<unsigned long long>(pid) + 1) {
             SectionRecord* record = nullptr;
             if (loadSectionMap(section, record) != 0) return result::kInvalidArgument;
-            return positionInEntries(*record, static_cast<unsigned>(pid - sum + 1), out);
+            return positionInEntries(*this, *record, static_cast<unsigned>(pid - sum + 1), out);
         }
         sum += count->second;
     }
@@ -332,6 +375,7 @@ int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& ou
     if (int rc = loadSectionMap(section, record); rc != 0) return rc;
     auto count = counts_.find(section);
     if (record->entries.empty() || count == counts_.end()) return result::kNotFound;
+    nameElement(*record, record->entries.size() - 1);
     PIDMapEntry const& last = record->entries.back();
     out = Position(last.elementId, ElementOffset::scalar(last.offset + count->second - last.pid));
     return 0;
@@ -547,6 +591,7 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
         if (it >= firstAt) {
             SectionRecord* record = nullptr;
             if (loadSectionMap(*it, record) != 0) return result::kInvalidArgument;
+            nameElements(*record);
             for (PIDMapEntry entry : record->entries) {
                 entry.pid = static_cast<std::uint32_t>(entry.pid + base - 1);
                 entries.push_back(entry);
@@ -636,6 +681,7 @@ int RWBookPositionInfo::writeSectionPositionMap(IonWriter& writer, SymbolID sect
     std::lock_guard lock(mutex_);
     auto it = maps_.find(section);
     if (it == maps_.end()) return result::kNotFound;
+    nameElements(it->second);
     if (writer.addAnnotation(qzSymbol("section_position_id_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dbwrite/ElementNames.h"
 #include "dbwrite/PIDMapIndex.h"
 #include "model/IBookPositionInfo.h"
 #include "model/VZTObjectInfo.h"
@@ -30,6 +31,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
         std::vector<PIDMapEntry> entries;
         bool modified = false;
         PIDMapIndex index;  // sorted views of the entries for the lookups
+        // A map read without naming its elements (a read-only book's): each entry's element
+        // id text, its id 0 until asked for. Empty once every entry is named.
+        ElementNames names;
     };
     struct Bucket {
         std::unordered_map<ElementID, SymbolID> sections;  // section 0: element removed
@@ -103,13 +107,25 @@ class RWBookPositionInfo : public IBookPositionInfo {
 
     // Reader targets (the stored maps' handlers fill these; the caller holds the mutex).
     SectionRecord& sectionRecord(SymbolID section);
+    std::unordered_map<SymbolID, SectionRecord>& sectionMaps() { return maps_; }
     std::unordered_set<ElementID>& sectionElements(SymbolID section);
     Bucket& bucket(unsigned n) { return buckets_[n % kBucketCount]; }
     std::unordered_map<SymbolID, std::uint32_t>& sectionCounts() { return counts_; }
+    // Lookups in a section's map, naming the elements they answer with when it was read
+    // without: of the element's entries starting at or before the offset, the one starting
+    // last; of the entries starting at or before the PID, the one starting last (the later in
+    // map order on a tie). Null when there is none.
+    PIDMapEntry const* entryAtOffset(SectionRecord& record, ElementID element,
+                                     std::uint32_t offset);
+    PIDMapEntry const* entryAtPid(SectionRecord& record, std::uint32_t pid);
+    // Names every entry's element (for what reads the entries as a whole).
+    void nameElements(SectionRecord& record);
     // Whether reading keeps the element registries (only an editable book needs them).
     bool keepsRegistries() const { return keepRegistries_; }
 
   private:
+    // The entry's element id, asked of the symbol table by its text when not named yet.
+    ElementID nameElement(SectionRecord& record, std::size_t entry);
     int sectionsInReadingOrder(std::vector<SymbolID>& out) const;
     int computeMaxPID(unsigned& pid);
     int findSectionOfPosition(Position const& position, SymbolID& section);

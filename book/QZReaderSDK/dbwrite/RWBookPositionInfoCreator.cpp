@@ -53,7 +53,8 @@ int SectionPIDMapHandler::setProperty(StreamParser&, SymbolID field, PropertyVal
     if (field == qzSymbol("section_name") && depth_ == 0) {
         section_ = value.getPayload();
         if (config_ && (config_->flags & 2u) != 0) info_->sectionElements(section_).clear();
-        info_->sectionRecord(section_);
+        // Entries read before without naming their elements are named before any is added.
+        info_->nameElements(info_->sectionRecord(section_));
         return 0;
     }
     if (depth_ < 2) return 0;  // fields of the map itself, or stray values of the list
@@ -185,6 +186,15 @@ int RWBookPositionInfoCreator::readSectionPIDCountMap(
 
 namespace {
 
+// Steps to the next field of the struct the reader is in: 1 with its type and name, 0 at the
+// struct's end, -1 on a failure.
+int nextField(StreamParser& parser, ION_TYPE& type, SymbolID& field) {
+    type = tid_none;
+    if (ion_reader_next(parser.getReader(), &type) != 0) return -1;
+    if (type == tid_EOF) return 0;
+    return parser.readFieldName(field) == 0 ? 1 : -1;
+}
+
 // A plain bucket being read: its names as the book numbers them. The section named last is
 // kept by its text, as every element of a bucket mostly names the same few sections.
 class PlainBucketReader {
@@ -216,10 +226,10 @@ class PlainBucketReader {
         bool haveSection = false;
         for (;;) {
             ION_TYPE type = tid_none;
-            if (ion_reader_next(reader_, &type) != 0) return false;
-            if (type == tid_EOF) break;
             SymbolID field = 0;
-            if (parser_.readFieldName(field) != 0) return false;
+            int const step = nextField(parser_, type, field);
+            if (step < 0) return false;
+            if (step == 0) break;
             bool const isElement = field == qzSymbol("eid");
             if (!isElement && field != qzSymbol("section_name")) return false;
             bool& seen = isElement ? haveElement : haveSection;
@@ -300,6 +310,145 @@ int RWBookPositionInfoCreator::readPlainEIDSectionMap(
     // The first section named for an element stays.
     auto& sections = info.bucket(bucket).sections;
     for (auto const& [element, section] : pairs) sections.emplace(element, section);
+    return 0;
+}
+
+namespace {
+
+// A section map being read as the book writes them: a struct of a `section_name` and then a
+// `contains` list of [pid, element, offset] lists, the offset left out when 0.
+class PlainSectionMapReader {
+  public:
+    PlainSectionMapReader(StreamParser& parser, ISymbolTable& symbols)
+        : parser_(parser), reader_(parser.getReader()), symbols_(symbols) {}
+
+    // The struct the reader stands on; false on any other shape.
+    bool read() {
+        if (!notNull() || ion_reader_step_in(reader_) != 0) return false;
+        for (;;) {
+            ION_TYPE type = tid_none;
+            SymbolID field = 0;
+            int const step = nextField(parser_, type, field);
+            if (step < 0) return false;
+            if (step == 0) break;
+            if (field == qzSymbol("section_name")) {
+                if (section != 0 || type != tid_STRING || !readName(section)) return false;
+                continue;
+            }
+            if (field != qzSymbol("contains") || listed_ || section == 0 || type != tid_LIST ||
+                !notNull() || ion_reader_step_in(reader_) != 0 || !readEntries() ||
+                ion_reader_step_out(reader_) != 0) {
+                return false;
+            }
+            listed_ = true;
+        }
+        return listed_;
+    }
+
+    SymbolID section = 0;
+    std::vector<PIDMapEntry> entries;
+    ElementNames names;
+
+  private:
+    bool notNull() {
+        int isNull = 0;
+        return ion_reader_is_null(reader_, &isNull) == 0 && !isNull;
+    }
+
+    bool readEntries() {
+        for (;;) {
+            ION_TYPE type = tid_none;
+            if (ion_reader_next(reader_, &type) != 0) return false;
+            if (type == tid_EOF) return true;
+            if (type != tid_LIST || !notNull() || ion_reader_step_in(reader_) != 0 ||
+                !readEntry() || ion_reader_step_out(reader_) != 0) {
+                return false;
+            }
+        }
+    }
+
+    // pid, element, and the offset when there is one.
+    bool readEntry() {
+        PIDMapEntry entry;
+        ION_TYPE type = tid_none;
+        if (ion_reader_next(reader_, &type) != 0 || type != tid_INT || !readCount(entry.pid) ||
+            ion_reader_next(reader_, &type) != 0 || type != tid_STRING || !keepElementName() ||
+            ion_reader_next(reader_, &type) != 0) {
+            return false;
+        }
+        if (type == tid_INT) {
+            if (!readCount(entry.offset) || ion_reader_next(reader_, &type) != 0) return false;
+        }
+        if (type != tid_EOF) return false;
+        entries.push_back(entry);
+        return true;
+    }
+
+    // A count as the handler reads it: a non-negative integer the reader's int holds.
+    bool readCount(std::uint32_t& out) {
+        std::int64_t value = 0;
+        if (!notNull() || ion_reader_read_int64(reader_, &value) != 0 || value < 0 ||
+            value > 2147483647LL) {
+            return false;
+        }
+        out = static_cast<std::uint32_t>(value);
+        return true;
+    }
+
+    // A string whose one annotation marks it a name, as the book numbers it.
+    bool nameText(std::string_view& out) {
+        std::int32_t annotations[2] = {};
+        int count = 0;
+        _ion_string text;
+        if (!notNull() || parser_.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
+            annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
+            parser_.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
+            return false;
+        }
+        out = std::string_view(reinterpret_cast<char const*>(text.value),
+                               static_cast<std::size_t>(text.length));
+        return true;
+    }
+
+    bool readName(SymbolID& out) {
+        std::string_view name;
+        if (!nameText(name)) return false;
+        out = symbols_.registerSymbol(name.data(), static_cast<int>(name.size()));
+        return out != 0;
+    }
+
+    bool keepElementName() {
+        std::string_view name;
+        if (!nameText(name)) return false;
+        names.add(name);
+        return true;
+    }
+
+    StreamParser& parser_;
+    _ion_reader* reader_;
+    ISymbolTable& symbols_;
+    bool listed_ = false;
+};
+
+}  // namespace
+
+int RWBookPositionInfoCreator::readPlainSectionPIDMap(
+    RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
+    ISymbolTable* symbols = owner_ != nullptr ? owner_->getSymbolTable() : nullptr;
+    if (!stream || symbols == nullptr) return kNotPlainBucket;
+    StreamParser parser(owner_, stream, false, nullptr);
+    PlainSectionMapReader plain(parser, *symbols);
+    ION_TYPE type = tid_none;
+    if (parser.getReader() == nullptr || parser.next() != 0 ||
+        ion_reader_get_type(parser.getReader(), &type) != 0 || type != tid_STRUCT ||
+        !plain.read()) {
+        return kNotPlainBucket;
+    }
+    // Only a section read for the first time takes entries without names.
+    RWBookPositionInfo::SectionRecord& record = info.sectionRecord(plain.section);
+    if (!record.entries.empty()) return kNotPlainBucket;
+    record.entries = std::move(plain.entries);
+    record.names = std::move(plain.names);
     return 0;
 }
 

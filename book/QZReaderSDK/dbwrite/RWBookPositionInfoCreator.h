@@ -89,6 +89,13 @@ class RWBookPositionInfoCreator : public AbstractCreator {
                                std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                unsigned bucket);
 
+    // A section map as the book writes them (see PlainSectionMapReader), read without naming
+    // its elements: the entries keep their element id texts, each named when a lookup needs it.
+    // 0 when read; kNotPlainBucket, with nothing kept, for a map of any other shape, one that
+    // fails to read, or a section that already has entries (readSectionPIDMap reads it then).
+    int readPlainSectionPIDMap(RWBookPositionInfo& info,
+                               std::shared_ptr<qzio::__ISimpleIStream> const& stream);
+
     static constexpr int kNotPlainBucket = 1;
 
   private:

@@ -156,6 +156,29 @@ void BM_FirstLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLookup);
 
+// A freshly opened book and dictionary and its first lookup: everything an opened dictionary
+// reads once (the section's position map, the element bucket of the entry, the head-word index)
+// is in the timing. Kept out of line so a profiler can count it alone
+// (callgrind --collect-atstart=no --toggle-collect='*openAndLookUp*').
+[[gnu::noinline]] int openAndLookUp(const std::string& word) {
+    BenchBook b;
+    if (!b.dictionary) return -1;
+    QZDictionary::LookupResults results;
+    return b.dictionary->lookup(word, results);
+}
+
+void BM_OpenAndFirstLookup(benchmark::State& state) {
+    const auto words = unseenQueries();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (openAndLookUp(words[i++ % words.size()]) != 0) {
+            return state.SkipWithError("a word was not found");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenAndFirstLookup)->Unit(benchmark::kMillisecond);
+
 void BM_HeadWordSearch(benchmark::State& state) {
     BenchBook& b = benchBook();
     if (!b.book) return state.SkipWithError("the test dictionary did not open");

@@ -496,4 +496,92 @@ INSTANTIATE_TEST_SUITE_P(
         PlainBucketCase{"broken", R"({contains: [{eid: vzt_id::"e1", section_name: )", false},
         PlainBucketCase{"not a struct", R"([1, 2])", false}));
 
+// A section map as the book writes it is read without naming its elements; lookups in it
+// answer what lookups in the same map read through the handler answer, and any other map is
+// declined with nothing kept.
+struct PlainSectionMapCase {
+    const char* name;
+    std::string ion;
+    bool plain;
+};
+
+class PlainSectionMaps : public MapReaders,
+                         public ::testing::WithParamInterface<PlainSectionMapCase> {};
+
+TEST_P(PlainSectionMaps, AnswerAsTheHandlersMapOrDeclined) {
+    PlainSectionMapCase const& c = GetParam();
+    // Ids named before the maps are read, and one element only a lookup names.
+    std::vector<SymbolID> const elements = {book_.symbol("e1"), book_.symbol("e2"),
+                                            book_.symbol("e3"), book_.symbol("nowhere")};
+    SymbolID const s1 = book_.symbol("s1");
+    RWBookPositionInfoCreator creator(&book_);
+    RWBookPositionInfo quick(&book_, 0);
+    RWBookPositionInfo whole(&book_, 0);
+    int const rc = creator.readPlainSectionPIDMap(quick, ion(c.ion));
+    int const wholeRc = creator.readSectionPIDMap(whole, ion(c.ion));
+    if (!c.plain) {
+        EXPECT_EQ(rc, RWBookPositionInfoCreator::kNotPlainBucket) << c.name;
+        EXPECT_TRUE(quick.sectionRecord(s1).entries.empty()) << c.name;
+        return;
+    }
+    ASSERT_EQ(rc, 0) << c.name;
+    ASSERT_EQ(wholeRc, 0) << c.name;
+    auto& lazy = quick.sectionRecord(s1);
+    auto& full = whole.sectionRecord(s1);
+    ASSERT_EQ(lazy.entries.size(), full.entries.size()) << c.name;
+    auto same = [](PIDMapEntry const* a, PIDMapEntry const* b) {
+        if (a == nullptr || b == nullptr) return a == b;
+        return a->pid == b->pid && a->elementId == b->elementId && a->offset == b->offset;
+    };
+    for (SymbolID element : elements) {
+        for (std::uint32_t offset : {0u, 1u, 2u, 3u, 7u, 100u}) {
+            EXPECT_TRUE(same(quick.entryAtOffset(lazy, element, offset),
+                             whole.entryAtOffset(full, element, offset)))
+                << c.name << " element " << element << " offset " << offset;
+        }
+    }
+    for (std::uint32_t pid = 0; pid < 12; ++pid) {
+        EXPECT_TRUE(same(quick.entryAtPid(lazy, pid), whole.entryAtPid(full, pid)))
+            << c.name << " pid " << pid;
+    }
+    quick.nameElements(lazy);
+    for (std::size_t i = 0; i < full.entries.size(); ++i) {
+        EXPECT_TRUE(same(&lazy.entries[i], &full.entries[i])) << c.name << " entry " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectionMaps, PlainSectionMaps,
+    ::testing::Values(
+        PlainSectionMapCase{"as written, an element in several entries",
+                            R"(section_position_id_map::{section_name: vzt_id::"s1", contains: [
+                                [1, vzt_id::"e1"], [3, vzt_id::"e2", 0], [5, vzt_id::"e1", 2],
+                                [7, vzt_id::"e1", 2], [9, vzt_id::"late", 4], [11, vzt_id::"e3"]]})",
+                            true},
+        PlainSectionMapCase{"no entries", R"({section_name: vzt_id::"s1", contains: []})", true},
+        PlainSectionMapCase{"symbols", R"({section_name: s1, contains: [[1, e1]]})", false},
+        PlainSectionMapCase{"an unmarked element",
+                            R"({section_name: vzt_id::"s1", contains: [[1, "e1"]]})", false},
+        PlainSectionMapCase{"a pid alone",
+                            R"({section_name: vzt_id::"s1", contains: [[1, vzt_id::"e1"], [3]]})",
+                            false},
+        PlainSectionMapCase{"four values",
+                            R"({section_name: vzt_id::"s1", contains: [[1, vzt_id::"e1", 0, 4]]})",
+                            false},
+        PlainSectionMapCase{"a negative pid",
+                            R"({section_name: vzt_id::"s1", contains: [[-1, vzt_id::"e1"]]})",
+                            false},
+        PlainSectionMapCase{"a null entry",
+                            R"({section_name: vzt_id::"s1", contains: [null.list]})", false},
+        PlainSectionMapCase{"a float offset",
+                            R"({section_name: vzt_id::"s1", contains: [[1, vzt_id::"e1", 2e0]]})",
+                            false},
+        PlainSectionMapCase{"the list first",
+                            R"({contains: [[1, vzt_id::"e1"]], section_name: vzt_id::"s1"})",
+                            false},
+        PlainSectionMapCase{"another field", R"({section_name: vzt_id::"s1", x: 1, contains: []})",
+                            false},
+        PlainSectionMapCase{"broken", R"({section_name: vzt_id::"s1", contains: [[1, )", false},
+        PlainSectionMapCase{"not a struct", R"([1, 2])", false}));
+
 }  // namespace
