@@ -135,7 +135,15 @@ void Container::applyWritingMode() {
         orientedProperties_.setProperty(csym::kBoxAlign, PropertyValue::fromSymbol(csym::kRight),
                                         true);
     }
-    orientation_ = ContainerUtils::isVerticalWritingMode(this) ? 1 : 0;
+    // The own mode read above decides the orientation; a container without a parent counts as
+    // horizontal. An unknown mode takes the full check, which reports it.
+    const qzsdk::SymbolID mode = parent_ ? ownMode : csym::kHorizontalTb;
+    bool vertical = false;
+    if (mode != csym::kHorizontalTb && ContainerUtils::takesPartInVerticalWriting(this)) {
+        vertical = mode == csym::kVerticalLr || mode == csym::kVerticalRl ||
+                   ContainerUtils::isVerticalWritingMode(this);
+    }
+    orientation_ = vertical ? 1 : 0;
     writingTurns_ =
         QuarterTurns::fromWritingMode(ownMode, 0).difference(QuarterTurns(orientation_));
     boxModel_.clearUserMargins();
