@@ -1,6 +1,8 @@
 // Device utilities: rectangles, alerts, power and audio state from their services.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "sr_test_host.h"
 #include "srutil.h"
 
@@ -14,6 +16,10 @@ TEST(SrRectangles, OverlapIncludesTouchingEdges) {
         {{0, 0, 10, 10}, {11, 0, 5, 5}, 0},
         {{0, 0, 10, 10}, {2, 2, 2, 2}, 1},
         {{5, 5, 1, 1}, {0, 0, 4, 4}, 0},
+        // Far edges past INT_MAX are compared as they are, not wrapped round.
+        {{120, 0, INT_MAX, 10}, {0, 0, 200, 10}, 1},
+        {{0, 0, 10, 10}, {INT_MAX - 5, 0, INT_MAX, 10}, 0},
+        {{0, 120, 10, INT_MAX}, {0, INT_MAX, 10, 10}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(
@@ -21,6 +27,7 @@ TEST(SrRectangles, OverlapIncludesTouchingEdges) {
             c.overlap);
     EXPECT_EQ(isPointinsideRectangle(10, 10, 0, 0, 10, 10), 1);
     EXPECT_EQ(isPointinsideRectangle(11, 10, 0, 0, 10, 10), 0);
+    EXPECT_EQ(isPointinsideRectangle(INT_MAX, 5, 10, 0, INT_MAX, 10), 1);
 }
 
 TEST(SrAlerts, AlertTextsOnTheChrome) {

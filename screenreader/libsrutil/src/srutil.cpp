@@ -87,14 +87,19 @@ bool typeIs(const cJSON* battery, const char* type) {
 extern "C" {
 
 int hasOverlappingRect(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {
-    plog_debug(0,
-               "D asr:hasOverlappingRect:(x1=%d y1=%d x2=%d y2=%d) (x3=%d y3=%d x4=%d y4=%d):", x1,
-               y1, x1 + w1, y1 + h1, x2, y2, x2 + w2, y2 + h2);
-    return x2 + w2 >= x1 && x1 + w1 >= x2 && y2 + h2 >= y1 && y1 + h1 >= y2;
+    // Far edges in 64 bits: a rectangle read from a widget description may reach past INT_MAX.
+    const long long r1 = static_cast<long long>(x1) + w1, b1 = static_cast<long long>(y1) + h1;
+    const long long r2 = static_cast<long long>(x2) + w2, b2 = static_cast<long long>(y2) + h2;
+    plog_debug(
+        0,
+        "D asr:hasOverlappingRect:(x1=%d y1=%d x2=%lld y2=%lld) (x3=%d y3=%d x4=%lld y4=%lld):", x1,
+        y1, r1, b1, x2, y2, r2, b2);
+    return r2 >= x1 && r1 >= x2 && b2 >= y1 && b1 >= y2;
 }
 
 int isPointinsideRectangle(int px, int py, int x, int y, int w, int h) {
-    return x <= px && px <= x + w && y <= py && py <= y + h;
+    return x <= px && px <= static_cast<long long>(x) + w && y <= py &&
+           py <= static_cast<long long>(y) + h;
 }
 
 SipcStatus showFluvanAlertWithCallback(const char* alertId, const char* replyService) {
