@@ -195,6 +195,24 @@ int nextField(StreamParser& parser, ION_TYPE& type, SymbolID& field) {
     return parser.readFieldName(field) == 0 ? 1 : -1;
 }
 
+// The text of the non-null string the reader stands on, whose one annotation marks it a name
+// as the book numbers it; false on any other value.
+bool readNameText(StreamParser& parser, std::string_view& out) {
+    int isNull = 0;
+    std::int32_t annotations[2] = {};
+    int count = 0;
+    _ion_string text;
+    if (ion_reader_is_null(parser.getReader(), &isNull) != 0 || isNull ||
+        parser.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
+        annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
+        parser.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
+        return false;
+    }
+    out = std::string_view(reinterpret_cast<char const*>(text.value),
+                           static_cast<std::size_t>(text.length));
+    return true;
+}
+
 // A plain bucket being read: its names as the book numbers them. The section named last is
 // kept by its text, as every element of a bucket mostly names the same few sections.
 class PlainBucketReader {
@@ -241,18 +259,10 @@ class PlainBucketReader {
         return haveElement && haveSection && ion_reader_step_out(reader_) == 0;
     }
 
-    // A string whose one annotation marks it a name, as the book numbers it.
+    // A name, the section named last answered from its kept text.
     bool readName(bool isElement, SymbolID& out) {
-        std::int32_t annotations[2] = {};
-        int count = 0;
-        _ion_string text;
-        if (parser_.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
-            annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
-            parser_.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
-            return false;
-        }
-        std::string_view const name(reinterpret_cast<char const*>(text.value),
-                                    static_cast<std::size_t>(text.length));
+        std::string_view name;
+        if (!readNameText(parser_, name)) return false;
         if (!isElement && lastSection_ != 0 && name == lastSectionName_) {
             out = lastSection_;
             return true;
@@ -292,10 +302,10 @@ int RWBookPositionInfoCreator::readPlainEIDSectionMap(
         PlainBucketReader plain(parser, *symbols);
         bool listed = false;
         for (;;) {
-            if (ion_reader_next(reader, &type) != 0) return kNotPlainBucket;
-            if (type == tid_EOF) break;
             SymbolID field = 0;
-            if (parser.readFieldName(field) != 0) return kNotPlainBucket;
+            int const step = nextField(parser, type, field);
+            if (step < 0) return kNotPlainBucket;
+            if (step == 0) break;
             // The bucket's own number says nothing the reader needs.
             if (type == tid_INT && field == qzSymbol("block")) continue;
             if (listed || type != tid_LIST || field != qzSymbol("contains") ||
@@ -395,31 +405,16 @@ class PlainSectionMapReader {
         return true;
     }
 
-    // A string whose one annotation marks it a name, as the book numbers it.
-    bool nameText(std::string_view& out) {
-        std::int32_t annotations[2] = {};
-        int count = 0;
-        _ion_string text;
-        if (!notNull() || parser_.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
-            annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
-            parser_.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
-            return false;
-        }
-        out = std::string_view(reinterpret_cast<char const*>(text.value),
-                               static_cast<std::size_t>(text.length));
-        return true;
-    }
-
     bool readName(SymbolID& out) {
         std::string_view name;
-        if (!nameText(name)) return false;
+        if (!readNameText(parser_, name)) return false;
         out = symbols_.registerSymbol(name.data(), static_cast<int>(name.size()));
         return out != 0;
     }
 
     bool keepElementName() {
         std::string_view name;
-        if (!nameText(name)) return false;
+        if (!readNameText(parser_, name)) return false;
         names.add(name);
         return true;
     }
