@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "qz/fonts/Font.h"
 #include "qz/render/content/LengthMeasure.h"
@@ -54,6 +55,8 @@ constexpr SymbolID kBaseAlign = qzSymbol("ruby_base_align");
 constexpr SymbolID kTextGap = qzSymbol("ruby_text_gap");
 constexpr SymbolID kRubyTextAlign = qzSymbol("ruby_text_align");
 constexpr uint32_t kObjectReplacement = 0xFFFC;
+// What a cluster outside annotations reads of the ruby settings: never a value.
+const RubySettings kUnannotatedRuby{};
 
 PropertyValue rendererProperty(const RenderPropertyList* style, uint32_t name) {
     return style != nullptr && name != 0 ? style->getProperty(name) : PropertyValue();
@@ -229,13 +232,15 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         !options.skipAnnotations && ((first.flags & (kGroupStarts | kSegmentStarts)) != 0 ||
                                      (last.flags & (kSegmentEnds | kGroupEnds)) != 0);
     const bool fixedWidth = (first.flags & kFixedWidthAnnotation) != 0;
-    RubySettings ruby;
+    // Read only for annotated clusters: most clusters have none and skip its values.
+    std::optional<RubySettings> readRuby;
     TextAnnotation* annotation = nullptr;
     if (annotated) {
-        ruby = RubySettings::read(run.style.get(), fixedWidth);
+        readRuby.emplace(RubySettings::read(run.style.get(), fixedWidth));
         annotation = annotationAt(options.annotations,
                                   (first.flags & kSegmentStarts) != 0 ? firstChar : lastChar);
     }
+    const RubySettings& ruby = readRuby ? *readRuby : kUnannotatedRuby;
     // Limits given in the annotation's font need its style; without one they count as unset.
     const RenderPropertyList* annotationStyle =
         annotation != nullptr ? annotation->getStyle().get() : nullptr;

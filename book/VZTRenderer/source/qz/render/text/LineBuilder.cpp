@@ -36,6 +36,13 @@ void LineBuilder::setRoomAfter(float x) {
 }
 
 void LineBuilder::flushPendingSpacing() {
+    // Every cluster leaves a zero letter spacing pending, so that most flushes have nothing
+    // to count: zero widths add nothing and are already reset.
+    if (trailingHang == 0 && pendingSpace.isZero() && pendingIdeographicSpace.isZero()) {
+        trailingHang = 0;
+        state = savedState;
+        return;
+    }
     if (trailingHang != 0) {
         content.addFixed(trailingHang);
         if (currentFragment != nullptr) currentFragment->baseMeasure.addFixed(trailingHang);

@@ -181,13 +181,80 @@ void Width::addGlueRecord(const GlueSpec& glue, float scale) {
 
 void Width::combineSide(Side& side, float y1, const Segment* otherSegments, uint32_t otherCount,
                         float y2, Op op) {
-    if (op != Op::kMax && side.size() == 1 && otherCount == 1) {
-        // Two unbounded rates: their sum or difference, as the walk below would give it.
-        const float mine = side.data()[0].delta;
-        const float theirs = otherSegments[0].delta;
-        side.setTerminalRate(op == Op::kAdd ? mine + theirs : mine - theirs);
-        return;
+    if (op != Op::kMax) {
+        if (side.size() == 1 && otherCount == 1) {
+            // Two unbounded rates: their sum or difference, as the walk below would give it.
+            const float mine = side.data()[0].delta;
+            const float theirs = otherSegments[0].delta;
+            side.setTerminalRate(op == Op::kAdd ? mine + theirs : mine - theirs);
+            return;
+        }
+        if (combineAlignedSides(side, otherSegments, otherCount, op == Op::kSubtract)) return;
     }
+    walkSides(side, y1, otherSegments, otherCount, y2, op);
+}
+
+bool Width::combineAlignedSides(Side& side, const Segment* other, uint32_t otherCount,
+                                bool subtract) {
+    // Sums of the same glue (a line's word spaces) keep the same band ends, and a sum into a
+    // width without bands takes the other's: every band then starts and ends on both sides at
+    // once, and the walk below reduces to one step per band. The same steps are taken here, in
+    // the same order, so the result is the walk's to the bit.
+    const uint32_t mineCount = side.size();
+    const uint32_t count = std::max(mineCount, otherCount);
+    if ((mineCount != count && mineCount != 1) || (otherCount != count && otherCount != 1) ||
+        count > kAlignedLimit) {
+        return false;
+    }
+    const Segment* mine = side.data();
+    if (!isTerminal(mine[mineCount - 1].extent) || !isTerminal(other[otherCount - 1].extent)) {
+        return false;
+    }
+    const bool mineBands = mineCount != 1;
+    const bool otherBands = otherCount != 1;
+    float covered = 0;
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        const float e = mineBands ? mine[i].extent : other[i].extent;
+        // A band without extent or unbounded before the end, ends that differ, or bands so
+        // wide that their sum overflows go the long way.
+        if (!(e > 0 && e < FLT_MAX) || (mineBands && otherBands && other[i].extent != e)) {
+            return false;
+        }
+        covered += e;
+        if (covered >= FLT_MAX) return false;
+    }
+    Segment result[kAlignedLimit];
+    uint32_t size = 0;
+    float lastRate = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Segment& a = mine[mineBands ? i : 0];
+        const Segment& b = other[otherBands ? i : 0];
+        const float ra = isTerminal(a.extent) ? a.delta : a.delta / a.extent;
+        const float rb = isTerminal(b.extent) ? b.delta : b.delta / b.extent;
+        const float rate = subtract ? ra - rb : ra + rb;
+        if (i + 1 == count) {
+            if (size > 0 && lastRate == rate) {
+                result[size - 1] = {FLT_MAX, rate};
+            } else {
+                result[size++] = {FLT_MAX, rate};
+            }
+            break;
+        }
+        const float step = mineBands ? a.extent : b.extent;
+        if (size > 0 && lastRate == rate) {
+            result[size - 1].extent += step;
+            result[size - 1].delta += step * rate;
+        } else {
+            result[size++] = {step, step * rate};
+            lastRate = rate;
+        }
+    }
+    side.assign(result, size);
+    return true;
+}
+
+void Width::walkSides(Side& side, float y1, const Segment* otherSegments, uint32_t otherCount,
+                      float y2, Op op) {
     Steps result;
     Operand a(side.data(), side.size());
     Operand b(otherSegments, otherCount);
@@ -242,6 +309,11 @@ void Width::combineSide(Side& side, float y1, const Segment* otherSegments, uint
     }
     if (result.empty() || !isTerminal(result.back().extent)) result.push_back(Segment{});
     side.assign(result.data(), static_cast<uint32_t>(result.size()));
+}
+
+void Width::sumSidesByWalk(Side& side, std::span<const Segment> other, bool subtract) {
+    walkSides(side, 0, other.data(), static_cast<uint32_t>(other.size()), 0,
+              subtract ? Op::kSubtract : Op::kAdd);
 }
 
 float Width::getMinWidth() const {

@@ -107,6 +107,10 @@ class Width {
     std::span<const Segment> shrinkSegments() const { return {shrink_.data(), shrink_.size()}; }
     std::span<const Segment> stretchSegments() const { return {stretch_.data(), stretch_.size()}; }
 
+    // Sums and differences take a short path for sides whose bands end together; the general
+    // walk over the bands stays callable, so that checks can hold the two side by side.
+    static void sumSidesByWalk(Side& side, std::span<const Segment> other, bool subtract);
+
   private:
     enum class Op { kAdd, kSubtract, kMax };
     void addWidth(const Width& other);
@@ -114,6 +118,13 @@ class Width {
     void combine(Op op, const Width& other);
     static void combineSide(Side& side, float y1, const Segment* other, uint32_t otherCount,
                             float y2, Op op);
+    // The sum or difference of sides whose bands end together (or one of which has none),
+    // false when they do not.
+    static constexpr uint32_t kAlignedLimit = 16;
+    static bool combineAlignedSides(Side& side, const Segment* other, uint32_t otherCount,
+                                    bool subtract);
+    static void walkSides(Side& side, float y1, const Segment* other, uint32_t otherCount, float y2,
+                          Op op);
     static float sideRatio(const Side& side, float natural, float target);
 
     bool isZero_ = true;

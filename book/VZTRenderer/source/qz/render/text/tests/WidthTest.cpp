@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <span>
 #include <utility>
@@ -233,6 +236,83 @@ TEST(Width, LongSegmentListsSumAndCopyLikeShortOnes) {
     for (float r : ratios()) {
         EXPECT_NEAR(rest.widthAt(r), glueWidthAt(&parts[0], 1.5f, r), 2e-2f) << r;
     }
+}
+
+// A glue record of bands drawn from a few ends and rates, so that sums of records often end
+// their bands together and neighbouring bands often share a rate (or a zero of either sign).
+GlueSpec drawnGlue(std::mt19937& random) {
+    static constexpr float kEnds[] = {0.5f, 1, 1, 2, 3, FLT_MAX};
+    static constexpr float kDeltas[] = {0, -0.0f, -0.18f, 0.33f, 1, 1, -2.5f, 0.1f};
+    std::uniform_int_distribution<size_t> end(0, std::size(kEnds) - 1);
+    std::uniform_int_distribution<size_t> delta(0, std::size(kDeltas) - 1);
+    GlueSpec g{};
+    g.natural = static_cast<float>(random() % 4);
+    for (GlueSpec::Segment* side : {g.shrink, g.stretch}) {
+        const int bands = static_cast<int>(random() % GlueSpec::kSegments);
+        for (int i = 0; i < GlueSpec::kSegments; ++i) {
+            const float d = kDeltas[delta(random)];
+            side[i] = i < bands ? GlueSpec::Segment{kEnds[end(random)], d}
+                                : GlueSpec::Segment{FLT_MAX, d};
+        }
+    }
+    return g;
+}
+
+bool sameBits(std::span<const Width::Segment> a, std::span<const Width::Segment> b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<uint32_t>(a[i].extent) != std::bit_cast<uint32_t>(b[i].extent) ||
+            std::bit_cast<uint32_t>(a[i].delta) != std::bit_cast<uint32_t>(b[i].delta)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sums and differences of widths whose bands end together take a short path: each side must
+// come out as the general walk makes it, to the bit, or lines would move.
+TEST(Width, ShortSumsOfAlignedBandsGiveTheWalksSegments) {
+    std::mt19937 random(29);
+    std::vector<GlueSpec> records;
+    for (int i = 0; i < 12; ++i) records.push_back(drawnGlue(random));
+    records.push_back(SpaceJustifier::kSpaceGlue);
+    std::uniform_int_distribution<size_t> pick(0, records.size() - 1);
+    std::uniform_real_distribution<float> scaleOf(-3, 30);
+    const auto drawnWidth = [&]() {
+        Width w;
+        // Often the same record again, as a line's word spaces are.
+        const GlueSpec& base = records[pick(random)];
+        const int parts = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < parts; ++i) {
+            w.addGlue(random() % 3 == 0 ? &records[pick(random)] : &base, scaleOf(random));
+        }
+        return w;
+    };
+    int aligned = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const Width x = round % 5 == 0 ? Width() : drawnWidth();
+        const Width y = drawnWidth();
+        const bool subtract = round % 4 == 3;
+        Width z = x;
+        if (subtract) {
+            z.subtract(y);
+        } else {
+            z.add(y);
+        }
+        for (const bool stretch : {false, true}) {
+            const auto mine = stretch ? x.stretchSegments() : x.shrinkSegments();
+            const auto other = stretch ? y.stretchSegments() : y.shrinkSegments();
+            Width::Side walked;
+            walked.assign(mine.data(), static_cast<uint32_t>(mine.size()));
+            Width::sumSidesByWalk(walked, other, subtract);
+            const auto got = stretch ? z.stretchSegments() : z.shrinkSegments();
+            EXPECT_TRUE(sameBits(got, {walked.data(), walked.size()})) << stretch;
+            aligned += mine.size() == other.size() || mine.size() == 1 || other.size() == 1;
+        }
+    }
+    // The draw reaches the short path often, not by chance alone.
+    EXPECT_GT(aligned, 3000);
 }
 
 TEST(Width, GlueWidthAtTheEndsOfTheRatio) {
