@@ -291,6 +291,67 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     EXPECT_LT(byWords, static_cast<int>(std::size(families) * std::size(texts)));
 }
 
+TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
+    struct UnitCase {
+        const char* family;
+        std::u32string text;
+        UScriptCode script;
+        const char* language;
+        uint8_t level;
+        bool upright;
+    };
+    const UnitCase cases[] = {
+        {"baskerville", U"office affluent AVATAR Typography, fi ffl.", USCRIPT_LATIN, "en", 0,
+         false},
+        // Marks after a letter and after a space, a soft hyphen, a lone mark at the end.
+        {"baskerville", U"e\u0301te\u0301 a \u0301b co\u00adop x\u0308\u0323y\u0301", USCRIPT_LATIN,
+         "fr", 0, false},
+        // Characters the font lacks, alone and inside a word, and at the run's end.
+        {"baskerville", U"a\u4E00b \u4E8C\u4E09 c\u0E01", USCRIPT_LATIN, "en", 0, false},
+        {"Noto Naskh Arabic",
+         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+         USCRIPT_ARABIC, "ar", 1, false},
+        {"Noto Sans Devanagari", U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F",
+         USCRIPT_DEVANAGARI, "hi", 0, false},
+        {"__code2000__",
+         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+         USCRIPT_THAI, "th", 0, false},
+        {"STHeiti", U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002",
+         USCRIPT_HAN, "ja", 0, true},
+    };
+    TextShaper general;
+    general.setUnitShortcut(false);
+    for (const UnitCase& t : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(&t - cases));
+        TextLayout& fast = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
+        TextLayout& full = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
+        full.shaper = &general;
+        MissingGlyphReport a, b;
+        fast.shapeRun(fast.runs.front(), a);
+        full.shapeRun(full.runs.front(), b);
+        EXPECT_EQ(a.first, b.first);
+        EXPECT_EQ(a.last, b.last);
+        EXPECT_EQ(a.contiguous, b.contiguous);
+        if (&t == &cases[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
+        ASSERT_EQ(fast.runs.front().lastGlyph, full.runs.front().lastGlyph);
+        for (int32_t g = 0; g <= full.runs.front().lastGlyph; ++g) {
+            const GlyphEntry& x = (*fast.glyphs)[static_cast<uint32_t>(g)];
+            const GlyphEntry& y = (*full.glyphs)[static_cast<uint32_t>(g)];
+            EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
+            EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
+            EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
+            EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
+            EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
+            EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
+            EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
+        }
+        for (size_t c = 0; c < t.text.size(); ++c) {
+            EXPECT_EQ((*fast.characters)[c].glyph, (*full.characters)[c].glyph) << c;
+            EXPECT_EQ((*fast.characters)[c].flags, (*full.characters)[c].flags) << c;
+        }
+    }
+}
+
 TEST_F(TextShaperTest, JapaneseDashesAreShapedAsBoxDrawingLines) {
     TextLayout& layout = layoutOf(U"\u2014\u2015", "STHeiti", 20, USCRIPT_HAN, "ja");
     shaper_.setSource(layout);
