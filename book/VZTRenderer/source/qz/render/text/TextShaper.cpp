@@ -482,19 +482,24 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
     };
     int32_t c = firstChar;
     int32_t g = 0;
+    const bool shortcut = unitShortcut_;
     while (c <= lastChar && g < n) {
-        // A character that is its own grapheme cluster and its glyph's only character, the
-        // glyph alone in its cluster: the unit the general steps below find for it.
-        const int32_t nextCluster = g + 1 < n ? clusterChars[g + 1] : lastChar + 1;
-        if (unitShortcut_ && nextCluster == c + 1 && clusterChars[g] != nextCluster &&
-            (c == lastChar || chars[c + 1].has(kClusterStart))) {
+        // Characters that are each their own grapheme cluster and their glyph's only
+        // character, each glyph alone in its cluster: the units the general steps below find.
+        while (shortcut && g < n) {
+            const int32_t nextCluster = g + 1 < n ? clusterChars[g + 1] : lastChar + 1;
+            if (nextCluster != c + 1 || clusterChars[g] == nextCluster ||
+                (c != lastChar && !chars[c + 1].has(kClusterStart))) {
+                break;
+            }
             chars[c].glyph = firstGlyph + g;
             out[g].cluster = c;
             if (infos[g].codepoint == 0) addMissingCharacters(missing, c, c);
             ++c;
             ++g;
-            continue;
+            if (c > lastChar) break;
         }
+        if (c > lastChar || g >= n) break;
         int32_t ce = graphemeEnd(c);
         int32_t ge = glyphGroupEnd(g);
         for (;;) {

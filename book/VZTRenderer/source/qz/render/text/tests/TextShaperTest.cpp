@@ -28,6 +28,27 @@ struct ShapingCase {
 
 class TextShaperTest : public testing::ShapingFixture {};
 
+// The two paragraphs' glyphs (ids, advances, offsets, cells, clusters) and characters (links,
+// flags) are the same, up to the last glyph of the second's first run.
+void expectSameGlyphsAndLinks(const TextLayout& one, const TextLayout& other) {
+    for (int32_t g = 0; g <= other.runs.front().lastGlyph; ++g) {
+        const GlyphEntry& x = (*one.glyphs)[static_cast<uint32_t>(g)];
+        const GlyphEntry& y = (*other.glyphs)[static_cast<uint32_t>(g)];
+        EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
+        EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
+        EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
+        EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
+        EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
+        EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
+        EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
+    }
+    ASSERT_EQ(one.characters->size(), other.characters->size());
+    for (size_t c = 0; c < other.characters->size(); ++c) {
+        EXPECT_EQ((*one.characters)[c].glyph, (*other.characters)[c].glyph) << c;
+        EXPECT_EQ((*one.characters)[c].flags, (*other.characters)[c].flags) << c;
+    }
+}
+
 TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
     const ShapingCase cases[] = {
         {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
@@ -268,21 +289,7 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
                 ASSERT_EQ(words.runs.front().lastGlyph, runs.runs.front().lastGlyph);
                 EXPECT_EQ(a.first, b.first);
                 EXPECT_EQ(a.last, b.last);
-                for (int32_t g = 0; g <= runs.runs.front().lastGlyph; ++g) {
-                    const GlyphEntry& x = (*words.glyphs)[static_cast<uint32_t>(g)];
-                    const GlyphEntry& y = (*runs.glyphs)[static_cast<uint32_t>(g)];
-                    EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
-                    EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
-                    EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
-                    EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
-                    EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
-                    EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
-                    EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
-                }
-                for (size_t c = 0; c < t.text.size(); ++c) {
-                    EXPECT_EQ((*words.characters)[c].glyph, (*runs.characters)[c].glyph) << c;
-                    EXPECT_EQ((*words.characters)[c].flags, (*runs.characters)[c].flags) << c;
-                }
+                expectSameGlyphsAndLinks(words, runs);
             }
         }
     }
@@ -334,21 +341,7 @@ TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
         EXPECT_EQ(a.contiguous, b.contiguous);
         if (&t == &cases[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
         ASSERT_EQ(fast.runs.front().lastGlyph, full.runs.front().lastGlyph);
-        for (int32_t g = 0; g <= full.runs.front().lastGlyph; ++g) {
-            const GlyphEntry& x = (*fast.glyphs)[static_cast<uint32_t>(g)];
-            const GlyphEntry& y = (*full.glyphs)[static_cast<uint32_t>(g)];
-            EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
-            EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
-            EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
-            EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
-            EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
-            EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
-            EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
-        }
-        for (size_t c = 0; c < t.text.size(); ++c) {
-            EXPECT_EQ((*fast.characters)[c].glyph, (*full.characters)[c].glyph) << c;
-            EXPECT_EQ((*fast.characters)[c].flags, (*full.characters)[c].flags) << c;
-        }
+        expectSameGlyphsAndLinks(fast, full);
     }
 }
 
