@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "ShapingFixture.h"
 #include "qz/fonts/Font.h"
@@ -24,6 +25,27 @@ struct ShapingCase {
     const char* language;
     uint8_t level;
     bool upright;
+};
+
+// Texts of several scripts, each in a font that has them, set horizontally and vertically.
+const ShapingCase kScriptCases[] = {
+    {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
+     USCRIPT_LATIN, "en", 0, false},
+    {"arabic", "Noto Naskh Arabic",
+     U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", USCRIPT_ARABIC,
+     "ar", 1, false},
+    {"devanagari", "Noto Sans Devanagari",
+     U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi", 0,
+     false},
+    {"thai", "__code2000__",
+     U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+     USCRIPT_THAI, "th", 0, false},
+    {"japanese horizontal", "STHeiti",
+     U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja", 0,
+     false},
+    {"japanese vertical", "STHeiti",
+     U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN, "ja",
+     0, true},
 };
 
 class TextShaperTest : public testing::ShapingFixture {};
@@ -50,26 +72,7 @@ void expectSameGlyphsAndLinks(const TextLayout& one, const TextLayout& other) {
 }
 
 TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
-    const ShapingCase cases[] = {
-        {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
-         USCRIPT_LATIN, "en", 0, false},
-        {"arabic", "Noto Naskh Arabic",
-         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
-         USCRIPT_ARABIC, "ar", 1, false},
-        {"devanagari", "Noto Sans Devanagari",
-         U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi",
-         0, false},
-        {"thai", "__code2000__",
-         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
-         USCRIPT_THAI, "th", 0, false},
-        {"japanese horizontal", "STHeiti",
-         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja",
-         0, false},
-        {"japanese vertical", "STHeiti",
-         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN,
-         "ja", 0, true},
-    };
-    for (const ShapingCase& c : cases) {
+    for (const ShapingCase& c : kScriptCases) {
         SCOPED_TRACE(c.name);
         const float size = 24;
         TextLayout& layout =
@@ -299,37 +302,21 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
 }
 
 TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
-    struct UnitCase {
-        const char* family;
-        std::u32string text;
-        UScriptCode script;
-        const char* language;
-        uint8_t level;
-        bool upright;
-    };
-    const UnitCase cases[] = {
-        {"baskerville", U"office affluent AVATAR Typography, fi ffl.", USCRIPT_LATIN, "en", 0,
-         false},
-        // Marks after a letter and after a space, a soft hyphen, a lone mark at the end.
-        {"baskerville", U"e\u0301te\u0301 a \u0301b co\u00adop x\u0308\u0323y\u0301", USCRIPT_LATIN,
+    const ShapingCase cases[] = {
+        {"latin ligatures", "baskerville", U"office affluent AVATAR Typography, fi ffl.",
+         USCRIPT_LATIN, "en", 0, false},
+        {"marks after a letter and after a space, a soft hyphen, a lone mark at the end",
+         "baskerville", U"e\u0301te\u0301 a \u0301b co\u00adop x\u0308\u0323y\u0301", USCRIPT_LATIN,
          "fr", 0, false},
-        // Characters the font lacks, alone and inside a word, and at the run's end.
-        {"baskerville", U"a\u4E00b \u4E8C\u4E09 c\u0E01", USCRIPT_LATIN, "en", 0, false},
-        {"Noto Naskh Arabic",
-         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
-         USCRIPT_ARABIC, "ar", 1, false},
-        {"Noto Sans Devanagari", U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F",
-         USCRIPT_DEVANAGARI, "hi", 0, false},
-        {"__code2000__",
-         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
-         USCRIPT_THAI, "th", 0, false},
-        {"STHeiti", U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002",
-         USCRIPT_HAN, "ja", 0, true},
+        {"characters the font lacks, alone, inside a word and at the end", "baskerville",
+         U"a\u4E00b \u4E8C\u4E09 c\u0E01", USCRIPT_LATIN, "en", 0, false},
     };
     TextShaper general;
     general.setUnitShortcut(false);
-    for (const UnitCase& t : cases) {
-        SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(&t - cases));
+    std::vector<ShapingCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(kScriptCases), std::end(kScriptCases));
+    for (const ShapingCase& t : all) {
+        SCOPED_TRACE(t.name);
         TextLayout& fast = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
         TextLayout& full = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
         full.shaper = &general;
@@ -339,7 +326,7 @@ TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
         EXPECT_EQ(a.first, b.first);
         EXPECT_EQ(a.last, b.last);
         EXPECT_EQ(a.contiguous, b.contiguous);
-        if (&t == &cases[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
+        if (&t == &all[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
         ASSERT_EQ(fast.runs.front().lastGlyph, full.runs.front().lastGlyph);
         expectSameGlyphsAndLinks(fast, full);
     }
