@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "qz/fonts/Font.h"
@@ -44,6 +45,31 @@ bool leansOnNeighbour(uint32_t c) {
 // 26.6 fixed point to whole pixels, halves rounded up.
 float toPixels(hb_position_t v) {
     return static_cast<float>((v >> 6) + ((v >> 5) & 1));
+}
+
+// The shaped glyphs into glyph entries: ids, whole-pixel advances and offsets along the line
+// (main) and across it (cross), and cells from the pen position.
+template <bool kUpright>
+void copyPositions(const hb_glyph_position_t* positions, const hb_glyph_info_t* infos, int32_t n,
+                   GlyphEntry* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        GlyphEntry& e = out[i];
+        const hb_glyph_position_t& p = positions[i];
+        const float advance = kUpright ? -toPixels(p.y_advance) : toPixels(p.x_advance);
+        const float main = kUpright ? -toPixels(p.y_offset) : toPixels(p.x_offset);
+        const float cross = kUpright ? toPixels(p.x_offset) : toPixels(p.y_offset);
+        e.x = 0;
+        e.y = 0;
+        e.glyphId = static_cast<int32_t>(infos[i].codepoint);
+        e.advance = advance;
+        e.naturalAdvance = advance;
+        e.offsetMain = main;
+        e.offsetCross = cross;
+        e.cellStart = -main;
+        e.cellEnd = advance - main;
+        e.savedCellStart = 0;
+        e.savedCellEnd = 0;
+    }
 }
 
 // The shaper position of paragraph character c in the run's text.
@@ -419,69 +445,77 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
     int32_t* const clusterChars = clusterChars_.data();
     if (source_.isTransformed()) {
         for (int32_t i = 0; i < n; ++i) clusterChars[i] = characterOfCluster(infos[i].cluster);
+        // Clusters never go backwards in logical order; a stray one is held at its predecessor.
+        for (int32_t i = 1; i < n; ++i) {
+            clusterChars[i] = std::max(clusterChars[i], clusterChars[i - 1]);
+        }
     } else {
         // characterOfCluster without a transformed text: an offset from the first shaped
-        // character, held within the shaped characters.
+        // character, held within the shaped characters, and never before its predecessor's.
         const int32_t first = shapedFirst_ - (joinerInFront_ ? 1 : 0);
         const int32_t highest = std::max(shapedFirst_, shapedLast_);
+        int32_t previous = INT32_MIN;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t position = static_cast<int32_t>(infos[i].cluster);
             const int32_t c = position > 0 ? first + position : shapedFirst_ + position;
-            clusterChars[i] = std::clamp(c, shapedFirst_, highest);
+            previous = std::max(std::clamp(c, shapedFirst_, highest), previous);
+            clusterChars[i] = previous;
         }
     }
-    // Clusters never go backwards in logical order; a stray one is held at its predecessor.
-    for (int32_t i = 1; i < n; ++i) {
-        clusterChars[i] = std::max(clusterChars[i], clusterChars[i - 1]);
-    }
 
-    for (int32_t i = 0; i < n; ++i) {
-        GlyphEntry& e = glyphs[static_cast<uint32_t>(firstGlyph + i)];
-        const hb_glyph_position_t& p = positions[i];
-        const float advance = upright ? -toPixels(p.y_advance) : toPixels(p.x_advance);
-        const float main = upright ? -toPixels(p.y_offset) : toPixels(p.x_offset);
-        const float cross = upright ? toPixels(p.x_offset) : toPixels(p.y_offset);
-        e.x = 0;
-        e.y = 0;
-        e.glyphId = static_cast<int32_t>(infos[i].codepoint);
-        e.advance = advance;
-        e.naturalAdvance = advance;
-        e.offsetMain = main;
-        e.offsetCross = cross;
-        e.cellStart = -main;
-        e.cellEnd = advance - main;
-        e.savedCellStart = 0;
-        e.savedCellEnd = 0;
+    GlyphEntry* const out = &glyphs[static_cast<uint32_t>(firstGlyph)];
+    if (upright) {
+        copyPositions<true>(positions, infos, n, out);
+    } else {
+        copyPositions<false>(positions, infos, n, out);
     }
 
     // Units: grapheme clusters and glyph clusters grown until they end together.
+    UnicodeEntry* const chars = characters.data();
     const auto graphemeEnd = [&](int32_t c) {
-        while (c < lastChar && !characters[static_cast<size_t>(c + 1)].has(kClusterStart)) ++c;
+        while (c < lastChar && !chars[c + 1].has(kClusterStart)) ++c;
         return c;
     };
     const auto glyphGroupEnd = [&](int32_t g) {
-        while (g + 1 < n && clusterChars_[g + 1] == clusterChars_[g]) ++g;
+        while (g + 1 < n && clusterChars[g + 1] == clusterChars[g]) ++g;
         return g;
     };
     int32_t c = firstChar;
     int32_t g = 0;
+    const bool shortcut = unitShortcut_;
     while (c <= lastChar && g < n) {
+        // Characters that are each their own grapheme cluster and their glyph's only
+        // character, each glyph alone in its cluster: the units the general steps below find.
+        while (shortcut && g < n) {
+            const int32_t nextCluster = g + 1 < n ? clusterChars[g + 1] : lastChar + 1;
+            if (nextCluster != c + 1 || clusterChars[g] == nextCluster ||
+                (c != lastChar && !chars[c + 1].has(kClusterStart))) {
+                break;
+            }
+            chars[c].glyph = firstGlyph + g;
+            out[g].cluster = c;
+            if (infos[g].codepoint == 0) addMissingCharacters(missing, c, c);
+            ++c;
+            ++g;
+            if (c > lastChar) break;
+        }
+        if (c > lastChar || g >= n) break;
         int32_t ce = graphemeEnd(c);
         int32_t ge = glyphGroupEnd(g);
         for (;;) {
-            const int32_t glyphsEnd = ge + 1 < n ? clusterChars_[ge + 1] - 1 : lastChar;
+            const int32_t glyphsEnd = ge + 1 < n ? clusterChars[ge + 1] - 1 : lastChar;
             if (ce == glyphsEnd) break;
             if (ce < glyphsEnd) {
-                characters[static_cast<size_t>(ce)].flags &= ~kClusterEnd;
-                characters[static_cast<size_t>(ce + 1)].flags &= ~kClusterStart;
+                chars[ce].flags &= ~kClusterEnd;
+                chars[ce + 1].flags &= ~kClusterStart;
                 ce = graphemeEnd(ce + 1);
             } else {
                 ge = glyphGroupEnd(ge + 1);
             }
         }
         if (c == ce && g == ge) {
-            characters[static_cast<size_t>(c)].glyph = firstGlyph + g;
-            glyphs[static_cast<uint32_t>(firstGlyph + g)].cluster = c;
+            chars[c].glyph = firstGlyph + g;
+            out[g].cluster = c;
         } else {
             setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
         }

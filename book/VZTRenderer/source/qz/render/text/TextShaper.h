@@ -82,6 +82,9 @@ class TextShaper {
     void setWordByWord(bool on) { wordsOn_ = on; }
     // Whether the last shape went word by word.
     bool shapedByWords() const { return byWords_; }
+    // Whether readGlyphs links a character that is its own unit with its one glyph at once
+    // (on unless turned off); the links are the same either way.
+    void setUnitShortcut(bool on) { unitShortcut_ = on; }
 
     // The shaper input of the last shape (for checks and benchmarks).
     const std::vector<hb_feature_t>& features() const { return features_; }
@@ -120,6 +123,7 @@ class TextShaper {
     ShaperCaches caches_;
     // Word by word: the kept words, the key of a word, the last shape's glyphs.
     bool wordsOn_ = true;
+    bool unitShortcut_ = true;
     bool byWords_ = false;
     ShapedWordCache wordCache_;
     std::string wordKey_;

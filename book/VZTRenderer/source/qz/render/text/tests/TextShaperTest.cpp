@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "ShapingFixture.h"
 #include "qz/fonts/Font.h"
@@ -26,29 +27,52 @@ struct ShapingCase {
     bool upright;
 };
 
+// Texts of several scripts, each in a font that has them, set horizontally and vertically.
+const ShapingCase kScriptCases[] = {
+    {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
+     USCRIPT_LATIN, "en", 0, false},
+    {"arabic", "Noto Naskh Arabic",
+     U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", USCRIPT_ARABIC,
+     "ar", 1, false},
+    {"devanagari", "Noto Sans Devanagari",
+     U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi", 0,
+     false},
+    {"thai", "__code2000__",
+     U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+     USCRIPT_THAI, "th", 0, false},
+    {"japanese horizontal", "STHeiti",
+     U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja", 0,
+     false},
+    {"japanese vertical", "STHeiti",
+     U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN, "ja",
+     0, true},
+};
+
 class TextShaperTest : public testing::ShapingFixture {};
 
+// The two paragraphs' glyphs (ids, advances, offsets, cells, clusters) and characters (links,
+// flags) are the same, up to the last glyph of the second's first run.
+void expectSameGlyphsAndLinks(const TextLayout& one, const TextLayout& other) {
+    for (int32_t g = 0; g <= other.runs.front().lastGlyph; ++g) {
+        const GlyphEntry& x = (*one.glyphs)[static_cast<uint32_t>(g)];
+        const GlyphEntry& y = (*other.glyphs)[static_cast<uint32_t>(g)];
+        EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
+        EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
+        EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
+        EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
+        EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
+        EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
+        EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
+    }
+    ASSERT_EQ(one.characters->size(), other.characters->size());
+    for (size_t c = 0; c < other.characters->size(); ++c) {
+        EXPECT_EQ((*one.characters)[c].glyph, (*other.characters)[c].glyph) << c;
+        EXPECT_EQ((*one.characters)[c].flags, (*other.characters)[c].flags) << c;
+    }
+}
+
 TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
-    const ShapingCase cases[] = {
-        {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
-         USCRIPT_LATIN, "en", 0, false},
-        {"arabic", "Noto Naskh Arabic",
-         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
-         USCRIPT_ARABIC, "ar", 1, false},
-        {"devanagari", "Noto Sans Devanagari",
-         U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi",
-         0, false},
-        {"thai", "__code2000__",
-         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
-         USCRIPT_THAI, "th", 0, false},
-        {"japanese horizontal", "STHeiti",
-         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja",
-         0, false},
-        {"japanese vertical", "STHeiti",
-         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN,
-         "ja", 0, true},
-    };
-    for (const ShapingCase& c : cases) {
+    for (const ShapingCase& c : kScriptCases) {
         SCOPED_TRACE(c.name);
         const float size = 24;
         TextLayout& layout =
@@ -268,27 +292,44 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
                 ASSERT_EQ(words.runs.front().lastGlyph, runs.runs.front().lastGlyph);
                 EXPECT_EQ(a.first, b.first);
                 EXPECT_EQ(a.last, b.last);
-                for (int32_t g = 0; g <= runs.runs.front().lastGlyph; ++g) {
-                    const GlyphEntry& x = (*words.glyphs)[static_cast<uint32_t>(g)];
-                    const GlyphEntry& y = (*runs.glyphs)[static_cast<uint32_t>(g)];
-                    EXPECT_EQ(x.glyphId, y.glyphId) << "glyph " << g;
-                    EXPECT_EQ(x.cluster, y.cluster) << "glyph " << g;
-                    EXPECT_EQ(x.advance, y.advance) << "glyph " << g;
-                    EXPECT_EQ(x.offsetMain, y.offsetMain) << "glyph " << g;
-                    EXPECT_EQ(x.offsetCross, y.offsetCross) << "glyph " << g;
-                    EXPECT_EQ(x.cellStart, y.cellStart) << "glyph " << g;
-                    EXPECT_EQ(x.cellEnd, y.cellEnd) << "glyph " << g;
-                }
-                for (size_t c = 0; c < t.text.size(); ++c) {
-                    EXPECT_EQ((*words.characters)[c].glyph, (*runs.characters)[c].glyph) << c;
-                    EXPECT_EQ((*words.characters)[c].flags, (*runs.characters)[c].flags) << c;
-                }
+                expectSameGlyphsAndLinks(words, runs);
             }
         }
     }
     // Not every font keeps its spaces apart, but the common book faces do.
     EXPECT_GT(byWords, 0);
     EXPECT_LT(byWords, static_cast<int>(std::size(families) * std::size(texts)));
+}
+
+TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
+    const ShapingCase cases[] = {
+        {"latin ligatures", "baskerville", U"office affluent AVATAR Typography, fi ffl.",
+         USCRIPT_LATIN, "en", 0, false},
+        {"marks after a letter and after a space, a soft hyphen, a lone mark at the end",
+         "baskerville", U"e\u0301te\u0301 a \u0301b co\u00adop x\u0308\u0323y\u0301", USCRIPT_LATIN,
+         "fr", 0, false},
+        {"characters the font lacks, alone, inside a word and at the end", "baskerville",
+         U"a\u4E00b \u4E8C\u4E09 c\u0E01", USCRIPT_LATIN, "en", 0, false},
+    };
+    TextShaper general;
+    general.setUnitShortcut(false);
+    std::vector<ShapingCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(kScriptCases), std::end(kScriptCases));
+    for (const ShapingCase& t : all) {
+        SCOPED_TRACE(t.name);
+        TextLayout& fast = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
+        TextLayout& full = layoutOf(t.text, t.family, 19, t.script, t.language, t.level, t.upright);
+        full.shaper = &general;
+        MissingGlyphReport a, b;
+        fast.shapeRun(fast.runs.front(), a);
+        full.shapeRun(full.runs.front(), b);
+        EXPECT_EQ(a.first, b.first);
+        EXPECT_EQ(a.last, b.last);
+        EXPECT_EQ(a.contiguous, b.contiguous);
+        if (&t == &all[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
+        ASSERT_EQ(fast.runs.front().lastGlyph, full.runs.front().lastGlyph);
+        expectSameGlyphsAndLinks(fast, full);
+    }
 }
 
 TEST_F(TextShaperTest, JapaneseDashesAreShapedAsBoxDrawingLines) {
