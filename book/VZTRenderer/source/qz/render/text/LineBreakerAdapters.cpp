@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <iterator>
-
-#include <unicode/uchar.h>
 
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -25,8 +22,6 @@
 namespace qz {
 namespace {
 
-constexpr uint32_t kTab = 0x09;
-constexpr int kWordSpaceClass = 46;
 constexpr qzsdk::SymbolID kManual = qzsdk::qzSymbol("manual");
 
 bool sameDictionary(const char* a, const char* b) {
@@ -55,135 +50,15 @@ bool stepPastGroup(ParagraphCursor& cursor) {
 // --- Clusters ---
 
 ParagraphClusterSource::ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation)
-    : layout_(layout), cursor_(cursorOver(layout)), hanging_(hangingPunctuation) {
-    std::fill(std::begin(asciiHangs_), std::end(asciiHangs_), static_cast<int8_t>(-1));
-}
-
-bool ParagraphClusterSource::mayHang(uint32_t code) {
-    const Justifier* justifier = layout_.justifier;
-    auto ask = [&] {
-        return justifier->getHangType(code) == 2 || justifier->getLineEndHangType(code) == 2;
-    };
-    if (code >= 0x80) return ask();
-    int8_t& known = asciiHangs_[code];
-    if (known < 0) known = ask() ? 1 : 0;
-    return known == 1;
-}
+    : layout_(layout), hanging_(hangingPunctuation) {}
 
 bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
-    if (done_ || !layout_.characters || layout_.characters->empty() || layout_.runs.empty()) {
-        return false;
-    }
     if (!started_) {
         started_ = true;
-        dropCapChars_ = layout_.input ? layout_.input->getDropCapChars() : 0;
-        cursor_.seekToCharacter(0);
-    } else if (!stepPastGroup(cursor_)) {
-        done_ = true;
-        return false;
+        clusters_.fill(layout_, hanging_);
     }
-    if (cursor_.atEnd) {
-        done_ = true;
-        return false;
-    }
-    out = BreakerCluster{};
-    TextRun* run = cursor_.currentRun();
-    if (run == nullptr) {
-        out.formatFailed = true;
-        return true;
-    }
-    const bool runChanged = cursor_.run != previousRun_;
-    previousRun_ = cursor_.run;
-    const Justifier* justifier = layout_.justifier;
-    // The run's font, spacing and edge allowance are read once per run, not once per cluster.
-    if (runChanged || run != fontRun_) {
-        font_ = run->getFontInstance();
-        fontRun_ = run;
-        if (font_) {
-            const TextRun& resolved = resolvedRun(*run);
-            letterSpacing_ = resolved.letterSpacing;
-            wordSpacing_ = resolved.wordSpacing;
-            spaceAdvance_ = font_->getSpaceAdvance();
-            if (hanging_ && justifier != nullptr) {
-                edgeAllowance_ = justifier->getEdgeAllowance(font_.get());
-            }
-            noBreakRun_ = cursor_.isNoBreakRun();
-        }
-    }
-    if (!font_) {
-        out.formatFailed = true;
-        return true;
-    }
-    const UnicodeEntryArray& chars = *layout_.characters;
-    GlyphEntryVector& glyphs = *layout_.glyphs;
-    const int32_t first = std::max(previousLastChar_ + 1, cursor_.groupFirstChar);
-    const int32_t last = cursor_.groupLastChar;
-    previousLastChar_ = std::max(previousLastChar_, last);
-
-    for (int32_t c = first; c <= last; ++c) {
-        if (chars[c].codePoint == kTab) out.hasTab = true;
-    }
-    const bool dropCapSpace =
-        dropCapChars_ > 0 && cursor_.groupFirstChar == static_cast<int32_t>(dropCapChars_) &&
-        u_isUWhiteSpace(static_cast<UChar32>(chars[cursor_.groupFirstChar].codePoint));
-    // Printable ASCII is no control: most clusters are answered without asking the cursor.
-    const int32_t at = cursor_.charIndex;
-    const bool printable = at >= 0 && at < static_cast<int32_t>(chars.size()) &&
-                           chars[static_cast<size_t>(at)].codePoint >= 0x20 &&
-                           chars[static_cast<size_t>(at)].codePoint < 0x7F;
-    if (dropCapSpace || (!printable && cursor_.isControl())) {
-        cursor_.setClusterAdvance(0);
-        GlyphEntry& g = glyphs[static_cast<uint32_t>(cursor_.groupFirstCluster)];
-        g.cellStart = FLT_MAX;
-        g.cellEnd = FLT_MIN;
-    }
-    float advance = 0;
-    for (int32_t g = cursor_.groupFirstCluster; g <= cursor_.groupLastCluster; ++g) {
-        const float a = glyphs[static_cast<uint32_t>(g)].advance;
-        if (a != FLT_MAX) advance += a;
-    }
-    out.advance = advance;
-    out.lastChar = last;
-    const UnicodeEntry& ch = chars[last];
-    out.lastOfGroup = true;
-    out.mandatory = ch.has(kBreakMandatory);
-    out.opportunity = ch.has(kBreakAllowed);
-    out.clusterEnd = ch.has(kClusterEnd);
-    out.noBreakRun = noBreakRun_;
-    out.wordSpace = ch.justifyClass == kWordSpaceClass;
-    for (int32_t c = first; c <= last; ++c) {
-        const uint32_t code = chars[c].codePoint;
-        // isSpaceForJustification's ASCII answer, inline.
-        const bool space = code < 0x80 ? code == 0x20 || (code >= 0x09 && code <= 0x0D)
-                                       : isSpaceForJustification(code, true);
-        if (space) out.hasSpace = true;
-    }
-    out.letterSpacing = letterSpacing_;
-    out.wordSpacing = wordSpacing_;
-    out.spaceAdvance = spaceAdvance_;
-
-    out.testedCount = last - first + 1;
-    if (hanging_ && justifier != nullptr) {
-        out.edgeAllowance = edgeAllowance_;
-        for (int32_t c = first; c <= last; ++c) {
-            if (mayHang(chars[c].codePoint)) {
-                out.hangAt = c - first;
-                break;
-            }
-        }
-    }
-    out.runStart = runChanged || cursor_.groupFirstCluster == run->firstGlyph;
-    out.runEnd = cursor_.groupLastCluster == run->lastGlyph;
-    if (out.runStart) {
-        out.startEdge =
-            run->getBoxEdge(runsym::kBorderWeightLeft) + run->getBoxEdge(runsym::kPaddingLeft);
-        out.startMargin = run->getBoxEdge(runsym::kMarginLeft);
-    }
-    if (out.runEnd) {
-        out.endEdge =
-            run->getBoxEdge(runsym::kBorderWeightRight) + run->getBoxEdge(runsym::kPaddingRight);
-        out.endMargin = run->getBoxEdge(runsym::kMarginRight);
-    }
+    if (next_ >= clusters_.records().size()) return false;
+    out = clusters_.breakerCluster(next_++);
     return true;
 }
 
@@ -313,8 +188,9 @@ bool collectParagraphCandidates(ParagraphLineBreaker& breaker, TextLayout& layou
                                 bool breakAtClusterEnds) {
     if (layout.input == nullptr) return false;
     const bool hanging = layout.typography && layout.typography->hangingPunctuation;
-    ParagraphClusterSource source(layout, hanging);
-    return breaker.collectCandidates(source, layout.input->getTextIndent(), breakAtClusterEnds);
+    ParagraphClusters clusters;
+    clusters.fill(layout, hanging);
+    return breaker.collectCandidates(clusters, layout.input->getTextIndent(), breakAtClusterEnds);
 }
 
 void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout) {

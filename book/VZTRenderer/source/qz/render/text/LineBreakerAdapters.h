@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qz/render/text/FittedLine.h"
+#include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
 
@@ -18,8 +19,9 @@ class Hyphenator;
 class HyphenationSystem;
 class TextLayout;
 
-// The paragraph's clusters in order, with what the breaker needs to know of each.
-class ParagraphClusterSource : public BreakerClusterSource {
+// The paragraph's clusters in order, with what the breaker needs to know of each, read from
+// the paragraph's cluster record (filled at the first cluster asked for).
+class ParagraphClusterSource final : public BreakerClusterSource {
   public:
     // hangingPunctuation as the paragraph's typography gives it.
     ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation);
@@ -27,25 +29,10 @@ class ParagraphClusterSource : public BreakerClusterSource {
 
   private:
     TextLayout& layout_;
-    ParagraphCursor cursor_;
     bool hanging_;
     bool started_ = false;
-    bool done_ = false;
-    // Whether the character may hang past a line edge (ASCII answers kept).
-    bool mayHang(uint32_t code);
-
-    int32_t previousRun_ = -1;
-    int32_t previousLastChar_ = -1;
-    const TextRun* fontRun_ = nullptr;
-    std::shared_ptr<fontaccess::FontInstance> font_;
-    // What every cluster of the current run shares, read when the run starts.
-    float letterSpacing_ = 0;
-    float wordSpacing_ = 0;
-    float spaceAdvance_ = 0;
-    float edgeAllowance_ = 0;
-    bool noBreakRun_ = false;
-    uint32_t dropCapChars_ = 0;
-    int8_t asciiHangs_[128];  // -1 not yet asked
+    size_t next_ = 0;
+    ParagraphClusters clusters_;
 };
 
 // The hyphenation points of a segment, by the run's hyphens value, the paragraph's minimum

@@ -220,6 +220,10 @@ bool runIsNoBreak(const TextRun& r) {
 }
 }  // namespace
 
+bool ParagraphCursor::isNoBreak(const TextRun& r) {
+    return runIsNoBreak(r);
+}
+
 bool ParagraphCursor::isNoBreakRun() {
     const TextRun* r = currentRun();
     if (r == nullptr) return false;

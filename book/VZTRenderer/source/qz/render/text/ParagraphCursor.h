@@ -94,6 +94,8 @@ class ParagraphCursor {
     const RunFontInfo* getFontInfo() const;
     bool isNoBreakRun();
     bool isNoBreakUpTo(int32_t c);
+    // Whether the run's style keeps its text on one line.
+    static bool isNoBreak(const TextRun& r);
 
     // Tests on the current group.
     void getGroupFlags(uint16_t& firstFlags, uint16_t& lastFlags) const;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/TextLine.h"
 
 namespace qz {
@@ -62,15 +63,23 @@ ParagraphLineBreaker::ParagraphLineBreaker(const BreakerSettings& settings, floa
 
 // --- Candidates ---
 
-bool ParagraphLineBreaker::collectCandidates(BreakerClusterSource& source, float textIndent,
-                                             bool breakAtClusterEnds) {
+namespace {
+
+// Candidate collection over clusters handed out by next(BreakerCluster&), false at the end: one
+// body for every kind of cluster source, so that they all measure alike.
+template <typename NextCluster>
+bool collectFromClusters(NextCluster&& next, const BreakerSettings& settings, float textIndent,
+                         bool breakAtClusterEnds, std::vector<BreakCandidate>& candidates,
+                         int32_t& forcedBreakCount) {
     candidates.clear();
     forcedBreakCount = 0;
     BreakCandidate pending;
     pending.width = textIndent;
     int edgeState = 0;
-    BreakerCluster c;
-    while (source.nextCluster(c)) {
+    for (;;) {
+        // A cluster of each step, so that an inline source's fields stay in registers.
+        BreakerCluster c;
+        if (!next(c)) break;
         if (c.formatFailed || c.hasTab) return false;
         if (candidates.size() >= UINT16_MAX - 1) return false;  // next is 16 bits wide
         float advance = c.advance;
@@ -142,6 +151,27 @@ bool ParagraphLineBreaker::collectCandidates(BreakerClusterSource& source, float
         ++forcedBreakCount;
     }
     return true;
+}
+
+}  // namespace
+
+bool ParagraphLineBreaker::collectCandidates(BreakerClusterSource& source, float textIndent,
+                                             bool breakAtClusterEnds) {
+    return collectFromClusters([&](BreakerCluster& c) { return source.nextCluster(c); }, settings,
+                               textIndent, breakAtClusterEnds, candidates, forcedBreakCount);
+}
+
+bool ParagraphLineBreaker::collectCandidates(const ParagraphClusters& clusters, float textIndent,
+                                             bool breakAtClusterEnds) {
+    const size_t count = clusters.records().size();
+    size_t i = 0;
+    return collectFromClusters(
+        [&](BreakerCluster& c) {
+            if (i == count) return false;
+            c = clusters.breakerCluster(i++);
+            return true;
+        },
+        settings, textIndent, breakAtClusterEnds, candidates, forcedBreakCount);
 }
 
 void ParagraphLineBreaker::addHyphenationCandidates(HyphenPointSource& source) {

@@ -13,6 +13,7 @@
 namespace qz {
 
 class Justifier;
+class ParagraphClusters;
 class TextLine;
 
 namespace text {
@@ -152,6 +153,9 @@ class ParagraphLineBreaker : public LineBreakerHandle {
     ParagraphLineBreaker(const BreakerSettings& settings, float width);
 
     bool collectCandidates(BreakerClusterSource& source, float textIndent,
+                           bool breakAtClusterEnds = false);
+    // The same over a paragraph's cluster record, read in order.
+    bool collectCandidates(const ParagraphClusters& clusters, float textIndent,
                            bool breakAtClusterEnds = false);
     void addHyphenationCandidates(HyphenPointSource& source);
     bool computeBreaks(float x);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "qz/render/text/Justifier.h"
 #include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
+#include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
@@ -100,7 +103,10 @@ class LineFittingTest : public testing::RunFixture {
         input = std::make_unique<SettableInput>(testing::utf8(text));
         input->alignment = alignment;
         input->indent = indent;
+        input->dropCapChars = dropCapChars;
         auto s = style(fontSize);
+        if (rightToLeft)
+            s->setProperty(qzSymbol("bidi_direction"), testing::symbol(qzSymbol("rtl")), false);
         s->setProperty(qzSymbol("language"), testing::text("en-US"), false);
         s->setProperty(kHyphens, testing::symbol(hyphens), false);
         s->setProperty(qzSymbol("min_hyphen_word_length"),
@@ -113,6 +119,10 @@ class LineFittingTest : public testing::RunFixture {
     }
 
     int32_t length() const { return static_cast<int32_t>(layout->characters->size()); }
+
+    // Set-up of the next paragraph: its direction and drop-cap characters.
+    bool rightToLeft = false;
+    uint32_t dropCapChars = 0;
 
     std::u32string textOf(int32_t first, int32_t last) const {
         std::u32string out;
@@ -641,6 +651,240 @@ TEST_F(LineFittingTest, ClusterSourceCarriesWhatRunFontAndJustifierGive) {
             if (hanging && text == &punctuated) EXPECT_GT(hung, 5);
         }
     }
+}
+
+// The paragraph walked cluster by cluster through the cursor, as the breaker's cluster source
+// read it before the cluster record: the reference the record must match in every field.
+struct WalkedCluster {
+    BreakerCluster cluster;
+    CharacterGroup group;
+    int32_t run = -1;
+    bool zeroed = false;
+};
+
+std::vector<WalkedCluster> walkClusterByCluster(TextLayout& layout, bool hanging) {
+    std::vector<WalkedCluster> out;
+    if (!layout.characters || layout.characters->empty() || layout.runs.empty()) return out;
+    const Justifier* justifier = layout.justifier;
+    const UnicodeEntryArray& chars = *layout.characters;
+    GlyphEntryVector& glyphs = *layout.glyphs;
+    const uint32_t dropCap = layout.input ? layout.input->getDropCapChars() : 0;
+    ParagraphCursor cursor = cursorOver(layout);
+    cursor.seekToCharacter(0);
+    int32_t previousRun = -1;
+    int32_t previousLast = -1;
+    for (bool more = !cursor.atEnd; more; more = stepPastGroup(cursor)) {
+        WalkedCluster w;
+        w.group = CharacterGroup{cursor.groupFirstChar, cursor.groupLastChar,
+                                 cursor.groupFirstCluster, cursor.groupLastCluster, kOneToOne};
+        BreakerCluster& c = w.cluster;
+        TextRun* run = cursor.currentRun();
+        const auto font = run != nullptr ? run->getFontInstance() : nullptr;
+        if (!font) {
+            c.formatFailed = true;
+            out.push_back(w);
+            break;
+        }
+        w.run = cursor.run;
+        const bool runChanged = cursor.run != previousRun;
+        previousRun = cursor.run;
+        const int32_t first = std::max(previousLast + 1, cursor.groupFirstChar);
+        const int32_t last = cursor.groupLastChar;
+        previousLast = std::max(previousLast, last);
+        const bool dropCapSpace =
+            dropCap > 0 && cursor.groupFirstChar == static_cast<int32_t>(dropCap) &&
+            u_isUWhiteSpace(static_cast<UChar32>(chars[cursor.groupFirstChar].codePoint));
+        if (dropCapSpace || cursor.isControl()) {
+            cursor.setClusterAdvance(0);
+            glyphs[static_cast<uint32_t>(cursor.groupFirstCluster)].cellStart = FLT_MAX;
+            glyphs[static_cast<uint32_t>(cursor.groupFirstCluster)].cellEnd = FLT_MIN;
+            w.zeroed = true;
+        }
+        for (int32_t g = cursor.groupFirstCluster; g <= cursor.groupLastCluster; ++g) {
+            const float a = glyphs[static_cast<uint32_t>(g)].advance;
+            if (a != FLT_MAX) c.advance += a;
+        }
+        c.lastChar = last;
+        const UnicodeEntry& tail = chars[last];
+        c.mandatory = tail.has(kBreakMandatory);
+        c.opportunity = tail.has(kBreakAllowed);
+        c.clusterEnd = tail.has(kClusterEnd);
+        c.noBreakRun = cursor.isNoBreakRun();
+        c.wordSpace = tail.justifyClass == 46;
+        for (int32_t k = first; k <= last; ++k) {
+            if (chars[k].codePoint == 0x09) c.hasTab = true;
+            if (isSpaceForJustification(chars[k].codePoint, true)) c.hasSpace = true;
+        }
+        c.letterSpacing = resolvedRun(*run).letterSpacing;
+        c.wordSpacing = resolvedRun(*run).wordSpacing;
+        c.spaceAdvance = font->getSpaceAdvance();
+        c.testedCount = last - first + 1;
+        if (hanging && justifier != nullptr) {
+            c.edgeAllowance = justifier->getEdgeAllowance(font.get());
+            for (int32_t k = first; k <= last && c.hangAt < 0; ++k) {
+                if (justifier->getHangType(chars[k].codePoint) == 2 ||
+                    justifier->getLineEndHangType(chars[k].codePoint) == 2) {
+                    c.hangAt = k - first;
+                }
+            }
+        }
+        c.runStart = runChanged || cursor.groupFirstCluster == run->firstGlyph;
+        c.runEnd = cursor.groupLastCluster == run->lastGlyph;
+        if (c.runStart) {
+            c.startEdge =
+                run->getBoxEdge(runsym::kBorderWeightLeft) + run->getBoxEdge(runsym::kPaddingLeft);
+            c.startMargin = run->getBoxEdge(runsym::kMarginLeft);
+        }
+        if (c.runEnd) {
+            c.endEdge = run->getBoxEdge(runsym::kBorderWeightRight) +
+                        run->getBoxEdge(runsym::kPaddingRight);
+            c.endMargin = run->getBoxEdge(runsym::kMarginRight);
+        }
+        out.push_back(w);
+        if (c.hasTab) break;
+    }
+    return out;
+}
+
+void expectSameCluster(const BreakerCluster& a, const BreakerCluster& b, const std::string& where) {
+    EXPECT_EQ(a.formatFailed, b.formatFailed) << where;
+    EXPECT_EQ(a.advance, b.advance) << where;
+    EXPECT_EQ(a.lastChar, b.lastChar) << where;
+    EXPECT_EQ(a.hasTab, b.hasTab) << where;
+    EXPECT_EQ(a.lastOfGroup, b.lastOfGroup) << where;
+    EXPECT_EQ(a.mandatory, b.mandatory) << where;
+    EXPECT_EQ(a.opportunity, b.opportunity) << where;
+    EXPECT_EQ(a.clusterEnd, b.clusterEnd) << where;
+    EXPECT_EQ(a.noBreakRun, b.noBreakRun) << where;
+    EXPECT_EQ(a.wordSpace, b.wordSpace) << where;
+    EXPECT_EQ(a.hasSpace, b.hasSpace) << where;
+    EXPECT_EQ(a.letterSpacing, b.letterSpacing) << where;
+    EXPECT_EQ(a.wordSpacing, b.wordSpacing) << where;
+    EXPECT_EQ(a.spaceAdvance, b.spaceAdvance) << where;
+    EXPECT_EQ(a.hangAt, b.hangAt) << where;
+    EXPECT_EQ(a.testedCount, b.testedCount) << where;
+    EXPECT_EQ(a.edgeAllowance, b.edgeAllowance) << where;
+    EXPECT_EQ(a.runStart, b.runStart) << where;
+    EXPECT_EQ(a.runEnd, b.runEnd) << where;
+    EXPECT_EQ(a.startEdge, b.startEdge) << where;
+    EXPECT_EQ(a.startMargin, b.startMargin) << where;
+    EXPECT_EQ(a.endEdge, b.endEdge) << where;
+    EXPECT_EQ(a.endMargin, b.endMargin) << where;
+}
+
+// The cluster record, filled in one walk, against the cluster-by-cluster walk through the
+// cursor: every record field, the glyphs it zeroes and the candidates collected from it, on
+// paragraphs of plain story text, mixed scripts, right to left, combining marks, ligatures,
+// soft hyphens, controls, a drop cap and a TAB, and on random mixes of them.
+TEST_F(LineFittingTest, ClusterRecordMatchesTheClusterByClusterWalk) {
+    const std::vector<std::u32string> pieces = {
+        U"The lamp by the river ",
+        U"walked slowly under a grey sky, ",
+        U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ",
+        U"\u0643\u062A\u0628 \u0627\u0644\u0648\u0644\u062F ",
+        U"cafe\u0301 na\u0308ive \u1EC7 ",
+        U"office affluent flow fjord ",
+        U"hy\u00ADphen\u00ADated ",
+        U"\u201CWell,\u201D she said\u2014\u2018late\u2026\u2019 ",
+        U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002 ",
+        U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E ",
+        U"x\u0001y ",
+        U"(maybe) 'so'; done. ",
+        U"\U0001F600 smile ",
+    };
+    std::vector<std::u32string> texts = {kPlain, kLongWords};
+    for (const std::u32string& p : pieces) texts.push_back(p + p + U"end.");
+    texts.push_back(U"A story with a drop cap.");
+    texts.push_back(U"Before the tab\tafter it.");
+    uint32_t seed = 88;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 24; ++i) {
+        std::u32string t;
+        const uint32_t count = 1 + next(8);
+        for (uint32_t k = 0; k < count; ++k)
+            t += pieces[next(static_cast<uint32_t>(pieces.size()))];
+        texts.push_back(t);
+    }
+    int records = 0, zeroed = 0, groups = 0, hung = 0, rightToLeftRuns = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (const int variant : {0, 1, 2}) {
+            const bool hanging = variant == 1;
+            rightToLeft = variant == 2;
+            dropCapChars = texts[i].starts_with(U"A story") ? 1 : 0;
+            const std::string where =
+                "text " + std::to_string(i) + " variant " + std::to_string(variant);
+            setUpParagraph(texts[i], kLineFittingJustify, kNoneValue);
+            const std::vector<WalkedCluster> walked = walkClusterByCluster(*layout, hanging);
+            const GlyphEntryVector walkedGlyphs = *layout->glyphs;
+            ParagraphLineBreaker byWalk(BreakerSettings::of(*input, 20, hanging), 300);
+            {
+                size_t k = 0;
+                struct Replay final : BreakerClusterSource {
+                    const std::vector<WalkedCluster>* all;
+                    size_t* at;
+                    bool nextCluster(BreakerCluster& out) override {
+                        if (*at >= all->size()) return false;
+                        out = (*all)[(*at)++].cluster;
+                        return true;
+                    }
+                } replay;
+                replay.all = &walked;
+                replay.at = &k;
+                byWalk.collectCandidates(replay, 7);
+            }
+
+            setUpParagraph(texts[i], kLineFittingJustify, kNoneValue);
+            ParagraphClusters record;
+            record.fill(*layout, hanging);
+            ASSERT_EQ(record.records().size(), walked.size()) << where;
+            for (size_t k = 0; k < walked.size(); ++k) {
+                const ClusterRecord& r = record.records()[k];
+                const std::string at = where + " cluster " + std::to_string(k);
+                expectSameCluster(record.breakerCluster(k), walked[k].cluster, at);
+                EXPECT_EQ(r.firstChar, walked[k].group.firstChar) << at;
+                EXPECT_EQ(r.lastChar, walked[k].group.lastChar) << at;
+                EXPECT_EQ(r.firstCluster, walked[k].group.firstCluster) << at;
+                EXPECT_EQ(r.lastCluster, walked[k].group.lastCluster) << at;
+                EXPECT_EQ(r.run, walked[k].run) << at;
+                EXPECT_EQ(r.has(ClusterRecord::kZeroed), walked[k].zeroed) << at;
+                ++records;
+                // What the cases must reach for the comparison to mean something.
+                zeroed += walked[k].zeroed ? 1 : 0;
+                groups += r.lastChar > r.firstChar || r.lastCluster > r.firstCluster ? 1 : 0;
+                hung += r.hangAt >= 0 ? 1 : 0;
+                rightToLeftRuns +=
+                    r.run >= 0 && (layout->runs[static_cast<size_t>(r.run)].bidiLevel & 1) != 0;
+            }
+            const GlyphEntryVector& glyphs = *layout->glyphs;
+            ASSERT_EQ(glyphs.count, walkedGlyphs.count) << where;
+            for (uint32_t g = 0; g < glyphs.count; ++g) {
+                EXPECT_EQ(glyphs[g].advance, walkedGlyphs[g].advance) << where << " glyph " << g;
+                EXPECT_EQ(glyphs[g].cellStart, walkedGlyphs[g].cellStart)
+                    << where << " glyph " << g;
+                EXPECT_EQ(glyphs[g].cellEnd, walkedGlyphs[g].cellEnd) << where << " glyph " << g;
+            }
+            // The breaker collects the same candidates from the record, bit for bit.
+            ParagraphLineBreaker byRecord(BreakerSettings::of(*input, 20, hanging), 300);
+            byRecord.collectCandidates(record, 7);
+            const auto& a = byWalk.getCandidates();
+            const auto& b = byRecord.getCandidates();
+            ASSERT_EQ(a.size(), b.size()) << where;
+            EXPECT_EQ(byWalk.getForcedBreakCount(), byRecord.getForcedBreakCount()) << where;
+            for (size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(std::memcmp(&a[k], &b[k], sizeof a[k]), 0) << where << " candidate " << k;
+            }
+        }
+    }
+    rightToLeft = false;
+    dropCapChars = 0;
+    EXPECT_GT(records, 3000);
+    EXPECT_GT(zeroed, 2);
+    EXPECT_GT(groups, 50);
+    EXPECT_GT(hung, 20);
+    EXPECT_GT(rightToLeftRuns, 500);
 }
 
 TEST_F(LineFittingTest, BreakerFactsFollowTheLayout) {
