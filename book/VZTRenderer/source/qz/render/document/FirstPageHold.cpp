@@ -1,6 +1,8 @@
 // The hold on a renderer's indexing until its first page is out: opening it and waiting on it.
 #include "qz/render/document/FirstPageHold.h"
 
+#include <algorithm>
+
 namespace qz {
 
 void FirstPageHold::open() {
@@ -16,10 +18,12 @@ void FirstPageHold::open() {
 bool FirstPageHold::wait(const std::function<bool()>& interrupted) {
     const auto end = std::chrono::steady_clock::now() + longestWait_;
     std::unique_lock<std::mutex> guard(lock_);
-    while (!open_.load(std::memory_order_relaxed) && !interrupted()) {
-        if (changed_.wait_until(guard, end) == std::cv_status::timeout) break;
+    while (!open_.load(std::memory_order_acquire) && !interrupted()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        changed_.wait_until(guard, std::min(end, now + kLookEvery));
     }
-    return open_.load(std::memory_order_relaxed);
+    return open_.load(std::memory_order_acquire);
 }
 
 void FirstPageHold::wake() {

@@ -16,6 +16,8 @@ class FirstPageHold {
     // How long a waiter waits at most by default: a host may index a book it never shows and
     // wait only for the listener's news.
     static constexpr std::chrono::milliseconds kLongestWait{100};
+    // How often a waiter looks whether the hold was opened without waking it.
+    static constexpr std::chrono::milliseconds kLookEvery{1};
 
     // Made open when nothing is to be waited for.
     explicit FirstPageHold(bool open, std::chrono::milliseconds longestWait = kLongestWait)
@@ -25,9 +27,13 @@ class FirstPageHold {
 
     // Opens the hold for good and wakes whoever waits (nothing to pay once open).
     void open();
+    // Opens the hold for good without waking anyone: the reader's thread, in the middle of its
+    // turn, pays no wake; a waiter sees the hold open at its next look.
+    void openWithoutWaking() { open_.store(true, std::memory_order_release); }
     bool isOpen() const { return open_.load(std::memory_order_acquire); }
     // Waits until the hold opens, the longest wait has passed or `interrupted` answers true
-    // (asked under the hold's lock whenever a waiter is woken). True when the hold opened.
+    // (asked under the hold's lock at every look and whenever a waiter is woken). True when the
+    // hold opened.
     bool wait(const std::function<bool()>& interrupted);
     // Wakes the waiters to look at what interrupts them again.
     void wake();

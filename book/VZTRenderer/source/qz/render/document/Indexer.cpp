@@ -140,8 +140,9 @@ void DocumentIndexer::recacheFocusPosition() {
 }
 
 void DocumentIndexer::setFocusPosition(const qzsdk::Position& position) {
-    // The renderer sets the focus once a page is shown: the first one is out.
-    firstPage_->open();
+    // The renderer sets the focus once a page is shown: the first one is out. The supervisor
+    // sees it at its next look, so the reader's turn pays no wake.
+    firstPage_->openWithoutWaking();
     std::unique_lock<std::recursive_mutex> lock(state_->lock());
     if (firstIndexPending_.load(std::memory_order_relaxed)) {
         // Kept until the first index is built, which looks the focus up in it and starts there.

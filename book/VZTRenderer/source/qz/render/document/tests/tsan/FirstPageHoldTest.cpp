@@ -10,6 +10,7 @@
 #include "WorkTestSupport.h"
 #include "qz/render/document/FirstPageHold.h"
 #include "qz/render/document/MultiThreadSupervisor.h"
+#include "qz/render/document/ReaderTurn.h"
 
 namespace {
 
@@ -42,6 +43,21 @@ TEST_F(HeldSupervisor, StartsItsWorkOnlyOnceTheHoldOpens) {
     EXPECT_EQ(item->stepsRun.load(), 0);
     hold->open();
     hold->open();  // opening again changes nothing
+    EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
+    supervisor.stop();
+}
+
+// The reader's thread opens the hold in the middle of its turn without waking anyone: the
+// supervisor sees it at its next look, and starts once the turn is over.
+TEST_F(HeldSupervisor, AHoldOpenedWithoutWakingIsSeenAfterTheReadersTurn) {
+    supervisor.start();
+    {
+        const qz::ReaderTurn::Scope turn;
+        hold->openWithoutWaking();
+        EXPECT_TRUE(hold->isOpen());
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(provider.calls.load(), 0);
+    }
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
     supervisor.stop();
 }
