@@ -18,6 +18,7 @@ namespace qz {
 
 DocumentIndexer::DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t count)
     : state_(std::make_shared<DocumentIndexerState>(renderer)),
+      firstPage_(std::make_shared<FirstPageHold>(renderer == nullptr)),
       mode_(mode),
       // A count below one would ask for no thread or a batch of nothing.
       count_(std::max<int32_t>(count, 1)) {
@@ -60,7 +61,9 @@ DocumentIndexer::~DocumentIndexer() {
 std::unique_ptr<Supervisor> DocumentIndexer::makeSupervisor() {
     const auto count = static_cast<uint32_t>(count_);
     if (mode_ == 1) return std::make_unique<SingleThreadSupervisor>(provider_.get(), count);
-    return std::make_unique<MultiThreadSupervisor>(provider_.get(), count);
+    auto made = std::make_unique<MultiThreadSupervisor>(provider_.get(), count);
+    made->holdFor(firstPage_);
+    return made;
 }
 
 bool DocumentIndexer::start() {
@@ -97,12 +100,14 @@ bool DocumentIndexer::stop() {
 }
 
 std::unique_ptr<Layout::DocumentIndex> DocumentIndexer::getDocumentIndex() {
+    firstPage_->open();  // a host asking for the index wants it, not a page
     ensureIndex();
     auto index = state_->getIndex();
     return index ? std::make_unique<Layout::DocumentIndex>(*index) : nullptr;
 }
 
 bool DocumentIndexer::isIndexing() {
+    firstPage_->open();
     ensureIndex();
     auto index = state_->getIndex();
     return index && index->isIndexing();
@@ -135,6 +140,9 @@ void DocumentIndexer::recacheFocusPosition() {
 }
 
 void DocumentIndexer::setFocusPosition(const qzsdk::Position& position) {
+    // The renderer sets the focus once a page is shown: the first one is out. The supervisor
+    // sees it at its next look, so the reader's turn pays no wake.
+    firstPage_->openWithoutWaking();
     std::unique_lock<std::recursive_mutex> lock(state_->lock());
     if (firstIndexPending_.load(std::memory_order_relaxed)) {
         // Kept until the first index is built, which looks the focus up in it and starts there.

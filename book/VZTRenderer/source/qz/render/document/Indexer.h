@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "qz/render/document/FirstPageHold.h"
 #include "qz/render/document/IndexerState.h"
 #include "qz/render/document/PageIndex.h"
 #include "qzsdk/Position.h"
@@ -51,6 +52,8 @@ class DocumentIndexer : public IDocumentIndexer {
     // other mode on count worker threads. Nothing runs until start. The first index of a
     // renderer's indexer is built by the first to ask for work or for the index, not by the
     // renderer's thread making it (a reader opening a book waits for its first page meanwhile).
+    // A renderer's worker threads start, and ask for work, only once the reader's first page is
+    // out (the first focus set), the host asks for the index, or a bounded wait has passed.
     DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t count);
     ~DocumentIndexer() override;
     DocumentIndexer(const DocumentIndexer&) = delete;
@@ -82,6 +85,7 @@ class DocumentIndexer : public IDocumentIndexer {
 
     const std::shared_ptr<DocumentIndexerState>& getState() const { return state_; }
     std::shared_ptr<Layout::IndexedDocument> getIndexedDocument() {
+        firstPage_->open();
         ensureIndex();
         return state_->getIndex();
     }
@@ -103,6 +107,8 @@ class DocumentIndexer : public IDocumentIndexer {
     void ensureIndex();
 
     std::shared_ptr<DocumentIndexerState> state_;
+    // Open once the reader's first page is out; shared by the supervisors made here.
+    std::shared_ptr<FirstPageHold> firstPage_;
     std::mutex lock_;
     std::unique_ptr<DocumentIndexerWorkProvider> provider_;
     std::unique_ptr<Supervisor> supervisor_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 #include "qz/base/RenderLog.h"
 #include "qz/render/document/ReaderTurn.h"
@@ -25,6 +26,10 @@ MultiThreadSupervisor::~MultiThreadSupervisor() {
 
 std::shared_ptr<Worker> MultiThreadSupervisor::createWorker() {
     return std::make_shared<Worker>();
+}
+
+void MultiThreadSupervisor::holdFor(std::shared_ptr<FirstPageHold> hold) {
+    m_hold = std::move(hold);
 }
 
 std::vector<std::shared_ptr<Worker>> MultiThreadSupervisor::workersSnapshot() {
@@ -106,7 +111,8 @@ void MultiThreadSupervisor::stop() {
     }
     m_quit = true;
     wakeUp();
-    ReaderTurn::wakeWaiters();  // a supervisor still waiting for the reader's turn
+    if (m_hold) m_hold->wake();  // a supervisor still held for the reader's first page
+    ReaderTurn::wakeWaiters();   // a supervisor still waiting for the reader's turn
     supervisorThread->wait();
 }
 
@@ -130,9 +136,15 @@ void MultiThreadSupervisor::wakeUp() {
 
 void MultiThreadSupervisor::supervisorMain() {
     pthread_setname_np(pthread_self(), "Supervisor");
-    // Indexing usually starts just before the reader's first page is laid out: the workers are
-    // launched and handed work only once that layout is done, so that the page has the cores,
-    // the caches and the book to itself. A stop ends the wait.
+    // Indexing usually starts just before the reader's first page is asked for: the workers are
+    // launched, and the first index built, only once that page is out and its layout done, so
+    // that the page has the cores, the allocator and the book to itself. A stop ends the wait.
+    if (m_hold && m_hold->wait([this] { return m_quit.load(); })) {
+        // The turn that showed the first page is about to end: looked at rather than waited
+        // for, so that its end pays no wake.
+        while (ReaderTurn::busy() && !m_quit)
+            std::this_thread::sleep_for(FirstPageHold::kLookEvery);
+    }
     ReaderTurn::waitForTurn([this] { return m_quit.load(); });
     for (const auto& worker : workersSnapshot()) {
         if (!m_quit) worker->launch();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz/render/document/FirstPageHold.h"
 #include "qz/render/document/StandbyThreads.h"
 #include "qz/render/document/Supervisor.h"
 
@@ -115,6 +116,9 @@ class MultiThreadSupervisor : public Supervisor {
     bool needsRestart() override;
     void wakeUp() override;
     virtual std::shared_ptr<Worker> createWorker();
+    // Before start: the workers are launched and the provider first asked for work only once
+    // the hold opens (or its longest wait has passed).
+    void holdFor(std::shared_ptr<FirstPageHold> hold);
 
   private:
     void resume();
@@ -128,6 +132,7 @@ class MultiThreadSupervisor : public Supervisor {
     std::vector<std::shared_ptr<Worker>> workersSnapshot();
 
     WorkProvider* m_provider;
+    std::shared_ptr<FirstPageHold> m_hold;
     bool m_wakeFlag = false;
     std::condition_variable m_wakeCondition;
     std::mutex m_wakeLock;

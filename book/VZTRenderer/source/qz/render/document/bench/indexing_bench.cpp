@@ -44,6 +44,15 @@ double faultsSoFar(int who = RUSAGE_THREAD) {
     return static_cast<double>(usage.ru_minflt);
 }
 
+// The kernel's share of the calling thread's CPU time so far, in milliseconds: system calls
+// (waking other threads, waiting on locks) and page faults.
+double threadSystemMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+}
+
 // The context switches of every thread so far: waits for locks and for work.
 double switchesSoFar() {
     rusage usage{};
@@ -214,14 +223,19 @@ void BM_FirstPage(benchmark::State& state) {
     const bool indexing = state.range(0) != 0;
     double readerCpuMs = 0;
     double readerFaults = 0;
+    double readerSystemMs = 0;
+    double openingCpuMs = 0;  // making the renderer and starting its indexer
     for (auto _ : state) {
         const double ownStart = threadCpuMs();
         const double faultsStart = faultsSoFar();
+        const double systemStart = threadSystemMs();
         qz::DocRenderImpl* renderer = newRenderer(indexing ? 2 : 0);
         if (indexing) renderer->getDocumentIndexer()->start();
+        openingCpuMs += threadCpuMs() - ownStart;
         benchmark::DoNotOptimize(renderer->goToPosition(PagedBook::position(6, 10, 0)));
         readerCpuMs += threadCpuMs() - ownStart;
         readerFaults += faultsSoFar() - faultsStart;
+        readerSystemMs += threadSystemMs() - systemStart;
         state.PauseTiming();
         if (auto indexer = renderer->getDocumentIndexer()) indexer->stop();
         benchBook().document().destroyDocumentRender(renderer);
@@ -232,6 +246,8 @@ void BM_FirstPage(benchmark::State& state) {
         const auto runs = static_cast<double>(state.iterations());
         state.counters["reader_cpu_ms"] = readerCpuMs / runs;
         state.counters["reader_faults"] = readerFaults / runs;
+        state.counters["reader_sys_ms"] = readerSystemMs / runs;
+        state.counters["reader_opening_cpu_ms"] = openingCpuMs / runs;
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -107,6 +107,21 @@ TEST_F(IndexerTest, TheFirstIndexIsBuiltWhenFirstNeededAndStartsAtTheFocus) {
     EXPECT_EQ(other.getState()->getFocus().layoutKey, index->getLayoutKey());
 }
 
+// Started before the reader's first page, the indexer builds nothing until that page is out,
+// and then begins at it: the page is laid out with the process to itself.
+TEST_F(IndexerTest, StartedBeforeTheFirstPageTheIndexerWaitsForIt) {
+    ASSERT_TRUE(indexer_->start());
+    EXPECT_TRUE(indexer_->isRunning());
+    EXPECT_EQ(indexer_->getState()->getIndex(), nullptr);
+    ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(6, 10, 0)));
+    ASSERT_TRUE(settle());
+    const std::vector<uint64_t> finished = listener_.values('S');
+    ASSERT_EQ(finished.size(), 9u);
+    EXPECT_EQ(finished.front(), 5u) << "the first page's chapter first";
+    EXPECT_EQ(listener_.count('R'), 0u);
+    EXPECT_EQ(listener_.count('I'), 0u);
+}
+
 TEST_F(IndexerTest, ASettingsChangeReplacesTheIndexAndDropsItsPages) {
     DocRenderImpl& renderer = book_.renderer();
     ASSERT_TRUE(indexer_->start());
