@@ -77,6 +77,13 @@ BenchBook& benchBook() {
     return book;
 }
 
+// One timed lookup of a word looked up before, kept out of line so a profiler can count the
+// timed lookups alone (callgrind --collect-atstart=no --toggle-collect='*lookupAgain*').
+[[gnu::noinline]] int lookupAgain(QZDictionary::ILookupDictionary& dictionary,
+                                  const std::string& word, QZDictionary::LookupResults& results) {
+    return dictionary.lookup(word, results);
+}
+
 void BM_Lookup(benchmark::State& state) {
     BenchBook& b = benchBook();
     if (!b.dictionary) return state.SkipWithError("the test dictionary did not open");
@@ -91,7 +98,7 @@ void BM_Lookup(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        if (b.dictionary->lookup(words[i++ % words.size()], results) != 0) {
+        if (lookupAgain(*b.dictionary, words[i++ % words.size()], results) != 0) {
             return state.SkipWithError("a word was not found");
         }
     }
