@@ -406,8 +406,10 @@ TEST_F(LocalDBStorageTest, IndexesKeepValuesAndRefuseUnsafeNames) {
               "dict|head_words|headword\n");
 
     std::vector<std::pair<std::string, std::string>> entries;
-    for (int i = 0; i < 401; ++i)
-        entries.emplace_back("w" + std::to_string(i), "id" + std::to_string(i));
+    for (int i = 0; i < 401; ++i) {
+        const std::string number = std::to_string(i);
+        entries.emplace_back("w" + number, "id" + number);
+    }
     entries.emplace_back("it's", "q");
     ASSERT_EQ(store_->insertIndexEntries(words, entries), 0);
     EXPECT_EQ(sql("select count(*) from index_dict_head_words"), "402\n");
