@@ -137,6 +137,9 @@ std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
 // (callgrind --collect-atstart=no --toggle-collect='*lookupUnseen*').
 [[gnu::noinline]] int lookupUnseen(QZDictionary::ILookupDictionary& dictionary,
                                    const std::string& word, QZDictionary::LookupResults& results) {
+    // A compiler barrier, no instruction: it keeps this body apart from lookupAgain's, which
+    // the optimiser would otherwise fold into one symbol that the profiler could not tell apart.
+    benchmark::ClobberMemory();
     return dictionary.lookup(word, results);
 }
 
