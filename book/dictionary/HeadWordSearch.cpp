@@ -7,7 +7,6 @@
 #include "search/IndexManager.h"
 #include "search/SearchManager.h"
 #include "storage/IDBStorage.h"
-#include "storage/SearchTerm.h"
 
 namespace QZDictionary {
 
@@ -38,31 +37,45 @@ std::unique_ptr<HeadWordSearch> HeadWordSearch::make(
         !allIndexed || queries.size() != 1 || !queries.front().index) {
         return nullptr;
     }
-    return std::make_unique<HeadWordSearch>(book.get(), std::move(database),
-                                            queries.front().matchCriteria,
-                                            std::move(queries.front().index));
+    auto reader = database->openIndexReader(queries.front().index, queries.front().matchCriteria);
+    if (!reader) return nullptr;
+    return std::make_unique<HeadWordSearch>(book.get(), std::move(database), std::move(reader));
 }
+
+HeadWordSearch::HeadWordSearch(qzsdk::IDigitalBook* book,
+                               std::shared_ptr<qzsdk::IDBStorage> database,
+                               std::unique_ptr<qzsdk::IndexIdReader> reader)
+    : book_(book), database_(std::move(database)), reader_(std::move(reader)) {}
+
+HeadWordSearch::~HeadWordSearch() = default;
+
+namespace {
+
+// Where the ids a search reads in place go: each becomes a book id.
+struct FoundIds {
+    qzsdk::ISymbolTable* table;
+    qzsdk::IDigitalBook* book;
+    HeadWordSearch::IdList* ids;
+};
+
+void appendFoundId(void* context, const char* id, unsigned size) {
+    auto& found = *static_cast<FoundIds*>(context);
+    const qzsdk::SymbolID symbol = found.table->registerSymbol(id, static_cast<int>(size));
+    if (symbol != 0) found.ids->push_back(std::make_shared<qzsdk::VZTIdBase>(symbol, found.book));
+}
+
+}  // namespace
 
 bool HeadWordSearch::find(const std::string& text, IdList& ids) const {
     if (text.empty()) return false;
     qzsdk::ISymbolTable* table = book_->getSymbolTable();
     if (table == nullptr) return false;
-    // Stored entries only: a read-only dictionary has no staged changes.
-    constexpr int kStoredView = 2;
-    // The term and the id texts reuse one buffer per thread: a search allocates only its ids.
-    thread_local std::vector<qzsdk::SearchTerm> terms(1);
-    thread_local std::vector<std::string> found;
-    terms.front().matchKind = static_cast<qzsdk::eMatchCriteria>(matchKind_);
-    terms.front().value.assign(text);
-    terms.front().index = index_;
-    found.clear();
-    const int rc = database_->search(kStoredView, terms, qzsdk::SearchCriteria::kNoLimit, found);
-    terms.front().index.reset();
-    if (qzsdk::dbStorageResultToError(rc) != 0) return false;
-    for (const std::string& id : found) {
-        const qzsdk::SymbolID symbol =
-            table->registerSymbol(id.c_str(), static_cast<int>(id.size()));
-        if (symbol != 0) ids.push_back(std::make_shared<qzsdk::VZTIdBase>(symbol, book_));
+    const std::size_t before = ids.size();
+    FoundIds found{table, book_, &ids};
+    if (qzsdk::dbStorageResultToError(reader_->read(text, appendFoundId, &found)) != 0) {
+        // A failed search finds nothing.
+        ids.resize(before);
+        return false;
     }
     return true;
 }

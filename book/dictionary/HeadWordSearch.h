@@ -1,5 +1,5 @@
 // The head-word search a read-only dictionary keeps between lookups: the head-word index is
-// resolved once, and each search goes straight to the store's kept index query.
+// resolved once, and each search reads the ids in place through the store's kept query of it.
 #pragma once
 
 #include <memory>
@@ -10,7 +10,7 @@
 
 namespace qzsdk {
 class IDBStorage;
-class IIndexIdentifier;
+class IndexIdReader;
 class IVZTId;
 }  // namespace qzsdk
 
@@ -21,7 +21,8 @@ class HeadWordSearch {
     using IdList = std::vector<std::shared_ptr<qzsdk::IVZTId>>;
 
     // Null unless the book is a database book whose "dictionary" namespace indexes the
-    // property. Only for a book whose indexes cannot change while it is open.
+    // property and whose store keeps a query of that index. Only for a book whose indexes
+    // cannot change while it is open.
     static std::unique_ptr<HeadWordSearch> make(const std::shared_ptr<qzsdk::IDigitalBook>& book,
                                                 qzsdk::PropertyName property);
 
@@ -31,18 +32,15 @@ class HeadWordSearch {
     bool find(const std::string& text, IdList& ids) const;
 
     HeadWordSearch(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IDBStorage> database,
-                   int matchKind, std::shared_ptr<qzsdk::IIndexIdentifier> index)
-        : book_(book),
-          database_(std::move(database)),
-          matchKind_(matchKind),
-          index_(std::move(index)) {}
+                   std::unique_ptr<qzsdk::IndexIdReader> reader);
+    ~HeadWordSearch();
 
   private:
     // Owned by the dictionary's book, which outlives this search.
     qzsdk::IDigitalBook* book_;
+    // The store outlives its reader.
     std::shared_ptr<qzsdk::IDBStorage> database_;
-    int matchKind_;
-    std::shared_ptr<qzsdk::IIndexIdentifier> index_;
+    std::unique_ptr<qzsdk::IndexIdReader> reader_;
 };
 
 }  // namespace QZDictionary

@@ -509,11 +509,16 @@ std::string LookupUtils::removeLastCharacter(const std::string& text) {
     return utf8FromUtf16(utf16);
 }
 
+// Each thread makes its cache once; a lookup installs it empty and empties it when it ends, so
+// nothing read by one lookup outlives it.
 void LookupUtils::initStoryLineCache() {
-    s_storyLineCache = std::make_shared<StoryLineCache>(s_STORY_LINE_CACHE_SIZE);
+    static thread_local std::shared_ptr<StoryLineCache> kept;
+    if (!kept) kept = std::make_shared<StoryLineCache>(s_STORY_LINE_CACHE_SIZE);
+    s_storyLineCache = kept;
 }
 
 void LookupUtils::resetStoryLineCache() {
+    if (s_storyLineCache) s_storyLineCache->clear();
     s_storyLineCache.reset();
 }
 

@@ -37,17 +37,6 @@ std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> 
     return stream;
 }
 
-// The entry holding the position's element at or before its offset; its section-relative
-// PID. 10 when the element has no entry there.
-int resolveInEntries(RWBookPositionInfo& info, RWBookPositionInfo::SectionRecord& record,
-                     Position const& position, unsigned& pid) {
-    std::uint32_t const offset = position.getElementOffset().value();
-    PIDMapEntry const* best = info.entryAtOffset(record, position.getElementID(), offset);
-    if (!best) return result::kInvalidArgument;
-    pid = best->pid + (offset - best->offset);
-    return 0;
-}
-
 // The position of a section-relative PID: in the last entry starting at or before it.
 int positionInEntries(RWBookPositionInfo& info, RWBookPositionInfo::SectionRecord& record,
                       unsigned pid, Position& out) {
@@ -74,19 +63,32 @@ void RWBookPositionInfo::setSectionGenerator(SectionGenerator generator) {
     generator_ = std::move(generator);
 }
 
+std::string_view RWBookPositionInfo::ElementText::text() {
+    if (!asked_) {
+        asked_ = true;
+        ISymbolTable* table = info_.book_ ? info_.book_->getSymbolTable() : nullptr;
+        unsigned length = 0;
+        char const* named =
+            table && element_ != 0 ? table->symbolToString(element_, &length) : nullptr;
+        if (named != nullptr) text_ = std::string_view(named, length);
+    }
+    return text_;
+}
+
 unsigned RWBookPositionInfo::bucketOf(ElementID element) const {
-    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    unsigned length = 0;
-    char const* named = table ? table->symbolToString(element, &length) : nullptr;
-    // The id's text as the table holds it, read in place; its number when it has none.
+    ElementText name(*this, element);
+    return bucketOfText(element, name.text());
+}
+
+unsigned RWBookPositionInfo::bucketOfText(ElementID element, std::string_view text) {
+    // The id's text as the table holds it; its number when it has none.
     std::string number;
-    if (named == nullptr || length == 0) {
+    if (text.empty()) {
         number = std::to_string(element);
-        named = number.data();
-        length = static_cast<unsigned>(number.size());
+        text = number;
     }
     unsigned sum = 0;
-    for (unsigned i = 0; i < length; ++i) sum += static_cast<unsigned char>(named[i]);
+    for (char c : text) sum += static_cast<unsigned char>(c);
     return sum % kBucketCount;
 }
 
@@ -107,15 +109,22 @@ ElementID RWBookPositionInfo::nameElement(SectionRecord& record, std::size_t ent
 
 PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, ElementID element,
                                                      std::uint32_t offset) {
-    if (record.names.empty()) return record.index.entryAtOffset(record.entries, element, offset);
+    ElementText name(*this, element);
+    return entryAtOffset(record, name, offset);
+}
+
+PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, ElementText& element,
+                                                     std::uint32_t offset) {
+    if (record.names.empty()) {
+        return record.index.entryAtOffset(record.entries, element.element(), offset);
+    }
     // Found by the element's text; that entry counts when its text names this very element.
-    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    unsigned length = 0;
-    char const* text = table && element != 0 ? table->symbolToString(element, &length) : nullptr;
-    if (text == nullptr || length == 0) return nullptr;
-    std::size_t const found =
-        record.names.entryAtOffset(record.entries, std::string_view(text, length), offset);
-    if (found == ElementNames::kNone || nameElement(record, found) != element) return nullptr;
+    std::string_view const text = element.text();
+    if (text.empty()) return nullptr;
+    std::size_t const found = record.names.entryAtOffset(record.entries, text, offset);
+    if (found == ElementNames::kNone || nameElement(record, found) != element.element()) {
+        return nullptr;
+    }
     return &record.entries[found];
 }
 
@@ -281,6 +290,12 @@ int RWBookPositionInfo::sectionBase(SymbolID section, unsigned& base) {
 }
 
 int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID& section) {
+    ElementText name(*this, position.getElementID());
+    return findSectionOfPosition(position, name, section);
+}
+
+int RWBookPositionInfo::findSectionOfPosition(Position const& position, ElementText& name,
+                                              SymbolID& section) {
     countUnstoredSections();
     section = 0;
     ElementID const element = position.getElementID();
@@ -299,7 +314,7 @@ int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID
         }
         return 0;
     }
-    unsigned const n = bucketOf(element);
+    unsigned const n = bucketOfText(element, name.text());
     Bucket& target = buckets_[n];
     auto it = target.sections.find(element);
     if (it == target.sections.end()) {
@@ -313,12 +328,16 @@ int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID
 
 int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned& pid,
                                               SymbolID& section) {
-    if (int rc = findSectionOfPosition(position, section); rc != 0) return rc;
+    // The element's id text picks its bucket and finds its map entry: asked for once.
+    ElementText name(*this, position.getElementID());
+    if (int rc = findSectionOfPosition(position, name, section); rc != 0) return rc;
     SectionRecord* record = nullptr;
     if (int rc = loadSectionMap(section, record); rc != 0)
         return rc == result::kNotFound ? result::kInvalidArgument : rc;
-    unsigned relative = 0;
-    if (int rc = resolveInEntries(*this, *record, position, relative); rc != 0) return rc;
+    std::uint32_t const offset = position.getElementOffset().value();
+    PIDMapEntry const* best = entryAtOffset(*record, name, offset);
+    if (!best) return result::kInvalidArgument;
+    unsigned const relative = best->pid + (offset - best->offset);
     auto count = counts_.find(section);
     if (position.getElementOffset().kind() != ElementOffset::Point &&
         (count == counts_.end() || relative > count->second)) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -124,6 +126,27 @@ class RWBookPositionInfo : public IBookPositionInfo {
     bool keepsRegistries() const { return keepRegistries_; }
 
   private:
+    // An element's id text as the symbol table holds it, asked of the table at most once
+    // however often one question needs it (empty when the element has none).
+    class ElementText {
+      public:
+        ElementText(RWBookPositionInfo const& info, ElementID element)
+            : info_(info), element_(element) {}
+        ElementID element() const { return element_; }
+        std::string_view text();
+
+      private:
+        RWBookPositionInfo const& info_;
+        ElementID const element_;
+        bool asked_ = false;
+        // The table keeps its texts for as long as it lives.
+        std::string_view text_;
+    };
+    // The bucket of an element whose id text is known.
+    static unsigned bucketOfText(ElementID element, std::string_view text);
+    PIDMapEntry const* entryAtOffset(SectionRecord& record, ElementText& element,
+                                     std::uint32_t offset);
+    int findSectionOfPosition(Position const& position, ElementText& element, SymbolID& section);
     // The entry's element id, asked of the symbol table by its text when not named yet.
     ElementID nameElement(SectionRecord& record, std::size_t entry);
     int sectionsInReadingOrder(std::vector<SymbolID>& out) const;

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,6 +72,19 @@ class FragmentPayloadReader {
     virtual ~FragmentPayloadReader() = default;
     // A storage code: 0 once `visit` has seen the fragment's payload, 14 without the fragment.
     virtual int read(char const* id, Visit visit, void* context) = 0;
+};
+
+// Reads the ids a property index holds under one value through one prepared query kept for
+// the reader's life: each read rebinds it, and `visit` sees each id's text (not NUL-ended)
+// only while it runs, in the store's order. A reader must not outlive its store; reads from
+// several threads take turns.
+class IndexIdReader {
+  public:
+    // The visit's answer goes back through `context`.
+    using Visit = void (*)(void* context, char const* id, unsigned size);
+    virtual ~IndexIdReader() = default;
+    // A storage code: 0 once `visit` has seen every id held under the value (maybe none).
+    virtual int read(std::string_view value, Visit visit, void* context) = 0;
 };
 
 // Every int result is a storage code: 0 success, 3 error, 4 out of memory, 6 full, 7 I/O,
@@ -146,6 +160,13 @@ class IDBStorage : public ICoreStorage {
     // Serves one-pass reads of many fragments (a dictionary's entries): a reader of payloads
     // in place, or null from a store that keeps no such query.
     virtual std::unique_ptr<FragmentPayloadReader> openPayloadReader() { return nullptr; }
+    // Serves many searches of one property index with one match kind (a dictionary's head
+    // words) as `search` answers a single term over the stored view: a reader of the ids in
+    // place, or null from a store that keeps no such query or for an index it cannot search so.
+    virtual std::unique_ptr<IndexIdReader> openIndexReader(
+        std::shared_ptr<IIndexIdentifier> const& /*index*/, int /*matchKind*/) {
+        return nullptr;
+    }
 };
 
 // A read scope of a store for the life of the object; nothing without a store.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "search/IndexIdentifier.h"
@@ -377,8 +378,8 @@ class KeptPayloadReader : public FragmentPayloadReader {
         } else if (rc == 0) {
             rc = kLocalDBStorageNotFound;
         }
-        // The row's bytes and the read lock go with the reset.
-        statement_.reset();
+        // The row's bytes go with the reset; every read binds its own id before it steps.
+        sqlite3_reset(statement_.get());
         return rc;
     }
 
@@ -1090,6 +1091,65 @@ int LocalDBStorage::collectIds(Statement& statement, std::vector<std::string>& i
         for (int c = 0; c < columns; ++c) ids.push_back(statement.columnText(c));
     }
     return rc;
+}
+
+namespace {
+
+// The single-term query of one property index, kept and rebound per read; each id is handed
+// over in place.
+class KeptIndexReader : public IndexIdReader {
+  public:
+    explicit KeptIndexReader(Statement statement) : statement_(std::move(statement)) {}
+
+    int read(std::string_view value, Visit visit, void* context) override {
+        if (visit == nullptr ||
+            value.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            return kLocalDBStorageError;
+        }
+        std::lock_guard lock(mutex_);
+        sqlite3_stmt* query = statement_.get();
+        int rc = sqliteToStorageCode(sqlite3_bind_text(
+            query, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
+        while (rc == 0 && (rc = statement_.step()) == 1) {
+            auto const* id = reinterpret_cast<char const*>(sqlite3_column_text(query, 0));
+            int size = sqlite3_column_bytes(query, 0);
+            // A null id reads as the empty text, as the search's copies have it.
+            visit(context, id != nullptr ? id : "", static_cast<unsigned>(size > 0 ? size : 0));
+            rc = 0;
+        }
+        // The rows go with the reset; every read binds its own value before it steps.
+        sqlite3_reset(query);
+        return rc;
+    }
+
+  private:
+    std::mutex mutex_;
+    Statement statement_;
+};
+
+}  // namespace
+
+std::unique_ptr<IndexIdReader> LocalDBStorage::openIndexReader(
+    std::shared_ptr<IIndexIdentifier> const& index, int matchKind) {
+    auto const* identifier = dynamic_cast<IndexIdentifier const*>(index.get());
+    if (connection_ == nullptr || identifier == nullptr || isBuiltInIndex(*identifier)) {
+        return nullptr;
+    }
+    // The text `search` runs for this one term without a limit.
+    SearchTerm term;
+    term.matchKind = static_cast<eMatchCriteria>(matchKind);
+    term.index = index;
+    std::string sql;
+    std::vector<std::string> values;
+    int next = 1;
+    if (termQuery(2, term, next, sql, values) != 0) return nullptr;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK ||
+        raw == nullptr) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return std::make_unique<KeptIndexReader>(Statement(nullptr, -1, raw));
 }
 
 // ---- moving the content ----

@@ -107,6 +107,10 @@ class LocalDBStorage : public IDBStorage {
     void endReadScope() override;
     // Keeps one fragment query of the connection until the reader goes.
     std::unique_ptr<FragmentPayloadReader> openPayloadReader() override;
+    // Keeps the single-term query of a property index (not the built-in type index) until the
+    // reader goes.
+    std::unique_ptr<IndexIdReader> openIndexReader(std::shared_ptr<IIndexIdentifier> const& index,
+                                                   int matchKind) override;
     unsigned getOpenFlags() const override { return flags_; }
     unsigned getStorageFlags() const override { return flags_; }
 

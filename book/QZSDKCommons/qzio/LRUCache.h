@@ -98,6 +98,13 @@ class LRUCache {
         map_.emplace(key, std::move(node));
     }
 
+    // Drops every entry; the capacity and the map's buckets stay for reuse.
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        list_ = LRUCacheList{};
+        map_.clear();  // the nodes die with their map entries
+    }
+
   private:
     std::unordered_map<Key, std::shared_ptr<Node>, Hash, Equals> map_;
     LRUCacheList list_;

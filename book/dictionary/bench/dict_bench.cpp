@@ -77,6 +77,13 @@ BenchBook& benchBook() {
     return book;
 }
 
+// One timed lookup of a word looked up before, kept out of line so a profiler can count the
+// timed lookups alone (callgrind --collect-atstart=no --toggle-collect='*lookupAgain*').
+[[gnu::noinline]] int lookupAgain(QZDictionary::ILookupDictionary& dictionary,
+                                  const std::string& word, QZDictionary::LookupResults& results) {
+    return dictionary.lookup(word, results);
+}
+
 void BM_Lookup(benchmark::State& state) {
     BenchBook& b = benchBook();
     if (!b.dictionary) return state.SkipWithError("the test dictionary did not open");
@@ -91,7 +98,7 @@ void BM_Lookup(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        if (b.dictionary->lookup(words[i++ % words.size()], results) != 0) {
+        if (lookupAgain(*b.dictionary, words[i++ % words.size()], results) != 0) {
             return state.SkipWithError("a word was not found");
         }
     }
@@ -130,6 +137,9 @@ std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
 // (callgrind --collect-atstart=no --toggle-collect='*lookupUnseen*').
 [[gnu::noinline]] int lookupUnseen(QZDictionary::ILookupDictionary& dictionary,
                                    const std::string& word, QZDictionary::LookupResults& results) {
+    // A compiler barrier, no instruction: it keeps this body apart from lookupAgain's, which
+    // the optimiser would otherwise fold into one symbol that the profiler could not tell apart.
+    benchmark::ClobberMemory();
     return dictionary.lookup(word, results);
 }
 
@@ -200,6 +210,14 @@ void BM_HeadWordSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadWordSearch);
 
+// One timed kept search, kept out of line so a profiler can count the timed searches alone
+// (callgrind --collect-atstart=no --toggle-collect='*searchKept*').
+[[gnu::noinline]] bool searchKept(const QZDictionary::HeadWordSearch& search,
+                                  const std::string& word,
+                                  QZDictionary::HeadWordSearch::IdList& ids) {
+    return search.find(word, ids);
+}
+
 // The head-word search an open read-only dictionary keeps: its index resolved once, each
 // search straight to the store's kept query.
 void BM_HeadWordSearchKept(benchmark::State& state) {
@@ -214,13 +232,26 @@ void BM_HeadWordSearchKept(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         ids.clear();
-        if (!search->find(words[i++ % words.size()], ids) || ids.empty()) {
+        if (!searchKept(*search, words[i++ % words.size()], ids) || ids.empty()) {
             return state.SkipWithError("a word was not found");
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeadWordSearchKept);
+
+// One timed SELECT, kept out of line so a profiler can count the timed queries alone
+// (callgrind --collect-atstart=no --toggle-collect='*selectOnce*'): the number of rows.
+[[gnu::noinline]] int selectOnce(sqlite3_stmt* select, const std::string& word) {
+    sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
+    int found = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(select, 0));
+        ++found;
+    }
+    sqlite3_reset(select);
+    return found;
+}
 
 // The SELECT inside one read transaction held over every query (SQLite at its best, the
 // comparison), or, with `held` false, each query taking and leaving its own read lock: the
@@ -255,15 +286,7 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::string& word = words[i++ % words.size()];
-        sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
-        int found = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(select, 0));
-            ++found;
-        }
-        sqlite3_reset(select);
-        if (found == 0) {
+        if (selectOnce(select, words[i++ % words.size()]) == 0) {
             state.SkipWithError("a word was not found");
             break;
         }

@@ -455,6 +455,11 @@ TEST(StoryLineEntriesTest, FoundInTheirStoryLine) {
     EXPECT_TRUE(LookupUtils::getLastPositionOfTextEntry(book, id(cow), quick));
     EXPECT_EQ(quick, end);
     LookupUtils::resetStoryLineCache();
+    // The next lookup's cache starts empty: nothing read before outlives a lookup.
+    LookupUtils::initStoryLineCache();
+    EXPECT_EQ(LookupUtils::getStoryLineCache()->size(), 0u);
+    EXPECT_FALSE(LookupUtils::getStoryLineCache()->contains(section));
+    LookupUtils::resetStoryLineCache();
     first.reset();
     second.reset();
     object.reset();

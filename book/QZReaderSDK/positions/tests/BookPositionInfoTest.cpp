@@ -55,7 +55,9 @@ TEST(BookPositionInfo, SectionMapsRoundTripAndBoundOffsets) {
         EXPECT_EQ(info.getPIDForPosition(Position(c.element, ElementOffset::scalar(c.offset)), pid),
                   c.code)
             << c.element << "/" << c.offset;
-        if (c.code == 0) EXPECT_EQ(pid, c.pid) << c.element << "/" << c.offset;
+        if (c.code == 0) {
+            EXPECT_EQ(pid, c.pid) << c.element << "/" << c.offset;
+        }
     }
     // Offsets 1 to 4 of element 10 lie in the gap before its second entry.
     // A point offset takes its element's entry as it is.

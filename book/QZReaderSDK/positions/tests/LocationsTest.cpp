@@ -46,8 +46,12 @@ void expectEveryPidInItsLocation(BookPositionInfo& info) {
         ASSERT_EQ(info.getLocationForPID(pid, location), 0) << pid;
         ASSERT_GE(location, 1u);
         ASSERT_LE(location, count);
-        if (location > 1 || pid >= starts[0]) EXPECT_LE(starts[location - 1], pid) << pid;
-        if (location < count) EXPECT_LT(pid, starts[location]) << pid;
+        if (location > 1 || pid >= starts[0]) {
+            EXPECT_LE(starts[location - 1], pid) << pid;
+        }
+        if (location < count) {
+            EXPECT_LT(pid, starts[location]) << pid;
+        }
     }
     unsigned location = 0;
     EXPECT_EQ(info.getLocationForPID(max + 1, location), 13);

@@ -169,7 +169,9 @@ TEST(PositionConditions, PidsAndPositionsOverSectionEntries) {
         EXPECT_EQ(positionToPID(map, Position(c.element, ElementOffset::scalar(c.offset)), pid),
                   c.code)
             << c.element << "/" << c.offset;
-        if (c.code == 0) EXPECT_EQ(pid, c.pid) << c.element << "/" << c.offset;
+        if (c.code == 0) {
+            EXPECT_EQ(pid, c.pid) << c.element << "/" << c.offset;
+        }
     }
     // Every PID of the map comes back from its position.
     for (std::uint32_t pid = 1; pid <= 10; ++pid) {

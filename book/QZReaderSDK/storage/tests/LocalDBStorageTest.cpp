@@ -406,8 +406,10 @@ TEST_F(LocalDBStorageTest, IndexesKeepValuesAndRefuseUnsafeNames) {
               "dict|head_words|headword\n");
 
     std::vector<std::pair<std::string, std::string>> entries;
-    for (int i = 0; i < 401; ++i)
-        entries.emplace_back("w" + std::to_string(i), "id" + std::to_string(i));
+    for (int i = 0; i < 401; ++i) {
+        const std::string number = std::to_string(i);
+        entries.emplace_back("w" + number, "id" + number);
+    }
     entries.emplace_back("it's", "q");
     ASSERT_EQ(store_->insertIndexEntries(words, entries), 0);
     EXPECT_EQ(sql("select count(*) from index_dict_head_words"), "402\n");
@@ -503,6 +505,52 @@ TEST_F(LocalDBStorageTest, SearchComparesExactlyAndIntersectsTerms) {
     EXPECT_EQ(run({{kMatchEqual, "section", types}}), Ids{"s1"});
     Ids ids;
     EXPECT_EQ(store_->search(5, {{kMatchEqual, "section", types}}, 10, ids), 10);
+}
+
+// An index reader answers each value as a search of its one term does, ids in the same order,
+// for every kind of match; it sees entries added after it opened and serves many reads. The
+// type index, an identifier of another kind and unsafe names get no reader.
+TEST_F(LocalDBStorageTest, AnIndexReaderFindsWhatTheSearchFinds) {
+    auto words = index("dict", "words");
+    ASSERT_EQ(store_->createIndex(words), 0);
+    ASSERT_EQ(store_->insertIndexEntries(words, {{"apple", "e2"},
+                                                 {"Apple", "e1"},
+                                                 {"apple", "e7"},
+                                                 {"ap%le", "e3"},
+                                                 {"pineapple", "e5"},
+                                                 {std::string("a\0b", 3), "e8"}}),
+              0);
+    struct Found {
+        Ids ids;
+        static void visit(void* context, char const* id, unsigned size) {
+            static_cast<Found*>(context)->ids.emplace_back(id, size);
+        }
+    };
+    std::string const values[] = {"apple", "Apple",        "ap", "%", "pp",
+                                  "le",    "x' or '1'='1", "",   "a", std::string("a\0b", 3)};
+    for (eMatchCriteria kind : {kMatchEqual, kMatchPrefix, kMatchSuffix, kMatchContains}) {
+        auto const reader = store_->openIndexReader(words, kind);
+        ASSERT_TRUE(reader) << kind;
+        for (int round = 0; round < 2; ++round) {
+            for (std::string const& value : values) {
+                Ids searched;
+                ASSERT_EQ(store_->search(2, {{kind, value, words}}, 2147483647, searched), 0);
+                Found found;
+                EXPECT_EQ(reader->read(value, &Found::visit, &found), 0);
+                EXPECT_EQ(found.ids, searched) << kind << " " << value;
+            }
+        }
+        EXPECT_EQ(reader->read("apple", nullptr, nullptr), 3);
+    }
+    auto const reader = store_->openIndexReader(words, kMatchEqual);
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(store_->insertIndexEntries(words, {{"apple", "e9"}}), 0);
+    Found found;
+    EXPECT_EQ(reader->read("apple", &Found::visit, &found), 0);
+    EXPECT_EQ(found.ids.size(), 3u);
+    EXPECT_FALSE(store_->openIndexReader(index("", "fragment_properties", "element_type"), 0));
+    EXPECT_FALSE(store_->openIndexReader(nullptr, 0));
+    EXPECT_FALSE(store_->openIndexReader(index("dict", "words", "bad name"), 0));
 }
 
 TEST_F(LocalDBStorageTest, AReadOnlyStoreRefusesWrites) {

@@ -45,7 +45,9 @@ TEST(StorageFactoryTest, PathsTypesAndFlags) {
                                         DBStorageConfig(), c.flags),
             c.expected)
             << c.name << " " << c.type << " " << c.flags;
-        if (c.expected == 0) EXPECT_TRUE(storage) << c.name;
+        if (c.expected == 0) {
+            EXPECT_TRUE(storage) << c.name;
+        }
     }
     EXPECT_TRUE(fs::is_directory(dir.path() / "made1"));
     EXPECT_EQ(dbtest::cli(dir.path() / "made" / "book.vzb",

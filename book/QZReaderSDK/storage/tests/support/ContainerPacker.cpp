@@ -3,6 +3,7 @@
 #include "ContainerPacker.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "ion_symbol_table.h"
@@ -54,7 +55,9 @@ void put64(Bytes& out, std::size_t at, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out[at + i] = (v >> (8 * i)) & 0xFF;
 }
 void append(Bytes& out, Bytes const& more) {
-    out.insert(out.end(), more.begin(), more.end());
+    const std::size_t at = out.size();
+    out.resize(at + more.size());
+    if (!more.empty()) std::memcpy(out.data() + at, more.data(), more.size());
 }
 
 Bytes documentSymbolTable(std::vector<std::string> const& texts) {

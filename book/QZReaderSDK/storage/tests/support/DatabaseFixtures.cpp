@@ -49,8 +49,12 @@ std::string payloadText(qzsdk::IFragment const& fragment) {
 
 std::string read(qzsdk::IDBStorage& store, std::string const& id) {
     std::shared_ptr<qzsdk::IFragment> found;
-    if (int rc = store.getFragment(id.c_str(), found); rc != 0)
-        return "<" + std::to_string(rc) + ">";
+    if (int rc = store.getFragment(id.c_str(), found); rc != 0) {
+        std::string failed = "<";
+        failed += std::to_string(rc);
+        failed += '>';
+        return failed;
+    }
     return payloadText(*found);
 }
 

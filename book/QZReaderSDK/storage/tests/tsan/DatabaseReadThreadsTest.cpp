@@ -1,6 +1,7 @@
 // Eight threads reading random fragments of one database storage get the right bytes, also
 // while others write, inside read scopes of their own on a store opened read-only, and
-// searching an index of a read-only store that keeps its lock.
+// searching an index of a read-only store that keeps its lock, by its searches and through
+// one kept index reader they share.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -132,6 +133,14 @@ TEST(DatabaseReadThreadsTest, SearchesOfManyThreadsOnAStoreThatKeepsItsLock) {
     DBStorageConfig config;
     config.setLockingMode(kLockingExclusive);
     ASSERT_EQ(LocalDBStorage::open(reader, file, "b", config, 4, "QZCustomVfs"), 0);
+    std::vector<std::shared_ptr<IIndexIdentifier>> listed;
+    ASSERT_EQ(reader->getIndexesInNamespace("dict", listed), 0);
+    ASSERT_EQ(listed.size(), 1u);
+    auto const kept = reader->openIndexReader(listed[0], kMatchEqual);
+    ASSERT_TRUE(kept);
+    auto collect = [](void* context, char const* id, unsigned size) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(id, size);
+    };
     std::vector<std::thread> threads;
     std::vector<int> wrong(6, 0);
     for (int t = 0; t < 6; ++t) {
@@ -150,6 +159,10 @@ TEST(DatabaseReadThreadsTest, SearchesOfManyThreadsOnAStoreThatKeepsItsLock) {
                                    2147483647, ids) != 0 ||
                     ids != std::vector<std::string>{"f" + std::to_string(i)} ||
                     dbtest::read(*reader, ids[0]) != bytesOf(i)) {
+                    ++wrong[t];
+                }
+                std::vector<std::string> found;
+                if (kept->read("w" + std::to_string(i), collect, &found) != 0 || found != ids) {
                     ++wrong[t];
                 }
             }
