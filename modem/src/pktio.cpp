@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "vesk_internal.h"
 #include "vlib_log.h"
@@ -28,6 +29,9 @@ constexpr uint32_t kSelectBit = 0x800;
 
 struct PktIo {
     std::atomic<int> fd{-1};
+    // Held while the port is closed and while a writer takes its own copy of the descriptor, so
+    // that no write goes to a descriptor closed (or already reused) under it.
+    std::mutex fd_use;
     std::atomic<int> sock_reader{-1};  // the reader waits on this end
     std::atomic<int> sock_stop{-1};    // pktio_shutdown writes here
     pktio_packet_handler handler = nullptr;
@@ -48,8 +52,25 @@ PktIo& io() {
     return *s;
 }
 
-void closeAll(PktIo& s) {
+void closeSerialPort(PktIo& s) {
+    std::lock_guard<std::mutex> writers(s.fd_use);
     wanmodem::closeShared(s.fd);
+}
+
+// A descriptor of the port of the caller's own, -1 (errno set) once the port is closed. A write
+// through it may still be under way when the port closes, and never blocks the closing.
+int copyOfPort(PktIo& s) {
+    std::lock_guard<std::mutex> closing(s.fd_use);
+    const int fd = s.fd.load();
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void closeAll(PktIo& s) {
+    closeSerialPort(s);
     wanmodem::closeShared(s.sock_reader);
     wanmodem::closeShared(s.sock_stop);
 }
@@ -125,7 +146,7 @@ void finishReader(PktIo& s) {
     if (s.fd.load() < 0) {
         VLOG_E("E vlib:cleanup:fd val=%d:pktIO fd has garbage value\n", s.fd.load());
     }
-    wanmodem::closeShared(s.fd);
+    closeSerialPort(s);
     wanmodem::closeShared(s.sock_reader);
 }
 
@@ -245,9 +266,15 @@ int pktio_send_packet(const uint8_t* packet, int32_t length) {
 }
 
 int pktio_send_raw_packet(const uint8_t* bytes, int32_t length) {
-    const int fd = io().fd.load();
-    if (!bytes || length < 0 || fd < 0 || !wanmodem::writeAll(fd, bytes, length)) {
-        const int err = fd < 0 ? EBADF : errno;
+    if (!bytes || length < 0) {
+        VLOG_E("E vlib:write:errno=%d (%s):error writing\n", EINVAL, strerror(EINVAL));
+        return 1;
+    }
+    const int fd = copyOfPort(io());
+    const bool written = fd >= 0 && wanmodem::writeAll(fd, bytes, length);
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    if (!written) {
         VLOG_E("E vlib:write:errno=%d (%s):error writing\n", err, strerror(err));
         return 1;
     }

@@ -1,8 +1,11 @@
 // Threads of the modem layer together: requests from several callers while events and log
-// records flow to the dispatch thread, and a queue between a producer and a consumer.
+// records flow to the dispatch thread, writers while the device goes away, and a queue between
+// a producer and a consumer.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "modem_fixture.h"
+#include "wanmodem/pktio.h"
 #include "wanmodem/vepkt.h"
 #include "wanmodem/vqueue.h"
 #include "wanmodem/wabs.h"
@@ -83,6 +87,40 @@ TEST(WabsThreads, EventsWhileTheLoggingThreadRuns) {
     unsetenv(WABS_DIAG_PORT_SETTING);
     unsetenv("QZ_TEST_ROOT");
     fs::remove_all(root);
+}
+
+void ignorePacket(uint8_t*, int32_t, void*) {}
+
+// Callers keep writing while the device hangs up and the reader closes the port: no write may
+// go to the descriptor while it is being closed.
+TEST(PktioThreads, WritesWhileTheDeviceGoesAway) {
+    termios tio{};
+    cfmakeraw(&tio);
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, &tio, nullptr), 0);
+    ASSERT_EQ(pktio_init(name, ignorePacket, nullptr), 0);
+    close(slave);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&failed] {
+            const uint8_t byte = 0x42;
+            // A few hundred bytes in all: the terminal's buffer never fills.
+            for (int i = 0; i < 100; ++i) {
+                if (pktio_send_raw_packet(&byte, 1) != 0) ++failed;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    close(master);
+    for (std::thread& t : writers) t.join();
+    pktio_shutdown();
+    const uint8_t byte = 1;
+    EXPECT_EQ(pktio_send_raw_packet(&byte, 1), 1);
+    EXPECT_GT(failed.load(), 0);
 }
 
 TEST(QueueThreads, ProducerAndConsumer) {
