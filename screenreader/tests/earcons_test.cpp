@@ -74,8 +74,12 @@ class SoundCues : public ::testing::Test {
 };
 
 TEST_F(SoundCues, NewCueCutsThePlayingOneAndSupersedesWaitingOnes) {
+    const int started = audio_filesStarted();
     earcon_enqueue(EARCON_ITEM_SELECT, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first cue must be playing before the others come, however slowly its player starts.
+    for (int i = 0; i < 200 && audio_filesStarted() == started; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(audio_filesStarted(), started);
     audio_holdAfterPlay(1);  // the cut cue's player waits until all three are queued
     earcon_enqueue(EARCON_NO_NEXT_ITEM, 0);
     earcon_enqueue(EARCON_EMPTY_AREA, 0);

@@ -10,6 +10,10 @@ extern "C" {
  * so a test can queue work behind a player that is known to be between two files. */
 void audio_holdAfterPlay(int hold);
 
+/* How many files audio_playWaveFile has begun to play since the process started, so a test can
+ * wait for a cue to be playing rather than for a fixed time. */
+int audio_filesStarted(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include "audiolink.h"
 #include "audiolink_testhooks.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +31,8 @@ std::mutex g_sinkMutex;
 std::mutex g_holdMutex;
 std::condition_variable g_holdWake;
 bool g_held = false;
+
+std::atomic<int> g_filesStarted{0};
 
 void waitWhileHeld() {
     std::unique_lock lock(g_holdMutex);
@@ -87,12 +90,17 @@ int audio_playWaveFile(AudioStream* stream, const char* path, unsigned long requ
     if (ms < 0) return 2;
     std::unique_lock lock(stream->mutex);
     if (stream->stopped) return 3;
+    ++g_filesStarted;
     bool cut = stream->wake.wait_for(lock, std::chrono::milliseconds(ms),
                                      [stream] { return stream->stopped; });
     lock.unlock();
     logPlayed(stream, path, requestId, cut ? "cut" : "done");
     waitWhileHeld();
     return 0;
+}
+
+int audio_filesStarted(void) {
+    return g_filesStarted.load();
 }
 
 void audio_holdAfterPlay(int hold) {
