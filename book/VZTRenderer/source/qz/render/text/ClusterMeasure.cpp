@@ -311,7 +311,8 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
     }
     builder.addFixed(run.letterSpacing, false, firstGlyph, lastGlyph);
     if (c == kOpportunityClass) builder.addFixed(run.wordSpacing, false, firstGlyph, lastGlyph);
-    builder.trailingAllowance = justifier.getEdgeAllowance(font);
+    builder.trailingAllowance =
+        options.edgeAllowanceKnown ? options.edgeAllowance : justifier.getEdgeAllowance(font);
 
     if (annotated && (last.flags & kSegmentEnds) != 0) {
         Width annotationWidth;

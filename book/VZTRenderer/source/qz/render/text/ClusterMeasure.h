@@ -53,6 +53,10 @@ struct ClusterMeasureOptions {
     float annotationGap = 0;  // used for fixed-width annotations
     fontaccess::FontInstance* font = nullptr;
     const Justifier* justifier = nullptr;
+    // The justifier's edge allowance for the font, when the walk set it with the font (once
+    // per run); otherwise each cluster asks the justifier.
+    bool edgeAllowanceKnown = false;
+    float edgeAllowance = 0;
     std::function<void(float)> advanceCallback;  // called with the cluster's advance
     std::shared_ptr<RenderPropertyList> paragraphStyle;
     const AnnotationTable* annotations = nullptr;

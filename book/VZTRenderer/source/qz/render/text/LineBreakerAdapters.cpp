@@ -38,8 +38,7 @@ ParagraphCursor cursorOver(TextLayout& layout) {
     return cursor;
 }
 
-// Moves the cursor past its current group of clusters; false at the paragraph end.
-bool stepPastGroup(ParagraphCursor& cursor) {
+bool stepPastGroupByClusters(ParagraphCursor& cursor) {
     const int32_t last = cursor.groupLastCluster;
     while (cursor.nextCluster()) {
         if (cursor.cluster > last) return true;

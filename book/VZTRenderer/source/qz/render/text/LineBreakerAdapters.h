@@ -87,7 +87,54 @@ void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout);
 
 // A cursor over the paragraph's grapheme clusters, at its start.
 ParagraphCursor cursorOver(TextLayout& layout);
-// Moves the cursor past its current group of clusters; false at the paragraph end.
-bool stepPastGroup(ParagraphCursor& cursor);
+
+// The common step: the cursor stands on the last cluster of its group, the next cluster lies
+// in the same run and the group table answers for it. Sets the group the cursor's own lookup
+// would find and answers true; false (the cursor untouched) where any of that does not hold.
+inline bool stepToNextClusterByTable(ParagraphCursor& cursor) {
+    if (cursor.runs == nullptr || cursor.chars == nullptr || cursor.glyphs == nullptr ||
+        cursor.atEnd || cursor.cluster != cursor.groupLastCluster) {
+        return false;
+    }
+    const int32_t g = cursor.cluster + 1;
+    const TextRun* run = cursor.currentRun();
+    if (g > cursor.lastCluster || run == nullptr || g < run->firstGlyph || g > run->lastGlyph) {
+        return false;
+    }
+    const UnicodeEntryArray& chars = *cursor.chars;
+    const CharacterGroupTable& table = cursor.glyphs->groups;
+    if (!table.answersFor(std::to_address(chars.begin()), std::to_address(chars.end()),
+                          cursor.glyphs->count)) {
+        return false;
+    }
+    const int32_t lowest = run->firstGlyph > 0 ? run->firstGlyph : 0;
+    const CharacterGroupTable::ClusterOwner* owner = table.ownerOf(g);
+    if (g < lowest || owner == nullptr || owner->character < 0 || owner->anchor < lowest) {
+        return false;
+    }
+    const CharacterGroup& known = table.groupAt(owner->character);
+    if (known.firstChar < run->firstChar || known.lastChar > run->lastChar ||
+        known.lastCluster > run->lastGlyph) {
+        return false;
+    }
+    cursor.cluster = g;
+    cursor.groupFirstChar = known.firstChar;
+    cursor.groupLastChar = known.lastChar;
+    cursor.groupFirstCluster = known.firstCluster;
+    cursor.groupLastCluster = known.lastCluster;
+    cursor.charIndex = known.lastChar;
+    cursor.atStart = false;
+    cursor.moved = true;
+    return true;
+}
+
+// The cursor's own step past its group: cluster by cluster, each looked up.
+bool stepPastGroupByClusters(ParagraphCursor& cursor);
+
+// Moves the cursor past its current group of clusters; false at the paragraph end. Inline:
+// measuring a line takes it for every group.
+inline bool stepPastGroup(ParagraphCursor& cursor) {
+    return stepToNextClusterByTable(cursor) || stepPastGroupByClusters(cursor);
+}
 
 }  // namespace qz

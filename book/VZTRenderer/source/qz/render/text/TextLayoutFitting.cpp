@@ -65,13 +65,19 @@ struct RunState {
     bool fixedWidth = false;
 };
 
-void enterRun(ParagraphCursor& cursor, RunState& state) {
+// Enters the cursor's run; the options take its font and the justifier's edge allowance for
+// it, asked once per run.
+void enterRun(ParagraphCursor& cursor, RunState& state, ClusterMeasureOptions& options) {
     if (cursor.run == state.index && state.run != nullptr) return;
     state.index = cursor.run;
     state.run = cursor.currentRun();
     state.font = fontOf(state.run);
     state.noBreak = cursor.isNoBreakRun();
     state.fixedWidth = state.run != nullptr && resolvedRun(*state.run).fixedWidthState == 1;
+    options.font = state.font.get();
+    options.edgeAllowanceKnown = options.justifier != nullptr && options.font != nullptr;
+    options.edgeAllowance =
+        options.edgeAllowanceKnown ? options.justifier->getEdgeAllowance(options.font) : 0.0f;
 }
 
 // The options with which a cluster of the paragraph enters a line.
@@ -130,9 +136,8 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
     const int32_t bound = characterCount(layout) + 1;
     for (int32_t guard = 0; !cursor.atEnd && guard < bound; ++guard) {
         if (cursor.groupFirstChar > last) break;
-        enterRun(cursor, state);
+        enterRun(cursor, state, options);
         if (state.run != nullptr) {
-            options.font = state.font.get();
             addGlyphClusterToLineBuilder(cursor, *state.run, line, options);
         }
         if (!stepPastGroup(cursor)) break;
@@ -264,7 +269,7 @@ int TextLayout::collectLineCandidates(int32_t startChar, int32_t startCluster, f
         if (const int code = placeAnchoredFloat(cursor.groupFirstChar); code != kFitted) {
             return code;
         }
-        enterRun(cursor, state);
+        enterRun(cursor, state, options);
         inFixedWidthRun = state.fixedWidth;
         if (state.run == nullptr) break;
         if (heightLimited && lineMetrics) {
@@ -276,7 +281,6 @@ int TextLayout::collectLineCandidates(int32_t startChar, int32_t startCluster, f
             (!state.fixedWidth && cursor.isControl())) {
             cursor.setClusterAdvance(0);
         }
-        options.font = state.font.get();
         addGlyphClusterToLineBuilder(cursor, *state.run, current, options);
         const bool more = stepPastGroup(cursor);
         bool forced = false, opportunity = false, inBase = false, rubyEnd = false;

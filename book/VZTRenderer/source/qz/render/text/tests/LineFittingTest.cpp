@@ -887,6 +887,54 @@ TEST_F(LineFittingTest, ClusterRecordMatchesTheClusterByClusterWalk) {
     EXPECT_GT(rightToLeftRuns, 500);
 }
 
+// The group step that reads the group table against the cursor's own step cluster by cluster,
+// from every character a line may start at: the same position, run and group after each step,
+// on plain text, right to left, combining marks, ligatures, controls and emoji.
+TEST_F(LineFittingTest, GroupStepMatchesTheClusterByClusterStep) {
+    const std::vector<std::u32string> texts = {
+        kPlain,
+        U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and back",
+        U"cafe\u0301 na\u0308ive \u1EC7 office affluent flow fjord",
+        U"\u0928\u092E\u0938\u094D\u0924\u0947 x\u0001y \U0001F600 smile",
+        U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002 (maybe) 'so'; done.",
+    };
+    int steps = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (const bool rtl : {false, true}) {
+            rightToLeft = rtl;
+            setUpParagraph(texts[i], kLineFittingJustify, kNoneValue);
+            const auto n = static_cast<int32_t>(texts[i].size());
+            for (int32_t start = 0; start < n; ++start) {
+                ParagraphCursor byTable = cursorOver(*layout);
+                byTable.seekToCharacter(start);
+                ParagraphCursor byClusters = byTable;
+                byClusters.seekToCharacter(start);
+                for (int32_t guard = 0; guard <= n; ++guard) {
+                    const std::string where = "text " + std::to_string(i) + " from " +
+                                              std::to_string(start) + " step " +
+                                              std::to_string(guard);
+                    const bool a = stepPastGroup(byTable);
+                    const bool b = stepPastGroupByClusters(byClusters);
+                    ASSERT_EQ(a, b) << where;
+                    EXPECT_EQ(byTable.cluster, byClusters.cluster) << where;
+                    EXPECT_EQ(byTable.charIndex, byClusters.charIndex) << where;
+                    EXPECT_EQ(byTable.run, byClusters.run) << where;
+                    EXPECT_EQ(byTable.groupFirstChar, byClusters.groupFirstChar) << where;
+                    EXPECT_EQ(byTable.groupLastChar, byClusters.groupLastChar) << where;
+                    EXPECT_EQ(byTable.groupFirstCluster, byClusters.groupFirstCluster) << where;
+                    EXPECT_EQ(byTable.groupLastCluster, byClusters.groupLastCluster) << where;
+                    EXPECT_EQ(byTable.atEnd, byClusters.atEnd) << where;
+                    EXPECT_EQ(byTable.atStart, byClusters.atStart) << where;
+                    if (!a) break;
+                    ++steps;
+                }
+            }
+        }
+    }
+    rightToLeft = false;
+    EXPECT_GT(steps, 1000);
+}
+
 TEST_F(LineFittingTest, BreakerFactsFollowTheLayout) {
     setUpParagraph(kPlain, kLineFittingJustify, kNoneValue);
     EXPECT_TRUE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
