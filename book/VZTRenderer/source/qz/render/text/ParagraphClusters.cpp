@@ -191,7 +191,39 @@ void ParagraphClusters::fill(TextLayout& layout, bool hangingPunctuation) {
     int32_t previousRun = -1;
     int32_t previousLastChar = -1;
     const TextRun* run = nullptr;
+    const int32_t dropCapAt = dropCapChars > 0 ? static_cast<int32_t>(dropCapChars) : -1;
     do {
+        // The common case, kept short: one printable character, new to the walk, on one
+        // cluster of the run already met (no control, TAB or drop-cap space to zero).
+        const int32_t c = w.charIndex;
+        if (w.run == previousRun && c == w.group.firstChar && c == w.group.lastChar &&
+            c > previousLastChar && c < n && c != dropCapAt &&
+            w.group.firstCluster == w.group.lastCluster) {
+            const UnicodeEntry& e = chars[static_cast<size_t>(c)];
+            const uint32_t code = e.codePoint;
+            if (code >= 0x20 && code < 0x7F) {
+                const int32_t g = w.group.firstCluster;
+                ClusterRecord& rec = records_.emplace_back();
+                rec.firstChar = rec.lastChar = rec.newFirstChar = c;
+                rec.firstCluster = rec.lastCluster = g;
+                rec.run = w.run;
+                float advance = 0;
+                const float a = glyphs[static_cast<uint32_t>(g)].advance;
+                if (a != FLT_MAX) advance += a;
+                rec.advance = advance;
+                uint16_t flags = code == 0x20 ? ClusterRecord::kSpace : 0;
+                if (e.has(kBreakMandatory)) flags |= ClusterRecord::kMandatory;
+                if (e.has(kBreakAllowed)) flags |= ClusterRecord::kOpportunity;
+                if (e.has(kClusterEnd)) flags |= ClusterRecord::kClusterEnd;
+                if (e.justifyClass == kRecordWordSpaceClass) flags |= ClusterRecord::kWordSpace;
+                if (hanging && mayHang(layout, code)) rec.hangAt = 0;
+                if (g == run->firstGlyph) flags |= ClusterRecord::kRunStart;
+                if (g == run->lastGlyph) flags |= ClusterRecord::kRunEnd;
+                rec.flags = flags;
+                previousLastChar = c;
+                continue;
+            }
+        }
         ClusterRecord rec;
         rec.firstChar = w.group.firstChar;
         rec.lastChar = w.group.lastChar;
