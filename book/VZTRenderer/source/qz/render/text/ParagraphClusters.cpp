@@ -191,7 +191,64 @@ void ParagraphClusters::fill(TextLayout& layout, bool hangingPunctuation) {
     int32_t previousRun = -1;
     int32_t previousLastChar = -1;
     const TextRun* run = nullptr;
+    const int32_t dropCapAt = dropCapChars > 0 ? static_cast<int32_t>(dropCapChars) : -1;
     do {
+        // The common case, kept short: one printable character, new to the walk, on one
+        // cluster of the run already met (no control, TAB or drop-cap space to zero).
+        bool recorded = false;
+        for (;;) {
+            const int32_t c = w.charIndex;
+            if (w.run != previousRun || c != w.group.firstChar || c != w.group.lastChar ||
+                c <= previousLastChar || c >= n || c == dropCapAt ||
+                w.group.firstCluster != w.group.lastCluster) {
+                break;
+            }
+            const UnicodeEntry& e = chars[static_cast<size_t>(c)];
+            const uint32_t code = e.codePoint;
+            if (code < 0x20 || code >= 0x7F) break;
+            {
+                const int32_t g = w.group.firstCluster;
+                ClusterRecord& rec = records_.emplace_back();
+                rec.firstChar = rec.lastChar = rec.newFirstChar = c;
+                rec.firstCluster = rec.lastCluster = g;
+                rec.run = w.run;
+                float advance = 0;
+                const float a = glyphs[static_cast<uint32_t>(g)].advance;
+                if (a != FLT_MAX) advance += a;
+                rec.advance = advance;
+                uint16_t flags = code == 0x20 ? ClusterRecord::kSpace : 0;
+                if (e.has(kBreakMandatory)) flags |= ClusterRecord::kMandatory;
+                if (e.has(kBreakAllowed)) flags |= ClusterRecord::kOpportunity;
+                if (e.has(kClusterEnd)) flags |= ClusterRecord::kClusterEnd;
+                if (e.justifyClass == kRecordWordSpaceClass) flags |= ClusterRecord::kWordSpace;
+                if (hanging && mayHang(layout, code)) rec.hangAt = 0;
+                if (g == run->firstGlyph) flags |= ClusterRecord::kRunStart;
+                if (g == run->lastGlyph) flags |= ClusterRecord::kRunEnd;
+                rec.flags = flags;
+                previousLastChar = c;
+                recorded = true;
+                // The step past it when the table answers for the next cluster of the run:
+                // the group stepPastRecordGroup would find, without its run search.
+                const int32_t next = w.cluster + 1;
+                const int32_t lowest = run->firstGlyph > 0 ? run->firstGlyph : 0;
+                if (table == nullptr || w.cluster != g || next > lastCluster || next < lowest ||
+                    next > run->lastGlyph) {
+                    break;
+                }
+                const CharacterGroupTable::ClusterOwner* owner = table->ownerOf(next);
+                if (owner == nullptr || owner->anchor < lowest || owner->character < 0) break;
+                const CharacterGroup& known = table->groupAt(owner->character);
+                if (known.firstChar < run->firstChar || known.lastChar > run->lastChar ||
+                    known.lastCluster > run->lastGlyph) {
+                    break;
+                }
+                w.cluster = next;
+                w.group = known;
+                w.charIndex = known.lastChar;
+                recorded = false;
+            }
+        }
+        if (recorded) continue;
         ClusterRecord rec;
         rec.firstChar = w.group.firstChar;
         rec.lastChar = w.group.lastChar;

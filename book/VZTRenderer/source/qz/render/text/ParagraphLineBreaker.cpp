@@ -65,113 +65,188 @@ ParagraphLineBreaker::ParagraphLineBreaker(const BreakerSettings& settings, floa
 
 namespace {
 
-// Candidate collection over clusters handed out by next(BreakerCluster&), false at the end: one
-// body for every kind of cluster source, so that they all measure alike.
-template <typename NextCluster>
-bool collectFromClusters(NextCluster&& next, const BreakerSettings& settings, float textIndent,
-                         bool breakAtClusterEnds, std::vector<BreakCandidate>& candidates,
-                         int32_t& forcedBreakCount) {
-    candidates.clear();
-    forcedBreakCount = 0;
-    BreakCandidate pending;
-    pending.width = textIndent;
-    int edgeState = 0;
-    for (;;) {
-        // A cluster of each step, so that an inline source's fields stay in registers.
-        BreakerCluster c;
-        if (!next(c)) break;
-        if (c.formatFailed || c.hasTab) return false;
-        if (candidates.size() >= UINT16_MAX - 1) return false;  // next is 16 bits wide
-        float advance = c.advance;
-        bool breakAllowed = c.mandatory || (c.lastOfGroup && c.opportunity && !c.noBreakRun) ||
-                            (c.clusterEnd && breakAtClusterEnds);
-        float letterSpace = c.clusterEnd ? c.letterSpacing : 0;
-        float startExtra = c.wordSpace && c.lastOfGroup ? c.wordSpacing : 0;
+// A cluster handed out by a cluster source, as the candidate loop reads it.
+struct SourceClusterView {
+    const BreakerCluster& c;
+    float advance() const { return c.advance; }
+    int32_t lastChar() const { return c.lastChar; }
+    bool lastOfGroup() const { return c.lastOfGroup; }
+    bool mandatory() const { return c.mandatory; }
+    bool opportunity() const { return c.opportunity; }
+    bool clusterEnd() const { return c.clusterEnd; }
+    bool noBreakRun() const { return c.noBreakRun; }
+    bool wordSpace() const { return c.wordSpace; }
+    bool hasSpace() const { return c.hasSpace; }
+    float letterSpacing() const { return c.letterSpacing; }
+    float wordSpacing() const { return c.wordSpacing; }
+    float spaceAdvance() const { return c.spaceAdvance; }
+    int32_t hangAt() const { return c.hangAt; }
+    int32_t testedCount() const { return c.testedCount; }
+    float edgeAllowance() const { return c.edgeAllowance; }
+    bool runStart() const { return c.runStart; }
+    bool runEnd() const { return c.runEnd; }
+    float startEdge() const { return c.startEdge; }
+    float startMargin() const { return c.startMargin; }
+    float endEdge() const { return c.endEdge; }
+    float endMargin() const { return c.endMargin; }
+};
+
+// A record of the paragraph's cluster record and its run's record, read in place: the same
+// answers as the record's BreakerCluster.
+struct RecordClusterView {
+    const ClusterRecord& r;
+    const ClusterRunRecord& run;
+    float advance() const { return r.advance; }
+    int32_t lastChar() const { return r.lastChar; }
+    static constexpr bool lastOfGroup() { return true; }
+    bool mandatory() const { return r.has(ClusterRecord::kMandatory); }
+    bool opportunity() const { return r.has(ClusterRecord::kOpportunity); }
+    bool clusterEnd() const { return r.has(ClusterRecord::kClusterEnd); }
+    bool noBreakRun() const { return run.noBreak; }
+    bool wordSpace() const { return r.has(ClusterRecord::kWordSpace); }
+    bool hasSpace() const { return r.has(ClusterRecord::kSpace); }
+    float letterSpacing() const { return run.letterSpacing; }
+    float wordSpacing() const { return run.wordSpacing; }
+    float spaceAdvance() const { return run.spaceAdvance; }
+    int32_t hangAt() const { return r.hangAt; }
+    int32_t testedCount() const { return r.lastChar - r.newFirstChar + 1; }
+    float edgeAllowance() const { return run.edgeAllowance; }
+    bool runStart() const { return r.has(ClusterRecord::kRunStart); }
+    bool runEnd() const { return r.has(ClusterRecord::kRunEnd); }
+    float startEdge() const { return run.startEdge; }
+    float startMargin() const { return run.startMargin; }
+    float endEdge() const { return run.endEdge; }
+    float endMargin() const { return run.endMargin; }
+};
+
+// Candidate collection, one cluster at a time, alike for every kind of cluster.
+class CandidateCollector {
+  public:
+    CandidateCollector(const BreakerSettings& settings, float textIndent, bool breakAtClusterEnds,
+                       std::vector<BreakCandidate>& candidates, int32_t& forcedBreakCount)
+        : settings_(settings),
+          breakAtClusterEnds_(breakAtClusterEnds),
+          candidates_(candidates),
+          forcedBreakCount_(forcedBreakCount) {
+        candidates_.clear();
+        forcedBreakCount_ = 0;
+        pending_.width = textIndent;
+    }
+
+    // Takes one cluster; false when the candidates cannot be told.
+    template <typename View>
+    bool add(const View& c) {
+        if (candidates_.size() >= UINT16_MAX - 1) return false;  // next is 16 bits wide
+        float advance = c.advance();
+        const bool breakAllowed = c.mandatory() ||
+                                  (c.lastOfGroup() && c.opportunity() && !c.noBreakRun()) ||
+                                  (c.clusterEnd() && breakAtClusterEnds_);
+        float letterSpace = c.clusterEnd() ? c.letterSpacing() : 0;
+        float startExtra = c.wordSpace() && c.lastOfGroup() ? c.wordSpacing() : 0;
         float endExtra = 0;
-        if (c.hasSpace) {
-            if (edgeState == 1) edgeState = 2;
-        } else if (settings.hangingPunctuation) {
-            if (c.hangAt < 0) {
-                if (c.testedCount > 0) edgeState = 1;
+        if (c.hasSpace()) {
+            if (edgeState_ == 1) edgeState_ = 2;
+        } else if (settings_.hangingPunctuation) {
+            if (c.hangAt() < 0) {
+                if (c.testedCount() > 0) edgeState_ = 1;
             } else {
-                if (c.hangAt > 0) edgeState = 1;
-                float allowance = std::min(c.edgeAllowance, advance);
+                if (c.hangAt() > 0) edgeState_ = 1;
+                float allowance = std::min(c.edgeAllowance(), advance);
                 advance -= allowance;
                 startExtra += allowance;
                 endExtra = allowance;
-                if (edgeState == 1) edgeState = 2;
+                if (edgeState_ == 1) edgeState_ = 2;
             }
         } else {
-            edgeState = 1;
+            edgeState_ = 1;
         }
         float startEdge = 0, endEdge = 0;
-        if (c.runStart) {
-            startEdge = c.startEdge;
-            startExtra += c.startMargin;
+        if (c.runStart()) {
+            startEdge = c.startEdge();
+            startExtra += c.startMargin();
         }
-        if (c.runEnd) {
-            endEdge = c.endEdge;
-            endExtra += c.endMargin;
-            edgeState = 2;
+        if (c.runEnd()) {
+            endEdge = c.endEdge();
+            endExtra += c.endMargin();
+            edgeState_ = 2;
         }
         endExtra += letterSpace;
         float total = advance + startEdge + endEdge + startExtra + endExtra;
-        pending.width += total;
-        pending.charIndex = std::max(pending.charIndex, c.lastChar);
-        if (c.hasSpace) {
-            if (edgeState != 0)
-                pending.endAdjust -= total - startExtra;
+        pending_.width += total;
+        pending_.charIndex = std::max(pending_.charIndex, c.lastChar());
+        if (c.hasSpace()) {
+            if (edgeState_ != 0)
+                pending_.endAdjust -= total - startExtra;
             else
-                pending.startAdjust -= startExtra;
-        } else if (edgeState == 0) {
-            pending.startAdjust -= startExtra;
-        } else if (edgeState == 1) {
-            pending.endAdjust = -0.0f;
+                pending_.startAdjust -= startExtra;
+        } else if (edgeState_ == 0) {
+            pending_.startAdjust -= startExtra;
+        } else if (edgeState_ == 1) {
+            pending_.endAdjust = -0.0f;
         } else {
-            pending.endAdjust -= endExtra;
+            pending_.endAdjust -= endExtra;
         }
-        if (c.wordSpace && c.lastOfGroup) pending.stretch += c.spaceAdvance;
+        if (c.wordSpace() && c.lastOfGroup()) pending_.stretch += c.spaceAdvance();
         if (breakAllowed) {
-            if (c.mandatory) {
-                ++forcedBreakCount;
-                pending.flags |= BreakCandidate::kForced;
+            if (c.mandatory()) {
+                ++forcedBreakCount_;
+                pending_.flags |= BreakCandidate::kForced;
             } else {
-                pending.flags = 0;
+                pending_.flags = 0;
             }
-            candidates.push_back(pending);
-            pending.flags = 0;
-            pending.startAdjust = pending.endAdjust = 0;
-            edgeState = 0;
+            candidates_.push_back(pending_);
+            pending_.flags = 0;
+            pending_.startAdjust = pending_.endAdjust = 0;
+            edgeState_ = 0;
         }
+        return true;
     }
-    if (candidates.empty() || candidates.back().charIndex < pending.charIndex)
-        candidates.push_back(pending);
-    if (!candidates.back().isForced()) {
-        candidates.back().flags |= BreakCandidate::kForced;
-        ++forcedBreakCount;
+
+    // Closes the paragraph: its end is a forced break.
+    bool finish() {
+        if (candidates_.empty() || candidates_.back().charIndex < pending_.charIndex)
+            candidates_.push_back(pending_);
+        if (!candidates_.back().isForced()) {
+            candidates_.back().flags |= BreakCandidate::kForced;
+            ++forcedBreakCount_;
+        }
+        return true;
     }
-    return true;
-}
+
+  private:
+    const BreakerSettings& settings_;
+    bool breakAtClusterEnds_;
+    std::vector<BreakCandidate>& candidates_;
+    int32_t& forcedBreakCount_;
+    BreakCandidate pending_;
+    int edgeState_ = 0;
+};
 
 }  // namespace
 
 bool ParagraphLineBreaker::collectCandidates(BreakerClusterSource& source, float textIndent,
                                              bool breakAtClusterEnds) {
-    return collectFromClusters([&](BreakerCluster& c) { return source.nextCluster(c); }, settings,
-                               textIndent, breakAtClusterEnds, candidates, forcedBreakCount);
+    CandidateCollector collector(settings, textIndent, breakAtClusterEnds, candidates,
+                                 forcedBreakCount);
+    BreakerCluster c;
+    while (source.nextCluster(c)) {
+        if (c.formatFailed || c.hasTab) return false;
+        if (!collector.add(SourceClusterView{c})) return false;
+        c = BreakerCluster{};
+    }
+    return collector.finish();
 }
 
 bool ParagraphLineBreaker::collectCandidates(const ParagraphClusters& clusters, float textIndent,
                                              bool breakAtClusterEnds) {
-    const size_t count = clusters.records().size();
-    size_t i = 0;
-    return collectFromClusters(
-        [&](BreakerCluster& c) {
-            if (i == count) return false;
-            c = clusters.breakerCluster(i++);
-            return true;
-        },
-        settings, textIndent, breakAtClusterEnds, candidates, forcedBreakCount);
+    CandidateCollector collector(settings, textIndent, breakAtClusterEnds, candidates,
+                                 forcedBreakCount);
+    constexpr uint16_t kStops = ClusterRecord::kFormatFailed | ClusterRecord::kTab;
+    for (const ClusterRecord& r : clusters.records()) {
+        if ((r.flags & kStops) != 0) return false;
+        if (!collector.add(RecordClusterView{r, clusters.runOf(r)})) return false;
+    }
+    return collector.finish();
 }
 
 void ParagraphLineBreaker::addHyphenationCandidates(HyphenPointSource& source) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qz/fonts/Font.h"
@@ -857,6 +858,27 @@ TEST_F(LineFittingTest, ClusterRecordMatchesTheClusterByClusterWalk) {
                 hung += r.hangAt >= 0 ? 1 : 0;
                 rightToLeftRuns +=
                     r.run >= 0 && (layout->runs[static_cast<size_t>(r.run)].bidiLevel & 1) != 0;
+            }
+            // The walk without the group table (the lookups searched each time) fills the same
+            // record: the table's shortcuts change nothing.
+            ASSERT_TRUE(layout->glyphs->groups.answersFor(
+                layout->characters->data(), layout->characters->data() + layout->characters->size(),
+                layout->glyphs->count))
+                << where;
+            ParagraphClusters searched;
+            layout->glyphs->groups.reset();
+            searched.fill(*layout, hanging);
+            ASSERT_EQ(searched.records().size(), record.records().size()) << where;
+            for (size_t k = 0; k < searched.records().size(); ++k) {
+                const ClusterRecord& r = record.records()[k];
+                const ClusterRecord& q = searched.records()[k];
+                const std::string at = where + " cluster " + std::to_string(k);
+                EXPECT_EQ(std::tie(q.firstChar, q.lastChar, q.firstCluster, q.lastCluster,
+                                   q.newFirstChar, q.run, q.hangAt, q.flags),
+                          std::tie(r.firstChar, r.lastChar, r.firstCluster, r.lastCluster,
+                                   r.newFirstChar, r.run, r.hangAt, r.flags))
+                    << at;
+                EXPECT_EQ(std::memcmp(&q.advance, &r.advance, sizeof q.advance), 0) << at;
             }
             const GlyphEntryVector& glyphs = *layout->glyphs;
             ASSERT_EQ(glyphs.count, walkedGlyphs.count) << where;
