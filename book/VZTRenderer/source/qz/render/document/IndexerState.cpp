@@ -20,6 +20,15 @@ uint32_t focusOffsetWord(const qzsdk::Position& position) {
     return position.getElementOffset().value();
 }
 
+// The settings a renderer's indexer starts from: the renderer's, copied once (the defaults are
+// read from the book's properties only when there are none to copy).
+LayoutSettings settingsOfRenderer(const DocRenderImpl* renderer) {
+    if (renderer != nullptr) {
+        if (const auto& settings = renderer->getLayoutSettingsRef()) return *settings;
+    }
+    return LayoutSettings();
+}
+
 }  // namespace
 
 CachedPosition CachedPosition::empty(uint64_t layoutKey) {
@@ -63,12 +72,12 @@ CachedPosition CachedPosition::cachePosition(const qzsdk::Position& position,
 DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
     : renderer_(renderer),
       pageCache_(SectionPageCache::create(nullptr, false)),
-      callbacks_(std::make_shared<DocumentIndexerCallbackHandler>()) {
+      callbacks_(std::make_shared<DocumentIndexerCallbackHandler>()),
+      settings_(settingsOfRenderer(renderer)) {
     if (renderer_ == nullptr) {
         focus_ = CachedPosition::empty(Layout::layoutKeyOf(settings_));
         return;
     }
-    if (auto settings = renderer_->getLayoutSettings()) settings_ = *settings;
     // The focus takes its layout key from the first index, when the indexer builds it.
     readingOrder_ = renderer_->getReadingOrder();
     IDocument* document = renderer_->getDocument();
@@ -77,7 +86,7 @@ DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
         positionInfo_.reset();
         logError("DocumentIndexerState: Failed to get book position info");
     }
-    setLayoutSettings(settings_);
+    shareSettings();
 }
 
 DocumentIndexerState::~DocumentIndexerState() = default;
@@ -115,7 +124,11 @@ LayoutSettings DocumentIndexerState::getLayoutSettings() {
 void DocumentIndexerState::setLayoutSettings(const LayoutSettings& settings) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     settings_ = settings;
-    sharedSettings_ = std::make_shared<LayoutSettings>(settings);
+    shareSettings();
+}
+
+void DocumentIndexerState::shareSettings() {
+    sharedSettings_ = std::make_shared<LayoutSettings>(settings_);
     sharedSettings_->styleOverrides.reset();
     properties_.reset();
 }

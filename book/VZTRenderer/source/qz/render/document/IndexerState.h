@@ -96,6 +96,8 @@ class DocumentIndexerState {
     // The current shared settings and the render properties made from them (made now when no
     // task has made them yet); null properties without a book.
     std::shared_ptr<RenderPropertyList> baseProperties(std::shared_ptr<LayoutSettings>& settings);
+    // Under the lock: the copy of the settings the tasks share, their properties made again.
+    void shareSettings();
 
     DocRenderImpl* renderer_;
     std::shared_ptr<SectionPageCache> pageCache_;
