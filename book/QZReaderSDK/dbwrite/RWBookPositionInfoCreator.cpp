@@ -195,16 +195,33 @@ int nextField(StreamParser& parser, ION_TYPE& type, SymbolID& field) {
     return parser.readFieldName(field) == 0 ? 1 : -1;
 }
 
+// Visits each field of the struct the reader is in with its type and name, until the struct's
+// end (true) or a failure or a visit that answers false (false).
+template <typename Visit>
+bool forEachField(StreamParser& parser, Visit&& visit) {
+    for (;;) {
+        ION_TYPE type = tid_none;
+        SymbolID field = 0;
+        int const step = nextField(parser, type, field);
+        if (step <= 0) return step == 0;
+        if (!visit(type, field)) return false;
+    }
+}
+
+// Whether the value the reader stands on is not null (and its nullness could be read).
+bool isNotNull(_ion_reader* reader) {
+    int isNull = 0;
+    return ion_reader_is_null(reader, &isNull) == 0 && !isNull;
+}
+
 // The text of the non-null string the reader stands on, whose one annotation marks it a name
 // as the book numbers it; false on any other value.
 bool readNameText(StreamParser& parser, std::string_view& out) {
-    int isNull = 0;
     std::int32_t annotations[2] = {};
     int count = 0;
     _ion_string text;
-    if (ion_reader_is_null(parser.getReader(), &isNull) != 0 || isNull ||
-        parser.readAnnotations(annotations, 2, count) != 0 || count != 1 ||
-        annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
+    if (!isNotNull(parser.getReader()) || parser.readAnnotations(annotations, 2, count) != 0 ||
+        count != 1 || annotations[0] != static_cast<std::int32_t>(qzSymbol("vzt_id")) ||
         parser.readString(text) != 0 || text.value == nullptr || text.length <= 0) {
         return false;
     }
@@ -235,19 +252,10 @@ class PlainBucketReader {
 
   private:
     bool readPair(ElementID& element, SymbolID& section) {
-        int isNull = 0;
-        if (ion_reader_is_null(reader_, &isNull) != 0 || isNull ||
-            ion_reader_step_in(reader_) != 0) {
-            return false;
-        }
+        if (!isNotNull(reader_) || ion_reader_step_in(reader_) != 0) return false;
         bool haveElement = false;
         bool haveSection = false;
-        for (;;) {
-            ION_TYPE type = tid_none;
-            SymbolID field = 0;
-            int const step = nextField(parser_, type, field);
-            if (step < 0) return false;
-            if (step == 0) break;
+        bool const read = forEachField(parser_, [&](ION_TYPE type, SymbolID field) {
             bool const isElement = field == qzSymbol("eid");
             if (!isElement && field != qzSymbol("section_name")) return false;
             bool& seen = isElement ? haveElement : haveSection;
@@ -255,8 +263,9 @@ class PlainBucketReader {
             if (seen || type != tid_STRING || !readName(isElement, id)) return false;
             seen = true;
             (isElement ? element : section) = id;
-        }
-        return haveElement && haveSection && ion_reader_step_out(reader_) == 0;
+            return true;
+        });
+        return read && haveElement && haveSection && ion_reader_step_out(reader_) == 0;
     }
 
     // A name, the section named last answered from its kept text.
@@ -301,21 +310,18 @@ int RWBookPositionInfoCreator::readPlainEIDSectionMap(
         }
         PlainBucketReader plain(parser, *symbols);
         bool listed = false;
-        for (;;) {
-            SymbolID field = 0;
-            int const step = nextField(parser, type, field);
-            if (step < 0) return kNotPlainBucket;
-            if (step == 0) break;
+        bool const read = forEachField(parser, [&](ION_TYPE fieldType, SymbolID field) {
             // The bucket's own number says nothing the reader needs.
-            if (type == tid_INT && field == qzSymbol("block")) continue;
-            if (listed || type != tid_LIST || field != qzSymbol("contains") ||
+            if (fieldType == tid_INT && field == qzSymbol("block")) return true;
+            if (listed || fieldType != tid_LIST || field != qzSymbol("contains") ||
                 ion_reader_step_in(reader) != 0 || !plain.readPairs(pairs) ||
                 ion_reader_step_out(reader) != 0) {
-                return kNotPlainBucket;
+                return false;
             }
             listed = true;
-        }
-        if (!listed) return kNotPlainBucket;
+            return true;
+        });
+        if (!read || !listed) return kNotPlainBucket;
     }
     // The first section named for an element stays.
     auto& sections = info.bucket(bucket).sections;
@@ -335,24 +341,8 @@ class PlainSectionMapReader {
     // The struct the reader stands on; false on any other shape.
     bool read() {
         if (!notNull() || ion_reader_step_in(reader_) != 0) return false;
-        for (;;) {
-            ION_TYPE type = tid_none;
-            SymbolID field = 0;
-            int const step = nextField(parser_, type, field);
-            if (step < 0) return false;
-            if (step == 0) break;
-            if (field == qzSymbol("section_name")) {
-                if (section != 0 || type != tid_STRING || !readName(section)) return false;
-                continue;
-            }
-            if (field != qzSymbol("contains") || listed_ || section == 0 || type != tid_LIST ||
-                !notNull() || ion_reader_step_in(reader_) != 0 || !readEntries() ||
-                ion_reader_step_out(reader_) != 0) {
-                return false;
-            }
-            listed_ = true;
-        }
-        return listed_;
+        auto const field = [this](ION_TYPE type, SymbolID name) { return readField(type, name); };
+        return forEachField(parser_, field) && listed_;
     }
 
     SymbolID section = 0;
@@ -360,9 +350,20 @@ class PlainSectionMapReader {
     ElementNames names;
 
   private:
-    bool notNull() {
-        int isNull = 0;
-        return ion_reader_is_null(reader_, &isNull) == 0 && !isNull;
+    bool notNull() { return isNotNull(reader_); }
+
+    // The section's name, or its one `contains` list once the name is known.
+    bool readField(ION_TYPE type, SymbolID field) {
+        if (field == qzSymbol("section_name")) {
+            return section == 0 && type == tid_STRING && readName(section);
+        }
+        if (field != qzSymbol("contains") || listed_ || section == 0 || type != tid_LIST ||
+            !notNull() || ion_reader_step_in(reader_) != 0 || !readEntries() ||
+            ion_reader_step_out(reader_) != 0) {
+            return false;
+        }
+        listed_ = true;
+        return true;
     }
 
     bool readEntries() {

@@ -88,6 +88,25 @@ void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout);
 // A cursor over the paragraph's grapheme clusters, at its start.
 ParagraphCursor cursorOver(TextLayout& layout);
 
+// The group of the cluster after `cluster` as the group table records it, when that cluster
+// lies in `run` (and not past `lastCluster`) and the group stays inside the run; null where any
+// of that does not hold, and the caller looks the group up its own way.
+inline const CharacterGroup* groupOfNextClusterInRun(const CharacterGroupTable& table,
+                                                     const TextRun& run, int32_t cluster,
+                                                     int32_t lastCluster) {
+    const int32_t next = cluster + 1;
+    const int32_t lowest = run.firstGlyph > 0 ? run.firstGlyph : 0;
+    if (next > lastCluster || next < lowest || next > run.lastGlyph) return nullptr;
+    const CharacterGroupTable::ClusterOwner* owner = table.ownerOf(next);
+    if (owner == nullptr || owner->character < 0 || owner->anchor < lowest) return nullptr;
+    const CharacterGroup& known = table.groupAt(owner->character);
+    if (known.firstChar < run.firstChar || known.lastChar > run.lastChar ||
+        known.lastCluster > run.lastGlyph) {
+        return nullptr;
+    }
+    return &known;
+}
+
 // The common step: the cursor stands on the last cluster of its group, the next cluster lies
 // in the same run and the group table answers for it. Sets the group the cursor's own lookup
 // would find and answers true; false (the cursor untouched) where any of that does not hold.
@@ -96,33 +115,23 @@ inline bool stepToNextClusterByTable(ParagraphCursor& cursor) {
         cursor.atEnd || cursor.cluster != cursor.groupLastCluster) {
         return false;
     }
-    const int32_t g = cursor.cluster + 1;
     const TextRun* run = cursor.currentRun();
-    if (g > cursor.lastCluster || run == nullptr || g < run->firstGlyph || g > run->lastGlyph) {
-        return false;
-    }
+    if (run == nullptr) return false;
     const UnicodeEntryArray& chars = *cursor.chars;
     const CharacterGroupTable& table = cursor.glyphs->groups;
     if (!table.answersFor(std::to_address(chars.begin()), std::to_address(chars.end()),
                           cursor.glyphs->count)) {
         return false;
     }
-    const int32_t lowest = run->firstGlyph > 0 ? run->firstGlyph : 0;
-    const CharacterGroupTable::ClusterOwner* owner = table.ownerOf(g);
-    if (g < lowest || owner == nullptr || owner->character < 0 || owner->anchor < lowest) {
-        return false;
-    }
-    const CharacterGroup& known = table.groupAt(owner->character);
-    if (known.firstChar < run->firstChar || known.lastChar > run->lastChar ||
-        known.lastCluster > run->lastGlyph) {
-        return false;
-    }
-    cursor.cluster = g;
-    cursor.groupFirstChar = known.firstChar;
-    cursor.groupLastChar = known.lastChar;
-    cursor.groupFirstCluster = known.firstCluster;
-    cursor.groupLastCluster = known.lastCluster;
-    cursor.charIndex = known.lastChar;
+    const CharacterGroup* known =
+        groupOfNextClusterInRun(table, *run, cursor.cluster, cursor.lastCluster);
+    if (known == nullptr) return false;
+    cursor.cluster += 1;
+    cursor.groupFirstChar = known->firstChar;
+    cursor.groupLastChar = known->lastChar;
+    cursor.groupFirstCluster = known->firstCluster;
+    cursor.groupLastCluster = known->lastCluster;
+    cursor.charIndex = known->lastChar;
     cursor.atStart = false;
     cursor.moved = true;
     return true;

@@ -229,22 +229,13 @@ void ParagraphClusters::fill(TextLayout& layout, bool hangingPunctuation) {
                 recorded = true;
                 // The step past it when the table answers for the next cluster of the run:
                 // the group stepPastRecordGroup would find, without its run search.
-                const int32_t next = w.cluster + 1;
-                const int32_t lowest = run->firstGlyph > 0 ? run->firstGlyph : 0;
-                if (table == nullptr || w.cluster != g || next > lastCluster || next < lowest ||
-                    next > run->lastGlyph) {
-                    break;
-                }
-                const CharacterGroupTable::ClusterOwner* owner = table->ownerOf(next);
-                if (owner == nullptr || owner->anchor < lowest || owner->character < 0) break;
-                const CharacterGroup& known = table->groupAt(owner->character);
-                if (known.firstChar < run->firstChar || known.lastChar > run->lastChar ||
-                    known.lastCluster > run->lastGlyph) {
-                    break;
-                }
-                w.cluster = next;
-                w.group = known;
-                w.charIndex = known.lastChar;
+                if (table == nullptr || w.cluster != g) break;
+                const CharacterGroup* known =
+                    groupOfNextClusterInRun(*table, *run, w.cluster, lastCluster);
+                if (known == nullptr) break;
+                w.cluster += 1;
+                w.group = *known;
+                w.charIndex = known->lastChar;
                 recorded = false;
             }
         }
