@@ -526,7 +526,9 @@ TEST_F(ContentWriteTest, NewIdsRenameTheObject) {
             c.object->getProperty(qzSymbol("vzt_id"), value);
             EXPECT_TRUE(value.isUnset());
         }
-        if (c.name_) EXPECT_EQ(c.name_(), after);
+        if (c.name_) {
+            EXPECT_EQ(c.name_(), after);
+        }
     }
 }
 

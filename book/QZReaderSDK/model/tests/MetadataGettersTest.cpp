@@ -67,7 +67,9 @@ TEST_F(MetadataGettersTest, StringsComeFromTheCategoryThenTheFragment) {
     for (Case const& c : cases) {
         qzds::ImmutableString out;
         EXPECT_EQ(c.get(*metadata_, out), c.code) << c.name;
-        if (c.code == 0) EXPECT_EQ(str(out), c.text) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(str(out), c.text) << c.name;
+        }
     }
 }
 

@@ -227,7 +227,9 @@ TEST_F(DocumentWords, TextBetweenPositionsJoinsStructures) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<qzds::SharedUnicodeBuf> out;
         EXPECT_EQ(iterator_->getText(c.start, c.end, out), c.result);
-        if (c.result == 0) EXPECT_EQ(text(out), c.text);
+        if (c.result == 0) {
+            EXPECT_EQ(text(out), c.text);
+        }
     }
     // Extraction leaves the iterator where it was.
     std::shared_ptr<IWord> word;

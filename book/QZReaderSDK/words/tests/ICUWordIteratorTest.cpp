@@ -35,7 +35,9 @@ class ICUWordIteratorTest : public ::testing::Test {
     std::shared_ptr<ICUWordIterator> iterator(int mode, ElementID structure) {
         std::shared_ptr<ICUWordIterator> words;
         EXPECT_EQ(ICUWordIterator::getInstance(book_.book(), mode, words), 0);
-        if (words) EXPECT_EQ(words->setStructure(book_.structure(structure), true, nullptr), 0);
+        if (words) {
+            EXPECT_EQ(words->setStructure(book_.structure(structure), true, nullptr), 0);
+        }
         return words;
     }
     static Position at(ElementID element, unsigned offset) {
@@ -176,7 +178,9 @@ TEST_F(ICUWordIteratorTest, HyphenAtTheEndContinuesTheWord) {
         std::shared_ptr<IWord> continued;
         EXPECT_EQ(fresh->lastContinuedWord(book_.structure(row.structure), nullptr, continued),
                   row.lastContinued);
-        if (row.lastContinued == 0) EXPECT_EQ(describe(*continued), row.words.back());
+        if (row.lastContinued == 0) {
+            EXPECT_EQ(describe(*continued), row.words.back());
+        }
     }
     // The next structure's first word carries the pending word on.
     auto first = iterator(2, 13);
