@@ -94,6 +94,7 @@ ClusterMeasureOptions measureOptions(const TextLayout& layout, int32_t lineStart
     }
     options.font = font;
     options.justifier = layout.justifier;
+    options.interClassGlue = layout.justifier == nullptr || layout.justifier->hasInterClassGlue();
     options.paragraphStyle = layout.style;
     options.annotations = &layout.rubyAnnotations;
     return options;
