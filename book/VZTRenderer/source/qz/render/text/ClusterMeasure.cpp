@@ -85,7 +85,7 @@ TextAnnotation* annotationAt(const AnnotationTable* table, int32_t c) {
 // The justifier's glue between two classes; none without asking when the walk knows it has
 // none.
 inline void glueBetweenClasses(const Justifier& justifier, bool asks, int previous, int next,
-                           const GlueSpec*& after, const GlueSpec*& before) {
+                               const GlueSpec*& after, const GlueSpec*& before) {
     if (!asks) {
         after = nullptr;
         before = nullptr;
@@ -484,7 +484,7 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
         const GlueSpec* after = nullptr;
         const GlueSpec* before = nullptr;
         glueBetweenClasses(justifier, options.interClassGlue, placer.prevClass, options.cls, after,
-                       before);
+                           before);
         const float a = placer.glueWidth(after, placer.prevFontSize);
         const float b = placer.glueWidth(before, s);
         const int32_t own = ltr ? cluster.firstGlyph : cluster.lastGlyph;
