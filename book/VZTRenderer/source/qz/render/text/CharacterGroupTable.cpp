@@ -2,10 +2,18 @@
 // one walk over a paragraph's shaped text.
 #include "qz/render/text/CharacterGroupTable.h"
 
+#include <atomic>
+
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/UnicodeEntry.h"
 
 namespace qz {
+namespace {
+
+// The last build number handed out, over all tables of all threads.
+std::atomic<uint64_t> lastTableBuild{0};
+
+}  // namespace
 
 void CharacterGroupTable::build(const std::vector<UnicodeEntry>& characters,
                                 const GlyphEntryVector& glyphs) {
@@ -46,6 +54,7 @@ void CharacterGroupTable::build(const std::vector<UnicodeEntry>& characters,
     glyphCount_ = glyphs.count;
     first_ = characters.data();
     end_ = characters.data() + characters.size();
+    build_ = lastTableBuild.fetch_add(1, std::memory_order_relaxed) + 1;
     // An empty paragraph has nothing to answer for.
     if (characters.empty()) reset();
 }

@@ -29,8 +29,15 @@ class CharacterGroupTable {
 
     // Works out the groups of the whole arrays (the ranges of the plain searches without limits).
     void build(const std::vector<UnicodeEntry>& characters, const GlyphEntryVector& glyphs);
-    void reset() { first_ = end_ = nullptr; }
+    void reset() {
+        first_ = end_ = nullptr;
+        build_ = 0;
+    }
     bool isBuilt() const { return first_ != nullptr; }
+    // The number of the build the table answers from: every build takes a new one, unique in
+    // the process, so that a record made under one build can tell a later build over the same
+    // arrays from it; 0 while the table is not built.
+    uint64_t buildNumber() const { return build_; }
 
     // Whether the table was built for these characters (first and past-the-end entries) and
     // this many glyphs.
@@ -62,6 +69,7 @@ class CharacterGroupTable {
     const UnicodeEntry* end_ = nullptr;
     uint32_t characterCount_ = 0;
     uint32_t glyphCount_ = 0;
+    uint64_t build_ = 0;
     std::vector<CharacterGroup> groups_;
     std::vector<ClusterOwner> owners_;
 };

@@ -82,6 +82,18 @@ TextAnnotation* annotationAt(const AnnotationTable* table, int32_t c) {
     return found != table->end() ? found->second.get() : nullptr;
 }
 
+// The justifier's glue between two classes; none without asking when the walk knows it has
+// none.
+inline void glueBetweenClasses(const Justifier& justifier, bool asks, int previous, int next,
+                               const GlueSpec*& after, const GlueSpec*& before) {
+    if (!asks) {
+        after = nullptr;
+        before = nullptr;
+        return;
+    }
+    justifier.getInterClassGlue(previous, next, after, before);
+}
+
 // The bearing correction as measuring and placing take it for every cluster, inline.
 float bearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineStart, bool afterObject) {
     if (run.fixedWidthState == 1 || run.isRightToLeft()) return 0;
@@ -247,7 +259,7 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
 
     const GlueSpec* after = nullptr;
     const GlueSpec* before = nullptr;
-    justifier.getInterClassGlue(p, c, after, before);
+    glueBetweenClasses(justifier, options.interClassGlue, p, c, after, before);
     if ((first.flags & kGroupStarts) != 0 ||
         ((first.flags & kSegmentStarts) != 0 && firstGlyph == options.lineStart)) {
         builder.endSegment();
@@ -354,7 +366,7 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
 
     const bool paragraphEnd = lastChar + 1 >= charCount;
     const int e = paragraphEnd || last.has(kBreakMandatory) ? kLineEdgeClass : kOrdinaryClass;
-    justifier.getInterClassGlue(builder.prevClass, e, after, before);
+    glueBetweenClasses(justifier, options.interClassGlue, builder.prevClass, e, after, before);
     builder.resetLineEndGlue();
     builder.addLineEndGlue(after, s);
     builder.addLineEndGlue(before, s);
@@ -471,7 +483,8 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
     } else {
         const GlueSpec* after = nullptr;
         const GlueSpec* before = nullptr;
-        justifier.getInterClassGlue(placer.prevClass, options.cls, after, before);
+        glueBetweenClasses(justifier, options.interClassGlue, placer.prevClass, options.cls, after,
+                           before);
         const float a = placer.glueWidth(after, placer.prevFontSize);
         const float b = placer.glueWidth(before, s);
         const int32_t own = ltr ? cluster.firstGlyph : cluster.lastGlyph;

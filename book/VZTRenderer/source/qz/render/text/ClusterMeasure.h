@@ -57,6 +57,9 @@ struct ClusterMeasureOptions {
     // per run); otherwise each cluster asks the justifier.
     bool edgeAllowanceKnown = false;
     float edgeAllowance = 0;
+    // False when the walk learnt that the justifier has no glue between classes (asked once):
+    // each cluster then skips the question.
+    bool interClassGlue = true;
     std::function<void(float)> advanceCallback;  // called with the cluster's advance
     std::shared_ptr<RenderPropertyList> paragraphStyle;
     const AnnotationTable* annotations = nullptr;
@@ -85,6 +88,7 @@ struct ClusterPlaceOptions {
     int cls = 3;               // the cluster's justification class
     bool lineStart = false;    // the line's first cluster
     const Justifier* justifier = nullptr;
+    bool interClassGlue = true;  // as in ClusterMeasureOptions
     UnicodeEntryArray* characters = nullptr;
     GlyphEntryVector* glyphs = nullptr;
     // The annotation of a base segment that ends in the cluster is placed over the segment

@@ -98,6 +98,9 @@ class Justifier {
     // The glue after the previous class and before the next one (each null for none).
     virtual void getInterClassGlue(int previous, int next, const GlueSpec*& after,
                                    const GlueSpec*& before) const = 0;
+    // False when getInterClassGlue answers null twice for every pair of classes: a walk that
+    // asks once may then skip the question for each of its clusters.
+    virtual bool hasInterClassGlue() const { return true; }
     // Glue that distributes an annotation over its base: true for the two ends of a segment,
     // false between characters.
     virtual const GlueSpec* getAnnotationGlue(bool ends) const = 0;
@@ -146,6 +149,7 @@ class SpaceJustifier final : public Justifier {
     const GlueSpec* getClusterGlue(int cls) const override;
     void getInterClassGlue(int previous, int next, const GlueSpec*& after,
                            const GlueSpec*& before) const override;
+    bool hasInterClassGlue() const override { return false; }
     const GlueSpec* getAnnotationGlue(bool ends) const override;
     int getHangType(uint32_t codePoint) const override;
     int getLineEndHangType(uint32_t codePoint) const override;

@@ -187,7 +187,10 @@ bool collectParagraphCandidates(ParagraphLineBreaker& breaker, TextLayout& layou
                                 bool breakAtClusterEnds) {
     if (layout.input == nullptr) return false;
     const bool hanging = layout.typography && layout.typography->hangingPunctuation;
-    ParagraphClusters clusters;
+    // Kept on the layout (its vectors reused by the next fill) for the walks that measure the
+    // chosen lines.
+    if (!layout.clusterRecord) layout.clusterRecord = std::make_unique<ParagraphClusters>();
+    ParagraphClusters& clusters = *layout.clusterRecord;
     clusters.fill(layout, hanging);
     return breaker.collectCandidates(clusters, layout.input->getTextIndent(), breakAtClusterEnds);
 }

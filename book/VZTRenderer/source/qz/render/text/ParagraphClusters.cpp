@@ -121,6 +121,37 @@ void zeroRecordGroup(GlyphEntryVector& glyphs, const CharacterGroup& group) {
 
 }  // namespace
 
+bool ParagraphClusters::describes(const TextLayout& layout) const {
+    if (tableBuild_ == 0 || !layout.characters || !layout.glyphs) return false;
+    const UnicodeEntryArray& chars = *layout.characters;
+    const GlyphEntryVector& glyphs = *layout.glyphs;
+    if (layout.characters.get() != characters_ || layout.glyphs.get() != glyphs_ ||
+        layout.runs.data() != runArray_ || layout.runs.size() != runBounds_.size() ||
+        glyphs.groups.buildNumber() != tableBuild_ ||
+        !glyphs.groups.answersFor(chars.data(), chars.data() + chars.size(), glyphs.count)) {
+        return false;
+    }
+    for (size_t r = 0; r < runBounds_.size(); ++r) {
+        const TextRun& run = layout.runs[r];
+        if (!(runBounds_[r] ==
+              RunBounds{run.firstChar, run.lastChar, run.firstGlyph, run.lastGlyph})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ParagraphClusters::stamp(const TextLayout& layout, bool withTable) {
+    tableBuild_ = withTable ? layout.glyphs->groups.buildNumber() : 0;
+    characters_ = layout.characters.get();
+    glyphs_ = layout.glyphs.get();
+    runArray_ = layout.runs.data();
+    runBounds_.clear();
+    for (const TextRun& run : layout.runs) {
+        runBounds_.push_back(RunBounds{run.firstChar, run.lastChar, run.firstGlyph, run.lastGlyph});
+    }
+}
+
 bool ParagraphClusters::mayHang(const TextLayout& layout, uint32_t code) {
     const Justifier* justifier = layout.justifier;
     auto ask = [&] {
@@ -159,6 +190,17 @@ bool ParagraphClusters::readRun(TextLayout& layout, int32_t index, bool hanging)
 
 void ParagraphClusters::fill(TextLayout& layout, bool hangingPunctuation) {
     records_.clear();
+    tableBuild_ = 0;
+    resumeAt = 0;
+    walk(layout, hangingPunctuation);
+    if (records_.empty()) return;
+    // The walk rewrote no link: the table it read answers still.
+    const UnicodeEntryArray& chars = *layout.characters;
+    stamp(layout, layout.glyphs->groups.answersFor(chars.data(), chars.data() + chars.size(),
+                                                   layout.glyphs->count));
+}
+
+void ParagraphClusters::walk(TextLayout& layout, bool hangingPunctuation) {
     runs_.assign(layout.runs.size(), ClusterRunRecord{});
     runHasFont_.assign(layout.runs.size(), false);
     std::fill(std::begin(asciiHangs_), std::end(asciiHangs_), static_cast<int8_t>(0));

@@ -58,6 +58,16 @@ class ParagraphClusters {
     void fill(TextLayout& layout, bool hangingPunctuation);
 
     const std::vector<ClusterRecord>& records() const { return records_; }
+
+    // Whether the record still describes the layout's paragraph for a walk over its groups:
+    // filled under the group table build the layout's glyphs answer from now (any relinking
+    // resets or rebuilds the table, and every build is numbered anew), over the same character,
+    // glyph and run arrays, with every run's bounds unchanged. A walk may then take each next
+    // group and run from the record instead of looking it up.
+    bool describes(const TextLayout& layout) const;
+    // Where the last walk that took groups from the record left it: the index of the first
+    // record it did not take. The next line's walk usually starts there.
+    size_t resumeAt = 0;
     const ClusterRunRecord& runOf(const ClusterRecord& r) const {
         return runs_[static_cast<size_t>(r.run)];
     }
@@ -104,7 +114,21 @@ class ParagraphClusters {
     bool readRun(TextLayout& layout, int32_t run, bool hanging);
     bool mayHang(const TextLayout& layout, uint32_t code);
 
+    // What describes() compares: the table build (0 when the walk had no table), the arrays
+    // and the runs' bounds.
+    struct RunBounds {
+        int32_t firstChar, lastChar, firstGlyph, lastGlyph;
+        bool operator==(const RunBounds&) const = default;
+    };
+    void walk(TextLayout& layout, bool hangingPunctuation);
+    void stamp(const TextLayout& layout, bool withTable);
+
     std::vector<ClusterRecord> records_;
+    uint64_t tableBuild_ = 0;
+    const void* characters_ = nullptr;
+    const void* glyphs_ = nullptr;
+    const void* runArray_ = nullptr;
+    std::vector<RunBounds> runBounds_;
     std::vector<ClusterRunRecord> runs_;
     std::vector<bool> runHasFont_;
     int8_t asciiHangs_[128] = {};  // 0 not yet asked, 1 no, 2 yes

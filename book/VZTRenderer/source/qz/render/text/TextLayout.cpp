@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qzsdk/PropertyList.h"

@@ -45,6 +45,7 @@ class ILayoutState;
 class LineBuilder;
 class LineMetricsList;
 class MeasureContext;
+class ParagraphClusters;
 class ParagraphCursor;
 struct BrokenLine;
 struct BreakerLayoutFacts;
@@ -406,6 +407,9 @@ class TextLayout {
     const Justifier* justifier = nullptr;  // static, never deleted
     std::unique_ptr<TextLanguage> language;
     std::unique_ptr<LineBreakerHandle> lineBreaker;
+    // The cluster record the total-fit breaker's candidates were collected from, kept for the
+    // walks that measure its lines while it still describes the paragraph; null before.
+    std::unique_ptr<ParagraphClusters> clusterRecord;
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "qz/fonts/Font.h"
-#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/RunFontInfo.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/FittedLine.h"
 #include "qz/render/text/GreedyLineFitting.h"
@@ -16,6 +16,7 @@
 #include "qz/render/text/Justifier.h"
 #include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
 #include "qz/render/text/RunSymbols.h"
@@ -94,6 +95,7 @@ ClusterMeasureOptions measureOptions(const TextLayout& layout, int32_t lineStart
     }
     options.font = font;
     options.justifier = layout.justifier;
+    options.interClassGlue = layout.justifier == nullptr || layout.justifier->hasInterClassGlue();
     options.paragraphStyle = layout.style;
     options.annotations = &layout.rubyAnnotations;
     return options;
@@ -124,7 +126,49 @@ void startLine(TextLayout& layout, LineBuilder& line, int32_t startChar, float l
     line.leftToRight = !rightToLeft(layout);
 }
 
-// Adds the clusters of characters [first, last] to the line, as the walk adds them.
+// Puts the cursor where stepping past the groups before record i leaves it: on the cluster
+// after the previous record's group (the given one for the walk's first), in the record's run
+// and group.
+void standOnRecord(ParagraphCursor& cursor, const ClusterRecord& record, int32_t cluster) {
+    if (record.run != cursor.run) {
+        cursor.run = record.run;
+        cursor.noBreakCache = -1;
+    }
+    cursor.cluster = cluster;
+    cursor.groupFirstChar = record.firstChar;
+    cursor.groupLastChar = record.lastChar;
+    cursor.groupFirstCluster = record.firstCluster;
+    cursor.groupLastCluster = record.lastCluster;
+    cursor.charIndex = record.lastChar;
+    cursor.atStart = false;
+    cursor.moved = true;
+}
+
+// The record of the cursor's group, when the paragraph's cluster record describes the layout
+// and holds that very group in the cursor's run where the last walk over it stopped (or at its
+// start): the walk may then take the groups after it from the record. -1 otherwise.
+int32_t recordOfCursorGroup(const TextLayout& layout, const ParagraphCursor& cursor) {
+    const ParagraphClusters* record = layout.clusterRecord.get();
+    if (record == nullptr || cursor.atEnd) return -1;
+    const std::vector<ClusterRecord>& records = record->records();
+    for (const size_t i : {record->resumeAt, size_t{0}}) {
+        if (i >= records.size()) continue;
+        const ClusterRecord& r = records[i];
+        if (r.firstChar == cursor.groupFirstChar && r.lastChar == cursor.groupLastChar &&
+            r.firstCluster == cursor.groupFirstCluster &&
+            r.lastCluster == cursor.groupLastCluster && r.run == cursor.run &&
+            !r.has(ClusterRecord::kFormatFailed)) {
+            return record->describes(layout) ? static_cast<int32_t>(i) : -1;
+        }
+    }
+    return -1;
+}
+
+// Adds the clusters of characters [first, last] to the line, as the walk adds them. Where the
+// paragraph's cluster record describes the layout, the groups after the first come from it:
+// each is the group (and run) the cursor's step past the one before finds, as the record was
+// filled by the same steps. The cursor steps on its own past a TAB (where the record ends),
+// before a group the record could not format, and at the record's end.
 void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, int32_t first,
                  int32_t last, bool hanging, bool skipAnnotations, bool annotationLengths) {
     ParagraphCursor cursor = cursorOver(layout);
@@ -134,11 +178,33 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
     ClusterMeasureOptions options = measureOptions(layout, lineStartGlyph, nullptr, hanging,
                                                    skipAnnotations, annotationLengths);
     const int32_t bound = characterCount(layout) + 1;
-    for (int32_t guard = 0; !cursor.atEnd && guard < bound; ++guard) {
-        if (cursor.groupFirstChar > last) break;
-        enterRun(cursor, state, options);
+    int32_t guard = 0;
+    const auto add = [&] {
+        if (cursor.run != state.index || state.run == nullptr) enterRun(cursor, state, options);
         if (state.run != nullptr) {
             addGlyphClusterToLineBuilder(cursor, *state.run, line, options);
+        }
+    };
+    for (; !cursor.atEnd && guard < bound; ++guard) {
+        if (cursor.groupFirstChar > last) break;
+        add();
+        if (const int32_t at = recordOfCursorGroup(layout, cursor); at >= 0) {
+            ParagraphClusters& record = *layout.clusterRecord;
+            const std::vector<ClusterRecord>& records = record.records();
+            auto i = static_cast<size_t>(at);
+            while (i + 1 < records.size() && !records[i].has(ClusterRecord::kTab) &&
+                   !records[i + 1].has(ClusterRecord::kFormatFailed) && guard + 1 < bound) {
+                const ClusterRecord& next = records[i + 1];
+                standOnRecord(cursor, next, records[i].lastCluster + 1);
+                ++guard;
+                ++i;
+                if (cursor.groupFirstChar > last) {
+                    record.resumeAt = i;
+                    return;
+                }
+                add();
+            }
+            record.resumeAt = i + 1;
         }
         if (!stepPastGroup(cursor)) break;
     }

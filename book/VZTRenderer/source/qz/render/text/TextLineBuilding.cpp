@@ -395,6 +395,7 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     options.fontSize = fontSize;
     options.previousRun = previousRun;
     options.justifier = justifier;
+    options.interClassGlue = justifier == nullptr || justifier->hasInterClassGlue();
     options.characters = &chars;
     options.glyphs = &glyphArray;
     // Ruby annotations join the line where their base segment ends.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
+#include <vector>
 
 #include "qz/fonts/Font.h"
 #include "qz/render/text/ClusterMeasure.h"
@@ -157,6 +159,84 @@ TEST_F(ClusterMeasureTest, LetterSpacingIsSharedBetweenNeighbouringCells) {
     EXPECT_NEAR((*glyphs)[0].getCellEnd(), 11, 1e-3);
     EXPECT_NEAR((*glyphs)[1].getCellStart(), -1, 1e-3);
     EXPECT_NEAR((*glyphs)[1].getCellEnd(), 12, 1e-3);  // no next glyph: all of it
+}
+
+// A walk that learnt the justifier has no glue between classes skips the question: it measures
+// and places exactly as the walk that asks for every cluster.
+TEST_F(ClusterMeasureTest, SkippingTheGlueQuestionMeasuresAndPlacesAsAsking) {
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    ASSERT_FALSE(justifier.hasInterClassGlue());
+    struct Case {
+        const char32_t* text;
+        float letterSpacing;
+        float wordSpacing;
+    } cases[] = {{U"ab cd, ef.", 0, 0}, {U"a \u00A0b\u3000c!", 1.5f, 0}, {U"x y  z", 0, 2}};
+    for (const Case& k : cases) {
+        const std::u32string text = k.text;
+        const auto last = static_cast<int32_t>(text.size()) - 1;
+        struct Outcome {
+            float natural, minimum, lineEnd, pen, right;
+            std::vector<GlyphEntry> glyphs;
+        } outcomes[2];
+        for (int asks = 0; asks < 2; ++asks) {
+            paragraph(text, 10);
+            for (int32_t c = 0; c <= last; ++c) {
+                if (text[static_cast<size_t>(c)] == U' ') {
+                    (*characters)[static_cast<size_t>(c)].flags |= kSingleWhiteSpace;
+                }
+            }
+            TextRun r = run(style(20), 0, last);
+            r.firstGlyph = 0;
+            r.lastGlyph = last;
+            r.letterSpacing = k.letterSpacing;
+            r.wordSpacing = k.wordSpacing;
+            classify(justifier);
+            auto font = r.getFontInstance();
+            LineBuilder builder;
+            ClusterMeasureOptions measuring;
+            measuring.font = font.get();
+            measuring.justifier = &justifier;
+            measuring.interClassGlue = asks == 1;
+            for (int32_t c = 0; c <= last; ++c) {
+                addGlyphClusterToLineBuilder(cursorAt(c), r, builder, measuring);
+            }
+            LineBuilder placer;
+            placer.setRatio(0.5f);
+            r.left = FLT_MAX;
+            r.right = -FLT_MAX;
+            for (int32_t c = 0; c <= last; ++c) {
+                ClusterPlaceOptions placing;
+                placing.fontSize = 20;
+                placing.cls = (*characters)[static_cast<size_t>(c)].justifyClass;
+                placing.justifier = &justifier;
+                placing.interClassGlue = asks == 1;
+                placing.characters = characters.get();
+                placing.glyphs = glyphs.get();
+                placing.lineStart = c == 0;
+                placeGlyphClusterOnLine(placer, ClusterRange{c, c, c, c}, r, placing);
+            }
+            Outcome& o = outcomes[asks];
+            o.natural = builder.getNaturalWidth();
+            o.minimum = builder.getMinWidth();
+            o.lineEnd = builder.lineEndGlue.getNatural();
+            o.pen = placer.getPen();
+            o.right = r.right;
+            o.glyphs.assign(glyphs->data(), glyphs->data() + glyphs->count);
+        }
+        const Outcome& skipped = outcomes[0];
+        const Outcome& asked = outcomes[1];
+        EXPECT_EQ(skipped.natural, asked.natural);
+        EXPECT_EQ(skipped.minimum, asked.minimum);
+        EXPECT_EQ(skipped.lineEnd, asked.lineEnd);
+        EXPECT_EQ(skipped.pen, asked.pen);
+        EXPECT_EQ(skipped.right, asked.right);
+        ASSERT_EQ(skipped.glyphs.size(), asked.glyphs.size());
+        // Byte for byte: a zero moved into a cell or pen keeps its sign.
+        for (size_t g = 0; g < asked.glyphs.size(); ++g) {
+            EXPECT_EQ(std::memcmp(&skipped.glyphs[g], &asked.glyphs[g], sizeof(GlyphEntry)), 0)
+                << g;
+        }
+    }
 }
 
 TEST_F(ClusterMeasureTest, WithoutAFontNothingIsAdded) {

@@ -89,6 +89,28 @@ TEST(Justifier, ChoiceByLanguageAndMode) {
     EXPECT_EQ(JapaneseJustifier::get(0)->kind(), 7);
 }
 
+// A justifier that says it has no glue between classes answers none for every pair; those
+// that space by classes keep being asked.
+TEST(Justifier, NoGlueBetweenClassesHoldsForEveryPair) {
+    for (int code = 0; code < 256; ++code) {
+        for (int mode = 0; mode <= 4; ++mode) {
+            const Justifier* j = justifierForLanguageCode(static_cast<uint8_t>(code), mode);
+            ASSERT_NE(j, nullptr);
+            EXPECT_EQ(j->hasInterClassGlue(), j->isEastAsian() != 0) << code << " " << mode;
+            if (j->hasInterClassGlue()) continue;
+            for (int p = 0; p < justify::kClassCount; ++p) {
+                for (int n = 0; n < justify::kClassCount; ++n) {
+                    const GlueSpec* after = &SpaceJustifier::kSpaceGlue;
+                    const GlueSpec* before = &SpaceJustifier::kSpaceGlue;
+                    j->getInterClassGlue(p, n, after, before);
+                    EXPECT_EQ(after, nullptr) << p << " " << n;
+                    EXPECT_EQ(before, nullptr) << p << " " << n;
+                }
+            }
+        }
+    }
+}
+
 TEST(Justifier, SpaceJustifierClassesAndHanging) {
     const Justifier* j = SpaceJustifier::get();
     struct Case {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -907,6 +908,138 @@ TEST_F(LineFittingTest, ClusterRecordMatchesTheClusterByClusterWalk) {
     EXPECT_GT(groups, 50);
     EXPECT_GT(hung, 20);
     EXPECT_GT(rightToLeftRuns, 500);
+}
+
+// What a measuring walk leaves in a builder and the glyphs, bit for bit.
+std::vector<float> measuredState(const LineBuilder& b, const GlyphEntryVector& glyphs) {
+    std::vector<float> out = {b.getNaturalWidth(),
+                              b.getMinWidth(),
+                              static_cast<float>(b.firstIndex),
+                              static_cast<float>(b.lastIndex),
+                              static_cast<float>(b.committedIndex),
+                              static_cast<float>(b.prevClass),
+                              b.prevFontSize,
+                              static_cast<float>(b.lastFlags),
+                              static_cast<float>(b.state),
+                              b.trailingAllowance,
+                              b.trailingHang,
+                              b.leadingHang,
+                              b.lineEndGlue.getNatural(),
+                              b.pendingSpace.getNatural()};
+    for (uint32_t g = 0; g < glyphs.count; ++g) out.push_back(glyphs[g].advance);
+    return out;
+}
+
+// Measuring lines with the groups taken from the paragraph's cluster record against the
+// cursor's own walk (the record taken away): the same builder and glyphs, bit for bit, for lines
+// from every record's group to several ends, across TABs, controls, a drop cap, groups, right to
+// left and hanging punctuation.
+TEST_F(LineFittingTest, MeasuringFromTheClusterRecordMatchesTheCursorWalk) {
+    const std::vector<std::u32string> texts = {
+        kPlain,
+        U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and back again.",
+        U"cafe\u0301 na\u0308ive \u1EC7 office affluent flow fjord end.",
+        U"\u201CWell,\u201D she said\u2014\u2018late\u2026\u2019 (maybe) 'so'; done.",
+        U"\u0928\u092E\u0938\u094D\u0924\u0947 x\u0001y \U0001F600 smile",
+        U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002 hy\u00ADphen\u00ADated end.",
+        U"A story with a drop cap.",
+        U"Before the tab\tafter it and more words.",
+    };
+    int fromRecord = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (const int variant : {0, 1, 2}) {
+            rightToLeft = variant == 2;
+            dropCapChars = texts[i].starts_with(U"A story") ? 1 : 0;
+            setUpParagraph(texts[i], kLineFittingJustify, kNoneValue);
+            if (variant == 1) {
+                layout->typography->hangingPunctuation = true;
+                // Letters joined with the punctuation after them into groups of two
+                // characters on two clusters, whose last character may hang.
+                UnicodeEntryArray& chars = *layout->characters;
+                for (size_t c = 0; c + 1 < texts[i].size(); ++c) {
+                    const char32_t next = texts[i][c + 1];
+                    if (!u_isalpha(static_cast<UChar32>(texts[i][c])) ||
+                        (next != U'.' && next != U',' && next != U'\u2019')) {
+                        continue;
+                    }
+                    const int32_t g = chars[c].glyph;
+                    if (g >= 0 && chars[c + 1].glyph == g + 1) {
+                        setGroupMapping(chars, *layout->glyphs, static_cast<int32_t>(c),
+                                        static_cast<int32_t>(c + 1), g, g + 1);
+                    }
+                }
+                layout->glyphs->groups.build(chars, *layout->glyphs);
+            }
+            auto breaker = createLineBreaker(*layout, 300);
+            ASSERT_NE(breaker, nullptr);
+            collectParagraphCandidates(*breaker, *layout);
+            ASSERT_NE(layout->clusterRecord, nullptr);
+            ASSERT_TRUE(layout->clusterRecord->describes(*layout));
+            const std::vector<ClusterRecord> records = layout->clusterRecord->records();
+            const int32_t n = length();
+            for (size_t k = 0; k < records.size(); k += 1 + k % 3) {
+                const int32_t first = records[k].firstChar;
+                for (const int32_t last : {first, first + 4, first + 17, n - 1}) {
+                    if (last >= n) continue;
+                    const std::string where = "text " + std::to_string(i) + " variant " +
+                                              std::to_string(variant) + " from " +
+                                              std::to_string(first) + " to " + std::to_string(last);
+                    BrokenLine line;
+                    line.firstChar = first;
+                    line.lastChar = last;
+                    line.alignment = kLineFittingJustify;
+                    layout->clusterRecord->resumeAt = k;
+                    FittedLine viaRecord;
+                    layout->buildBrokenLine(line, 300, nullptr, viaRecord);
+                    fromRecord += layout->clusterRecord->resumeAt != k ? 1 : 0;
+                    const std::vector<float> a = measuredState(viaRecord.builder, *layout->glyphs);
+                    std::unique_ptr<ParagraphClusters> kept = std::move(layout->clusterRecord);
+                    FittedLine viaCursor;
+                    layout->buildBrokenLine(line, 300, nullptr, viaCursor);
+                    layout->clusterRecord = std::move(kept);
+                    const std::vector<float> b = measuredState(viaCursor.builder, *layout->glyphs);
+                    ASSERT_EQ(a.size(), b.size()) << where;
+                    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                        << where;
+                }
+            }
+        }
+    }
+    rightToLeft = false;
+    dropCapChars = 0;
+    // Most walks went through the record.
+    EXPECT_GT(fromRecord, 1000);
+}
+
+// The record stops describing the paragraph once its groups or runs may have changed: a
+// rebuilt or reset group table (even over the same arrays), a run with other bounds, a run
+// more.
+TEST_F(LineFittingTest, TheClusterRecordStopsDescribingAChangedParagraph) {
+    struct Case {
+        const char* name;
+        std::function<void(TextLayout&)> change;
+        bool describes;
+    } cases[] = {
+        {"unchanged", [](TextLayout&) {}, true},
+        {"table rebuilt", [](TextLayout& l) { l.glyphs->groups.build(*l.characters, *l.glyphs); },
+         false},
+        {"table reset", [](TextLayout& l) { l.glyphs->groups.reset(); }, false},
+        {"run bounds", [](TextLayout& l) { l.runs.front().lastGlyph -= 1; }, false},
+        {"run split",
+         [](TextLayout& l) {
+             auto run = l.runs.begin();
+             l.isolateRunRange(run, 4, 9);
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        setUpParagraph(kPlain, kLineFittingJustify, kNoneValue);
+        auto breaker = createLineBreaker(*layout, 300);
+        collectParagraphCandidates(*breaker, *layout);
+        ASSERT_NE(layout->clusterRecord, nullptr);
+        k.change(*layout);
+        EXPECT_EQ(layout->clusterRecord->describes(*layout), k.describes) << k.name;
+    }
 }
 
 // The group step that reads the group table against the cursor's own step cluster by cluster,
