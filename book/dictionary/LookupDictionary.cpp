@@ -9,6 +9,7 @@
 #include "RulesCreator.h"
 #include "model/AuxiliaryData.h"
 #include "model/DocumentData.h"
+#include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
 #include "model/VZTIdBase.h"
 #include "qzio/InputStreams.h"
@@ -233,20 +234,44 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint
         }
     }
     // Most entries hold their text themselves: their end is read without building them.
-    if (!LookupUtils::getStartPosition(book_, id, start) || !entryEnd(id, end)) return false;
+    using End = LookupUtils::TextEntryEnd;
+    qzsdk::Position last;
+    const End kept = entryReader_
+                         ? LookupUtils::getLastPositionOfTextEntry(book_, *entryReader_, id, last)
+                         : End::kUnknown;
+    const bool found = kept == End::kFound ? rangeOfTextEntry(id, symbol, last, start, end)
+                                           : LookupUtils::getStartPosition(book_, id, start) &&
+                                                 entryEnd(id, kept, end);
+    if (!found) return false;
     const std::lock_guard<std::mutex> lock(rangeMutex_);
     if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
     ranges_.emplace(symbol, std::make_pair(start, end));
     return true;
 }
 
-bool LookupDictionary::entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end) {
-    using End = LookupUtils::TextEntryEnd;
-    const End kept = entryReader_
-                         ? LookupUtils::getLastPositionOfTextEntry(book_, *entryReader_, id, end)
-                         : End::kUnknown;
-    if (kept == End::kFound) return true;
-    if (kept == End::kUnknown && LookupUtils::getLastPositionOfTextEntry(book_, id, end)) {
+bool LookupDictionary::rangeOfTextEntry(const std::shared_ptr<qzsdk::IVZTId>& id,
+                                        qzsdk::SymbolID symbol, const qzsdk::Position& last,
+                                        uint32_t& start, uint32_t& end) {
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    if (book_->getBookPositionInfo(info) != 0 || !info) return false;
+    // The entry's first and last positions, both of its own element: asked for together.
+    const qzsdk::Position positions[2] = {qzsdk::Position(symbol, qzsdk::ElementOffset()), last};
+    unsigned pids[2] = {0, 0};
+    int codes[2] = {0, 0};
+    info->getPIDsForPositions(positions, 2, pids, codes);
+    if (codes[0] != 0) return false;
+    start = pids[0];
+    if (codes[1] == 0) {
+        end = pids[1];
+        return true;
+    }
+    return LookupUtils::getLastPosition(book_, id, end);
+}
+
+bool LookupDictionary::entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id,
+                                LookupUtils::TextEntryEnd kept, uint32_t& end) {
+    if (kept == LookupUtils::TextEntryEnd::kUnknown &&
+        LookupUtils::getLastPositionOfTextEntry(book_, id, end)) {
         return true;
     }
     return LookupUtils::getLastPosition(book_, id, end);

@@ -12,6 +12,7 @@
 
 #include "HeadWordSearch.h"
 #include "INormalizer.h"
+#include "LookupUtils.h"
 #include "Rule.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -114,9 +115,13 @@ class LookupDictionary : public ILookupDictionary {
     bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
     // The entry's first and last pid, from the memo when the entry was looked up before.
     bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start, uint32_t& end);
-    // The last pid of an entry not in the memo: most entries hold their text themselves, and
-    // their end is read from the fragment (in place when the query is kept) without building them.
-    bool entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end);
+    // Both pids of an entry whose last position its fragment gave (read in place).
+    bool rangeOfTextEntry(const std::shared_ptr<qzsdk::IVZTId>& id, qzsdk::SymbolID symbol,
+                          const qzsdk::Position& last, uint32_t& start, uint32_t& end);
+    // The last pid of an entry whose fragment the kept query did not answer (`kept` says how):
+    // most entries hold their text themselves, and their end is read without building them.
+    bool entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, LookupUtils::TextEntryEnd kept,
+                  uint32_t& end);
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;

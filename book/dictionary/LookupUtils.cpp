@@ -389,7 +389,7 @@ struct InPlaceTextEnd {
 }  // namespace
 
 LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
-    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, uint32_t& pid) {
+    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, qzsdk::Position& last) {
     qzsdk::SymbolID symbol = 0;
     qzsdk::ISymbolTable* table = book ? book->getSymbolTable() : nullptr;
     if (table == nullptr || !utilsSymbolOf(id, symbol)) return TextEntryEnd::kUnknown;
@@ -403,8 +403,17 @@ LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
     if (reader.read(name.c_str(), &InPlaceTextEnd::visit, &walk) != 0 || !walk.stored) {
         return TextEntryEnd::kUnknown;
     }
-    if (walk.walked != 0 || !utilsPidOf(book, walk.last, pid)) return TextEntryEnd::kNeedsWhole;
+    if (walk.walked != 0) return TextEntryEnd::kNeedsWhole;
+    last = walk.last;
     return TextEntryEnd::kFound;
+}
+
+LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
+    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, uint32_t& pid) {
+    qzsdk::Position last;
+    const TextEntryEnd found = getLastPositionOfTextEntry(book, reader, id, last);
+    if (found != TextEntryEnd::kFound) return found;
+    return utilsPidOf(book, last, pid) ? TextEntryEnd::kFound : TextEntryEnd::kNeedsWhole;
 }
 
 bool LookupUtils::getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,

@@ -74,6 +74,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
 
     int getPositionForPID(unsigned pid, Position& out) override;
     int getPIDForPosition(Position const& position, unsigned& pid) override;
+    // Under one lock; consecutive positions of one element share its section, map and base.
+    void getPIDsForPositions(Position const* positions, std::size_t count, unsigned* pids,
+                             int* codes) override;
     int getSectionForPosition(Position const& position, SymbolID& section) override;
     int getMaxPID(unsigned& pid) override;
     int getLastPositionForSection(SymbolID section, Position& out) override;
@@ -142,6 +145,25 @@ class RWBookPositionInfo : public IBookPositionInfo {
         // The table keeps its texts for as long as it lives.
         std::string_view text_;
     };
+    // Where an element's positions are counted: its section, that section's map and the
+    // section's first PID, each found when first needed and kept for the next position of
+    // the same element.
+    struct ElementPlace {
+        ElementPlace(RWBookPositionInfo const& info, ElementID element) : name(info, element) {}
+        ElementText name;
+        bool placed = false;
+        int placeCode = 0;
+        SymbolID section = 0;
+        SectionRecord* record = nullptr;
+        bool based = false;
+        int baseCode = 0;
+        unsigned base = 0;
+    };
+    // The section and map of the place's element; the code computePIDForPosition gives when
+    // they cannot be found.
+    int placeElement(Position const& position, ElementPlace& place);
+    // A position of the place's element, as computePIDForPosition answers it.
+    int pidInPlace(Position const& position, ElementPlace& place, unsigned& pid);
     // The bucket of an element whose id text is known.
     static unsigned bucketOfText(ElementID element, std::string_view text);
     PIDMapEntry const* entryAtOffset(SectionRecord& record, ElementText& element,
