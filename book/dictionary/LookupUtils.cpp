@@ -371,6 +371,8 @@ namespace {
 struct InPlaceTextEnd {
     qzsdk::IDigitalBook* book;
     qzsdk::SymbolID symbol;
+    // The symbol's text when the caller knows it, else null.
+    const std::string_view* idText;
     qzsdk::Position last;
     int walked = qzsdk::StructureCreator::kNeedsWholeStructure;
     bool stored = false;
@@ -382,7 +384,7 @@ struct InPlaceTextEnd {
         self.stored = true;
         const qzsdk::SymbolID type = qzsdk::qzSymbol("structure");
         self.walked = qzsdk::StructureCreator(self.book).readLastTextPosition(
-            data, size, qzsdk::VZTObjectInfo(self.symbol, type), self.last);
+            data, size, qzsdk::VZTObjectInfo(self.symbol, type), self.idText, self.last);
     }
 };
 
@@ -407,7 +409,8 @@ LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
         asked.assign(text, length);
         name = asked.c_str();
     }
-    InPlaceTextEnd walk{book.get(), symbol, {}};
+    const std::string_view known = idText != nullptr ? std::string_view(*idText) : "";
+    InPlaceTextEnd walk{book.get(), symbol, idText != nullptr ? &known : nullptr, {}};
     if (reader.read(name, &InPlaceTextEnd::visit, &walk) != 0 || !walk.stored) {
         return TextEntryEnd::kUnknown;
     }
