@@ -115,14 +115,18 @@ PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, Elem
 }
 
 PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, ElementText& element,
-                                                     std::uint32_t offset) {
+                                                     std::uint32_t offset,
+                                                     std::optional<ElementNames::Keys>* keys) {
     if (record.names.empty()) {
         return record.index.entryAtOffset(record.entries, element.element(), offset);
     }
     // Found by the element's text; that entry counts when its text names this very element.
     std::string_view const text = element.text();
     if (text.empty()) return nullptr;
-    std::size_t const found = record.names.entryAtOffset(record.entries, text, offset);
+    std::optional<ElementNames::Keys> own;
+    if (keys == nullptr) keys = &own;
+    if (!*keys) *keys = record.names.find(record.entries, text);
+    std::size_t const found = record.names.entryAtOffset(**keys, text, offset);
     if (found == ElementNames::kNone || nameElement(record, found) != element.element()) {
         return nullptr;
     }
@@ -341,7 +345,7 @@ int RWBookPositionInfo::placeElement(Position const& position, ElementPlace& pla
 int RWBookPositionInfo::pidInPlace(Position const& position, ElementPlace& place, unsigned& pid) {
     if (int rc = placeElement(position, place); rc != 0) return rc;
     std::uint32_t const offset = position.getElementOffset().value();
-    PIDMapEntry const* best = entryAtOffset(*place.record, place.name, offset);
+    PIDMapEntry const* best = entryAtOffset(*place.record, place.name, offset, &place.keys);
     if (!best) return result::kInvalidArgument;
     unsigned const relative = best->pid + (offset - best->offset);
     auto count = counts_.find(place.section);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -155,6 +156,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
         int placeCode = 0;
         SymbolID section = 0;
         SectionRecord* record = nullptr;
+        std::optional<ElementNames::Keys> keys;
         bool based = false;
         int baseCode = 0;
         unsigned base = 0;
@@ -166,8 +168,10 @@ class RWBookPositionInfo : public IBookPositionInfo {
     int pidInPlace(Position const& position, ElementPlace& place, unsigned& pid);
     // The bucket of an element whose id text is known.
     static unsigned bucketOfText(ElementID element, std::string_view text);
+    // With `keys`, the element's keys in the record's names are found once and kept there.
     PIDMapEntry const* entryAtOffset(SectionRecord& record, ElementText& element,
-                                     std::uint32_t offset);
+                                     std::uint32_t offset,
+                                     std::optional<ElementNames::Keys>* keys = nullptr);
     int findSectionOfPosition(Position const& position, ElementText& element, SymbolID& section);
     // The entry's element id, asked of the symbol table by its text when not named yet.
     ElementID nameElement(SectionRecord& record, std::size_t entry);
