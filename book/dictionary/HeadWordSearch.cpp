@@ -56,25 +56,31 @@ struct FoundIds {
     qzsdk::ISymbolTable* table;
     qzsdk::IDigitalBook* book;
     HeadWordSearch::IdList* ids;
+    std::vector<std::string>* texts;
 };
 
 void appendFoundId(void* context, const char* id, unsigned size) {
     auto& found = *static_cast<FoundIds*>(context);
     const qzsdk::SymbolID symbol = found.table->registerSymbol(id, static_cast<int>(size));
-    if (symbol != 0) found.ids->push_back(std::make_shared<qzsdk::VZTIdBase>(symbol, found.book));
+    if (symbol == 0) return;
+    found.ids->push_back(std::make_shared<qzsdk::VZTIdBase>(symbol, found.book));
+    if (found.texts != nullptr) found.texts->emplace_back(id, size);
 }
 
 }  // namespace
 
-bool HeadWordSearch::find(const std::string& text, IdList& ids) const {
+bool HeadWordSearch::find(const std::string& text, IdList& ids,
+                          std::vector<std::string>* texts) const {
     if (text.empty()) return false;
     qzsdk::ISymbolTable* table = book_->getSymbolTable();
     if (table == nullptr) return false;
     const std::size_t before = ids.size();
-    FoundIds found{table, book_, &ids};
+    const std::size_t textsBefore = texts != nullptr ? texts->size() : 0;
+    FoundIds found{table, book_, &ids, texts};
     if (qzsdk::dbStorageResultToError(reader_->read(text, appendFoundId, &found)) != 0) {
         // A failed search finds nothing.
         ids.resize(before);
+        if (texts != nullptr) texts->resize(textsBefore);
         return false;
     }
     return true;

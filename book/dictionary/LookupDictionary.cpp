@@ -9,6 +9,7 @@
 #include "RulesCreator.h"
 #include "model/AuxiliaryData.h"
 #include "model/DocumentData.h"
+#include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
 #include "model/VZTIdBase.h"
 #include "qzio/InputStreams.h"
@@ -127,9 +128,10 @@ void LookupDictionary::stem(const std::string& word, std::vector<std::string>& s
 
 int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
     // Every search and entry of one lookup is read from one snapshot of the book's file.
-    std::shared_ptr<qzsdk::IDBStorage> database;
-    if (book_->getDatabaseStorage(database) != 0) database.reset();
-    const qzsdk::DBReadScope reading(database);
+    // A read-only dictionary's store is the one it keeps.
+    std::shared_ptr<qzsdk::IDBStorage> database = entryStore_;
+    if (!database && book_->getDatabaseStorage(database) != 0) database.reset();
+    const qzsdk::DBReadScope reading(std::move(database));
     LookupUtils::initStoryLineCache();
     results.clear();
     std::vector<std::string> candidates;
@@ -148,8 +150,11 @@ int LookupDictionary::lookupHeadWordAndInflectedWord(std::vector<std::string> ca
                                                      LookupResults& results) {
     for (const std::string& candidate : candidates) {
         IdList ids;
-        if (!findHeadWord(candidate, ids)) return 2;
-        if (!ids.empty()) return validateAndGetLookupResults(candidate, ids, false, results);
+        std::vector<std::string> idTexts;
+        if (!findHeadWord(candidate, ids, idTexts)) return 2;
+        if (!ids.empty()) {
+            return validateAndGetLookupResults(candidate, ids, idTexts, false, results);
+        }
     }
     if (candidates.empty()) return 2;
     for (std::size_t rule = 0; rule < rules_.size(); ++rule) {
@@ -166,13 +171,15 @@ int LookupDictionary::lookupInflectedWord(const std::string& word, std::size_t r
     std::string base;
     if (!DisInflection::disInflect(word, rule.getRule(), base)) return 1;
     IdList ids;
-    if (!findHeadWord(base, ids)) return 2;
+    std::vector<std::string> idTexts;
+    if (!findHeadWord(base, ids, idTexts)) return 2;
     if (ids.empty()) return 1;
-    return validateAndGetLookupResults(base, ids, true, results, rule.getId());
+    return validateAndGetLookupResults(base, ids, idTexts, true, results, rule.getId());
 }
 
-bool LookupDictionary::findHeadWord(const std::string& text, IdList& ids) {
-    if (headWords_ && !text.empty()) return headWords_->find(text, ids);
+bool LookupDictionary::findHeadWord(const std::string& text, IdList& ids,
+                                    std::vector<std::string>& idTexts) {
+    if (headWords_ && !text.empty()) return headWords_->find(text, ids, &idTexts);
     std::shared_ptr<qzsdk::ISearchResult> found;
     if (!LookupUtils::lookupHeadWord(book_, text, termProperty_, found, 0, LookupUtils::kNoLimit)) {
         return false;
@@ -195,14 +202,17 @@ bool LookupDictionary::getSearchObjects(const std::shared_ptr<qzsdk::ISearchResu
 }
 
 int LookupDictionary::validateAndGetLookupResults(const std::string& text, const IdList& ids,
+                                                  const std::vector<std::string>& idTexts,
                                                   bool checkRule, LookupResults& results,
                                                   int ruleId) {
     bool appended = false;
-    for (const auto& id : ids) {
+    const bool texts = idTexts.size() == ids.size();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto& id = ids[i];
         if (checkRule && !registerIfValidRule(ruleId, id, text)) continue;
         uint32_t start = 0xFFFFFFFFu;
         uint32_t end = 0xFFFFFFFFu;
-        const bool found = entryRange(id, start, end);
+        const bool found = entryRange(id, texts ? &idTexts[i] : nullptr, start, end);
         if (checkRule) {
             // The entry went into the object cache when its rule was checked.
             std::shared_ptr<qzsdk::IVZTObject> entry;
@@ -210,15 +220,19 @@ int LookupDictionary::validateAndGetLookupResults(const std::string& text, const
         }
         if (!found) return 2;
         std::string idText;
-        id->toString(idText);
+        if (texts) {
+            idText = idTexts[i];
+        } else {
+            id->toString(idText);
+        }
         results.push_back(std::make_shared<LookupResult>(text, idText, id, start, end));
         appended = true;
     }
     return appended ? 0 : 1;
 }
 
-bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start,
-                                  uint32_t& end) {
+bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id,
+                                  const std::string* idText, uint32_t& start, uint32_t& end) {
     qzsdk::SymbolID symbol = 0;
     if (!entriesFixed_ || !id || id->getSymbol(symbol) != 0) {
         return LookupUtils::getPositionRange(book_, id, start, end);
@@ -233,20 +247,44 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint
         }
     }
     // Most entries hold their text themselves: their end is read without building them.
-    if (!LookupUtils::getStartPosition(book_, id, start) || !entryEnd(id, end)) return false;
+    using End = LookupUtils::TextEntryEnd;
+    qzsdk::Position last;
+    const End kept = entryReader_ ? LookupUtils::getLastPositionOfTextEntry(book_, *entryReader_,
+                                                                            id, idText, last)
+                                  : End::kUnknown;
+    const bool found = kept == End::kFound ? rangeOfTextEntry(id, symbol, last, start, end)
+                                           : LookupUtils::getStartPosition(book_, id, start) &&
+                                                 entryEnd(id, kept, end);
+    if (!found) return false;
     const std::lock_guard<std::mutex> lock(rangeMutex_);
     if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
     ranges_.emplace(symbol, std::make_pair(start, end));
     return true;
 }
 
-bool LookupDictionary::entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end) {
-    using End = LookupUtils::TextEntryEnd;
-    const End kept = entryReader_
-                         ? LookupUtils::getLastPositionOfTextEntry(book_, *entryReader_, id, end)
-                         : End::kUnknown;
-    if (kept == End::kFound) return true;
-    if (kept == End::kUnknown && LookupUtils::getLastPositionOfTextEntry(book_, id, end)) {
+bool LookupDictionary::rangeOfTextEntry(const std::shared_ptr<qzsdk::IVZTId>& id,
+                                        qzsdk::SymbolID symbol, const qzsdk::Position& last,
+                                        uint32_t& start, uint32_t& end) {
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    if (book_->getBookPositionInfo(info) != 0 || !info) return false;
+    // The entry's first and last positions, both of its own element: asked for together.
+    const qzsdk::Position positions[2] = {qzsdk::Position(symbol, qzsdk::ElementOffset()), last};
+    unsigned pids[2] = {0, 0};
+    int codes[2] = {0, 0};
+    info->getPIDsForPositions(positions, 2, pids, codes);
+    if (codes[0] != 0) return false;
+    start = pids[0];
+    if (codes[1] == 0) {
+        end = pids[1];
+        return true;
+    }
+    return LookupUtils::getLastPosition(book_, id, end);
+}
+
+bool LookupDictionary::entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id,
+                                LookupUtils::TextEntryEnd kept, uint32_t& end) {
+    if (kept == LookupUtils::TextEntryEnd::kUnknown &&
+        LookupUtils::getLastPositionOfTextEntry(book_, id, end)) {
         return true;
     }
     return LookupUtils::getLastPosition(book_, id, end);

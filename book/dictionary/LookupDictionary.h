@@ -12,6 +12,7 @@
 
 #include "HeadWordSearch.h"
 #include "INormalizer.h"
+#include "LookupUtils.h"
 #include "Rule.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -106,17 +107,27 @@ class LookupDictionary : public ILookupDictionary {
                               const std::string& text, std::vector<int>& ids);
     bool registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,
                              const std::string& text);
+    // `idTexts`, when it holds one text per id, are the ids' texts.
     int validateAndGetLookupResults(const std::string& text,
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
-                                    bool checkRule, LookupResults& results, int ruleId = -1);
+                                    const std::vector<std::string>& idTexts, bool checkRule,
+                                    LookupResults& results, int ruleId = -1);
     int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
     // False when the search fails; otherwise the entries found under the text (maybe none).
-    bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
+    // With the kept search, each id's text goes to `idTexts`.
+    bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
+                      std::vector<std::string>& idTexts);
     // The entry's first and last pid, from the memo when the entry was looked up before.
-    bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& start, uint32_t& end);
-    // The last pid of an entry not in the memo: most entries hold their text themselves, and
-    // their end is read from the fragment (in place when the query is kept) without building them.
-    bool entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, uint32_t& end);
+    // `idText` is the id's text, or null.
+    bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, const std::string* idText,
+                    uint32_t& start, uint32_t& end);
+    // Both pids of an entry whose last position its fragment gave (read in place).
+    bool rangeOfTextEntry(const std::shared_ptr<qzsdk::IVZTId>& id, qzsdk::SymbolID symbol,
+                          const qzsdk::Position& last, uint32_t& start, uint32_t& end);
+    // The last pid of an entry whose fragment the kept query did not answer (`kept` says how):
+    // most entries hold their text themselves, and their end is read without building them.
+    bool entryEnd(const std::shared_ptr<qzsdk::IVZTId>& id, LookupUtils::TextEntryEnd kept,
+                  uint32_t& end);
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;

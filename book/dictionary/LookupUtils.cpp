@@ -302,7 +302,7 @@ bool LookupUtils::findMatchingContainer(const std::shared_ptr<qzsdk::IStructure>
 bool LookupUtils::getStoryline(qzsdk::SymbolID sectionId,
                                const std::shared_ptr<qzsdk::IBookContent>& content,
                                std::shared_ptr<qzsdk::IStoryLine>& storyLine) {
-    std::shared_ptr<StoryLineCache> cache = s_storyLineCache;
+    std::shared_ptr<StoryLineCache> cache = getStoryLineCache();
     if (cache && cache->capacity() != 0 && cache->get(sectionId, storyLine)) return true;
     std::shared_ptr<qzsdk::IDocSection> section;
     if (!content || content->getDocSection(section, sectionId) != 0 || !section) return false;
@@ -371,6 +371,8 @@ namespace {
 struct InPlaceTextEnd {
     qzsdk::IDigitalBook* book;
     qzsdk::SymbolID symbol;
+    // The symbol's text when the caller knows it, else null.
+    const std::string_view* idText;
     qzsdk::Position last;
     int walked = qzsdk::StructureCreator::kNeedsWholeStructure;
     bool stored = false;
@@ -382,29 +384,47 @@ struct InPlaceTextEnd {
         self.stored = true;
         const qzsdk::SymbolID type = qzsdk::qzSymbol("structure");
         self.walked = qzsdk::StructureCreator(self.book).readLastTextPosition(
-            data, size, qzsdk::VZTObjectInfo(self.symbol, type), self.last);
+            data, size, qzsdk::VZTObjectInfo(self.symbol, type), self.idText, self.last);
     }
 };
 
 }  // namespace
 
 LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
-    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, uint32_t& pid) {
+    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, const std::string* idText,
+    qzsdk::Position& last) {
     qzsdk::SymbolID symbol = 0;
     qzsdk::ISymbolTable* table = book ? book->getSymbolTable() : nullptr;
     if (table == nullptr || !utilsSymbolOf(id, symbol)) return TextEntryEnd::kUnknown;
-    unsigned length = 0;
-    const char* text = table->symbolToString(symbol, &length);
-    if (text == nullptr || length == 0) return TextEntryEnd::kUnknown;
     // The query binds a NUL-terminated id.
-    thread_local std::string name;
-    name.assign(text, length);
-    InPlaceTextEnd walk{book.get(), symbol, {}};
-    if (reader.read(name.c_str(), &InPlaceTextEnd::visit, &walk) != 0 || !walk.stored) {
+    const char* name = nullptr;
+    if (idText != nullptr) {
+        if (idText->empty()) return TextEntryEnd::kUnknown;
+        name = idText->c_str();
+    } else {
+        unsigned length = 0;
+        const char* text = table->symbolToString(symbol, &length);
+        if (text == nullptr || length == 0) return TextEntryEnd::kUnknown;
+        thread_local std::string asked;
+        asked.assign(text, length);
+        name = asked.c_str();
+    }
+    const std::string_view known = idText != nullptr ? std::string_view(*idText) : "";
+    InPlaceTextEnd walk{book.get(), symbol, idText != nullptr ? &known : nullptr, {}};
+    if (reader.read(name, &InPlaceTextEnd::visit, &walk) != 0 || !walk.stored) {
         return TextEntryEnd::kUnknown;
     }
-    if (walk.walked != 0 || !utilsPidOf(book, walk.last, pid)) return TextEntryEnd::kNeedsWhole;
+    if (walk.walked != 0) return TextEntryEnd::kNeedsWhole;
+    last = walk.last;
     return TextEntryEnd::kFound;
+}
+
+LookupUtils::TextEntryEnd LookupUtils::getLastPositionOfTextEntry(
+    const Book& book, qzsdk::FragmentPayloadReader& reader, const Id& id, uint32_t& pid) {
+    qzsdk::Position last;
+    const TextEntryEnd found = getLastPositionOfTextEntry(book, reader, id, nullptr, last);
+    if (found != TextEntryEnd::kFound) return found;
+    return utilsPidOf(book, last, pid) ? TextEntryEnd::kFound : TextEntryEnd::kNeedsWhole;
 }
 
 bool LookupUtils::getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
@@ -511,18 +531,31 @@ std::string LookupUtils::removeLastCharacter(const std::string& text) {
 
 // Each thread makes its cache once; a lookup installs it empty and empties it when it ends, so
 // nothing read by one lookup outlives it.
+namespace {
+
+// Whether the calling thread is inside a lookup: its cache is installed when first asked for,
+// so a lookup that reads no story line neither installs nor empties it.
+thread_local bool t_inLookup = false;
+
+}  // namespace
+
 void LookupUtils::initStoryLineCache() {
-    static thread_local std::shared_ptr<StoryLineCache> kept;
-    if (!kept) kept = std::make_shared<StoryLineCache>(s_STORY_LINE_CACHE_SIZE);
-    s_storyLineCache = kept;
+    t_inLookup = true;
 }
 
 void LookupUtils::resetStoryLineCache() {
-    if (s_storyLineCache) s_storyLineCache->clear();
+    t_inLookup = false;
+    if (!s_storyLineCache) return;
+    s_storyLineCache->clear();
     s_storyLineCache.reset();
 }
 
 std::shared_ptr<StoryLineCache> LookupUtils::getStoryLineCache() {
+    if (t_inLookup && !s_storyLineCache) {
+        static thread_local std::shared_ptr<StoryLineCache> kept;
+        if (!kept) kept = std::make_shared<StoryLineCache>(s_STORY_LINE_CACHE_SIZE);
+        s_storyLineCache = kept;
+    }
     return s_storyLineCache;
 }
 

@@ -101,6 +101,13 @@ class LookupUtils {
     static TextEntryEnd getLastPositionOfTextEntry(const Book& book,
                                                    qzsdk::FragmentPayloadReader& reader,
                                                    const Id& id, uint32_t& pid);
+    // The same up to the entry's last position, its pid not asked for: kFound with the
+    // position; kNeedsWhole when the fragment is not one the quick reads can answer.
+    // `idText`, when given, is the id's text (it spares asking the symbol table).
+    static TextEntryEnd getLastPositionOfTextEntry(const Book& book,
+                                                   qzsdk::FragmentPayloadReader& reader,
+                                                   const Id& id, const std::string* idText,
+                                                   qzsdk::Position& last);
     static bool getLastPositionForStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
                                             qzsdk::Position& position);
 

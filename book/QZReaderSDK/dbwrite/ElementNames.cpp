@@ -48,16 +48,32 @@ void ElementNames::index(std::vector<PIDMapEntry> const& entries) {
 
 std::size_t ElementNames::entryAtOffset(std::vector<PIDMapEntry> const& entries,
                                         std::string_view text, std::uint32_t offset) {
+    return entryAtOffset(find(entries, text), text, offset);
+}
+
+ElementNames::Keys ElementNames::find(std::vector<PIDMapEntry> const& entries,
+                                      std::string_view text) {
     index(entries);
     std::uint64_t const hash = nameHash(text);
-    Key const key{hash, offset, 0xFFFFFFFFu};
-    auto at = std::upper_bound(byName_.begin(), byName_.end(), key, [](Key const& a, Key const& b) {
-        return std::tie(a.hash, a.offset, a.entry) < std::tie(b.hash, b.offset, b.entry);
-    });
-    // Back over the keys of the same hash, latest first: the first whose name is the text.
-    while (at != byName_.begin()) {
+    auto const first = std::lower_bound(byName_.begin(), byName_.end(), hash,
+                                        [](Key const& a, std::uint64_t b) { return a.hash < b; });
+    // A name has few entries: the rest of its hash's keys follow one by one.
+    auto last = first;
+    while (last != byName_.end() && last->hash == hash) ++last;
+    return {static_cast<std::size_t>(first - byName_.begin()),
+            static_cast<std::size_t>(last - byName_.begin())};
+}
+
+std::size_t ElementNames::entryAtOffset(Keys const& keys, std::string_view text,
+                                        std::uint32_t offset) const {
+    auto const begin = byName_.begin() + static_cast<std::ptrdiff_t>(keys.begin);
+    auto const end = byName_.begin() + static_cast<std::ptrdiff_t>(keys.end);
+    // Past the keys of the hash starting at or before the offset (all share the hash).
+    auto at = std::upper_bound(begin, end, offset,
+                               [](std::uint32_t a, Key const& b) { return a < b.offset; });
+    // Back over them, latest first: the first whose name is the text.
+    while (at != begin) {
         --at;
-        if (at->hash != hash) break;
         if (this->text(at->entry) == text) return at->entry;
     }
     return kNone;

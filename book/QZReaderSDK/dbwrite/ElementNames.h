@@ -28,6 +28,14 @@ class ElementNames {
     // `entries` are the map's entries, one per name.
     std::size_t entryAtOffset(std::vector<PIDMapEntry> const& entries, std::string_view text,
                               std::uint32_t offset);
+    // The keys of one name, found once for several offsets of it: `find`, then
+    // `entryAtOffset` with them answers as the lookup above.
+    struct Keys {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    Keys find(std::vector<PIDMapEntry> const& entries, std::string_view text);
+    std::size_t entryAtOffset(Keys const& keys, std::string_view text, std::uint32_t offset) const;
 
   private:
     struct Key {

@@ -2,6 +2,7 @@
 #include "dbwrite/RWBookPositionInfo.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "dbwrite/RWBookPositionInfoCreator.h"
@@ -114,14 +115,18 @@ PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, Elem
 }
 
 PIDMapEntry const* RWBookPositionInfo::entryAtOffset(SectionRecord& record, ElementText& element,
-                                                     std::uint32_t offset) {
+                                                     std::uint32_t offset,
+                                                     std::optional<ElementNames::Keys>* keys) {
     if (record.names.empty()) {
         return record.index.entryAtOffset(record.entries, element.element(), offset);
     }
     // Found by the element's text; that entry counts when its text names this very element.
     std::string_view const text = element.text();
     if (text.empty()) return nullptr;
-    std::size_t const found = record.names.entryAtOffset(record.entries, text, offset);
+    std::optional<ElementNames::Keys> own;
+    if (keys == nullptr) keys = &own;
+    if (!*keys) *keys = record.names.find(record.entries, text);
+    std::size_t const found = record.names.entryAtOffset(**keys, text, offset);
     if (found == ElementNames::kNone || nameElement(record, found) != element.element()) {
         return nullptr;
     }
@@ -326,27 +331,44 @@ int RWBookPositionInfo::findSectionOfPosition(Position const& position, ElementT
     return 0;
 }
 
-int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned& pid,
-                                              SymbolID& section) {
-    // The element's id text picks its bucket and finds its map entry: asked for once.
-    ElementText name(*this, position.getElementID());
-    if (int rc = findSectionOfPosition(position, name, section); rc != 0) return rc;
-    SectionRecord* record = nullptr;
-    if (int rc = loadSectionMap(section, record); rc != 0)
-        return rc == result::kNotFound ? result::kInvalidArgument : rc;
+int RWBookPositionInfo::placeElement(Position const& position, ElementPlace& place) {
+    if (place.placed) return place.placeCode;
+    place.placed = true;
+    place.placeCode = findSectionOfPosition(position, place.name, place.section);
+    if (place.placeCode != 0) return place.placeCode;
+    if (int rc = loadSectionMap(place.section, place.record); rc != 0) {
+        place.placeCode = rc == result::kNotFound ? result::kInvalidArgument : rc;
+    }
+    return place.placeCode;
+}
+
+int RWBookPositionInfo::pidInPlace(Position const& position, ElementPlace& place, unsigned& pid) {
+    if (int rc = placeElement(position, place); rc != 0) return rc;
     std::uint32_t const offset = position.getElementOffset().value();
-    PIDMapEntry const* best = entryAtOffset(*record, name, offset);
+    PIDMapEntry const* best = entryAtOffset(*place.record, place.name, offset, &place.keys);
     if (!best) return result::kInvalidArgument;
     unsigned const relative = best->pid + (offset - best->offset);
-    auto count = counts_.find(section);
+    auto count = counts_.find(place.section);
     if (position.getElementOffset().kind() != ElementOffset::Point &&
         (count == counts_.end() || relative > count->second)) {
         return result::kInvalidArgument;
     }
-    unsigned base = 0;
-    if (int rc = sectionBase(section, base); rc != 0) return rc;
-    pid = relative + base - 1;
+    if (!place.based) {
+        place.based = true;
+        place.baseCode = sectionBase(place.section, place.base);
+    }
+    if (place.baseCode != 0) return place.baseCode;
+    pid = relative + place.base - 1;
     return 0;
+}
+
+int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned& pid,
+                                              SymbolID& section) {
+    // The element's id text picks its bucket and finds its map entry: asked for once.
+    ElementPlace place(*this, position.getElementID());
+    int const rc = pidInPlace(position, place, pid);
+    section = place.section;
+    return rc;
 }
 
 // ---- the interface ----
@@ -360,6 +382,17 @@ int RWBookPositionInfo::getPIDForPosition(Position const& position, unsigned& pi
     std::lock_guard lock(mutex_);
     SymbolID section = 0;
     return computePIDForPosition(position, pid, section);
+}
+
+void RWBookPositionInfo::getPIDsForPositions(Position const* positions, std::size_t count,
+                                             unsigned* pids, int* codes) {
+    std::lock_guard lock(mutex_);
+    std::optional<ElementPlace> place;
+    for (std::size_t i = 0; i < count; ++i) {
+        ElementID const element = positions[i].getElementID();
+        if (!place || place->name.element() != element) place.emplace(*this, element);
+        codes[i] = pidInPlace(positions[i], *place, pids[i]);
+    }
 }
 
 int RWBookPositionInfo::getSectionForPosition(Position const& position, SymbolID& section) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +75,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
 
     int getPositionForPID(unsigned pid, Position& out) override;
     int getPIDForPosition(Position const& position, unsigned& pid) override;
+    // Under one lock; consecutive positions of one element share its section, map and base.
+    void getPIDsForPositions(Position const* positions, std::size_t count, unsigned* pids,
+                             int* codes) override;
     int getSectionForPosition(Position const& position, SymbolID& section) override;
     int getMaxPID(unsigned& pid) override;
     int getLastPositionForSection(SymbolID section, Position& out) override;
@@ -142,10 +146,32 @@ class RWBookPositionInfo : public IBookPositionInfo {
         // The table keeps its texts for as long as it lives.
         std::string_view text_;
     };
+    // Where an element's positions are counted: its section, that section's map and the
+    // section's first PID, each found when first needed and kept for the next position of
+    // the same element.
+    struct ElementPlace {
+        ElementPlace(RWBookPositionInfo const& info, ElementID element) : name(info, element) {}
+        ElementText name;
+        bool placed = false;
+        int placeCode = 0;
+        SymbolID section = 0;
+        SectionRecord* record = nullptr;
+        std::optional<ElementNames::Keys> keys;
+        bool based = false;
+        int baseCode = 0;
+        unsigned base = 0;
+    };
+    // The section and map of the place's element; the code computePIDForPosition gives when
+    // they cannot be found.
+    int placeElement(Position const& position, ElementPlace& place);
+    // A position of the place's element, as computePIDForPosition answers it.
+    int pidInPlace(Position const& position, ElementPlace& place, unsigned& pid);
     // The bucket of an element whose id text is known.
     static unsigned bucketOfText(ElementID element, std::string_view text);
+    // With `keys`, the element's keys in the record's names are found once and kept there.
     PIDMapEntry const* entryAtOffset(SectionRecord& record, ElementText& element,
-                                     std::uint32_t offset);
+                                     std::uint32_t offset,
+                                     std::optional<ElementNames::Keys>* keys = nullptr);
     int findSectionOfPosition(Position const& position, ElementText& element, SymbolID& section);
     // The entry's element id, asked of the symbol table by its text when not named yet.
     ElementID nameElement(SectionRecord& record, std::size_t entry);

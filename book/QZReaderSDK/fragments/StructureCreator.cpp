@@ -378,12 +378,24 @@ int StructureCreator::readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStrea
 
 int StructureCreator::readLastTextPosition(std::uint8_t const* data, unsigned size,
                                            VZTObjectInfo const& info, Position& out) {
+    return readLastTextPosition(data, size, info, nullptr, out);
+}
+
+int StructureCreator::readLastTextPosition(std::uint8_t const* data, unsigned size,
+                                           VZTObjectInfo const& info,
+                                           std::string_view const* knownIdText, Position& out) {
     ISymbolTable* symbols = book_ != nullptr ? book_->getSymbolTable() : nullptr;
     if (data == nullptr || size == 0 || symbols == nullptr || info.getId() == 0) {
         return kNeedsWholeStructure;
     }
     unsigned idLength = 0;
-    char const* idText = symbols->symbolToString(info.getId(), &idLength);
+    char const* idText = nullptr;
+    if (knownIdText != nullptr) {
+        idText = knownIdText->data();
+        idLength = static_cast<unsigned>(knownIdText->size());
+    } else {
+        idText = symbols->symbolToString(info.getId(), &idLength);
+    }
     unsigned characters = 0;
     if (idText != nullptr &&
         scanPlainTextEnd(data, size, std::string_view(idText, idLength), characters)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -114,6 +115,10 @@ class StructureCreator : public AbstractCreator {
     // without a reader (`scanPlainTextEnd`), any other read as above.
     int readLastTextPosition(std::uint8_t const* data, unsigned size, VZTObjectInfo const& info,
                              Position& out);
+    // The same with the text of the info's id given (`knownIdText`, which must be the text
+    // the book's symbol table holds for it), sparing the table; null asks the table.
+    int readLastTextPosition(std::uint8_t const* data, unsigned size, VZTObjectInfo const& info,
+                             std::string_view const* knownIdText, Position& out);
 
     static constexpr int kMaxNestedReads = 64;
     static constexpr int kNeedsWholeStructure = 1;

@@ -5,6 +5,7 @@
 // implementation gives it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,15 @@ class IBookPositionInfo {
     virtual int getPIDForPosition(Position const& position, unsigned& pid) {
         (void)position, (void)pid;
         return 15;
+    }
+    // The PIDs of `count` positions, each with the code getPIDForPosition gives it, in
+    // `codes`; a failed position leaves its PID as it was. An implementation may answer the
+    // positions of one element together.
+    virtual void getPIDsForPositions(Position const* positions, std::size_t count, unsigned* pids,
+                                     int* codes) {
+        for (std::size_t i = 0; i < count; ++i) {
+            codes[i] = getPIDForPosition(positions[i], pids[i]);
+        }
     }
     // 13 when the book has no PID map.
     virtual int getMaxPID(unsigned& pid) {

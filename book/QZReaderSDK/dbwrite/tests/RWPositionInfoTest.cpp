@@ -164,6 +164,42 @@ TEST_F(RWPositions, RebuiltSectionsGiveBookWidePidsAndSurviveASave) {
     EXPECT_FALSE(positions().isModified());
 }
 
+// Positions asked for together, runs of one element among them, get each the PID and code
+// the one-at-a-time question gives: found, past the section's end, an unknown element, and
+// elements of other sections in between.
+TEST_F(RWPositions, PositionsAskedTogetherAnswerAsOneAtATime) {
+    generate({{"c1", 10}, {"c2", 0}, {"c3", 5}});
+    auto at = [this](char const* element, std::uint32_t offset) {
+        return Position(symbol(element), ElementOffset::scalar(offset));
+    };
+    std::vector<Position> const asked = {
+        at("c1_e1", 0), at("c1_e1", 3), at("c1_e5", 1),   at("c1_e5", 9),   at("c1_e9", 0),
+        at("c1_e9", 1), at("c1_e9", 2), at("nowhere", 0), at("nowhere", 1), at("c3_e5", 0),
+        at("c3_e1", 2), at("c3_e5", 0), at("c3_e5", 70),  at("c1_e1", 2)};
+    RWBookPositionInfo& info = positions();
+    std::vector<unsigned> together(asked.size(), 99);
+    std::vector<int> codes(asked.size(), -1);
+    info.getPIDsForPositions(asked.data(), asked.size(), together.data(), codes.data());
+    bool someFailed = false;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        unsigned alone = 99;
+        int const code = info.getPIDForPosition(asked[i], alone);
+        EXPECT_EQ(codes[i], code) << "position " << i;
+        EXPECT_EQ(together[i], alone) << "position " << i;
+        someFailed = someFailed || code != 0;
+    }
+    EXPECT_TRUE(someFailed);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(together[1], together[0] + 3);
+    // The interface's own answer, one question per position, gives the same.
+    std::vector<unsigned> looped(asked.size(), 99);
+    std::vector<int> loopedCodes(asked.size(), -1);
+    info.IBookPositionInfo::getPIDsForPositions(asked.data(), asked.size(), looped.data(),
+                                                loopedCodes.data());
+    EXPECT_EQ(looped, together);
+    EXPECT_EQ(loopedCodes, codes);
+}
+
 TEST_F(RWPositions, ARebuildReplacesTheSectionAndItsLargestPid) {
     generate({{"c1", 10}, {"c2", 0}, {"c3", 5}});
     unsigned max = 0;
