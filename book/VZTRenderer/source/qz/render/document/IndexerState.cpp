@@ -3,13 +3,13 @@
 
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
+#include "qz/base/RenderLog.h"
+#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageIndexPage.h"
-#include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/layout/IDocument.h"
-#include "qz/base/RenderLog.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {
@@ -20,13 +20,13 @@ uint32_t focusOffsetWord(const qzsdk::Position& position) {
     return position.getElementOffset().value();
 }
 
-// The settings a renderer's indexer starts from: the renderer's, copied once (the defaults are
-// read from the book's properties only when there are none to copy).
-LayoutSettings settingsOfRenderer(const DocRenderImpl* renderer) {
+// The settings a renderer's indexer starts from: the renderer's own, shared rather than copied
+// (a renderer replaces its settings, never changes them), or the defaults without any.
+std::shared_ptr<const LayoutSettings> settingsOfRenderer(const DocRenderImpl* renderer) {
     if (renderer != nullptr) {
-        if (const auto& settings = renderer->getLayoutSettingsRef()) return *settings;
+        if (const auto& settings = renderer->getLayoutSettingsRef()) return settings;
     }
-    return LayoutSettings();
+    return std::make_shared<const LayoutSettings>();
 }
 
 }  // namespace
@@ -45,17 +45,19 @@ CachedPosition CachedPosition::cachePosition(const qzsdk::Position& position,
     made.position = position;
     qzsdk::SymbolID section = 0;
     if (info == nullptr || info->getSectionForPosition(position, section) != 0) {
-        logErrorf("CachedPosition::cachePosition failed to find section of position with uid %u, "
-                  "offset %u",
-                  position.getElementID(), focusOffsetWord(position));
+        logErrorf(
+            "CachedPosition::cachePosition failed to find section of position with uid %u, "
+            "offset %u",
+            position.getElementID(), focusOffsetWord(position));
         section = 0;
     }
     made.sectionId = section;
     unsigned pid = 0;
     if (info == nullptr || info->getPIDForPosition(position, pid) != 0) {
-        logErrorf("CachedPosition::cachePosition failed to convert position with uid %u, offset "
-                  "%u to pid",
-                  position.getElementID(), focusOffsetWord(position));
+        logErrorf(
+            "CachedPosition::cachePosition failed to convert position with uid %u, offset "
+            "%u to pid",
+            position.getElementID(), focusOffsetWord(position));
         pid = 0;
     }
     made.positionId = pid;
@@ -75,7 +77,7 @@ DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
       callbacks_(std::make_shared<DocumentIndexerCallbackHandler>()),
       settings_(settingsOfRenderer(renderer)) {
     if (renderer_ == nullptr) {
-        focus_ = CachedPosition::empty(Layout::layoutKeyOf(settings_));
+        focus_ = CachedPosition::empty(Layout::layoutKeyOf(*settings_));
         return;
     }
     // The focus takes its layout key from the first index, when the indexer builds it.
@@ -86,7 +88,6 @@ DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
         positionInfo_.reset();
         logError("DocumentIndexerState: Failed to get book position info");
     }
-    shareSettings();
 }
 
 DocumentIndexerState::~DocumentIndexerState() = default;
@@ -118,17 +119,18 @@ void DocumentIndexerState::setFocus(const CachedPosition& focus) {
 
 LayoutSettings DocumentIndexerState::getLayoutSettings() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    return settings_;
+    return *settings_;
 }
 
 void DocumentIndexerState::setLayoutSettings(const LayoutSettings& settings) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    settings_ = settings;
-    shareSettings();
+    settings_ = std::make_shared<const LayoutSettings>(settings);
+    sharedSettings_.reset();
+    properties_.reset();
 }
 
 void DocumentIndexerState::shareSettings() {
-    sharedSettings_ = std::make_shared<LayoutSettings>(settings_);
+    sharedSettings_ = std::make_shared<LayoutSettings>(*settings_);
     sharedSettings_->styleOverrides.reset();
     properties_.reset();
 }
@@ -137,6 +139,7 @@ std::shared_ptr<RenderPropertyList> DocumentIndexerState::baseProperties(
     std::shared_ptr<LayoutSettings>& settings) {
     {
         std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (!sharedSettings_) shareSettings();
         settings = sharedSettings_;
         if (properties_ || !book_ || !settings) return properties_;
     }

@@ -93,8 +93,8 @@ class DocumentIndexerState {
     std::shared_ptr<std::mutex> sectionWorkLock(uint32_t sectionId);
 
   private:
-    // The current shared settings and the render properties made from them (made now when no
-    // task has made them yet); null properties without a book.
+    // The current shared settings and the render properties made from them (both made now when
+    // no task has made them yet); null properties without a book.
     std::shared_ptr<RenderPropertyList> baseProperties(std::shared_ptr<LayoutSettings>& settings);
     // Under the lock: the copy of the settings the tasks share, their properties made again.
     void shareSettings();
@@ -108,7 +108,9 @@ class DocumentIndexerState {
     std::shared_ptr<DocumentIndexerCallbackHandler> callbacks_;
     bool resetRequested_ = false;
     std::recursive_mutex lock_;
-    LayoutSettings settings_;
+    // Never changed once set: new settings replace them.
+    std::shared_ptr<const LayoutSettings> settings_;
+    // The tasks' copy, made when the first task asks (on its own thread, not the reader's).
     std::shared_ptr<LayoutSettings> sharedSettings_;
     std::shared_ptr<RenderPropertyList> properties_;
     std::shared_ptr<qzsdk::IReadingOrder> readingOrder_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "qz/base/RenderLog.h"
 #include "qz/render/document/ReaderTurn.h"
@@ -62,7 +63,25 @@ void MultiThreadSupervisor::ensureStarted() {
     if (!m_workers.empty()) return;
     for (uint32_t i = 0; i < m_workerCount; ++i) m_workers.push_back(createWorker());
     for (const auto& worker : m_workers) worker->attach(this);
-    m_thread = StandbyThreads::indexing().run([this] { supervisorMain(); });
+    auto done = std::make_shared<StandbyJob>();
+    if (m_hold && !m_hold->isOpen()) {
+        // Usually the reader's first page is about to be asked for: its thread wakes nobody
+        // now, and the launch timer wakes the loop's thread once the page is out.
+        m_launch = m_hold->launchWhenOpen([this, done] {
+            try {
+                launchLoop(done);
+            } catch (const std::exception& e) {
+                logErrorf("Supervisor: no thread for the loop: %s", e.what());
+            }
+        });
+    } else {
+        launchLoop(done);
+    }
+    m_thread = std::move(done);
+}
+
+void MultiThreadSupervisor::launchLoop(const std::shared_ptr<StandbyJob>& done) {
+    StandbyThreads::indexing().run([this] { supervisorMain(); }, done);
 }
 
 void MultiThreadSupervisor::pause(bool wait) {
@@ -104,15 +123,21 @@ void MultiThreadSupervisor::cancel(const WorkItemList& items, bool wait) {
 
 void MultiThreadSupervisor::stop() {
     std::shared_ptr<StandbyJob> supervisorThread;
+    uint64_t launch = 0;
     {
         std::lock_guard<std::mutex> lock(m_workersLock);
         if (!m_thread) return;
         supervisorThread = std::move(m_thread);
+        launch = std::exchange(m_launch, 0);
     }
     m_quit = true;
+    if (launch != 0 && m_hold->withdraw(launch)) {
+        // The loop never ran: what it would do last is done here.
+        windDown();
+        return;
+    }
     wakeUp();
-    if (m_hold) m_hold->wake();  // a supervisor still held for the reader's first page
-    ReaderTurn::wakeWaiters();   // a supervisor still waiting for the reader's turn
+    ReaderTurn::wakeWaiters();  // a supervisor still waiting for the reader's turn
     supervisorThread->wait();
 }
 
@@ -136,10 +161,10 @@ void MultiThreadSupervisor::wakeUp() {
 
 void MultiThreadSupervisor::supervisorMain() {
     pthread_setname_np(pthread_self(), "Supervisor");
-    // Indexing usually starts just before the reader's first page is asked for: the workers are
-    // launched, and the first index built, only once that page is out and its layout done, so
-    // that the page has the cores, the allocator and the book to itself. A stop ends the wait.
-    if (m_hold && m_hold->wait([this] { return m_quit.load(); })) {
+    // Indexing usually starts just before the reader's first page is asked for: the loop is
+    // launched, and so the workers started and the first index built, only once that page is
+    // out, so that the page has the cores, the allocator and the book to itself.
+    if (m_hold && m_hold->isOpen()) {
         // The turn that showed the first page is about to end: looked at rather than waited
         // for, so that its end pays no wake.
         while (ReaderTurn::busy() && !m_quit)
@@ -155,6 +180,10 @@ void MultiThreadSupervisor::supervisorMain() {
         m_wakeCondition.wait(lock, [this] { return m_wakeFlag; });
         m_wakeFlag = false;
     }
+    windDown();
+}
+
+void MultiThreadSupervisor::windDown() {
     reset();
     for (const auto& worker : workersSnapshot()) worker->stop();
 }

@@ -116,16 +116,21 @@ class MultiThreadSupervisor : public Supervisor {
     bool needsRestart() override;
     void wakeUp() override;
     virtual std::shared_ptr<Worker> createWorker();
-    // Before start: the workers are launched and the provider first asked for work only once
-    // the hold opens (or its longest wait has passed).
+    // Before start: the supervisor's loop is launched, and so the workers started and the
+    // provider first asked for work, only once the hold opens (or its longest wait has passed).
     void holdFor(std::shared_ptr<FirstPageHold> hold);
 
   private:
     void resume();
     // Makes the workers and hands the supervisor's loop to a standby thread, which starts the
-    // workers: the caller pays for waking one thread, not for any thread's start-up.
+    // workers: the caller pays for waking one thread, not for any thread's start-up. While the
+    // hold is closed the loop waits for it without a thread, and the caller wakes nobody.
     void ensureStarted();
+    // Hands the loop to a standby thread; `done` ends with it (also when no thread takes it).
+    void launchLoop(const std::shared_ptr<StandbyJob>& done);
     void supervisorMain();
+    // What the loop does last: the workers' items cancelled and the workers stopped.
+    void windDown();
     void dispatch();
     // False when a reset made the provider's batch stale before it was handed out.
     bool dispatchOnce();
@@ -136,8 +141,10 @@ class MultiThreadSupervisor : public Supervisor {
     bool m_wakeFlag = false;
     std::condition_variable m_wakeCondition;
     std::mutex m_wakeLock;
-    // The supervisor's loop while it runs or until stop has waited for it.
+    // The supervisor's loop while it runs or waits for the hold, until stop has ended it.
     std::shared_ptr<StandbyJob> m_thread;
+    // The loop's launch while it waits for the hold (0 once launched).
+    uint64_t m_launch = 0;
     std::mutex m_workersLock;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_quit{false};

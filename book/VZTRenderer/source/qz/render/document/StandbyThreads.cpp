@@ -70,6 +70,11 @@ size_t StandbyThreads::idleCount() {
 
 std::shared_ptr<StandbyJob> StandbyThreads::run(std::function<void()> job) {
     auto done = std::make_shared<StandbyJob>();
+    run(std::move(job), done);
+    return done;
+}
+
+void StandbyThreads::run(std::function<void()> job, std::shared_ptr<StandbyJob> done) {
     std::shared_ptr<Slot> slot;
     bool fresh = false;
     {
@@ -87,17 +92,20 @@ std::shared_ptr<StandbyJob> StandbyThreads::run(std::function<void()> job) {
     }
     if (!fresh) {
         slot->wake.notify_one();
-        return done;
+        return;
     }
     try {
         std::thread(&StandbyThreads::threadMain, this, slot).detach();
     } catch (...) {
-        std::lock_guard<std::mutex> lock(lock_);
-        --threads_;
-        allGone_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            --threads_;
+            allGone_.notify_all();
+        }
+        slot->job = nullptr;
+        done->finish();
         throw;
     }
-    return done;
 }
 
 void StandbyThreads::prepare(size_t count) {

@@ -44,6 +44,8 @@ class StandbyThreads {
 
     // Runs the job on an idle thread, or a new one when none idles.
     std::shared_ptr<StandbyJob> run(std::function<void()> job);
+    // As run, with the job's end made beforehand (it ends also when no thread could be made).
+    void run(std::function<void()> job, std::shared_ptr<StandbyJob> done);
     // Makes threads until at least `count` stand idle (bounded by what is kept idle).
     void prepare(size_t count);
     size_t idleCount();

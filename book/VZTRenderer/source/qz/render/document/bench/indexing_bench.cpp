@@ -8,11 +8,13 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/tests/IndexingBook.h"
@@ -251,6 +253,57 @@ void BM_FirstPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The time from a new renderer to its first page, in microseconds: without an indexer (kind 0),
+// with one started just before the page is asked for (1), or made but never started (2).
+double timeFirstPage(int kind) {
+    const auto begin = std::chrono::steady_clock::now();
+    qz::DocRenderImpl* renderer = newRenderer(kind == 0 ? 0 : 2);
+    if (kind == 1) renderer->getDocumentIndexer()->start();
+    benchmark::DoNotOptimize(renderer->goToPosition(PagedBook::position(6, 10, 0)));
+    const auto end = std::chrono::steady_clock::now();
+    if (auto indexer = renderer->getDocumentIndexer()) indexer->stop();
+    benchBook().document().destroyDocumentRender(renderer);
+    return std::chrono::duration<double, std::micro>(end - begin).count();
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The first page without and with indexing (range 0: started; 1: made, not started) timed one
+// after the other in every iteration, in alternating order, so that both see the same machine:
+// the medians of each and of the per-iteration ratios. The iteration's time is the pair's.
+void BM_FirstPagePaired(benchmark::State& state) {
+    const int kind = state.range(0) == 0 ? 1 : 2;
+    std::vector<double> without;
+    std::vector<double> with;
+    std::vector<double> ratios;
+    bool indexedFirst = false;
+    for (auto _ : state) {
+        double plain = 0;
+        double indexed = 0;
+        if (indexedFirst) {
+            indexed = timeFirstPage(kind);
+            plain = timeFirstPage(0);
+        } else {
+            plain = timeFirstPage(0);
+            indexed = timeFirstPage(kind);
+        }
+        indexedFirst = !indexedFirst;
+        without.push_back(plain);
+        with.push_back(indexed);
+        ratios.push_back(indexed / plain);
+        state.SetIterationTime((plain + indexed) / 1e6);
+    }
+    state.counters["without_us"] = medianOf(without);
+    state.counters["with_us"] = medianOf(with);
+    state.counters["ratio"] = medianOf(ratios);
+}
+BENCHMARK(BM_FirstPagePaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,14 +1,17 @@
 // The hold on indexing until the reader's first page is out: a held supervisor neither launches
 // its workers nor asks for work until the hold opens, answers a pause, a cancel, a reset and a
-// stop meanwhile, and starts anyway once the hold's longest wait has passed.
+// stop meanwhile, and starts anyway once the hold's longest wait has passed; the launches that
+// wait for a hold.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "WorkTestSupport.h"
 #include "qz/render/document/FirstPageHold.h"
+#include "qz/render/document/LaunchTimer.h"
 #include "qz/render/document/MultiThreadSupervisor.h"
 #include "qz/render/document/ReaderTurn.h"
 
@@ -48,7 +51,7 @@ TEST_F(HeldSupervisor, StartsItsWorkOnlyOnceTheHoldOpens) {
 }
 
 // The reader's thread opens the hold in the middle of its turn without waking anyone: the
-// supervisor sees it at its next look, and starts once the turn is over.
+// launch timer launches the supervisor shortly after, which starts once the turn is over.
 TEST_F(HeldSupervisor, AHoldOpenedWithoutWakingIsSeenAfterTheReadersTurn) {
     supervisor.start();
     {
@@ -109,11 +112,62 @@ TEST(FirstPageHold, AHoldThatNeverOpensLetsTheWorkStartAfterItsLongestWait) {
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
     EXPECT_FALSE(hold->isOpen());
     supervisor.stop();
+}
 
-    // A wait returns at once on an open hold, and when interrupted.
-    EXPECT_TRUE(qz::FirstPageHold(true, 10min).wait([] { return false; }));
-    qz::FirstPageHold closed(false, 10min);
-    EXPECT_FALSE(closed.wait([] { return true; }));
+// A stopped supervisor whose loop never ran leaves nothing behind for the hold to launch, and
+// starts again, held as before, when asked.
+TEST_F(HeldSupervisor, AStopWithdrawsTheLaunchAndAStartAfterItHoldsAgain) {
+    supervisor.start();
+    supervisor.stop();
+    hold->open();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(provider.calls.load(), 0);
+    EXPECT_TRUE(supervisor.needsRestart());
+
+    auto again = std::make_shared<qz::FirstPageHold>(false, 10min);
+    qz::MultiThreadSupervisor next(&provider, 2);
+    next.holdFor(again);
+    next.start();
+    next.start();  // a second start changes nothing
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(provider.calls.load(), 0);
+    again->openWithoutWaking();
+    EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
+    next.stop();
+    EXPECT_TRUE(next.needsRestart());
+}
+
+// Launches wait for the hold: run once on opening (on the opener's thread with open, on the
+// timer's shortly after with openWithoutWaking), at once on an open hold, never once withdrawn.
+TEST(FirstPageHold, LaunchesRunOnceWhenTheHoldOpens) {
+    qz::LaunchTimer timer;
+    std::atomic<int> runs{0};
+    auto count = [&] { ++runs; };
+
+    qz::FirstPageHold open(true, 10min, &timer);
+    EXPECT_EQ(open.launchWhenOpen(count), 0u);
+    EXPECT_EQ(runs.load(), 1);
+
+    qz::FirstPageHold byHost(false, 10min, &timer);
+    const uint64_t first = byHost.launchWhenOpen(count);
+    const uint64_t withdrawn = byHost.launchWhenOpen(count);
+    EXPECT_NE(first, 0u);
+    EXPECT_TRUE(byHost.withdraw(withdrawn));
+    EXPECT_FALSE(byHost.withdraw(withdrawn));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(runs.load(), 1);
+    byHost.open();
+    EXPECT_EQ(runs.load(), 2);  // on this thread, before open returns
+    byHost.open();
+    EXPECT_FALSE(byHost.withdraw(first));
+
+    qz::FirstPageHold byReader(false, 10min, &timer);
+    byReader.launchWhenOpen(count);
+    byReader.openWithoutWaking();
+    EXPECT_TRUE(eventually([&] { return runs.load() == 3; }));
+    EXPECT_EQ(timer.pendingCount(), 0u);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(runs.load(), 3);
 }
 
 }  // namespace

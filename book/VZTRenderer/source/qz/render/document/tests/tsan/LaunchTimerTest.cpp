@@ -1,0 +1,106 @@
+// The launch timer: a launch runs on the timer's thread once it is due and not before, or at
+// the first look at which it is ready, taken back it never runs, several run in the order they
+// fall due, and a timer going away drops what is still pending.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "WorkTestSupport.h"
+#include "qz/render/document/LaunchTimer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TimerClock = qz::LaunchTimer::Clock;
+using worktest::eventually;
+
+TEST(LaunchTimer, RunsALaunchOnItsOwnThreadOnceItIsDue) {
+    qz::LaunchTimer timer;
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn;
+    TimerClock::time_point ranAt;
+    const auto due = TimerClock::now() + 30ms;
+    EXPECT_NE(timer.schedule(due,
+                             [&] {
+                                 ranOn = std::this_thread::get_id();
+                                 ranAt = TimerClock::now();
+                                 ran = true;
+                             }),
+              0u);
+    EXPECT_EQ(timer.pendingCount(), 1u);
+    ASSERT_TRUE(eventually([&] { return ran.load(); }));
+    EXPECT_GE(ranAt, due);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(timer.pendingCount(), 0u);
+}
+
+// A launch that waits for a flag runs at the first look after the flag is set, long before it
+// is due; one taken back never runs, and its flag is no longer looked at.
+TEST(LaunchTimer, AReadyLaunchRunsAtTheNextLookAndATakenOneNever) {
+    qz::LaunchTimer timer;
+    std::atomic<bool> flag{false};
+    std::atomic<int> looks{0};
+    std::atomic<int> early{0};
+    std::atomic<int> late{0};
+    auto ready = [&] {
+        ++looks;
+        return flag.load();
+    };
+    const uint64_t waiting = timer.schedule(
+        TimerClock::now() + 10min, [&] { ++early; }, ready, 2ms);
+    const uint64_t taken = timer.schedule(
+        TimerClock::now() + 10ms, [&] { ++late; }, ready, 1ms);
+    const auto launch = timer.take(taken);
+    ASSERT_TRUE(launch);
+    EXPECT_FALSE(timer.take(taken));
+    ASSERT_TRUE(eventually([&] { return looks.load() >= 2; }));
+    EXPECT_EQ(early.load(), 0);
+    flag = true;
+    ASSERT_TRUE(eventually([&] { return early.load() == 1; }));
+    EXPECT_FALSE(timer.take(waiting));  // it has run
+    const int looked = looks.load();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(looks.load(), looked);  // nothing is looked at once nothing waits
+    launch();                         // the taken job is the caller's to run
+    EXPECT_EQ(late.load(), 1);
+}
+
+TEST(LaunchTimer, LaunchesRunInTheOrderTheyFallDue) {
+    qz::LaunchTimer timer;
+    std::mutex lock;
+    std::vector<int> order;
+    auto note = [&](int n) {
+        return [&, n] {
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(n);
+        };
+    };
+    const auto now = TimerClock::now();
+    timer.schedule(now + 40ms, note(3));
+    timer.schedule(now + 10ms, note(1));
+    timer.schedule(now + 25ms, note(2));
+    ASSERT_TRUE(eventually([&] { return timer.pendingCount() == 0; }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(LaunchTimer, ATimerGoingAwayDropsWhatIsPending) {
+    std::atomic<int> runs{0};
+    {
+        qz::LaunchTimer timer;
+        timer.schedule(TimerClock::now() + 10min, [&] { ++runs; });
+        // A launch that throws leaves the timer's thread going.
+        timer.schedule(TimerClock::now(), [] { throw std::runtime_error("no thread"); });
+        timer.schedule(TimerClock::now() + 5ms, [&] { ++runs; });
+        ASSERT_TRUE(eventually([&] { return runs.load() == 1; }));
+    }
+    EXPECT_EQ(runs.load(), 1);
+}
+
+}  // namespace
