@@ -71,14 +71,17 @@ bool onMessagingThread() {
 }
 
 void postToMessagingThread(std::function<void()> fn) {
+    // The source is made before the job is queued: GLib hands it to the messaging thread, which
+    // frees it, behind locks race checkers cannot see, and the queue's lock then orders its
+    // making before that free.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, runNextJob, nullptr, nullptr);
     {
         JobQueue& q = jobQueue();
         std::lock_guard lock(q.mutex);
         q.jobs.push_back(std::move(fn));
     }
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runNextJob, nullptr, nullptr);
     g_source_attach(source, instance().context);
     g_source_unref(source);
 }
