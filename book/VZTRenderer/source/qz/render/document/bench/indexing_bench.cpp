@@ -30,11 +30,22 @@ thread_local uint64_t threadAllocations = 0;
 
 }  // namespace
 
+// Not under a sanitizer, which pairs operator new with its own operator delete.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define INDEXING_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define INDEXING_BENCH_SANITIZED 1
+#endif
+#ifndef INDEXING_BENCH_SANITIZED
 void* operator new(std::size_t size) {
     ++threadAllocations;
     if (void* got = std::malloc(size == 0 ? 1 : size)) return got;
     throw std::bad_alloc();
 }
+#endif
 
 namespace {
 
