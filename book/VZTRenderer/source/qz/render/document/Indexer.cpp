@@ -23,8 +23,6 @@ DocumentIndexer::DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t 
       // A count below one would ask for no thread or a batch of nothing.
       count_(std::max<int32_t>(count, 1)) {
     if (renderer != nullptr) contentProvider_ = renderer->getContentProvider();
-    provider_ = std::make_unique<DocumentIndexerWorkProvider>(state_);
-    provider_->setPreparation([this] { ensureIndex(); });
     supervisor_ = makeSupervisor();
     if (renderer == nullptr) {
         applyLayoutSettings(state_->getLayoutSettings(), true);
@@ -58,10 +56,22 @@ DocumentIndexer::~DocumentIndexer() {
     state_.reset();
 }
 
+DocumentIndexerWorkProvider& DocumentIndexer::provider() {
+    std::call_once(providerMade_, [this] {
+        provider_ = std::make_unique<DocumentIndexerWorkProvider>(state_);
+        provider_->setPreparation([this] { ensureIndex(); });
+    });
+    return *provider_;
+}
+
+void DocumentIndexer::DeferredWork::getWork(uint32_t count, WorkItemList& out) {
+    owner_.provider().getWork(count, out);
+}
+
 std::unique_ptr<Supervisor> DocumentIndexer::makeSupervisor() {
     const auto count = static_cast<uint32_t>(count_);
-    if (mode_ == 1) return std::make_unique<SingleThreadSupervisor>(provider_.get(), count);
-    auto made = std::make_unique<MultiThreadSupervisor>(provider_.get(), count);
+    if (mode_ == 1) return std::make_unique<SingleThreadSupervisor>(&work_, count);
+    auto made = std::make_unique<MultiThreadSupervisor>(&work_, count);
     made->holdFor(firstPage_);
     return made;
 }
@@ -231,7 +241,7 @@ void DocumentIndexer::reloadSections() {
     if (!index) return;
     if (auto order = state_->getReadingOrder()) index->rebuildSections(*order);
     state_->setFocus(CachedPosition::empty(index->getLayoutKey()));
-    provider_->resetTasks();
+    provider().resetTasks();
     requestTaskReset();
 }
 
@@ -283,7 +293,7 @@ std::shared_ptr<Layout::IndexedSection> DocumentIndexer::findIndexedSection(uint
 }
 
 void DocumentIndexer::runOnly(std::shared_ptr<WorkItem> item) {
-    provider_->replaceTasks(std::move(item));
+    provider().replaceTasks(std::move(item));
     supervisor_->wakeUp();
 }
 

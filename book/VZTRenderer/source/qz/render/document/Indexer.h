@@ -12,6 +12,7 @@
 #include "qz/render/document/FirstPageHold.h"
 #include "qz/render/document/IndexerState.h"
 #include "qz/render/document/PageIndex.h"
+#include "qz/render/document/WorkItem.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
@@ -21,7 +22,6 @@ class DocumentIndexerWorkProvider;
 class IndexerListener;
 class LayoutSettings;
 class Supervisor;
-class WorkItem;
 namespace Layout {
 class ContentProvider;
 class IPage;
@@ -91,6 +91,19 @@ class DocumentIndexer : public IDocumentIndexer {
     }
 
   private:
+    // What the supervisor asks for work: the indexer's work provider, made by the first to ask
+    // (the supervisor's thread) rather than with the indexer on the reader's thread.
+    class DeferredWork : public WorkProvider {
+      public:
+        explicit DeferredWork(DocumentIndexer& owner) : owner_(owner) {}
+        void getWork(uint32_t count, WorkItemList& out) override;
+
+      private:
+        DocumentIndexer& owner_;
+    };
+
+    // The work provider, made on first use.
+    DocumentIndexerWorkProvider& provider();
     std::unique_ptr<Supervisor> makeSupervisor();
     void requestTaskReset();
     void recacheFocusPosition();
@@ -110,7 +123,9 @@ class DocumentIndexer : public IDocumentIndexer {
     // Open once the reader's first page is out; shared by the supervisors made here.
     std::shared_ptr<FirstPageHold> firstPage_;
     std::mutex lock_;
+    std::once_flag providerMade_;
     std::unique_ptr<DocumentIndexerWorkProvider> provider_;
+    DeferredWork work_{*this};
     std::unique_ptr<Supervisor> supervisor_;
     int32_t mode_;
     int32_t count_;

@@ -73,7 +73,6 @@ CachedPosition CachedPosition::cachePosition(const qzsdk::Position& position,
 
 DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
     : renderer_(renderer),
-      pageCache_(SectionPageCache::create(nullptr, false)),
       callbacks_(std::make_shared<DocumentIndexerCallbackHandler>()),
       settings_(settingsOfRenderer(renderer)) {
     if (renderer_ == nullptr) {
@@ -192,12 +191,15 @@ std::shared_ptr<RenderDocSection> DocumentIndexerState::makeSection(uint32_t sec
 
 std::shared_ptr<SectionPageCache> DocumentIndexerState::getPageCache() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    // Made by the first task that lays a page out, on its own thread: the first index renews
+    // it anyway, so a cache made with the state would be thrown away unused.
+    if (!pageCache_) pageCache_ = SectionPageCache::create(nullptr, false);
     return pageCache_;
 }
 
 void DocumentIndexerState::renewPageCache() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    pageCache_ = SectionPageCache::create(nullptr, false);
+    pageCache_.reset();  // the next task to ask makes a new one
 }
 
 std::shared_ptr<std::mutex> DocumentIndexerState::sectionWorkLock(uint32_t sectionId) {

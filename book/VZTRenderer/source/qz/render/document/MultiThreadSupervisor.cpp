@@ -53,16 +53,20 @@ bool MultiThreadSupervisor::doWork() {
 
 void MultiThreadSupervisor::resume() {
     ensureStarted();
-    for (const auto& worker : workersSnapshot()) worker->resume();
-    m_paused = false;
+    std::vector<std::shared_ptr<Worker>> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_workersLock);
+        m_paused = false;
+        workers = m_workers;
+    }
+    for (const auto& worker : workers) worker->resume();
     wakeUp();
 }
 
 void MultiThreadSupervisor::ensureStarted() {
     std::lock_guard<std::mutex> lock(m_workersLock);
-    if (!m_workers.empty()) return;
-    for (uint32_t i = 0; i < m_workerCount; ++i) m_workers.push_back(createWorker());
-    for (const auto& worker : m_workers) worker->attach(this);
+    if (m_started) return;
+    m_started = true;
     auto done = std::make_shared<StandbyJob>();
     if (m_hold && !m_hold->isOpen()) {
         // Usually the reader's first page is about to be asked for: its thread wakes nobody
@@ -80,14 +84,32 @@ void MultiThreadSupervisor::ensureStarted() {
     m_thread = std::move(done);
 }
 
+void MultiThreadSupervisor::makeWorkers() {
+    std::vector<std::shared_ptr<Worker>> made;
+    made.reserve(m_workerCount);
+    for (uint32_t i = 0; i < m_workerCount; ++i) made.push_back(createWorker());
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    for (const auto& worker : made) {
+        worker->attach(this);
+        // Paused before they were made: they pause before their first step.
+        if (m_paused) worker->pause(std::promise<bool>());
+    }
+    m_workers = std::move(made);
+}
+
 void MultiThreadSupervisor::launchLoop(const std::shared_ptr<StandbyJob>& done) {
     StandbyThreads::indexing().run([this] { supervisorMain(); }, done);
 }
 
 void MultiThreadSupervisor::pause(bool wait) {
-    const auto workers = workersSnapshot();
-    if (workers.empty()) return;
-    m_paused = true;
+    std::vector<std::shared_ptr<Worker>> workers;
+    {
+        // The loop makes the workers under this lock: they are made paused or paused here.
+        std::lock_guard<std::mutex> lock(m_workersLock);
+        if (!m_started) return;
+        m_paused = true;
+        workers = m_workers;
+    }
     std::vector<std::future<bool>> stopped;
     for (const auto& worker : workers) {
         std::promise<bool> done;
@@ -143,12 +165,12 @@ void MultiThreadSupervisor::stop() {
 
 bool MultiThreadSupervisor::isRunning() {
     std::lock_guard<std::mutex> lock(m_workersLock);
-    return !m_workers.empty();
+    return m_started;
 }
 
 bool MultiThreadSupervisor::needsRestart() {
     std::lock_guard<std::mutex> lock(m_workersLock);
-    return !m_workers.empty() && !m_thread;
+    return m_started && !m_thread;
 }
 
 void MultiThreadSupervisor::wakeUp() {
@@ -171,6 +193,9 @@ void MultiThreadSupervisor::supervisorMain() {
             std::this_thread::sleep_for(FirstPageHold::kLookEvery);
     }
     ReaderTurn::waitForTurn([this] { return m_quit.load(); });
+    // Made here rather than by the starter: a reader starting the indexer before its first
+    // page allocates nothing for them.
+    makeWorkers();
     for (const auto& worker : workersSnapshot()) {
         if (!m_quit) worker->launch();
     }

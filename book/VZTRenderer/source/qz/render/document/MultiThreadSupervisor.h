@@ -122,10 +122,13 @@ class MultiThreadSupervisor : public Supervisor {
 
   private:
     void resume();
-    // Makes the workers and hands the supervisor's loop to a standby thread, which starts the
-    // workers: the caller pays for waking one thread, not for any thread's start-up. While the
-    // hold is closed the loop waits for it without a thread, and the caller wakes nobody.
+    // Hands the supervisor's loop to a standby thread, which makes and starts the workers: the
+    // caller pays for waking one thread, not for any thread's start-up or the workers' making.
+    // While the hold is closed the loop waits for it without a thread, and the caller wakes
+    // nobody.
     void ensureStarted();
+    // On the loop's thread: the workers made and attached, paused when the supervisor is.
+    void makeWorkers();
     // Hands the loop to a standby thread; `done` ends with it (also when no thread takes it).
     void launchLoop(const std::shared_ptr<StandbyJob>& done);
     void supervisorMain();
@@ -146,6 +149,9 @@ class MultiThreadSupervisor : public Supervisor {
     // The loop's launch while it waits for the hold (0 once launched).
     uint64_t m_launch = 0;
     std::mutex m_workersLock;
+    // Set by the first start and kept (under the workers' lock): the workers are made by the
+    // loop, which may not have run yet.
+    bool m_started = false;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_resetPending{false};

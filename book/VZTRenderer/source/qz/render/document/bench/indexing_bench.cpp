@@ -11,13 +11,41 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/tests/IndexingBook.h"
+
+namespace {
+
+// The allocations the calling thread has made so far through operator new: what making a
+// renderer and starting its indexer leaves on the reader's thread. The library's operator
+// delete frees with free, which takes what malloc gave here.
+thread_local uint64_t threadAllocations = 0;
+
+}  // namespace
+
+// Not under a sanitizer, which pairs operator new with its own operator delete.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define INDEXING_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define INDEXING_BENCH_SANITIZED 1
+#endif
+#ifndef INDEXING_BENCH_SANITIZED
+void* operator new(std::size_t size) {
+    ++threadAllocations;
+    if (void* got = std::malloc(size == 0 ? 1 : size)) return got;
+    throw std::bad_alloc();
+}
+#endif
 
 namespace {
 
@@ -227,15 +255,20 @@ void BM_FirstPage(benchmark::State& state) {
     double readerFaults = 0;
     double readerSystemMs = 0;
     double openingCpuMs = 0;  // making the renderer and starting its indexer
+    double openingAllocations = 0;
+    double readerAllocations = 0;
     for (auto _ : state) {
+        const uint64_t allocationsStart = threadAllocations;
         const double ownStart = threadCpuMs();
         const double faultsStart = faultsSoFar();
         const double systemStart = threadSystemMs();
         qz::DocRenderImpl* renderer = newRenderer(indexing ? 2 : 0);
         if (indexing) renderer->getDocumentIndexer()->start();
         openingCpuMs += threadCpuMs() - ownStart;
+        openingAllocations += static_cast<double>(threadAllocations - allocationsStart);
         benchmark::DoNotOptimize(renderer->goToPosition(PagedBook::position(6, 10, 0)));
         readerCpuMs += threadCpuMs() - ownStart;
+        readerAllocations += static_cast<double>(threadAllocations - allocationsStart);
         readerFaults += faultsSoFar() - faultsStart;
         readerSystemMs += threadSystemMs() - systemStart;
         state.PauseTiming();
@@ -250,6 +283,8 @@ void BM_FirstPage(benchmark::State& state) {
         state.counters["reader_faults"] = readerFaults / runs;
         state.counters["reader_sys_ms"] = readerSystemMs / runs;
         state.counters["reader_opening_cpu_ms"] = openingCpuMs / runs;
+        state.counters["reader_opening_allocs"] = openingAllocations / runs;
+        state.counters["reader_allocs"] = readerAllocations / runs;
     }
 }
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

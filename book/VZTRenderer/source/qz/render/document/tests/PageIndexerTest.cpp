@@ -132,6 +132,8 @@ TEST_F(IndexerTest, ASettingsChangeReplacesTheIndexAndDropsItsPages) {
         return indexer_->getDocumentIndex()->getPageCount() > 5 && section && section->getPage(0);
     }));
     auto old = indexer_->getIndexedDocument();
+    const auto oldCache = indexer_->getState()->getPageCache();
+    ASSERT_NE(oldCache, nullptr);
     const auto oldFirst = old->getSectionAt(0)->getPage(0);
     ASSERT_NE(oldFirst, nullptr);
     const Layout::IPageIndex oldPage = oldFirst->getIndex();
@@ -144,6 +146,10 @@ TEST_F(IndexerTest, ASettingsChangeReplacesTheIndexAndDropsItsPages) {
     ASSERT_NE(replaced, old);
     EXPECT_NE(replaced->getLayoutKey(), old->getLayoutKey());
     EXPECT_EQ(listener_.values('I').back(), replaced->getLayoutKey());
+    // The new index's pages are laid out in a cache of their own.
+    const auto newCache = indexer_->getState()->getPageCache();
+    ASSERT_NE(newCache, nullptr);
+    EXPECT_NE(newCache, oldCache);
     // Pages of the old pagination are refused.
     EXPECT_EQ(indexer_->getPage(oldPage), nullptr);
     EXPECT_EQ(renderer.getContentProvider()->getPage(oldPage), nullptr);

@@ -77,6 +77,33 @@ TEST_F(HeldSupervisor, APauseBeforeTheHoldOpensHoldsTheWorkersUntilResumed) {
     supervisor.stop();
 }
 
+// The loop makes the workers once launched: a pause or a resume while it makes them reaches
+// them all, so the last word holds.
+TEST_F(HeldSupervisor, PausesAndResumesAroundTheLaunchEndWithTheLastWord) {
+    auto longer = std::make_shared<StepItem>("longer", 400, 1ms);
+    provider.add(longer);
+    supervisor.start();
+    std::atomic<bool> opened{false};
+    std::thread host([&] {
+        for (int i = 0; i < 200 && !opened.load(); ++i) {
+            supervisor.pause(false);
+            supervisor.doWork();  // resumes
+        }
+        supervisor.pause(false);
+    });
+    hold->open();
+    opened = true;
+    host.join();
+    std::this_thread::sleep_for(50ms);  // a step in progress ends
+    const int stepped = longer->stepsRun.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(longer->stepsRun.load(), stepped) << "paused last: no worker steps on";
+    supervisor.doWork();
+    EXPECT_TRUE(eventually([&] { return longer->stepsRun.load() == 400; }));
+    EXPECT_EQ(item->stepsRun.load(), 3);
+    supervisor.stop();
+}
+
 TEST_F(HeldSupervisor, ACancelOrResetBeforeTheHoldOpensIsKept) {
     auto other = std::make_shared<StepItem>("other", 2);
     provider.add(other);
