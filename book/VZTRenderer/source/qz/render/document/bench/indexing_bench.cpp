@@ -179,6 +179,17 @@ qz::DocRenderImpl* newRenderer(int32_t indexingMode, int32_t workers = 2) {
     return dynamic_cast<qz::DocRenderImpl*>(made);
 }
 
+// Turns every page of the book in the renderer: the count of pages.
+size_t turnEveryPage(qz::DocRenderImpl& renderer) {
+    size_t pages = 0;
+    if (renderer.goToFirstPage()) {
+        do {
+            ++pages;
+        } while (renderer.goToNextPage(true, false));
+    }
+    return pages;
+}
+
 void BM_ForegroundPagination(benchmark::State& state) {
     size_t pages = 0;
     double cpuMs = 0;
@@ -187,12 +198,7 @@ void BM_ForegroundPagination(benchmark::State& state) {
         const double cpuStart = processCpuMs();
         events.begin();
         qz::DocRenderImpl* renderer = newRenderer(0);
-        pages = 0;
-        if (renderer->goToFirstPage()) {
-            do {
-                ++pages;
-            } while (renderer->goToNextPage(true, false));
-        }
+        pages = turnEveryPage(*renderer);
         cpuMs += processCpuMs() - cpuStart;
         events.end();
         state.PauseTiming();
@@ -339,6 +345,64 @@ void BM_FirstPagePaired(benchmark::State& state) {
     state.counters["ratio"] = medianOf(ratios);
 }
 BENCHMARK(BM_FirstPagePaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The whole book paginated in the foreground, in milliseconds.
+double timeForegroundPagination() {
+    const auto begin = std::chrono::steady_clock::now();
+    qz::DocRenderImpl* renderer = newRenderer(0);
+    benchmark::DoNotOptimize(turnEveryPage(*renderer));
+    const auto end = std::chrono::steady_clock::now();
+    benchBook().document().destroyDocumentRender(renderer);
+    return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+// The whole book indexed by two workers, in milliseconds until the index is done.
+double timeTwoWorkerIndexing() {
+    const auto begin = std::chrono::steady_clock::now();
+    qz::DocRenderImpl* renderer = newRenderer(2, 2);
+    auto indexer = renderer->getDocumentIndexer();
+    SettleWaiter waiter;
+    indexer->setListener(&waiter);
+    indexer->start();
+    waiter.waitUntilSettled(*indexer);
+    const auto end = std::chrono::steady_clock::now();
+    indexer->stop();
+    indexer->setListener(nullptr);
+    indexer.reset();
+    benchBook().document().destroyDocumentRender(renderer);
+    return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+// The foreground pagination and the two-worker indexing of the whole book timed one after the
+// other in every iteration, in alternating order, so that both see the same machine (this
+// machine's speed drifts by tens of per cent over seconds): the medians of each and of the
+// per-iteration throughput ratio (the foreground's time over the workers').
+void BM_ThroughputPaired(benchmark::State& state) {
+    std::vector<double> foreground;
+    std::vector<double> background;
+    std::vector<double> ratios;
+    bool backgroundFirst = false;
+    for (auto _ : state) {
+        double ahead = 0;
+        double behind = 0;
+        if (backgroundFirst) {
+            behind = timeTwoWorkerIndexing();
+            ahead = timeForegroundPagination();
+        } else {
+            ahead = timeForegroundPagination();
+            behind = timeTwoWorkerIndexing();
+        }
+        backgroundFirst = !backgroundFirst;
+        foreground.push_back(ahead);
+        background.push_back(behind);
+        ratios.push_back(ahead / behind);
+        state.SetIterationTime((ahead + behind) / 1e3);
+    }
+    state.counters["foreground_ms"] = medianOf(foreground);
+    state.counters["two_workers_ms"] = medianOf(background);
+    state.counters["ratio"] = medianOf(ratios);
+}
+BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
