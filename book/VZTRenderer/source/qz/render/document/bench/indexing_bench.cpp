@@ -315,34 +315,45 @@ double medianOf(std::vector<double> values) {
     return *middle;
 }
 
-// The first page without and with indexing (range 0: started; 1: made, not started) timed one
-// after the other in every iteration, in alternating order, so that both see the same machine:
-// the medians of each and of the per-iteration ratios. The iteration's time is the pair's.
+// Times `ahead` and `behind` one after the other in every iteration, in alternating order, so
+// that both see the same machine (this machine's speed drifts by tens of per cent over seconds):
+// the medians of each, under the given counter names, and of the per-iteration ratio `behind`
+// over `ahead`. Each returns its time in `unit` seconds; the iteration's time is the pair's.
+template <typename Ahead, typename Behind>
+void timeInTurns(benchmark::State& state, Ahead&& ahead, Behind&& behind, const char* aheadName,
+                 const char* behindName, double unit) {
+    std::vector<double> aheadTimes;
+    std::vector<double> behindTimes;
+    std::vector<double> ratios;
+    bool behindFirst = false;
+    for (auto _ : state) {
+        double first = 0;
+        double second = 0;
+        if (behindFirst) {
+            second = behind();
+            first = ahead();
+        } else {
+            first = ahead();
+            second = behind();
+        }
+        behindFirst = !behindFirst;
+        aheadTimes.push_back(first);
+        behindTimes.push_back(second);
+        ratios.push_back(second / first);
+        state.SetIterationTime((first + second) * unit);
+    }
+    state.counters[aheadName] = medianOf(aheadTimes);
+    state.counters[behindName] = medianOf(behindTimes);
+    state.counters["ratio"] = medianOf(ratios);
+}
+
+// The first page without and with indexing (range 0: started; 1: made, not started), timed in
+// turns: the ratio is the page with indexing over the page without.
 void BM_FirstPagePaired(benchmark::State& state) {
     const int kind = state.range(0) == 0 ? 1 : 2;
-    std::vector<double> without;
-    std::vector<double> with;
-    std::vector<double> ratios;
-    bool indexedFirst = false;
-    for (auto _ : state) {
-        double plain = 0;
-        double indexed = 0;
-        if (indexedFirst) {
-            indexed = timeFirstPage(kind);
-            plain = timeFirstPage(0);
-        } else {
-            plain = timeFirstPage(0);
-            indexed = timeFirstPage(kind);
-        }
-        indexedFirst = !indexedFirst;
-        without.push_back(plain);
-        with.push_back(indexed);
-        ratios.push_back(indexed / plain);
-        state.SetIterationTime((plain + indexed) / 1e6);
-    }
-    state.counters["without_us"] = medianOf(without);
-    state.counters["with_us"] = medianOf(with);
-    state.counters["ratio"] = medianOf(ratios);
+    timeInTurns(
+        state, [] { return timeFirstPage(0); }, [kind] { return timeFirstPage(kind); },
+        "without_us", "with_us", 1e-6);
 }
 BENCHMARK(BM_FirstPagePaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -373,34 +384,12 @@ double timeTwoWorkerIndexing() {
     return std::chrono::duration<double, std::milli>(end - begin).count();
 }
 
-// The foreground pagination and the two-worker indexing of the whole book timed one after the
-// other in every iteration, in alternating order, so that both see the same machine (this
-// machine's speed drifts by tens of per cent over seconds): the medians of each and of the
-// per-iteration throughput ratio (the foreground's time over the workers').
+// The two-worker indexing and the foreground pagination of the whole book, timed in turns: the
+// ratio is the throughput of the workers over the foreground's (the foreground's time over the
+// workers').
 void BM_ThroughputPaired(benchmark::State& state) {
-    std::vector<double> foreground;
-    std::vector<double> background;
-    std::vector<double> ratios;
-    bool backgroundFirst = false;
-    for (auto _ : state) {
-        double ahead = 0;
-        double behind = 0;
-        if (backgroundFirst) {
-            behind = timeTwoWorkerIndexing();
-            ahead = timeForegroundPagination();
-        } else {
-            ahead = timeForegroundPagination();
-            behind = timeTwoWorkerIndexing();
-        }
-        backgroundFirst = !backgroundFirst;
-        foreground.push_back(ahead);
-        background.push_back(behind);
-        ratios.push_back(ahead / behind);
-        state.SetIterationTime((ahead + behind) / 1e3);
-    }
-    state.counters["foreground_ms"] = medianOf(foreground);
-    state.counters["two_workers_ms"] = medianOf(background);
-    state.counters["ratio"] = medianOf(ratios);
+    timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
+                "foreground_ms", 1e-3);
 }
 BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
 
