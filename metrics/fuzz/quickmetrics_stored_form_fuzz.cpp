@@ -20,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t number = 0;
     dozorodedir_sdk::parseInt32(text.c_str(), &number);
     Json::Value value;
-    Json::Reader reader;
-    if (!reader.parse(text, value, true)) return 0;
+    try {
+        Json::Reader reader;
+        if (!reader.parse(text, value, true)) return 0;
+    } catch (const Json::Exception&) {
+        return 0;  // nested deeper than the reader allows: the cache skips such a row
+    }
     try {
         AppSession app(1, static_cast<int64_t>(size), value);
         app.toJsonString();

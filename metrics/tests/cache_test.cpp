@@ -211,6 +211,21 @@ TEST_F(SQLiteCacheTest, DamagedRowsAreSkippedAndTheBatchGoesOn) {
     EXPECT_EQ(cache.getRecords(100000)->size(), 1u);  // the connection stays usable
 }
 
+TEST_F(SQLiteCacheTest, RecordsNestedDeeperThanTheReaderAllowsAreSkipped) {
+    SQLiteCache cache(path(), 100000);
+    auto app = appSessionWithId(0);
+    app->setInstanceId(cache.putAppSession(app));
+    cache.putRecord(sizedRecord(10, app));
+    cache.putRecord(sizedRecord(10, app));
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    SqlFile(path()).exec("UPDATE records SET record = '" + deep + "' WHERE id = 1");
+    testing::internal::CaptureStderr();
+    auto batch = cache.getRecords(100000);
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(batch->size(), 1u);
+    EXPECT_NE(said.find("records[1] - Failed to deserialize the record"), std::string::npos);
+}
+
 TEST_F(SQLiteCacheTest, OnlyADamagedFileIsRecreated) {
     { std::ofstream(path()) << "this is not a database, only some text that is long enough"; }
     testing::internal::CaptureStderr();

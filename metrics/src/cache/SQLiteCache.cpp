@@ -134,9 +134,15 @@ const char* columnText(sqlite3_stmt* statement, int column) {
     return reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
 }
 
+// False for a text that is not JSON, including one nested deeper than the reader allows (which
+// the reader reports by throwing).
 bool parseStored(const char* text, Json::Value& out) {
-    Json::Reader reader;
-    return reader.parse(std::string(text), out, true);
+    try {
+        Json::Reader reader;
+        return reader.parse(std::string(text), out, true);
+    } catch (const Json::Exception&) {
+        return false;
+    }
 }
 
 // Finds or rebuilds one stored session of a batch; null (after its message) when it is unusable.
