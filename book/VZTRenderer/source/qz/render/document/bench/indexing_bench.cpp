@@ -442,8 +442,9 @@ double foregroundCpuPerPage() {
 // reader's niceness; 1: at the indexer's), in turns: the ratio is the other thread's CPU time
 // a page over the reader's. An iteration counts as the two CPU times of the book's 300 pages.
 void BM_ForegroundOnThreadPaired(benchmark::State& state) {
-    static JobThread plain(0);
-    static JobThread niced(10);
+    // Kept for the program's life: their threads wait on them until the process ends.
+    static JobThread& plain = *new JobThread(0);
+    static JobThread& niced = *new JobThread(10);
     JobThread& other = state.range(0) == 0 ? plain : niced;
     timeInTurns(
         state, [] { return foregroundCpuPerPage(); },
