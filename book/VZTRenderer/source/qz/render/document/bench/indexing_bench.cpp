@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -392,6 +393,73 @@ void BM_ThroughputPaired(benchmark::State& state) {
                 "foreground_ms", 1e-3);
 }
 BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A thread kept for the program that runs one job at a time at the given niceness, like the
+// indexer's standby threads: the foreground's pagination of the whole book run there shows what
+// being another thread (its stack, its allocator arena, its niceness) costs without the
+// indexer's machinery.
+class JobThread {
+  public:
+    explicit JobThread(int niceness)
+        : thread_([this, niceness] {
+              if (niceness != 0) (void)setpriority(PRIO_PROCESS, 0, niceness);
+              std::unique_lock<std::mutex> lock(lock_);
+              for (;;) {
+                  changed_.wait(lock, [this] { return job_ != nullptr; });
+                  job_();
+                  job_ = nullptr;
+                  changed_.notify_all();
+              }
+          }) {
+        thread_.detach();
+    }
+    void runAndWait(std::function<void()> job) {
+        std::unique_lock<std::mutex> lock(lock_);
+        job_ = std::move(job);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    std::thread thread_;
+};
+
+// The CPU time the calling thread spends paginating the whole book in the foreground, in
+// microseconds a page.
+double foregroundCpuPerPage() {
+    const double start = threadCpuMs();
+    qz::DocRenderImpl* renderer = newRenderer(0);
+    const size_t pages = turnEveryPage(*renderer);
+    const double spent = threadCpuMs() - start;
+    benchBook().document().destroyDocumentRender(renderer);
+    return pages == 0 ? 0 : spent * 1e3 / static_cast<double>(pages);
+}
+
+// The foreground pagination on the reader's thread and on another thread (range 0: at the
+// reader's niceness; 1: at the indexer's), in turns: the ratio is the other thread's CPU time
+// a page over the reader's. An iteration counts as the two CPU times of the book's 300 pages.
+void BM_ForegroundOnThreadPaired(benchmark::State& state) {
+    // Kept for the program's life: their threads wait on them until the process ends.
+    static JobThread& plain = *new JobThread(0);
+    static JobThread& niced = *new JobThread(10);
+    JobThread& other = state.range(0) == 0 ? plain : niced;
+    timeInTurns(
+        state, [] { return foregroundCpuPerPage(); },
+        [&other] {
+            double got = 0;
+            other.runAndWait([&got] { got = foregroundCpuPerPage(); });
+            return got;
+        },
+        "reader_cpu_us_per_page", "thread_cpu_us_per_page", 3e-4);
+}
+BENCHMARK(BM_ForegroundOnThreadPaired)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 
