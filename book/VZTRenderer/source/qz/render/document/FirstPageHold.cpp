@@ -4,6 +4,7 @@
 #include "qz/render/document/FirstPageHold.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qz/render/document/LaunchTimer.h"
 
@@ -14,12 +15,6 @@ FirstPageHold::FirstPageHold(bool open, std::chrono::milliseconds longestWait, L
       timer_(timer != nullptr ? *timer : LaunchTimer::indexing()),
       open_(open) {}
 
-std::vector<uint64_t> FirstPageHold::takeWaiting() {
-    std::vector<uint64_t> taken;
-    taken.swap(waiting_);
-    return taken;
-}
-
 void FirstPageHold::open() {
     if (isOpen()) return;
     std::vector<uint64_t> waiting;
@@ -27,7 +22,7 @@ void FirstPageHold::open() {
         std::lock_guard<std::mutex> guard(lock_);
         if (open_.load(std::memory_order_relaxed)) return;
         open_.store(true, std::memory_order_release);
-        waiting = takeWaiting();
+        waiting = std::exchange(waiting_, {});
     }
     for (const uint64_t id : waiting) {
         if (const std::function<void()> launch = timer_.take(id)) launch();

@@ -47,9 +47,6 @@ class FirstPageHold {
     bool withdraw(uint64_t id);
 
   private:
-    // Under the lock: the launches still waiting, taken out of the list.
-    std::vector<uint64_t> takeWaiting();
-
     const std::chrono::milliseconds longestWait_;
     LaunchTimer& timer_;
     std::mutex lock_;

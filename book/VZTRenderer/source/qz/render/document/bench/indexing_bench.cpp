@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "qz/render/document/IndexerListener.h"
+#include "qz/render/document/StandbyThreads.h"
 #include "qz/render/document/tests/IndexingBook.h"
 
 namespace {
@@ -394,39 +395,6 @@ void BM_ThroughputPaired(benchmark::State& state) {
 }
 BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A thread kept for the program that runs one job at a time at the given niceness, like the
-// indexer's standby threads: the foreground's pagination of the whole book run there shows what
-// being another thread (its stack, its allocator arena, its niceness) costs without the
-// indexer's machinery.
-class JobThread {
-  public:
-    explicit JobThread(int niceness)
-        : thread_([this, niceness] {
-              if (niceness != 0) (void)setpriority(PRIO_PROCESS, 0, niceness);
-              std::unique_lock<std::mutex> lock(lock_);
-              for (;;) {
-                  changed_.wait(lock, [this] { return job_ != nullptr; });
-                  job_();
-                  job_ = nullptr;
-                  changed_.notify_all();
-              }
-          }) {
-        thread_.detach();
-    }
-    void runAndWait(std::function<void()> job) {
-        std::unique_lock<std::mutex> lock(lock_);
-        job_ = std::move(job);
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return job_ == nullptr; });
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::function<void()> job_;
-    std::thread thread_;
-};
-
 // The CPU time the calling thread spends paginating the whole book in the foreground, in
 // microseconds a page.
 double foregroundCpuPerPage() {
@@ -442,15 +410,17 @@ double foregroundCpuPerPage() {
 // reader's niceness; 1: at the indexer's), in turns: the ratio is the other thread's CPU time
 // a page over the reader's. An iteration counts as the two CPU times of the book's 300 pages.
 void BM_ForegroundOnThreadPaired(benchmark::State& state) {
-    // Kept for the program's life: their threads wait on them until the process ends.
-    static JobThread& plain = *new JobThread(0);
-    static JobThread& niced = *new JobThread(10);
-    JobThread& other = state.range(0) == 0 ? plain : niced;
+    // One kept thread at the reader's niceness and one at the indexer's, like the indexer's
+    // standby threads: what being another thread (its stack, its allocator arena, its niceness)
+    // costs without the indexer's machinery. Kept for the program's life.
+    static qz::StandbyThreads& plain = *new qz::StandbyThreads(0, 1);
+    static qz::StandbyThreads& niced = *new qz::StandbyThreads(10, 1);
+    qz::StandbyThreads& other = state.range(0) == 0 ? plain : niced;
     timeInTurns(
         state, [] { return foregroundCpuPerPage(); },
         [&other] {
             double got = 0;
-            other.runAndWait([&got] { got = foregroundCpuPerPage(); });
+            other.run([&got] { got = foregroundCpuPerPage(); })->wait();
             return got;
         },
         "reader_cpu_us_per_page", "thread_cpu_us_per_page", 3e-4);
