@@ -196,14 +196,22 @@ void MultiThreadSupervisor::supervisorMain() {
     // Made here rather than by the starter: a reader starting the indexer before its first
     // page allocates nothing for them.
     makeWorkers();
-    for (const auto& worker : workersSnapshot()) {
-        if (!m_quit) worker->launch();
+    if (!m_quit) {
+        // The first items are handed out before the workers run, so that each begins with its
+        // own; later a worker whose item finished hands out the next ones itself, and the loop
+        // only when woken.
+        dispatch();
+        for (const auto& worker : workersSnapshot()) {
+            if (!m_quit) worker->launch();
+        }
     }
     while (!m_quit) {
-        dispatch();
-        std::unique_lock<std::mutex> lock(m_wakeLock);
-        m_wakeCondition.wait(lock, [this] { return m_wakeFlag; });
-        m_wakeFlag = false;
+        {
+            std::unique_lock<std::mutex> lock(m_wakeLock);
+            m_wakeCondition.wait(lock, [this] { return m_wakeFlag; });
+            m_wakeFlag = false;
+        }
+        if (!m_quit) dispatch();
     }
     windDown();
 }
@@ -213,13 +221,29 @@ void MultiThreadSupervisor::windDown() {
     for (const auto& worker : workersSnapshot()) worker->stop();
 }
 
+void MultiThreadSupervisor::workerFinished(const Worker& worker) {
+    std::unique_lock<std::mutex> lock(m_dispatchLock, std::try_to_lock);
+    if (!lock.owns_lock() || m_quit) {
+        // Another thread is handing out work (the loop hands out again once woken) or the
+        // loop winds down.
+        wakeUp();
+        return;
+    }
+    dispatchLocked(&worker);
+}
+
 void MultiThreadSupervisor::dispatch() {
-    while (!dispatchOnce()) {
+    std::lock_guard<std::mutex> lock(m_dispatchLock);
+    dispatchLocked(nullptr);
+}
+
+void MultiThreadSupervisor::dispatchLocked(const Worker* first) {
+    while (!dispatchOnce(first)) {
         // A stale batch: start over, from the reset's wait for the workers.
     }
 }
 
-bool MultiThreadSupervisor::dispatchOnce() {
+bool MultiThreadSupervisor::dispatchOnce(const Worker* first) {
     if (m_paused) return true;
     const auto workers = workersSnapshot();
     if (m_resetPending) {
@@ -251,6 +275,9 @@ bool MultiThreadSupervisor::dispatchOnce() {
             free.push_back(worker);
         }
     }
+    const auto runs = std::find_if(free.begin(), free.end(),
+                                   [first](const auto& worker) { return worker.get() == first; });
+    if (runs != free.end()) std::rotate(free.begin(), runs, runs + 1);
     for (const auto& worker : free) {
         std::shared_ptr<WorkItem> item;
         if (!batch.empty()) {

@@ -1,7 +1,8 @@
 // The supervisor that runs on a "Supervisor" thread with a fixed set of "Worker %d" threads,
 // all taken from the process's standby threads: the supervisor thread starts the workers and
-// hands out the provider's items, and each worker steps its item until it is finished,
-// cancelled, paused or replaced. Every decision is taken between two steps.
+// hands out the provider's first items, and each worker steps its item until it is finished
+// (then it hands out the next items itself), cancelled, paused or replaced. Every decision is
+// taken between two steps.
 #pragma once
 
 #include <atomic>
@@ -42,7 +43,8 @@ class Worker {
     // Takes the next number of the process-wide worker counter; the worker takes items,
     // pauses and cancellations from here on and steps them once launched.
     void attach(MultiThreadSupervisor* supervisor);
-    // Starts an attached worker on a standby thread and returns once it runs.
+    // Starts an attached worker on a standby thread, which steps the worker's assignment, if it
+    // has one, as soon as it runs.
     void launch();
     // attach and launch.
     void start(MultiThreadSupervisor* supervisor);
@@ -87,7 +89,6 @@ class Worker {
     MultiThreadSupervisor* m_supervisor = nullptr;
     std::shared_ptr<StandbyJob> m_thread;
     int32_t m_number = -1;
-    std::promise<bool> m_started;
     std::optional<std::promise<bool>> m_pausePromise;
     std::vector<std::promise<bool>> m_cancelWaiters;
     std::mutex m_lock;
@@ -115,6 +116,10 @@ class MultiThreadSupervisor : public Supervisor {
     bool isRunning() override;
     bool needsRestart() override;
     void wakeUp() override;
+    // Called by a worker whose item finished, on its thread: the next items are handed out
+    // there at once, the first to that worker, so that it goes on without waking the loop's
+    // thread and waiting for it (the loop is woken instead when it is handing out work itself).
+    void workerFinished(const Worker& worker);
     virtual std::shared_ptr<Worker> createWorker();
     // Before start: the supervisor's loop is launched, and so the workers started and the
     // provider first asked for work, only once the hold opens (or its longest wait has passed).
@@ -134,9 +139,13 @@ class MultiThreadSupervisor : public Supervisor {
     void supervisorMain();
     // What the loop does last: the workers' items cancelled and the workers stopped.
     void windDown();
+    // Hands out work under the dispatch lock, on the loop's thread or a finishing worker's.
     void dispatch();
+    // Under the dispatch lock. The first item goes to `first` when it is free: a worker that
+    // runs rather than one whose thread may not run yet.
+    void dispatchLocked(const Worker* first);
     // False when a reset made the provider's batch stale before it was handed out.
-    bool dispatchOnce();
+    bool dispatchOnce(const Worker* first);
     std::vector<std::shared_ptr<Worker>> workersSnapshot();
 
     WorkProvider* m_provider;
@@ -148,6 +157,8 @@ class MultiThreadSupervisor : public Supervisor {
     std::shared_ptr<StandbyJob> m_thread;
     // The loop's launch while it waits for the hold (0 once launched).
     uint64_t m_launch = 0;
+    // One hand-out at a time: the provider's batch is matched against every worker's item.
+    std::mutex m_dispatchLock;
     std::mutex m_workersLock;
     // Set by the first start and kept (under the workers' lock): the workers are made by the
     // loop, which may not have run yet.

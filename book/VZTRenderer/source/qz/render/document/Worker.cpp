@@ -43,9 +43,7 @@ void Worker::attach(MultiThreadSupervisor* supervisor) {
 }
 
 void Worker::launch() {
-    std::future<bool> started = m_started.get_future();
     m_thread = StandbyThreads::indexing().run([this] { threadMain(); });
-    started.wait();
 }
 
 void Worker::start(MultiThreadSupervisor* supervisor) {
@@ -243,16 +241,12 @@ bool Worker::stepCurrent(const std::shared_ptr<WorkItem>& item) {
 void Worker::threadMain() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_state == WorkerState::StopRequested) {
-            setPromise(m_started);
-            return;
-        }
+        if (m_state == WorkerState::StopRequested) return;
         if (m_state == WorkerState::Created) m_state = WorkerState::Running;
     }
     char name[16];  // the kernel keeps at most 15 characters of a thread name
     std::snprintf(name, sizeof name, "Worker %d", m_number);
     pthread_setname_np(pthread_self(), name);
-    setPromise(m_started);
 
     std::unique_lock<std::mutex> lock(m_lock);
     while (m_state != WorkerState::StopRequested) {
@@ -269,7 +263,7 @@ void Worker::threadMain() {
         const bool finished = stepCurrent(item);
         if (finished) {
             item->markDone();
-            if (m_supervisor) m_supervisor->wakeUp();
+            if (m_supervisor) m_supervisor->workerFinished(*this);
         }
         lock.lock();
         releaseCancelWaiters();

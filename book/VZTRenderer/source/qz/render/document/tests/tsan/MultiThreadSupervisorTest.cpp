@@ -3,6 +3,7 @@
 // two steps, also while items run and when an item throws.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <fstream>
 #include <set>
@@ -99,6 +100,50 @@ TEST(MultiThreadSupervisor, RunsEveryItemOnNamedThreads) {
     }));
     first.stop();
     second.stop();
+}
+
+// The name of the calling thread.
+std::string ownThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+// A provider that notes which thread asks it for work.
+class NamingProvider : public QueueProvider {
+  public:
+    void getWork(uint32_t count, qz::WorkItemList& out) override {
+        {
+            std::lock_guard<std::mutex> lock(m_namesLock);
+            m_askers.push_back(ownThreadName());
+        }
+        QueueProvider::getWork(count, out);
+    }
+    std::vector<std::string> askers() {
+        std::lock_guard<std::mutex> lock(m_namesLock);
+        return m_askers;
+    }
+
+  private:
+    std::mutex m_namesLock;
+    std::vector<std::string> m_askers;
+};
+
+// The loop hands out the first items before its workers run; after that a worker whose item
+// finished asks for its next one itself, without the loop's thread in between.
+TEST(MultiThreadSupervisor, AFinishingWorkerTakesItsNextItemItself) {
+    NamingProvider provider;
+    const auto items = addItems(provider, 5, 2);
+    qz::MultiThreadSupervisor supervisor(&provider, 1);
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return allDone(items) && provider.askers().size() == 6; }));
+    std::this_thread::sleep_for(20ms);
+    const auto askers = provider.askers();
+    ASSERT_EQ(askers.size(), 6u);  // the first hand-out and one after each item
+    EXPECT_EQ(askers[0], "Supervisor");
+    for (size_t i = 1; i < askers.size(); ++i) EXPECT_EQ(askers[i].rfind("Worker ", 0), 0u) << i;
+    for (const auto& item : items) EXPECT_EQ(item->stepsRun, 2);
+    supervisor.stop();
 }
 
 TEST(MultiThreadSupervisor, PauseWaitsForTheStepsInProgress) {
