@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -114,7 +115,7 @@ class SettleWaiter : public qz::IndexerListener {
   public:
     void onIndexingFinished(uint64_t) override { wake(); }
     void onSectionIndexed(uint32_t) override {}
-    void onPageIndexed(qz::Layout::IPageIndex) override {}
+    void onPageIndexed(qz::Layout::IPageIndex) override { noteFirstPageOfThread(); }
     void onSectionReset(uint32_t) override {}
     void onIndexReplaced(uint64_t) override {}
     void onNotify() override {}
@@ -132,7 +133,24 @@ class SettleWaiter : public qz::IndexerListener {
         }
     }
 
+    // How long after the first worker's first page the second worker's came, in milliseconds
+    // (0 when fewer than two workers indexed a page).
+    double secondWorkerLagMs() {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (firstPages_.size() < 2) return 0;
+        return std::chrono::duration<double, std::milli>(firstPages_[1] - firstPages_[0]).count();
+    }
+
   private:
+    // Each thread's first page of this waiter's run, noted once per thread.
+    void noteFirstPageOfThread() {
+        thread_local uint64_t notedRun = 0;
+        if (notedRun == run_) return;
+        notedRun = run_;
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(lock_);
+        firstPages_.push_back(now);
+    }
     void wake() {
         {
             std::lock_guard<std::mutex> lock(lock_);
@@ -140,9 +158,12 @@ class SettleWaiter : public qz::IndexerListener {
         }
         changed_.notify_all();
     }
+    static inline std::atomic<uint64_t> runs_{0};
+    const uint64_t run_ = ++runs_;
     std::mutex lock_;
     std::condition_variable changed_;
     uint64_t changes_ = 0;
+    std::vector<std::chrono::steady_clock::time_point> firstPages_;
 };
 
 void setPageCounters(benchmark::State& state, size_t pages, double cpuMs,
@@ -369,6 +390,12 @@ double timeForegroundPagination() {
     return std::chrono::duration<double, std::milli>(end - begin).count();
 }
 
+// How late the second worker's first page came in each two-worker run so far, in milliseconds.
+std::vector<double>& secondWorkerLags() {
+    static std::vector<double> lags;
+    return lags;
+}
+
 // The whole book indexed by two workers, in milliseconds until the index is done.
 double timeTwoWorkerIndexing() {
     const auto begin = std::chrono::steady_clock::now();
@@ -379,6 +406,7 @@ double timeTwoWorkerIndexing() {
     indexer->start();
     waiter.waitUntilSettled(*indexer);
     const auto end = std::chrono::steady_clock::now();
+    secondWorkerLags().push_back(waiter.secondWorkerLagMs());
     indexer->stop();
     indexer->setListener(nullptr);
     indexer.reset();
@@ -390,8 +418,18 @@ double timeTwoWorkerIndexing() {
 // ratio is the throughput of the workers over the foreground's (the foreground's time over the
 // workers').
 void BM_ThroughputPaired(benchmark::State& state) {
+    secondWorkerLags().clear();
     timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
                 "foreground_ms", 1e-3);
+    // The second worker's start: where the system leaves it waiting behind the first for a
+    // core, the two work side by side for less of the run.
+    const auto& lags = secondWorkerLags();
+    state.counters["second_worker_lag_ms"] = medianOf(lags);
+    const auto late = std::count_if(lags.begin(), lags.end(), [](double lag) { return lag > 1; });
+    if (!lags.empty()) {
+        state.counters["second_worker_late_share"] =
+            static_cast<double>(late) / static_cast<double>(lags.size());
+    }
 }
 BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
 
