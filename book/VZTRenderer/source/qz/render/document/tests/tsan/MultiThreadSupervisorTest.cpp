@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -73,7 +74,13 @@ TEST(MultiThreadSupervisor, RunsEveryItemOnNamedThreads) {
     ASSERT_TRUE(eventually([&] { return allDone(items); }));
     for (const auto& i : items) EXPECT_EQ(i->stepsRun, 4);
 
-    const auto names = newNames(before);
+    // A worker may find nothing left to do by the time its thread runs and names itself.
+    std::set<std::string> names;
+    ASSERT_TRUE(eventually([&] {
+        names = newNames(before);
+        return std::count_if(names.begin(), names.end(),
+                             [](const std::string& n) { return n.rfind("Worker ", 0) == 0; }) == 2;
+    }));
     ASSERT_EQ(names.size(), 3u);
     EXPECT_TRUE(names.count("Supervisor"));
     std::vector<int> numbers;
