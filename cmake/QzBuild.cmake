@@ -32,11 +32,6 @@ endif()
 if(QZ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # GCC notes each std::atomic_thread_fence, which ThreadSanitizer does not model; that is a
-  # limit of the tool, not a fault of the code, and would otherwise fail the build.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-tsan)
-  endif()
 endif()
 
 # Debug information and optimisation of the instrumented builds, chosen by measurement: line
