@@ -650,7 +650,9 @@ TEST_F(LineFittingTest, ClusterSourceCarriesWhatRunFontAndJustifierGive) {
                 ++clusters;
             }
             EXPECT_GT(clusters, 20);
-            if (hanging && text == &punctuated) EXPECT_GT(hung, 5);
+            if (hanging && text == &punctuated) {
+                EXPECT_GT(hung, 5);
+            }
         }
     }
 }
