@@ -117,16 +117,22 @@ void AsynchronousQueueWorkerImpl::addFunctionToDefaultMainLoop(GSourceFunc callb
 
 gboolean AsynchronousQueueWorkerImpl::safeExecuteStatic(gpointer data) {
     auto* record = static_cast<AddCallbackStoreInner*>(data);
-    if (record == nullptr) return FALSE;
-    // The id is stored before the callback may run.
-    { std::lock_guard lock(record->sourceIdLock); }
-    record->callback(record->data);
-    record->sourceId = 0;
-    return FALSE;
+    return record == nullptr ? FALSE : safeExecute(*record);
 }
 
 void AsynchronousQueueWorkerImpl::safeDestructStatic(gpointer data) {
-    auto* record = static_cast<AddCallbackStoreInner*>(data);
+    safeDestruct(static_cast<AddCallbackStoreInner*>(data));
+}
+
+gboolean AsynchronousQueueWorkerImpl::safeExecute(AddCallbackStoreInner& record) {
+    // The id is stored before the callback may run.
+    { std::lock_guard lock(record.sourceIdLock); }
+    record.callback(record.data);
+    record.sourceId = 0;
+    return FALSE;
+}
+
+void AsynchronousQueueWorkerImpl::safeDestruct(AddCallbackStoreInner* record) {
     if (record == nullptr) return;
     std::unique_lock lock(record->sourceIdLock);
     if (record->sourceId != 0) {
