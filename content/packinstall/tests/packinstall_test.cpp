@@ -6,6 +6,7 @@
 #include <plog.h>
 #include <sys/stat.h>
 #include <syslogcap.h>
+#include <unicode/uloc.h>
 #include <unistd.h>
 
 #include <cjson/cJSON.h>
@@ -336,6 +337,10 @@ TEST_F(PackageDaemonTest, AScreenThatCannotGoUpLeavesNothingBehind) {
 // An update asks the user unless an application during which no alert is shown is in front;
 // the user's answer queues the update or defers it.
 TEST_F(PackageDaemonTest, UpdateAlertsAndTheirAnswers) {
+    // The alert names the language in the device's language, English here.
+    UErrorCode icu = U_ZERO_ERROR;
+    uloc_setDefault("en", &icu);
+    ASSERT_TRUE(U_SUCCESS(icu));
     CpdRequest request{nullptr, const_cast<char*>("de"), getCpdRequestTypeById(CPD_UPDATE_PRESTEP)};
     services_->activeApp = "com.vexo33.booklet.oobe";
     updatePendingRestartState(0);
