@@ -107,6 +107,18 @@ def header_command(header, commands, by_folder):
     return None
 
 
+def generate_sources(build):
+    """Builds the headers and sources that the build generates (a Ninja build), so a file
+    compiled alone finds them in a tree that was only configured."""
+    listed = subprocess.run(['ninja', '-C', build, '-t', 'targets', 'all'], capture_output=True,
+                            text=True)
+    generated = [line.split(':')[0] for line in listed.stdout.splitlines()
+                 if re.search(r'\.(h|hpp|cc|cpp): CUSTOM_COMMAND$', line)
+                 and not os.path.isabs(line.split(':')[0])]
+    if generated:
+        subprocess.run(['ninja', '-C', build, *generated], check=True, capture_output=True)
+
+
 def changed_work(changed, commands):
     """The changed files this build compiles, each with the command to compile it alone."""
     by_folder = {}
@@ -155,6 +167,8 @@ def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
     commands = source_commands(build)
     if len(sys.argv) == 3 and sys.argv[2] == '--all':
+        if os.path.isfile(os.path.join(build, 'build.ninja')):
+            generate_sources(build)
         work = sorted(commands.items())
         what = 'files'
         changed = work
