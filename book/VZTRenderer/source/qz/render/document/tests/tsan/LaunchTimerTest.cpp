@@ -85,9 +85,47 @@ TEST(LaunchTimer, LaunchesRunInTheOrderTheyFallDue) {
     timer.schedule(now + 40ms, note(3));
     timer.schedule(now + 10ms, note(1));
     timer.schedule(now + 25ms, note(2));
-    ASSERT_TRUE(eventually([&] { return timer.pendingCount() == 0; }));
+    // Taken launches run after they leave the pending list.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return order.size() == 3;
+    }));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A timer's thread that comes late finds several launches due at once: they run in the order
+// they fell due, not in the order they were scheduled.
+TEST(LaunchTimer, LaunchesFoundDueTogetherRunInTheOrderTheyFellDue) {
+    qz::LaunchTimer timer;
+    std::mutex lock;
+    std::vector<int> order;
+    auto note = [&](int n) {
+        return [&, n] {
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(n);
+        };
+    };
+    // A launch holds the timer's thread until the others are all due.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    timer.schedule(TimerClock::now(), [&] {
+        holding = true;
+        while (!release.load()) std::this_thread::yield();
+    });
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    const auto now = TimerClock::now();
+    timer.schedule(now - 10ms, note(3));
+    timer.schedule(now - 40ms, note(1));
+    timer.schedule(now - 25ms, note(2));
+    timer.schedule(now - 10ms, note(4));
+    release = true;
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return order.size() == 4;
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST(LaunchTimer, ATimerGoingAwayDropsWhatIsPending) {
