@@ -20,9 +20,10 @@ extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 
-// Each global object's start-up strings belong to the engine, which keeps them for the process's
-// life where the leak checker does not look; any other allocation made through the engine is
-// reported.
+// Kept by the engine for the process's life where the leak checker does not look: each global
+// object's start-up strings, the names it interns and the code its compiler thread links.
+// Anything else, the engine's allocations on our behalf included, is reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:JSC::JSGlobalObject::init\n";
+    return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
+           "leak:JSC::LinkBuffer::linkCode\n";
 }
