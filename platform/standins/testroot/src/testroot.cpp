@@ -1,11 +1,11 @@
-// Resolves fixed device paths, under QZ_TEST_ROOT in test builds, and the owner that counts as
-// root (QZ_TEST_ROOT_UID in test builds).
+// Resolves fixed device paths, under QZ_TEST_ROOT in test builds.
 #include "testroot.h"
-#include "testroot_owner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 extern "C" const char* qz_device_path(const char* path, char* buffer, size_t size) {
     if (!path || !buffer || size == 0) return nullptr;
@@ -21,14 +21,10 @@ extern "C" const char* qz_device_path(const char* path, char* buffer, size_t siz
     return buffer;
 }
 
-extern "C" uid_t qz_root_uid(void) {
+extern "C" uid_t qz_device_owner(void) {
 #ifdef QZ_TEST_ROOT_SEAM
-    const char* env = getenv("QZ_TEST_ROOT_UID");
-    if (env && *env) {
-        char* end = nullptr;
-        const unsigned long uid = strtoul(env, &end, 10);
-        if (*end == '\0' && uid == static_cast<uid_t>(uid)) return static_cast<uid_t>(uid);
-    }
+    const char* env = getenv("QZ_TEST_ROOT");
+    if (env && *env) return geteuid();
 #endif
     return 0;
 }
