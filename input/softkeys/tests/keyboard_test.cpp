@@ -139,8 +139,7 @@ TEST_F(Keyboard, PressedKeysShowAFrameThatGoesAwayAfterRelease) {
     EXPECT_LT(pixel(frameX, frameY), 50);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, key->x + 5, key->y + 5);
     EXPECT_LT(pixel(frameX, frameY), 50);  // the pressed frame stays briefly
-    pump(120);
-    EXPECT_GT(pixel(frameX, frameY), 200);
+    EXPECT_TRUE(pumpUntil([&] { return pixel(frameX, frameY) > 200; }));
     auto got = target.presses();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, KeySym('c'));
@@ -274,7 +273,7 @@ TEST_F(Keyboard, ALongPressOpensTheDiacriticalRowAndATapTypesAVariant) {
     FocusWindow target;
     KbKey* e = findKey("e");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
-    pump(120);
+    EXPECT_TRUE(pumpUntil([] { return globals.diacriticalId != 0; }));
     EXPECT_EQ(globals.diacriticalId, 1);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
     EXPECT_EQ(globals.diacritical_armed, 1);
@@ -321,8 +320,7 @@ TEST_F(Keyboard, ASlideMovesThePressToTheKeyUnderThePen) {
     keyboard_pen_move(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
     EXPECT_LT(pixel(d->x + 1, d->y + d->height / 2), 50);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
-    pump(120);
-    EXPECT_GT(pixel(c->x + 1, c->y + c->height / 2), 200);
+    EXPECT_TRUE(pumpUntil([&] { return pixel(c->x + 1, c->y + c->height / 2) > 200; }));
     auto got = target.presses();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, KeySym('d'));
@@ -369,7 +367,7 @@ TEST_F(Keyboard, ALanguageSwitchWhileADiacriticalRowIsShownDropsTheRow) {
     openKeyboard("abc", 0);
     KbKey* e = findKey("e");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
-    pump(120);
+    pumpUntil([] { return globals.diacriticalId != 0; });
     keyboard_pen_up(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
     ASSERT_EQ(globals.diacriticalId, 1);
     ASSERT_EQ(lang_set_language("de"), 0);  // the row's labels belonged to the old key map
