@@ -78,7 +78,9 @@ TEST_F(SrReadout, TextsOfOtherProgramsNeverBecomeMarkup) {
         AccessibleWidget* w = makeWidget("w", c.a11y.c_str());
         w->customData = cJSON_Parse(c.custom ? c.custom : "{}");
         const std::string text = readout(w);
-        if (!c.expected.empty()) EXPECT_EQ(text, c.expected) << c.a11y;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(text, c.expected) << c.a11y;
+        }
         EXPECT_EQ(text.find("<audio"), std::string::npos) << text;
         widgetPropertyHandler(w);
         for (const std::string& spoken : speech.spokenTexts(1))
