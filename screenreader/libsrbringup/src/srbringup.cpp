@@ -13,9 +13,9 @@
 
 #include <plog.h>
 
+#include "sipc_caller.h"
 #include "srhost.h"
 #include "testroot.h"
-#include "sipc_caller.h"
 
 extern "C" char** environ;
 

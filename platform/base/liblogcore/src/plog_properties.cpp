@@ -6,8 +6,8 @@
 
 #include "plog.h"
 #include "plog_properties.h"
-#include "testroot.h"
 #include "sipc_caller.h"
+#include "testroot.h"
 
 namespace {
 

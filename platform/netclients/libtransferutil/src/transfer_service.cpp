@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tmd_transfer.h"
 #include "sipc_caller.h"
+#include "tmd_transfer.h"
 
 namespace tmd {
 
