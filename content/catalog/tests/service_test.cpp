@@ -161,8 +161,12 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
 
 TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", nullptr, nullptr), 12);
-    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", "first\n", nullptr), 0);
+    // Outside a request the bus cannot name the caller: refused.
+    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", "first\n", nullptr), 12);
+    SipcHandleStruct* h = SipcOpen("com.vexo33.testprofile");
+    EXPECT_NE(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", nullptr), 0u);
+    EXPECT_EQ(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", "first\n"), 0u);
+    SipcClose(h);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|first");
     const std::string aside = g_root + "/var/local/cc/old.db";
     const std::string fresh = g_root + "/var/local/cc/new.db";
@@ -223,6 +227,13 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     const std::string before = g_context->collatorLocale;
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
     usleep(200000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
+    // Handed over outside a request, where the bus cannot name the sender: ignored.
+    SipcEventHandleStruct* forged = SipcNewEvent(locale, "localeChange");
+    SipcAddStringParam(forged, "old");
+    SipcAddStringParam(forged, "ru_RU.UTF-8");
+    handleLocaleChange(locale, "localeChange", forged, g_context);
+    SipcEventFree(forged);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
     // The change re-indexes on a worker: wait for the new locale itself, since the name may pass

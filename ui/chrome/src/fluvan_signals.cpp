@@ -19,7 +19,7 @@ bool widgetizationDone() {
 }
 
 // The page text for an X client message, or empty when the message is not for pages.
-std::string clientMessageText(const GdkEventClient* event) {
+std::string prvParseClientEvent(const GdkEventClient* event) {
     gchar* atom = gdk_atom_name(event->message_type);
     const char* data = event->data.b;
     std::string text;
@@ -149,7 +149,7 @@ gboolean geventcb_clientEvent(GtkWidget*, GdkEventClient* event, FluvanCase* c) 
         return TRUE;
     }
     if (!event || static_cast<int>(event->type) != kClientEventType) return TRUE;
-    std::string text = clientMessageText(event);
+    std::string text = prvParseClientEvent(event);
     if (!text.empty()) jsutils_sendToJS(c->jsContext, c->clientParamsCallback, text.c_str());
     return TRUE;
 }

@@ -25,6 +25,8 @@ std::string g_root;
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        // A bus library put in place with LD_PRELOAD is this program's alone, not its helpers'.
+        unsetenv("LD_PRELOAD");
         char tmpl[] = "/tmp/chrome_test_XXXXXX";
         g_root = mkdtemp(tmpl);
         setenv("QZ_TEST_ROOT", g_root.c_str(), 1);

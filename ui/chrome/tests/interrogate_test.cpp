@@ -8,6 +8,10 @@
 
 #include "chrome_env.h"
 
+// Absent from a device's bus library, over which these tests also run.
+extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
+    __attribute__((weak));
+
 namespace {
 
 using chrometest::kService;
@@ -105,8 +109,16 @@ TEST_F(Interrogation, AnswersGoToTheCallerNotToAServiceTheRequestNames) {
             asker.handle(), kService, "interrogateFluvan",
             R"({"__id__":3,"fluvanId":"asked_bar","replySrc":"com.vexo33.bystander","function":"q"})"),
         0u);
+    const char* answer = R"({"__id__": 3, "value": {"echo":"q"}})";
+    if (SipcGetCaller == nullptr) {
+        // A device's bus cannot name the caller: its policy is trusted with "replySrc".
+        EXPECT_TRUE(pumpUntil([&] { return !bystander.reply().empty(); }));
+        EXPECT_EQ(bystander.reply(), answer);
+        EXPECT_TRUE(asker.reply().empty());
+        return;
+    }
     EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }));
-    EXPECT_EQ(asker.reply(), R"({"__id__": 3, "value": {"echo":"q"}})");
+    EXPECT_EQ(asker.reply(), answer);
     EXPECT_TRUE(bystander.reply().empty());
 }
 
