@@ -14,6 +14,7 @@
 
 #include "catalog_fixture.h"
 #include "ccat_internal.h"
+#include "script_context.h"
 
 namespace {
 
@@ -62,27 +63,11 @@ class WorkerScriptTest : public ::testing::Test {
         ccattest::writeFile(rules + "/en/titleformat.json",
                             R"({"search":"^(the|a|an)\\s+","replace":""})");
         setlocale(LC_ALL, "en_US.UTF-8");
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
-        readFd_ = fds[0];
-        context_.notifyFd = fds[1];
-        pthread_rwlock_init(&context_.collatorLock, nullptr);
-        context_.titleFormats = sortFriendlyFormatCreate("titleformat");
-        context_.creditFormats = sortFriendlyFormatCreate("creditformat");
-        update_icu_collator(&context_, nullptr);
-        ASSERT_EQ(run_init_lua_script(&context_, ccat::kInitScript), 0);
-        worker_ = init_new_perm_callback_thread(&context_);
-        ASSERT_NE(worker_, nullptr);
-        ASSERT_NE(worker_->vm, nullptr);
+        ASSERT_TRUE(scripts_.open());
+        worker_ = scripts_.worker;
     }
     void TearDown() override {
-        close_new_perm_callback_thread(worker_);
-        sortFriendlyFormatDestroy(context_.titleFormats);
-        sortFriendlyFormatDestroy(context_.creditFormats);
-        if (context_.collator) ucol_close(context_.collator);
-        pthread_rwlock_destroy(&context_.collatorLock);
-        close(readFd_);
-        close(context_.notifyFd);
+        scripts_.close();
         setlocale(LC_ALL, "C");
         ccattest::removeRoot(root_);
     }
@@ -135,13 +120,12 @@ class WorkerScriptTest : public ::testing::Test {
     }
     int notices() {
         char buffer[64];
-        const ssize_t n = read(readFd_, buffer, sizeof buffer);
+        const ssize_t n = read(scripts_.noticesFd, buffer, sizeof buffer);
         return n > 0 ? static_cast<int>(n) : 0;
     }
     std::string root_;
-    CatalogContext context_{};
+    ccattest::ScriptContext scripts_;
     CatalogWorker* worker_ = nullptr;
-    int readFd_ = -1;
 };
 
 TEST_F(WorkerScriptTest, InsertOrAddsOrReplacesByLocation) {
