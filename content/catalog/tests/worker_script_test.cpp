@@ -23,12 +23,12 @@ struct JsonDelete {
 };
 using Json = std::unique_ptr<cJSON, JsonDelete>;
 
-std::string entry(const std::string& uuid, const std::string& location,
-                  const std::string& title, const std::string& more = "") {
+std::string entry(const std::string& uuid, const std::string& location, const std::string& title,
+                  const std::string& more = "") {
     return "{\"uuid\":\"" + uuid + "\",\"type\":\"Entry:Item\",\"location\":\"" + location +
            "\",\"mimeType\":\"application/x-vzt-ebook\",\"isVisibleInHome\":true,"
-           "\"isArchived\":false,\"titles\":[{\"display\":\"" + title +
-           "\",\"language\":\"en\"}],\"credits\":[],\"cdeKey\":\"K-" + uuid +
+           "\"isArchived\":false,\"titles\":[{\"display\":\"" +
+           title + "\",\"language\":\"en\"}],\"credits\":[],\"cdeKey\":\"K-" + uuid +
            "\",\"cdeType\":\"PDOC\"" + more + "}";
 }
 
@@ -43,8 +43,7 @@ std::string insertOr(const std::string& entryText, const std::string& location,
            "\"}},\"onConflict\":\"" + onConflict + "\"}}";
 }
 
-std::string query(const std::string& resultType, const std::string& filter,
-                  bool noCount = true) {
+std::string query(const std::string& resultType, const std::string& filter, bool noCount = true) {
     return "{\"type\":\"QueryRequest\",\"resultType\":\"" + resultType + "\"" +
            (noCount ? ",\"noCount\":true" : "") + (filter.empty() ? "" : ",\"filter\":" + filter) +
            "}";
@@ -112,7 +111,8 @@ class WorkerScriptTest : public ::testing::Test {
         int n = -1;
         sqlite3_open((root_ + ccat::kCatalogDb).c_str(), &db);
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
         sqlite3_close(db);
@@ -142,8 +142,8 @@ TEST_F(WorkerScriptTest, InsertOrAddsOrReplacesByLocation) {
 }
 
 TEST_F(WorkerScriptTest, EveryCommandKindChangesTheCatalog) {
-    accept(change("{\"insert\":" + entry("a", "/b/a", "Alpha") + "},{\"insert\":" +
-                  entry("z", "/b/z", "Zeta") + "}"));
+    accept(change("{\"insert\":" + entry("a", "/b/a", "Alpha") +
+                  "},{\"insert\":" + entry("z", "/b/z", "Zeta") + "}"));
     accept(change("{\"replace\":" + entry("a", "/b/a2", "An Apple") + "}"));
     EXPECT_EQ(field("file_data", "a", "location"), "\"/b/a2\"");
     accept(change(R"({"update":{"uuid":"z","thumbnail":"/t/z.jpg","diskUsage":12}})"));
@@ -179,7 +179,8 @@ TEST_F(WorkerScriptTest, ARefusedCommandUndoesTheWholeRequest) {
         EXPECT_EQ(titles(), "") << c.name;
         EXPECT_EQ(notices(), 0) << c.name;
     }
-    for (const char* bad : {"", "not json", "[1]", R"({"type":"Other"})", R"({"type":"ChangeRequest"})"}) {
+    for (const char* bad :
+         {"", "not json", "[1]", R"({"type":"Other"})", R"({"type":"ChangeRequest"})"}) {
         run(bad);
         EXPECT_EQ(worker_->httpStatusCode, 400) << bad;
     }
@@ -206,14 +207,15 @@ TEST_F(WorkerScriptTest, ADownloadedCopyHidesItsArchivedItemUntilItGoes) {
     // The book extractor writes the store ids' names in capitals, the others in lower case.
     for (const char* names :
          {R"("cdeKey":"B00K","cdeType":"PDOC")", R"("cdekey":"B00K","cdetype":"PDOC")"}) {
-        std::string command = insertOr(entry("local", "/b/road", "Road", ",\"cdeKey\":\"B00K\""),
-                                       "/b/road");
+        std::string command =
+            insertOr(entry("local", "/b/road", "Road", ",\"cdeKey\":\"B00K\""), "/b/road");
         command.pop_back();
         accept(change(command + ",\"updateArchivedItem\":{" + names + "}}"));
         EXPECT_EQ(titles(visible), "") << names;
         EXPECT_EQ(field("file_data", "local", "location"), "\"/b/road\"") << names;
         EXPECT_EQ(titles(equals("isVisibleInHome", "true")), "Road|") << names;
-        accept(change(R"({"delete":{"uuid":"local"},"updateDeletedArchivedItem":{"deletedUuid":"local"}})"));
+        accept(change(
+            R"({"delete":{"uuid":"local"},"updateDeletedArchivedItem":{"deletedUuid":"local"}})"));
         EXPECT_EQ(titles(visible), "Road|") << names;
         EXPECT_EQ(field("file_data", "cloud", "uuid"), "\"cloud\"") << names;
     }
@@ -226,7 +228,8 @@ TEST_F(WorkerScriptTest, DictionariesJoinAndLeaveTheHomeCollection) {
     accept(change(insertOr(dictionary, "/b/d") + R"(,{"updateHomeDictionaryCollection":""})"));
     EXPECT_EQ(titles(equals("type", "\"Entry:Item:Dictionary\"")), "Words|");
     EXPECT_EQ(count("SELECT COUNT(*) FROM HomeDictionaries"), 1);
-    accept(change(R"({"delete":{"uuid":"d"},"updateHomeDictionaryCollection":{"deletedUuid":"d"}})"));
+    accept(
+        change(R"({"delete":{"uuid":"d"},"updateHomeDictionaryCollection":{"deletedUuid":"d"}})"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM HomeDictionaries"), 0);
 }
 
@@ -246,13 +249,15 @@ TEST_F(WorkerScriptTest, QueriesAnswerByResultType) {
         ASSERT_EQ(cJSON_GetArraySize(found.get()), 1) << c.resultType;
         std::string keys;
         const cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, cJSON_GetArrayItem(found.get(), 0)) keys += std::string(item->string) + " ";
+        cJSON_ArrayForEach(item, cJSON_GetArrayItem(found.get(), 0)) keys +=
+            std::string(item->string) + " ";
         EXPECT_EQ(keys, c.keys) << c.resultType;
     }
     EXPECT_EQ(run(query("file_data", equals("uuid", "\"nobody\""))),
               R"({"type":"QueryResponse","values":[]})");
-    EXPECT_EQ(run(query("cde_data", equals("location", "\"/b/b\""), false)),
-              R"({"type":"QueryResponse","values":[{"uuid":"b","cdeKey":"K-b","cdeType":"PDOC"}],"count":1})");
+    EXPECT_EQ(
+        run(query("cde_data", equals("location", "\"/b/b\""), false)),
+        R"({"type":"QueryResponse","values":[{"uuid":"b","cdeKey":"K-b","cdeType":"PDOC"}],"count":1})");
     for (const std::string& bad :
          {query("everything", ""), query("indexer", equals("p_uuid", "\"a\"")),
           query("indexer", equals("uuid", "{}")), query("indexer", R"({"Like":{}})"),

@@ -115,9 +115,9 @@ scanner_extract_fn loadExtractor(const char* module, const char* entry) {
     // Lazily, as the scanned-book plug-in's reader comes only when its entry point loads it.
     void* library = dlopen(module, RTLD_LAZY | RTLD_LOCAL);
     EXPECT_NE(library, nullptr) << dlerror();
-    auto load = library ? reinterpret_cast<int (*)(scanner_extract_fn*, void**)>(
-                              dlsym(library, entry))
-                        : nullptr;
+    auto load = library
+                    ? reinterpret_cast<int (*)(scanner_extract_fn*, void**)>(dlsym(library, entry))
+                    : nullptr;
     scanner_extract_fn extract = nullptr;
     void* data = nullptr;
     if (load && load(&extract, &data) != 0) extract = nullptr;

@@ -45,7 +45,8 @@ class SpeechService {
     }
 
   private:
-    static void onSnippet(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void* data) {
+    static void onSnippet(SipcHandleStruct*, const char*, SipcEventHandleStruct* event,
+                          void* data) {
         auto* self = static_cast<SpeechService*>(data);
         const char* payload = nullptr;
         if (SipcGetStringParam(event, &payload) != sipcErrNone || !payload) return;
@@ -69,8 +70,8 @@ class SpeechRoadTest : public srtest::ParsersReady {};
 
 TEST_F(SpeechRoadTest, AWidgetsReadoutIsSynthesised) {
     SpeechService service;
-    AccessibleWidget* widget =
-        srtest::makeWidget("ok", R"({"aria-role":"button","aria-label":"Save","actionMap":{"tap":"tap"}})");
+    AccessibleWidget* widget = srtest::makeWidget(
+        "ok", R"({"aria-role":"button","aria-label":"Save","actionMap":{"tap":"tap"}})");
     widget->isEnabled = true;
     widget->customData = cJSON_CreateObject();
     // The readout's phrases, one after the other, and the letters of a label read one by one.

@@ -65,8 +65,7 @@ std::optional<std::string> postToCatalog(const std::string& path, const std::str
     (void)initialised;
     char error[256] = "";
     Connection connection(mg_connect_client(kCatalogHost, catalogPort(), 0, error, sizeof error));
-    if (!connection || !sendRequest(connection.get(), path, body, token.get()))
-        return std::nullopt;
+    if (!connection || !sendRequest(connection.get(), path, body, token.get())) return std::nullopt;
     if (mg_get_response(connection.get(), error, sizeof error, kReplyTimeoutMs) < 0)
         return std::nullopt;
     const mg_response_info* info = mg_get_response_info(connection.get());

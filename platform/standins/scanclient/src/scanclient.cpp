@@ -5,8 +5,8 @@
 
 #include <openssl/evp.h>
 
-#include "catalog_post.h"
 #include <uuid/uuid.h>
+#include "catalog_post.h"
 
 #include <cctype>
 #include <cstdio>
@@ -74,7 +74,8 @@ std::optional<std::string> catalogThumbnail(const char* uuid) {
     cJSON_AddItemToObject(cJSON_AddObjectToObject(query, "filter"), "Equals", equals);
     char* text = cJSON_PrintUnformatted(query);
     cJSON_Delete(query);
-    std::optional<std::string> reply = text ? scanclient::postToCatalog("/query", text) : std::nullopt;
+    std::optional<std::string> reply =
+        text ? scanclient::postToCatalog("/query", text) : std::nullopt;
     free(text);
     if (!reply) return std::nullopt;
     cJSON* parsed = cJSON_Parse(reply->c_str());
