@@ -146,7 +146,10 @@ class BookRoadTest : public ::testing::Test {
         scanner_ = SipcOpen("com.vexo33.scanner");
         qzsdk::BookFactory::initialize();
     }
-    static void TearDownTestSuite() { qzsdk::BookFactory::terminate(); }
+    static void TearDownTestSuite() {
+        qzsdk::BookFactory::terminate();
+        ccattest::removeRoot(root_);
+    }
     void SetUp() override {
         ASSERT_NE(context_, nullptr);
         scanclient::useCatalog();
