@@ -249,6 +249,7 @@ void initFluvan(const char* sipcName, int defaultBars) {
 void cleanupFluvan(void) {
     cleanupSipcInterface();
     fluvanCaseCleanup();
+    pagehost_shutdown();
     jsutilsCleanup();
     debugCmdsFree();
 }

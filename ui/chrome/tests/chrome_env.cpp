@@ -1,8 +1,11 @@
 // The tests' chrome process: Xvfb, GTK, the test root and the chrome on an in-process bus.
 #include "chrome_env.h"
 
+#include "jsutils.h"
+
 #include <fluvan.h>
 #include <glib/gstdio.h>
+#include <pagehost.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <syslogcap.h>
@@ -22,6 +25,19 @@ namespace {
 
 std::string g_root;
 
+// The page host of the build tree, drawing in software under the private X server; WebKit's
+// sandbox is off here, since the pages live below the test root in /tmp.
+void usePageHostOfTheBuild() {
+    setenv("QZ_PAGEHOST", QZ_PAGEHOST_PROGRAM, 1);
+    setenv("QZ_PAGEHOST_EXTENSIONS", QZ_PAGEHOST_EXTENSIONS_DIR, 1);
+    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+}
+
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -31,6 +47,7 @@ class ChromeEnvironment : public ::testing::Environment {
         g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan/javascripts").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/usr/local/tests/fluvan").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/var/local").c_str(), 0755);
+        usePageHostOfTheBuild();
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
         ASSERT_TRUE(xvfb_->ok());
         gtk_init(nullptr, nullptr);
@@ -40,6 +57,7 @@ class ChromeEnvironment : public ::testing::Environment {
     }
     void TearDown() override {
         cleanupFluvan();
+        EXPECT_EQ(pagehost_process_id(), 0);
         delete xvfb_;
         std::string cmd = "rm -rf '" + g_root + "'";
         (void)system(cmd.c_str());
@@ -59,7 +77,23 @@ const std::string& testRoot() {
 
 void writePage(const std::string& name, const std::string& script, bool alt) {
     std::string dir = alt ? "/usr/local/tests/fluvan/" : "/usr/share/webkit-1.0/fluvan/";
-    std::ofstream(g_root + dir + name + ".html") << script;
+    std::ofstream(g_root + dir + name + ".html")
+        << "<!DOCTYPE html><html><head><script>\n"
+        << script << "\n</script></head><body></body></html>\n";
+}
+
+void writeHtmlPage(const std::string& name, const std::string& html) {
+    std::ofstream(g_root + "/usr/share/webkit-1.0/fluvan/" + name + ".html") << html;
+}
+
+bool waitForPage(const char* caseName) {
+    return pumpUntil(
+        [caseName] {
+            FluvanCase* c = fluvanCaseGetByName(caseName);
+            GtkWidget* view = c ? prvGetWebView(c->window) : nullptr;
+            return view && c->jsContext && pagehost_is_loaded(view);
+        },
+        kPageWaitMs);
 }
 
 void pumpIdle() {
@@ -90,19 +124,13 @@ void keepChromeAlive() {
     fluvanCaseGetOrCreate("test_keepalive", 1);
 }
 
-// Evaluates a script in the case's page and returns its value as text.
+// Evaluates a script in the case's page (once it has loaded) and returns its value as text.
 std::string pageEval(const char* caseName, const char* script) {
+    if (!waitForPage(caseName)) return "<no page>";
     FluvanCase* c = fluvanCaseGetByName(caseName);
-    if (!c || !c->jsContext) return "<no page>";
-    JSStringRef s = JSStringCreateWithUTF8CString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef v = JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, &exception);
-    JSStringRelease(s);
-    if (exception) v = exception;
-    JSStringRef t = JSValueToStringCopy(c->jsContext, v, nullptr);
-    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
-    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
-    JSStringRelease(t);
+    char* value = pagehost_eval(prvGetWebView(c->window), script);
+    std::string out = value ? value : "<no answer>";
+    g_free(value);
     return out;
 }
 
