@@ -53,6 +53,19 @@ void webProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer
     sendViewEvent(GPOINTER_TO_INT(data), "ended");
 }
 
+void destroyView(int viewId) {
+    auto found = s_views.find(viewId);
+    if (found == s_views.end()) return;
+    GtkWidget* plug = found->second.plug;
+    s_views.erase(found);
+    gtk_widget_destroy(plug);
+}
+
+// A plug goes with its socket's window: the view is gone then.
+void plugDestroyed(GtkWidget*, gpointer data) {
+    s_views.erase(GPOINTER_TO_INT(data));
+}
+
 Json createView(int viewId) {
     Json reply(cJSON_CreateObject());
     if (viewId <= 0 || s_views.count(viewId)) return reply;
@@ -64,6 +77,7 @@ Json createView(int viewId) {
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
                      GINT_TO_POINTER(viewId));
     gtk_container_add(GTK_CONTAINER(view.plug), GTK_WIDGET(view.web));
+    g_signal_connect(view.plug, "destroy", G_CALLBACK(plugDestroyed), GINT_TO_POINTER(viewId));
     gtk_widget_show_all(view.plug);
     gtk_widget_realize(view.plug);
     cJSON_AddNumberToObject(reply.get(), "plug",
@@ -72,13 +86,6 @@ Json createView(int viewId) {
                             static_cast<double>(webkit_web_view_get_page_id(view.web)));
     s_views[viewId] = view;
     return reply;
-}
-
-void destroyView(int viewId) {
-    auto found = s_views.find(viewId);
-    if (found == s_views.end()) return;
-    gtk_widget_destroy(found->second.plug);
-    s_views.erase(found);
 }
 
 struct PendingEval {

@@ -119,8 +119,7 @@ char* jsUtilsGetLogString(JSContextRef context, size_t count, const JSValueRef v
 
 char* prvGetFluvanId(JSContextRef context) {
     if (!context) return nullptr;
-    JSValueRef value =
-        jsUtilsGetJsValueFromObject(context, JSContextGetGlobalObject(context), "fluvanId");
+    JSValueRef value = pagehost_get_page_global(context, "fluvanId");
     char* id = jsutilsGetAllocatedStringFromJsref(context, value);
     if (id)
         JSU_DEBUG("fluvanId prop is : %s", fluvan::privateText(id));

@@ -418,9 +418,16 @@ void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef
 }
 
 JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
+    if (!context || !name) return context ? JSValueMakeUndefined(context) : nullptr;
     Page* page = pageByContext(context);
-    if (!context) return nullptr;
-    if (!reachable(page) || !name) return JSValueMakeUndefined(context);
+    if (!page) {
+        // A context of no page: its own global.
+        JSStringRef n = JSStringCreateWithUTF8CString(name);
+        JSValueRef own = JSObjectGetProperty(context, JSContextGetGlobalObject(context), n, nullptr);
+        JSStringRelease(n);
+        return own;
+    }
+    if (!reachable(page)) return JSValueMakeUndefined(context);
     Json r = request("getGlobal", page);
     cJSON_AddStringToObject(r.get(), "name", name);
     Json reply = page->web->call(std::move(r));

@@ -167,9 +167,7 @@ TEST_F(Flash, AnUnrealisedWindowIsNotFlashed) {
     fluvanAlertDialog("flash_hidden", nullptr, nullptr, "dialog");
     FluvanCase* hidden = fluvanCaseGetByName("flash_hidden");
     ASSERT_NE(hidden, nullptr);
-    JSStringRef s = JSStringCreateWithUTF8CString("nativeBridge.createFlashTrigger(1, 2)");
-    JSEvaluateScript(hidden->jsContext, s, nullptr, nullptr, 1, nullptr);
-    JSStringRelease(s);
+    chrometest::pageEval("flash_hidden", "nativeBridge.createFlashTrigger(1, 2)");
     EXPECT_TRUE(observer_.take().empty());
     EXPECT_FALSE(chrometest::logLinesWith("I def:fluvan::fluvan window is not a window").empty());
     fluvanCaseRemove("flash_hidden");

@@ -58,6 +58,9 @@ class Interrogation : public ::testing::Test {
         std::ofstream(scripts + "interrogate_asked_bar.js") << "";
         __atomic_store_n(&g_isWidgetizationDone, 1, __ATOMIC_SEQ_CST);
         ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
+        FluvanCase* c = fluvanCaseGetByName("asked_bar");
+        ASSERT_TRUE(pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; },
+                              chrometest::kPageWaitMs));
     }
     void TearDown() override {
         fluvanCaseRemove("asked_bar");
@@ -85,10 +88,7 @@ TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
         ASSERT_EQ(SipcSetStringProperty(peer, kService, "interrogateFluvan", r.request), 0u);
         EXPECT_TRUE(pumpUntil([&] { return asker.reply() == r.expected; })) << asker.reply();
     }
-    JSStringRef s = JSStringCreateWithUTF8CString("hacked");
-    EXPECT_FALSE(JSValueToBoolean(c->jsContext,
-                                  JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, nullptr)));
-    JSStringRelease(s);
+    EXPECT_EQ(chrometest::pageEval("asked_bar", "String(hacked)"), "false");
     ASSERT_EQ(SipcSetStringProperty(
                   peer, kService, "interrogateFluvan",
                   R"({"fluvanId":"nobody","replySrc":"com.vexo33.asker","function":"f"})"),
