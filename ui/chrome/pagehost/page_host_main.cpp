@@ -1,6 +1,7 @@
 // The page-host program: shows the hosting process's pages in WebKit views, each in a GtkPlug
 // that the hosting process embeds in its own window (XEmbed). Driven over the page channel on
 // an inherited descriptor; ends when the hosting process closes it.
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <stdlib.h>
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
         g_printerr("page host: %s\n", error ? error->message : "no control descriptor");
         return 2;
     }
+    // WebKit's own processes inherit descriptors: this one must end with the page host.
+    fcntl(controlFd, F_SETFD, FD_CLOEXEC);
     setUpWebContext(bridge, token, extensions);
     s_control = new pagechan::Peer(controlFd);
     s_control->setRequestHandler(serveControl);

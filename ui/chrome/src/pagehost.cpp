@@ -286,8 +286,12 @@ void freePage(gpointer p) {
 // Asks the page host for a view; its plug is embedded once the socket is realized.
 void createRemoteView(Page* page) {
     pagechan::Peer* control = pagehost::control();
-    if (!control) return;
-    Json reply = control->call(controlRequest("create", page));
+    Json reply = control ? control->call(controlRequest("create", page)) : nullptr;
+    if (!reply && !pagehost::running()) {
+        // The page host had ended unnoticed: a new one makes the view.
+        control = pagehost::control();
+        reply = control ? control->call(controlRequest("create", page)) : nullptr;
+    }
     const cJSON* plug = cJSON_GetObjectItemCaseSensitive(reply.get(), "plug");
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
     if (!cJSON_IsNumber(plug) || !cJSON_IsNumber(pageId)) {
@@ -423,7 +427,8 @@ JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
     if (!page) {
         // A context of no page: its own global.
         JSStringRef n = JSStringCreateWithUTF8CString(name);
-        JSValueRef own = JSObjectGetProperty(context, JSContextGetGlobalObject(context), n, nullptr);
+        JSValueRef own =
+            JSObjectGetProperty(context, JSContextGetGlobalObject(context), n, nullptr);
         JSStringRelease(n);
         return own;
     }

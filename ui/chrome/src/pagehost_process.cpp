@@ -115,7 +115,7 @@ void markEnded() {
 
 gboolean webReadable(gint, GIOCondition, gpointer data) {
     auto* web = static_cast<WebConnection*>(data);
-    web->peer->readAvailable();
+    if (web->peer->alive()) web->peer->readAvailable();
     if (web->peer->alive()) return G_SOURCE_CONTINUE;
     web->watch = 0;
     return G_SOURCE_REMOVE;
@@ -151,10 +151,11 @@ void addWebConnection(int fd) {
     s_process->webs.push_back(std::move(web));
 }
 
-gboolean listenReadable(gint fd, GIOCondition, gpointer) {
+gboolean listenReadable(gint fd, GIOCondition, gpointer data) {
+    auto* p = static_cast<Process*>(data);
     int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (conn < 0) return G_SOURCE_CONTINUE;
-    if (!s_process || s_process->ended || !sameUser(conn)) {
+    if (p != s_process || p->ended || !sameUser(conn)) {
         close(conn);
         return G_SOURCE_CONTINUE;
     }
@@ -162,19 +163,19 @@ gboolean listenReadable(gint fd, GIOCondition, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-gboolean controlReadable(gint, GIOCondition, gpointer) {
-    if (!s_process) return G_SOURCE_REMOVE;
-    s_process->control->readAvailable();
-    if (s_process->control->alive()) return G_SOURCE_CONTINUE;
-    s_process->controlWatch = 0;
+gboolean controlReadable(gint, GIOCondition, gpointer data) {
+    auto* p = static_cast<Process*>(data);
+    if (p->control->alive()) p->control->readAvailable();
+    if (p->control->alive()) return G_SOURCE_CONTINUE;
+    p->controlWatch = 0;
     return G_SOURCE_REMOVE;
 }
 
-void childExited(GPid pid, gint, gpointer) {
+void childExited(GPid pid, gint, gpointer data) {
     g_spawn_close_pid(pid);
-    if (!s_process || s_process->pid != pid) return;
-    s_process->childWatch = 0;
-    markEnded();
+    auto* p = static_cast<Process*>(data);
+    p->childWatch = 0;
+    if (p == s_process) markEnded();
 }
 
 bool openBridgeSocket(Process& p) {
@@ -192,7 +193,7 @@ bool openBridgeSocket(Process& p) {
         bind(p.listenFd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
         listen(p.listenFd, 16) != 0)
         return false;
-    p.listenWatch = g_unix_fd_add(p.listenFd, G_IO_IN, listenReadable, nullptr);
+    p.listenWatch = g_unix_fd_add(p.listenFd, G_IO_IN, listenReadable, &p);
     return true;
 }
 
@@ -227,10 +228,9 @@ bool spawn(Process& p) {
     p.control = std::make_unique<pagechan::Peer>(pair[0]);
     p.control->setEventHandler(queueEvent);
     p.control->setClosedHandler([](pagechan::Peer&) { markEnded(); });
-    p.controlWatch =
-        g_unix_fd_add(pair[0], static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                      controlReadable, nullptr);
-    p.childWatch = g_child_watch_add(p.pid, childExited, nullptr);
+    p.controlWatch = g_unix_fd_add(
+        pair[0], static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), controlReadable, &p);
+    p.childWatch = g_child_watch_add(p.pid, childExited, &p);
     return true;
 }
 

@@ -7,8 +7,10 @@
 // X11 after the test framework: its macros (None, Bool) would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include <atomic>
 #include <string>
 
 #include "chrome_env.h"
@@ -52,6 +54,69 @@ TEST(PageHost, APageWithCssDrawsItsBarIntoTheCaseWindow) {
         pumpUntil([&] { return pixelOf(c->window, 20, 80) == 0xffffff; }, chrometest::kPageWaitMs))
         << std::hex << pixelOf(c->window, 20, 80);
     fluvanCaseRemove("painted_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+constexpr const char* kButtonPage = R"(<!DOCTYPE html>
+<html><head><style>
+html, body { margin: 0; padding: 0; background: #ffffff; }
+#b { position: absolute; left: 0; top: 0; width: 120px; height: 60px; border: 0;
+     background: rgb(0, 0, 255); }
+</style></head><body>
+<button id="b" onclick="var v = nativeBridge.getIntSipcProperty('com.vexo33.counter', 'count');
+  nativeBridge.setWindowTitle('got ' + (v + 1));">count</button>
+</body></html>
+)";
+
+// A service whose integer property "count" is 41 and remembers who asked for what.
+class Counter {
+  public:
+    Counter() : handle_(SipcOpen("com.vexo33.counter")) {
+        SipcRegisterIntProperty(handle_, "count", &Counter::get, nullptr, this);
+        SipcStartListener(handle_);
+    }
+    ~Counter() { SipcClose(handle_); }
+    int asked() const { return asked_; }
+
+  private:
+    static SipcStatus get(SipcHandleStruct*, const char* name, int* value, void* data) {
+        if (g_strcmp0(name, "count") == 0) ++static_cast<Counter*>(data)->asked_;
+        *value = 41;
+        return 0;
+    }
+    SipcHandleStruct* handle_;
+    std::atomic<int> asked_{0};
+};
+
+void clickAt(GtkWidget* window, int x, int y) {
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(window->window, &ox, &oy);
+    Display* display = GDK_WINDOW_XDISPLAY(window->window);
+    XTestFakeMotionEvent(display, -1, ox + x, oy + y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
+TEST(PageHost, AButtonsScriptCallsTheBridgeAndGetsItsValue) {
+    Counter counter;
+    chrometest::writeHtmlPage("button_bar", kButtonPage);
+    ASSERT_EQ(fluvanConfigureBar("button_bar", nullptr, nullptr, 2, nullptr), 1);
+    FluvanCase* c = fluvanCaseGetByName("button_bar");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(chrometest::waitForPage("button_bar"));
+    gtk_window_resize(GTK_WINDOW(c->window), 200, 100);
+    gtk_widget_show_all(c->window);
+    ASSERT_TRUE(
+        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    clickAt(c->window, 30, 30);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "got 42") == 0; },
+        chrometest::kPageWaitMs))
+        << gtk_window_get_title(GTK_WINDOW(c->window));
+    EXPECT_EQ(counter.asked(), 1);
+    fluvanCaseRemove("button_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }
