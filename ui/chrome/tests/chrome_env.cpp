@@ -2,6 +2,7 @@
 #include "chrome_env.h"
 
 #include "jsutils.h"
+#include "pagehost_env.h"
 
 #include <fluvan.h>
 #include <glib/gstdio.h>
@@ -25,19 +26,6 @@ namespace {
 
 std::string g_root;
 
-// The page host of the build tree, drawing in software under the private X server; WebKit's
-// sandbox is off here, since the pages live below the test root in /tmp.
-void usePageHostOfTheBuild() {
-    setenv("QZ_PAGEHOST", QZ_PAGEHOST_PROGRAM, 1);
-    setenv("QZ_PAGEHOST_EXTENSIONS", QZ_PAGEHOST_EXTENSIONS_DIR, 1);
-    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-}
-
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -47,7 +35,7 @@ class ChromeEnvironment : public ::testing::Environment {
         g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan/javascripts").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/usr/local/tests/fluvan").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/var/local").c_str(), 0755);
-        usePageHostOfTheBuild();
+        pagehosttest::useBuildPageHost();
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
         ASSERT_TRUE(xvfb_->ok());
         gtk_init(nullptr, nullptr);
