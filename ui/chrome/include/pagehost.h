@@ -55,6 +55,15 @@ void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef
 /* A global of the page as a value of the bridge context; undefined when unreachable. */
 JSValueRef pagehost_get_page_global(JSContextRef context, const char* name);
 
+/* Makes a DOM event of the interface (document.createEvent), initialises it with the type and
+ * flags and dispatches it on the page's window; 1 when it was dispatched. */
+int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
+                            int canBubble, int cancelable);
+/* The view's back/forward list as JSON text: {"current": item, "back": [items], "forward":
+ * [items]}, nearest items first, each {"number", "uri", "title"}; NULL when unreachable. Freed
+ * with g_free. */
+char* pagehost_history(GtkWidget* view);
+
 /* Runs a script in the page and returns its result as text (NULL on failure); for tests. */
 char* pagehost_eval(GtkWidget* view, const char* script);
 /* The page-host process (0 when none is running). */

@@ -213,6 +213,57 @@ Json callPage(JSContextRef context, guint64 pageId, const cJSON* request) {
     return outcome(context, value, exception, pageId);
 }
 
+JSValueRef member(JSContextRef context, JSObjectRef object, const char* name) {
+    JSStringRef n = JSStringCreateWithUTF8CString(name);
+    JSValueRef value = JSObjectGetProperty(context, object, n, nullptr);
+    JSStringRelease(n);
+    return value;
+}
+
+// Calls object[name](arguments); null when it is no function or raised.
+JSValueRef callMember(JSContextRef context, JSObjectRef object, const char* name, size_t count,
+                      const JSValueRef arguments[]) {
+    JSValueRef function = member(context, object, name);
+    JSObjectRef callable =
+        JSValueIsObject(context, function) ? JSValueToObject(context, function, nullptr) : nullptr;
+    if (!callable || !JSObjectIsFunction(context, callable)) return nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef result =
+        JSObjectCallAsFunction(context, callable, object, count, arguments, &exception);
+    return exception ? nullptr : result;
+}
+
+JSValueRef textValue(JSContextRef context, const char* text) {
+    JSStringRef t = JSStringCreateWithUTF8CString(text ? text : "");
+    JSValueRef value = JSValueMakeString(context, t);
+    JSStringRelease(t);
+    return value;
+}
+
+// Makes a DOM event of the interface, initialises it and dispatches it on the window.
+Json dispatchEvent(JSContextRef context, const cJSON* request) {
+    JSObjectRef window = JSContextGetGlobalObject(context);
+    JSValueRef document = member(context, window, "document");
+    JSValueRef iface = textValue(context, pagechan::textField(request, "interface"));
+    JSValueRef event = JSValueIsObject(context, document)
+                           ? callMember(context, JSValueToObject(context, document, nullptr),
+                                        "createEvent", 1, &iface)
+                           : nullptr;
+    bool sent = false;
+    if (event && JSValueIsObject(context, event)) {
+        const JSValueRef init[] = {
+            textValue(context, pagechan::textField(request, "type")),
+            JSValueMakeBoolean(context, cJSON_IsTrue(cJSON_GetObjectItem(request, "canBubble"))),
+            JSValueMakeBoolean(context, cJSON_IsTrue(cJSON_GetObjectItem(request, "cancelable")))};
+        sent =
+            callMember(context, JSValueToObject(context, event, nullptr), "initEvent", 3, init) &&
+            callMember(context, window, "dispatchEvent", 1, &event);
+    }
+    Json reply(cJSON_CreateObject());
+    cJSON_AddBoolToObject(reply.get(), "sent", sent);
+    return reply;
+}
+
 Json serveChrome(pagechan::Peer&, const cJSON* request) {
     guint64 pageId = static_cast<guint64>(pagechan::intField(request, "page"));
     auto found = s_pages.find(pageId);
@@ -226,6 +277,7 @@ Json serveChrome(pagechan::Peer&, const cJSON* request) {
     }
     if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
     if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);
+    if (g_strcmp0(op, "dispatchEvent") == 0) return dispatchEvent(context, request);
     const char* name = pagechan::textField(request, "name");
     if (g_strcmp0(op, "setGlobal") == 0 && name) {
         setGlobal(context, name,

@@ -89,6 +89,47 @@ Json createView(int viewId) {
     return reply;
 }
 
+// A history item's number: given once, kept by the item.
+double itemNumber(WebKitBackForwardListItem* item) {
+    static int next = 1;
+    gpointer n = g_object_get_data(G_OBJECT(item), "qz-item-number");
+    if (!n) {
+        n = GINT_TO_POINTER(next++);
+        g_object_set_data(G_OBJECT(item), "qz-item-number", n);
+    }
+    return GPOINTER_TO_INT(n);
+}
+
+cJSON* itemJson(WebKitBackForwardListItem* item) {
+    cJSON* json = cJSON_CreateObject();
+    cJSON_AddNumberToObject(json, "number", itemNumber(item));
+    cJSON_AddStringToObject(json, "uri", webkit_back_forward_list_item_get_uri(item));
+    const char* title = webkit_back_forward_list_item_get_title(item);
+    cJSON_AddStringToObject(json, "title", title ? title : "");
+    return json;
+}
+
+cJSON* itemsJson(GList* items) {
+    cJSON* array = cJSON_CreateArray();
+    for (GList* l = items; l; l = l->next)
+        cJSON_AddItemToArray(array, itemJson(WEBKIT_BACK_FORWARD_LIST_ITEM(l->data)));
+    g_list_free(items);
+    return array;
+}
+
+// The view's back/forward list: the items before and after the current one, nearest first.
+Json historyOf(View& view) {
+    Json reply(cJSON_CreateObject());
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.web);
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    if (current) cJSON_AddItemToObject(reply.get(), "current", itemJson(current));
+    cJSON_AddItemToObject(reply.get(), "back",
+                          itemsJson(webkit_back_forward_list_get_back_list(list)));
+    cJSON_AddItemToObject(reply.get(), "forward",
+                          itemsJson(webkit_back_forward_list_get_forward_list(list)));
+    return reply;
+}
+
 struct PendingEval {
     pagechan::Peer* peer;
     int id;
@@ -138,6 +179,8 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         webkit_web_view_reload(view.web);
     } else if (g_strcmp0(op, "destroy") == 0) {
         destroyView(viewId);
+    } else if (g_strcmp0(op, "history") == 0) {
+        return historyOf(view);
     } else if (g_strcmp0(op, "eval") == 0) {
         return evalInView(peer, view, request);
     }

@@ -440,6 +440,31 @@ JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
                                    nullptr);
 }
 
+int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
+                            int canBubble, int cancelable) {
+    Page* page = pageOf(view);
+    if (!reachable(page) || !eventInterface || !type) return 0;
+    Json r = request("dispatchEvent", page);
+    cJSON_AddStringToObject(r.get(), "interface", eventInterface);
+    cJSON_AddStringToObject(r.get(), "type", type);
+    cJSON_AddBoolToObject(r.get(), "canBubble", canBubble != 0);
+    cJSON_AddBoolToObject(r.get(), "cancelable", cancelable != 0);
+    Json reply = page->web->call(std::move(r));
+    return reply && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "sent")) ? 1 : 0;
+}
+
+char* pagehost_history(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return nullptr;
+    Json reply = page->control->call(controlRequest("history", page));
+    if (!reply) return nullptr;
+    cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    char* printed = cJSON_PrintUnformatted(reply.get());
+    char* out = g_strdup(printed);
+    cJSON_free(printed);
+    return out;
+}
+
 char* pagehost_eval(GtkWidget* view, const char* script) {
     Page* page = pageOf(view);
     if (!page || !page->control || !page->control->alive() || !script) return nullptr;
