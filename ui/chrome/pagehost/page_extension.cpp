@@ -56,19 +56,12 @@ int functionId(guint64 pageId, JSObjectRef function) {
     return static_cast<int>(page.functions.size() - 1);
 }
 
-JSValueRef errorValue(JSContextRef context, const char* message) {
-    JSStringRef text = JSStringCreateWithUTF8CString(message);
-    JSValueRef argument = JSValueMakeString(context, text);
-    JSStringRelease(text);
-    return JSObjectMakeError(context, 1, &argument, nullptr);
-}
-
 // A bridge method: the call goes to the hosting process, which runs the method.
 JSValueRef callBridgeMethod(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
     auto* method = static_cast<MethodData*>(JSObjectGetPrivate(function));
     if (!method || !s_chrome || !s_chrome->alive()) {
-        *exception = errorValue(context, "the native bridge is not connected");
+        *exception = pagechan::makeError(context, "the native bridge is not connected");
         return JSValueMakeUndefined(context);
     }
     guint64 pageId = method->page;
@@ -80,16 +73,8 @@ JSValueRef callBridgeMethod(JSContextRef context, JSObjectRef function, JSObject
     cJSON_AddItemToObject(request.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, toId).release());
     Json reply = s_chrome->call(std::move(request));
-    if (!reply) {
-        *exception = errorValue(context, "the native bridge did not answer");
-        return JSValueMakeUndefined(context);
-    }
-    if (const cJSON* e = cJSON_GetObjectItemCaseSensitive(reply.get(), "exception")) {
-        *exception = pagechan::valueFromJson(context, e, nullptr);
-        return JSValueMakeUndefined(context);
-    }
-    return pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply.get(), "value"),
-                                   nullptr);
+    return pagechan::replyValue(context, reply.get(), "the native bridge did not answer",
+                                exception);
 }
 
 void finalizeMethod(JSObjectRef object) {
@@ -108,10 +93,7 @@ JSClassRef methodClass() {
 }
 
 void setGlobal(JSContextRef context, const char* name, JSValueRef value) {
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, JSContextGetGlobalObject(context), n, value,
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(n);
+    pagechan::setPropertyOf(context, JSContextGetGlobalObject(context), name, value);
 }
 
 void installBridge(JSContextRef context, guint64 pageId, const cJSON* reply) {
@@ -190,7 +172,8 @@ Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) 
     PageScript& page = s_pages[pageId];
     int fn = pagechan::intField(request, "fn", -1);
     if (fn < 0 || static_cast<size_t>(fn) >= page.functions.size())
-        return outcome(context, nullptr, errorValue(context, "no such page function"), pageId);
+        return outcome(context, nullptr, pagechan::makeError(context, "no such page function"),
+                       pageId);
     auto arguments = pagechan::argumentsFromJson(
         context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
     JSValueRef exception = nullptr;
@@ -213,17 +196,10 @@ Json callPage(JSContextRef context, guint64 pageId, const cJSON* request) {
     return outcome(context, value, exception, pageId);
 }
 
-JSValueRef member(JSContextRef context, JSObjectRef object, const char* name) {
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSValueRef value = JSObjectGetProperty(context, object, n, nullptr);
-    JSStringRelease(n);
-    return value;
-}
-
 // Calls object[name](arguments); null when it is no function or raised.
 JSValueRef callMember(JSContextRef context, JSObjectRef object, const char* name, size_t count,
                       const JSValueRef arguments[]) {
-    JSValueRef function = member(context, object, name);
+    JSValueRef function = pagechan::propertyOf(context, object, name);
     JSObjectRef callable =
         JSValueIsObject(context, function) ? JSValueToObject(context, function, nullptr) : nullptr;
     if (!callable || !JSObjectIsFunction(context, callable)) return nullptr;
@@ -243,7 +219,7 @@ JSValueRef textValue(JSContextRef context, const char* text) {
 // Makes a DOM event of the interface, initialises it and dispatches it on the window.
 Json dispatchEvent(JSContextRef context, const cJSON* request) {
     JSObjectRef window = JSContextGetGlobalObject(context);
-    JSValueRef document = member(context, window, "document");
+    JSValueRef document = pagechan::propertyOf(context, window, "document");
     JSValueRef iface = textValue(context, pagechan::textField(request, "interface"));
     JSValueRef event = JSValueIsObject(context, document)
                            ? callMember(context, JSValueToObject(context, document, nullptr),

@@ -18,6 +18,40 @@ JSStringRef jsText(const char* text) {
 
 }  // namespace
 
+JSValueRef makeError(JSContextRef context, const char* message) {
+    JSStringRef text = jsText(message);
+    JSValueRef argument = JSValueMakeString(context, text);
+    JSStringRelease(text);
+    return JSObjectMakeError(context, 1, &argument, nullptr);
+}
+
+JSValueRef replyValue(JSContextRef context, const cJSON* reply, const char* noReply,
+                      JSValueRef* exception) {
+    if (!reply) {
+        *exception = makeError(context, noReply);
+        return JSValueMakeUndefined(context);
+    }
+    if (const cJSON* e = cJSON_GetObjectItemCaseSensitive(reply, "exception")) {
+        *exception = valueFromJson(context, e, nullptr);
+        return JSValueMakeUndefined(context);
+    }
+    return valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply, "value"), nullptr);
+}
+
+JSValueRef propertyOf(JSContextRef context, JSObjectRef object, const char* name) {
+    JSStringRef n = jsText(name);
+    JSValueRef value = JSObjectGetProperty(context, object, n, nullptr);
+    JSStringRelease(n);
+    return value;
+}
+
+void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value,
+                   JSPropertyAttributes attributes) {
+    JSStringRef n = jsText(name);
+    JSObjectSetProperty(context, object, n, value, attributes, nullptr);
+    JSStringRelease(n);
+}
+
 std::string stringOf(JSContextRef context, JSValueRef value) {
     if (!value) return std::string();
     JSStringRef s = JSValueToStringCopy(context, value, nullptr);
@@ -116,10 +150,7 @@ JSValueRef callAtPath(JSContextRef context, const char* path, const char* text,
     if (!function || !JSObjectIsFunction(context, function)) {
         if (!*exception) {
             std::string message = std::string(path ? path : "") + " is not a function";
-            JSStringRef m = jsText(message.c_str());
-            JSValueRef argument = JSValueMakeString(context, m);
-            JSStringRelease(m);
-            *exception = JSObjectMakeError(context, 1, &argument, nullptr);
+            *exception = makeError(context, message.c_str());
         }
         return nullptr;
     }

@@ -29,6 +29,17 @@ Json argumentsToJson(JSContextRef context, size_t count, const JSValueRef argume
 std::vector<JSValueRef> argumentsFromJson(JSContextRef context, const cJSON* array,
                                           const IdToFunction& toFunction);
 
+// A script Error with the message.
+JSValueRef makeError(JSContextRef context, const char* message);
+// The value a call's reply carries, or its exception in *exception; with no reply, an Error of
+// the message.
+JSValueRef replyValue(JSContextRef context, const cJSON* reply, const char* noReply,
+                      JSValueRef* exception);
+// A property of an object, and setting one.
+JSValueRef propertyOf(JSContextRef context, JSObjectRef object, const char* name);
+void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value,
+                   JSPropertyAttributes attributes = kJSPropertyAttributeNone);
+
 // A script text of a JS string.
 std::string stringOf(JSContextRef context, JSValueRef value);
 // Calls the function at a dotted path of the global object ("Test.handleQuery") with one text;

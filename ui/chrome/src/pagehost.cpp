@@ -88,20 +88,13 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
-JSValueRef errorValue(JSContextRef context, const char* message) {
-    JSStringRef text = JSStringCreateWithUTF8CString(message);
-    JSValueRef argument = JSValueMakeString(context, text);
-    JSStringRelease(text);
-    return JSObjectMakeError(context, 1, &argument, nullptr);
-}
-
 // A function of the page, called from this process: the call runs in the page.
 JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
     auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
     Page* page = fn ? pageById(fn->page) : nullptr;
     if (!reachable(page)) {
-        *exception = errorValue(context, "the page cannot be reached");
+        *exception = pagechan::makeError(context, "the page cannot be reached");
         return JSValueMakeUndefined(context);
     }
     Json r = request("invoke", page);
@@ -109,16 +102,7 @@ JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObject
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
     Json reply = page->web->call(std::move(r));
-    if (!reply) {
-        *exception = errorValue(context, "the page did not answer");
-        return JSValueMakeUndefined(context);
-    }
-    if (const cJSON* e = cJSON_GetObjectItemCaseSensitive(reply.get(), "exception")) {
-        *exception = pagechan::valueFromJson(context, e, nullptr);
-        return JSValueMakeUndefined(context);
-    }
-    return pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply.get(), "value"),
-                                   nullptr);
+    return pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
 }
 
 void finalizePageFunction(JSObjectRef object) {
@@ -206,7 +190,7 @@ Json bridgeCall(Page* page, const cJSON* r) {
     JSValueRef exception = nullptr;
     JSValueRef value = nullptr;
     if (!function || !JSObjectIsFunction(context, function)) {
-        exception = errorValue(context, "no such bridge method");
+        exception = pagechan::makeError(context, "no such bridge method");
     } else {
         int pageNumber = page->id;
         auto arguments = pagechan::argumentsFromJson(

@@ -140,16 +140,21 @@ FluvanCase* askedBar(const char* name, const char* page) {
     return c;
 }
 
+// Sends the query and waits for its answer ("" when none came).
+std::string ask(Asker& asker, const char* request) {
+    if (SipcSetStringProperty(asker.handle(), kService, "interrogateFluvan", request) != 0)
+        return std::string();
+    pumpUntil([&] { return !asker.reply().empty(); }, chrometest::kPageWaitMs);
+    return asker.reply();
+}
+
 TEST_F(Interrogation, APageThatThrowsStillLoadsAndItsFailedAnswerIsAnError) {
     ASSERT_NE(askedBar("throwing_bar", kThrowingPage), nullptr);
     Asker asker;
-    ASSERT_EQ(
-        SipcSetStringProperty(
-            asker.handle(), kService, "interrogateFluvan",
-            R"({"__id__":5,"fluvanId":"throwing_bar","replySrc":"com.vexo33.asker","function":"list"})"),
-        0u);
-    EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }, chrometest::kPageWaitMs));
-    cJSON* reply = cJSON_Parse(asker.reply().c_str());
+    std::string text = ask(
+        asker,
+        R"({"__id__":5,"fluvanId":"throwing_bar","replySrc":"com.vexo33.asker","function":"list"})");
+    cJSON* reply = cJSON_Parse(text.c_str());
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(reply, "error")), "exceptionCallFunc");
     const char* message = cJSON_GetStringValue(cJSON_GetObjectItem(reply, "message"));
     EXPECT_NE(std::string(message ? message : "").find("no answer for list"), std::string::npos);
@@ -170,14 +175,11 @@ TEST_F(Interrogation, APageHostKilledMidQueryGivesAnErrorAndANewHostServesTheNex
         kill(host, SIGKILL);
     });
     Asker asker;
-    ASSERT_EQ(
-        SipcSetStringProperty(
-            asker.handle(), kService, "interrogateFluvan",
-            R"({"__id__":6,"fluvanId":"stuck_bar","replySrc":"com.vexo33.asker","function":"list"})"),
-        0u);
-    EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }, chrometest::kPageWaitMs));
+    std::string reply = ask(
+        asker,
+        R"({"__id__":6,"fluvanId":"stuck_bar","replySrc":"com.vexo33.asker","function":"list"})");
     killer.join();
-    EXPECT_NE(asker.reply().find("exceptionCallFunc"), std::string::npos) << asker.reply();
+    EXPECT_NE(reply.find("exceptionCallFunc"), std::string::npos) << reply;
     EXPECT_FALSE(chrometest::logLinesWith("the page host ended").empty());
     fluvanCaseRemove("stuck_bar");
     EXPECT_NE(askedBar("after_bar", kAskedPage), nullptr);

@@ -39,14 +39,20 @@ long pixelOf(GtkWidget* window, int x, int y) {
     return pixel;
 }
 
-TEST(PageHost, APageWithCssDrawsItsBarIntoTheCaseWindow) {
-    chrometest::writeHtmlPage("painted_bar", kBarPage);
-    ASSERT_EQ(fluvanConfigureBar("painted_bar", nullptr, nullptr, 2, nullptr), 1);
-    FluvanCase* c = fluvanCaseGetByName("painted_bar");
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(chrometest::waitForPage("painted_bar"));
+// A bar of the page, loaded and shown at 200x100; nullptr when it did not load.
+FluvanCase* shownBar(const char* name, const char* html) {
+    chrometest::writeHtmlPage(name, html);
+    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
+    FluvanCase* c = fluvanCaseGetByName(name);
+    if (!c || !chrometest::waitForPage(name)) return nullptr;
     gtk_window_resize(GTK_WINDOW(c->window), 200, 100);
     gtk_widget_show_all(c->window);
+    return c;
+}
+
+TEST(PageHost, APageWithCssDrawsItsBarIntoTheCaseWindow) {
+    FluvanCase* c = shownBar("painted_bar", kBarPage);
+    ASSERT_NE(c, nullptr);
     EXPECT_TRUE(
         pumpUntil([&] { return pixelOf(c->window, 20, 20) == 0xc81e28; }, chrometest::kPageWaitMs))
         << std::hex << pixelOf(c->window, 20, 20);
@@ -101,13 +107,8 @@ void clickAt(GtkWidget* window, int x, int y) {
 
 TEST(PageHost, AButtonsScriptCallsTheBridgeAndGetsItsValue) {
     Counter counter;
-    chrometest::writeHtmlPage("button_bar", kButtonPage);
-    ASSERT_EQ(fluvanConfigureBar("button_bar", nullptr, nullptr, 2, nullptr), 1);
-    FluvanCase* c = fluvanCaseGetByName("button_bar");
+    FluvanCase* c = shownBar("button_bar", kButtonPage);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(chrometest::waitForPage("button_bar"));
-    gtk_window_resize(GTK_WINDOW(c->window), 200, 100);
-    gtk_widget_show_all(c->window);
     ASSERT_TRUE(
         pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
     clickAt(c->window, 30, 30);

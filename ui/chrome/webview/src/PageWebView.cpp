@@ -5,6 +5,8 @@
 #include <cjson/cJSON.h>
 #include <pagehost.h>
 
+#include "page_values.h"
+
 #include <map>
 #include <string>
 
@@ -35,40 +37,18 @@ class Entry final : public HistoryEntry {
     std::string title_;
 };
 
-JSValueRef propertyOf(JSContextRef context, JSObjectRef object, const char* name) {
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSValueRef value = JSObjectGetProperty(context, object, n, nullptr);
-    JSStringRelease(n);
-    return value;
-}
-
-void setProperty(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value,
-                 JSPropertyAttributes attributes = kJSPropertyAttributeNone) {
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, object, n, value, attributes, nullptr);
-    JSStringRelease(n);
-}
-
-std::string textOf(JSContextRef context, JSValueRef value) {
-    if (!value || !JSValueIsString(context, value)) return std::string();
-    JSStringRef s = JSValueToStringCopy(context, value, nullptr);
-    std::string out(JSStringGetMaximumUTF8CStringSize(s), '\0');
-    size_t n = JSStringGetUTF8CString(s, out.data(), out.size());
-    out.resize(n ? n - 1 : 0);
-    JSStringRelease(s);
-    return out;
-}
-
 // event.initEvent(type, canBubble, cancelable): kept on the event until it is dispatched.
 JSValueRef initEvent(JSContextRef context, JSObjectRef, JSObjectRef self, size_t count,
                      const JSValueRef arguments[], JSValueRef*) {
-    if (self && count >= 1) setProperty(context, self, "type", arguments[0]);
+    if (self && count >= 1) pagechan::setPropertyOf(context, self, "type", arguments[0]);
     if (self && count >= 2)
-        setProperty(context, self, "bubbles",
-                    JSValueMakeBoolean(context, JSValueToBoolean(context, arguments[1])));
+        pagechan::setPropertyOf(
+            context, self, "bubbles",
+            JSValueMakeBoolean(context, JSValueToBoolean(context, arguments[1])));
     if (self && count >= 3)
-        setProperty(context, self, "cancelable",
-                    JSValueMakeBoolean(context, JSValueToBoolean(context, arguments[2])));
+        pagechan::setPropertyOf(
+            context, self, "cancelable",
+            JSValueMakeBoolean(context, JSValueToBoolean(context, arguments[2])));
     return JSValueMakeUndefined(context);
 }
 
@@ -76,11 +56,11 @@ JSValueRef initEvent(JSContextRef context, JSObjectRef, JSObjectRef self, size_t
 JSValueRef createEvent(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
                        const JSValueRef arguments[], JSValueRef*) {
     JSObjectRef event = JSObjectMake(context, nullptr, nullptr);
-    setProperty(context, event, "interface",
-                count >= 1 ? arguments[0] : JSValueMakeUndefined(context));
+    pagechan::setPropertyOf(context, event, "interface",
+                            count >= 1 ? arguments[0] : JSValueMakeUndefined(context));
     JSStringRef name = JSStringCreateWithUTF8CString("initEvent");
-    setProperty(context, event, "initEvent",
-                JSObjectMakeFunctionWithCallback(context, name, initEvent));
+    pagechan::setPropertyOf(context, event, "initEvent",
+                            JSObjectMakeFunctionWithCallback(context, name, initEvent));
     JSStringRelease(name);
     return event;
 }
@@ -139,12 +119,13 @@ JSValueRef dispatchToPage(JSContextRef context, JSObjectRef function, JSObjectRe
                             ? JSValueToObject(context, arguments[0], nullptr)
                             : nullptr;
     if (!widget || !event) return JSValueMakeBoolean(context, false);
-    std::string iface = textOf(context, propertyOf(context, event, "interface"));
-    std::string type = textOf(context, propertyOf(context, event, "type"));
+    std::string iface =
+        pagechan::stringOf(context, pagechan::propertyOf(context, event, "interface"));
+    std::string type = pagechan::stringOf(context, pagechan::propertyOf(context, event, "type"));
     int sent = pagehost_dispatch_event(
         widget, iface.c_str(), type.c_str(),
-        JSValueToBoolean(context, propertyOf(context, event, "bubbles")),
-        JSValueToBoolean(context, propertyOf(context, event, "cancelable")));
+        JSValueToBoolean(context, pagechan::propertyOf(context, event, "bubbles")),
+        JSValueToBoolean(context, pagechan::propertyOf(context, event, "cancelable")));
     return JSValueMakeBoolean(context, sent != 0);
 }
 
@@ -165,12 +146,12 @@ void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void*) {
     constexpr JSPropertyAttributes hidden = kJSPropertyAttributeDontEnum;
     JSObjectRef document = JSObjectMake(context, nullptr, nullptr);
     JSStringRef name = JSStringCreateWithUTF8CString("createEvent");
-    setProperty(context, document, "createEvent",
-                JSObjectMakeFunctionWithCallback(context, name, createEvent));
+    pagechan::setPropertyOf(context, document, "createEvent",
+                            JSObjectMakeFunctionWithCallback(context, name, createEvent));
     JSStringRelease(name);
-    setProperty(context, global, "document", document, hidden);
-    setProperty(context, global, "dispatchEvent", JSObjectMake(context, dispatcherClass(), view),
-                hidden);
+    pagechan::setPropertyOf(context, global, "document", document, hidden);
+    pagechan::setPropertyOf(context, global, "dispatchEvent",
+                            JSObjectMake(context, dispatcherClass(), view), hidden);
 }
 
 }  // namespace
