@@ -26,6 +26,9 @@ struct View {
 };
 
 pagechan::Peer* s_control = nullptr;
+// A view never shown, loaded at start: every page view is related to it and so shares its web
+// process, which is running before the first page comes.
+WebKitWebView* s_anchor = nullptr;
 std::map<int, View> s_views;
 
 void sendViewEvent(int viewId, const char* op) {
@@ -72,7 +75,7 @@ Json createView(int viewId) {
     if (viewId <= 0 || s_views.count(viewId)) return reply;
     View view;
     view.plug = gtk_plug_new(0);
-    view.web = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    view.web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(s_anchor));
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
@@ -230,6 +233,8 @@ int main(int argc, char** argv) {
     // WebKit's own processes inherit descriptors: this one must end with the page host.
     fcntl(controlFd, F_SETFD, FD_CLOEXEC);
     setUpWebContext(bridge, token, extensions);
+    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    webkit_web_view_load_uri(s_anchor, "about:blank");
     s_control = new pagechan::Peer(controlFd);
     s_control->setRequestHandler(serveControl);
     s_control->setEventHandler(
@@ -242,6 +247,7 @@ int main(int argc, char** argv) {
     gtk_main();
     while (!s_views.empty()) destroyView(s_views.begin()->first);
     delete s_control;
+    g_object_unref(s_anchor);
     g_free(bridge);
     g_free(token);
     g_free(extensions);

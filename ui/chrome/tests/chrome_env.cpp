@@ -26,6 +26,16 @@ namespace {
 
 std::string g_root;
 
+// Starts the page host and its web process before the first test, with a page of its own.
+void warmUpPageHost() {
+    writePage("warm_up", "");
+    fluvanAlertDialog("warm_up", nullptr, nullptr, "dialog");
+    EXPECT_TRUE(waitForPage("warm_up"));
+    fluvanCaseRemove("warm_up");
+    keepChromeAlive();
+    pumpIdle();
+}
+
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -42,6 +52,7 @@ class ChromeEnvironment : public ::testing::Environment {
         initFluvan(kService, 0);
         verboseLog();
         keepChromeAlive();
+        warmUpPageHost();
     }
     void TearDown() override {
         cleanupFluvan();
