@@ -111,6 +111,13 @@ void PageWebView::Impl::refresh() {
 
 namespace {
 
+// The nearest entries, at most limit of them (all with a negative limit).
+std::vector<HistoryEntry*> firstOf(std::vector<HistoryEntry*> entries, int limit) {
+    if (limit >= 0 && entries.size() > static_cast<size_t>(limit))
+        entries.resize(static_cast<size_t>(limit));
+    return entries;
+}
+
 // window.dispatchEvent(event) of the main frame: the event goes to the page's window.
 JSValueRef dispatchToPage(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                           const JSValueRef arguments[], JSValueRef*) {
@@ -202,18 +209,12 @@ int PageWebView::getBackLength() const {
 
 std::vector<HistoryEntry*> PageWebView::getForwardListWithLimit(int limit) const {
     d_->refresh();
-    std::vector<HistoryEntry*> out = d_->forward;
-    if (limit >= 0 && out.size() > static_cast<size_t>(limit))
-        out.resize(static_cast<size_t>(limit));
-    return out;
+    return firstOf(d_->forward, limit);
 }
 
 std::vector<HistoryEntry*> PageWebView::getBackListWithLimit(int limit) const {
     d_->refresh();
-    std::vector<HistoryEntry*> out = d_->back;
-    if (limit >= 0 && out.size() > static_cast<size_t>(limit))
-        out.resize(static_cast<size_t>(limit));
-    return out;
+    return firstOf(d_->back, limit);
 }
 
 HistoryEntry* PageWebView::getCurrentItem() const {
