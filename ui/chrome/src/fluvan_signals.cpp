@@ -44,6 +44,13 @@ std::string prvParseClientEvent(const GdkEventClient* event) {
     return text;
 }
 
+// Releases a page callback that the bridge protected when the page registered it.
+void unprotectCallback(JSContextRef context, JSValueRef* callback) {
+    if (context && *callback && JSValueIsObject(context, *callback))
+        JSValueUnprotect(context, *callback);
+    *callback = nullptr;
+}
+
 gboolean buttonEvent(GdkEventButton* event, gpointer data, const char* kind) {
     auto* name = static_cast<const char*>(data);
     int button = event ? static_cast<int>(event->button) : 0;
@@ -106,9 +113,9 @@ void geventcb_windowDestroyed(GtkWidget*, gpointer data) {
         if (!c->jsContext || !c->clientParamsCallback ||
             !jsutils_sendToJS(c->jsContext, c->clientParamsCallback, "{\"windowDestroyed\":true}"))
             plog_warn("def:fluvan::couldn't notify window of its impending destruction");
+        unprotectCallback(c->jsContext, &c->clientParamsCallback);
+        unprotectCallback(c->jsContext, &c->eventsWatchCallback);
         c->jsContext = nullptr;
-        c->clientParamsCallback = nullptr;
-        c->eventsWatchCallback = nullptr;
         fluvanCaseRemove(name);
     } else if (c) {
         // The case is being freed: its page context goes with the view.

@@ -254,6 +254,7 @@ void initFluvan(const char* sipcName, int defaultBars) {
 void cleanupFluvan(void) {
     cleanupSipcInterface();
     fluvanCaseCleanup();
+    pagehost_shutdown();
     jsutilsCleanup();
     debugCmdsFree();
 }
