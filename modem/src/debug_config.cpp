@@ -281,7 +281,7 @@ FILE* openTrusted(const char* path) {
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != qz_device_owner() ||
-        (st.st_mode & S_IWOTH)) {
+        (st.st_mode & (S_IWGRP | S_IWOTH))) {
         VLOG_W("W vlib:debug_config_refused:name=\"%s\":debug config file is not root's own\n",
                path);
         close(fd);

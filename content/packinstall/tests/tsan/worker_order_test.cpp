@@ -79,16 +79,17 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     // No checksum file yet: the first start installs without checking.
     EXPECT_EQ(lines(root + "/commands").at(0), "csp-instbundle --skip-checksum");
 
-    // While a.kbd is being unbundled, b.kbd and then a rescan are queued.
+    // While a.kbd is being unbundled, b.kbd and then a rescan are queued. Requests come over the
+    // bus, which names their caller.
     const std::string gate = root + "/gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
-                                   R"({"path":"/mnt/us/a.kbd","lang":"de"})", nullptr),
+    ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
+                                    R"({"path":"/mnt/us/a.kbd","lang":"de"})"),
               0u);
     ASSERT_TRUE(eventually(
         [&] { return contains(lines(root + "/commands"), "csp-unbundle /mnt/us/a.kbd"); }));
-    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
-                                   R"({"path":"/mnt/us/b.kbd","lang":"fr"})", nullptr),
+    ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
+                                    R"({"path":"/mnt/us/b.kbd","lang":"fr"})"),
               0u);
     pushCpdRequest(createRequest(nullptr, nullptr, CPD_RESCAN));
     // Opening the gate waits for the waiting tool; once both ends are open no later tool waits.
