@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <libintl.h>
 #include <poll.h>
@@ -15,12 +16,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <cjson/cJSON.h>
 #include <shaltor.h>
+#include <softkeys.h>
+#include <zlib.h>
 
 #include "device_models.h"
 #include "speech_service.h"
@@ -32,20 +36,61 @@
 #include "xvfb_server.h"
 #include "zelm.h"
 
+// The keyboard process's global of multi-touch support.
+int g_is_multitouch_supported = 0;
+
+// Pango's font map (the keyboard's) keeps fontconfig's configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
+
 namespace {
 
 // What the module's label says in the road's catalogue.
 constexpr const char* kDiloLabel = "Your items could not be downloaded";
 
+constexpr const char* kScreen = "1264x1680";
+constexpr const char* kKeyboardClient = "com.test.client";
+
+// A keyboard map of the screen's size: one page of three letter keys.
+std::string keymapJson() {
+    std::string keys;
+    const char* letters[] = {"q", "w", "e"};
+    for (int i = 0; i < 3; ++i)
+        keys += std::string(i ? "," : "") + R"({"label":")" + letters[i] + R"(","value":")" +
+                letters[i] + R"(","x":)" + std::to_string(i * 100) + R"(,"y":2})";
+    return R"({"keyboard_language":"en_US","candidate_font":"Sans 14","candidate_border":4,)"
+           R"("candidate_separation":10,"candidate_height":50,"keyboard_height":250,)"
+           R"("portrait_height":300,"landscape_height":280,"ui_direction":0,"layouts":[)"
+           R"({"type":16,"font":"Sans 12","keys":[)" +
+           keys + "]}]}";
+}
+
+void writeGzip(const std::string& devicePath, const std::string& content) {
+    std::string path = srtest::deviceFile(devicePath);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    gzFile out = gzopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, content.data(), static_cast<unsigned>(content.size()));
+    gzclose(out);
+}
+
 // The heavy peers, started once for the program: a private X server with the device's panel
-// model, the screen-module host with the download-error module, and the speech service.
+// model, the screen-module host with the download-error module, the keyboard, the window
+// manager's list (scripted: the platform has no window manager) and the speech service.
 struct Peers {
-    devmodels::XvfbServer xvfb{"1264x1680x24", "300"};
+    devmodels::XvfbServer xvfb{(std::string(kScreen) + "x24").c_str(), "300"};
     devmodels::DeviceModel panel;
     ShaltorConf conf{};
     int readFd = -1;
     bool hostUp = false;
+    bool keyboardUp = false;
+    srtest::Peer wm{"com.vexo33.winmgr"};
+    SipcHandleStruct* client = nullptr;
     std::unique_ptr<srroad::SpeechService> speech;
+    std::mutex windowsLock;
+    std::string windowsJson = "[]";
+    std::vector<std::thread> answers;
 
     Peers() {
         if (!xvfb.ok()) return;
@@ -55,12 +100,60 @@ struct Peers {
         std::filesystem::copy_file(SRROAD_DILO_SO, modules + "dilo.so",
                                    std::filesystem::copy_options::overwrite_existing);
         hostUp = shaltor_init(&conf, &readFd, "com.vexo33.shaltor") == 0;
+        serveWindows();
+        startKeyboard();
         speech = std::make_unique<srroad::SpeechService>(srtest::kHostService);
     }
     ~Peers() {
+        joinAnswers();
         speech.reset();
+        if (client) SipcClose(client);
         if (hostUp) shaltor_deinit(&conf, &readFd);
         devmodels::install(nullptr);
+    }
+
+    // The window manager answers window-list requests from its own thread, as over the bus,
+    // and tells the keyboard the screen reader is on.
+    void serveWindows() {
+        wm.answerInt("ASRMode", 1);
+        wm.recordString("visibleWindows", [this](const std::string& target) {
+            std::lock_guard hold(windowsLock);
+            answers.emplace_back([this, target, json = windowsJson] {
+                auto colon = target.find(':');
+                SipcSetStringProperty(wm.handle(), target.substr(0, colon).c_str(),
+                                      target.substr(colon + 1).c_str(), json.c_str());
+            });
+        });
+    }
+    void listWindows(const std::string& json) {
+        std::lock_guard hold(windowsLock);
+        windowsJson = json;
+    }
+    void joinAnswers() {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard hold(windowsLock);
+            done.swap(answers);
+        }
+        for (auto& t : done) t.join();
+    }
+
+    // The keyboard process's start-up, with a key map of the screen's size.
+    void startKeyboard() {
+        writeGzip(std::string("/usr/share/keyboard/en_US/en_US-") + kScreen + ".keymap.gz",
+                  keymapJson());
+        srtest::writeDeviceFile("/var/local/system/.keep", "");
+        srtest::writeDeviceFile("/var/log/.keep", "");
+        gtk_init(nullptr, nullptr);
+        client = SipcOpen(kKeyboardClient);
+        kb_globals_init();
+        char* argv[] = {const_cast<char*>("keyboard")};
+        args_parse(1, argv);
+        config_read_settings(KB_SETTINGS_FILE);
+        ipc_init();
+        if (lang_set_language(globals.language) != 0) return;
+        kb_main();
+        keyboardUp = pumpUntil([] { return globals.pixmap != nullptr; });
     }
 
     // The screen process's main thread: X events and bus requests of the host's queue, then
@@ -173,8 +266,8 @@ class ScreenReaderRoad : public ::testing::Test {
         return static_cast<int>(handleWidgetQueryResponse(reply));
     }
     void SetUp() override {
+        Peers& p = peers();  // before the locale: the keyboard's toolkit sets its own
         if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
-        Peers& p = peers();
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_TRUE(p.hostUp);
         ASSERT_TRUE(p.speech->ready());
@@ -185,7 +278,7 @@ class ScreenReaderRoad : public ::testing::Test {
         registerWidgetParsers();
     }
     void TearDown() override {
-        for (auto& t : threads_) t.join();
+        peers().joinAnswers();
         handleScreenPausedEvent();
         clearFocusedWidgetContext();
         deregisterWidgetParser();
@@ -194,22 +287,11 @@ class ScreenReaderRoad : public ::testing::Test {
         zelmDeinit();
         srtest::resetController();
     }
-    // The window manager answers window-list requests from its own thread, as over the bus.
-    void serveWindows(srtest::Peer& wm, std::string json) {
-        wm.recordString("visibleWindows", [this, &wm, json](const std::string& target) {
-            threads_.emplace_back([&wm, target, json] {
-                auto colon = target.find(':');
-                SipcSetStringProperty(wm.handle(), target.substr(0, colon).c_str(),
-                                      target.substr(colon + 1).c_str(), json.c_str());
-            });
-        });
-    }
     static void post(int kind) {
         auto* e = static_cast<ScreenReaderEvent*>(calloc(1, sizeof(ScreenReaderEvent)));
         e->kind = kind;
         mainEventloop(e);
     }
-    std::vector<std::thread> threads_;
 };
 
 TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
@@ -220,9 +302,8 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     ASSERT_NE(dilo, nullptr);
     ASSERT_NE(dilo->window, 0u);
 
-    srtest::Peer wm("com.vexo33.winmgr");
     std::string record = windowRecord(dilo->window);
-    serveWindows(wm, "[" + record + "]");
+    p.listWindows("[" + record + "]");
 
     // The window list: the module's window, owned by the screen-module host.
     ZELMWindowList list{};
@@ -263,6 +344,54 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;
     EXPECT_EQ(last.words, wordsOf(kDiloLabel)) << last.document;
+}
+
+TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
+    Peers& p = peers();
+    ASSERT_TRUE(p.keyboardUp);
+    ASSERT_EQ(SipcSetStringProperty(p.client, KB_SERVICE_NAME, "open",
+                                    (std::string(kKeyboardClient) + ":abc:0").c_str()),
+              0u);
+    ASSERT_TRUE(p.pumpUntil([] { return globals.show != 0 && globals.keyboard_layout_widgets; }));
+    Window window = GDK_WINDOW_XID(gtk_widget_get_window(globals.window));
+    std::string record = windowRecord(window);
+    p.listWindows("[" + record + "]");
+
+    ZELMWindowList list{};
+    getAllVisibleWindowInfo(&list);
+    ASSERT_EQ(list.count, 1) << record;
+    EXPECT_EQ(list.windows[0]->backend, ZELM_BACKEND_KEYBOARD) << record;
+    EXPECT_STREQ(list.windows[0]->backendService, KB_SERVICE_NAME);
+    deleteZELMWindows(&list);
+
+    size_t spokenBefore = p.speech->count();
+    post(SR_EVENT_RESUMED);
+    ASSERT_TRUE(p.pumpUntil([] { return isScreenWidgetsAvailable() == 1; }))
+        << "status " << getScreenReaderStatus();
+    ScreenReaderInfo* info = getScreenReaderInfo();
+    std::string names;
+    for (int i = 0; i < info->accessibleCount; ++i)
+        names += std::string(i ? "," : "") + info->accessibleWidgets[i]->name;
+
+    EXPECT_EQ(names, "k_q,k_w,k_e");
+
+    // Keys are explored by touch (they never take the swipe focus): the key under the finger is
+    // read out and its label spoken by the engine.
+    AccessibleWidget* key = getWidgetByName("k_w");
+    ASSERT_NE(key, nullptr);
+    AccessibleWidget* touched = getWidget(key->x + key->width / 2, key->y + key->height / 2);
+    ASSERT_EQ(touched, key);
+    std::string readout = srtest::readoutOf(touched);
+    readOutWidgetInformation(strdup(readout.c_str()));
+    auto spoken = p.speech->waitFor(spokenBefore + 1);
+    ASSERT_GT(spoken.size(), spokenBefore);
+    const srroad::Utterance& last = spoken.back();
+    EXPECT_EQ(last.playbackText, readout);
+    EXPECT_GT(last.samples, 0u) << last.document;
+    EXPECT_EQ(last.words, std::vector<std::string>{"w"}) << last.document;
+
+    SipcSetStringProperty(p.client, KB_SERVICE_NAME, "close", kKeyboardClient);
+    p.pumpUntil([] { return globals.show == 0; });
 }
 
 }  // namespace
