@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -260,10 +261,48 @@ std::vector<std::string> wordsOf(const std::string& text) {
     return out;
 }
 
+// The answers to single-widget queries, as (request id, widgets printed).
+std::mutex g_queriedLock;
+std::vector<std::pair<uint32_t, std::string>> g_queried;
+
+std::vector<std::pair<uint32_t, std::string>> queried() {
+    std::lock_guard hold(g_queriedLock);
+    return g_queried;
+}
+
+// The widget names of a one-widget query's answer ("properties"), or the answer's text when it
+// has none.
+std::string queriedNames(const std::string& answerText) {
+    cJSON* answer = cJSON_Parse(answerText.c_str());
+    const cJSON* properties = cJSON_GetObjectItemCaseSensitive(answer, "properties");
+    std::string names;
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, properties) {
+        const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
+        names += std::string(names.empty() ? "" : ",") +
+                 (cJSON_IsString(name) ? name->valuestring : "?");
+    }
+    cJSON_Delete(answer);
+    return cJSON_IsArray(properties) ? names : answerText;
+}
+
 class ScreenReaderRoad : public ::testing::Test {
   protected:
+    // Answers to a single-widget query are kept for the test; the others go to the reader.
     static int onReply(ZelmReply* reply) {
-        return static_cast<int>(handleWidgetQueryResponse(reply));
+        if (!reply->mode || strcmp(reply->mode, "query_widgets") != 0)
+            return static_cast<int>(handleWidgetQueryResponse(reply));
+        char* text = *reply->widgets ? cJSON_PrintUnformatted(*reply->widgets) : nullptr;
+        {
+            std::lock_guard hold(g_queriedLock);
+            g_queried.emplace_back(reply->requestId, text ? text : "(none)");
+        }
+        cJSON_free(text);
+        cJSON_Delete(*reply->widgets);
+        free(reply->widgets);
+        free(reply->mode);
+        free(reply);
+        return 0;
     }
     void SetUp() override {
         Peers& p = peers();  // before the locale: the keyboard's toolkit sets its own
@@ -315,6 +354,16 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     EXPECT_STREQ(module, "dilo") << list.windows[0]->title;
     free(module);
     deleteZELMWindows(&list);
+
+    // A query of the module's one widget is answered with it, matched to its request.
+    ZELMWindowList again{};
+    getAllVisibleWindowInfo(&again);
+    ASSERT_EQ(again.count, 1);
+    uint32_t request = queryWidgets(again.windows[0], "dilo", 1);
+    deleteZELMWindows(&again);
+    ASSERT_NE(request, 0u);
+    ASSERT_TRUE(p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
+    EXPECT_EQ(queriedNames(queried().back().second), "dilo");
 
     // The reader resumes: it asks the host for the window's widgets and the module answers.
     size_t spokenBefore = p.speech->count();
@@ -374,6 +423,16 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
         names += std::string(i ? "," : "") + info->accessibleWidgets[i]->name;
 
     EXPECT_EQ(names, "k_q,k_w,k_e");
+
+    // A query of one key is answered with that key alone, matched to its request.
+    list = {};
+    getAllVisibleWindowInfo(&list);
+    ASSERT_EQ(list.count, 1);
+    uint32_t request = queryWidgets(list.windows[0], "k_e", 1);
+    deleteZELMWindows(&list);
+    ASSERT_NE(request, 0u);
+    ASSERT_TRUE(p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
+    EXPECT_EQ(queriedNames(queried().back().second), "k_e");
 
     // Keys are explored by touch (they never take the swipe focus): the key under the finger is
     // read out and its label spoken by the engine.
