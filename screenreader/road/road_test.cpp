@@ -362,7 +362,8 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     uint32_t request = queryWidgets(again.windows[0], "dilo", 1);
     deleteZELMWindows(&again);
     ASSERT_NE(request, 0u);
-    ASSERT_TRUE(p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
+    ASSERT_TRUE(
+        p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
     EXPECT_EQ(queriedNames(queried().back().second), "dilo");
 
     // The reader resumes: it asks the host for the window's widgets and the module answers.
@@ -431,7 +432,8 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     uint32_t request = queryWidgets(list.windows[0], "k_e", 1);
     deleteZELMWindows(&list);
     ASSERT_NE(request, 0u);
-    ASSERT_TRUE(p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
+    ASSERT_TRUE(
+        p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
     EXPECT_EQ(queriedNames(queried().back().second), "k_e");
 
     // Keys are explored by touch (they never take the swipe focus): the key under the finger is

@@ -13,16 +13,15 @@
 
 #include "speech_host.h"
 
-
 namespace srroad {
 
 // One request as the service spoke it.
 struct Utterance {
-    std::string playbackText;    // as the request carried it
-    std::string document;        // the SSML document given to the engine
-    size_t samples = 0;          // samples the engine made
+    std::string playbackText;        // as the request carried it
+    std::string document;            // the SSML document given to the engine
+    size_t samples = 0;              // samples the engine made
     std::vector<std::string> words;  // the words the engine spoke, from its word marks
-    bool wellFormed = false;     // the request was JSON with a text
+    bool wellFormed = false;         // the request was JSON with a text
 };
 
 class SpeechService {

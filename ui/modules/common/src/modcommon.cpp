@@ -44,7 +44,8 @@ std::string namedWidget(const char* request) {
 
 // The answer's member by mode, as the screen reader reads it: names under "widgets", the one
 // queried widget under "properties", every widget under "all_widget_properties".
-void addAnswerList(cJSON* inner, const char* name, const char* label, const ShaltorZelmRequest* rq) {
+void addAnswerList(cJSON* inner, const char* name, const char* label,
+                   const ShaltorZelmRequest* rq) {
     if (rq->mode == SHALTOR_ZELM_LIST) {
         cJSON* list = cJSON_AddArrayToObject(inner, "widgets");
         cJSON_AddItemToArray(list, cJSON_CreateString(name));
