@@ -19,7 +19,7 @@ namespace {
 
 // Layout of the test catalogue at 300 dpi: the bar at (208, 1250), 833 x 41, border 2; the
 // overlays 100 points (416 px) from the top; the error-code line from y 1416.
-constexpr int kBarX = 208, kBarY = 1250, kBarMid = 1270;
+constexpr int kBarX = 208, kBarMid = 1270;
 constexpr int kOverlayY = 416;
 constexpr int kCodeY = 1416, kCodeH = 125;
 
