@@ -85,6 +85,7 @@ struct Peers {
     ShaltorConf conf{};
     int readFd = -1;
     bool hostUp = false;
+    bool moduleLoaded = false;
     bool keyboardUp = false;
     srtest::Peer wm{"com.vexo33.winmgr"};
     SipcHandleStruct* client = nullptr;
@@ -101,6 +102,7 @@ struct Peers {
         std::filesystem::copy_file(SRROAD_DILO_SO, modules + "dilo.so",
                                    std::filesystem::copy_options::overwrite_existing);
         hostUp = shaltor_init(&conf, &readFd, "com.vexo33.shaltor") == 0;
+        moduleLoaded = hostUp && shaltor_loader_load(&conf, "dilo") == 0;
         serveWindows();
         startKeyboard();
         speech = std::make_unique<srroad::SpeechService>(srtest::kHostService);
@@ -336,7 +338,7 @@ class ScreenReaderRoad : public ::testing::Test {
 TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     Peers& p = peers();
     compileModuleCatalogue();
-    ASSERT_EQ(shaltor_loader_load(&p.conf, "dilo"), 0);
+    ASSERT_TRUE(p.moduleLoaded);
     ShaltorModule* dilo = shaltor_loader_module_find(p.conf.modules_head, "dilo");
     ASSERT_NE(dilo, nullptr);
     ASSERT_NE(dilo->window, 0u);
