@@ -1,10 +1,10 @@
 // The screen reader among the platform's own programs: the screen-module host answers for its
-// module's window, the reader reads the widgets and speaks them through the speech engine.
+// module's window and the keyboard for its keys; the reader lists, queries and reads the widgets
+// and a speech service speaks them through the speech engine.
 // GoogleTest before Xlib, whose None macro would break it.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib.h>
 #include <libintl.h>
