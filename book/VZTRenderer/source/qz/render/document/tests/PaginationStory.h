@@ -115,6 +115,16 @@ inline void useFlowTextStandIn(bool on) {
     if (on) qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeFlowText);
 }
 
+// The text stand-in for the life of a scope: a test that stops at a failed ASSERT leaves none
+// behind for the later tests.
+class FlowTextStandInScope {
+  public:
+    FlowTextStandInScope() { useFlowTextStandIn(true); }
+    ~FlowTextStandInScope() { useFlowTextStandIn(false); }
+    FlowTextStandInScope(const FlowTextStandInScope&) = delete;
+    FlowTextStandInScope& operator=(const FlowTextStandInScope&) = delete;
+};
+
 // Our own words: n paragraphs of 1 to 12 sentences from a fixed vocabulary, always the same.
 inline std::vector<std::string> generatedStory(int paragraphs) {
     static const char* const words[] = {"the",   "lamp",   "river",   "walked", "slowly", "under",
