@@ -1,20 +1,23 @@
 // Laying out and drawing every page of a story through the renderer's public interface (a
-// fresh document renderer per run, so each page is laid out and drawn once), beside MuPDF's
-// `mutool draw` laying out and drawing the same paragraphs written as an EPUB (a separate
-// program; its start-up is inside its time). Both draw 600 × 800 pages at 167 dpi with 10-point
-// text between the same margins; each reports its page count and its time per page.
+// fresh document renderer per run, so each page is laid out and drawn once; wall time, with
+// the renderer's background threads), beside MuPDF laying out and drawing the same paragraphs
+// written as an EPUB: `mutool draw` (a separate program; its start-up is inside its time) and
+// a script of ours under `mutool run` timed inside the script (its start-up left out). All draw
+// 600 × 800 pages at 167 dpi with 10-point text between the same margins; each reports its page
+// count and its time per page, on the generated story (argument 0) and on real prose (1).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/bench/MutoolStory.h"
-#include "qz/render/settings/ExperienceSettings.h"
-#include "qz/render/layout/IDocument.h"
-#include "qz/render/settings/RenderSettings.h"
 #include "qz/base/SessionResult.h"
+#include "qz/render/document/bench/MutoolRunStory.h"
+#include "qz/render/document/bench/MutoolStory.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/RenderSettings.h"
 
 namespace {
 
@@ -29,9 +32,9 @@ constexpr double kBottomPoints = 36.0;
 
 constexpr mutoolstory::Margins kMargins{kTopPoints, kSidePoints, kBottomPoints};
 
-mutoolstory::StoryDocument& story() {
-    static mutoolstory::StoryDocument s(kParagraphs, kMargins);
-    return s;
+// The story of the benchmark's text (its argument), or null.
+mutoolstory::StoryDocument* story(benchmark::State& state) {
+    return mutoolstory::openedStory<kParagraphs, kMargins>(state);
 }
 
 qz::LayoutSettings storyLayout() {
@@ -60,15 +63,12 @@ int layOutAndDrawEveryPage(qz::IDocument& document) {
 }
 
 void BM_LayOutAndDrawEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = story();
-    if (s.document == nullptr) {
-        state.SkipWithError("the story could not be opened as a document");
-        return;
-    }
-    mutoolstory::timePages(state, [&] { return layOutAndDrawEveryPage(*s.document); },
-                           "no page was drawn");
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    mutoolstory::timePages(
+        state, [&] { return layOutAndDrawEveryPage(*s->document); }, "no page was drawn");
 }
-BENCHMARK(BM_LayOutAndDrawEveryPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutAndDrawEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 std::vector<std::string> mutoolDraw(const std::string& epub, const std::string& output,
                                     const std::string& format) {
@@ -90,15 +90,39 @@ int mutoolPageCount(const mutoolstory::StoryDocument& s) {
 }
 
 void BM_MutoolLaysOutAndDrawsEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = story();
-    static const int pages = s.epub.empty() ? -1 : mutoolPageCount(s);
-    if (pages <= 0) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    static int pages[2] = {0, 0};
+    int& counted = pages[state.range(0)];
+    if (counted == 0) counted = s->epub.empty() ? -1 : mutoolPageCount(*s);
+    if (counted <= 0) {
         state.SkipWithError("mutool could not draw the EPUB (is mupdf-tools installed?)");
         return;
     }
-    mutoolstory::timeMutool(state, mutoolDraw(s.epub, "/dev/null", "pnm"), pages);
+    mutoolstory::timeMutool(state, mutoolDraw(s->epub, "/dev/null", "pnm"), counted);
 }
-BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
+
+// MuPDF's own parse, layout and drawing of every page, by the script's clock.
+void BM_MutoolRunLaysOutAndDrawsEveryPage(benchmark::State& state) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    const std::string script = mutoolrun::writeLayoutScript(s->dir);
+    if (s->epub.empty() || script.empty()) {
+        state.SkipWithError("the EPUB or the script could not be written");
+        return;
+    }
+    mutoolrun::timeLayout(state, script, s->epub, kWidth, kHeight, kDpi, kFontPoints, true);
+}
+BENCHMARK(BM_MutoolRunLaysOutAndDrawsEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Arg(0)
+    ->Arg(1);
 
 }  // namespace
 
