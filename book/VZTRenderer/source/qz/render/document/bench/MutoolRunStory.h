@@ -1,8 +1,7 @@
 // MuPDF parsing and laying out a story in one process: a small script of ours run by
 // `mutool run` (a separate program; MuPDF is never linked) opens the EPUB, lays it out at the
-// page size and font size, counts its pages and, when asked, draws every page, timing that
-// inside the script so that mutool's start-up stays out of the figure. The benchmarks report
-// the script's own time.
+// page size and font size and counts its pages, timing that inside the script so that
+// mutool's start-up stays out of the figure. The benchmarks report the script's own time.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,8 +15,7 @@
 
 namespace mutoolrun {
 
-// Arguments: the EPUB, the page width and height and the font size in points, the passes and,
-// when above 0, the resolution to draw every page at (as `mutool draw` does: RGB, no alpha).
+// Arguments: the EPUB, the page width and height and the font size in points, the passes.
 // Prints the pages of the last pass and the milliseconds all passes took.
 inline constexpr char kLayoutScript[] = R"js(
 var path = scriptArgs[0];
@@ -25,16 +23,12 @@ var width = parseFloat(scriptArgs[1]);
 var height = parseFloat(scriptArgs[2]);
 var em = parseFloat(scriptArgs[3]);
 var passes = parseInt(scriptArgs[4]);
-var dpi = parseFloat(scriptArgs[5]);
 var pages = 0;
 var start = Date.now();
 for (var i = 0; i < passes; ++i) {
     var doc = new Document(path);
     doc.layout(width, height, em);
     pages = doc.countPages();
-    for (var p = 0; dpi > 0 && p < pages; ++p) {
-        doc.loadPage(p).toPixmap(Scale(dpi / 72, dpi / 72), DeviceRGB, false);
-    }
 }
 var elapsed = Date.now() - start;
 print(pages + " " + elapsed);
@@ -55,14 +49,14 @@ inline std::string writeLayoutScript(const std::string& dir) {
 }
 
 // `mutool run` of the script over the EPUB at the page size (pixels at the resolution) and font
-// size, for that many passes, drawing every page when asked; pages -1 when it failed.
+// size, for that many passes; pages -1 when it failed.
 inline LayoutRun runLayout(const std::string& script, const std::string& epub, int width,
-                           int height, int dpi, double fontPoints, int passes, bool draw = false) {
+                           int height, int dpi, double fontPoints, int passes) {
     LayoutRun run;
     const std::string output = script + ".out";
     if (!mutoolstory::runProgram({"mutool", "run", script, epub, mutoolstory::pointsOf(width, dpi),
                                   mutoolstory::pointsOf(height, dpi), std::to_string(fontPoints),
-                                  std::to_string(passes), std::to_string(draw ? dpi : 0)},
+                                  std::to_string(passes)},
                                  output)) {
         return run;
     }
@@ -80,11 +74,11 @@ inline LayoutRun runLayout(const std::string& script, const std::string& epub, i
 // Times the script's passes by its own clock: one pass a benchmark run, reported as the
 // pages, milliseconds a page and pages a second of manual time.
 inline void timeLayout(benchmark::State& state, const std::string& script, const std::string& epub,
-                       int width, int height, int dpi, double fontPoints, bool draw = false) {
+                       int width, int height, int dpi, double fontPoints) {
     int pages = 0;
     double seconds = 0;
     for (auto _ : state) {
-        const LayoutRun run = runLayout(script, epub, width, height, dpi, fontPoints, 1, draw);
+        const LayoutRun run = runLayout(script, epub, width, height, dpi, fontPoints, 1);
         if (run.pages <= 0) {
             state.SkipWithError("mutool run failed (is mupdf-tools installed?)");
             return;
