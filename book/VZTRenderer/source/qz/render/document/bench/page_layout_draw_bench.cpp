@@ -1,18 +1,19 @@
 // Laying out and drawing every page of a story through the renderer's public interface (a
 // fresh document renderer per run, so each page is laid out and drawn once; wall time, with
 // the renderer's background threads), beside MuPDF laying out and drawing the same paragraphs
-// written as an EPUB: `mutool draw` (a separate program; its start-up is inside its time) and
-// a script of ours under `mutool run` timed inside the script (its start-up left out). All draw
+// written as an EPUB by `mutool draw` (a separate program; its start-up is inside its time, and
+// its time a page less the start-up, timed on a one-paragraph story, is reported too). All draw
 // 600 × 800 pages at 167 dpi with 10-point text between the same margins; each reports its page
 // count and its time per page, on the generated story (argument 0) and on real prose (1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "qz/base/SessionResult.h"
-#include "qz/render/document/bench/MutoolRunStory.h"
 #include "qz/render/document/bench/MutoolStory.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
@@ -89,6 +90,22 @@ int mutoolPageCount(const mutoolstory::StoryDocument& s) {
     return pages;
 }
 
+// The median seconds of mutool drawing a story of one short paragraph (one page): its
+// start-up, reading and set-up, which every run of it pays.
+double mutoolStartupSeconds(const mutoolstory::StoryDocument& s) {
+    const std::string one = s.dir + "/one.epub";
+    if (!mutoolstory::writeEpub(one, {"One line."}, kMargins)) return 0;
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!mutoolstory::runProgram(mutoolDraw(one, "/dev/null", "pnm"))) return 0;
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_MutoolLaysOutAndDrawsEveryPage(benchmark::State& state) {
     mutoolstory::StoryDocument* s = story(state);
     if (s == nullptr) return;
@@ -100,27 +117,16 @@ void BM_MutoolLaysOutAndDrawsEveryPage(benchmark::State& state) {
         return;
     }
     mutoolstory::timeMutool(state, mutoolDraw(s->epub, "/dev/null", "pnm"), counted);
+    // mutool's start-up, timed on a story of one paragraph, taken out of the time a page.
+    static double startup = -1;
+    if (startup < 0) startup = mutoolStartupSeconds(*s);
+    const double perRun = state.iterations() > 0 ? state.counters["ms_per_page"] * counted : 0;
+    state.counters["startup_ms"] = startup * 1000.0;
+    state.counters["ms_per_page_less_startup"] = (perRun - startup * 1000.0) / counted;
 }
 BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(0)
-    ->Arg(1);
-
-// MuPDF's own parse, layout and drawing of every page, by the script's clock.
-void BM_MutoolRunLaysOutAndDrawsEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument* s = story(state);
-    if (s == nullptr) return;
-    const std::string script = mutoolrun::writeLayoutScript(s->dir);
-    if (s->epub.empty() || script.empty()) {
-        state.SkipWithError("the EPUB or the script could not be written");
-        return;
-    }
-    mutoolrun::timeLayout(state, script, s->epub, kWidth, kHeight, kDpi, kFontPoints, true);
-}
-BENCHMARK(BM_MutoolRunLaysOutAndDrawsEveryPage)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
     ->Arg(0)
     ->Arg(1);
 
