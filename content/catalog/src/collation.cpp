@@ -224,20 +224,20 @@ void shouldRebuild(sqlite3_context* sql, sqlite3_value** argv, bool credits) {
     sqlite3_result_int(sql, result);
 }
 
-void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+}  // namespace
+
+extern "C" void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
     buildCollation(c, v, false);
 }
-void build_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void build_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
     buildCollation(c, v, true);
 }
-void should_rebuild_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void should_rebuild_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
     shouldRebuild(c, v, false);
 }
-void should_rebuild_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void should_rebuild_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
     shouldRebuild(c, v, true);
 }
-
-}  // namespace
 
 namespace ccat {
 
