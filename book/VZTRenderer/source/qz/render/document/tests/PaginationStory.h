@@ -17,11 +17,11 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/layout/ContainerFactory.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qzsdk/PropertyList.h"
 
 namespace pagetest {
@@ -166,7 +166,8 @@ inline std::string storyBookOpening() {
 }
 
 // A text storage book with one section "c1" showing story "s1": text paragraphs with ids 100,
-// 101, … and, where a block height is given for an index, a block of that height instead.
+// 101, … (quotes and backslashes in them escaped) and, where a block height is given for an index,
+// a block of that height instead.
 inline std::string storyBookText(const std::vector<std::string>& paragraphs,
                                  const std::vector<std::pair<size_t, int>>& blocks = {}) {
     std::ostringstream out;
@@ -178,7 +179,9 @@ inline std::string storyBookText(const std::vector<std::string>& paragraphs,
         if (block != blocks.end()) {
             out << "{id: " << 100 + i << ", type: container, height: " << block->second << "}";
         } else {
-            out << "{id: " << 100 + i << ", type: text, content: \"" << paragraphs[i] << "\"}";
+            out << "{id: " << 100 + i << ", type: text, content: \"";
+            for (const char c : paragraphs[i]) out << (c == '"' || c == '\\' ? "\\" : "") << c;
+            out << "\"}";
         }
     }
     out << "]}\n";
