@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "packinstall_internal.h"
+#include "sipc_caller.h"
 
 extern "C" char** environ;
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
-
 // Handlers of the request types (package work, font screen).
 extern "C" {
 int preProcessStartupRequestHandle(CpdRequest* request);
@@ -176,10 +174,7 @@ std::string fontUpdateFile() {
 }
 
 bool callerTrusted(SipcHandleStruct* handle) {
-    if (SipcGetCaller == nullptr) return true;
-    uid_t uid = 0;
-    if (SipcGetCaller(handle, &uid, nullptr) != 0) return true;  // an inline call of this process
-    return uid == 0 || uid == geteuid();
+    return sipccaller::isRootOrOwnUser(handle);
 }
 
 int runCommand(std::initializer_list<const char*> words) {

@@ -217,11 +217,22 @@ TEST_F(PackageDaemonTest, BusRequestsAreChecked) {
         {"installKeyboard", R"({"path":"/etc/passwd","lang":"de"})", 12},
         {"installKeyboard", R"({"path":"/mnt/us/../../etc/passwd","lang":"de"})", 12},
         {"installKeyboard", R"({"path":"/mnt/us/a.kbd","lang":"de; reboot"})", 12},
-        {"installKeyboard", nullptr, 12},
     };
+    // The requests come over the bus, which names their caller (this process's user).
+    SipcHandleStruct* daemon = SipcOpen("com.vexo33.testpackages");
+    SipcHandleStruct* client = SipcOpen("com.vexo33.testclient");
+    for (const char* name : {"installKeyboard", "scanFont", "installTts", "installOther"})
+        SipcRegisterStringProperty(daemon, name, nullptr, prvInstallCpCallback, nullptr);
     for (const auto& c : cases)
-        EXPECT_EQ(prvInstallCpCallback(nullptr, c.name, c.value, nullptr), c.status)
-            << (c.value ? c.value : "null");
+        EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.testpackages", c.name, c.value),
+                  c.status)
+            << c.value;
+    SipcClose(client);
+    SipcClose(daemon);
+    EXPECT_EQ(prvInstallCpCallback(nullptr, "installKeyboard", nullptr, nullptr), 12u);
+    // Outside a request the bus cannot name the caller: refused, as is a reboot.
+    EXPECT_EQ(prvInstallCpCallback(nullptr, "installKeyboard", cases[0].value, nullptr), 9u);
+    EXPECT_EQ(prvRebootDevice(nullptr, "rebootDevice", "1", nullptr), 9u);
 }
 
 TEST_F(PackageDaemonTest, AFontScanRunsTheTwoPackageCommands) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kb_internal.h"
+#include "kb_timers.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ KbPredictor* (*s_load)(KbPredictorOps*) = nullptr;
 KbPredictorOps* s_ops = nullptr;
 KbPredictor* s_predictor = nullptr;  // read by the messaging thread under g_mutex
 cJSON* s_candidate_area_widgets = nullptr;
+
+// Drops the published candidate widgets (and a local array that differs from them) under
+// g_mutex.
+void prv_clear_candidate_area_widgets() {
+    kb::clearWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
+                     "prv_clear_candidate_area_widgets", "candidate_area_widgets");
+}
 
 const char* const kImages = "/usr/share/keyboard/images/";
 
@@ -417,7 +425,7 @@ extern "C" int candidate_key_press(int code) {
     } else if (code == 8) {
         candidate_clear_candidate_list(globals.drawing_area, globals.pixmap);
     }
-    s_list.refreshTimer = g_timeout_add(450, prv_candidate_refresh_timer, nullptr);
+    s_list.refreshTimer = kb::addTimeout(450, prv_candidate_refresh_timer, nullptr);
     if (!flagsOn() || !s_predictor->key_press) return 0;
     kb::PerfMark perf;
     int result;
@@ -554,9 +562,9 @@ extern "C" void candidate_draw_candidate_list(GtkWidget* widget, GdkPixmap* pixm
     kb::PerfMark perf;
     int W = barWidth(), border = globals.keymap->candidate_border;
     fill(pixmap, false, 0, border, W, ch() - border);
-    kb::beginWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
+    kb::beginWidgets(&s_candidate_area_widgets,
                      {"prv_draw_candidate_list", "Could not create s_candidate_area_widgets.",
-                      "prv_clear_candidate_area_widgets", "candidate_area_widgets"});
+                      prv_clear_candidate_area_widgets});
     pageButtons(widget, pixmap);
     if (!ext_cand_is_open()) {
         for (int i = s_list.first; i >= 0 && i <= s_list.last && i < s_list.count; ++i)
