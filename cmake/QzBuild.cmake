@@ -32,11 +32,6 @@ endif()
 if(QZ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # GCC notes each std::atomic_thread_fence, which ThreadSanitizer does not model; that is a
-  # limit of the tool, not a fault of the code, and would otherwise fail the build.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-tsan)
-  endif()
 endif()
 
 # Debug information and optimisation of the instrumented builds, chosen by measurement: line
@@ -564,13 +559,21 @@ function(_qz_install_headers target)
 endfunction()
 
 # _qz_install_pkgconfig(<target>): lib/pkgconfig/<target>.pc, relocatable (paths relative to
-# the file itself), so the prefix can be chosen when installing.
+# the file itself), so the prefix can be chosen when installing. Its Cflags hold what a host
+# needs to use the headers, the include folders and the target's interface defines, and no
+# language option: C hosts include the C libraries' headers, and a C++ host picks its standard.
 function(_qz_install_pkgconfig target)
   _qz_link_targets(${target} requires outside_includes)
   get_target_property(out ${target} OUTPUT_NAME)
   set(cflags "-I\${includedir}/${target}")
   foreach(inc IN LISTS outside_includes)
     string(APPEND cflags " -I${inc}")
+  endforeach()
+  get_target_property(defines ${target} INTERFACE_COMPILE_DEFINITIONS)
+  foreach(def IN LISTS defines)
+    if(def AND NOT def MATCHES "\\$<")
+      string(APPEND cflags " -D${def}")
+    endif()
   endforeach()
   list(JOIN requires " " requires)
   set(pc "${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc")
@@ -583,7 +586,7 @@ Description: ${target}, a library of the reader platform
 Version: ${QZ_LIB_VERSION}
 Requires: ${requires}
 Libs: -L\${libdir} -l${out}
-Cflags: -std=c++20 ${cflags}
+Cflags: ${cflags}
 ")
   install(FILES ${pc} DESTINATION lib/pkgconfig COMPONENT devel)
 endfunction()

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""check-includes.py BUILD_DIR [BASE]: compiles each source and header changed since BASE on
-its own, with the flags of the build, so a file that leans on what an earlier file of its
-unity batch included fails here instead of in some later build whose batches differ.
+"""check-includes.py BUILD_DIR [BASE | --all]: compiles each source and header changed since BASE
+on its own, with the flags of the build, so a file that leans on what an earlier file of its
+unity batch included fails here instead of in some later build whose batches differ. With
+--all, every source of the build's compilation database is compiled alone instead: given a
+build configured without unity batches, with another compiler than the test build (GCC), that
+proves the tree compiles there warning-free (with -Werror in its flags) at a fraction of the
+cost of building it.
 
 Only syntax is checked (-fsyntax-only) and without the shared precompiled header, which would
 hide a missing standard include as well. Sources are compiled with the command of the unity
@@ -15,6 +19,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -102,13 +107,56 @@ def header_command(header, commands, by_folder):
     return None
 
 
-def check(path, command):
+def generate_sources(build):
+    """Builds the headers and sources that the build generates (a Ninja build), so a file
+    compiled alone finds them in a tree that was only configured."""
+    listed = subprocess.run(['ninja', '-C', build, '-t', 'targets', 'all'], capture_output=True,
+                            text=True)
+    generated = [line.split(':')[0] for line in listed.stdout.splitlines()
+                 if re.search(r'\.(h|hpp|cc|cpp): CUSTOM_COMMAND$', line)
+                 and not os.path.isabs(line.split(':')[0])]
+    if generated:
+        subprocess.run(['ninja', '-C', build, *generated], check=True, capture_output=True)
+
+
+def changed_work(changed, commands):
+    """The changed files this build compiles, each with the command to compile it alone."""
+    by_folder = {}
+    for source in sorted(commands):
+        by_folder.setdefault(os.path.dirname(source), commands[source])
+    work = []
+    for path in changed:
+        command = commands.get(path)
+        if command is None and path.endswith(HEADER_SUFFIXES):
+            command = header_command(path, commands, by_folder)
+        if command is not None:
+            work.append((path, command))
+    return work
+
+
+def compiler_cache(root):
+    """The compiler cache to run sources through, as the build does (None without one): a
+    file and headers unchanged since the last check are not compiled again."""
+    ccache = shutil.which('ccache')
+    if ccache is None:
+        return None
+    env = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR='1',
+               CCACHE_SLOPPINESS='include_file_mtime,include_file_ctime')
+    return [ccache], env
+
+
+def check(path, command, cache):
     flags, directory = command
     extra = ['-fsyntax-only']
+    env = None
     if path.endswith(HEADER_SUFFIXES):
         c_flags = any(f.startswith('-std=c1') or f.startswith('-std=gnu1') for f in flags)
         extra += ['-x', 'c-header' if c_flags else 'c++-header', '-Wno-pragma-once-outside-header']
-    result = subprocess.run(flags + extra + [path], cwd=directory, capture_output=True, text=True)
+    elif cache is not None:
+        launcher, env = cache
+        flags = launcher + flags
+    result = subprocess.run(flags + extra + [path], cwd=directory, capture_output=True, text=True,
+                            env=env)
     return path, result.returncode, result.stdout + result.stderr
 
 
@@ -117,31 +165,31 @@ def main():
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
-    base = sys.argv[2] if len(sys.argv) == 3 else default_base(root)
-    if not base:
-        print('check-includes: no earlier commit to compare with; nothing checked')
-        return
     commands = source_commands(build)
-    by_folder = {}
-    for source in sorted(commands):
-        by_folder.setdefault(os.path.dirname(source), commands[source])
-    work = []
-    changed = changed_files(root, base)
-    for path in changed:
-        command = commands.get(path)
-        if command is None and path.endswith(HEADER_SUFFIXES):
-            command = header_command(path, commands, by_folder)
-        if command is not None:
-            work.append((path, command))
+    if len(sys.argv) == 3 and sys.argv[2] == '--all':
+        if os.path.isfile(os.path.join(build, 'build.ninja')):
+            generate_sources(build)
+        work = sorted(commands.items())
+        what = 'files'
+        changed = work
+    else:
+        base = sys.argv[2] if len(sys.argv) == 3 else default_base(root)
+        if not base:
+            print('check-includes: no earlier commit to compare with; nothing checked')
+            return
+        changed = changed_files(root, base)
+        work = changed_work(changed, commands)
+        what = 'changed files'
     jobs = int(os.environ.get('QZ_JOBS') or os.cpu_count() or 1)
+    cache = compiler_cache(root)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for path, code, output in pool.map(lambda w: check(*w), work):
+        for path, code, output in pool.map(lambda w: check(*w, cache), work):
             if code != 0:
                 failed += 1
                 print(f'check-includes: {os.path.relpath(path, root)} does not compile alone:')
                 print(output)
-    print(f'check-includes: {len(work) - failed} of {len(work)} changed files compile alone'
+    print(f'check-includes: {len(work) - failed} of {len(work)} {what} compile alone'
           f' ({len(changed) - len(work)} not built here)')
     if failed:
         sys.exit(1)

@@ -2,8 +2,9 @@
 # check-install.sh BUILD_DIR: installs the build into a temporary prefix, builds the installed
 # host (examples/installed/) against that prefix alone with pkg-config, and runs it on the
 # sample book the build wrote, and builds and runs the host steps (examples/installed/host_steps.cpp)
-# the same way. The host is compiled with the build's compiler and its
-# sanitizer flags (QZ_HOST_FLAGS, default those of the instrumented test build).
+# the same way. The hosts are C++20 programs, compiled with the build's compiler and its
+# sanitizer flags (QZ_HOST_FLAGS, default those of the instrumented test build); the .pc files
+# give include folders and defines only, no language option.
 # The outside platform libraries that the device provides are played by the stand-ins of the
 # build tree: only they are put on the library path, never the build's own libraries.
 set -euo pipefail
@@ -38,8 +39,19 @@ if [[ -n "$missing" ]]; then
   exit 1
 fi
 
+# The .pc files give a host include folders and defines only: a C host of a C library must not
+# get a C++ option, nor a C++ host a forced standard.
+for pc in "$prefix"/lib/pkgconfig/*.pc; do
+  for flag in $(pkg-config --cflags "$(basename "$pc" .pc)"); do
+    if [[ "$flag" != -I* && "$flag" != -D* ]]; then
+      echo "check-install: $(basename "$pc") gives hosts the option $flag" >&2
+      exit 1
+    fi
+  done
+done
+
 # shellcheck disable=SC2046,SC2086
-"$cxx" $flags -o "$work/installed_host" \
+"$cxx" -std=c++20 $flags -o "$work/installed_host" \
   -I"$root/examples/host" "$root/examples/installed/main.cpp" \
   "$root/examples/host/book_document.cpp" "$root/examples/host/page_images.cpp" \
   $(pkg-config --cflags --libs libbookrender) -Wl,-rpath,"$prefix/lib"
@@ -50,7 +62,7 @@ LD_LIBRARY_PATH="$standins" ASAN_OPTIONS=detect_leaks=1 \
 # The host steps: one renderer driven through its public interface (pages turned, a word hit,
 # a caret moved, a viewer opened), built from the installed headers alone.
 # shellcheck disable=SC2046,SC2086
-"$cxx" $flags -o "$work/host_steps" "$root/examples/installed/host_steps.cpp" \
+"$cxx" -std=c++20 $flags -o "$work/host_steps" "$root/examples/installed/host_steps.cpp" \
   $(pkg-config --cflags --libs libbookrender) -Wl,-rpath,"$prefix/lib"
 LD_LIBRARY_PATH="$standins" ASAN_OPTIONS=detect_leaks=1 \
   "$work/host_steps" "$build/sample-book.cont" "$build/device-fonts" "$work/steps-cache" \

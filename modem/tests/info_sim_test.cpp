@@ -31,7 +31,9 @@ TEST(VeskConversions, ImeiIdentityElements) {
     for (const Case& c : cases) {
         char text[16] = {0};
         EXPECT_EQ(vesklib_convert_imei(c.id.data(), text), c.rc);
-        if (c.rc == 0) EXPECT_STREQ(text, c.text);
+        if (c.rc == 0) {
+            EXPECT_STREQ(text, c.text);
+        }
     }
 }
 

@@ -85,10 +85,11 @@ TEST(LanguageData, SetUpReadsLexiconListsAndTheirRules) {
         auto* s = static_cast<tts_langdat*>(langdat_build(path.c_str(), nullptr));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(dict_array_count(s->entries), c.entries);
-        if (c.code)
+        if (c.code) {
             EXPECT_STREQ(s->code, c.code);
-        else
+        } else {
             EXPECT_EQ(s->code, nullptr);
+        }
         for (int i = 0; i < c.entries; ++i) EXPECT_EQ(s->entries[i]->pattern, nullptr);
         langdat_free(s);
     }
@@ -349,8 +350,9 @@ TEST(Streaming, EveryEncodingOfATextSpeaksTheSameSamples) {
         const int unit = strstr(c.encoding, "16") || strstr(c.encoding, "16be") ? 2 : 1;
         const int bom = !strcmp(c.encoding, "UTF-16") ? 2 : 0;
         for (size_t i = 0; i < other.marks.size(); ++i)
-            if (other.marks[i].kind == TTS_MARK_WORD && utf8.marks[i].a < 11)
+            if (other.marks[i].kind == TTS_MARK_WORD && utf8.marks[i].a < 11) {
                 EXPECT_EQ(other.marks[i].a, utf8.marks[i].a * unit + bom) << c.encoding << i;
+            }
     }
 }
 

@@ -139,9 +139,15 @@ TEST(SsmlStreams, ElementsShapeTheSpeech) {
         const speechtest::Spoken sp = speak(h.voice, doc(c.body).c_str());
         const double length = static_cast<double>(sp.samples.size()) / plain.samples.size();
         const double level = static_cast<double>(peak(sp)) / peak(plain);
-        if (c.length > 1.01) EXPECT_GT(length, c.length * 0.9) << c.body;
-        if (c.length == 0.0) EXPECT_LT(length, 0.9) << c.body;
-        if (c.level < 1.0) EXPECT_LT(level, c.level + 0.1) << c.body;
+        if (c.length > 1.01) {
+            EXPECT_GT(length, c.length * 0.9) << c.body;
+        }
+        if (c.length == 0.0) {
+            EXPECT_LT(length, 0.9) << c.body;
+        }
+        if (c.level < 1.0) {
+            EXPECT_LT(level, c.level + 0.1) << c.body;
+        }
     }
 }
 
@@ -177,7 +183,9 @@ TEST(SsmlStreams, ResourcesComeFromTheHostOrTheNetwork) {
                  {server.url("/n.txt"), 1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(tts_dict_load(h.voice, c.uri.c_str()), c.result) << c.uri;
-        if (c.result < 0) EXPECT_EQ(tts_errno(), c.error) << c.uri;
+        if (c.result < 0) {
+            EXPECT_EQ(tts_errno(), c.error) << c.uri;
+        }
     }
     EXPECT_EQ(tts_dict_num_entries(h.voice), 3);
 }

@@ -150,10 +150,11 @@ TEST(Strings, ArraysPoolPairsAndNames) {
     } names[] = {{"p:x", "W^x"}, {"x", "U^x"}, {"q:x", nullptr}, {":x", "U^x"}};
     for (const NameCase& n : names) {
         char* r = xml_qualified_name(b, n.name);
-        if (n.want)
+        if (n.want) {
             EXPECT_STREQ(r, n.want) << n.name;
-        else
+        } else {
             EXPECT_EQ(r, nullptr) << n.name;
+        }
         ufw_free(r);
     }
     ufw_array_delete(b);
@@ -177,7 +178,9 @@ Chunks chunk_all(const std::string& input, int state = CHUNK_STATE_UNDECIDED) {
         size_t split = 0;
         positioned_text* c = convert_input_chunk(rest, "UTF-8", &out.state, &split);
         out.texts.emplace_back(c->text, c->length);
-        if (c->length) EXPECT_EQ(c->spans[0].start, offset);
+        if (c->length) {
+            EXPECT_EQ(c->spans[0].start, offset);
+        }
         ptext_free(c);
         ptext_free(rest);
         if (!split) break;

@@ -205,10 +205,11 @@ TEST(TokenBuilder, ExtraTextsOfTheTokenizerStayWithTheirSentence) {
         }
         ufw_array_delete(queue);
         using Sentences = std::vector<std::vector<std::string>>;
-        if (limit == 1000)
+        if (limit == 1000) {
             EXPECT_EQ(sentences, (Sentences{{"alpha:x1", "beta:x2", "gamma:-"}}));
-        else
+        } else {
             EXPECT_EQ(sentences, (Sentences{{"alpha:x1"}, {"beta:-", "gamma:-"}}));
+        }
         ptext_free(t);
         token_builder_free(b);
         ufw_featset_delete(features);

@@ -113,10 +113,11 @@ TEST(Voxdb, VorbisUnitsDecodeCloseToTheGeneratedSignal) {
             }
         // Periodic units must come back close to the original; noise keeps its energy (the
         // coder may change the waveform, not its loudness).
-        if (testvoice::is_periodic(u.phone))
+        if (testvoice::is_periodic(u.phone)) {
             EXPECT_LT(err / energy, 0.1) << u.phone;
-        else if (u.phone != "pau")
+        } else if (u.phone != "pau") {
             EXPECT_NEAR(decoded / energy, 1.0, 0.2) << u.phone;
+        }
         track_free(t);
     }
     voxdb_handle_close(h);

@@ -87,7 +87,9 @@ TEST(Wavesynth, TextBecomesSamplesWithTagsAndSignatures) {
     for (size_t i = 0; i < t.size(); ++i) {
         EXPECT_EQ(t[i].name, want[i].first) << i;
         EXPECT_EQ(t[i].flags, want[i].second) << i;
-        if (i) EXPECT_GE(t[i].position, t[i - 1].position) << i;
+        if (i) {
+            EXPECT_GE(t[i].position, t[i - 1].position) << i;
+        }
     }
     EXPECT_EQ(t[3].position, t[4].position);
     // Each phone's middle half carries its signature: periodic or noise.
@@ -96,10 +98,11 @@ TEST(Wavesynth, TextBecomesSamplesWithTagsAndSignatures) {
         const int from = t[i].position, to = t[i + 1].position;
         ASSERT_GT(to, from) << i;
         const double r = periodicity(w, from + (to - from) / 4, to - (to - from) / 4);
-        if (testvoice::is_periodic(t[i].name))
+        if (testvoice::is_periodic(t[i].name)) {
             EXPECT_GT(r, 0.8) << t[i].name;
-        else
+        } else {
             EXPECT_LT(r, 0.3) << t[i].name;
+        }
     }
     // Every Unit item with a diphone got a unit of that diphone.
     const diphonedb* db = diphonedb_of(ufw_featset_lookup(u->features, "diphonedb"));

@@ -889,7 +889,9 @@ TEST(ReaderStream, FailedResetLeavesNothingOfTheOldInput) {
         EXPECT_EQ(ion_reader_get_depth(reader, &depth), ION_OK);
         EXPECT_EQ(depth, 0);
         // The failed handler's stream never opened: there is nothing to read.
-        if (c.error != ION_OK) EXPECT_EQ(ion_reader_next(reader, &t), ION_ERR_INVALID_STATE);
+        if (c.error != ION_OK) {
+            EXPECT_EQ(ion_reader_next(reader, &t), ION_ERR_INVALID_STATE);
+        }
         ask_everything(reader);
         for (int i = 0; i < 10; i++) {
             if (ion_reader_next(reader, &t) != ION_OK || t == tid_EOF) break;

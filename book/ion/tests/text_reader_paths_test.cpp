@@ -178,7 +178,9 @@ TEST(TextReaderPaths, FieldNamesAreWholeWhenAskedFor) {
             }
             int32_t sid = -1;
             EXPECT_EQ(ion_reader_get_field_sid(r, &sid), ION_OK);
-            if (ask_after && container) EXPECT_EQ(ion_reader_step_out(r), ION_OK);
+            if (ask_after && container) {
+                EXPECT_EQ(ion_reader_step_out(r), ION_OK);
+            }
         }
         ion_reader_close(r);
     }

@@ -184,7 +184,9 @@ class TextReader : public ::testing::Test {
   protected:
     void TearDown() override { close(); }
     void close() {
-        if (reader_ != nullptr) EXPECT_EQ(ion_reader_close(reader_), ION_OK);
+        if (reader_ != nullptr) {
+            EXPECT_EQ(ion_reader_close(reader_), ION_OK);
+        }
         reader_ = nullptr;
     }
     ion_error_code open(const std::string& text, _ion_reader_options* options = nullptr) {
@@ -423,7 +425,9 @@ TEST_F(TextReader, FloatsAndDecimalsThatCannotBeReadAreErrors) {
         ASSERT_EQ(next(), tid_DECIMAL) << c.text;
         decQuad q;
         EXPECT_EQ(ion_reader_read_decimal(reader_, &q), c.err) << c.text;
-        if (c.err == ION_OK) EXPECT_FALSE(decQuadIsNaN(&q));
+        if (c.err == ION_OK) {
+            EXPECT_FALSE(decQuadIsNaN(&q));
+        }
     }
     ASSERT_EQ(open("nan 1e400 null.float"), ION_OK);
     double d = 0;
@@ -548,7 +552,9 @@ TEST_F(TextReader, StringsNeverWriteBeyondWhatTheyDeliver) {
             int32_t n = -1;
             ASSERT_EQ(ion_reader_read_partial_string(reader_, buf, 30, &n), ION_OK);
             EXPECT_EQ(buf[30], '#');
-            if (n < 30) EXPECT_EQ(buf[n], '#') << "byte after the delivered ones was written";
+            if (n < 30) {
+                EXPECT_EQ(buf[n], '#') << "byte after the delivered ones was written";
+            }
             counts.push_back(n);
             got.append(buf, static_cast<size_t>(n));
         }

@@ -138,10 +138,11 @@ TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
     };
     for (const auto& c : cases) {
         std::string reply = post("/echo", "hi", c.headers);
-        if (c.served)
+        if (c.served) {
             EXPECT_EQ(bodyOf(reply), "hi|nil") << c.name;
-        else
+        } else {
             EXPECT_EQ(reply, refused) << c.name;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // The keyboard window, X11 key injection into a focused window, drawing and pen input.
+
+// GoogleTest before Xlib, whose None macro would break it.
+#include <gtest/gtest.h>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 

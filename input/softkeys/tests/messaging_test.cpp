@@ -2,6 +2,7 @@
 // grace, requests to the text client, events, getters and the reading-statistics reports.
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <sipc.h>
 
 #include <cstring>
 

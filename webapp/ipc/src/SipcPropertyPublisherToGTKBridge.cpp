@@ -11,8 +11,6 @@
 #include "webapputil/GdkUtil.h"
 #include "webapputil/QwaLog.h"
 
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 namespace quorin::qwa::sipc {
 
 namespace {

@@ -16,8 +16,6 @@
 #include "webappipc/SipcHandlerFactory.h"
 #include "webapputil/QwaLog.h"
 
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 namespace quorin::qwa::sipc {
 
 using util::AutoLock;

@@ -26,7 +26,9 @@ TEST_F(ScriptTest, ClassesAreSharedByNameAndObjectsOutliveTheirWrapper) {
     const unsigned hooks = JSClassGeneric::kGetProperty | JSClassGeneric::kHasInstance;
     auto first = std::make_unique<AnswerClass>("WrapperTestClass", hooks);
     AnswerClass second("WrapperTestClass", 0);
-    EXPECT_EQ(first->createClass().get(), second.createClass().get());
+    // The first wrapper to create the class defines its hooks: it must run before the second.
+    const std::shared_ptr<OpaqueJSClass> shared = first->createClass();
+    EXPECT_EQ(shared.get(), second.createClass().get());
 
     JSObjectRef a = first->newInstance(context);
     JSObjectRef b = first->newInstance(context);

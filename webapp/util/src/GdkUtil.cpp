@@ -10,8 +10,6 @@
 
 #include "webapputil/QwaLog.h"
 
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 namespace quorin::qwa::util {
 
 namespace {
@@ -91,10 +89,17 @@ void initGdk(bool debugLocks) {
         QWA_LOG_D("GdkUtil", " - about to enable deadlock debugging of the GDK ui threads lock.");
         debugLocksInstance = std::make_shared<DebugUILocks>();
         gdk_threads_set_lock_functions(debugLockCallback, debugUnlockCallback);
+    }
+    // g_type_init and its debug-flag form are deprecated (GLib's type system initialises
+    // itself); only these calls are let through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (debugLocks) {
         g_type_init_with_debug_flags(static_cast<GTypeDebugFlags>(3));
     } else {
         g_type_init();
     }
+#pragma GCC diagnostic pop
     gdk_threads_init();
 }
 

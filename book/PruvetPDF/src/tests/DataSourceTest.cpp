@@ -96,7 +96,9 @@ TEST(BufferedDataSource, ReadsFetchRunsOfMissingPagesOnce) {
                                          : 0;  // bytes past the end read as zeros
             ASSERT_EQ(out[static_cast<size_t>(i)], expected) << "byte " << i;
         }
-        if (c.expectedResult == 0) EXPECT_EQ(out[0], 0xAB) << "nothing written";
+        if (c.expectedResult == 0) {
+            EXPECT_EQ(out[0], 0xAB) << "nothing written";
+        }
         EXPECT_EQ(out[static_cast<size_t>(c.length)], 0xAB) << "nothing written past the read";
     }
 }

@@ -102,7 +102,9 @@ TEST_F(PdfPageTest, RenderBoxOffsetsAndClipsCutTheSamePixels) {
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 400; ++x) {
             bool inside = x >= 20 && x < 80 && y >= 30 && y < 70;
-            if (!inside) ASSERT_EQ(clipped[y * 400 + x], 255) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(clipped[y * 400 + x], 255) << x << "," << y;
+            }
         }
     }
     EXPECT_NE(std::count(clipped.begin(), clipped.end(), 255), 400 * 600);

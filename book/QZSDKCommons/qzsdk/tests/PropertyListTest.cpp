@@ -380,7 +380,9 @@ TEST_F(PropertyListTest, LookupsThroughRandomStylesAndParentsFindTheNearestEntry
                 style->list = nodes[n.style].list;
                 ASSERT_EQ(n.list->updateStyle(style), 0);
             }
-            if (n.parent >= 0) ASSERT_EQ(n.list->setParentProperties(nodes[n.parent].list), 0);
+            if (n.parent >= 0) {
+                ASSERT_EQ(n.list->setParentProperties(nodes[n.parent].list), 0);
+            }
             nodes.push_back(std::move(n));
         }
         for (int step = 0; step < 40; ++step) {

@@ -168,11 +168,15 @@ TEST_F(SerializedPositions, BrokenAndUnknownBytes) {
         __SerializedPosition serialized(c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
         Position position(55, ElementOffset::scalar(66));
         int result = serialized.deserialize(position);
-        if (c.result >= 0) EXPECT_EQ(result, c.result) << c.name;
+        if (c.result >= 0) {
+            EXPECT_EQ(result, c.result) << c.name;
+        }
         if (c.result == 10) {
             EXPECT_EQ(position, Position(55, ElementOffset::scalar(66))) << c.name;
         }
-        if (c.result == 18) EXPECT_EQ(position, Position(0, ElementOffset::scalar(0))) << c.name;
+        if (c.result == 18) {
+            EXPECT_EQ(position, Position(0, ElementOffset::scalar(0))) << c.name;
+        }
     }
 }
 

@@ -1,4 +1,8 @@
 // The cover-art service's thumbnail size, downloaded covers, retries and the removal rule.
+
+// GoogleTest before Xlib, whose None macro would break it.
+#include <gtest/gtest.h>
+
 #include <Imlib2.h>
 #include <extractutil.h>
 #include <unistd.h>

@@ -1,4 +1,8 @@
 // Thumbnail files from covers and raw pixels, the contrast stretch and the placeholder cover.
+
+// GoogleTest before Xlib, whose None macro would break it.
+#include <gtest/gtest.h>
+
 #include <Imlib2.h>
 #include <extractutil.h>
 #include <sys/stat.h>

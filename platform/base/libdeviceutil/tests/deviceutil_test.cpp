@@ -97,7 +97,9 @@ TEST_F(DeviceUtilTest, BuildNumbersFromTheVersionFile) {
         write("/etc/version.txt", c.text);
         int64_t value = -1;
         EXPECT_EQ(getSoftwareVersion(&value), c.rc) << c.text;
-        if (c.rc == 0) EXPECT_EQ(value, c.value) << c.text;
+        if (c.rc == 0) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     int64_t value = 0;
     EXPECT_EQ(getSoftwareVersionFromFile((dir_ + "/missing").c_str(), &value), DEVUTIL_CANNOT_OPEN);
@@ -142,7 +144,9 @@ TEST_F(DeviceUtilTest, DeviceCodesOfBothKinds) {
         write("/proc/usid", c.usid);
         int code = -1;
         EXPECT_EQ(getDeviceCode(&code), c.rc) << c.usid;
-        if (c.rc == 0) EXPECT_EQ(code, c.code) << c.usid;
+        if (c.rc == 0) {
+            EXPECT_EQ(code, c.code) << c.usid;
+        }
     }
 }
 

@@ -110,7 +110,9 @@ TEST_F(PasscodeTest, TheStoredHashOfEveryRecord) {
                            uint32_t(derived[2]) << 8 | derived[3];
         int32_t current = prv_vexo33_password_read_current_password();
         EXPECT_NE(current, 0) << code;
-        if (leading != 0) EXPECT_EQ(static_cast<uint32_t>(current), leading) << code;
+        if (leading != 0) {
+            EXPECT_EQ(static_cast<uint32_t>(current), leading) << code;
+        }
     }
     write(kPass, "pbkdf2-sha256$100000$00ff$zz\n");  // a damaged record holds no hash
     EXPECT_EQ(prv_vexo33_password_read_current_password(), 0);

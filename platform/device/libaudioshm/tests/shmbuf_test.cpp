@@ -142,7 +142,9 @@ TEST_F(ShmbufFixture, DamagedHeadersAreRefusedAtOpening) {
             mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
         c.damage(h);
         munmap(h, size);
-        if (c.truncateTo >= 0) ASSERT_EQ(ftruncate(fd, c.truncateTo), 0);
+        if (c.truncateTo >= 0) {
+            ASSERT_EQ(ftruncate(fd, c.truncateTo), 0);
+        }
         close(fd);
         ShmbufHandle* handle = ShmbufOpen(name_.c_str(), SHMBUF_READER);
         EXPECT_EQ(handle, nullptr) << c.what;

@@ -159,7 +159,9 @@ TEST_F(EpaperTest, ReaderModeChoosesWaveformsWhenTriggeredAndWhileAccruing) {
         prv_display_ziza_v2_handle_sensitivity(&u);
         EXPECT_EQ(u.waveform, r.waveform) << r.readerMode << " " << r.triggered;
         EXPECT_EQ(u.update_mode, r.update) << r.readerMode << " " << r.triggered;
-        if (r.triggered) EXPECT_EQ(einkx.accrued_pixel, 0u) << "a trigger restarts the accrual";
+        if (r.triggered) {
+            EXPECT_EQ(einkx.accrued_pixel, 0u) << "a trigger restarts the accrual";
+        }
     }
     vigl_display_set_sensitivity(config, 0, 0, 0, 0, -1);
 }

@@ -194,7 +194,9 @@ TEST_F(EpaperStartTest, FailuresAtStartCloseTheDevice) {
     for (const Row& r : rows) {
         start(r.settings);
         EXPECT_EQ(model->openDescriptors(), 0u) << r.name;
-        if (*r.line) EXPECT_EQ(linesWith(r.line).size(), 1u) << r.name;
+        if (*r.line) {
+            EXPECT_EQ(linesWith(r.line).size(), 1u) << r.name;
+        }
         TearDown();
     }
 }

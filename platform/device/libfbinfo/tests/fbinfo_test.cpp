@@ -94,8 +94,12 @@ TEST(FrameBufferCopy, DevicesAndFailures) {
         EXPECT_EQ(c.data != nullptr, r.copied) << r.name;
         std::string lines;
         for (auto& l : syslogcap::texts()) lines += l + "\n";
-        if (*r.line) EXPECT_NE(lines.find(r.line), std::string::npos) << r.name << lines;
-        if (!*r.line) EXPECT_EQ(lines, "") << r.name;
+        if (*r.line) {
+            EXPECT_NE(lines.find(r.line), std::string::npos) << r.name << lines;
+        }
+        if (!*r.line) {
+            EXPECT_EQ(lines, "") << r.name;
+        }
         if (c.data && r.settings.virtualWidth < r.settings.width)
             for (int i = 0; i < 4 * 32; ++i) ASSERT_EQ(c.data[i], 0) << "no stale content";
         EXPECT_EQ(model.openDescriptors(), 0u) << r.name;

@@ -47,7 +47,9 @@ TEST(Dithering, OnlyTheRectangleChanges) {
         ASSERT_EQ(VG_DitherRAW(img.data(), 16, 16, 16, 1, method, 4, 4, 8, 8), 1);
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c)
-                if (r < 4 || r >= 12 || c < 4 || c >= 12) ASSERT_EQ(img[r * 16 + c], 100);
+                if (r < 4 || r >= 12 || c < 4 || c >= 12) {
+                    ASSERT_EQ(img[r * 16 + c], 100);
+                }
         std::vector<unsigned char> same(16 * 16, 100);
         ASSERT_EQ(VG_DitherRAW(same.data(), 16, 16, 16, 1, method, 2, 2, 0, 5), 1);
         EXPECT_EQ(same, std::vector<unsigned char>(16 * 16, 100));

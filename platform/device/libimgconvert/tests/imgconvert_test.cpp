@@ -103,7 +103,9 @@ TEST_F(ScreenImages, RefusedRequestsNameTheirReason) {
     for (const Row& r : rows) {
         syslogcap::clear();
         EXPECT_EQ(imgconvertImage(&r.request), r.result) << r.line;
-        if (*r.line) EXPECT_TRUE(logged(r.line)) << r.line;
+        if (*r.line) {
+            EXPECT_TRUE(logged(r.line)) << r.line;
+        }
     }
     struct stat st {};
     EXPECT_NE(stat((root + "/res.bmp").c_str(), &st), 0);  // depth 4 writes nothing

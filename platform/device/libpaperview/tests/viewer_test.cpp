@@ -1,8 +1,11 @@
 // The viewer on a private X server, driven by taps, drags and keys sent through XTest.
+
+// GoogleTest before Xlib, whose None macro would break it.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -143,7 +143,9 @@ TEST(ConBt, EnsureConnectionAnswersAndPolicy) {
         std::ofstream(netconn_testing::testRoot() + "/var/local/policy.conf")
             << "[policy]\nrestricted_actions=" << row.restricted << "\n";
         EXPECT_EQ(ConEnsureBtConnection(1), row.expected);
-        if (row.expected != 12) EXPECT_EQ(daemon.ensureText, "1:2");
+        if (row.expected != 12) {
+            EXPECT_EQ(daemon.ensureText, "1:2");
+        }
     }
     std::ofstream(netconn_testing::testRoot() + "/var/local/policy.conf") << "[policy]\n";
 }

@@ -126,13 +126,14 @@ TEST_F(TodoClientTest, LegacyStatusDocumentsNameTheOutcome) {
         xmlBufferPtr buffer = xmlBufferCreate();
         int ok = create_xml_document(buffer, item, &parts, c.status);
         EXPECT_EQ(ok == 1, c.complete != nullptr);
-        if (c.complete)
+        if (c.complete) {
             EXPECT_EQ(
                 std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer))),
                 std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request><items><item "
                             "type=\"C\" key=\"key1\" "
                             "action=\"A.B\" complete_status=\"") +
                     c.complete + "\"/></items></request>\n");
+        }
         xmlBufferFree(buffer);
     }
     free(parts.copy);

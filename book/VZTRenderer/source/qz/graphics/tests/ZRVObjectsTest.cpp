@@ -133,7 +133,9 @@ TEST(ZRVCommands, RectanglesAreRecognised) {
     for (const Case& c : cases) {
         qz::Rectangle rect{1, 2, 3, 4};
         EXPECT_EQ(qz::detectRectangle(c.values, rect), c.rectangle) << c.name;
-        if (c.rectangle) EXPECT_EQ(rect, c.rect) << c.name;
+        if (c.rectangle) {
+            EXPECT_EQ(rect, c.rect) << c.name;
+        }
         auto shape = qz::makeShape(std::make_shared<ZRVCommandList>(c.values));
         EXPECT_EQ(shape->shapeType(), c.rectangle ? qz::ZRVShape::kRectangle : qz::ZRVShape::kPath)
             << c.name;

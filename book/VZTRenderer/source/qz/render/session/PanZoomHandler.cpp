@@ -441,9 +441,7 @@ bool PanZoomHandler::step(double elapsedMicros) {
 // Switches.
 
 void PanZoomHandler::setBusy(bool busy) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     gestureInProgress_.store(busy, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void PanZoomHandler::onActiveChanged(bool active) {

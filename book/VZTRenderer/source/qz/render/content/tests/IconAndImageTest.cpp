@@ -66,8 +66,12 @@ TEST(VectorIconFormat, PicturesAndCounts) {
         ASSERT_EQ(picture->childCount(), 1) << c.name;
         const ZRVShape* shape = picture->childAt(0);
         EXPECT_EQ(shape->paintMode, c.paintMode) << c.name;
-        if (c.fill != 0) EXPECT_EQ(shape->fillColor, c.fill) << c.name;
-        if (c.stroke != 0) EXPECT_EQ(shape->strokeColor, c.stroke) << c.name;
+        if (c.fill != 0) {
+            EXPECT_EQ(shape->fillColor, c.fill) << c.name;
+        }
+        if (c.stroke != 0) {
+            EXPECT_EQ(shape->strokeColor, c.stroke) << c.name;
+        }
     }
     const std::string first = cases[0].text;
     VectorIcon icon(readVectorIconPicture(first.data(), first.size()));

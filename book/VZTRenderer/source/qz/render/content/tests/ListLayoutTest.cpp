@@ -240,7 +240,9 @@ TEST_F(ListLayoutTest, MarkersTemplatesAndIndents) {
         EXPECT_EQ(markerText(*item), expected);
         const qz::Rectangle box = pageBox(*item, page);
         const qz::Rectangle marker = pageBox(*item->getDecorator(), page);
-        if (c.indent >= 0) EXPECT_NEAR(box.x, c.indent, 0.5f);
+        if (c.indent >= 0) {
+            EXPECT_NEAR(box.x, c.indent, 0.5f);
+        }
         if (c.markerRight) {
             EXPECT_GE(marker.x, box.x + box.width - 0.5f);
         } else {

@@ -156,7 +156,9 @@ TEST_F(OrdinalPanelTest, APreparedStateLeavesTheSubPageThatShowsIt) {
         EXPECT_EQ(results[0].subPageKey.first, c.state.first);
         EXPECT_EQ(results[0].subPageKey.second, c.state.second);
         EXPECT_EQ(results[0].subPage != nullptr, c.subPage);
-        if (c.subPage) EXPECT_EQ(results[0].subPage, shown);
+        if (c.subPage) {
+            EXPECT_EQ(results[0].subPage, shown);
+        }
     }
     EXPECT_EQ(shown->getDisplayLevel(), 1);
 }

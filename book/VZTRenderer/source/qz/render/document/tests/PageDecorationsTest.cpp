@@ -247,7 +247,9 @@ TEST_F(DecoratedSampleBook, TheSourceAnswersRangesAppliesChangesInOneStepAndTell
     for (const auto& q : queries) {
         const size_t n = provider.getDecorations(at(q.from), at(q.to), q.filter, &out);
         EXPECT_EQ(n, q.count) << q.from << ".." << q.to;
-        if (n != 0) ASSERT_NE(out, nullptr);
+        if (n != 0) {
+            ASSERT_NE(out, nullptr);
+        }
         provider.releaseDecorations(out, n);
     }
 

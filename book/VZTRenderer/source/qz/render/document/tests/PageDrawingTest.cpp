@@ -122,7 +122,9 @@ TEST_F(PageDrawingTest, PageTurnStatusWhileNeighboursAreStillToBeLaidOut) {
         DocumentPage page(c.set);
         EXPECT_EQ(page.pageTurnStatus(false, 0), c.plain) << c.name;
         // Plain sets answer "no" for panels: the panel form agrees on starts and ends.
-        if (c.plain >= 1 && c.plain <= 3) EXPECT_EQ(page.pageTurnStatus(false, 1), c.plain) << c.name;
+        if (c.plain >= 1 && c.plain <= 3) {
+            EXPECT_EQ(page.pageTurnStatus(false, 1), c.plain) << c.name;
+        }
         // Without the renderer in panel view, mode 2 is the plain form.
         EXPECT_EQ(page.pageTurnStatus(false, 2), c.plain) << c.name;
     }
@@ -416,7 +418,9 @@ TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
     // Invalid layout settings are refused.
     LayoutSettings invalid = *renderer.getLayoutSettings();
     invalid.dpi = 0;
-    if (!invalid.isValid()) EXPECT_EQ(renderer.setLayoutSettings(invalid), 1012);
+    if (!invalid.isValid()) {
+        EXPECT_EQ(renderer.setLayoutSettings(invalid), 1012);
+    }
 
     // Fitting to a new view size keeps the layout and the page.
     LayoutSettings resized = *renderer.getLayoutSettings();

@@ -76,7 +76,9 @@ TEST_F(PageSelectionTest, AWordSetByPositionIsFoundAgainByAPressOnIt) {
     const Rectangle* rects = nullptr;
     std::string word;
     for (int page = 0; page < 6 && word.empty(); ++page) {
-        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
+        if (page > 0) {
+            ASSERT_TRUE(renderer.goToNextPage(true, false));
+        }
         ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
         const qzsdk::Position first = renderer.getCurrentPage().firstPosition();
         if (handler->setSelection(first, first, 0) != 1001) continue;
@@ -162,7 +164,9 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
     Rectangle word;
     qzsdk::Position first;
     for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
-        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
+        if (page > 0) {
+            ASSERT_TRUE(renderer.goToNextPage(true, false));
+        }
         EXPECT_EQ(renderer.drawOverlays(), 1005) << "the page is not drawn yet";
         ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
         first = renderer.getCurrentPage().firstPosition();

@@ -59,7 +59,9 @@ class PageStateSetTest : public ::testing::Test {
         std::vector<SetPtr> sets;
         for (int p : paragraphs) {
             sets.push_back(PageStateSet::create(page(p)));
-            if (sets.size() > 1) EXPECT_TRUE(sets[sets.size() - 2]->insertAfter(sets.back(), true));
+            if (sets.size() > 1) {
+                EXPECT_TRUE(sets[sets.size() - 2]->insertAfter(sets.back(), true));
+            }
         }
         return sets;
     }

@@ -13,9 +13,12 @@
 #include "model/Structure.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PictureBook.h"
+#include "qz/render/layout/Container.h"
 #include "qz/render/layout/DocumentPage.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/layout/ContainerUtils.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -84,7 +84,9 @@ TEST_F(PanelStepTest, PanelStopsComeBeforeThePageTurn) {
         EXPECT_TRUE(step.forward ? renderer.nextPanel() : renderer.previousPanel());
         EXPECT_EQ(panels_->current(), step.stop);
         EXPECT_EQ(renderer.getCurrentPage().getRenderDocPage() == panels_, step.onPanelPage);
-        if (!step.onPanelPage) EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), second_);
+        if (!step.onPanelPage) {
+            EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), second_);
+        }
     }
 }
 

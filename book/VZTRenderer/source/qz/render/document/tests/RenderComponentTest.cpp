@@ -210,9 +210,12 @@ TEST_F(RenderComponentTest, ContentLongerThanItsSizeEndsWithAnOverflowMarker) {
             EXPECT_FLOAT_EQ(last->getWidth(), 32.0f);
             EXPECT_FLOAT_EQ(last->getHeight(), 32.0f);
         }
+        // The old content is freed before the new one is made, which may take its address:
+        // the new content is told apart by the context it was built in.
         auto other = host(c.name);
         ASSERT_TRUE(component->buildContent(other.get()));
-        EXPECT_NE(component->getContent(), content);
+        ASSERT_NE(component->getContent(), nullptr);
+        EXPECT_EQ(component->getContent()->getParent(), other.get());
     }
 }
 

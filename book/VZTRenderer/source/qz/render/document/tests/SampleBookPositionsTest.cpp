@@ -42,7 +42,9 @@ TEST(SampleBookPositions, EveryPageEdgeHasAPositionId) {
                          << edge.getElementOffset().value() << ")");
             unsigned pid = 0;
             ASSERT_EQ(info->getPIDForPosition(edge, pid), 0);
-            if (!edges.empty()) EXPECT_GE(pid, edges.back());
+            if (!edges.empty()) {
+                EXPECT_GE(pid, edges.back());
+            }
             edges.push_back(pid);
         }
         ++pages;

@@ -70,7 +70,9 @@ TEST_F(SnippetGeneratorTest, TheSectionsBetweenTwoPositionsAreWalkedPageByPage) 
     for (size_t i = 0; i < pages.size(); ++i) {
         if (sections.empty() || sections.back() != pages[i].first)
             sections.push_back(pages[i].first);
-        if (i > 0) EXPECT_LT(pages[i - 1].second, pages[i].second) << i;
+        if (i > 0) {
+            EXPECT_LT(pages[i - 1].second, pages[i].second) << i;
+        }
     }
     EXPECT_EQ(sections,
               (std::vector<uint32_t>{book_.section(1), book_.section(2), book_.section(3)}));

@@ -176,7 +176,9 @@ TEST_F(ViewerChainTest, ResettingTheCachesDropsWhatItIsAskedTo) {
         EXPECT_EQ(renderer().isViewerActive(), !c.closeViewers);
         EXPECT_EQ(renderer().getEditingHelper()->getContainerCache()->size(), 0u);
         // Records read for the same settings stay; without settings every record goes.
-        if (records) EXPECT_EQ(cache.getPersistentCache() == records, c.withSettings);
+        if (records) {
+            EXPECT_EQ(cache.getPersistentCache() == records, c.withSettings);
+        }
         renderer().closeViewerChain();
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/render/resources/ShapeEdgeList.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace {
 

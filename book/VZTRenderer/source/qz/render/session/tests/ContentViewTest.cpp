@@ -286,7 +286,9 @@ TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
         const auto offset = view->getPanZoomHandler()->getOffset();
         const bool there = std::fabs(offset.first - panels[s.panel].offsetX) < 0.01 &&
                            std::fabs(offset.second - panels[s.panel].offsetY) < 0.01;
-        if (s.step == 0) EXPECT_EQ(there, s.arrived);
+        if (s.step == 0) {
+            EXPECT_EQ(there, s.arrived);
+        }
         if (s.arrived) {
             EXPECT_NEAR(view->getPanZoomHandler()->getScale(), panels[s.panel].scale, 1e-4);
         }

@@ -77,7 +77,9 @@ TEST_F(CursorHelperTest, CharacterWordAndBoundaryMovesOverThePage) {
         EXPECT_EQ(got.element, c.to.element);
         EXPECT_EQ(got.offset, c.to.offset);
         EXPECT_EQ(got.side, c.to.side);
-        if (info) EXPECT_EQ(info->getReserved(), 0.0f);
+        if (info) {
+            EXPECT_EQ(info->getReserved(), 0.0f);
+        }
     }
 }
 

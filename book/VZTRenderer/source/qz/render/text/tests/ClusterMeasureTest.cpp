@@ -301,7 +301,9 @@ TEST_F(LeftBearingTest, TheFirstGlyphOfALineKeepsItsInkInside) {
         const float expected = k.correction ? copy.getLeadingOverhang(k.glyph) : 0.0f;
         EXPECT_FLOAT_EQ(leftBearingCorrection(copy, k.glyph, k.lineStart, k.afterObject), expected)
             << k.name;
-        if (k.correction) EXPECT_NEAR(expected, overhang, 1e-3) << k.name;
+        if (k.correction) {
+            EXPECT_NEAR(expected, overhang, 1e-3) << k.name;
+        }
     }
 
     // Measuring and placing the line's first cluster both count it.

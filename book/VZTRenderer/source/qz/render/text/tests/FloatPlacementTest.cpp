@@ -172,7 +172,9 @@ TEST_F(TextPaginationTest, ASplitFloatIsCutEarlierThanLeaveALoneOpeningLine) {
         const std::vector<size_t> shortLines = linesPerPage(pages, 602);
         for (size_t p = 0; p < pages.size(); ++p) {
             EXPECT_LE(childrenOf(*pages[p], 600).size(), 1u) << "page " << p + 1;
-            if (shortLines[p] != 0) EXPECT_GE(longLines[p], 1u) << "a lone line on page " << p + 1;
+            if (shortLines[p] != 0) {
+                EXPECT_GE(longLines[p], 1u) << "a lone line on page " << p + 1;
+            }
         }
         if (pages.size() > 1 && longLines[0] != 0 && longLines[1] != 0) ++split;
         const auto shown = shownLengths(pages);

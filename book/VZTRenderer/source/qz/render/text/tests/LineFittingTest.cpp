@@ -419,7 +419,9 @@ TEST_F(LineFittingTest, RightToLeftTextIsFittedInLogicalOrder) {
     for (const Line& l : lines) {
         std::u32string t = textOf(l.first, l.last);
         while (!t.empty() && t.back() == U' ') t.pop_back();
-        if (l.natural > 120.01f) EXPECT_EQ(t.find(U' '), std::u32string::npos) << dump(lines);
+        if (l.natural > 120.01f) {
+            EXPECT_EQ(t.find(U' '), std::u32string::npos) << dump(lines);
+        }
     }
 }
 
@@ -650,7 +652,9 @@ TEST_F(LineFittingTest, ClusterSourceCarriesWhatRunFontAndJustifierGive) {
                 ++clusters;
             }
             EXPECT_GT(clusters, 20);
-            if (hanging && text == &punctuated) EXPECT_GT(hung, 5);
+            if (hanging && text == &punctuated) {
+                EXPECT_GT(hung, 5);
+            }
         }
     }
 }

@@ -219,7 +219,9 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
             if (floatLines[p] == 0) continue;
             if (first == 0) first = p + 1;
             last = p + 1;
-            if (keepRules) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+            if (keepRules) {
+                EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+            }
         }
         EXPECT_GE(last, first + 1);
         if (keepRules) {

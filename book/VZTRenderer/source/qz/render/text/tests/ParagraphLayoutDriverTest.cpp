@@ -383,8 +383,12 @@ TEST_F(ParagraphLayoutDriverTest, ALineTallerThanTheFrameIsForcedOnlyWhenOverflo
         std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
         EXPECT_EQ(line != nullptr, k.expectLine) << k.overflow << k.endsPage;
         EXPECT_EQ(outOfSpace, k.expectOutOfSpace) << k.overflow << k.endsPage;
-        if (line) EXPECT_GT(line->getHeight(), frame.height);
-        if (!line) EXPECT_EQ(layout->nextChar, 0);
+        if (line) {
+            EXPECT_GT(line->getHeight(), frame.height);
+        }
+        if (!line) {
+            EXPECT_EQ(layout->nextChar, 0);
+        }
     }
 }
 

@@ -410,7 +410,9 @@ TEST(RenderParagraph, TitleTest) {
         auto p = f.make(options);
         EXPECT_EQ(p->input().isTitle(), c.title) << c.text << " " << c.size;
         // A justified title takes its last-line alignment.
-        if (c.title) EXPECT_EQ(p->input().getTextAlignment(), kRenderParagraphLeft);
+        if (c.title) {
+            EXPECT_EQ(p->input().getTextAlignment(), kRenderParagraphLeft);
+        }
     }
     // Without a frame only the style can make a title.
     Fixture f("Chapter One");

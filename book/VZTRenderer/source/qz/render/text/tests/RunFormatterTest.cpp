@@ -453,7 +453,9 @@ TEST_F(FormattingWithInputTest, ASuperscriptObjectLiftsItsRunAsANestedSpan) {
                             layout.style->getFontInfo().getFontInstance()->getBaselineShift(1));
         }
         // The text before it stays outside the node.
-        if (c.node) EXPECT_NE(layout.runs[0].inlineStyleNode, node);
+        if (c.node) {
+            EXPECT_NE(layout.runs[0].inlineStyleNode, node);
+        }
         // Formatted again when its characters come back, the run keeps its one node.
         const size_t nodes = layout.rootStyleNode->children.size();
         layout.refreshGlyphRange(run.firstGlyph, run.lastGlyph);

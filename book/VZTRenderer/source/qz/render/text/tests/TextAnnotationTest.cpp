@@ -474,7 +474,9 @@ TEST_F(TextAnnotationTest, MarksSitUnderChineseAndOverJapaneseText) {
         EXPECT_EQ(mark->isUnder(), k.under);
         // Ruby over horizontal text stays over whatever the language.
         const auto ruby = TextAnnotation::create("x", list, k.vertical, 0, 0, 0, 0, false);
-        if (!k.vertical) EXPECT_FALSE(ruby->isUnder());
+        if (!k.vertical) {
+            EXPECT_FALSE(ruby->isUnder());
+        }
     }
 }
 

@@ -843,8 +843,12 @@ TEST_F(TextContentLayoutTest, LinesAvoidAFloatRectangle) {
             EXPECT_GE(l.x + 0.01f, 200) << l.text;
             ++beside;
         }
-        if (nearRight) EXPECT_LE(l.x + l.width, 380.5f) << l.text;
-        if (!nearLeft && !nearRight && l.element != 100) EXPECT_LT(l.x, 200) << l.text;
+        if (nearRight) {
+            EXPECT_LE(l.x + l.width, 380.5f) << l.text;
+        }
+        if (!nearLeft && !nearRight && l.element != 100) {
+            EXPECT_LT(l.x, 200) << l.text;
+        }
     }
     EXPECT_GT(beside, 3);
     expectGolden("alice_float_bands", dump(lines));
@@ -871,7 +875,9 @@ TEST_F(TextContentLayoutTest, TheLastPageOfTwoColumnsIsBalanced) {
         ASSERT_TRUE(l.column == 0 || l.column == 1);
         ++counts[l.column];
         bottoms[l.column] = std::max(bottoms[l.column], l.bottom);
-        if (l.column == 1) EXPECT_GE(l.x, 300) << l.text;
+        if (l.column == 1) {
+            EXPECT_GE(l.x, 300) << l.text;
+        }
     }
     // Unbalanced, the first column would be full. Balanced, the columns end within a line
     // (35 px, the first paragraph's) of each other.
@@ -1317,7 +1323,9 @@ TEST_F(TextContentLayoutTest, AFloatTallerThanThePageBecomesABlock) {
     expectWholeStory(placedLines());
     // No line stands beside it: the block spans the column.
     for (const PlacedLine& l : placedLines()) {
-        if (l.page == 1) EXPECT_GE(l.y + 0.5f, floats[0].box.bottom()) << l.text;
+        if (l.page == 1) {
+            EXPECT_GE(l.y + 0.5f, floats[0].box.bottom()) << l.text;
+        }
     }
 }
 

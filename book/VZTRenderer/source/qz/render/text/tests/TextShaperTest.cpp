@@ -326,7 +326,9 @@ TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
         EXPECT_EQ(a.first, b.first);
         EXPECT_EQ(a.last, b.last);
         EXPECT_EQ(a.contiguous, b.contiguous);
-        if (&t == &all[2]) EXPECT_EQ(a.first, 1);  // the first character the font lacks
+        if (&t == &all[2]) {
+            EXPECT_EQ(a.first, 1);
+        }  // the first character the font lacks
         ASSERT_EQ(fast.runs.front().lastGlyph, full.runs.front().lastGlyph);
         expectSameGlyphsAndLinks(fast, full);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Paragraph.h"
+#include "model/StructureIterator.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/ContentFlowTextAdapter.h"
 #include "qz/render/tree/tests/FlowFixture.h"

@@ -272,7 +272,9 @@ TEST_F(ContainerTest, ZoneTapsNearAButtonReachItWithinItsRadius) {
         p.target.links = 0;
         const EventResult r = hitTestContainer(*p.page, LocationEvent(c.kind, c.at), c.at);
         EXPECT_EQ(p.target.links, c.links) << c.name;
-        if (c.handled) EXPECT_TRUE(r.handled) << c.name;
+        if (c.handled) {
+            EXPECT_TRUE(r.handled) << c.name;
+        }
     }
 }
 

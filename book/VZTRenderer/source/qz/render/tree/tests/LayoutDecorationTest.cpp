@@ -221,7 +221,9 @@ TEST(DecorationDrawTest, PrimitiveLinesSolidAtExactThicknessDashedOnWholePixels)
     EXPECT_GE(count(dashes.calls, "setDash(2)"), 1);
     EXPECT_EQ(count(dashes.calls, "setLineWidth(2)"), 1);  // the thickness rounded
     for (const auto& c : dashes.calls) {
-        if (c.rfind("moveTo", 0) == 0) EXPECT_EQ(c.find('.'), std::string::npos) << c;
+        if (c.rfind("moveTo", 0) == 0) {
+            EXPECT_EQ(c.find('.'), std::string::npos) << c;
+        }
     }
 
     // Lengths and thicknesses far outside the pixel range draw without overflowing.

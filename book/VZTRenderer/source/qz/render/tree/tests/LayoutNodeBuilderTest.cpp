@@ -540,7 +540,9 @@ TEST_F(LayoutNodeBuilderTest, PictureCropsClipUnlessAPluginAllowsTheWholeCrop) {
         ASSERT_NE(as<IExternalResource>(node), nullptr);
         const RoundedRect clip = node->getClip();
         EXPECT_EQ(clip.rect.width != 0.0f, c.clipped);
-        if (c.clipped) EXPECT_EQ(clip.rect, (qz::Rectangle{2, 3, 20, 10}));
+        if (c.clipped) {
+            EXPECT_EQ(clip.rect, (qz::Rectangle{2, 3, 20, 10}));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ContainerFixture.h"
 #include "qz/render/layout/ContainerSymbols.h"
+#include "qz/render/layout/ContainerUtils.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 

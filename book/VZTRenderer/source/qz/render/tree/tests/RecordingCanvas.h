@@ -26,14 +26,14 @@ class RecordingCanvas : public qz::__AbstractCanvas {
     void record(const char* name, A... args) {
         if constexpr (sizeof...(A) == 0) {
             calls.push_back(name);
-            return;
+        } else {
+            std::ostringstream out;
+            out << name << "(";
+            const char* sep = "";
+            ((out << sep << args, sep = ","), ...);
+            out << ")";
+            calls.push_back(out.str());
         }
-        std::ostringstream out;
-        out << name << "(";
-        const char* sep = "";
-        ((out << sep << args, sep = ","), ...);
-        out << ")";
-        calls.push_back(out.str());
     }
     // The calls without their arguments.
     std::vector<std::string> names() const {

@@ -448,7 +448,9 @@ TEST_F(ContainerTest, PicturesDrawTheirChildrenAtTheirScalePair) {
             return s.rfind("scale(", 0) == 0;
         });
         EXPECT_EQ(scales, c.scale ? 1 : 0) << c.x << "," << c.y;
-        if (c.scale) EXPECT_NE(std::find(calls.begin(), calls.end(), c.scale), calls.end());
+        if (c.scale) {
+            EXPECT_NE(std::find(calls.begin(), calls.end(), c.scale), calls.end());
+        }
     }
 }
 

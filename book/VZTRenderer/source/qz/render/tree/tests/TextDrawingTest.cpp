@@ -756,7 +756,9 @@ TEST_F(TextDrawingTest, TapsOnALinkedWordFollowItAndTapsElsewhereDoNot) {
         if (c.follows && !target.followed.empty()) {
             EXPECT_EQ(target.followed[0], lineOf(rabbit)->positionOf(rabbit)) << c.name;
         }
-        if (c.kind == Event::kTap) EXPECT_TRUE(result.handled) << c.name;
+        if (c.kind == Event::kTap) {
+            EXPECT_TRUE(result.handled) << c.name;
+        }
     }
     page->setEventTarget(nullptr);
 }
