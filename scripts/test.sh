@@ -64,9 +64,11 @@ phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAK
 # Unity batches hide a missing include behind an earlier file of the batch: the files changed
 # since the branch point (or, on main, by the last commit) are compiled alone, syntax only.
 phase include-check python3 scripts/check-includes.py build-test
-# What a user's default configure builds (GCC, no unity batches, -Werror): every source alone.
+# What a user's default configure builds (GCC, no unity batches, -Werror): the same changed
+# files alone with its flags. Every source of the tree (`--all`) costs several thousand
+# CPU-seconds from a cold compiler cache, more than the whole test command may take.
 phase gcc-alone sh -c 'CC=gcc CXX=g++ cmake -S . -B build-gcc -G Ninja >/dev/null &&
-  python3 scripts/check-includes.py build-gcc --all'
+  python3 scripts/check-includes.py build-gcc'
 phase tests run_tests build-test "$@"
 
 # The build installs as a platform: a host built against the installed prefix alone, with
