@@ -20,15 +20,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A read-only stream over a copy of the bytes.
-class Input {
+class BufferInput {
   public:
-    explicit Input(Bytes bytes) : bytes_(std::move(bytes)) {
+    explicit BufferInput(Bytes bytes) : bytes_(std::move(bytes)) {
         bytes_.push_back(0);  // a valid buffer even when empty; not part of the input
         EXPECT_EQ(ion_stream_open_buffer(bytes_.data(), static_cast<int32_t>(bytes_.size() - 1),
                                          static_cast<int32_t>(bytes_.size() - 1), 1, &stream_),
                   0);
     }
-    ~Input() { ion_stream_close(stream_); }
+    ~BufferInput() { ion_stream_close(stream_); }
     _ion_stream* get() { return stream_; }
     int64_t position() { return ion_stream_get_position(stream_); }
 
@@ -71,7 +71,7 @@ TEST(IonBinary, VarUIntFields) {
         EXPECT_EQ(written([&](_ion_stream* s) { return ion_binary_write_var_uint_64(s, c.value); }),
                   c.bytes)
             << c.value;
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         uint64_t v = 0;
         ASSERT_EQ(ion_binary_read_var_uint_64(in.get(), &v), 0) << c.value;
         EXPECT_EQ(v, c.value);
@@ -100,7 +100,7 @@ TEST(IonBinary, VarIntFields) {
         EXPECT_EQ(written([&](_ion_stream* s) { return ion_binary_write_var_int_64(s, c.value); }),
                   c.bytes)
             << c.value;
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         int64_t v = 0;
         ASSERT_EQ(ion_binary_read_var_int_64(in.get(), &v), 0) << c.value;
         EXPECT_EQ(v, c.value);
@@ -122,7 +122,7 @@ TEST(IonBinary, UIntFields) {
         EXPECT_EQ(ion_binary_len_uint_64(c.value), c.len);
         EXPECT_EQ(written([&](_ion_stream* s) { return ion_binary_write_uint_64(s, c.value); }),
                   c.bytes);
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         uint64_t v = 1;
         ASSERT_EQ(ion_binary_read_uint_64(in.get(), static_cast<int32_t>(c.bytes.size()), &v), 0);
         EXPECT_EQ(v, c.value);
@@ -153,7 +153,7 @@ TEST(IonBinary, IntFields) {
                   }),
                   c.bytes)
             << c.value;
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         int64_t v = 1;
         int32_t nz = 7;
         ASSERT_EQ(ion_binary_read_int_64(in.get(), static_cast<int32_t>(c.bytes.size()), &v, &nz),
@@ -244,7 +244,7 @@ TEST(IonBinary, MalformedAndOversizedFields) {
         {"Int over 32 bits", Read::Int32, {0x00, 0x80, 0x00, 0x00, 0x00}, 5, 36, 5},
     };
     for (const auto& c : cases) {
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         int64_t v = 0;
         EXPECT_EQ(runRead(c.kind, in.get(), c.len, &v), c.err) << c.name;
         if (c.consumed >= 0) {
@@ -254,14 +254,14 @@ TEST(IonBinary, MalformedAndOversizedFields) {
 }
 
 TEST(IonBinary, NarrowReadsKeepTheLowBitsOnOverflow) {
-    Input in({0x10, 0x00, 0x00, 0x01, 0x80});  // 2^32 + 128
+    BufferInput in({0x10, 0x00, 0x00, 0x01, 0x80});  // 2^32 + 128
     uint32_t v = 0;
     EXPECT_EQ(ion_binary_read_var_uint_32(in.get(), &v), 36);
     EXPECT_EQ(v, 128u);
 }
 
 TEST(IonBinary, NegativeZeroVarIntReadsAsZero) {
-    Input in({0xC0});
+    BufferInput in({0xC0});
     int64_t v = 5;
     ASSERT_EQ(ion_binary_read_var_int_64(in.get(), &v), 0);
     EXPECT_EQ(v, 0);
@@ -281,7 +281,7 @@ TEST(IonBinary, ArbitraryPrecisionIntegers) {
         {{0x80, 0, 0, 0, 0, 0, 0, 0}, 1, "-9223372036854775808"},
     };
     for (const auto& c : cases) {
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         _ion_int i;
         ion_int_init(&i, nullptr);
         ASSERT_EQ(
@@ -293,11 +293,11 @@ TEST(IonBinary, ArbitraryPrecisionIntegers) {
         EXPECT_EQ(std::string(buffer, n), c.text);
         ion_int_free(&i);
     }
-    Input short_input({0x01});
+    BufferInput short_input({0x01});
     _ion_int i;
     ion_int_init(&i, nullptr);
     EXPECT_EQ(ion_binary_read_ion_int(short_input.get(), 2, 0, &i), 20);
-    Input none({});
+    BufferInput none({});
     ASSERT_EQ(ion_binary_read_ion_int(none.get(), 0, 1, &i), 0);
     EXPECT_EQ(i._signum, 0);
     ion_int_free(&i);
@@ -319,7 +319,7 @@ TEST(IonBinary, Floats) {
         EXPECT_EQ(ion_binary_len_ion_float(c.value), c.len) << c.value;
         EXPECT_EQ(written([&](_ion_stream* s) { return ion_binary_write_float_value(s, c.value); }),
                   c.bytes);
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         double d = 7;
         ASSERT_EQ(ion_binary_read_double(in.get(), c.len, &d), 0);
         EXPECT_EQ(d, c.value);
@@ -339,7 +339,7 @@ TEST(IonBinary, FloatBodiesOfOtherLengths) {
         {{0x3F, 0x80, 0x00}, 34, 0},         {{0x3F, 0x80, 0x00, 0x00, 0x00}, 34, 0},
     };
     for (const auto& c : cases) {
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         double d = 7;
         EXPECT_EQ(ion_binary_read_double(in.get(), static_cast<int32_t>(c.bytes.size()), &d),
                   c.err);
@@ -348,7 +348,7 @@ TEST(IonBinary, FloatBodiesOfOtherLengths) {
             EXPECT_EQ(std::signbit(d), std::signbit(c.value));
         }
     }
-    Input cut({0x3F, 0xF0});
+    BufferInput cut({0x3F, 0xF0});
     double d;
     EXPECT_EQ(ion_binary_read_double(cut.get(), 8, &d), 20);
 }
@@ -386,7 +386,7 @@ TEST(IonBinary, DecimalBodies) {
             written([&](_ion_stream* s) { return ion_binary_write_decimal_value(s, &q, &ctx); }),
             c.bytes)
             << c.value;
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         decQuad back;
         ASSERT_EQ(
             ion_binary_read_decimal(in.get(), static_cast<int32_t>(c.bytes.size()), &ctx, &back), 0)
@@ -415,12 +415,12 @@ TEST(IonBinary, MalformedDecimalBodies) {
     };
     for (const auto& c : cases) {
         decContext ctx = quadContext();
-        Input in(c.bytes);
+        BufferInput in(c.bytes);
         decQuad out = parse("7");
         EXPECT_EQ(ion_binary_read_decimal(in.get(), c.len, &ctx, &out), c.err) << c.name;
     }
     decContext ctx = quadContext();
-    Input in({});
+    BufferInput in({});
     decQuad out;
     EXPECT_EQ(ion_binary_read_decimal(in.get(), -1, &ctx, &out), 2);
     EXPECT_EQ(ion_binary_read_decimal(in.get(), 0, nullptr, &out), 2);
