@@ -202,6 +202,48 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
     EXPECT_EQ(renderer.drawOverlays(), 1001) << "nothing more is asked for";
     renderer.dropTransientHighlighter(extra);
 }
+
+// On a page zoomed and panned, the selection drawn on request lands where the page drew the
+// word: at twice its size, moved by the offset.
+TEST_F(PageSelectionTest, SelectionsOnAZoomedAndPannedPageAreDrawnWhereThePageShowsThem) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    handler->setSnapOptions(false);
+    ExperienceSettings experience = *renderer.getExperienceSettings();
+    experience.overlaysOnRequest = true;
+    ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
+    const Rectangle* rects = nullptr;
+    Rectangle word;
+    for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
+        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
+        ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+        const qzsdk::Position first = renderer.getCurrentPage().firstPosition();
+        if (handler->setSelection(first, first, 0) != 1001) continue;
+        if (handler->getSelectionRects(&rects) == 1) word = rects[0];
+    }
+    ASSERT_GT(word.width, 2.0f);
+    handler->setSelectionStyle(false, 0, 0xFFFF0000u, 0.0f, 0);
+    const Rectangle inPage =
+        Rectangle::transform(word, renderer.getCurrentPage().getTransform().inverted());
+
+    ASSERT_TRUE(renderer.animateTo(Point{word.x / 2, word.y / 2}, 2.0, 0));
+    Point offset;
+    double scale = 0.0;
+    ASSERT_TRUE(renderer.getOffsetAndScale(offset, scale));
+    ASSERT_DOUBLE_EQ(scale, 2.0);
+    ASSERT_GT(offset.x, 1.0f);
+    renderer.getCanvas()->fillWithColor(1, 1, 1, 1);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    ASSERT_EQ(renderer.drawOverlays(), 1001);
+    // The word's place on the screen now: twice as large, moved by the offset.
+    const Rectangle zoomed = Rectangle::transform(inPage, renderer.getCurrentPage().getTransform());
+    EXPECT_NEAR(zoomed.width, word.width * 2, 1.0f);
+    const int zoomedArea = int(zoomed.width) * int(zoomed.height);
+    EXPECT_GT(pixelsOfChannel(renderer, zoomed, 2), zoomedArea / 2);
+    EXPECT_LT(pixelsOfChannel(renderer, word, 2), int(word.width) * int(word.height) / 2)
+        << "nothing is drawn at the unzoomed place";
+}
 #endif
 
 }  // namespace
