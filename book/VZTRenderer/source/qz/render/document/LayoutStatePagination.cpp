@@ -83,7 +83,7 @@ std::shared_ptr<PaginatedPage> LayoutState::paginateNextPage() {
         status = kStatusPaginating;
     }
     const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<LayoutStateRecord> record = saveRecord();
+    std::unique_ptr<PageLayoutSnapshot> record = saveRecord();
     bool finished = false;
     std::shared_ptr<RenderDocPage> page = layoutPage(nullptr, nullptr, finished);
     std::shared_ptr<PaginatedPage> out;
