@@ -259,8 +259,10 @@ bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoi
     finished = isFinished(1);
     if (finished && a.status.templateIndex) finished = !storyFlows_.empty();
     if (finished) return true;
-    const std::vector<qzsdk::ElementID> own(a.status.structureIds.begin(),
-                                            a.status.structureIds.end());
+    // Positions of element 0 (a page structure made for the page alone, such as the plain
+    // text page of a retry, reports them) are no book positions: they are never progress.
+    std::vector<qzsdk::ElementID> own(a.status.structureIds.begin(), a.status.structureIds.end());
+    own.push_back(0);
     const bool progress =
         a.result.laidOutLengthExcluding(own) > 0 || templateFilter_->usedQueuedOrPending(a.status);
     if (progress) {
