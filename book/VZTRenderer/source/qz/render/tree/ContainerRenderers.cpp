@@ -367,11 +367,13 @@ int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpti
                                       const RenderPassContext& context) {
     CanvasStateGuard guard(canvas);
     const auto& image = static_cast<const ImageContent&>(container());
-    // Only a picture whose loader is ready to draw is asked to.
+    // Only a picture whose loader is ready to draw is asked to. A picture that is not there
+    // (yet) shows its placeholder and the siblings are drawn all the same: the page is not
+    // drawn again for it, so its answer stays here.
     int result = kRenderDone;
     if ((image.getStateFlags() & Container::kPaints) != 0) {
         result = drawImage(canvas, options, context);
-        if (result == kRenderMissing) return result;
+        if (result == kRenderMissing) result = kRenderDone;
     }
     if (options.getRenderFlag3() || result == kRenderSpecialMode) return result;
     const auto [sx, sy] = image.getSizePair();

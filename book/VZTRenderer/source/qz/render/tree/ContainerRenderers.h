@@ -107,9 +107,8 @@ class PluginContentRenderer : public FixedFrameContentRenderer {
 
 // Pictures draw what their loader has at their laid-out size, or their placeholder; then,
 // unless the options' third render flag is set or the picture is still being loaded, their
-// children at the picture's scale pair. A picture that cannot be drawn yet answers
-// kRenderMissing, one being loaded for a page that reports missing resources
-// kRenderSpecialMode.
+// children at the picture's scale pair. A picture being loaded for a page that reports
+// missing resources answers kRenderSpecialMode.
 class ImageContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;

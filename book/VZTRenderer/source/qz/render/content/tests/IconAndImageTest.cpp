@@ -459,8 +459,8 @@ TEST(ImageContentDrawing, WhatAPassMayDrawAndWhatItKeeps) {
     EXPECT_FALSE(plain.hasLostSelectionOwner());
 }
 
-// Drawn with its page, a picture's answer reaches the page: one that cannot be drawn stops
-// the pictures after it, one still being loaded says so.
+// Drawn with its page, a picture still being loaded says so to the page; one that cannot be
+// drawn shows its placeholder and the pictures after it are drawn all the same.
 TEST(ImageContentDrawing, APagesPassHearsOfPicturesMissingOrStillLoading) {
     class LoadingLoader : public ReadyLoader {
       public:
@@ -475,7 +475,7 @@ TEST(ImageContentDrawing, APagesPassHearsOfPicturesMissingOrStillLoading) {
         int siblingDraws;
     } cases[] = {
         {"two ready pictures", std::make_shared<ReadyLoader>(), true, 1001, 1},
-        {"a picture without loader", nullptr, true, 1002, 0},
+        {"a picture without loader", nullptr, true, 1001, 1},
         {"a picture still being loaded", std::make_shared<LoadingLoader>(), false, 1004, 0},
     };
     for (const auto& c : cases) {
