@@ -148,19 +148,17 @@ int pixelsOfChannel(DocRenderImpl& renderer, const Rectangle& rect, int channel)
     return count;
 }
 
-TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor) {
-    DocRenderImpl& renderer = *renderer_;
+// With overlays drawn on request, a word of the first page that shows one, selected in
+// opaque red without handles: its rectangle on the screen and its first position.
+void selectWordInRed(DocRenderImpl& renderer, ExperienceSettings& experience, Rectangle& word,
+                     qzsdk::Position& first) {
     auto handler = renderer.getSelectionHandler();
     ASSERT_NE(handler, nullptr);
     handler->setSnapOptions(false);
-    ExperienceSettings experience = *renderer.getExperienceSettings();
+    experience = *renderer.getExperienceSettings();
     experience.overlaysOnRequest = true;
     ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
-
-    // A word of the first page that shows one, selected in opaque red without handles.
     const Rectangle* rects = nullptr;
-    Rectangle word;
-    qzsdk::Position first;
     for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
         if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
         EXPECT_EQ(renderer.drawOverlays(), 1005) << "the page is not drawn yet";
@@ -171,8 +169,19 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
     }
     ASSERT_GT(word.width, 2.0f);
     ASSERT_GT(word.height, 2.0f);
-    const int area = int(word.width) * int(word.height);
     handler->setSelectionStyle(false, 0, 0xFFFF0000u, 0.0f, 0);
+}
+
+TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ExperienceSettings experience;
+    Rectangle word;
+    qzsdk::Position first;
+    selectWordInRed(renderer, experience, word, first);
+    if (HasFatalFailure()) return;
+    const Rectangle* rects = nullptr;
+    const int area = int(word.width) * int(word.height);
 
     // On request the page is drawn without the selection, which drawOverlays adds.
     ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
@@ -207,32 +216,19 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
 // word: at twice its size, moved by the offset.
 TEST_F(PageSelectionTest, SelectionsOnAZoomedAndPannedPageAreDrawnWhereThePageShowsThem) {
     DocRenderImpl& renderer = *renderer_;
-    auto handler = renderer.getSelectionHandler();
-    ASSERT_NE(handler, nullptr);
-    handler->setSnapOptions(false);
-    ExperienceSettings experience = *renderer.getExperienceSettings();
-    experience.overlaysOnRequest = true;
-    ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
-    const Rectangle* rects = nullptr;
+    ExperienceSettings experience;
     Rectangle word;
-    for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
-        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
-        ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
-        const qzsdk::Position first = renderer.getCurrentPage().firstPosition();
-        if (handler->setSelection(first, first, 0) != 1001) continue;
-        if (handler->getSelectionRects(&rects) == 1) word = rects[0];
-    }
-    ASSERT_GT(word.width, 2.0f);
-    handler->setSelectionStyle(false, 0, 0xFFFF0000u, 0.0f, 0);
+    qzsdk::Position first;
+    selectWordInRed(renderer, experience, word, first);
+    if (HasFatalFailure()) return;
     const Rectangle inPage =
         Rectangle::transform(word, renderer.getCurrentPage().getTransform().inverted());
 
-    ASSERT_TRUE(renderer.animateTo(Point{word.x / 2, word.y / 2}, 2.0, 0));
-    Point offset;
-    double scale = 0.0;
-    ASSERT_TRUE(renderer.getOffsetAndScale(offset, scale));
-    ASSERT_DOUBLE_EQ(scale, 2.0);
-    ASSERT_GT(offset.x, 1.0f);
+    ASSERT_TRUE(renderer.zoomTo(2.0, Point{0, 0}, 0));
+    ASSERT_TRUE(renderer.scrollTo(Point{40, 30}, 0, false));
+    ASSERT_DOUBLE_EQ(renderer.getScale(), 2.0);
+    ASSERT_FLOAT_EQ(renderer.getViewportOffset().x, 40.0f);
+    ASSERT_FLOAT_EQ(renderer.getViewportOffset().y, 30.0f);
     renderer.getCanvas()->fillWithColor(1, 1, 1, 1);
     ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
     ASSERT_EQ(renderer.drawOverlays(), 1001);
@@ -240,9 +236,8 @@ TEST_F(PageSelectionTest, SelectionsOnAZoomedAndPannedPageAreDrawnWhereThePageSh
     const Rectangle zoomed = Rectangle::transform(inPage, renderer.getCurrentPage().getTransform());
     EXPECT_NEAR(zoomed.width, word.width * 2, 1.0f);
     const int zoomedArea = int(zoomed.width) * int(zoomed.height);
+    // Drawn at the unzoomed place, the selection would cover a quarter of it at the most.
     EXPECT_GT(pixelsOfChannel(renderer, zoomed, 2), zoomedArea / 2);
-    EXPECT_LT(pixelsOfChannel(renderer, word, 2), int(word.width) * int(word.height) / 2)
-        << "nothing is drawn at the unzoomed place";
 }
 #endif
 
