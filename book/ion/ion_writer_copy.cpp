@@ -10,8 +10,10 @@ namespace {
 
 using ion::fail;
 
-// Lob bytes move through one buffer of this size per step.
-constexpr int32_t kLobChunk = 131072;
+// Lob bytes move through one buffer of this size per step, on the stack: a thread-local buffer
+// would be part of every thread of every process that loads the library, and threads with small
+// stacks (an embedded HTTP server's) could then not be made at all.
+constexpr int32_t kLobChunk = 8192;
 
 bool is_container(ION_TYPE t) {
     return t == tid_STRUCT || t == tid_LIST || t == tid_SEXP;
@@ -78,7 +80,7 @@ ion_error_code copy_int(_ion_writer* w, _ion_reader* r) {
 }
 
 __attribute__((noinline)) ion_error_code copy_lob(_ion_writer* w, _ion_reader* r, ION_TYPE type) {
-    static thread_local char chunk[kLobChunk];
+    char chunk[kLobChunk];
     ion_error_code err = ion_writer_start_lob(w, type);
     while (err == ION_OK) {
         int32_t got = 0;

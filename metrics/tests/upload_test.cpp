@@ -120,6 +120,8 @@ class TmdClientTest : public ::testing::Test {
 
 TEST_F(TmdClientTest, UploadGoesThroughThePeerAndEndsCleanly) {
     tmd_testing::LoopbackHttp server("accepted");
+    // A folder an earlier run left private is opened for the transfer service.
+    mkdir(root_.file("tmp/dozorodedir").c_str(), 0700);
     auto client = std::make_unique<TmdClient>();
     ASSERT_EQ(client->post(server.url("/1/events/s"), "ignored", "{\"events\":[1]}"), 200);
     ASSERT_EQ(client->post(server.url("/1/events/s"), "ignored", ""), 200);
@@ -138,9 +140,11 @@ TEST_F(TmdClientTest, UploadGoesThroughThePeerAndEndsCleanly) {
     EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("fm-out-", 0), 0u);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The transfer service, another program, opens the body by its name: it may read the file
+    // and pass through the folder, but not list the folder or write in it.
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     ASSERT_EQ(stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 0777, 0711u);
     EXPECT_EQ(quickmetrics_testing::fileText(quickmetrics_testing::keyText(requests[1], "source")),
               "");
 
@@ -169,9 +173,11 @@ TEST_F(TmdClientTest, RefusedOrUnwritableUploadsLeaveNothingBehind) {
     EXPECT_TRUE(bodyFiles().empty());
     peer_->setReplyError(0);
     EXPECT_EQ(client.post("http://127.0.0.1:9/1/events/s", "", nullptr), 503);
-    // A body folder that another could reach is not used.
-    chmod(root_.file("tmp/dozorodedir").c_str(), 0755);
-    EXPECT_EQ(client.post("http://127.0.0.1:9/1/events/s", "", "{}"), 503);
+    // A body folder that another could write in is not used.
+    for (mode_t mode : {0777, 0731, 0713}) {
+        chmod(root_.file("tmp/dozorodedir").c_str(), mode);
+        EXPECT_EQ(client.post("http://127.0.0.1:9/1/events/s", "", "{}"), 503) << std::oct << mode;
+    }
     std::filesystem::remove_all(root_.file("tmp"));
     EXPECT_EQ(client.post("http://127.0.0.1:9/1/events/s", "", "{}"), 503);
     EXPECT_EQ(peer_->requests().size(), 1u);

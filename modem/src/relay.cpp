@@ -29,6 +29,9 @@ struct Relay {
     std::mutex control;  // relay_start and relay_stop
     char path[64] = {0};
     std::atomic<int> fd{0};  // 0 while the port is closed
+    // Held while the port is closed and while a writer takes its own copy of the descriptor, so
+    // that no write goes to a descriptor closed (or already reused) under it.
+    std::mutex fd_use;
     pthread_t thread{};
     bool thread_running = false;
     int stop_pipe[2] = {-1, -1};
@@ -65,9 +68,18 @@ void openPort(Relay& r) {
     wanmodem::vlogDebug(kRelayBit, "Relay port opened, fd=%d.", fd);
 }
 
-void closePort(Relay& r) {
+// The port's descriptor taken out of use and closed; the result of close, 0 when it was closed.
+int closePort(Relay& r) {
+    std::lock_guard<std::mutex> writers(r.fd_use);
     const int fd = r.fd.exchange(0);
-    if (fd > 0) close(fd);
+    return fd > 0 ? close(fd) : 0;
+}
+
+// A descriptor of the port of the caller's own, -1 once the port is closed.
+int copyOfRelayPort(Relay& r) {
+    std::lock_guard<std::mutex> closing(r.fd_use);
+    const int fd = r.fd.load();
+    return fd > 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 // Waits for the port (or the stop pipe); false when the relay is being stopped.
@@ -200,23 +212,23 @@ int relay_stop(void) {
         }
         wanmodem::vlogDebug(kRelayBit, "closed_relay - Closed relay thread");
     }
-    const int fd = r.fd.exchange(0);
-    if (fd <= 0) return 0;
-    const int rc = close(fd);
+    if (r.fd.load() <= 0) return 0;
+    const int rc = closePort(r);
     wanmodem::vlogDebug(kRelayBit, "Closed relay port");
     return rc;
 }
 
 int diag_send_to_relay(const uint8_t* bytes, int32_t length) {
-    const int fd = relay().fd.load();
-    if (fd > 0 && bytes && length > 0) {
-        const ssize_t n = write(fd, bytes, static_cast<size_t>(length));
-        if (n != length) {
-            const int err = n < 0 ? errno : EAGAIN;
-            VLOG_E("E vlib:relay_send_err:fd=%d,errno=%d,err_str=%s:send failed\n", fd, err,
-                   strerror(err));
-        }
+    if (!bytes || length <= 0) return 0;
+    const int fd = copyOfRelayPort(relay());
+    if (fd < 0) return 0;
+    const ssize_t n = write(fd, bytes, static_cast<size_t>(length));
+    if (n != length) {
+        const int err = n < 0 ? errno : EAGAIN;
+        VLOG_E("E vlib:relay_send_err:fd=%d,errno=%d,err_str=%s:send failed\n", fd, err,
+               strerror(err));
     }
+    close(fd);
     return 0;
 }
 

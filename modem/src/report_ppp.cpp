@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPppInterface = "ppp0";
 
 // The interface's address (or peer address) as text, or why there is none.
-void interfaceAddress(int sock, unsigned long request, char* out, size_t size) {
+void prv_get_if_address(int sock, unsigned long request, char* out, size_t size) {
     ifreq ifr{};
     snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", kPppInterface);
     if (ioctl(sock, request, &ifr) != 0) {
@@ -78,8 +78,8 @@ void vesk_module_update_ppp(int64_t* tx_rate, int64_t* rx_rate) {
         snprintf(s.ppp_local, sizeof s.ppp_local, "se=%d", errno);
         snprintf(s.ppp_peer, sizeof s.ppp_peer, "se=%d", errno);
     } else {
-        wanmodem::interfaceAddress(sock, SIOCGIFADDR, s.ppp_local, sizeof s.ppp_local);
-        wanmodem::interfaceAddress(sock, SIOCGIFDSTADDR, s.ppp_peer, sizeof s.ppp_peer);
+        wanmodem::prv_get_if_address(sock, SIOCGIFADDR, s.ppp_local, sizeof s.ppp_local);
+        wanmodem::prv_get_if_address(sock, SIOCGIFDSTADDR, s.ppp_peer, sizeof s.ppp_peer);
         close(sock);
     }
     uint64_t rx = 0, tx = 0;

@@ -113,11 +113,13 @@ TEST_F(ConfigTest, LogEventAndRawCommandLines) {
 
 TEST_F(ConfigTest, UntrustedFilesAreNotRead) {
     const std::string path = writeConfig("E 0xC00-0xC08\n");
-    chmod(path.c_str(), 0666);
-    sim().clearRequests();
-    EXPECT_EQ(vesk_set_debug_config_file(path.c_str()), 0);
-    EXPECT_EQ(sim().requests().size(), 0u);
-    EXPECT_TRUE(logged("debug config file is not root's own"));
+    for (mode_t mode : {0666, 0664, 0620}) {  // writable by others or by the group
+        chmod(path.c_str(), mode);
+        sim().clearRequests();
+        EXPECT_EQ(vesk_set_debug_config_file(path.c_str()), 0);
+        EXPECT_EQ(sim().requests().size(), 0u) << std::oct << mode;
+        EXPECT_TRUE(logged("debug config file is not root's own"));
+    }
     const fs::path link = dir_ / "link.config";
     chmod(path.c_str(), 0644);
     fs::create_symlink(path, link);

@@ -9,6 +9,10 @@
 #include "sr_test_host.h"
 #include "srbringup.h"
 
+// Absent from a device's bus library, over which this suite also runs.
+extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
+    __attribute__((weak));
+
 namespace {
 
 constexpr const char* kScriptDir = "/usr/bin/sipcd-scripts/sipc-events/";
@@ -16,6 +20,7 @@ constexpr const char* kScriptDir = "/usr/bin/sipcd-scripts/sipc-events/";
 class SrBringUp : public ::testing::Test {
   protected:
     void SetUp() override {
+        unsetenv("LD_PRELOAD");  // a bus library put in place is this program's, not the scripts'
         for (const char* name : {"initVocaro.sh", "stopVocaro.sh"}) {
             std::string path = std::string(kScriptDir) + name;
             srtest::writeDeviceFile(
@@ -80,9 +85,19 @@ TEST_F(SrBringUp, StartRequestRunsTheScriptWithItsValueUntilStarted) {
 }
 
 TEST_F(SrBringUp, RequestWhoseCallerCannotBeNamedIsRefused) {
+    if (SipcGetCaller == nullptr) GTEST_SKIP() << "the bus library cannot name callers";
     EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast", nullptr), sipcErrAccessNotAllowed);
     EXPECT_FALSE(runUntilQuit(100));
     EXPECT_EQ(ran(), "");
+}
+
+// A device's bus library cannot name callers: its policy decides who reaches the service.
+TEST_F(SrBringUp, OverABusThatCannotNameCallersRequestsAreTaken) {
+    if (SipcGetCaller != nullptr) GTEST_SKIP() << "the bus library names callers";
+    EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast", nullptr), sipcErrNone);
+    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_EQ(ran(), "initVocaro.sh 1:fast\n");
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
 }
 
 TEST_F(SrBringUp, StoppedWhileStartingRunsTheStartScriptAgain) {

@@ -52,6 +52,53 @@ TEST_F(SrReadout, EachRoleInItsOwnWords) {
     }
 }
 
+// Labels, descriptions and values come from the application: spoken as they read, they never
+// become markup beside the screen reader's own SSML.
+TEST_F(SrReadout, TextsOfOtherProgramsNeverBecomeMarkup) {
+    const std::string audio = R"(<audio src=\"http://example.com/a.mp3\"/>)";
+    const std::string escaped = "&lt;audio src=&quot;http://example.com/a.mp3&quot;/&gt;";
+    struct Case {
+        std::string a11y;
+        const char* custom;
+        std::string expected;
+    } cases[] = {
+        {R"({"aria-role":"button","aria-label":")" + audio + R"("})", nullptr,
+         escaped + ", button"},
+        {R"({"aria-role":"image","aria-label":")" + audio + R"("})", nullptr, escaped + "|image"},
+        {R"({"aria-role":"Fallback","aria-label":")" + audio + R"("})", nullptr, escaped},
+        {R"({"aria-role":"password","aria-label":")" + audio + R"("})", nullptr,
+         "<say-as interpret-as=\"characters\">" + escaped + "</say-as>|password"},
+        {R"({"aria-role":"dropDown","aria-label":"Size","dropDownSelected":")" + audio + R"("})",
+         nullptr, ""},
+        {R"({"aria-role":"EBOK"})", R"({"display_text_primary":"<audio src='x'/>"})",
+         "&lt;audio src=&apos;x&apos;/&gt;"},
+    };
+    for (const Case& c : cases) {
+        srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
+        AccessibleWidget* w = makeWidget("w", c.a11y.c_str());
+        w->customData = cJSON_Parse(c.custom ? c.custom : "{}");
+        const std::string text = readout(w);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(text, c.expected) << c.a11y;
+        }
+        EXPECT_EQ(text.find("<audio"), std::string::npos) << text;
+        widgetPropertyHandler(w);
+        for (const std::string& spoken : speech.spokenTexts(1))
+            EXPECT_EQ(spoken.find("<audio"), std::string::npos) << spoken;
+        freeAccessibleWidget(w);
+    }
+    // Typed characters of a text box.
+    srtest::EventRecorder speech(srtest::kHostService, "playSnippet");
+    AccessibleWidget* old = makeWidget("t", R"({"aria-role":"textbox"})");
+    AccessibleWidget* now = makeWidget("t", R"({"aria-role":"textbox"})");
+    old->value = strdup("a");
+    now->value = strdup("a<audio/>");
+    widgetDamageHandler(now, old);
+    EXPECT_EQ(speech.spokenTexts(1), std::vector<std::string>{"&lt;audio/&gt; typed"});
+    freeAccessibleWidget(old);
+    freeAccessibleWidget(now);
+}
+
 TEST_F(SrReadout, PanelIsReadOnceAndListPositionEveryTime) {
     srtest::addContainer(makeWidget("panel", R"({"aria-role":"panel","aria-label":"Options"})"));
     AccessibleWidget* ok =

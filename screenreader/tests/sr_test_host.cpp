@@ -314,6 +314,7 @@ std::string applicationEntries(const std::string& domain) {
                entry("widget.crumb.toggle.status", "{0} filter, on {1}") +
                entry("widget.checkable.contentcell.checked", "checked {0}") +
                entry("widget.home.item.open", "double tap to open");
+    if (domain == "reader") return entry("append.ebook.words", "{0} {1}");
     if (domain == "settings")
         return entry("widget.settings.checkbox.status", "ticked {0}") +
                entry("widget.settings.radio.status", "chosen {0}") +
@@ -354,6 +355,7 @@ bool useCatalogues() {
         compileCatalogue("en", applicationEntries("home"), "home");
         compileCatalogue("en", applicationEntries("settings"), "settings");
         compileCatalogue("en", applicationEntries("keyboard"), "keyboard");
+        compileCatalogue("en", applicationEntries("reader"), "reader");
         compileCatalogue(
             "de", entry("widget.list.position.info", "{0,number,integer} von {1,number,integer}") +
                       entry("widget.label.button.role", "{0}, Taste"));
@@ -378,13 +380,11 @@ void ParsersReady::TearDown() {
 }
 
 std::string readoutOf(AccessibleWidget* widget) {
-    TextList* list = getReadoutText(widget);
+    GList* list = getReadoutText(widget);
     std::string out;
-    for (int i = 0; list && i < list->count; ++i) out.append(i ? "|" : "").append(list->texts[i]);
-    if (list) {
-        freeTextList(list);
-        free(list);
-    }
+    for (const GList* e = list; e; e = e->next)
+        out.append(e == list ? "" : "|").append(static_cast<const char*>(e->data));
+    g_list_free_full(list, free);
     return out;
 }
 

@@ -38,11 +38,11 @@ TEST_F(SrWidgetModel, LabelsFallBackFromAriaLabelToValueToName) {
 TEST_F(SrWidgetModel, DescribedByAddsOnlyExistingWidgets) {
     AccessibleWidget* w = add(makeWidget("w", R"({"aria-describedby":["missing","hint"]})"));
     add(makeWidget("hint", R"({"aria-label":"Tap twice"})"));
-    TextList texts{};
+    GList* texts = nullptr;
     parseDescribedBy(w, &texts);
-    ASSERT_EQ(texts.count, 1);
-    EXPECT_STREQ(texts.texts[0], "Tap twice");
-    freeTextList(&texts);
+    ASSERT_EQ(g_list_length(texts), 1u);
+    EXPECT_STREQ(static_cast<const char*>(texts->data), "Tap twice");
+    g_list_free_full(texts, free);
 }
 
 TEST_F(SrWidgetModel, AncestorWalksStopAtLoops) {

@@ -79,6 +79,16 @@ class IBookPositionInfo {
         (void)pid;
         return 15;
     }
+    // The end of the book's last location range, which is its length in positions: one past
+    // its largest PID. 13 when the book has no locations.
+    virtual int getMaxPosition(unsigned& position) {
+        unsigned locations = 0, largest = 0;
+        if (getNumberOfLocations(locations) != 0 || locations == 0) return 13;
+        if (int rc = getMaxPID(largest); rc != 0) return rc;
+        if (largest == ~0u) return 13;
+        position = largest + 1;
+        return 0;
+    }
     virtual int deserializeLocationMap(std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
         (void)stream;
         return 15;

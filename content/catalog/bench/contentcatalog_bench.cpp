@@ -1,6 +1,6 @@
-// A title query on a 10,000-entry catalog: through the catalog's loopback endpoint (token check,
-// worker script, "icu" collation) against the same SELECT run by the sqlite3 shell (which has no
-// "icu" collation, so it orders by the stored key bytewise).
+// A query by location on a 10,000-entry catalog: through the catalog's loopback endpoint (token
+// check, worker script, JSON in and out, "icu" collation) against the same SELECT run by the
+// sqlite3 shell (which has no "icu" collation, so it orders by the stored key bytewise).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <contentcatalog.h>
@@ -30,15 +30,19 @@ void fillCatalog() {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO Entries ( p_uuid, p_titles_0_nominal, p_titles_0_collation ) "
-                       "VALUES ( ?, ?, ? )",
+                       "INSERT INTO Entries ( p_uuid, p_location, p_titles_0_nominal, "
+                       "p_titles_0_collation, p_entry ) VALUES ( ?1, ?2, ?3, ?3, ?4 )",
                        -1, &s, nullptr);
     for (int i = 0; i < kEntries; ++i) {
         const std::string id = "id" + std::to_string(i);
         const std::string title = "Title " + std::to_string((i * 7919) % kEntries);
+        const std::string location = "/b/" + std::to_string(i % 1000);
+        const std::string entry = "{\"uuid\":\"" + id + "\",\"location\":\"" + location +
+                                  "\",\"titles\":[{\"display\":\"" + title + "\"}]}";
         sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, location.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, entry.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(s);
         sqlite3_reset(s);
     }
@@ -60,12 +64,14 @@ std::string exchange(const std::string& request) {
     return ccattest::exchange(atoi(kPort), request);
 }
 
-void BM_CatalogTitleQueryOverLoopback(benchmark::State& state) {
+void BM_CatalogLocationQueryOverLoopback(benchmark::State& state) {
     if (!startCatalog()) {
         state.SkipWithError("catalog did not start");
         return;
     }
-    const std::string body = "Title 12";
+    const std::string body =
+        "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true,"
+        "\"filter\":{\"Equals\":{\"path\":\"location\",\"value\":\"/b/12\"}}}";
     const std::string request =
         ccattest::postRequest("/query", body, "AuthToken: " + kToken + "\r\n");
     for (auto _ : state) {
@@ -78,17 +84,16 @@ void BM_CatalogTitleQueryOverLoopback(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CatalogTitleQueryOverLoopback)->UseRealTime();
+BENCHMARK(BM_CatalogLocationQueryOverLoopback)->UseRealTime();
 
-void BM_SqliteShellTitleQuery(benchmark::State& state) {
+void BM_SqliteShellLocationQuery(benchmark::State& state) {
     if (!startCatalog()) {
         state.SkipWithError("catalog did not start");
         return;
     }
     const std::string command = "sqlite3 '" + g_root +
-                                "/var/local/cc.db' \"SELECT p_titles_0_nominal FROM Entries WHERE "
-                                "p_titles_0_nominal LIKE 'Title 12' || '%' ORDER BY "
-                                "p_titles_0_collation\"";
+                                "/var/local/cc.db' \"SELECT p_entry FROM Entries WHERE "
+                                "p_location = '/b/12' ORDER BY p_titles_0_collation, p_uuid\"";
     for (auto _ : state) {
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
@@ -103,7 +108,7 @@ void BM_SqliteShellTitleQuery(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SqliteShellTitleQuery)->UseRealTime();
+BENCHMARK(BM_SqliteShellLocationQuery)->UseRealTime();
 
 }  // namespace
 

@@ -15,6 +15,8 @@ extern "C" {
 
 typedef struct lua_State lua_State;
 typedef struct sqlite3 sqlite3;
+typedef struct sqlite3_context sqlite3_context;
+typedef struct sqlite3_value sqlite3_value;
 typedef struct SortFormatSet SortFormatSet;
 typedef struct SortFormatData SortFormatData;
 
@@ -123,6 +125,15 @@ const char* get_preference_collation(void);
 void handleLocaleChange(SipcHandleStruct* handle, const char* eventName,
                         SipcEventHandleStruct* event, void* context);
 void registerLocaleChangeListener(SipcHandleStruct* handle, CatalogContext* context);
+/* The SQL functions installICUCollator registers on a connection (UTF-8 texts; titles and
+ * credits are JSON arrays). build_title_collation(titles, preference, fallback) and
+ * build_credit_collation(credits, preference, fallback) take the context as their function
+ * data; should_rebuild_title_collation(titles) and should_rebuild_credit_collation(credits)
+ * take none. */
+void build_title_collation(sqlite3_context* sql, int count, sqlite3_value** values);
+void build_credit_collation(sqlite3_context* sql, int count, sqlite3_value** values);
+void should_rebuild_title_collation(sqlite3_context* sql, int count, sqlite3_value** values);
+void should_rebuild_credit_collation(sqlite3_context* sql, int count, sqlite3_value** values);
 
 /* Sort-friendly forms. flags bit 0: punctuation becomes blanks. */
 #define SORT_FORMAT_PUNCTUATION 1

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ccat_internal.h"
+#include "sipc_caller.h"
 
 extern "C" const LocaleMapping localeMappings[] = {
     {"en_US_POSIX", "Lroot"}, {"zh", "Lzh:Hani"}, {"ja", "Lja_S4_HO:Hira,Kana,Hani"},
@@ -224,20 +225,20 @@ void shouldRebuild(sqlite3_context* sql, sqlite3_value** argv, bool credits) {
     sqlite3_result_int(sql, result);
 }
 
-void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+}  // namespace
+
+extern "C" void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
     buildCollation(c, v, false);
 }
-void build_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void build_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
     buildCollation(c, v, true);
 }
-void should_rebuild_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void should_rebuild_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
     shouldRebuild(c, v, false);
 }
-void should_rebuild_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
+extern "C" void should_rebuild_credit_collation(sqlite3_context* c, int, sqlite3_value** v) {
     shouldRebuild(c, v, true);
 }
-
-}  // namespace
 
 namespace ccat {
 
@@ -434,7 +435,7 @@ extern "C" void update_icu_collator(CatalogContext* context, sqlite3* connection
             preference.c_str());
 }
 
-extern "C" void handleLocaleChange(SipcHandleStruct*, const char* eventName,
+extern "C" void handleLocaleChange(SipcHandleStruct* handle, const char* eventName,
                                    SipcEventHandleStruct* event, void* data) {
     auto* context = static_cast<CatalogContext*>(data);
     if (!eventName || strcmp(eventName, "localeChange") != 0) {
@@ -446,6 +447,10 @@ extern "C" void handleLocaleChange(SipcHandleStruct*, const char* eventName,
     }
     const char* source = SipcGetEventSource(event);
     if (!source || strcmp(source, "com.vexo33.locale") != 0) return;
+    if (!sipccaller::isService(handle, "com.vexo33.locale")) {
+        plog_error("handleLocaleChange:callerRefused::the sender is not the locale service");
+        return;
+    }
     const char* first = nullptr;
     const char* locale = nullptr;
     SipcStatus status = SipcGetStringParam(event, &first);

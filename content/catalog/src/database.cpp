@@ -11,10 +11,7 @@
 #include <string>
 
 #include "ccat_internal.h"
-
-// The caller query is our bus's; a device's bus library may not have it.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
+#include "sipc_caller.h"
 
 namespace {
 
@@ -209,12 +206,11 @@ extern "C" int re_init_db_data(CatalogContext* context, const char* asidePath, c
 
 extern "C" SipcStatus setActiveProfile(SipcHandleStruct* handle, const char* name,
                                        const char* value, void*) {
-    uid_t uid = 0;
-    const char* caller = nullptr;
-    if (SipcGetCaller && SipcGetCaller(handle, &uid, &caller) == 0 && uid != 0 &&
-        uid != geteuid()) {
+    sipccaller::Caller caller;
+    if (!sipccaller::isRootOrOwnUser(handle)) {
+        sipccaller::lookup(handle, &caller);
         plog_error("setActiveProfile:callerRefused:uid=%d:caller may not set the profile",
-                   static_cast<int>(uid));
+                   caller.named ? static_cast<int>(caller.uid) : -1);
         return 12;
     }
     if (!value) {

@@ -1,6 +1,7 @@
 // The catalog service end to end: start-up on a damaged catalog, requests over loopback with and
 // without the token, transactions, change notices, and the profile switch.
 #include <arpa/inet.h>
+#include <cjson/cJSON.h>
 #include <contentcatalog.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -52,6 +53,29 @@ std::string get(const std::string& uri, const std::string& headers) {
 std::string bodyOf(const std::string& reply) {
     size_t at = reply.find("\r\n\r\n");
     return at == std::string::npos ? "" : reply.substr(at + 4);
+}
+
+const char* const kAllTitles = "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
+
+// A change request that adds one entry with a title in a language.
+std::string insertRequest(const std::string& title, const std::string& language, int n) {
+    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"u" +
+           std::to_string(n) + "\",\"titles\":[{\"display\":\"" + title + "\",\"language\":\"" +
+           language + "\"}]}}]}";
+}
+
+// The first title of every value of a query reply, each followed by "|".
+std::string titlesOf(const std::string& reply) {
+    cJSON* json = cJSON_Parse(reply.c_str());
+    std::string out;
+    const cJSON* value = nullptr;
+    cJSON_ArrayForEach(value, cJSON_GetObjectItemCaseSensitive(json, "values")) {
+        const cJSON* title = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(value, "titles"), 0);
+        const char* display = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(title, "display"));
+        out += std::string(display ? display : "<none>") + "|";
+    }
+    cJSON_Delete(json);
+    return out.empty() ? reply : out;
 }
 
 class CatalogServiceTest : public ::testing::Test {
@@ -140,15 +164,15 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
     ASSERT_NE(g_context, nullptr);
     CatalogWorker* worker = init_new_perm_callback_thread(g_context);
     ASSERT_NE(worker, nullptr);
+    int n = 0;
     for (const char* title : {"10 apples", "", "漢字", "9 apples", "アイウエオ", "あいうえお"}) {
-        char* r = transaction(worker, "insert", (std::string(title) + "\tja").c_str());
+        char* r = transaction(worker, "query", insertRequest(title, "ja", ++n).c_str());
         ASSERT_NE(r, nullptr);
-        EXPECT_NE(std::string(r).find("uuid"), std::string::npos) << r;
+        EXPECT_STREQ(r, "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}");
         free(r);
     }
-    EXPECT_EQ(
-        bodyOf(post("/query", "", token())),
-        "{\"titles\":[\"あいうえお\",\"アイウエオ\",\"漢字\",\"9 apples\",\"10 apples\",\"\"]}");
+    EXPECT_EQ(titlesOf(bodyOf(post("/query", kAllTitles, token()))),
+              "あいうえお|アイウエオ|漢字|9 apples|10 apples||");
     char* bad = transaction(worker, "nothing", "x");
     EXPECT_STREQ(bad, "{\"error\":\"Bad Transaction Type\",\"errCode\":-1}");
     free(bad);
@@ -161,15 +185,20 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
 
 TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", nullptr, nullptr), 12);
-    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", "first\n", nullptr), 0);
+    // Outside a request the bus cannot name the caller: refused.
+    EXPECT_EQ(setActiveProfile(nullptr, "setActiveProfile", "first\n", nullptr), 12);
+    SipcHandleStruct* h = SipcOpen("com.vexo33.testprofile");
+    EXPECT_NE(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", nullptr), 0u);
+    EXPECT_EQ(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", "first\n"), 0u);
+    SipcClose(h);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|first");
     const std::string aside = g_root + "/var/local/cc/old.db";
     const std::string fresh = g_root + "/var/local/cc/new.db";
     ASSERT_EQ(re_init_db_data(g_context, aside.c_str(), fresh.c_str(), "second"), 0);
     EXPECT_EQ(access(aside.c_str(), F_OK), 0);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|second");
-    EXPECT_EQ(bodyOf(post("/query", "", token())), "{\"titles\":[]}");
+    EXPECT_EQ(bodyOf(post("/query", kAllTitles, token())),
+              "{\"type\":\"QueryResponse\",\"values\":[]}");
 }
 
 TEST_F(CatalogServiceTest, ChangeNoticesAreCoalesced) {
@@ -190,7 +219,7 @@ TEST_F(CatalogServiceTest, ChangeNoticesAreCoalesced) {
     }
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) {
-        free(transaction(worker, "insert", "t\ten"));
+        free(transaction(worker, "query", insertRequest("t", "en", 100 + i).c_str()));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(3500) -
@@ -223,6 +252,13 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     const std::string before = g_context->collatorLocale;
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
     usleep(200000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
+    // Handed over outside a request, where the bus cannot name the sender: ignored.
+    SipcEventHandleStruct* forged = SipcNewEvent(locale, "localeChange");
+    SipcAddStringParam(forged, "old");
+    SipcAddStringParam(forged, "ru_RU.UTF-8");
+    handleLocaleChange(locale, "localeChange", forged, g_context);
+    SipcEventFree(forged);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
     // The change re-indexes on a worker: wait for the new locale itself, since the name may pass

@@ -6,6 +6,7 @@
 
 #include <sipc.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -70,6 +71,28 @@ int execSystemCmd(const char* const* argv);
 int isFileExists(const char* path);
 void slow_exit(int status);
 void fast_exit(int status);
+
+/* Messaging wrappers: one call of the bus library on the daemon's handle each, its status
+ * returned and a failure logged. SipcHelperOpenConnection opens the daemon's handle: 0, or 2
+ * when the service cannot be opened. */
+int SipcHelperOpenConnection(const char* service);
+int initLogProperties(uint32_t* mask);
+SipcStatus SipcHelperRegisterStringProperty(const char* name, SipcStringGetter getter,
+                                            SipcStringSetter setter, void* data);
+SipcStatus SipcHelperRegisterIntProperty(const char* name, SipcIntGetter getter,
+                                         SipcIntSetter setter, void* data);
+SipcStatus SipcHelperSubscribeExt(const char* source, const char* event, SipcEventCallback callback,
+                                  void* data);
+SipcStatus SipcHelperUnsubscribeExt(const char* source, const char* event,
+                                    SipcEventCallback callback);
+SipcStatus SipcHelperSetStringProperty(const char* service, const char* property,
+                                       const char* value);
+SipcStatus SipcHelperSetIntProperty(const char* service, const char* property, int value);
+SipcStatus SipcHelperGetIntProperty(const char* service, const char* property, int* value);
+/* The text is freed by the caller (SipcFreeString). */
+SipcStatus SipcHelperGetStringProperty(const char* service, const char* property, char** value);
+SipcStatus SipcHelperCreateAndSendEventWithVAListParameters(const char* event, const char* format,
+                                                            ...);
 
 /* Messaging callbacks. */
 SipcStatus prvFontsMountedStateCallback(SipcHandleStruct* handle, const char* name, int* value,

@@ -24,6 +24,9 @@ extern "C" int postProcessUpdatePrestepRequestHandle(CpdRequest* request, int st
 namespace {
 
 bool isDialogOpen = false;
+// The suspend-time thread's attributes, prepared by sipc_init.
+pthread_attr_t suspendThreadAttributes;
+bool suspendThreadAttributesReady = false;
 std::optional<timespec> g_screenStart;
 std::mutex restart_state_mutex;
 int restartPendingState = 0;
@@ -314,14 +317,32 @@ extern "C" void readyToSuspendCallback(SipcHandleStruct*, const char*, SipcEvent
         return;
     }
     if (getPendingRestartState() == 1) return;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attributes, 262144);
+    if (!suspendThreadAttributesReady) return;  // sipc_init prepares them before it subscribes
     pthread_t thread;
-    pthread_create(&thread, &attributes, readyToSuspendCallbackThread,
-                   reinterpret_cast<void*>(count));
-    pthread_attr_destroy(&attributes);
+    if (pthread_create(&thread, &suspendThreadAttributes, readyToSuspendCallbackThread,
+                       reinterpret_cast<void*>(count)) != 0)
+        plog_error("voruvidevedo:readyToSuspendCallback:reason=couldNotCreateThread:");
+}
+
+int cpd::prepareSuspendThreadAttributes() {
+    if (suspendThreadAttributesReady) return 0;
+    int status = pthread_attr_init(&suspendThreadAttributes);
+    if (status != 0) {
+        plog_error("voruvidevedo:sipc_init:reason=couldNotInitPthreadAttr:");
+        return status;
+    }
+    if ((status = pthread_attr_setdetachstate(&suspendThreadAttributes, PTHREAD_CREATE_DETACHED)) !=
+        0) {
+        plog_error("voruvidevedo:sipc_init:reason=couldNotDetachPthread:");
+    } else if ((status = pthread_attr_setstacksize(&suspendThreadAttributes, 262144)) != 0) {
+        plog_error("voruvidevedo:sipc_init:reason=couldNotLowerPthreadStacksize:");
+    }
+    if (status != 0) {
+        pthread_attr_destroy(&suspendThreadAttributes);
+        return status;
+    }
+    suspendThreadAttributesReady = true;
+    return 0;
 }
 
 extern "C" SipcStatus prvRebootDevice(SipcHandleStruct* handle, const char*, const char*, void*) {

@@ -12,6 +12,10 @@ inline constexpr const char* kFontFolder = "/mnt/us/system/fonts";
 
 std::string devicePath(const char* path);
 SipcHandleStruct* handle();
+void setHandle(SipcHandleStruct* handle);
+// Prepares the attributes of the suspend-time thread (detached, 262144-byte stack): 0, or the
+// failing call's error after its log line.
+int prepareSuspendThreadAttributes();
 void setFontsMounted(int state);
 // The font update marker's path (empty when not configured), as this process opens it.
 std::string fontUpdateFile();

@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "packinstall_internal.h"
+#include "sipc_caller.h"
 
 extern "C" char** environ;
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
-
 // Handlers of the request types (package work, font screen).
 extern "C" {
 int preProcessStartupRequestHandle(CpdRequest* request);
@@ -160,6 +158,9 @@ std::string devicePath(const char* path) {
 SipcHandleStruct* handle() {
     return g_handle;
 }
+void setHandle(SipcHandleStruct* handle) {
+    g_handle = handle;
+}
 void setFontsMounted(int state) {
     g_fontsMountedState = state;
 }
@@ -173,10 +174,7 @@ std::string fontUpdateFile() {
 }
 
 bool callerTrusted(SipcHandleStruct* handle) {
-    if (SipcGetCaller == nullptr) return true;
-    uid_t uid = 0;
-    if (SipcGetCaller(handle, &uid, nullptr) != 0) return true;  // an inline call of this process
-    return uid == 0 || uid == geteuid();
+    return sipccaller::isRootOrOwnUser(handle);
 }
 
 int runCommand(std::initializer_list<const char*> words) {
@@ -475,56 +473,56 @@ extern "C" int sipc_init(void) {
     setlocale(LC_ALL, "");
     bindtextdomain("voruvidevedo", "/usr/share/locale");
     bind_textdomain_codeset("voruvidevedo", "UTF-8");
-    g_handle = SipcOpen(cpd::kService);
-    if (!g_handle) {
-        plog_error("voruvidevedo:sipc_error:serviceName:%s:Failed to open Sipc connection",
-                   cpd::kService);
-        plog_error("def:sipc_fatal_error:status=%d,error=%s:SipcHelperOpenConnection", 2,
-                   SipcGetErrorString(2));
-        return 2;
+    if (const int status = cpd::prepareSuspendThreadAttributes(); status != 0) return status;
+    if (const int status = SipcHelperOpenConnection(cpd::kService); status != 0) {
+        plog_error("def:sipc_fatal_error:status=%d,error=%s:SipcHelperOpenConnection", status,
+                   SipcGetErrorString(static_cast<SipcStatus>(status)));
+        return status;
     }
-    if (PlogInitLogProperties(g_handle, &g_vexo33_log_mask) != 0)
-        plog_error("def:sipc_error:status=%d,error=%s:PlogInitLogProperties failed", 1,
-                   SipcGetErrorString(1));
-    struct Setter {
+    initLogProperties(&g_vexo33_log_mask);
+    // Registrations and subscriptions in this order; the first failure ends the start.
+    struct Step {
+        SipcStatus (*run)(const Step&);
         const char* name;
+        const char* failure;
         SipcStringSetter setter;
-    } const setters[] = {{"scanFont", prvInstallCpCallback},
-                         {"installKeyboard", prvInstallCpCallback},
-                         {"installTts", prvInstallCpCallback},
-                         {"rebootDevice", prvRebootDevice},
-                         {"fontUpdateCallback", prvFluvanCallback}};
-    SipcStatus status = SipcRegisterIntProperty(g_handle, "fontsMountedState",
-                                                prvFontsMountedStateCallback, nullptr, nullptr);
-    if (status != 0) {
-        plog_error(
-            "def:sipc_fatal_error:status=%d,error=%s:Failed to register fontsMountedState "
-            "property ",
-            static_cast<int>(status), SipcGetErrorString(status));
-        return static_cast<int>(status);
-    }
-    for (const auto& s : setters) {
-        if ((status = SipcRegisterStringProperty(g_handle, s.name, nullptr, s.setter, nullptr)) !=
-            0) {
-            plog_error("def:sipc_fatal_error:status=%d,error=%s:Failed to register %s property ",
-                       static_cast<int>(status), SipcGetErrorString(status), s.name);
+        const char* source;
+        SipcEventCallback callback;
+    };
+    auto integer = [](const Step& s) {
+        return SipcHelperRegisterIntProperty(s.name, prvFontsMountedStateCallback, nullptr,
+                                             nullptr);
+    };
+    auto text = [](const Step& s) {
+        return SipcHelperRegisterStringProperty(s.name, nullptr, s.setter, nullptr);
+    };
+    auto subscription = [](const Step& s) {
+        return SipcHelperSubscribeExt(s.source, s.name, s.callback, nullptr);
+    };
+    const Step steps[] = {
+        {integer, "fontsMountedState", "Failed to register fontsMountedState property ", nullptr,
+         nullptr, nullptr},
+        {text, "scanFont", "Failed to register scanFont property ", prvInstallCpCallback, nullptr,
+         nullptr},
+        {text, "installKeyboard", "Failed to register installKeyboard property ",
+         prvInstallCpCallback, nullptr, nullptr},
+        {text, "installTts", "Failed to register installTts property ", prvInstallCpCallback,
+         nullptr, nullptr},
+        {text, "rebootDevice", "Failed to register rebootDevice property ", prvRebootDevice,
+         nullptr, nullptr},
+        {text, "fontUpdateCallback", "Failed to register fontUpdateCallback property ",
+         prvFluvanCallback, nullptr, nullptr},
+        {subscription, "userstoreAvailable", "Failed to subscribe to userstoreAvailable event ",
+         nullptr, "com.vexo33.volumd", prvUserStoreAvailableCallback},
+        {subscription, "readyToSuspend", "Failed to subscribe to readyToSuspend event ", nullptr,
+         "com.vexo33.powerd", readyToSuspendCallback},
+    };
+    for (const Step& step : steps) {
+        if (const SipcStatus status = step.run(step); status != 0) {
+            plog_error("def:sipc_fatal_error:status=%d,error=%s:%s", static_cast<int>(status),
+                       SipcGetErrorString(status), step.failure);
             return static_cast<int>(status);
         }
-    }
-    if ((status = SipcSubscribeExt(g_handle, "com.vexo33.volumd", "userstoreAvailable",
-                                   prvUserStoreAvailableCallback, nullptr)) != 0) {
-        plog_error(
-            "def:sipc_fatal_error:status=%d,error=%s:Failed to subscribe to userstoreAvailable "
-            "event ",
-            static_cast<int>(status), SipcGetErrorString(status));
-        return static_cast<int>(status);
-    }
-    if ((status = SipcSubscribeExt(g_handle, "com.vexo33.powerd", "readyToSuspend",
-                                   readyToSuspendCallback, nullptr)) != 0) {
-        plog_error(
-            "def:sipc_fatal_error:status=%d,error=%s:Failed to subscribe to readyToSuspend event ",
-            static_cast<int>(status), SipcGetErrorString(status));
-        return static_cast<int>(status);
     }
     logDuration("sipc_init", start);
     return 0;

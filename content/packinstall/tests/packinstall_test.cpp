@@ -1,19 +1,125 @@
 // The package daemon: request types and priorities, package requests from the bus, the retry
-// rule, and the package commands a font scan runs.
+// rule, the package commands a font scan runs, the font update screen, alerts, suspend deferral,
+// reboot and the messaging wrappers.
 #include <gtest/gtest.h>
 #include <packinstall.h>
 #include <plog.h>
 #include <sys/stat.h>
 #include <syslogcap.h>
+#include <unicode/uloc.h>
 #include <unistd.h>
 
+#include <cjson/cJSON.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+extern "C" int postProcessUpdatePrestepRequestHandle(CpdRequest* request, int status);
+
 namespace {
+
+// The services the daemon talks to, played in this process: the screen-module host, the power
+// daemon, the chrome's alerts, the application manager, and a listener of the daemon's events.
+class Services {
+  public:
+    Services() {
+        shaltor_ = SipcOpen("com.vexo33.shaltor");
+        SipcRegisterStringProperty(shaltor_, "load", &Services::getLoad, &Services::setLoad, this);
+        SipcRegisterStringProperty(shaltor_, "unload", nullptr, &Services::setUnload, this);
+        powerd_ = SipcOpen("com.vexo33.powerd");
+        SipcRegisterIntProperty(powerd_, "preventScreenSaver", nullptr, &Services::setInt, this);
+        SipcRegisterIntProperty(powerd_, "deferSuspend", nullptr, &Services::setInt, this);
+        fluvan_ = SipcOpen("com.vexo33.fluvan");
+        SipcRegisterStringProperty(fluvan_, "fluvanAlert", nullptr, &Services::setAlert, this);
+        appmgrd_ = SipcOpen("com.vexo33.appmgrd");
+        SipcRegisterStringProperty(appmgrd_, "activeApp", &Services::getActive, nullptr, this);
+        listener_ = SipcOpen("com.vexo33.cpdscreenlistener");
+        for (const char* event : {"showScreen", "hideScreen"})
+            SipcSubscribeExt(listener_, "com.vexo33.voruvidevedo", event, &Services::onEvent, this);
+    }
+    ~Services() {
+        for (SipcHandleStruct* h : {listener_, appmgrd_, fluvan_, powerd_, shaltor_}) SipcClose(h);
+    }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        loadedAtCheck = 1;
+        checks = 0;
+        loadRequested = unloadRequested = false;
+        activeApp = "com.vexo33.booklet.home";
+        deferFails = false;
+        ints.clear();
+        alerts.clear();
+        events.clear();
+    }
+    std::vector<std::string> eventsSeen() {
+        std::lock_guard lock(mutex_);
+        return events;
+    }
+
+    // The shutdown module reports loaded from this check on (0: never).
+    int loadedAtCheck = 1;
+    int checks = 0;
+    bool loadRequested = false, unloadRequested = false;
+    std::string activeApp;
+    bool deferFails = false;
+    std::vector<std::pair<std::string, int>> ints;  // integer writes, in order
+    std::vector<std::string> alerts;
+
+  private:
+    static Services& of(void* data) { return *static_cast<Services*>(data); }
+    static SipcStatus getLoad(SipcHandleStruct*, const char*, char* buffer, size_t* size,
+                              void* data) {
+        Services& s = of(data);
+        ++s.checks;
+        const bool loaded = s.loadRequested && s.loadedAtCheck != 0 && s.checks >= s.loadedAtCheck;
+        snprintf(buffer, *size, "%s", loaded ? "screensaver,shutdown" : "screensaver");
+        return 0;
+    }
+    static SipcStatus setLoad(SipcHandleStruct*, const char*, const char* value, void* data) {
+        of(data).loadRequested = std::string(value) == "shutdown";
+        of(data).checks = 0;
+        return 0;
+    }
+    static SipcStatus setUnload(SipcHandleStruct*, const char*, const char* value, void* data) {
+        of(data).unloadRequested = std::string(value) == "shutdown";
+        of(data).loadRequested = false;
+        return 0;
+    }
+    static SipcStatus setInt(SipcHandleStruct*, const char* name, int value, void* data) {
+        Services& s = of(data);
+        if (std::string(name) == "deferSuspend" && s.deferFails) return sipcErrInternal;
+        s.ints.emplace_back(name, value);
+        return 0;
+    }
+    static SipcStatus setAlert(SipcHandleStruct*, const char*, const char* value, void* data) {
+        of(data).alerts.push_back(value);
+        return 0;
+    }
+    static SipcStatus getActive(SipcHandleStruct*, const char*, char* buffer, size_t* size,
+                                void* data) {
+        snprintf(buffer, *size, "%s", of(data).activeApp.c_str());
+        return 0;
+    }
+    static void onEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event,
+                        void* data) {
+        const char* text = nullptr;
+        SipcGetStringParam(event, &text);
+        std::lock_guard lock(of(data).mutex_);
+        of(data).events.push_back(std::string(name) + ":" + (text ? text : ""));
+    }
+    SipcHandleStruct *shaltor_, *powerd_, *fluvan_, *appmgrd_, *listener_;
+    std::mutex mutex_;
+    std::vector<std::string> events;
+};
 
 class PackageDaemonTest : public ::testing::Test {
   protected:
@@ -33,17 +139,35 @@ class PackageDaemonTest : public ::testing::Test {
         }
         setenv("PATH", (root_ + "/bin:" + getenv("PATH")).c_str(), 1);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        // The font update marker's path comes from the configuration keys.
+        std::ofstream(root_ + "/var/local/keydb.conf")
+            << "[system/daemon/voruvidevedo]\nFONT_UPDATE_FILE=/var/local/system/font_updating\n";
         g_vexo33_log_mask = 0xffffffffu;
+        services_ = new Services;
         ASSERT_EQ(sipc_init(), 0);
     }
     static void TearDownTestSuite() {
         sipc_cleanup();
+        delete services_;
         (void)!system(("rm -rf '" + root_ + "'").c_str());
     }
     void SetUp() override {
         unlink((root_ + "/commands").c_str());
         syslogcap::clear();
+        services_->reset();
     }
+    static bool logged(const std::string& text) {
+        for (const auto& t : syslogcap::texts())
+            if (t.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Waits, with a generous bound, until the condition holds.
+    static bool eventually(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    }
+    bool exists(const char* devicePath) { return access((root_ + devicePath).c_str(), F_OK) == 0; }
     std::vector<std::string> commands() {
         std::ifstream in(root_ + "/commands");
         std::vector<std::string> out;
@@ -51,6 +175,7 @@ class PackageDaemonTest : public ::testing::Test {
         return out;
     }
     static inline std::string root_;
+    static inline Services* services_ = nullptr;
 };
 
 TEST_F(PackageDaemonTest, TypesAndPriorities) {
@@ -92,11 +217,22 @@ TEST_F(PackageDaemonTest, BusRequestsAreChecked) {
         {"installKeyboard", R"({"path":"/etc/passwd","lang":"de"})", 12},
         {"installKeyboard", R"({"path":"/mnt/us/../../etc/passwd","lang":"de"})", 12},
         {"installKeyboard", R"({"path":"/mnt/us/a.kbd","lang":"de; reboot"})", 12},
-        {"installKeyboard", nullptr, 12},
     };
+    // The requests come over the bus, which names their caller (this process's user).
+    SipcHandleStruct* daemon = SipcOpen("com.vexo33.testpackages");
+    SipcHandleStruct* client = SipcOpen("com.vexo33.testclient");
+    for (const char* name : {"installKeyboard", "scanFont", "installTts", "installOther"})
+        SipcRegisterStringProperty(daemon, name, nullptr, prvInstallCpCallback, nullptr);
     for (const auto& c : cases)
-        EXPECT_EQ(prvInstallCpCallback(nullptr, c.name, c.value, nullptr), c.status)
-            << (c.value ? c.value : "null");
+        EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.testpackages", c.name, c.value),
+                  c.status)
+            << c.value;
+    SipcClose(client);
+    SipcClose(daemon);
+    EXPECT_EQ(prvInstallCpCallback(nullptr, "installKeyboard", nullptr, nullptr), 12u);
+    // Outside a request the bus cannot name the caller: refused, as is a reboot.
+    EXPECT_EQ(prvInstallCpCallback(nullptr, "installKeyboard", cases[0].value, nullptr), 9u);
+    EXPECT_EQ(prvRebootDevice(nullptr, "rebootDevice", "1", nullptr), 9u);
 }
 
 TEST_F(PackageDaemonTest, AFontScanRunsTheTwoPackageCommands) {
@@ -167,6 +303,168 @@ TEST_F(PackageDaemonTest, ChecksumFollowsTheFontFolder) {
     std::ofstream(root_ + "/mnt/us/system/fonts/xx.font") << "new font";
     EXPECT_EQ(compareChecksum(), 1);
     EXPECT_EQ(isFirstTimeBoot(), 0);
+}
+
+// The font update screen: the marker, the screensaver held off, the shutdown module loaded
+// (checked up to 16 times) and its screen shown; then all of it undone.
+TEST_F(PackageDaemonTest, FontUpdateScreenGoesUpAndDown) {
+    services_->loadedAtCheck = 16;
+    ASSERT_EQ(SetFontUpdateScreenVisibility(1), 0);
+    EXPECT_EQ(services_->checks, 16);
+    EXPECT_TRUE(exists("/var/local/system/font_updating"));
+    EXPECT_EQ(services_->ints.at(0), std::make_pair(std::string("preventScreenSaver"), 1));
+    // The alert that asked about the update is withdrawn first.
+    ASSERT_EQ(services_->alerts.size(), 1u);
+    EXPECT_NE(services_->alerts[0].find("\"hide\":true"), std::string::npos);
+    ASSERT_TRUE(eventually([] { return services_->eventsSeen().size() == 1; }));
+    EXPECT_EQ(services_->eventsSeen()[0], "showScreen:fontupdate");
+    // Already up: nothing more happens.
+    EXPECT_EQ(SetFontUpdateScreenVisibility(1), 0);
+    EXPECT_EQ(services_->alerts.size(), 1u);
+
+    services_->loadedAtCheck = 1;
+    EXPECT_EQ(SetFontUpdateScreenVisibility(0), 0);
+    EXPECT_TRUE(services_->unloadRequested);
+    EXPECT_EQ(services_->ints.back(), std::make_pair(std::string("preventScreenSaver"), 0));
+    EXPECT_FALSE(exists("/var/local/system/font_updating"));
+    ASSERT_TRUE(eventually([] { return services_->eventsSeen().size() == 2; }));
+    EXPECT_EQ(services_->eventsSeen()[1], "hideScreen:reallyUnmap");
+    EXPECT_EQ(SetFontUpdateScreenVisibility(0), 0);
+}
+
+// A shutdown module that never reports loaded: the screen does not go up and nothing is left
+// behind (no marker, no module, no screensaver block).
+TEST_F(PackageDaemonTest, AScreenThatCannotGoUpLeavesNothingBehind) {
+    services_->loadedAtCheck = 0;
+    EXPECT_EQ(showFontUpdateScreen(), 1);
+    EXPECT_EQ(services_->checks, 16);
+    EXPECT_TRUE(logged("def:loadShutdownShaltor:status: 0:Shaltor retry count exceeded max limit"));
+    EXPECT_TRUE(services_->unloadRequested);
+    EXPECT_EQ(services_->ints.back(), std::make_pair(std::string("preventScreenSaver"), 0));
+    EXPECT_FALSE(exists("/var/local/system/font_updating"));
+    EXPECT_TRUE(services_->eventsSeen().empty());
+}
+
+// An update asks the user unless an application during which no alert is shown is in front;
+// the user's answer queues the update or defers it.
+TEST_F(PackageDaemonTest, UpdateAlertsAndTheirAnswers) {
+    // The alert names the language in the device's language, English here.
+    UErrorCode icu = U_ZERO_ERROR;
+    uloc_setDefault("en", &icu);
+    ASSERT_TRUE(U_SUCCESS(icu));
+    CpdRequest request{nullptr, const_cast<char*>("de"), getCpdRequestTypeById(CPD_UPDATE_PRESTEP)};
+    services_->activeApp = "com.vexo33.booklet.oobe";
+    updatePendingRestartState(0);
+    postProcessUpdatePrestepRequestHandle(&request, 0);
+    EXPECT_TRUE(services_->alerts.empty());
+    EXPECT_EQ(getPendingRestartState(), 2);
+
+    services_->activeApp = "com.vexo33.booklet.home";
+    updatePendingRestartState(0);
+    postProcessUpdatePrestepRequestHandle(&request, 0);
+    ASSERT_EQ(services_->alerts.size(), 1u);
+    cJSON* alert = cJSON_Parse(services_->alerts[0].c_str());
+    cJSON* params = cJSON_GetObjectItem(alert, "clientParams");
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(params, "alertId")),
+                 "contentPackageUpdatingFontMessage");
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(params, "show")));
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(params, "replySrc")),
+                 "com.vexo33.voruvidevedo");
+    cJSON* custom = cJSON_GetArrayItem(cJSON_GetObjectItem(params, "customStrings"), 0);
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(custom, "replaceStr")), "German");
+    cJSON_Delete(alert);
+    EXPECT_EQ(getPendingRestartState(), 0);
+
+    // The answers arrive as writes of "fontUpdateCallback".
+    SipcHandleStruct* chrome = SipcOpen("com.vexo33.cpdchrometest");
+    syslogcap::clear();
+    EXPECT_EQ(SipcSetStringProperty(chrome, "com.vexo33.voruvidevedo", "fontUpdateCallback",
+                                    "updateDefer"),
+              0u);
+    EXPECT_EQ(getPendingRestartState(), 2);
+    EXPECT_FALSE(logged("requestType:8:Inserting"));
+    EXPECT_EQ(SipcSetStringProperty(chrome, "com.vexo33.voruvidevedo", "fontUpdateCallback",
+                                    "updateRestart"),
+              0u);
+    EXPECT_TRUE(logged("def:pushCpdRequest:Bp:,Lang:,requestType:8:Inserting"));
+    SipcClose(chrome);
+}
+
+// "readyToSuspend" at level 1 with font work pending defers the suspend and queues the update
+// on a thread of its own; another level, nothing pending, or a suspend that cannot be deferred
+// change nothing.
+TEST_F(PackageDaemonTest, SuspendDefersForPendingFontWork) {
+    SipcHandleStruct* sender = SipcOpen("com.vexo33.cpdsuspendtest");
+    auto suspend = [&](int level) {
+        SipcEventHandleStruct* event = SipcNewEvent(sender, "readyToSuspend");
+        SipcAddIntParam(event, level);
+        readyToSuspendCallback(nullptr, "readyToSuspend", event, nullptr);
+        SipcEventFree(event);
+    };
+    updatePendingRestartState(0);
+    suspend(1);  // no bins, nothing pending
+    EXPECT_TRUE(services_->ints.empty());
+    std::ofstream(root_ + "/mnt/us/system/fonts/de.bin") << "x";
+    suspend(0);
+    EXPECT_TRUE(services_->ints.empty());
+    services_->deferFails = true;
+    suspend(1);
+    EXPECT_TRUE(logged("Could not defer suspend."));
+    EXPECT_EQ(getPendingRestartState(), 0);
+    services_->deferFails = false;
+    suspend(1);
+    EXPECT_EQ(services_->ints.at(0), std::make_pair(std::string("deferSuspend"), 100));
+    ASSERT_TRUE(eventually([] { return getPendingRestartState() == 1; }));
+    EXPECT_TRUE(logged("def:pushCpdRequest:Bp:,Lang:,requestType:8:Inserting"));
+    unlink((root_ + "/mnt/us/system/fonts/de.bin").c_str());
+    updatePendingRestartState(0);
+    SipcClose(sender);
+}
+
+// Any value written to "rebootDevice" reboots the device.
+TEST_F(PackageDaemonTest, RebootDeviceReboots) {
+    SipcHandleStruct* caller = SipcOpen("com.vexo33.cpdreboottest");
+    EXPECT_EQ(SipcSetStringProperty(caller, "com.vexo33.voruvidevedo", "rebootDevice", "any"), 0u);
+    EXPECT_EQ(commands(), std::vector<std::string>{"reboot"});
+    EXPECT_TRUE(logged("def:rebootDevice::Rebooting device to remove tampered fonts"));
+    SipcClose(caller);
+}
+
+// Each messaging wrapper answers the bus library's status and logs a failure with its text.
+TEST_F(PackageDaemonTest, MessagingWrappersLogTheirFailures) {
+    int number = 0;
+    char* text = nullptr;
+    struct Case {
+        std::function<SipcStatus()> call;
+        const char* line;
+    } const cases[] = {
+        {[&] { return SipcHelperGetIntProperty("com.vexo33.nosuch", "x", &number); },
+         "SipcGetIntProperty failed"},
+        {[&] { return SipcHelperGetStringProperty("com.vexo33.nosuch", "x", &text); },
+         "SipcGetStringProperty failed"},
+        {[] { return SipcHelperSetIntProperty("com.vexo33.nosuch", "x", 1); },
+         "SipcSetIntProperty failed"},
+        {[] { return SipcHelperSetStringProperty("com.vexo33.nosuch", "x", "v"); },
+         "SipcSetStringProperty failed"},
+        {[] { return SipcHelperUnsubscribeExt("com.vexo33.nosuch", "never", nullptr); },
+         "SipcUnsubscribeExt failed"},
+    };
+    for (const auto& c : cases) {
+        syslogcap::clear();
+        const SipcStatus status = c.call();
+        EXPECT_NE(status, 0u) << c.line;
+        EXPECT_TRUE(logged("def:sipc_error:status=" + std::to_string(status) +
+                           ",error=" + SipcGetErrorString(status) + ":" + c.line))
+            << c.line;
+    }
+    EXPECT_EQ(SipcHelperOpenConnection(nullptr), 2);
+    EXPECT_TRUE(logged("voruvidevedo:sipc_error:serviceName::Failed to open Sipc connection"));
+    // A working call answers 0 and logs nothing of the kind.
+    syslogcap::clear();
+    EXPECT_EQ(SipcHelperGetIntProperty("com.vexo33.voruvidevedo", "fontsMountedState", &number),
+              0u);
+    EXPECT_FALSE(logged("sipc_error"));
+    EXPECT_EQ(SipcHelperCreateAndSendEventWithVAListParameters("cpdWrapperTest", "%s", "x"), 0u);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ KbPredictorOps* s_ops = nullptr;
 KbPredictor* s_predictor = nullptr;  // read by the messaging thread under g_mutex
 cJSON* s_candidate_area_widgets = nullptr;
 
+// Drops the published candidate widgets (and a local array that differs from them) under
+// g_mutex.
+void prv_clear_candidate_area_widgets() {
+    kb::clearWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
+                     "prv_clear_candidate_area_widgets", "candidate_area_widgets");
+}
+
 const char* const kImages = "/usr/share/keyboard/images/";
 
 int barWidth() {
@@ -554,9 +561,9 @@ extern "C" void candidate_draw_candidate_list(GtkWidget* widget, GdkPixmap* pixm
     kb::PerfMark perf;
     int W = barWidth(), border = globals.keymap->candidate_border;
     fill(pixmap, false, 0, border, W, ch() - border);
-    kb::beginWidgets(&globals.candidate_area_widgets, &s_candidate_area_widgets,
+    kb::beginWidgets(&s_candidate_area_widgets,
                      {"prv_draw_candidate_list", "Could not create s_candidate_area_widgets.",
-                      "prv_clear_candidate_area_widgets", "candidate_area_widgets"});
+                      prv_clear_candidate_area_widgets});
     pageButtons(widget, pixmap);
     if (!ext_cand_is_open()) {
         for (int i = s_list.first; i >= 0 && i <= s_list.last && i < s_list.count; ++i)

@@ -13,10 +13,7 @@
 #include "kb_internal.h"
 #include "kb_ipc.h"
 #include "metricrec.h"
-
-// The caller query is our bus's; a device's bus library lacks it, so it is taken weakly.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
+#include "sipc_caller.h"
 
 namespace {
 
@@ -144,14 +141,12 @@ SipcStatus getInt(SipcHandleStruct*, const char* name, int* value, void*) {
 // sends everything typed to the service named there. A device's bus library cannot tell; there
 // the bus policy, which lets only the device's applications write this service, is trusted.
 bool openFromNamedService(SipcHandleStruct* handle, const char* value) {
-    if (SipcGetCaller == nullptr) return true;
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != sipcErrNone)
-        return true;  // not inside a request
     std::string app = split(value, 2).front();
-    if (caller && app == caller) return true;
+    if (sipccaller::isService(handle, app.c_str())) return true;
+    sipccaller::Caller caller;
+    sipccaller::lookup(handle, &caller);
     plog_error("def:kb:caller=%s,appID=%s:Refused open from another service",
-               caller ? caller : "(none)", app.c_str());
+               caller.service ? caller.service : "(none)", app.c_str());
     return false;
 }
 
@@ -606,8 +601,8 @@ void registerProperties() {
                 "def:kb:err=%d,string=%s:Failed to register string property with sipc server",
                 static_cast<int>(status), p.name);
     }
-    SipcStatus status =
-        SipcRegisterHasharrayProperty(s_handle, "uiQueryHash", kb::uiQueryHash, nullptr);
+    SipcStatus status = SipcRegisterHasharrayProperty(s_handle, "uiQueryHash",
+                                                      kb::prv_keyboard_uiQuery_hash, nullptr);
     if (status != sipcErrNone)
         plog_error("def:kb:err=%d,string=%s:Failed to register property with sipc hash server",
                    static_cast<int>(status), "uiQueryHash");

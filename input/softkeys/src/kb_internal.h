@@ -78,12 +78,11 @@ void publishWidgets(cJSON** published, cJSON* local);
 struct WidgetArrayNames {
     const char* drawFunction;
     const char* createFailure;
-    const char* clearFunction;
-    const char* what;
+    void (*clear)();  // drops the published array
 };
 // At the start of a draw: a new local array while the screen reader is active, else the
 // published array dropped.
-void beginWidgets(cJSON** published, cJSON** local, const WidgetArrayNames& names);
+void beginWidgets(cJSON** local, const WidgetArrayNames& names);
 // Drops the published array (and a differing local one) under g_mutex.
 void clearWidgets(cJSON** published, cJSON** local, const char* function, const char* what);
 

@@ -8,7 +8,8 @@ namespace kb {
 // The handle of "com.vexo33.keyboard"; null before ipc_init.
 SipcHandleStruct* ipcHandle();
 
-SipcStatus uiQueryHash(SipcHandleStruct* handle, const char* name, SipcHasharrayHandleStruct* input,
-                       SipcHasharrayHandleStruct* output, void* data);
+SipcStatus prv_keyboard_uiQuery_hash(SipcHandleStruct* handle, const char* name,
+                                     SipcHasharrayHandleStruct* input,
+                                     SipcHasharrayHandleStruct* output, void* data);
 
 }  // namespace kb

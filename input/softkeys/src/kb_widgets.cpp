@@ -96,12 +96,12 @@ void clearWidgets(cJSON** published, cJSON** local, const char* function, const 
     if (local) *local = nullptr;
 }
 
-void beginWidgets(cJSON** published, cJSON** local, const WidgetArrayNames& names) {
+void beginWidgets(cJSON** local, const WidgetArrayNames& names) {
     if (globals.export_widget_info) {
         *local = cJSON_CreateArray();
         if (!*local) plog_error("def:kb:%s:%s", names.drawFunction, names.createFailure);
     } else {
-        clearWidgets(published, local, names.clearFunction, names.what);
+        names.clear();
     }
 }
 

@@ -36,6 +36,12 @@ constexpr const char* kDomain = "kb-keyboard-resources";
 constexpr const char* kEnterKey = "\xEF\xBC\x8D";
 cJSON* s_keyboard_layout_widgets = nullptr;  // the array being built by the current draw
 
+// Drops the published key widgets (and a local array that differs from them) under g_mutex.
+void prv_clear_keyboard_layout_widgets() {
+    kb::clearWidgets(&globals.keyboard_layout_widgets, &s_keyboard_layout_widgets,
+                     "prv_clear_keyboard_layout_widgets", "keyboard_layout_widgets");
+}
+
 bool largeFont() {
     return globals.large_font_enabled != 0;
 }
@@ -342,9 +348,9 @@ extern "C" void keyboard_draw_keyboard(GtkWidget* widget, GdkPixmap* pixmap) {
         s.drawHeight = height;
         if (globals.diacriticalId)
             candidate_clear_candidate_list_full_no_invalidate(widget, pixmap);
-        kb::beginWidgets(&globals.keyboard_layout_widgets, &s_keyboard_layout_widgets,
+        kb::beginWidgets(&s_keyboard_layout_widgets,
                          {"prv_keyboard_draw", "Could not create s_keyboard_layout_widgets",
-                          "prv_clear_keyboard_layout_widgets", "keyboard_layout_widgets"});
+                          prv_clear_keyboard_layout_widgets});
         for (int l = 0; l < map->layout_count; ++l) {
             KbLayout* layout = map->layouts[l];
             if (layout->type == KB_LAYOUT_DIACRITICAL &&

@@ -171,7 +171,7 @@ gboolean prv_key_repeat_timer(gpointer data) {
     }
     if (strcmp(key->value, "!!back") != 0) return FALSE;
     int count = s.repeatCount;
-    kb::keyAction(widget, globals.pixmap, key, count > 10);
+    kb::prv_key_action(widget, globals.pixmap, key, count > 10);
     bool slow = count <= globals.repeat_count_threshold2 || (count > 10 && (globals.flags & 4));
     s.repeatCount = count + 1;
     armRepeatTimer(slow ? globals.repeat_ms_threshold1 : globals.repeat_ms_threshold2);
@@ -205,7 +205,7 @@ void startRepeatTimer(GtkWidget* widget, GdkPixmap*) {
     armRepeatTimer(globals.repeat_ms_threshold1);
 }
 
-void keyAction(GtkWidget* widget, GdkPixmap* pixmap, KbKey* key, bool wordDelete) {
+void prv_key_action(GtkWidget* widget, GdkPixmap* pixmap, KbKey* key, bool wordDelete) {
     if (!key || !key->value) return;
     const char* value = key->value;
     if (strncmp(value, "!!", 2) == 0 && strcmp(value, "!!back") != 0) {
@@ -260,7 +260,7 @@ extern "C" void keyboard_pen_down(GtkWidget* widget, GdkPixmap* pixmap, int x, i
             int index = candidate_get_selection_index(x, y);
             if (index >= 0 && index < s.diacriticalCount && s.diacriticalLayout) {
                 KbKey* variant = &s.diacriticalLayout->keys[index];
-                kb::keyAction(widget, pixmap, variant, false);
+                kb::prv_key_action(widget, pixmap, variant, false);
                 kb::clearDiacriticalRow();
                 candidate_clear_candidate_list(widget, pixmap);
                 keyboard_draw_keyboard(widget, pixmap);
@@ -290,9 +290,9 @@ extern "C" void keyboard_pen_up(GtkWidget* widget, GdkPixmap* pixmap, int x, int
         KbKey* first = s.previous;
         KbKey* second = s.current;
         s.previous = s.current = nullptr;
-        kb::keyAction(widget, pixmap, first, false);
+        kb::prv_key_action(widget, pixmap, first, false);
         kb::keyboardUpdateKey(widget, pixmap, first, 2, true);
-        kb::keyAction(widget, pixmap, second, false);
+        kb::prv_key_action(widget, pixmap, second, false);
         kb::keyboardUpdateKey(widget, pixmap, second, 2, true);
         s.penDown = 1;
         return;
@@ -317,14 +317,14 @@ extern "C" void keyboard_pen_up(GtkWidget* widget, GdkPixmap* pixmap, int x, int
             if (delay < 300 && deltaX < pressed->width && deltaY < pressed->height / 2) {
                 hit = pressed;
             } else {
-                kb::keyAction(widget, pixmap, pressed, false);
+                kb::prv_key_action(widget, pixmap, pressed, false);
             }
         }
         s.current = nullptr;
     }
     if (pressedAtEntry && hit && !s.repeatFired && hit->y > kb::keymapCandidateHeight()) {
         kb::keyboardUpdateKey(widget, pixmap, hit, 2, true);
-        kb::keyAction(widget, pixmap, hit, false);
+        kb::prv_key_action(widget, pixmap, hit, false);
     }
     s.penDown = s.penDown > 1 ? 1 : 0;
 }

@@ -38,6 +38,6 @@ bool layoutActive(const KbLayout* layout);
 void keyboardUpdateKey(GtkWidget* widget, GdkPixmap* pixmap, KbKey* key, int state, bool deferred);
 void cancelRepeatTimer();
 void startRepeatTimer(GtkWidget* widget, GdkPixmap* pixmap);
-void keyAction(GtkWidget* widget, GdkPixmap* pixmap, KbKey* key, bool wordDelete);
+void prv_key_action(GtkWidget* widget, GdkPixmap* pixmap, KbKey* key, bool wordDelete);
 
 }  // namespace kb

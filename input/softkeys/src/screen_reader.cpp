@@ -170,8 +170,9 @@ char* queryValue(const char* mode, const char* widget, bool& failed) {
 
 namespace kb {
 
-SipcStatus uiQueryHash(SipcHandleStruct*, const char* name, SipcHasharrayHandleStruct* input,
-                       SipcHasharrayHandleStruct* output, void*) {
+SipcStatus prv_keyboard_uiQuery_hash(SipcHandleStruct*, const char* name,
+                                     SipcHasharrayHandleStruct* input,
+                                     SipcHasharrayHandleStruct* output, void*) {
     if (!name || strcmp(name, "uiQueryHash") != 0) {
         KB_DEBUG("def:Incorrect property name: propertyName=%s (%s:%s:%d)", name ? name : "null");
         return sipcErrNone;

@@ -161,17 +161,22 @@ void PruvetDozoRodedirPublisher::StartFlushThread() {
     flushThread_ = std::thread([this] { flushLoop(); });
 }
 
+// The upload runs after flushWaitLock is let go: it takes sessionLock, which is never taken
+// while flushWaitLock is held. A stop that comes during an upload is seen before the next wait.
 void PruvetDozoRodedirPublisher::flushLoop() {
     for (;;) {
         if (stopFlushThread_->load()) return;
-        std::unique_lock lock(flushWaitLock_);
-        if (stopFlushThread_->load()) return;  // a stop that came before the wait
-        if (flushPeriod_ != 0)
-            flushSignal_.wait_until(
-                lock, std::chrono::system_clock::now() + std::chrono::seconds(flushPeriod_));
-        else
-            flushSignal_.wait(lock);
-        if (!stopFlushThread_->load()) state_->sync(false);
+        {
+            std::unique_lock lock(flushWaitLock_);
+            if (stopFlushThread_->load()) return;  // a stop that came before the wait
+            if (flushPeriod_ != 0)
+                flushSignal_.wait_until(
+                    lock, std::chrono::system_clock::now() + std::chrono::seconds(flushPeriod_));
+            else
+                flushSignal_.wait(lock);
+            if (stopFlushThread_->load()) return;
+        }
+        state_->sync(false);
     }
 }
 

@@ -108,24 +108,24 @@ void PruvetDozoRodedirPublisher::State::emitRecord(const Payload& payload) {
     cache->putRecord(record);
 }
 
+// Lock order: sessionLock before uploadLock; sessionLock is never taken while uploadLock is
+// held. Sessions are read for the body while no task changes them; the body goes out without
+// them.
 void PruvetDozoRodedirPublisher::State::sync(bool sessionsLocked) {
     if (!isNetworkAvailable->load()) return;
     fprintf(stdout,
             "PruvetDozoRodedirPublisher: Tarvo publisher thread entered critical section\n");
+    std::unique_lock sessions(sessionLock, std::defer_lock);
+    if (!sessionsLocked) sessions.lock();
     std::unique_lock upload(uploadLock, std::try_to_lock);
     if (!upload.owns_lock()) {
         cache->deleteStaleData();
         return;
     }
-    std::shared_ptr<std::vector<Record>> records;
+    std::shared_ptr<std::vector<Record>> records = cache->getRecords(maximumFlushSize);
     std::list<Json::Value> items;
-    {
-        // Sessions are read for the body while no task changes them.
-        std::unique_lock sessions(sessionLock, std::defer_lock);
-        if (!sessionsLocked) sessions.lock();
-        records = cache->getRecords(maximumFlushSize);
-        if (!records->empty()) items = batcher->batchAndConvertToJson(records);
-    }
+    if (!records->empty()) items = batcher->batchAndConvertToJson(records);
+    if (sessions.owns_lock()) sessions.unlock();
     if (!records->empty()) {
         tarvo::SendEventsRequestImpl request(sourceGroup, std::move(items));
         int outcome = client->SendEvents(request);

@@ -1,5 +1,6 @@
-// The HTTP client over the transfer service: bodies go to private files, uploads to the service.
+// The HTTP client over the transfer service: bodies go to files it can read, uploads to it.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,19 +29,32 @@ long long uploadClockMs() {
         .count();
 }
 
-// The body directory: ours alone (no link, no other owner, no access for others).
-bool privateDirectory(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// The body directory: ours (no link, no other owner, nobody else may write in it). Others may
+// pass through it to open a body by its name, which is what the transfer service does, but not
+// list it; a folder left private by an earlier run is opened up that far.
+bool bodyDirectory(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0711) != 0 && errno != EEXIST) return false;
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st;
-    if (lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+              (st.st_mode & 022) == 0;
+    if (ok && (st.st_mode & 0711) != 0711) ok = fchmod(fd, (st.st_mode & 0755) | 0711) == 0;
+    close(fd);
+    return ok;
 }
 
-// Creates a new file (0600, never an existing one) and writes the body; its path goes to `path`.
+// Creates a new file (never an existing one, under a name nobody can guess) that the transfer
+// service, another program, can read, and writes the body; its path goes to `path`.
 bool writeBodyFile(const char* body, std::string* path) {
     std::string dir = qzDevicePath(kBodyDirectory);
     *path = dir + "/" + kBodyPrefix + std::to_string(uploadClockMs()) + "-XXXXXX";
-    int fd = privateDirectory(dir) ? mkstemp(path->data()) : -1;
+    int fd = bodyDirectory(dir) ? mkstemp(path->data()) : -1;
+    if (fd >= 0 && fchmod(fd, 0644) != 0) {
+        close(fd);
+        remove(path->c_str());
+        fd = -1;
+    }
     if (fd < 0) {
         fprintf(stderr,
                 "PruvetDozoRodedir::TmdClient: Cannot create a new file at %s for the transfer "

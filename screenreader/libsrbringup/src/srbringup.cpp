@@ -13,14 +13,11 @@
 
 #include <plog.h>
 
+#include "sipc_caller.h"
 #include "srhost.h"
 #include "testroot.h"
 
 extern "C" char** environ;
-
-// Absent from some builds of the bus library; requests are then refused, as no caller can be named.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
 
 namespace {
 
@@ -69,14 +66,9 @@ int runScript(const Script& script, const char* argument) {
     return status;
 }
 
-// Requests come from processes of this user or of root only.
-// Only root and this process's own user may start or stop the bring-up tool; a caller the bus
-// cannot name is refused.
+// Only root and this process's own user may start or stop the bring-up tool.
 bool trustedCaller(SipcHandleStruct* handle) {
-    if (!SipcGetCaller) return false;
-    uid_t uid = 0;
-    if (SipcGetCaller(handle, &uid, nullptr) != sipcErrNone) return false;
-    return uid == 0 || uid == getuid();
+    return sipccaller::isRootOrOwnUser(handle);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ int gotoPreviousGranularityItem(void);
 int moveNextElement(void);
 int movePrevElement(void);
 char* getGranularReadText(char* text);
-void freeGranularText(char* granular, char* text);
+/* Releases a text only when getGranularReadText made it. */
+void freeGranularText(char* text);
 void resetItemIteratorToHead(void);
 void resetItemIteratorToTail(void);
 int isPrevGranularityItemExist(void);

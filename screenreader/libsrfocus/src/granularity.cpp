@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <plog.h>
@@ -25,12 +26,15 @@ namespace {
 struct ItemIterator {
     std::vector<std::string> items;  // items.front() and, when complete, items.back() are markers
     size_t position = 0;
+    bool secure = false;  // the items come from a password field: never logged
 };
 
 bool g_levelsReady = false;
 int g_level = GRANULARITY_CHAR;
 int g_readingDirection = 0;
 std::optional<ItemIterator> g_iterator;
+// The texts getGranularReadText made, which freeGranularText releases.
+std::unordered_set<const char*> g_madeTexts;
 
 constexpr const char* kWordSeparators = ".\n ,;:";
 
@@ -46,8 +50,11 @@ int speakItem(size_t index) {
     if (isMarker(index)) return 0;
     char* text = strdup(g_iterator->items[index].c_str());
     char* granular = getGranularReadText(text);
-    readText(granular);
-    freeGranularText(granular, text);
+    if (g_iterator->secure)
+        readSecureText(granular);
+    else
+        readText(granular);
+    freeGranularText(granular);
     free(text);
     return 1;
 }
@@ -89,21 +96,22 @@ void addReaderPage() {
 
 bool addWidgetReadout() {
     AccessibleWidget* w = getCurrentWidget();
-    TextList* list = w ? getReadoutText(w) : nullptr;
+    // The readout is built without "say-as" fragments: their markup must not become items.
+    disableSsmlProcessing(SSML_TAG_SAY_AS);
+    GList* list = w ? getReadoutText(w) : nullptr;
+    enableSsmlProcessing(SSML_TAG_SAY_AS);
     bool ok = true;
     bool first = true;
-    disableSsmlProcessing(SSML_TAG_SAY_AS);
-    for (int i = 0; list && ok && i < list->count; ++i) {
-        if (strstr(list->texts[i], "<break time=\"")) continue;
+    for (const GList* e = list; e && ok; e = e->next) {
+        const char* text = static_cast<const char*>(e->data);
+        if (strstr(text, "<break time=\"")) continue;
         if (!first && g_level == GRANULARITY_CHAR) g_iterator->items.emplace_back(" ");
         first = false;
-        ok = addTextItems(list->texts[i]) == 1;
+        char* plain = unescapeSsmlText(text);  // items are the text as it reads
+        ok = plain && addTextItems(plain) == 1;
+        free(plain);
     }
-    enableSsmlProcessing(SSML_TAG_SAY_AS);
-    if (list) {
-        freeTextList(list);
-        free(list);
-    }
+    g_list_free_full(list, free);
     return ok && g_iterator;
 }
 
@@ -216,6 +224,7 @@ void initGranularityHead(void) {
         if (g_iterator) g_iterator->items.emplace_back();
         return;
     }
+    g_iterator->secure = isRoleMatchingWith(getCurrentWidget(), "password") == 1;
     if (addWidgetReadout())
         g_iterator->items.emplace_back();  // tail marker
     else
@@ -242,15 +251,29 @@ int movePrevElement(void) {
     return speakItem(--g_iterator->position);
 }
 
+// Items are plain text from other programs: what is spoken is always escaped for SSML, so a
+// text made here replaces the item whenever escaping changes it.
 char* getGranularReadText(char* text) {
-    if (g_level != GRANULARITY_CHAR) return text;
-    int code = 0;
-    char* wrapped = getSsmlMsg(SSML_TAG_SAY_AS, &code, text);
-    return wrapped ? wrapped : text;
+    char* made = nullptr;
+    if (g_level == GRANULARITY_CHAR) {
+        int code = 0;
+        made = getSsmlMsg(SSML_TAG_SAY_AS, &code, text);
+    }
+    if (!made) {
+        made = escapeSsmlText(text);
+        if (made && text && strcmp(made, text) == 0) {
+            free(made);
+            made = nullptr;
+        }
+    }
+    if (!made) return text;
+    g_madeTexts.insert(made);
+    return made;
 }
 
-void freeGranularText(char* granular, char* text) {
-    if (granular != text) free(granular);
+void freeGranularText(char* text) {
+    if (!text || g_madeTexts.erase(text) == 0) return;
+    free(text);
 }
 
 void resetItemIteratorToHead(void) {

@@ -82,10 +82,13 @@ void speakTracked(char* text) {
     free(text);
 }
 
+// The text comes from the window's program: escaped for SSML before it joins the message.
 char* formatWithText(const char* domain, const char* key, const char* text) {
-    UChar* u = CharToUChar(text);
+    char* safe = escapeSsmlText(text);
+    UChar* u = safe ? CharToUChar(safe) : nullptr;
     char* out = u ? formatMessage(domain, key, u) : nullptr;
     free(u);
+    free(safe);
     return out;
 }
 
@@ -99,7 +102,7 @@ void updateView(const Header& now, char* title) {
     if (getAndResetVocaroReadingStatus() == 0) stopReading();
     if (!title) return;
     speakTracked(title);
-    if (now.description) speakTracked(strdup(now.description));
+    if (now.description) speakTracked(escapeSsmlText(now.description));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ void registerSsmlTagsParser(void);
 void deregisterSsmlTagsParser(void);
 /* A new text (free it) or null with *error set; every argument is escaped for markup. */
 char* getSsmlMsg(const char* tag, int* error, ...);
+/* Texts of other programs (labels, values) enter speech only through these: a new text (free
+ * it) that SSML reads as the plain text, and back. Null for a null text. */
+char* escapeSsmlText(const char* text);
+char* unescapeSsmlText(const char* text);
 void disableSsmlProcessing(const char* tag);
 void enableSsmlProcessing(const char* tag);
 

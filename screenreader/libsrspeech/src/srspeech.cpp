@@ -195,6 +195,35 @@ char* getSsmlMsg(const char* tag, int* error, ...) {
     return result;
 }
 
+char* escapeSsmlText(const char* text) {
+    if (!text) return nullptr;
+    return strdup(escapeMarkup(text).c_str());
+}
+
+char* unescapeSsmlText(const char* text) {
+    if (!text) return nullptr;
+    static const struct {
+        const char* entity;
+        char plain;
+    } kEntities[] = {{"&lt;", '<'},    {"&gt;", '>'},   {"&amp;", '&'}, {"&quot;", '"'},
+                     {"&apos;", '\''}, {"&#39;", '\''}, {"&#34;", '"'}};
+    std::string out;
+    for (const char* p = text; *p;) {
+        bool replaced = false;
+        for (const auto& e : kEntities) {
+            const size_t n = strlen(e.entity);
+            if (strncmp(p, e.entity, n) == 0) {
+                out += e.plain;
+                p += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += *p++;
+    }
+    return strdup(out.c_str());
+}
+
 void disableSsmlProcessing(const char* tag) {
     g_disabledTags.push_back(tag);
 }

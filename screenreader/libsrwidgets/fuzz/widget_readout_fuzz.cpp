@@ -75,11 +75,7 @@ void readEverything(AccessibleWidgetList* list) {
     AccessibleWidget* previous = nullptr;
     for (int i = 0; list && i < list->count; ++i) {
         AccessibleWidget* w = list->widgets[i];
-        TextList* text = getReadoutText(w);
-        if (text) {
-            freeTextList(text);
-            free(text);
-        }
+        g_list_free_full(getReadoutText(w), free);
         widgetDamageHandler(w, previous ? previous : w);
         isActionSupportedOnWidget(w, i % 17);
         previous = w;

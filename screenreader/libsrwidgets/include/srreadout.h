@@ -24,7 +24,7 @@ void removeUnaccessibleWidgets(AccessibleWidget*** array, int* count, Accessible
 
 /* Readouts by role. */
 typedef void (*WidgetParser)(AccessibleWidget* widget, AccessibleWidget* contextChild,
-                             TextList* list);
+                             GList** list);
 typedef struct WidgetInfo {
     int32_t kind; /* 1 stand-alone, 0 container */
     WidgetParser parser;
@@ -55,35 +55,35 @@ WidgetInfo* getWidgetInfo(const AccessibleWidget* widget);
 WidgetParser getParserForWidget(const AccessibleWidget* widget);
 int isContainerWidget(const AccessibleWidget* widget);
 int isStandAloneWidget(const AccessibleWidget* widget);
-/* A new list (free it with freeTextList and free) or null. */
-TextList* getReadoutText(AccessibleWidget* widget);
+/* A new list (free it with g_list_free_full(list, free)); null when empty. */
+GList* getReadoutText(AccessibleWidget* widget);
 void readOutWidgetInformation(char* text);
 /* Takes text. */
-void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, TextList* list);
-void defaultParser(AccessibleWidget* widget, TextList* list);
-void emptyParser(AccessibleWidget* widget, AccessibleWidget* other, TextList* list);
-void parseParentWidget(AccessibleWidget* widget, TextList* list);
+void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, GList** list);
+void defaultParser(AccessibleWidget* widget, GList** list);
+void emptyParser(AccessibleWidget* widget, AccessibleWidget* other, GList** list);
+void parseParentWidget(AccessibleWidget* widget, GList** list);
 int shouldParseParentWidget(const AccessibleWidget* parent);
 void saveParentContext(const AccessibleWidget* widget);
 int isASRSupported(const AccessibleWidget* widget);
 
 /* Steps the parsers share. */
-int parseWidgetIfSupported(const AccessibleWidget* widget, TextList* list);
-int parseASRSupportedProperty(const AccessibleWidget* widget, TextList* list);
+int parseWidgetIfSupported(const AccessibleWidget* widget, GList** list);
+int parseASRSupportedProperty(const AccessibleWidget* widget, GList** list);
 void parseWidgetActionListIfEnabled(const AccessibleWidget* widget, const char* domain,
-                                    const char* keyPattern, TextList* list);
+                                    const char* keyPattern, GList** list);
 void parseWidgetActionList(const AccessibleWidget* widget, const char* domain,
-                           const char* keyPattern, TextList* list);
-void readOutWidgetAction(const char* text, TextList* list);
+                           const char* keyPattern, GList** list);
+void readOutWidgetAction(const char* text, GList** list);
 
 /* Damage readouts: a damage parser is called as parser(oldWidget, newWidget, &list). */
 typedef void (*WidgetDamageParser)(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
-                                   TextList* list);
+                                   GList** list);
 void registerCommonDamageParser(void);
 void registerKeyboardDamageParser(void);
 void registerSystemWidgetDamageParser(void);
-void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list);
-void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list);
+void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, GList** list);
+void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, GList** list);
 /* New texts (free them) or null for a null text. */
 char* typedCharacterPhrase(const char* text);
 char* deletedCharacterPhrase(const char* text);
@@ -95,7 +95,7 @@ void widgetPropertyHandler(AccessibleWidget* widget);
 void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidget);
 int allowActionIfASRUnsupported(const AccessibleWidget* widget);
 void performGesture(int actionNumber, AccessibleWidget* widget);
-const char* getNodeAfterPreprocessing(const TextList* list, const AccessibleWidget* widget);
+const char* getNodeAfterPreprocessing(const GList* list, const AccessibleWidget* widget);
 
 #ifdef __cplusplus
 }

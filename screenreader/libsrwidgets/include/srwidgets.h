@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <cjson/cJSON.h>
+#include <glib.h>
 
 #include "zelm.h"
 
@@ -46,13 +47,8 @@ typedef struct ScreenReaderInfo {
     int32_t status; /* 0 paused, 1 resuming, 2 active */
 } ScreenReaderInfo;
 
-/* A list of owned texts (readouts). */
-typedef struct TextList {
-    char** texts;
-    int count;
-} TextList;
-void appendText(TextList* list, char* text); /* takes the text */
-void freeTextList(TextList* list);
+/* Readout lists are GLib lists of owned texts (free one with g_list_free_full(list, free)). */
+void appendText(GList** list, char* text); /* takes the text */
 
 /* Lifetime. */
 AccessibleWidget* cloneAccessibleWidget(const AccessibleWidget* widget);
@@ -88,7 +84,7 @@ AccessibleWidget* getViewMetadataWidget(void);
 const char* getWidgetLabel(const AccessibleWidget* widget);
 const char* parseLabelledBy(const AccessibleWidget* widget);
 const char* getLabelFromWidget(const AccessibleWidget* widget);
-void parseDescribedBy(const AccessibleWidget* widget, TextList* textList);
+void parseDescribedBy(const AccessibleWidget* widget, GList** textList);
 
 /* Default actions by role, merged into a widget's "actionMap". */
 void populateDefaultActionMap(void);

@@ -17,7 +17,7 @@ bool a11yFlag(const AccessibleWidget* w, const char* key) {
 
 // The system widgets.
 
-void wifiScanItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void wifiScanItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "wifiScanItemParser") ||
         !addRolePhrase(w, "system", "widget.label.wifinetwork.role", list))
         return;
@@ -31,7 +31,7 @@ void wifiScanItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) 
                   list);
 }
 
-void btPairedItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void btPairedItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "btPairedItemParser") ||
         !addRolePhrase(w, "system", "widget.label.btpaired.role", list))
         return;
@@ -40,7 +40,7 @@ void btPairedItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) 
                   list);
 }
 
-void searchResultItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void searchResultItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "searchResultItemParser")) return;
     appendText(list, fmtText("system", "widget.searchresult.icontype", a11yText(w, "icon")));
     for (const char* key : {"primaryText", "secondaryText"})
@@ -49,47 +49,47 @@ void searchResultItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* li
     parseWidgetActionList(w, "system", "widget.searchresult.%s", list);
 }
 
-void searchHistoryItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void searchHistoryItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     rolePhraseParentActions(w, "searchHistoryItemParser", "system",
                             "widget.label.searchhistory.role", "widget.searchhistory.%s", list);
 }
 
 // The home application's items; their texts come from the custom data.
 
-void parseHomeItemDisplayText(const AccessibleWidget* w, TextList* list) {
+void parseHomeItemDisplayText(const AccessibleWidget* w, GList** list) {
     for (const char* key : {"display_text_primary", "display_text_secondary",
                             "display_text_tertiary", "display_text_quarternary"})
         add(list, customText(w, key));
 }
 
-void parseHomeItemBadgeInfo(const AccessibleWidget* w, TextList* list) {
+void parseHomeItemBadgeInfo(const AccessibleWidget* w, GList** list) {
     const cJSON* tag = nullptr;
     cJSON_ArrayForEach(tag, customItem(w, "tags_text")) {
         if (cJSON_IsString(tag)) add(list, tag->valuestring);
     }
 }
 
-void parseCorvaneInfo(const AccessibleWidget* w, TextList* list) {
+void parseCorvaneInfo(const AccessibleWidget* w, GList** list) {
     add(list, customText(w, "corvane_content"));
 }
 
-void parseDownloadedState(const AccessibleWidget* w, TextList* list) {
+void parseDownloadedState(const AccessibleWidget* w, GList** list) {
     appendText(list, fmtText("home", "widget.downloaded.status", a11yText(w, "content-location")));
 }
 
-void parseReadingProgress(const AccessibleWidget* w, TextList* list) {
-    const cJSON* percent = customItem(w, "percentFinished");
+void parseReadingProgress(const AccessibleWidget* w, GList** list) {
+    const cJSON* percent = a11yItem(w, "percentFinished");
     if (cJSON_IsNumber(percent))
         appendText(list, formatMessage("home", "widget.book.readingprogress", percent->valueint));
 }
 
 // supported, then enabled-actions of the home items.
-void homeItemActions(const AccessibleWidget* w, TextList* list) {
+void homeItemActions(const AccessibleWidget* w, GList** list) {
     parseWidgetIfSupported(w, list);
     parseWidgetActionListIfEnabled(w, "home", "widget.home.item.%s", list);
 }
 
-void ebookParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void ebookParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "ebookParser", true)) return;
     parseHomeItemDisplayText(w, list);
     parseHomeItemBadgeInfo(w, list);
@@ -100,7 +100,7 @@ void ebookParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     homeItemActions(w, list);
 }
 
-void periodicalParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void periodicalParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "periodicalParser", true)) return;
     parseHomeItemDisplayText(w, list);
     parseHomeItemBadgeInfo(w, list);
@@ -109,7 +109,7 @@ void periodicalParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     homeItemActions(w, list);
 }
 
-void collectionParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void collectionParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "collectionParser", true)) return;
     parseHomeItemDisplayText(w, list);
     parseHomeItemBadgeInfo(w, list);
@@ -117,7 +117,7 @@ void collectionParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     parseWidgetActionList(w, "home", "widget.home.item.%s", list);
 }
 
-void crumbToggleParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void crumbToggleParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "crumbToggleParser", true)) return;
     const char* label = getLabelFromWidget(w);
     if (!label) return;
@@ -127,7 +127,7 @@ void crumbToggleParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     parseWidgetActionList(w, "home", "widget.crumb.toggle.%s", list);
 }
 
-void checkableContentCellParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void checkableContentCellParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "checkableContentCellParser", true)) return;
     parseHomeItemDisplayText(w, list);
     appendText(list, fmtState("home", "widget.checkable.contentcell.checked",
@@ -136,7 +136,7 @@ void checkableContentCellParser(AccessibleWidget* w, AccessibleWidget*, TextList
     parseWidgetActionList(w, "home", "widget.home.item.%s", list);
 }
 
-void bookInfoParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void bookInfoParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "bookInfoParser", true)) return;
     add(list, getLabelFromWidget(w));
     parseHomeItemBadgeInfo(w, list);
@@ -145,14 +145,14 @@ void bookInfoParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     parseWidgetIfSupported(w, list);
 }
 
-void cardImageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void cardImageParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "cardImageParser")) return;
     add(list, getWidgetLabel(w));
     parseDownloadedState(w, list);
     homeItemActions(w, list);
 }
 
-void appParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void appParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "appParser", true)) return;
     parseHomeItemDisplayText(w, list);
     parseParentWidget(w, list);
@@ -161,19 +161,19 @@ void appParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
 
 // The settings application's rows: L, then what the row adds, then parent and action hints.
 
-void settingsTail(AccessibleWidget* w, const char* pattern, TextList* list) {
+void settingsTail(AccessibleWidget* w, const char* pattern, GList** list) {
     parseParentWidget(w, list);
     parseWidgetActionList(w, "settings", pattern, list);
 }
 
-void defaultNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void defaultNodeItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "defaultNodeItemParser")) return;
     add(list, getLabelFromWidget(w));
     add(list, a11yText(w, "aria-description"));
     settingsTail(w, "widget.settings.item.%s", list);
 }
 
-void toggleNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void toggleNodeItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "toggleNodeItemParser", true)) return;
     add(list, getLabelFromWidget(w));
     add(list, customText(w, "toggle_button_text"));
@@ -181,7 +181,7 @@ void toggleNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list
     settingsTail(w, "widget.settings.toggleNodeItem.%s", list);
 }
 
-void checkboxNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void checkboxNodeItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "checkboxNodeItemParser", true)) return;
     add(list, getLabelFromWidget(w));
     appendText(list, fmtState("settings", "widget.settings.checkbox.status",
@@ -190,7 +190,7 @@ void checkboxNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* li
     settingsTail(w, "widget.settings.checkboxNodeItem.%s", list);
 }
 
-void radioNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void radioNodeItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "radioNodeItemParser", true)) return;
     add(list, getLabelFromWidget(w));
     add(list, a11yText(w, "aria-description"));
@@ -199,7 +199,7 @@ void radioNodeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list)
     settingsTail(w, "widget.settings.radioNodeItem.%s", list);
 }
 
-void linkItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void linkItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "linkItemParser", true)) return;
     add(list, customText(w, "underlined_text"));
     add(list, a11yText(w, "aria-description"));

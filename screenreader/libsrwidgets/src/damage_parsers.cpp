@@ -62,7 +62,7 @@ char* deletedCharacterPhrase(const char* text) {
     return srw::fmtText("common", "keyboard.character.deleted", text);
 }
 
-void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, TextList* list) {
+void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, GList** list) {
     if (!oldWidget || !newWidget) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
                    __LINE__);
@@ -105,8 +105,7 @@ void textBoxDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidge
     }
 }
 
-void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget,
-                          TextList* list) {
+void keyboardDamageParser(AccessibleWidget* oldWidget, AccessibleWidget* newWidget, GList** list) {
     const char* before = srw::a11yText(oldWidget, "state");
     const char* now = srw::a11yText(newWidget, "state");
     if (!before || !now || strcmp(before, now) == 0) return;

@@ -17,6 +17,15 @@ namespace {
 
 GHashTable* g_parsers = nullptr;
 
+// The parser table entry of the widget's role. The library calls this, never the exported
+// getWidgetInfo: the introspection proxy exports a function of that name too, and in a process
+// that loads both, the exported name may bind to the proxy's.
+WidgetInfo* widgetInfoOf(const AccessibleWidget* widget) {
+    const char* role = a11yText(widget, "aria-role");
+    return (g_parsers && role) ? static_cast<WidgetInfo*>(g_hash_table_lookup(g_parsers, role))
+                               : nullptr;
+}
+
 // A parent chain longer than this is a loop.
 constexpr int kMaxContextDepth = 32;
 int g_contextDepth = 0;
@@ -25,7 +34,7 @@ bool readsContainerFirst(const AccessibleWidget* w) {
     AccessibleWidget* parent = w ? getParentWidget(w) : nullptr;
     if (!parent || !isContainerWidget(parent)) return false;
     if (isStandAloneWidget(w)) {
-        WidgetInfo* info = getWidgetInfo(parent);
+        WidgetInfo* info = widgetInfoOf(parent);
         return !info || info->leadsChildText == 1;
     }
     return isContainerWidget(w) == 1;
@@ -114,7 +123,7 @@ void registerRole(const char* role, int kind, int leads, WidgetParser parser) {
 }
 
 void inlineActions(const AccessibleWidget* w, const char* domain, const char* pattern,
-                   const char* arg, bool paused, TextList* list) {
+                   const char* arg, bool paused, GList** list) {
     if (!w->isEnabled) {
         parseWidgetIfSupported(w, list);
         return;
@@ -133,7 +142,7 @@ void inlineActions(const AccessibleWidget* w, const char* domain, const char* pa
 }
 
 bool addRolePhrase(const AccessibleWidget* w, const char* domain, const char* roleKey,
-                   TextList* list) {
+                   GList** list) {
     const char* label = getLabelFromWidget(w);
     if (!label) return false;
     appendText(list, fmtText(domain, roleKey, label));
@@ -145,24 +154,21 @@ bool addRolePhrase(const AccessibleWidget* w, const char* domain, const char* ro
 extern "C" {
 
 WidgetInfo* getWidgetInfo(const AccessibleWidget* widget) {
-    const char* role = srw::a11yText(widget, "aria-role");
-    return (srw::g_parsers && role)
-               ? static_cast<WidgetInfo*>(g_hash_table_lookup(srw::g_parsers, role))
-               : nullptr;
+    return srw::widgetInfoOf(widget);
 }
 
 WidgetParser getParserForWidget(const AccessibleWidget* widget) {
-    WidgetInfo* info = getWidgetInfo(widget);
+    WidgetInfo* info = srw::widgetInfoOf(widget);
     return info ? info->parser : nullptr;
 }
 
 int isContainerWidget(const AccessibleWidget* widget) {
-    WidgetInfo* info = getWidgetInfo(widget);
+    WidgetInfo* info = srw::widgetInfoOf(widget);
     return info && info->kind == 0;
 }
 
 int isStandAloneWidget(const AccessibleWidget* widget) {
-    WidgetInfo* info = getWidgetInfo(widget);
+    WidgetInfo* info = srw::widgetInfoOf(widget);
     return info && info->kind == 1;
 }
 
@@ -171,7 +177,7 @@ int isASRSupported(const AccessibleWidget* widget) {
     return v ? !cJSON_IsFalse(v) : 1;
 }
 
-int parseASRSupportedProperty(const AccessibleWidget* widget, TextList* list) {
+int parseASRSupportedProperty(const AccessibleWidget* widget, GList** list) {
     int supported = isASRSupported(widget);
     if (!supported) {
         const char* text = getMessage("common", "widget.item.not.supported");
@@ -180,7 +186,7 @@ int parseASRSupportedProperty(const AccessibleWidget* widget, TextList* list) {
     return supported;
 }
 
-int parseWidgetIfSupported(const AccessibleWidget* widget, TextList* list) {
+int parseWidgetIfSupported(const AccessibleWidget* widget, GList** list) {
     if (!widget) return 0;
     if (!widget->isEnabled) {
         const char* disabled = getMessage("common", "widget.item.disabled");
@@ -190,7 +196,7 @@ int parseWidgetIfSupported(const AccessibleWidget* widget, TextList* list) {
     return parseASRSupportedProperty(widget, list);
 }
 
-void readOutWidgetAction(const char* text, TextList* list) {
+void readOutWidgetAction(const char* text, GList** list) {
     if (!text || !*text) return;
     int code = 0;
     char* pause = getSsmlMsg(SSML_TAG_PAUSE, &code);
@@ -199,7 +205,7 @@ void readOutWidgetAction(const char* text, TextList* list) {
 }
 
 void parseWidgetActionListIfEnabled(const AccessibleWidget* widget, const char* domain,
-                                    const char* keyPattern, TextList* list) {
+                                    const char* keyPattern, GList** list) {
     if (!widget || !widget->isEnabled) return;
     if (!widget->a11yData) {
         plog_info("I asr:widget_parser::Empty A11Y data. %s:%d", "widget.c", __LINE__);
@@ -216,12 +222,12 @@ void parseWidgetActionListIfEnabled(const AccessibleWidget* widget, const char* 
 }
 
 void parseWidgetActionList(const AccessibleWidget* widget, const char* domain,
-                           const char* keyPattern, TextList* list) {
+                           const char* keyPattern, GList** list) {
     if (parseWidgetIfSupported(widget, list))
         parseWidgetActionListIfEnabled(widget, domain, keyPattern, list);
 }
 
-void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, TextList* list) {
+void readOutTextWithContext(const AccessibleWidget* contextWidget, char* text, GList** list) {
     if (!text) return;
     if (srw::readsContainerFirst(contextWidget))
         srw::prepend(list, text);
@@ -246,20 +252,20 @@ int shouldParseParentWidget(const AccessibleWidget* parent) {
     return strcmp(wContext.name, parent->name) != 0 || wContext.windowId != parent->windowId;
 }
 
-void defaultParser(AccessibleWidget* widget, TextList* list) {
+void defaultParser(AccessibleWidget* widget, GList** list) {
     if (!widget) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
                    __LINE__);
         return;
     }
     const char* label = getLabelFromWidget(widget);
-    if (label) srw::prepend(list, strdup(label));
+    if (label) srw::prepend(list, escapeSsmlText(label));
     saveParentContext(widget);
 }
 
-void emptyParser(AccessibleWidget*, AccessibleWidget*, TextList*) {}
+void emptyParser(AccessibleWidget*, AccessibleWidget*, GList**) {}
 
-void parseParentWidget(AccessibleWidget* widget, TextList* list) {
+void parseParentWidget(AccessibleWidget* widget, GList** list) {
     const char* parentName = srw::a11yText(widget, "parent");
     if (!parentName) {
         if (isStandAloneWidget(widget)) saveParentContext(widget);
@@ -276,20 +282,19 @@ void parseParentWidget(AccessibleWidget* widget, TextList* list) {
     if (srw::readsContainerFirst(widget)) saveParentContext(parent);
 }
 
-TextList* getReadoutText(AccessibleWidget* widget) {
+GList* getReadoutText(AccessibleWidget* widget) {
     if (!widget) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", __func__, "widget.c",
                    __LINE__);
         return nullptr;
     }
-    auto* list = static_cast<TextList*>(calloc(1, sizeof(TextList)));
-    if (!list) return nullptr;
+    GList* list = nullptr;
     if (WidgetParser parser = getParserForWidget(widget)) {
-        parser(widget, nullptr, list);
+        parser(widget, nullptr, &list);
         srw::perfParsed(widget->name, false);
     } else {
         plog_error("E asr:getReadoutText:No role for the widget:");
-        defaultParser(widget, list);
+        defaultParser(widget, &list);
         srw::perfParsed(widget->name, true);
     }
     return list;

@@ -9,6 +9,7 @@
 
 #include "srmessages.h"
 #include "srreadout.h"
+#include "srspeech.h"
 #include "widget_debug.h"
 
 namespace srw {
@@ -35,38 +36,45 @@ inline const char* stateWord(bool on) {
     return on ? "true" : "false";
 }
 
-// Appends a copy of text; a null or empty text adds nothing.
-inline void add(TextList* list, const char* text) {
-    if (text && *text) appendText(list, strdup(text));
+// Appends a copy of text (from the widget's program or the catalogue) escaped for SSML, so it
+// is spoken as it reads and never becomes markup; a null or empty text adds nothing.
+inline void add(GList** list, const char* text) {
+    if (text && *text) appendText(list, escapeSsmlText(text));
 }
 
 // Puts text (owned) before everything in the list.
-inline void prepend(TextList* list, char* text) {
-    if (!text) return;
-    int before = list->count;
-    appendText(list, text);
-    if (list->count == before) return;
-    memmove(list->texts + 1, list->texts, sizeof(char*) * (list->count - 1));
-    list->texts[0] = text;
+inline void prepend(GList** list, char* text) {
+    if (!list || !text) {
+        free(text);
+        return;
+    }
+    *list = g_list_prepend(*list, text);
 }
 
 // formatMessage with one text argument; null when the text or the message is missing.
+// The text is escaped for SSML first, as every text of another program.
 inline char* fmtText(const char* domain, const char* key, const char* text) {
     if (!text) return nullptr;
-    UChar* u = CharToUChar(text);
+    char* safe = escapeSsmlText(text);
+    UChar* u = safe ? CharToUChar(safe) : nullptr;
     char* out = u ? formatMessage(domain, key, u) : nullptr;
     free(u);
+    free(safe);
     return out;
 }
 
 // formatMessage with two text arguments.
 inline char* fmtTexts(const char* domain, const char* key, const char* first, const char* second) {
     if (!first || !second) return nullptr;
-    UChar* a = CharToUChar(first);
-    UChar* b = CharToUChar(second);
+    char* safeFirst = escapeSsmlText(first);
+    char* safeSecond = escapeSsmlText(second);
+    UChar* a = safeFirst ? CharToUChar(safeFirst) : nullptr;
+    UChar* b = safeSecond ? CharToUChar(safeSecond) : nullptr;
     char* out = (a && b) ? formatMessage(domain, key, a, b) : nullptr;
     free(a);
     free(b);
+    free(safeFirst);
+    free(safeSecond);
     return out;
 }
 
@@ -100,14 +108,14 @@ void registerRole(const char* role, int kind, int leads, WidgetParser parser);
 // inline-actions: for each "actionMap" entry, fmt(pattern with its message id, arg), paused or
 // plain; a disabled widget runs the supported step instead.
 void inlineActions(const AccessibleWidget* w, const char* domain, const char* pattern,
-                   const char* arg, bool paused, TextList* list);
+                   const char* arg, bool paused, GList** list);
 // fmt(roleKey, L) appended; false (nothing added) when the widget has no label.
 bool addRolePhrase(const AccessibleWidget* w, const char* domain, const char* roleKey,
-                   TextList* list);
+                   GList** list);
 
 // fmt(roleKey, L); parent; actions(pattern), all in the domain given.
 void rolePhraseParentActions(AccessibleWidget* w, const char* parser, const char* domain,
-                             const char* roleKey, const char* pattern, TextList* list);
+                             const char* roleKey, const char* pattern, GList** list);
 
 // The action table (number as decimal text to action name), filled by registerWidgetParsers.
 void populateActionTable();

@@ -10,7 +10,7 @@ namespace srw {
 // The rows read as: fmt(role key, L); parent; actions(pattern). Shared with the other
 // applications' parsers.
 void rolePhraseParentActions(AccessibleWidget* w, const char* parser, const char* domain,
-                             const char* roleKey, const char* pattern, TextList* list) {
+                             const char* roleKey, const char* pattern, GList** list) {
     if (!checkWidget(w, parser) || !addRolePhrase(w, domain, roleKey, list)) return;
     parseParentWidget(w, list);
     parseWidgetActionList(w, domain, pattern, list);
@@ -20,19 +20,19 @@ namespace {
 
 // fmt(role key, L); fmt(state key, state(stateMember)); parent. False when L is missing.
 bool roleStateParent(AccessibleWidget* w, const char* roleKey, const char* stateKey,
-                     const char* stateMember, TextList* list) {
+                     const char* stateMember, GList** list) {
     if (!addRolePhrase(w, "common", roleKey, list)) return false;
     appendText(list, fmtState("common", stateKey, cJSON_IsTrue(a11yItem(w, stateMember))));
     parseParentWidget(w, list);
     return true;
 }
 
-void buttonParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void buttonParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     rolePhraseParentActions(w, "buttonParser", "common", "widget.label.button.role",
                             "widget.button.%s", list);
 }
 
-void checkboxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void checkboxParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "checkboxParser", true)) return;
     if (!roleStateParent(w, "widget.label.checkbox.role", "widget.checkbox.status", "aria-selected",
                          list))
@@ -41,7 +41,7 @@ void checkboxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
                   stateWord(cJSON_IsTrue(a11yItem(w, "aria-selected"))), true, list);
 }
 
-void radioButtonParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void radioButtonParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "radioButtonParser")) return;
     if (!roleStateParent(w, "widget.label.radiobutton.role", "widget.radiobutton.selected",
                          "aria-selected", list))
@@ -52,13 +52,13 @@ void radioButtonParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
         parseWidgetActionList(w, "common", "widget.radiobutton.%s", list);
 }
 
-void tabParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void tabParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "tabParser")) return;
     if (roleStateParent(w, "widget.label.tab.role", "widget.tab.selected", "aria-selected", list))
         parseWidgetActionList(w, "common", "widget.tab.%s", list);
 }
 
-void treeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void treeItemParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "treeItemParser", true)) return;
     if (!roleStateParent(w, "widget.label.treeitem.role", "widget.treeitem.status", "aria-expanded",
                          list))
@@ -67,7 +67,7 @@ void treeItemParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
                   stateWord(cJSON_IsTrue(a11yItem(w, "aria-expanded"))), false, list);
 }
 
-void linkParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void linkParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "linkParser") ||
         !addRolePhrase(w, "common", "widget.label.link.role", list))
         return;
@@ -76,7 +76,7 @@ void linkParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     parseWidgetActionList(w, "common", "widget.link.%s", list);
 }
 
-void editingTail(AccessibleWidget* w, TextList* list, bool removeTap) {
+void editingTail(AccessibleWidget* w, GList** list, bool removeTap) {
     if (cJSON_IsTrue(a11yItem(w, "aria-editing"))) {
         add(list, getMessage("common", "widget.textbox.isEditing"));
         if (removeTap) removeAction(w, "tap");
@@ -85,7 +85,7 @@ void editingTail(AccessibleWidget* w, TextList* list, bool removeTap) {
     }
 }
 
-void textBoxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void textBoxParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "textBoxParser")) return;
     add(list, a11yText(w, "default-text"));
     add(list, parseLabelledBy(w));
@@ -96,7 +96,7 @@ void textBoxParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     editingTail(w, list, true);
 }
 
-void passwordFieldParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void passwordFieldParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "passwordFieldParser")) return;
     add(list, parseLabelledBy(w));
     int code = 0;
@@ -111,7 +111,7 @@ void passwordFieldParser(AccessibleWidget* w, AccessibleWidget*, TextList* list)
     editingTail(w, list, false);
 }
 
-void dropDownParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void dropDownParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "dropDownParser") ||
         !addRolePhrase(w, "common", "widget.label.dropdown.role", list))
         return;
@@ -127,7 +127,7 @@ int a11yInt(const AccessibleWidget* w, const char* key) {
     return cJSON_IsNumber(v) ? v->valueint : 0;
 }
 
-void pageNumberParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void pageNumberParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "pageNumberParser")) return;
     appendText(list, formatMessage("common", "widget.label.pagenumber.role",
                                    a11yInt(w, "currentPageNumber"), a11yInt(w, "totalPageNumber")));
@@ -135,7 +135,7 @@ void pageNumberParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     parseWidgetActionList(w, "common", "widget.pagenumber.%s", list);
 }
 
-void labelParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void labelParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!w) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", "labelParser", "widget.c",
                    __LINE__);
@@ -154,14 +154,14 @@ void labelParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
     }
 }
 
-void imageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void imageParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "imageParser")) return;
     add(list, getWidgetLabel(w));
     add(list, getMessage("common", "widget.label.image.role"));
     parseParentWidget(w, list);
 }
 
-void listContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList* list) {
+void listContainerParser(AccessibleWidget* w, AccessibleWidget* child, GList** list) {
     if (!checkWidget(w, "listContainerParser") || !child) return;
     const cJSON* pos = a11yItem(child, "aria-posinset");
     if (cJSON_IsNumber(pos))
@@ -172,7 +172,7 @@ void listContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList*
     parseParentWidget(w, list);
 }
 
-void pageContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList* list) {
+void pageContainerParser(AccessibleWidget* w, AccessibleWidget* child, GList** list) {
     if (!checkWidget(w, "pageContainerParser") || !child) return;
     const char* label = getLabelFromWidget(w);
     int size = a11yInt(w, "aria-setsize");
@@ -186,26 +186,26 @@ void pageContainerParser(AccessibleWidget* w, AccessibleWidget* child, TextList*
     parseParentWidget(w, list);
 }
 
-void ebookWordParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void ebookWordParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "ebookWordParser")) return;
     add(list, getLabelFromWidget(w));
     parseParentWidget(w, list);
     parseWidgetActionList(w, "reader", "widget.ebook.word.%s", list);
 }
 
-void ebookImageParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void ebookImageParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!checkWidget(w, "ebookImageParser")) return;
     add(list, getMessage("reader", "widget.ebook.image.role"));
     parseParentWidget(w, list);
     parseWidgetActionList(w, "reader", "widget.ebook.image.%s", list);
 }
 
-void ebookLinkParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void ebookLinkParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     rolePhraseParentActions(w, "ebookLinkParser", "reader", "widget.ebook.link.role",
                             "widget.ebook.link.%s", list);
 }
 
-void keyBoardParser(AccessibleWidget* w, AccessibleWidget*, TextList* list) {
+void keyBoardParser(AccessibleWidget* w, AccessibleWidget*, GList** list) {
     if (!w) {
         plog_error("E asr:widget_parser:%s:NULL widget name. %s:%d", "keyBoardParser", "widget.c",
                    __LINE__);

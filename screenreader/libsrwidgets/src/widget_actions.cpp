@@ -24,28 +24,33 @@ bool nonEmpty(const cJSON* v) {
 }
 
 // Password fields are spoken without their text ever reaching the log.
-void speakAll(const AccessibleWidget* widget, TextList* list) {
+void speakAll(const AccessibleWidget* widget, const GList* list) {
     bool secret = isRoleMatchingWith(widget, "password");
-    for (int i = 0; i < list->count; ++i) {
+    for (const GList* e = list; e; e = e->next) {
         if (secret)
-            readSecureText(list->texts[i]);
+            readSecureText(static_cast<const char*>(e->data));
         else
-            readText(list->texts[i]);
+            readText(static_cast<const char*>(e->data));
     }
 }
 
-void speakChanges(AccessibleWidget* newWidget, AccessibleWidget* oldWidget, TextList* now,
-                  TextList* before) {
-    if (!now || now->count == 0) return;
-    if (!before || before->count == 0 || before->count != now->count) {
+void speakChanges(AccessibleWidget* newWidget, AccessibleWidget* oldWidget, const GList* now,
+                  const GList* before) {
+    if (!now) return;
+    if (!before ||
+        g_list_length(const_cast<GList*>(before)) != g_list_length(const_cast<GList*>(now))) {
         speakAll(newWidget, now);
         return;
     }
     const char* noted = nullptr;
     int differences = 0;
-    for (int i = 0; i < now->count; ++i) {
-        const char* o = i == 0 ? getNodeAfterPreprocessing(before, oldWidget) : before->texts[i];
-        const char* n = i == 0 ? getNodeAfterPreprocessing(now, newWidget) : now->texts[i];
+    const GList* oldAt = before;
+    for (const GList* newAt = now; newAt && oldAt; newAt = newAt->next, oldAt = oldAt->next) {
+        const bool first = newAt == now;
+        const char* o = first ? getNodeAfterPreprocessing(before, oldWidget)
+                              : static_cast<const char*>(oldAt->data);
+        const char* n = first ? getNodeAfterPreprocessing(now, newWidget)
+                              : static_cast<const char*>(newAt->data);
         if (!o || !n) break;
         if (strcmp(o, n) == 0) continue;
         if (++differences == 1) {
@@ -58,7 +63,7 @@ void speakChanges(AccessibleWidget* newWidget, AccessibleWidget* oldWidget, Text
     }
     if (differences == 1 && oldWidget && oldWidget->isEnabled == newWidget->isEnabled) {
         stopReading();
-        TextList one{const_cast<char**>(&noted), 1};
+        GList one{const_cast<char*>(noted), nullptr, nullptr};
         speakAll(newWidget, &one);
     }
 }
@@ -101,11 +106,10 @@ void widgetPropertyHandler(AccessibleWidget* widget) {
     }
     printWidgetJson(widget, __func__, __LINE__);
     HanldeWidgetXORSelection(widget);
-    TextList* list = getReadoutText(widget);
+    GList* list = getReadoutText(widget);
     if (!list) return;
     speakAll(widget, list);
-    freeTextList(list);
-    free(list);
+    g_list_free_full(list, free);
 }
 
 int allowActionIfASRUnsupported(const AccessibleWidget* widget) {
@@ -154,10 +158,11 @@ void performGesture(int actionNumber, AccessibleWidget* widget) {
     }
 }
 
-const char* getNodeAfterPreprocessing(const TextList* list, const AccessibleWidget* widget) {
-    if (!list || list->count == 0) return nullptr;
-    if (widget && !widget->isEnabled) return list->count > 1 ? list->texts[1] : nullptr;
-    return list->texts[0];
+const char* getNodeAfterPreprocessing(const GList* list, const AccessibleWidget* widget) {
+    if (!list) return nullptr;
+    if (widget && !widget->isEnabled)
+        return list->next ? static_cast<const char*>(list->next->data) : nullptr;
+    return static_cast<const char*>(list->data);
 }
 
 void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidget) {
@@ -169,20 +174,17 @@ void widgetDamageHandler(AccessibleWidget* newWidget, AccessibleWidget* oldWidge
     if (oldWidget) printWidgetJson(oldWidget, __func__, __LINE__);
     HanldeWidgetXORSelection(newWidget);
     if (WidgetDamageParser parser = srw::damageParserFor(newWidget)) {
-        TextList added{};
+        GList* added = nullptr;
         parser(oldWidget, newWidget, &added);
-        speakAll(newWidget, &added);
-        freeTextList(&added);
+        speakAll(newWidget, added);
+        g_list_free_full(added, free);
         return;
     }
-    TextList* now = getReadoutText(newWidget);
-    TextList* before = oldWidget ? getReadoutText(oldWidget) : nullptr;
+    GList* now = getReadoutText(newWidget);
+    GList* before = oldWidget ? getReadoutText(oldWidget) : nullptr;
     speakChanges(newWidget, oldWidget, now, before);
-    for (TextList* l : {now, before}) {
-        if (!l) continue;
-        freeTextList(l);
-        free(l);
-    }
+    g_list_free_full(now, free);
+    g_list_free_full(before, free);
     timeval tv{};
     gettimeofday(&tv, nullptr);
     plog_perf("P asr:widgetDamageHandler:Timestamp-%d.%06d:Damage for Widget:%s is handled.:",

@@ -5,6 +5,7 @@
 #include <plog.h>
 
 #include "srmessages.h"
+#include "srspeech.h"
 #include "srutil.h"
 #include "srwidgets.h"
 #include "srwindows.h"
@@ -95,26 +96,12 @@ bool placeOutsideDialog(AccessibleWidget* w, const ZELMWindow* d, const ZELMWind
 
 extern "C" {
 
-void appendText(TextList* list, char* text) {
+void appendText(GList** list, char* text) {
     if (!list || !text) {
         free(text);
         return;
     }
-    auto** grown = static_cast<char**>(realloc(list->texts, sizeof(char*) * (list->count + 1)));
-    if (!grown) {
-        free(text);
-        return;
-    }
-    list->texts = grown;
-    list->texts[list->count++] = text;
-}
-
-void freeTextList(TextList* list) {
-    if (!list) return;
-    for (int i = 0; i < list->count; ++i) free(list->texts[i]);
-    free(list->texts);
-    list->texts = nullptr;
-    list->count = 0;
+    *list = g_list_append(*list, text);
 }
 
 AccessibleWidget* cloneAccessibleWidget(const AccessibleWidget* widget) {
@@ -314,13 +301,13 @@ const char* getLabelFromWidget(const AccessibleWidget* widget) {
     return labelled ? labelled : getWidgetLabel(widget);
 }
 
-void parseDescribedBy(const AccessibleWidget* widget, TextList* textList) {
+void parseDescribedBy(const AccessibleWidget* widget, GList** textList) {
     const cJSON* by = a11y(widget, "aria-describedby");
     if (!textList || !by) return;
     auto addLabelOf = [textList](const char* name) {
         AccessibleWidget* w = getWidgetByName(name);
         const char* label = w ? getWidgetLabel(w) : nullptr;
-        if (label) appendText(textList, strdup(label));
+        if (label) appendText(textList, escapeSsmlText(label));
     };
     if (cJSON_IsString(by)) {
         addLabelOf(by->valuestring);

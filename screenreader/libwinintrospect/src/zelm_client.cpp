@@ -10,12 +10,9 @@
 
 #include <plog.h>
 
+#include "sipc_caller.h"
 #include "zelm.h"
 #include "zelm_internal.h"
-
-// Absent from some builds of the bus library; answers are then matched by request alone.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
 
 namespace {
 
@@ -261,12 +258,9 @@ void perfTime(int* seconds, int* micros) {
 }
 
 std::string callerService(SipcHandleStruct* handle) {
-    uid_t uid = 0;
-    const char* service = nullptr;
-    if (!handle || !SipcGetCaller || SipcGetCaller(handle, &uid, &service) != sipcErrNone ||
-        !service)
-        return {};
-    return service;
+    sipccaller::Caller caller;
+    if (!sipccaller::lookup(handle, &caller) || !caller.service) return {};
+    return caller.service;
 }
 
 }  // namespace zelm_internal

@@ -58,7 +58,8 @@ struct Echo {
     int windowY = 0;
 };
 
-int deliver(cJSON* answer, const Echo& echo) {
+// Hands the decoded answer to the reply callback as a ZelmReply.
+int decodeListWidgetsResponse(cJSON* answer, const Echo& echo) {
     ZelmReplyCallback callback = zelm_internal::replyCallback();
     char* printedAnswer = answer ? cJSON_PrintUnformatted(answer) : nullptr;
     if (strcmp(echo.mode, "list_widgets") == 0)
@@ -186,7 +187,7 @@ SipcStatus decodeHashAnswer(SipcHasharrayHandleStruct* reply, bool trusted,
     cJSON* answer = parseValue(value);
     if (strcmp(echo.mode, "list_widgets") != 0)
         updateAbsolutePositions(answer, echo.mode, absolute, echo.windowX, echo.windowY);
-    deliver(answer, echo);
+    decodeListWidgetsResponse(answer, echo);
     cJSON_Delete(rs);
     return 0;
 }
@@ -273,7 +274,7 @@ SipcStatus handleSetPropResponse(SipcHandleStruct* handle, const char*, const ch
             updateAbsolutePositions(delivered, echo.mode,
                                     cJSON_IsString(absolute) ? absolute->valuestring : nullptr,
                                     echo.windowX, echo.windowY);
-        deliver(delivered, echo);
+        decodeListWidgetsResponse(delivered, echo);
     }
     cJSON_Delete(parsedValue);
     cJSON_Delete(outer);

@@ -182,12 +182,12 @@ SipcHasharrayHandleStruct* constructFluvanRequest(Request& req) {
     return ok ? a : abandon(a);
 }
 
-// The JSON text of the browser's and the screen-module host's requests.
-std::string constructSetPropRequest(Request& req, bool withModule) {
+// The JSON text of the browser's and (with the window's module) the screen-module host's
+// requests; builder names the request in the log.
+std::string setPropRequestText(Request& req, const char* builder, bool withModule) {
     cJSON* rs = addRequestReplyParameter(req);
     if (!rs) {
-        plog_error("E def:%s::Failed to construct requestString",
-                   withModule ? "constructSetPropShaltorRequest" : "constructSetPropRequest");
+        plog_error("E def:%s::Failed to construct requestString", builder);
         return {};
     }
     cJSON* o = cJSON_CreateObject();
@@ -274,8 +274,16 @@ uint32_t sendHash(Request& req, SipcHasharrayHandleStruct* (*build)(Request&),
     return backend_query_request(req, request, property);
 }
 
-uint32_t sendText(Request& req, bool withModule, const char* property) {
-    std::string text = constructSetPropRequest(req, withModule);
+std::string constructSetPropRequest(Request& req) {
+    return setPropRequestText(req, "constructSetPropRequest", false);
+}
+
+std::string constructSetPropShaltorRequest(Request& req) {
+    return setPropRequestText(req, "constructSetPropShaltorRequest", true);
+}
+
+uint32_t sendText(Request& req, std::string (*build)(Request&), const char* property) {
+    std::string text = build(req);
     if (text.empty()) return 0;
     return backend_set_prop_request(req, text, property);
 }
@@ -309,9 +317,9 @@ uint32_t constructAndSendQueryRequest(const ZELMWindow* window, const char* widg
         case ZELM_BACKEND_SYSTEM_APP:
             return sendHash(req, constructAnyAppRequest, "uiQueryHash");
         case ZELM_BACKEND_BROWSER:
-            return sendText(req, false, "getWebViewWidgets");
+            return sendText(req, constructSetPropRequest, "getWebViewWidgets");
         case ZELM_BACKEND_SHALTOR:
-            return sendText(req, true, "uiQuery");
+            return sendText(req, constructSetPropShaltorRequest, "uiQuery");
         case ZELM_BACKEND_NONE:
             return 0;
         default:

@@ -1,39 +1,75 @@
-/* The page host: stands where the chrome's web view stands. A page view is a GTK widget that
- * runs its page's scripts in a standalone JavaScriptCore global context (there is no DOM). */
+/* The page host: the chrome's web views. Pages are shown by a page-host process of ours
+ * (WebKit) whose views are embedded in the chrome's GTK windows (a GtkSocket here, a GtkPlug
+ * there). A page's scripts run in WebKit's web process; its "nativeBridge" calls come back over
+ * the page channel and run in this process against the page's bridge context: a script context
+ * of this process that holds the bridge object and stands for the page (the page's functions
+ * handed to the bridge are callable from it). */
 #ifndef PAGEHOST_H
 #define PAGEHOST_H
 
 #include <JavaScriptCore/JavaScript.h>
 #include <gtk/gtk.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Called with the page's fresh global context before its script runs (the window object of a
- * web view being cleared). */
+/* Called with the page's fresh bridge context when the page's window object is cleared; the
+ * bridge installed there ("nativeBridge") and the context's other plain globals are given to
+ * the page. */
 typedef void (*PagehostContextCleared)(GtkWidget* view, JSGlobalContextRef context, void* data);
 
-/* The context group of all pages: one script machine for the process. */
+/* The context group of all bridge contexts: one script machine for the process. */
 JSContextGroupRef pagehost_context_group(void);
-/* Called after the page's script ran (the web view's load finished). */
+/* Called when the page finished loading (not after a failed load). */
 typedef void (*PagehostLoadFinished)(GtkWidget* view, void* data);
 
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
-/* Loads a script file as the page; 1 when it ran without an exception. */
+/* Starts loading a page file; 1 when the page host took the request. */
 int pagehost_load_uri(GtkWidget* view, const char* path);
-/* Runs the page again in a new global context. */
+/* Loads the page again (its window object is cleared again). */
 void pagehost_reload(GtkWidget* view);
+/* 1 once the current page finished loading. */
+int pagehost_is_loaded(GtkWidget* view);
 JSGlobalContextRef pagehost_get_context(GtkWidget* view);
 /* The view's input-method context (the web view's "im-context"); owned by the view. */
 GtkIMContext* pagehost_get_im_context(GtkWidget* view);
-/* The device's grayscale image decoding and input-method window calls have no counterpart
- * here: pages draw nothing, so both are no-ops. */
+/* The device's grayscale image decoding and input-method window calls have no counterpart in
+ * this WebKit: both are no-ops. */
 void pagehost_set_image_decoder_grayscale_mode(int on);
 void pagehost_im_set_client_window(GtkWidget* view, const char* keyboardType,
                                    gboolean enablePrediction);
+
+/* Calls the page function at a dotted path of the page's global object (e.g. "Test.handleQuery")
+ * with one text argument, in the page whose bridge context is given. On success returns 1 and,
+ * when value is not NULL, sets *value to the result as JSON text (with stringify, the text of
+ * JSON.stringify of the result); on an exception, or when the page cannot be reached, returns 0
+ * and sets *message. Both are freed with g_free. */
+int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
+                       char** value, char** message);
+/* Sets a global of the page (and of its bridge context) to a plain value. */
+void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
+/* A global of the page as a value of the bridge context; undefined when unreachable. */
+JSValueRef pagehost_get_page_global(JSContextRef context, const char* name);
+
+/* Makes a DOM event of the interface (document.createEvent), initialises it with the type and
+ * flags and dispatches it on the page's window; 1 when it was dispatched. */
+int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
+                            int canBubble, int cancelable);
+/* The view's back/forward list as JSON text: {"current": item, "back": [items], "forward":
+ * [items]}, nearest items first, each {"number", "uri", "title"}; NULL when unreachable. Freed
+ * with g_free. */
+char* pagehost_history(GtkWidget* view);
+
+/* Runs a script in the page and returns its result as text (NULL on failure); for tests. */
+char* pagehost_eval(GtkWidget* view, const char* script);
+/* The page-host process (0 when none is running). */
+pid_t pagehost_process_id(void);
+/* Ends the page-host process and its web processes. */
+void pagehost_shutdown(void);
 
 #ifdef __cplusplus
 }

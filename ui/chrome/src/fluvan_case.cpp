@@ -1,10 +1,10 @@
 // The registry of chrome cases: named pages with their windows, callbacks and stashed client
 // parameters.
 #include <time.h>
-#include "pagehost.h"
 
 #include "fluvan.h"
 #include "fluvan_internal.h"
+#include "pagehost.h"
 
 using fluvan::prvPerfMarkEnd;
 using fluvan::prvPerfMarkStart;
@@ -76,11 +76,8 @@ void flushOne(gpointer, gpointer value, gpointer) {
 
 void setLogMaskGlobal(FluvanCase* c, uint32_t mask) {
     if (!c || !c->jsContext) return;
-    JSStringRef name = JSStringCreateWithUTF8CString("fluvanLogMask");
-    JSObjectSetProperty(c->jsContext, JSContextGetGlobalObject(c->jsContext), name,
-                        JSValueMakeNumber(c->jsContext, static_cast<double>(mask)),
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(name);
+    pagehost_set_page_global(c->jsContext, "fluvanLogMask",
+                             JSValueMakeNumber(c->jsContext, static_cast<double>(mask)));
 }
 
 }  // namespace

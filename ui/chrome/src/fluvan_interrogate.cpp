@@ -7,6 +7,7 @@
 #include "fluvan.h"
 #include "fluvan_internal.h"
 #include "jsutils.h"
+#include "pagehost.h"
 
 namespace {
 
@@ -15,41 +16,19 @@ constexpr int kMaxRetries = 0x80000;
 
 struct QueryResult {
     char* value = nullptr;        // the page's JSON text on success
-    const char* error = nullptr;  // "exceptionMakeFunc" or "exceptionCallFunc"
+    const char* error = nullptr;  // "exceptionCallFunc"
     char* message = nullptr;
 };
 
-// Makes a function of one parameter from the body and calls it with the text as its argument:
-// the text reaches the page as data, never as script source.
-JSValueRef callWithText(JSContextRef context, const char* parameter, const char* body,
-                        const char* text, const char** error, JSValueRef* exception) {
-    JSStringRef paramName = JSStringCreateWithUTF8CString(parameter);
-    JSStringRef bodyText = JSStringCreateWithUTF8CString(body);
-    JSObjectRef function =
-        JSObjectMakeFunction(context, nullptr, 1, &paramName, bodyText, nullptr, 1, exception);
-    JSStringRelease(paramName);
-    JSStringRelease(bodyText);
-    if (!function || *exception) {
-        *error = "exceptionMakeFunc";
-        return nullptr;
-    }
-    JSValueRef argument = jsutilsGetStringValueRef(context, text);
-    JSValueRef result = JSObjectCallAsFunction(context, function, nullptr, 1, &argument, exception);
-    if (*exception) *error = "exceptionCallFunc";
-    return result;
-}
-
+// Calls the page's query handler with the query as its argument: the query reaches the page
+// as data, never as script source.
 QueryResult runQuery(JSContextRef context, const char* query) {
     QueryResult r;
-    JSValueRef exception = nullptr;
-    JSValueRef value =
-        callWithText(context, "query", "return JSON.stringify(Test.handleQuery(query));", query,
-                     &r.error, &exception);
-    if (r.error) {
-        r.message = jsutilsLogException(context, "JS Exception", exception);
-        return r;
+    if (!pagehost_call_page(context, "Test.handleQuery", query, 1, &r.value, &r.message)) {
+        r.error = "exceptionCallFunc";
+        plog_warn("def:js-exception-value:prefix=JS Exception, value=%s:",
+                  r.message ? r.message : "");
     }
-    r.value = jsutilsGetAllocatedStringFromJsref(context, value);
     return r;
 }
 
@@ -198,15 +177,12 @@ void fluvanCaseLoadInterrogateFiles(const char* name, FluvanCase* c, int mode) {
         plog_warn("def:Interrogate files do not exist for fluvan case:%s:", name);
         return;
     }
-    const char* error = nullptr;
-    JSValueRef exception = nullptr;
-    callWithText(c->jsContext, "name", "Fluvan.loadInterrogateFiles(name)", name, &error,
-                 &exception);
-    if (error) {
-        plog_error("def:fluvan::%s", error);
-        char* text = jsutilsLogException(c->jsContext, "JS Exception", exception);
-        plog_error("def:%s::", text ? text : "");
-        g_free(text);
+    char* message = nullptr;
+    if (!pagehost_call_page(c->jsContext, "Fluvan.loadInterrogateFiles", name, 0, nullptr,
+                            &message)) {
+        plog_error("def:fluvan::%s", "exceptionCallFunc");
+        plog_error("def:%s::", message ? message : "");
+        g_free(message);
         return;
     }
     plog_info("def:Request Loading interrogate files for fluvan case:%s:", name);

@@ -19,7 +19,7 @@ bool widgetizationDone() {
 }
 
 // The page text for an X client message, or empty when the message is not for pages.
-std::string clientMessageText(const GdkEventClient* event) {
+std::string prvParseClientEvent(const GdkEventClient* event) {
     gchar* atom = gdk_atom_name(event->message_type);
     const char* data = event->data.b;
     std::string text;
@@ -42,6 +42,13 @@ std::string clientMessageText(const GdkEventClient* event) {
     }
     g_free(atom);
     return text;
+}
+
+// Releases a page callback that the bridge protected when the page registered it.
+void unprotectCallback(JSContextRef context, JSValueRef* callback) {
+    if (context && *callback && JSValueIsObject(context, *callback))
+        JSValueUnprotect(context, *callback);
+    *callback = nullptr;
 }
 
 gboolean buttonEvent(GdkEventButton* event, gpointer data, const char* kind) {
@@ -106,9 +113,9 @@ void geventcb_windowDestroyed(GtkWidget*, gpointer data) {
         if (!c->jsContext || !c->clientParamsCallback ||
             !jsutils_sendToJS(c->jsContext, c->clientParamsCallback, "{\"windowDestroyed\":true}"))
             plog_warn("def:fluvan::couldn't notify window of its impending destruction");
+        unprotectCallback(c->jsContext, &c->clientParamsCallback);
+        unprotectCallback(c->jsContext, &c->eventsWatchCallback);
         c->jsContext = nullptr;
-        c->clientParamsCallback = nullptr;
-        c->eventsWatchCallback = nullptr;
         fluvanCaseRemove(name);
     } else if (c) {
         // The case is being freed: its page context goes with the view.
@@ -149,7 +156,7 @@ gboolean geventcb_clientEvent(GtkWidget*, GdkEventClient* event, FluvanCase* c) 
         return TRUE;
     }
     if (!event || static_cast<int>(event->type) != kClientEventType) return TRUE;
-    std::string text = clientMessageText(event);
+    std::string text = prvParseClientEvent(event);
     if (!text.empty()) jsutils_sendToJS(c->jsContext, c->clientParamsCallback, text.c_str());
     return TRUE;
 }

@@ -193,8 +193,13 @@ gboolean gtimercb_restartFluvan(gpointer) {
     return FALSE;
 }
 
-gboolean gtimercb_setFluvanBars(gpointer) {
+// The default-bars step: the bars belong to the window manager, so it only leaves a debug line.
+static void prvSetFluvanBars() {
     plog_debug(0, "def:fluvan_windows::set fluvan bars");
+}
+
+gboolean gtimercb_setFluvanBars(gpointer) {
+    prvSetFluvanBars();
     return FALSE;
 }
 
@@ -241,7 +246,7 @@ void initFluvan(const char* sipcName, int defaultBars) {
     plog_info("def:fluvan::+++++initFluvan");
     s_truncationDetection =
         access(qzDevicePath("/var/local/system/DETECT_TRUNCATION").c_str(), F_OK) == 0;
-    if (defaultBars) gtimercb_setFluvanBars(nullptr);
+    if (defaultBars) prvSetFluvanBars();
     initializeOrientation();
     initializeDisplayMode();
 }
@@ -249,6 +254,7 @@ void initFluvan(const char* sipcName, int defaultBars) {
 void cleanupFluvan(void) {
     cleanupSipcInterface();
     fluvanCaseCleanup();
+    pagehost_shutdown();
     jsutilsCleanup();
     debugCmdsFree();
 }

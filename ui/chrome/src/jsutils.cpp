@@ -6,6 +6,7 @@
 #include "fluvan.h"
 #include "fluvan_internal.h"
 #include "jsutils.h"
+#include "pagehost.h"
 
 #define JSU_DEBUG(format, ...) \
     plog_debug(0, "def:" format " (%s:%s:%d)", ##__VA_ARGS__, __func__, "jsutils", __LINE__)
@@ -118,8 +119,7 @@ char* jsUtilsGetLogString(JSContextRef context, size_t count, const JSValueRef v
 
 char* prvGetFluvanId(JSContextRef context) {
     if (!context) return nullptr;
-    JSValueRef value =
-        jsUtilsGetJsValueFromObject(context, JSContextGetGlobalObject(context), "fluvanId");
+    JSValueRef value = pagehost_get_page_global(context, "fluvanId");
     char* id = jsutilsGetAllocatedStringFromJsref(context, value);
     if (id)
         JSU_DEBUG("fluvanId prop is : %s", fluvan::privateText(id));
@@ -131,8 +131,7 @@ char* prvGetFluvanId(JSContextRef context) {
 JSValueRef jsutils_getFluvanCaseOption(JSContextRef context, const char* option) {
     if (!context || !option) return nullptr;
     JSU_DEBUG("get fluvan case option %s", option);
-    JSValueRef options = jsUtilsGetJsValueFromObject(context, JSContextGetGlobalObject(context),
-                                                     "fluvanCaseOptions");
+    JSValueRef options = pagehost_get_page_global(context, "fluvanCaseOptions");
     JSU_DEBUG("got options ref");
     JSObjectRef object = nullptr;
     if (!jsutilsGetObjectFromJsref(context, options, &object)) return nullptr;
@@ -143,15 +142,7 @@ JSValueRef jsutils_getFluvanCaseOption(JSContextRef context, const char* option)
 void jsutils_setGlobalToNumber(JSContextRef context, const char* name, double number) {
     if (!context || !name) return;
     JSU_DEBUG("set global %s to number %f", name, number);
-    JSStringRef jsName = JSStringCreateWithUTF8CString(name);
-    if (!jsName) {
-        plog_warn(
-            "def:fluvan::failed to set JS global: could not allocate JS property name string");
-        return;
-    }
-    JSObjectSetProperty(context, JSContextGetGlobalObject(context), jsName,
-                        JSValueMakeNumber(context, number), kJSPropertyAttributeReadOnly, nullptr);
-    JSStringRelease(jsName);
+    pagehost_set_page_global(context, name, JSValueMakeNumber(context, number));
 }
 
 GtkWidget* prvGetWebView(GtkWidget* window) {

@@ -1,48 +1,291 @@
-// The page host: a GTK widget that runs its page's script in a JavaScriptCore global context.
+// The page host's views: a GtkSocket per page embedding the page host's view, the page's
+// bridge context, the bridge calls of the page and the calls of this process into the page.
 #include "pagehost.h"
 
 #include <glib.h>
+#include <plog.h>
+
+#include <map>
+#include <string>
+
+#include "page_channel.h"
+#include "page_values.h"
+#include "pagehost_process.h"
 
 namespace {
+
+using pagechan::Json;
 
 constexpr const char* kPageKey = "pagehost-page";
 
 struct Page {
-    JSGlobalContextRef context = nullptr;
-    char* path = nullptr;
+    int id = 0;
+    GtkWidget* socket = nullptr;
     PagehostContextCleared cleared = nullptr;
     void* data = nullptr;
     PagehostLoadFinished finished = nullptr;
     void* finishedData = nullptr;
     GtkIMContext* im = nullptr;
+    JSGlobalContextRef context = nullptr;
+    double pageId = -1;
+    gulong plug = 0;
+    pagechan::Peer* web = nullptr;
+    pagechan::Peer* control = nullptr;
+    bool loaded = false;
 };
 
-void freePage(gpointer p) {
-    auto* page = static_cast<Page*>(p);
-    if (page->context) JSGlobalContextRelease(page->context);
-    g_free(page->path);
-    if (page->im) g_object_unref(page->im);
-    delete page;
-}
+std::map<int, Page*> s_pages;
+int s_nextPage = 1;
+JSClassRef s_functionClass = nullptr;
+
+struct PageFunction {
+    int page;
+    int id;
+};
 
 Page* pageOf(GtkWidget* view) {
     return view ? static_cast<Page*>(g_object_get_data(G_OBJECT(view), kPageKey)) : nullptr;
 }
 
-int runPage(GtkWidget* view, Page* page) {
+Page* pageById(int id) {
+    auto found = s_pages.find(id);
+    return found == s_pages.end() ? nullptr : found->second;
+}
+
+Page* pageByContext(JSContextRef context) {
+    if (!context) return nullptr;
+    JSGlobalContextRef global = JSContextGetGlobalContext(context);
+    for (auto& [id, page] : s_pages)
+        if (page->context == global) return page;
+    return nullptr;
+}
+
+Page* pageOfWeb(const pagechan::Peer& peer, const cJSON* request) {
+    const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(request, "page");
+    if (!cJSON_IsNumber(pageId)) return nullptr;
+    for (auto& [id, page] : s_pages)
+        if (page->pageId == pageId->valuedouble && page->control && page->control->alive() &&
+            (!page->web || page->web == &peer))
+            return page;
+    return nullptr;
+}
+
+bool reachable(const Page* page) {
+    return page && page->web && page->web->alive() && pagehost::running();
+}
+
+Json request(const char* op, const Page* page) {
+    Json r(cJSON_CreateObject());
+    cJSON_AddStringToObject(r.get(), "op", op);
+    cJSON_AddNumberToObject(r.get(), "page", page->pageId);
+    return r;
+}
+
+Json controlRequest(const char* op, const Page* page) {
+    Json r(cJSON_CreateObject());
+    cJSON_AddStringToObject(r.get(), "op", op);
+    cJSON_AddNumberToObject(r.get(), "view", page->id);
+    return r;
+}
+
+// A function of the page, called from this process: the call runs in the page.
+JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                            const JSValueRef arguments[], JSValueRef* exception) {
+    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
+    Page* page = fn ? pageById(fn->page) : nullptr;
+    if (!reachable(page)) {
+        *exception = pagechan::makeError(context, "the page cannot be reached");
+        return JSValueMakeUndefined(context);
+    }
+    Json r = request("invoke", page);
+    cJSON_AddNumberToObject(r.get(), "fn", fn->id);
+    cJSON_AddItemToObject(r.get(), "args",
+                          pagechan::argumentsToJson(context, count, arguments, nullptr).release());
+    Json reply = page->web->call(std::move(r));
+    return pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
+}
+
+void finalizePageFunction(JSObjectRef object) {
+    delete static_cast<PageFunction*>(JSObjectGetPrivate(object));
+}
+
+JSValueRef makePageFunction(JSContextRef context, int page, int id) {
+    if (!s_functionClass) {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "PageFunction";
+        definition.callAsFunction = callPageFunction;
+        definition.finalize = finalizePageFunction;
+        s_functionClass = JSClassCreate(&definition);
+    }
+    return JSObjectMake(context, s_functionClass, new PageFunction{page, id});
+}
+
+std::string nameText(JSStringRef name) {
+    std::string out(JSStringGetMaximumUTF8CStringSize(name), '\0');
+    size_t n = JSStringGetUTF8CString(name, out.data(), out.size());
+    out.resize(n ? n - 1 : 0);
+    return out;
+}
+
+// What the page gets when its window object is cleared: the bridge's method names and the
+// bridge context's plain globals.
+Json bridgeDescription(JSContextRef context) {
+    Json reply(cJSON_CreateObject());
+    cJSON* methods = cJSON_AddArrayToObject(reply.get(), "bridge");
+    cJSON* globals = cJSON_AddObjectToObject(reply.get(), "globals");
+    JSObjectRef global = JSContextGetGlobalObject(context);
+    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(context, global);
+    for (size_t i = 0, n = JSPropertyNameArrayGetCount(names); i < n; ++i) {
+        JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
+        std::string text = nameText(name);
+        JSValueRef value = JSObjectGetProperty(context, global, name, nullptr);
+        if (text == "nativeBridge" && JSValueIsObject(context, value)) {
+            JSObjectRef bridge = JSValueToObject(context, value, nullptr);
+            JSPropertyNameArrayRef members = JSObjectCopyPropertyNames(context, bridge);
+            for (size_t j = 0, m = JSPropertyNameArrayGetCount(members); j < m; ++j)
+                cJSON_AddItemToArray(
+                    methods, cJSON_CreateString(
+                                 nameText(JSPropertyNameArrayGetNameAtIndex(members, j)).c_str()));
+            JSPropertyNameArrayRelease(members);
+        } else {
+            cJSON_AddItemToObject(globals, text.c_str(),
+                                  pagechan::valueToJson(context, value, nullptr).release());
+        }
+    }
+    JSPropertyNameArrayRelease(names);
+    return reply;
+}
+
+Json windowObjectCleared(pagechan::Peer& peer, Page* page) {
+    page->web = &peer;
+    page->loaded = false;
     if (page->context) JSGlobalContextRelease(page->context);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
-    if (page->cleared) page->cleared(view, page->context, page->data);
-    gchar* text = nullptr;
-    gsize length = 0;
-    if (!page->path || !g_file_get_contents(page->path, &text, &length, nullptr)) return 0;
-    JSStringRef script = JSStringCreateWithUTF8CString(text);
+    JSGlobalContextRef context = page->context;
+    if (page->cleared) page->cleared(page->socket, context, page->data);
+    if (!pageById(page->id) || page->context != context) return Json(cJSON_CreateObject());
+    return bridgeDescription(context);
+}
+
+// A bridge method called by the page: it runs here, on the bridge context's "nativeBridge".
+Json bridgeCall(Page* page, const cJSON* r) {
+    JSContextRef context = page->context;
+    Json reply(cJSON_CreateObject());
+    const char* name = pagechan::textField(r, "method");
+    JSObjectRef global = JSContextGetGlobalObject(context);
+    JSStringRef bridgeName = JSStringCreateWithUTF8CString("nativeBridge");
+    JSValueRef bridge = JSObjectGetProperty(context, global, bridgeName, nullptr);
+    JSStringRelease(bridgeName);
+    JSObjectRef bridgeObject =
+        JSValueIsObject(context, bridge) ? JSValueToObject(context, bridge, nullptr) : nullptr;
+    JSValueRef method = nullptr;
+    if (bridgeObject && name) {
+        JSStringRef n = JSStringCreateWithUTF8CString(name);
+        method = JSObjectGetProperty(context, bridgeObject, n, nullptr);
+        JSStringRelease(n);
+    }
+    JSObjectRef function = method && JSValueIsObject(context, method)
+                               ? JSValueToObject(context, method, nullptr)
+                               : nullptr;
     JSValueRef exception = nullptr;
-    JSEvaluateScript(page->context, script, nullptr, nullptr, 1, &exception);
-    JSStringRelease(script);
-    g_free(text);
-    if (page->finished) page->finished(view, page->finishedData);
-    return exception == nullptr;
+    JSValueRef value = nullptr;
+    if (!function || !JSObjectIsFunction(context, function)) {
+        exception = pagechan::makeError(context, "no such bridge method");
+    } else {
+        int pageNumber = page->id;
+        auto arguments = pagechan::argumentsFromJson(
+            context, cJSON_GetObjectItemCaseSensitive(r, "args"),
+            [context, pageNumber](int id) { return makePageFunction(context, pageNumber, id); });
+        value = JSObjectCallAsFunction(context, function, bridgeObject, arguments.size(),
+                                       arguments.data(), &exception);
+    }
+    const char* key = exception ? "exception" : "value";
+    cJSON_AddItemToObject(
+        reply.get(), key,
+        pagechan::valueToJson(context, exception ? exception : value, nullptr).release());
+    return reply;
+}
+
+Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
+    const char* op = pagechan::textField(r, "op");
+    Page* page = pageOfWeb(peer, r);
+    if (!page) {
+        Json none(cJSON_CreateObject());
+        cJSON_AddStringToObject(none.get(), "exception", "no such page");
+        return none;
+    }
+    if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page);
+    if (g_strcmp0(op, "call") == 0 && page->context && page->web == &peer)
+        return bridgeCall(page, r);
+    Json none(cJSON_CreateObject());
+    cJSON_AddStringToObject(none.get(), "exception", "not ready");
+    return none;
+}
+
+void onHostEvent(const cJSON* event) {
+    const char* op = pagechan::textField(event, "op");
+    Page* page = pageById(pagechan::intField(event, "view"));
+    if (!page) return;
+    if (g_strcmp0(op, "loaded") == 0) {
+        page->loaded = true;
+        if (page->finished) page->finished(page->socket, page->finishedData);
+    } else if (g_strcmp0(op, "ended") == 0) {
+        plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
+    }
+}
+
+void setUpHandlers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    pagehost::setWebRequestHandler(serveWeb);
+    pagehost::setEventHandler(onHostEvent);
+}
+
+void embed(GtkWidget* socket, gpointer) {
+    Page* page = pageOf(socket);
+    if (page && page->plug) gtk_socket_add_id(GTK_SOCKET(socket), page->plug);
+}
+
+gboolean keepSocket(GtkSocket*, gpointer) {
+    return TRUE;
+}
+
+void viewDestroyed(GtkWidget* socket, gpointer) {
+    Page* page = pageOf(socket);
+    if (!page) return;
+    if (page->control && page->control->alive() && pagehost::running())
+        page->control->send(controlRequest("destroy", page).get());
+    s_pages.erase(page->id);
+}
+
+void freePage(gpointer p) {
+    auto* page = static_cast<Page*>(p);
+    s_pages.erase(page->id);
+    if (page->context) JSGlobalContextRelease(page->context);
+    if (page->im) g_object_unref(page->im);
+    delete page;
+}
+
+// Asks the page host for a view; its plug is embedded once the socket is realized.
+void createRemoteView(Page* page) {
+    pagechan::Peer* control = pagehost::control();
+    Json reply = control ? control->call(controlRequest("create", page)) : nullptr;
+    if (!reply && !pagehost::running()) {
+        // The page host had ended unnoticed: a new one makes the view.
+        control = pagehost::control();
+        reply = control ? control->call(controlRequest("create", page)) : nullptr;
+    }
+    const cJSON* plug = cJSON_GetObjectItemCaseSensitive(reply.get(), "plug");
+    const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
+    if (!cJSON_IsNumber(plug) || !cJSON_IsNumber(pageId)) {
+        plog_error("def:pagehost-view:view=%d:the page host made no view", page->id);
+        return;
+    }
+    page->control = control;
+    page->plug = static_cast<gulong>(plug->valuedouble);
+    page->pageId = pageId->valuedouble;
+    if (gtk_widget_get_realized(page->socket)) embed(page->socket, nullptr);
 }
 
 }  // namespace
@@ -50,18 +293,26 @@ int runPage(GtkWidget* view, Page* page) {
 extern "C" {
 
 JSContextGroupRef pagehost_context_group(void) {
-    // One virtual machine for every page of the process, kept for its whole life.
+    // One virtual machine for every bridge context of the process, kept for its whole life.
     static JSContextGroupRef group = JSContextGroupCreate();
     return group;
 }
 
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
-    GtkWidget* view = gtk_event_box_new();
+    setUpHandlers();
+    GtkWidget* socket = gtk_socket_new();
     auto* page = new Page;
+    page->id = s_nextPage++;
+    page->socket = socket;
     page->cleared = cleared;
     page->data = data;
-    g_object_set_data_full(G_OBJECT(view), kPageKey, page, freePage);
-    return view;
+    s_pages[page->id] = page;
+    g_object_set_data_full(G_OBJECT(socket), kPageKey, page, freePage);
+    g_signal_connect_after(socket, "realize", G_CALLBACK(embed), nullptr);
+    g_signal_connect(socket, "plug-removed", G_CALLBACK(keepSocket), nullptr);
+    g_signal_connect(socket, "destroy", G_CALLBACK(viewDestroyed), nullptr);
+    createRemoteView(page);
+    return socket;
 }
 
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data) {
@@ -77,15 +328,26 @@ int pagehost_is_page_view(GtkWidget* widget) {
 
 int pagehost_load_uri(GtkWidget* view, const char* path) {
     Page* page = pageOf(view);
-    if (!page || !path) return 0;
-    g_free(page->path);
-    page->path = g_strdup(path);
-    return runPage(view, page);
+    if (!page || !path || !page->control || !page->control->alive()) return 0;
+    gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+    if (!uri) return 0;
+    Json r = controlRequest("load", page);
+    cJSON_AddStringToObject(r.get(), "uri", uri);
+    g_free(uri);
+    page->loaded = false;
+    return page->control->send(r.get()) ? 1 : 0;
 }
 
 void pagehost_reload(GtkWidget* view) {
     Page* page = pageOf(view);
-    if (page && page->path) runPage(view, page);
+    if (!page || !page->control || !page->control->alive()) return;
+    page->loaded = false;
+    page->control->send(controlRequest("reload", page).get());
+}
+
+int pagehost_is_loaded(GtkWidget* view) {
+    Page* page = pageOf(view);
+    return page && page->loaded ? 1 : 0;
 }
 
 JSGlobalContextRef pagehost_get_context(GtkWidget* view) {
@@ -102,5 +364,111 @@ GtkIMContext* pagehost_get_im_context(GtkWidget* view) {
 
 void pagehost_set_image_decoder_grayscale_mode(int) {}
 void pagehost_im_set_client_window(GtkWidget*, const char*, gboolean) {}
+
+int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
+                       char** value, char** message) {
+    Page* page = pageByContext(context);
+    Json reply;
+    if (reachable(page)) {
+        Json r = request("callPage", page);
+        cJSON_AddStringToObject(r.get(), "path", path ? path : "");
+        cJSON_AddStringToObject(r.get(), "text", text ? text : "");
+        if (stringify) cJSON_AddTrueToObject(r.get(), "stringify");
+        reply = page->web->call(std::move(r));
+    }
+    if (!reply || cJSON_GetObjectItemCaseSensitive(reply.get(), "exception")) {
+        const char* m = reply ? pagechan::textField(reply.get(), "message") : nullptr;
+        if (message) *message = g_strdup(m ? m : "the page cannot be reached");
+        return 0;
+    }
+    const cJSON* v = cJSON_GetObjectItemCaseSensitive(reply.get(), "value");
+    if (value) {
+        char* printed = stringify && cJSON_IsString(v) ? nullptr : cJSON_PrintUnformatted(v);
+        *value = g_strdup(printed ? printed : cJSON_IsString(v) ? v->valuestring : "null");
+        cJSON_free(printed);
+    }
+    return 1;
+}
+
+void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value) {
+    if (!context || !name) return;
+    JSStringRef n = JSStringCreateWithUTF8CString(name);
+    JSObjectSetProperty(context, JSContextGetGlobalObject(context), n, value,
+                        kJSPropertyAttributeNone, nullptr);
+    JSStringRelease(n);
+    Page* page = pageByContext(context);
+    if (!reachable(page)) return;
+    Json r = request("setGlobal", page);
+    cJSON_AddStringToObject(r.get(), "name", name);
+    cJSON_AddItemToObject(r.get(), "value",
+                          pagechan::valueToJson(context, value, nullptr).release());
+    page->web->call(std::move(r));
+}
+
+JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
+    if (!context || !name) return context ? JSValueMakeUndefined(context) : nullptr;
+    Page* page = pageByContext(context);
+    if (!page) {
+        // A context of no page: its own global.
+        JSStringRef n = JSStringCreateWithUTF8CString(name);
+        JSValueRef own =
+            JSObjectGetProperty(context, JSContextGetGlobalObject(context), n, nullptr);
+        JSStringRelease(n);
+        return own;
+    }
+    if (!reachable(page)) return JSValueMakeUndefined(context);
+    Json r = request("getGlobal", page);
+    cJSON_AddStringToObject(r.get(), "name", name);
+    Json reply = page->web->call(std::move(r));
+    return pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply.get(), "value"),
+                                   nullptr);
+}
+
+int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
+                            int canBubble, int cancelable) {
+    Page* page = pageOf(view);
+    if (!reachable(page) || !eventInterface || !type) return 0;
+    Json r = request("dispatchEvent", page);
+    cJSON_AddStringToObject(r.get(), "interface", eventInterface);
+    cJSON_AddStringToObject(r.get(), "type", type);
+    cJSON_AddBoolToObject(r.get(), "canBubble", canBubble != 0);
+    cJSON_AddBoolToObject(r.get(), "cancelable", cancelable != 0);
+    Json reply = page->web->call(std::move(r));
+    return reply && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "sent")) ? 1 : 0;
+}
+
+char* pagehost_history(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return nullptr;
+    Json reply = page->control->call(controlRequest("history", page));
+    if (!reply) return nullptr;
+    cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    char* printed = cJSON_PrintUnformatted(reply.get());
+    char* out = g_strdup(printed);
+    cJSON_free(printed);
+    return out;
+}
+
+char* pagehost_eval(GtkWidget* view, const char* script) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive() || !script) return nullptr;
+    Json r = controlRequest("eval", page);
+    cJSON_AddStringToObject(r.get(), "script", script);
+    Json reply = page->control->call(std::move(r));
+    const char* value = reply ? pagechan::textField(reply.get(), "value") : nullptr;
+    return value ? g_strdup(value) : nullptr;
+}
+
+pid_t pagehost_process_id(void) {
+    return pagehost::processId();
+}
+
+void pagehost_shutdown(void) {
+    pagehost::shutdown();
+    for (auto& [id, page] : s_pages) {
+        page->control = nullptr;
+        page->web = nullptr;
+    }
+}
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 
 #include "fluvan.h"
 #include "fluvan_internal.h"
+#include "sipc_caller.h"
 
 using fluvan::prvPerfMarkEnd;
 using fluvan::prvPerfMarkStart;
@@ -143,12 +144,14 @@ void prvDeregisterHashArrayProperty(const char* property) {
 }
 
 // Answers to an interrogation go to the service that asked, as the bus verified it, never to a
-// service the request names: "replySrc" is replaced by the caller (or removed without one).
+// service the request names: "replySrc" is replaced by the caller (or removed without one). A
+// bus that cannot name callers leaves the request's own "replySrc" to its policy.
 void pinReplyToCaller(SipcHandleStruct* handle, cJSON* request) {
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != 0) caller = nullptr;
+    sipccaller::Caller caller;
+    const bool known = sipccaller::lookup(handle, &caller);
+    if (known && !caller.named) return;
     cJSON_DeleteItemFromObjectCaseSensitive(request, "replySrc");
-    if (caller) cJSON_AddStringToObject(request, "replySrc", caller);
+    if (known && caller.service) cJSON_AddStringToObject(request, "replySrc", caller.service);
 }
 
 bool isInterrogation(const char* property) {

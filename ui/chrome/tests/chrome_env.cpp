@@ -1,8 +1,12 @@
 // The tests' chrome process: Xvfb, GTK, the test root and the chrome on an in-process bus.
 #include "chrome_env.h"
 
+#include "jsutils.h"
+#include "pagehost_env.h"
+
 #include <fluvan.h>
 #include <glib/gstdio.h>
+#include <pagehost.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <syslogcap.h>
@@ -22,24 +26,39 @@ namespace {
 
 std::string g_root;
 
+// Starts the page host and its web process before the first test, with a page of its own.
+void warmUpPageHost() {
+    writePage("warm_up", "");
+    fluvanAlertDialog("warm_up", nullptr, nullptr, "dialog");
+    EXPECT_TRUE(waitForPage("warm_up"));
+    fluvanCaseRemove("warm_up");
+    keepChromeAlive();
+    pumpIdle();
+}
+
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        // A bus library put in place with LD_PRELOAD is this program's alone, not its helpers'.
+        unsetenv("LD_PRELOAD");
         char tmpl[] = "/tmp/chrome_test_XXXXXX";
         g_root = mkdtemp(tmpl);
         setenv("QZ_TEST_ROOT", g_root.c_str(), 1);
         g_mkdir_with_parents((g_root + "/usr/share/webkit-1.0/fluvan/javascripts").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/usr/local/tests/fluvan").c_str(), 0755);
         g_mkdir_with_parents((g_root + "/var/local").c_str(), 0755);
+        pagehosttest::useBuildPageHost();
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
         ASSERT_TRUE(xvfb_->ok());
         gtk_init(nullptr, nullptr);
         initFluvan(kService, 0);
         verboseLog();
         keepChromeAlive();
+        warmUpPageHost();
     }
     void TearDown() override {
         cleanupFluvan();
+        EXPECT_EQ(pagehost_process_id(), 0);
         delete xvfb_;
         std::string cmd = "rm -rf '" + g_root + "'";
         (void)system(cmd.c_str());
@@ -59,7 +78,23 @@ const std::string& testRoot() {
 
 void writePage(const std::string& name, const std::string& script, bool alt) {
     std::string dir = alt ? "/usr/local/tests/fluvan/" : "/usr/share/webkit-1.0/fluvan/";
-    std::ofstream(g_root + dir + name + ".html") << script;
+    std::ofstream(g_root + dir + name + ".html")
+        << "<!DOCTYPE html><html><head><script>\n"
+        << script << "\n</script></head><body></body></html>\n";
+}
+
+void writeHtmlPage(const std::string& name, const std::string& html) {
+    std::ofstream(g_root + "/usr/share/webkit-1.0/fluvan/" + name + ".html") << html;
+}
+
+bool waitForPage(const char* caseName) {
+    return pumpUntil(
+        [caseName] {
+            FluvanCase* c = fluvanCaseGetByName(caseName);
+            GtkWidget* view = c ? prvGetWebView(c->window) : nullptr;
+            return view && c->jsContext && pagehost_is_loaded(view);
+        },
+        kPageWaitMs);
 }
 
 void pumpIdle() {
@@ -90,19 +125,13 @@ void keepChromeAlive() {
     fluvanCaseGetOrCreate("test_keepalive", 1);
 }
 
-// Evaluates a script in the case's page and returns its value as text.
+// Evaluates a script in the case's page (once it has loaded) and returns its value as text.
 std::string pageEval(const char* caseName, const char* script) {
+    if (!waitForPage(caseName)) return "<no page>";
     FluvanCase* c = fluvanCaseGetByName(caseName);
-    if (!c || !c->jsContext) return "<no page>";
-    JSStringRef s = JSStringCreateWithUTF8CString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef v = JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, &exception);
-    JSStringRelease(s);
-    if (exception) v = exception;
-    JSStringRef t = JSValueToStringCopy(c->jsContext, v, nullptr);
-    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
-    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
-    JSStringRelease(t);
+    char* value = pagehost_eval(prvGetWebView(c->window), script);
+    std::string out = value ? value : "<no answer>";
+    g_free(value);
     return out;
 }
 

@@ -14,15 +14,21 @@ constexpr const char* kService = "com.vexo33.fluvan";
 
 // The test root folder (QZ_TEST_ROOT).
 const std::string& testRoot();
-// Writes a page "<name>.html" (a script) into the chrome's pages folder, or the alternative one.
+// Writes a page "<name>.html" running the script into the chrome's pages folder, or the alternative one.
 void writePage(const std::string& name, const std::string& script, bool alt = false);
+// Writes a page "<name>.html" of its own markup into the chrome's pages folder.
+void writeHtmlPage(const std::string& name, const std::string& html);
+// How long a test waits for WebKit (a page's load, a drawn frame) at most.
+constexpr int kPageWaitMs = 30000;
+// Waits until the case's page has loaded and has its bridge; false when it did not.
+bool waitForPage(const char* caseName);
 // Runs the GTK main loop until done() or the timeout; returns done().
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 void pumpIdle();
 // Log lines containing the piece.
 std::vector<std::string> logLinesWith(const std::string& piece);
 void clearLog();
-// Evaluates a script in the case's page and returns its value (or exception) as text.
+// Evaluates a script in the case's page, once loaded, and returns its value as text.
 std::string pageEval(const char* caseName, const char* script);
 // Writes a file below the test root, making its folders.
 void writeRootFile(const std::string& path, const std::string& text, int mode = 0644);

@@ -68,7 +68,8 @@ class Flash : public ::testing::Test {
         fluvanAlertDialog(kFlashPage, nullptr, nullptr, "dialog");
         FluvanCase* c = fluvanCaseGetByName(kFlashPage);
         ASSERT_NE(c, nullptr);
-        ASSERT_TRUE(chrometest::pumpUntil([c] { return c->window->window != nullptr; }));
+        ASSERT_TRUE(chrometest::pumpUntil([c] { return c->window->window != nullptr; },
+                                          chrometest::kPageWaitMs));
         xid_ = GDK_WINDOW_XID(c->window->window);
         ASSERT_TRUE(observer_.ok());
         observer_.take();
@@ -167,9 +168,7 @@ TEST_F(Flash, AnUnrealisedWindowIsNotFlashed) {
     fluvanAlertDialog("flash_hidden", nullptr, nullptr, "dialog");
     FluvanCase* hidden = fluvanCaseGetByName("flash_hidden");
     ASSERT_NE(hidden, nullptr);
-    JSStringRef s = JSStringCreateWithUTF8CString("nativeBridge.createFlashTrigger(1, 2)");
-    JSEvaluateScript(hidden->jsContext, s, nullptr, nullptr, 1, nullptr);
-    JSStringRelease(s);
+    chrometest::pageEval("flash_hidden", "nativeBridge.createFlashTrigger(1, 2)");
     EXPECT_TRUE(observer_.take().empty());
     EXPECT_FALSE(chrometest::logLinesWith("I def:fluvan::fluvan window is not a window").empty());
     fluvanCaseRemove("flash_hidden");

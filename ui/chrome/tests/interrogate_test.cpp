@@ -2,11 +2,20 @@
 #include <fluvan.h>
 #include <gtest/gtest.h>
 
+#include <pagehost.h>
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "chrome_env.h"
+
+// Absent from a device's bus library, over which these tests also run.
+extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
+    __attribute__((weak));
 
 namespace {
 
@@ -58,6 +67,9 @@ class Interrogation : public ::testing::Test {
         std::ofstream(scripts + "interrogate_asked_bar.js") << "";
         __atomic_store_n(&g_isWidgetizationDone, 1, __ATOMIC_SEQ_CST);
         ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
+        FluvanCase* c = fluvanCaseGetByName("asked_bar");
+        ASSERT_TRUE(pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; },
+                              chrometest::kPageWaitMs));
     }
     void TearDown() override {
         fluvanCaseRemove("asked_bar");
@@ -85,10 +97,7 @@ TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
         ASSERT_EQ(SipcSetStringProperty(peer, kService, "interrogateFluvan", r.request), 0u);
         EXPECT_TRUE(pumpUntil([&] { return asker.reply() == r.expected; })) << asker.reply();
     }
-    JSStringRef s = JSStringCreateWithUTF8CString("hacked");
-    EXPECT_FALSE(JSValueToBoolean(c->jsContext,
-                                  JSEvaluateScript(c->jsContext, s, nullptr, nullptr, 1, nullptr)));
-    JSStringRelease(s);
+    EXPECT_EQ(chrometest::pageEval("asked_bar", "String(hacked)"), "false");
     ASSERT_EQ(SipcSetStringProperty(
                   peer, kService, "interrogateFluvan",
                   R"({"fluvanId":"nobody","replySrc":"com.vexo33.asker","function":"f"})"),
@@ -105,9 +114,89 @@ TEST_F(Interrogation, AnswersGoToTheCallerNotToAServiceTheRequestNames) {
             asker.handle(), kService, "interrogateFluvan",
             R"({"__id__":3,"fluvanId":"asked_bar","replySrc":"com.vexo33.bystander","function":"q"})"),
         0u);
+    const char* answer = R"({"__id__": 3, "value": {"echo":"q"}})";
+    if (SipcGetCaller == nullptr) {
+        // A device's bus cannot name the caller: its policy is trusted with "replySrc".
+        EXPECT_TRUE(pumpUntil([&] { return !bystander.reply().empty(); }));
+        EXPECT_EQ(bystander.reply(), answer);
+        EXPECT_TRUE(asker.reply().empty());
+        return;
+    }
     EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }));
-    EXPECT_EQ(asker.reply(), R"({"__id__": 3, "value": {"echo":"q"}})");
+    EXPECT_EQ(asker.reply(), answer);
     EXPECT_TRUE(bystander.reply().empty());
+}
+
+constexpr const char* kThrowingPage = R"(
+var Test = { handleQuery: function (q) { throw new Error('no answer for ' + q); } };
+var Fluvan = { loadInterrogateFiles: function (name) { nativeBridge.setInterrogateFilesLoaded(); } };
+nativeBridge.registerClientParamsCallback(function (p) {});
+throw new Error('the page script failed');
+)";
+
+constexpr const char* kStuckPage = R"(
+var Test = { handleQuery: function (q) { nativeBridge.logInfo('stuck', 'in', q); for (;;) {} } };
+var Fluvan = { loadInterrogateFiles: function (name) { nativeBridge.setInterrogateFilesLoaded(); } };
+nativeBridge.registerClientParamsCallback(function (p) {});
+)";
+
+// A bar of its own page, shown once its interrogate files are loaded.
+FluvanCase* askedBar(const char* name, const char* page) {
+    chrometest::writePage(name, page);
+    std::string scripts = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/javascripts/";
+    std::ofstream(scripts + "interrogate_" + name + ".js") << "";
+    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
+    FluvanCase* c = fluvanCaseGetByName(name);
+    if (!pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; }, chrometest::kPageWaitMs))
+        return nullptr;
+    return c;
+}
+
+// Sends the query and waits for its answer ("" when none came).
+std::string ask(Asker& asker, const char* request) {
+    if (SipcSetStringProperty(asker.handle(), kService, "interrogateFluvan", request) != 0)
+        return std::string();
+    pumpUntil([&] { return !asker.reply().empty(); }, chrometest::kPageWaitMs);
+    return asker.reply();
+}
+
+TEST_F(Interrogation, APageThatThrowsStillLoadsAndItsFailedAnswerIsAnError) {
+    ASSERT_NE(askedBar("throwing_bar", kThrowingPage), nullptr);
+    Asker asker;
+    std::string text = ask(
+        asker,
+        R"({"__id__":5,"fluvanId":"throwing_bar","replySrc":"com.vexo33.asker","function":"list"})");
+    cJSON* reply = cJSON_Parse(text.c_str());
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(reply, "error")), "exceptionCallFunc");
+    const char* message = cJSON_GetStringValue(cJSON_GetObjectItem(reply, "message"));
+    EXPECT_NE(std::string(message ? message : "").find("no answer for list"), std::string::npos);
+    cJSON_Delete(reply);
+    fluvanCaseRemove("throwing_bar");
+}
+
+// The page host dies while the chrome waits for a page's answer: the query gets an error, and
+// the next page starts a new page host.
+TEST_F(Interrogation, APageHostKilledMidQueryGivesAnErrorAndANewHostServesTheNextPage) {
+    ASSERT_NE(askedBar("stuck_bar", kStuckPage), nullptr);
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    std::thread killer([host] {
+        auto seen = [] { return !chrometest::logLinesWith("def:stuck:in:list").empty(); };
+        for (int i = 0; i < 3000 && !seen(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(host, SIGKILL);
+    });
+    Asker asker;
+    std::string reply = ask(
+        asker,
+        R"({"__id__":6,"fluvanId":"stuck_bar","replySrc":"com.vexo33.asker","function":"list"})");
+    killer.join();
+    EXPECT_NE(reply.find("exceptionCallFunc"), std::string::npos) << reply;
+    EXPECT_FALSE(chrometest::logLinesWith("the page host ended").empty());
+    fluvanCaseRemove("stuck_bar");
+    EXPECT_NE(askedBar("after_bar", kAskedPage), nullptr);
+    EXPECT_NE(pagehost_process_id(), host);
+    fluvanCaseRemove("after_bar");
 }
 
 }  // namespace

@@ -2,15 +2,29 @@
 // scrolling, search results, and the start-up helpers of the chrome.
 #include <fluvan.h>
 #include <gtest/gtest.h>
+#include <pagehost.h>
 #include <plog.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "chrome_env.h"
+
+// Every release of a protected script value in this program, seen on its way to the engine.
+std::vector<JSValueRef> g_unprotected;
+
+extern "C" void JSValueUnprotect(JSContextRef context, JSValueRef value) {
+    using Real = void (*)(JSContextRef, JSValueRef);
+    static auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "JSValueUnprotect"));
+    g_unprotected.push_back(value);
+    real(context, value);
+}
 
 namespace {
 
@@ -47,6 +61,29 @@ class Signals : public ::testing::Test {
     GtkWidget* view() const { return gtk_bin_get_child(GTK_BIN(page_->window)); }
     FluvanCase* page_ = nullptr;
 };
+
+bool released(JSValueRef value) {
+    return std::find(g_unprotected.begin(), g_unprotected.end(), value) != g_unprotected.end();
+}
+
+TEST(WindowDestruction, AWindowDestroyedFromOutsideReleasesItsPageCallbacks) {
+    chrometest::writePage("outside_destroyed", "");
+    fluvanAlertDialog("outside_destroyed", nullptr, nullptr, "dialog");
+    ASSERT_TRUE(chrometest::waitForPage("outside_destroyed"));
+    FluvanCase* c = fluvanCaseGetByName("outside_destroyed");
+    JSObjectRef params = JSObjectMake(c->jsContext, nullptr, nullptr);
+    JSObjectRef events = JSObjectMake(c->jsContext, nullptr, nullptr);
+    JSValueProtect(c->jsContext, params);
+    JSValueProtect(c->jsContext, events);
+    c->clientParamsCallback = params;
+    c->eventsWatchCallback = events;
+    g_unprotected.clear();
+    gtk_widget_destroy(c->window);
+    EXPECT_EQ(fluvanCaseGetByName("outside_destroyed"), nullptr);
+    EXPECT_TRUE(released(params));
+    EXPECT_TRUE(released(events));
+    chrometest::keepChromeAlive();
+}
 
 TEST_F(Signals, ClientMessagesBecomePageTexts) {
     struct Row {

@@ -139,6 +139,7 @@ void jshostInit(const char* sipcName) {
 
 void jshostCleanup(void) {
     cleanupSipcInterface();
+    pagehost_shutdown();
 }
 
 gboolean geventcb_handleRequest(gpointer data) {

@@ -8,8 +8,11 @@
 
 #include <glib/gstdio.h>
 #include <jshost.h>
+#include <pagehost.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
+
+#include "pagehost_env.h"
 
 #include <chrono>
 #include <fstream>
@@ -57,17 +60,15 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     return done();
 }
 
+// Evaluates a script in the host's page, once it has loaded and has its bridge.
 std::string hostEval(const char* script) {
-    JSGlobalContextRef context = jshostGetWindow()->context;
-    if (!context) return "<no page>";
-    JSStringRef s = JSStringCreateWithUTF8CString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef v = JSEvaluateScript(context, s, nullptr, nullptr, 1, &exception);
-    JSStringRelease(s);
-    JSStringRef t = JSValueToStringCopy(context, exception ? exception : v, nullptr);
-    std::string out(JSStringGetMaximumUTF8CStringSize(t), '\0');
-    out.resize(JSStringGetUTF8CString(t, out.data(), out.size()) - 1);
-    JSStringRelease(t);
+    if (!pumpUntil(
+            [] { return pWebView && jshostGetWindow()->context && pagehost_is_loaded(pWebView); },
+            30000))
+        return "<no page>";
+    char* value = pagehost_eval(pWebView, script);
+    std::string out = value ? value : "<no answer>";
+    g_free(value);
     return out;
 }
 
@@ -77,11 +78,13 @@ class HostEnvironment : public ::testing::Environment {
         char tmpl[] = "/tmp/jshost_test_XXXXXX";
         root_ = mkdtemp(tmpl);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        pagehosttest::useBuildPageHost();
         std::string dir = root_ + "/usr/local/tests/jshost";
         g_mkdir_with_parents(dir.c_str(), 0755);
         std::ofstream(dir + "/jshost.html")
-            << "var got = [];\nfunction listen() {\n"
-               "  nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });\n}\n";
+            << "<!DOCTYPE html><html><head><script>\nvar got = [];\nfunction listen() {\n"
+               "  nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });\n}\n"
+               "</script></head><body></body></html>\n";
         g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), recordGlibLine,
                           nullptr);
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
@@ -185,6 +188,14 @@ TEST(ScriptHost, TheReducedBridgeLogsThroughGlib) {
             EXPECT_TRUE(glibLogged(r.logged)) << r.script;
         }
     }
+}
+
+TEST(ScriptHost, ThePagesBridgeCallsReachTheBusWithTheirArguments) {
+    Service winmgr("com.vexo33.winmgr");
+    EXPECT_EQ(hostEval("typeof nativeBridge.setIntSipcProperty('com.vexo33.winmgr', "
+                       "'appPosition', 3)"),
+              "undefined");
+    EXPECT_EQ(winmgr.positions(), std::vector<int>{3});
 }
 
 TEST(ScriptHost, FlashTriggersCarryNoFlags) {

@@ -10,9 +10,7 @@
 
 #include "shaltor.h"
 #include "shaltor_log.h"
-
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
+#include "sipc_caller.h"
 
 namespace {
 
@@ -50,10 +48,7 @@ char* jsonText(const cJSON* object, const char* key) {
 // A reply may only go to the asking service: the request's "callback" must be the caller's
 // verified name. A bus library that cannot tell the caller leaves the check to the bus.
 bool callerOwnsReply(SipcHandleStruct* handle, const char* callback) {
-    if (SipcGetCaller == nullptr) return true;
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != 0 || !caller) return false;
-    return strcmp(caller, callback) == 0;
+    return sipccaller::isService(handle, callback);
 }
 
 ShaltorConf* confOf(void* data) {

@@ -1,9 +1,12 @@
 // The sponsored screensaver module loaded by the host under Xvfb: the offer shown on going to
 // the screensaver, the active layer on waking, taps that dismiss or call to action, the
-// fallback image, the module's property and its introspection answer.
+// fallback image, the module's property and its introspection answer; buttons, swipes and every
+// other event of the module's table.
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <locale.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "host_fixture.h"
 #include "test_service.h"
@@ -176,4 +179,223 @@ TEST_F(Sponsored, CuratedOfferGetsItsScreenAndCallToActionButton) {
     click(m, 632, 1041 + 40);
     pumpUntil([&] { return hasSet(curator, "buttonClicked="); });
     EXPECT_TRUE(hasSet(curator, R"(buttonClicked={"button-id":0})"));
+}
+
+namespace {
+
+// An offer with two buttons whose hotspots overlap in (100..300, 100..300).
+const char kButtonsOffer[] =
+    R"({"adID":"21","filepath":"/var/local/ads/offer.png","buttons":[)"
+    R"({"id":1,"enabled":true,"img-src":"/var/local/ads/b0.png","accessibility":"Unlock",)"
+    R"("img-location":{"x":0,"y":0,"width":200,"height":100},)"
+    R"("img-hotspot":{"x":0,"y":0,"width":300,"height":300}},)"
+    R"({"id":2,"enabled":true,"img-src":"/var/local/ads/b1.png","accessibility":"Shop now",)"
+    R"("img-location":{"x":300,"y":0,"width":200,"height":100},)"
+    R"("img-hotspot":{"x":100,"y":100,"width":300,"height":300}}]})";
+
+std::string impression(const char* id, const char* type, int page, int trigger) {
+    return std::string(R"(adImpression={"adID":")") + id + R"(","type":")" + type + R"(","page":)" +
+           std::to_string(page) + R"(,"slot":0,"trigger":)" + std::to_string(trigger) + "}";
+}
+
+size_t countSets(shtest::TestService& s, const std::string& line) {
+    size_t n = 0;
+    for (const std::string& set : s.sets()) n += set == line;
+    return n;
+}
+
+}  // namespace
+
+class SponsoredEvents : public Sponsored {
+  protected:
+    void SetUp() override {
+        Sponsored::SetUp();
+        shtest::writeGrayPng(root_.real("/var/local/ads/b0.png"), 200, 100, 0x30 / 255.0);
+        shtest::writeGrayPng(root_.real("/var/local/ads/b1.png"), 200, 100, 0x40 / 255.0);
+    }
+    void press(ShaltorModule* m, int type, unsigned button, int x, int y) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.window = m->window;
+        ev.xbutton.button = button;
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        EXPECT_EQ(shaltor_event_handler_x11(&conf_, &ev), 0);
+    }
+    int showing() {
+        SipcHandleStruct* reader = SipcOpen("com.test.reader");
+        int value = -1;
+        SipcGetIntProperty(reader, "com.vexo33.shaltor.sponsoredsaver", "screensaver_showing",
+                           &value);
+        SipcClose(reader);
+        return value;
+    }
+    // "activeButtonCoordinate", empty when the module has none.
+    std::string coordinate() {
+        SipcHandleStruct* reader = SipcOpen("com.test.reader");
+        char* value = nullptr;
+        SipcStatus sts = SipcGetStringProperty(reader, "com.vexo33.shaltor.sponsoredsaver",
+                                               "activeButtonCoordinate", &value);
+        std::string out = sts == 0 && value ? value : "";
+        SipcFreeString(value);
+        SipcClose(reader);
+        return out;
+    }
+    std::string zelm(ShaltorModule* m, int mode, const char* request = nullptr) {
+        ShaltorZelmRequest rq{};
+        char requestString[] = R"({"r":2})";
+        rq.requestString = requestString;
+        rq.request = const_cast<char*>(request);
+        rq.mode = mode;
+        char* reply = m->zelm_handler(m, &rq, &conf_);
+        std::string out = reply ? reply : "";
+        free(reply);
+        return out;
+    }
+};
+
+// Taps on overlapping hotspots, button visibility from the ad manager, and a swipe.
+TEST_F(SponsoredEvents, ButtonsAreHitLastFirstFollowVisibilityAndASwipeDismisses) {
+    shtest::TestService rotation("com.vexo33.adRotationManager",
+                                 {{"nextAd", kButtonsOffer}, {"peekNextAd", kButtonsOffer}});
+    ShaltorModule* m = load();
+    ASSERT_NE(m, nullptr);
+    shtest::EventRecorder events("com.vexo33.shaltor.sponsoredsaver", {"dtcp_active_dismiss"});
+    // While the layer is down, visibility changes nothing.
+    adManager_.sendText("updateVisibility", R"({"buttons":[{"enabled":false},{"enabled":false}]})");
+    powerd_.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    powerd_.sendInt("outOfScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 100, 50, 0x30));  // button images over the offer
+    EXPECT_TRUE(shows(m, 400, 50, 0x40));
+    EXPECT_EQ(coordinate(), "250,250");  // button 1's hotspot
+    EXPECT_EQ(zelm(m, SHALTOR_ZELM_LIST),
+              R"({"requestString":{"r":2},"widgets":["button.0.widget","button.1.widget"]})");
+    EXPECT_NE(zelm(m, SHALTOR_ZELM_LIST_AND_QUERY).find(R"("aria-label":"Shop now")"),
+              std::string::npos);
+
+    const std::string second = R"(buttonClicked={"button-id":2})";
+    const std::string first = R"(buttonClicked={"button-id":1})";
+    click(m, 150, 150);  // inside both hotspots: the later button wins
+    pumpUntil([&] { return countSets(adManager_, second) == 1; });
+    EXPECT_EQ(countSets(adManager_, second), 1u);
+    EXPECT_TRUE(viewable(m->window));  // a plain offer stays up after a click
+    // One entry too many: no button changes.
+    adManager_.sendText("updateVisibility",
+                        R"({"buttons":[{"enabled":true},{"enabled":false},{"enabled":true}]})");
+    pumpUntil([&] { return !shtest::logLinesWith("countMissmatch").empty(); });
+    click(m, 150, 150);
+    pumpUntil([&] { return countSets(adManager_, second) == 2; });
+    EXPECT_EQ(countSets(adManager_, second), 2u);
+    // Button 1 hidden: the tap falls to button 0.
+    adManager_.sendText("updateVisibility", R"({"buttons":[{"enabled":true},{"enabled":false}]})");
+    pumpUntil([&] { return coordinate().empty(); });  // no coordinate without button 1
+    click(m, 150, 150);
+    pumpUntil([&] { return countSets(adManager_, first) == 1; });
+    EXPECT_EQ(countSets(adManager_, first), 1u);
+    EXPECT_TRUE(events.seen().empty());
+    // A swipe (button 4) inside a hotspot dismisses.
+    press(m, ButtonPress, 4, 150, 150);
+    press(m, ButtonRelease, 4, 150, 150);
+    pumpUntil([&] { return events.count() == 1; });
+    EXPECT_EQ(events.seen(), std::vector<std::string>{"dtcp_active_dismiss"});
+    EXPECT_FALSE(viewable(m->window));
+    EXPECT_EQ(countSets(adManager_, first), 1u);
+    EXPECT_TRUE(hasSet(adManager_, impression("21", "adImpressionEnd", 5, 7)));
+}
+
+// Offer images named by the bus load only from the offer folders and up to a size: other
+// offers are refused whole.
+TEST_F(SponsoredEvents, OfferImagesOutsideTheFoldersOrTooLargeAreRefused) {
+    root_.writeFile("/etc/b.png", "");
+    shtest::writeGrayPng(root_.real("/etc/b.png"), 200, 100, 0x30 / 255.0);
+    // A valid image that only its size refuses: the decoder never reads the zeros after it.
+    const std::string big = root_.real("/var/local/ads/big.png");
+    shtest::writeGrayPng(big, 1264, 1680, 0x70 / 255.0);
+    ASSERT_EQ(truncate(big.c_str(), (32L << 20) + 1), 0);
+    std::string outsideButton = kButtonsOffer;
+    outsideButton.replace(outsideButton.find("/var/local/ads/b0.png"),
+                          strlen("/var/local/ads/b0.png"), "/etc/b.png");
+    const std::string tooLarge = R"({"adID":"23","filepath":"/var/local/ads/big.png"})";
+    ShaltorModule* m = load();
+    ASSERT_NE(m, nullptr);
+    for (const std::string& offer : {outsideButton, tooLarge}) {
+        shtest::TestService rotation("com.vexo33.adRotationManager",
+                                     {{"nextAd", offer}, {"peekNextAd", offer}});
+        const size_t before = shtest::logLinesWith("reason=imagePathRefused").size();
+        powerd_.sendInt("goingToScreenSaver", 1);
+        pumpUntil([&] { return viewable(m->window); });
+        EXPECT_GT(shtest::logLinesWith("reason=imagePathRefused").size(), before) << offer;
+        powerd_.sendInt("PowerButtonHeld", 7);
+        pumpUntil([&] { return !viewable(m->window); });
+    }
+    for (const std::string& set : adManager_.sets())  // never shown, so never counted
+        EXPECT_EQ(set.find("adImpressionStart"), std::string::npos) << set;
+}
+
+// The power service's other events, the hardware screensaver source, rotation, offer changes,
+// drive mode, the user store, orientation, night mode and the ad manager's dismissal.
+TEST_F(SponsoredEvents, EveryOtherEventOfTheTable) {
+    shtest::TestService rotation("com.vexo33.adRotationManager",
+                                 {{"nextAd", kOffer}, {"peekNextAd", kOffer}});
+    shtest::TestService hal("com.vexo33.hal.screensaver");
+    shtest::TestService volumd("com.vexo33.volumd");
+    shtest::TestService winmgr("com.vexo33.winmgr");
+    ShaltorModule* m = load();
+    ASSERT_NE(m, nullptr);
+    shtest::EventRecorder events("com.vexo33.shaltor.sponsoredsaver",
+                                 {"dtcp_active_generic_ad_click"});
+    hal.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    // Rotation, and an offer change that is not "ads_dirty" (nothing) or is (a rotation).
+    adManager_.send("adScreensaverRotation");
+    pumpUntil(
+        [&] { return countSets(adManager_, impression("11", "adImpressionEnd", 0, 2)) == 1; });
+    adManager_.sendText("adEvent", "something_else");
+    adManager_.sendText("adEvent", "ads_dirty");
+    pumpUntil(
+        [&] { return countSets(adManager_, impression("11", "adImpressionEnd", 0, 2)) == 2; });
+    EXPECT_EQ(countSets(adManager_, impression("11", "adImpressionStart", 0, 2)), 2u);
+    // The white screen for a shutdown, and back.
+    powerd_.sendInt("userShutdown", 0);
+    EXPECT_TRUE(shows(m, 632, 840, 0xff));
+    EXPECT_EQ(showing(), 1);
+    EXPECT_TRUE(hasSet(adManager_, impression("11", "adImpressionEnd", 0, 1)));
+    powerd_.sendInt("outOfShutdown", 0);
+    pumpUntil([&] { return !viewable(m->window); });
+    EXPECT_EQ(showing(), 0);
+    // Power buttons: 3 is not for us, 7 leaves the screen.
+    powerd_.sendInt("goingToScreenSaver", 2);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    powerd_.sendInt("PowerButtonQuickPress", 3);
+    powerd_.sendInt("PowerButtonHeld", 7);
+    pumpUntil([&] { return !viewable(m->window); });
+    EXPECT_EQ(showing(), 0);
+    EXPECT_TRUE(hasSet(adManager_, impression("11", "adImpressionEnd", 0, 9)));
+    powerd_.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    powerd_.sendInt("PowerButtonQuickPress", 16);
+    pumpUntil([&] { return !viewable(m->window); });
+    // Drive mode takes the screen down without composing; the user store composes again.
+    powerd_.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    volumd.sendInt("driveModeStateChanged", 3);
+    pumpUntil([&] { return !viewable(m->window); });
+    EXPECT_TRUE(hasSet(adManager_, impression("11", "adImpressionEnd", 0, 8)));
+    volumd.send("userstoreAvailable");
+    household_.sendText("profileGoingToSwitch", "ADULT");
+    winmgr.send("nightModeStateChanged");
+    // Orientation while the layer is up, then the ad manager's generic-click dismissal.
+    powerd_.sendInt("goingToScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 632, 840, 0x60));
+    powerd_.sendInt("outOfScreenSaver", 1);
+    EXPECT_TRUE(shows(m, 10, 10, 0x30));
+    press(m, ButtonPress, 1, 10, 10);  // any X event lets the next orientation repaint
+    winmgr.send("orientationChange");
+    pumpUntil([&] { return !shtest::logLinesWith("Received orientation change").empty(); });
+    EXPECT_FALSE(shtest::logLinesWith("Received orientation change").empty());
+    adManager_.sendInt("dismissAd", 102);
+    pumpUntil([&] { return events.count() == 1; });
+    EXPECT_EQ(events.seen(), std::vector<std::string>{"dtcp_active_generic_ad_click"});
+    EXPECT_FALSE(viewable(m->window));
 }

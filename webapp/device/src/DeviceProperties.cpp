@@ -1,6 +1,6 @@
-// Device properties over the messaging bus. Locks nest in one order only: the event
-// manager's, then the DeviceProperties mutex, then a property's mutex. Subscriptions, which
-// take the event manager's lock, are therefore made while none of ours is held.
+// Device properties over the messaging bus. The system event manager calls its listeners
+// without holding its own lock, so a property subscribes when it is made, under the
+// DeviceProperties mutex; events then take the DeviceProperties mutex, then a property's.
 #include "webappdevice/DeviceProperties.h"
 
 #include <cstring>
@@ -76,6 +76,21 @@ void AbstractUpdateableDeviceProperty::attemptUnsubscribe() {
                   "eventSource=%s,eventName=%sDeviceProperties could not unsubscribe from event.",
                   source.c_str(), event.c_str());
     }
+}
+
+// Subscribed once the object is whole: an event may arrive at once, on the main loop.
+RegistrationDeviceProperty::RegistrationDeviceProperty(
+    const char* source, const char* event, std::shared_ptr<sipc::SipcHandler> handler,
+    std::shared_ptr<sipc::SipcEventUtils> eventUtils)
+    : AbstractUpdateableDeviceProperty(source, event, std::move(handler), std::move(eventUtils)) {
+    attemptSubscribe();
+}
+
+MCCDeviceProperty::MCCDeviceProperty(const char* source, const char* event,
+                                     std::shared_ptr<sipc::SipcHandler> handler,
+                                     std::shared_ptr<sipc::SipcEventUtils> eventUtils)
+    : AbstractUpdateableDeviceProperty(source, event, std::move(handler), std::move(eventUtils)) {
+    attemptSubscribe();
 }
 
 DeviceRegistrationStatus RegistrationDeviceProperty::getDeviceRegistrationStatus() {
@@ -226,8 +241,9 @@ MCCDeviceProperty* DeviceProperties::mcc() {
     return mccProperty.get();
 }
 
-// A property lives until this object goes; it is asked outside this object's mutex, and it
-// subscribes on its first question while no lock of ours is held.
+// A property is made, and subscribed, at the first question; it lives until this object goes
+// and is asked outside this object's mutex, so a wake-up event never waits for a question to
+// the bus.
 DeviceRegistrationStatus DeviceProperties::getDeviceRegistrationStatus() {
     return registration()->getDeviceRegistrationStatus();
 }

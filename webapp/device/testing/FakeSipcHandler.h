@@ -24,14 +24,19 @@ class FakeSipcHandler : public SipcHandler {
     mutable std::vector<std::string> asked;
     bool failSubscribe = false;
 
-    // Delivers while holding the handler's lock, as the system event manager does.
+    // Delivers on the calling thread without holding the handler's lock, as the system event
+    // manager calls its listeners.
     void deliver(const std::string& source, const std::string& event,
                  const SystemEventDataList& data) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [key, listener] : subscribers_)
-            if (key == source + "/" + event)
-                const_cast<SystemEventListener*>(listener)->onEvent(source.c_str(), event.c_str(),
-                                                                    data);
+        std::vector<const SystemEventListener*> listeners;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& [key, listener] : subscribers_)
+                if (key == source + "/" + event) listeners.push_back(listener);
+        }
+        for (const SystemEventListener* listener : listeners)
+            const_cast<SystemEventListener*>(listener)->onEvent(source.c_str(), event.c_str(),
+                                                                data);
     }
     size_t subscriberCount() const {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -134,7 +134,7 @@ void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* messa
         return;
     }
     try {
-        ui->setValue(message->name.c_str(), BridgeValue<T>::give(message->value));
+        callSetValueOnUIPublisher(ui, *message);
     } catch (const std::exception& e) {
         QWA_LOG_E("qwa_tirroapplication_manager",
                   "error=%s SipcPropertyPublisher.setValue allowed an std.exception to escape. "
@@ -142,6 +142,12 @@ void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* messa
                   "recoverable manner.",
                   e.what());
     }
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::callSetValueOnUIPublisher(
+    SipcPropertyPublisherUI<T>* ui, const SetValueArgs<T>& message) {
+    ui->setValue(message.name.c_str(), BridgeValue<T>::give(message.value));
 }
 
 template <typename T>

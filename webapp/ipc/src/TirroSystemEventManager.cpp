@@ -5,9 +5,11 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "AutoLock.h"
 #include "MainLoopHandoff.h"
@@ -30,12 +32,20 @@ struct TirroSystemEventManager::Anchor : std::enable_shared_from_this<Anchor> {
     const SystemEventListener* calling = nullptr;
     std::thread::id deliveringThread;
     pthread_cond_t listenerReturned;
+    // What the messaging library is given as user data.
+    void* token = nullptr;
 };
 
 namespace {
 
+// Live anchors by token. Tokens are counted, never reused.
 std::mutex liveAnchorsMutex;
-std::unordered_set<const void*> liveAnchors;
+std::unordered_map<const void*, TirroSystemEventManager::Anchor*> liveAnchors;
+
+void* newAnchorToken() {
+    static std::atomic<std::uintptr_t> next{1};
+    return reinterpret_cast<void*>(next.fetch_add(1));
+}
 
 }  // namespace
 
@@ -44,14 +54,15 @@ TirroSystemEventManager::TirroSystemEventManager(const std::string& name)
     pthread_mutex_init(&mutex_, nullptr);
     pthread_cond_init(&anchor_->listenerReturned, nullptr);
     anchor_->manager = this;
+    anchor_->token = newAnchorToken();
     std::lock_guard lock(liveAnchorsMutex);
-    liveAnchors.insert(anchor_.get());
+    liveAnchors[anchor_->token] = anchor_.get();
 }
 
 TirroSystemEventManager::~TirroSystemEventManager() {
     {
         std::lock_guard lock(liveAnchorsMutex);
-        liveAnchors.erase(anchor_.get());
+        liveAnchors.erase(anchor_->token);
     }
     std::lock_guard delivery(anchor_->deliveryMutex);
     {
@@ -101,7 +112,7 @@ void TirroSystemEventManager::subscribe(const char* source, const char* event,
     }
     SipcStatus status =
         SipcSubscribeExtWrapper(handler_->getUnderlyingSipcHandle(), source, event,
-                                &TirroSystemEventManager::sipcEventCallback, anchor_.get());
+                                &TirroSystemEventManager::sipcEventCallback, anchor_->token);
     if (status != sipcErrNone) {
         QWA_LOG_D(__PRETTY_FUNCTION__,
                   "There was an error subscribing to event, so attempting to unprotect handler");
@@ -188,9 +199,9 @@ void TirroSystemEventManager::attemptUnprotectHandler() {
 void TirroSystemEventManager::sipcEventCallback(SipcHandleStruct*, const char* eventName,
                                                 SipcEventHandleStruct* event, void* userData) {
     std::lock_guard lock(liveAnchorsMutex);
-    if (liveAnchors.count(userData) == 0) return;
-    auto* anchor = static_cast<Anchor*>(userData);
-    anchor->manager->readAndSchedule(eventName, event);
+    auto found = liveAnchors.find(userData);
+    if (found == liveAnchors.end()) return;
+    found->second->manager->readAndSchedule(eventName, event);
 }
 
 void TirroSystemEventManager::readAndSchedule(const char* eventName, SipcEventHandleStruct* event) {
@@ -231,13 +242,15 @@ gboolean TirroSystemEventManager::glibSerilizationFunction(void* data) {
               record->source.c_str(), record->event.c_str());
     std::lock_guard delivery(record->manager->deliveryMutex);
     if (record->manager->manager != nullptr)
-        record->manager->manager->handleSipcEvent(record->source.c_str(), record->event.c_str(),
-                                                  record->data);
+        record->manager->manager->handleSipcEvent(record->source, record->event, record->data);
     return FALSE;
 }
 
-void TirroSystemEventManager::handleSipcEvent(const char* source, const char* event,
+void TirroSystemEventManager::handleSipcEvent(const std::string& sourceName,
+                                              const std::string& eventName,
                                               const SystemEventDataList& data) {
+    const char* source = sourceName.c_str();
+    const char* event = eventName.c_str();
     AutoLock lock(mutex_);
     auto it = subscriptions_.find(UniqueEvent{source, event});
     if (it == subscriptions_.end()) {

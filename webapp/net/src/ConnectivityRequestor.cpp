@@ -5,8 +5,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <set>
+#include <map>
 
 #include "webapputil/QwaLog.h"
 #include "webapputil/UriUtil.h"
@@ -45,15 +46,20 @@ const char* const kForceSig =
     "static bool quorin::qwa::connectivity::ConnectivityUtils::getForceConnectivityGrant(const "
     "quorin::tamarelo::config::Config::Feature&)";
 
-// Requestors alive now. A response still waiting in the main loop when its requestor is gone
-// is dropped instead of reaching freed memory.
+// Requestors alive now, by generation: every requestor gets a number of its own, never used
+// again. A response still waiting in the main loop when its requestor is gone is dropped instead
+// of reaching freed memory, or a later requestor that happens to take the same address.
 std::mutex& liveMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::set<const ConnectivityRequestor*>& liveRequestors() {
-    static auto* live = new std::set<const ConnectivityRequestor*>();
+std::map<std::uint64_t, ConnectivityRequestor*>& liveRequestors() {
+    static auto* live = new std::map<std::uint64_t, ConnectivityRequestor*>();
     return *live;
+}
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
 }
 
 const std::pair<std::string, std::string>* findParameter(
@@ -127,26 +133,32 @@ ConnectivityRequestor::ConnectivityRequestor(std::shared_ptr<sipc::SipcHandler> 
                                              BlacklistEntryManagerInterface& blacklist,
                                              device::DevicePropertiesInterface& properties,
                                              ConutilsWrapper& wrapper)
-    : sipcHandler(std::move(handler)),
+    : generation(nextGeneration()),
+      sipcHandler(std::move(handler)),
       blacklistManager(blacklist),
       deviceProperties(properties),
       conutils(wrapper) {
     {
         std::lock_guard<std::mutex> live(liveMutex());
-        liveRequestors().insert(this);
+        liveRequestors()[generation] = this;
     }
     startWorkerThread();
 }
 
 ConnectivityRequestor::~ConnectivityRequestor() {
+    bool prompting = false;
     {
         std::lock_guard<std::mutex> live(liveMutex());
-        liveRequestors().erase(this);
+        liveRequestors().erase(generation);
         std::lock_guard<std::mutex> lock(requestsMutex);
         for (auto& [handle, request] : requests) request->valid = false;
         requests.clear();
+        prompting = attempting;
     }
-    // The worker may be inside an attempt; it ends before the members it uses go away.
+    // The worker may be inside an attempt, which it ends before the members it uses go away.
+    // The attempt may be waiting for the user at a prompt, and this runs on the main thread:
+    // the prompts go first, so that the attempt ends now. No attempt starts after this point.
+    if (prompting) conutils.cancelUIPrompts();
     try {
         shutdownAndJoinWorkerThread();
     } catch (const std::exception&) {
@@ -281,17 +293,24 @@ bool ConnectivityRequestor::processRequest(void* handle) {
 }
 
 bool ConnectivityRequestor::processRequestHelper(ConnectivityRequestSharedPtr request) {
+    {
+        // A requestor being destroyed starts no attempt.
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        if (!request->valid) return false;
+        attempting = true;
+    }
     ConnectivityRequestFinalStatusCode status =
         makeSynchronousConnectivityRequest(request->promptLevel, request->grants);
     {
         std::lock_guard<std::mutex> lock(requestsMutex);
+        attempting = false;
         if (!request->valid) {
             QWA_LOG_D(kHelperSig, "Request not valid anymore, not executing callback");
             return false;
         }
     }
-    auto* response =
-        new ConnectivityResponse{request->uniqueHandle, request->callback, status, this};
+    auto* response = new ConnectivityResponse{
+        request->uniqueHandle, request->callback, status, this, generation, request};
     addFunctionToDefaultMainLoop(&glibSerilizationFunction, &glibDestructorFunction, response);
     return true;
 }
@@ -304,8 +323,7 @@ gboolean ConnectivityRequestor::glibSerilizationFunction(gpointer data) {
         return FALSE;
     }
     std::unique_ptr<ConnectivityResponse> held(response);
-    ConnectivityRequestor* self = response->outerClass;
-    if (self == nullptr) {
+    if (response->outerClass == nullptr) {
         QWA_LOG_E("qwa_error_connectivityRequestor_glibSerializationFunction_thizNull",
                   "responseObject.outerClass was null, cannot complete callback");
         return FALSE;
@@ -313,13 +331,19 @@ gboolean ConnectivityRequestor::glibSerilizationFunction(gpointer data) {
     bool deliver = false;
     {
         std::lock_guard<std::mutex> live(liveMutex());
-        if (liveRequestors().count(self) == 0) return FALSE;
+        auto found = liveRequestors().find(response->requestorGeneration);
+        if (found == liveRequestors().end() || found->second != response->outerClass) return FALSE;
+        ConnectivityRequestor* self = found->second;
         std::lock_guard<std::mutex> lock(self->requestsMutex);
+        auto pending = self->requests.find(response->uniqueHandle);
+        const bool same =
+            pending != self->requests.end() && pending->second == response->request.lock();
         if (self->isWorkerThreadStopped()) {
             QWA_LOG_D(kDeliverSig,
                       "Item not processed because the worker is shutting down, uniqueHandle=%p",
                       response->uniqueHandle);
-        } else if (self->requests.erase(response->uniqueHandle) != 0) {
+        } else if (same) {
+            self->requests.erase(pending);
             deliver = true;
         } else {
             QWA_LOG_D(kDeliverSig,

@@ -3,9 +3,23 @@
 
 #include <gdk/gdk.h>
 
+#include <mutex>
+
 #include "webapputil/QwaLog.h"
 
 namespace quorin::qwa::internal {
+
+namespace {
+
+// A record (and the data it carries) is made on the worker and read on the main loop after a
+// hand-over through GLib's own locks, which ThreadSanitizer cannot see. Both sides also pass
+// this mutex, so the hand-over is ordered for it too.
+std::mutex& handoffMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
 
 AsynchronousQueueWorkerImpl::AsynchronousQueueWorkerImpl() {
     pthread_condattr_init(&conditionAttributes);
@@ -110,6 +124,7 @@ void AsynchronousQueueWorkerImpl::addFunctionToDefaultMainLoop(GSourceFunc callb
                                                                GDestroyNotify destroy,
                                                                gpointer data) {
     auto* record = new AddCallbackStoreInner{callback, destroy, data, this, 0, {}};
+    { std::lock_guard published(handoffMutex()); }
     std::lock_guard lock(record->sourceIdLock);
     record->sourceId = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, safeExecuteStatic, record,
                                                  safeDestructStatic);
@@ -117,17 +132,25 @@ void AsynchronousQueueWorkerImpl::addFunctionToDefaultMainLoop(GSourceFunc callb
 
 gboolean AsynchronousQueueWorkerImpl::safeExecuteStatic(gpointer data) {
     auto* record = static_cast<AddCallbackStoreInner*>(data);
-    if (record == nullptr) return FALSE;
-    // The id is stored before the callback may run.
-    { std::lock_guard lock(record->sourceIdLock); }
-    record->callback(record->data);
-    record->sourceId = 0;
-    return FALSE;
+    return record == nullptr ? FALSE : safeExecute(*record);
 }
 
 void AsynchronousQueueWorkerImpl::safeDestructStatic(gpointer data) {
-    auto* record = static_cast<AddCallbackStoreInner*>(data);
+    safeDestruct(static_cast<AddCallbackStoreInner*>(data));
+}
+
+gboolean AsynchronousQueueWorkerImpl::safeExecute(AddCallbackStoreInner& record) {
+    { std::lock_guard taken(handoffMutex()); }
+    // The id is stored before the callback may run.
+    { std::lock_guard lock(record.sourceIdLock); }
+    record.callback(record.data);
+    record.sourceId = 0;
+    return FALSE;
+}
+
+void AsynchronousQueueWorkerImpl::safeDestruct(AddCallbackStoreInner* record) {
     if (record == nullptr) return;
+    { std::lock_guard taken(handoffMutex()); }
     std::unique_lock lock(record->sourceIdLock);
     if (record->sourceId != 0) {
         if (g_main_context_find_source_by_id(nullptr, record->sourceId) != nullptr)

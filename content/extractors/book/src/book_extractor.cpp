@@ -75,11 +75,19 @@ class TitleMetadata {
     std::shared_ptr<qzsdk::ICategorisedMetadata> metadata_;
 };
 
-std::string metadataContainerPath(const std::string& book) {
+// The book's side-car folder: its path with the last "vzt" turned into "sdr"; empty when the
+// path holds no "vzt".
+std::string sidecar_dir_for_book(const std::string& book) {
     const size_t at = book.rfind("vzt");
     if (at == std::string::npos) return {};
     std::string sidecar = book;
     sidecar.replace(at, 3, "sdr");
+    return sidecar;
+}
+
+std::string metadataContainerPath(const std::string& book) {
+    const std::string sidecar = sidecar_dir_for_book(book);
+    if (sidecar.empty()) return {};
     const std::string path = sidecar + "/assets/metadata.vzt";
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
@@ -114,6 +122,13 @@ cJSON* nameObject(const std::string& display, const std::optional<std::string>& 
         cJSON_AddItemToObject(name, "pronunciation",
                               cJSON_CreateStringMode(pronunciation->c_str(), 2));
     return name;
+}
+
+// The entry's "titles": the one title, with its pronunciation when the book has one.
+cJSON* make_title_array(const std::string& title, const std::optional<std::string>& pronunciation) {
+    cJSON* titles = cJSON_CreateArray();
+    cJSON_AddItemToArray(titles, nameObject(title, pronunciation));
+    return titles;
 }
 
 bool downloading(SipcHandleStruct** handle, const std::string& cdeKey, const std::string& cdeType) {
@@ -157,6 +172,13 @@ cJSON* buildAddRequest(const BookFile& file, const char* uuid, SipcHandleStruct*
                        qzsdk::IDigitalBook& bookRef,
                        const std::shared_ptr<qzsdk::IDigitalBook>& book, std::string& language,
                        bool& dictionary) {
+    if (!book || !uuid || file.path.empty()) {
+        plog_error(
+            "vztextractor:badccadd:uuid=%s,filePath=%s:one of the required fields bookManager,uuid "
+            "or filePath is null for adding the item to the content catalog",
+            uuid ? uuid : "(null)", file.path.c_str());
+        return nullptr;
+    }
     std::shared_ptr<qzsdk::ICategorisedMetadata> categories;
     int rc = book->getCategorisedMetadata("pruvet_title_metadata", categories);
     if (rc != 0 || !categories) {
@@ -195,10 +217,9 @@ cJSON* buildAddRequest(const BookFile& file, const char* uuid, SipcHandleStruct*
         const char* languages[] = {language.c_str()};
         cJSON_AddItemToObject(entry, "languages", cJSON_CreateStringArrayMode(languages, 1, 2));
     }
-    cJSON* titles = cJSON_CreateArray();
-    cJSON_AddItemToArray(
-        titles, nameObject(titleOf(metadata, file.fileName), metadata.text("title_pronunciation")));
-    cJSON_AddItemToObject(entry, "titles", titles);
+    cJSON_AddItemToObject(
+        entry, "titles",
+        make_title_array(titleOf(metadata, file.fileName), metadata.text("title_pronunciation")));
     if (auto author = metadata.text("author")) {
         cJSON* credit = cJSON_CreateObject();
         cJSON_AddStringToObject(credit, "kind", "Author");
@@ -257,10 +278,10 @@ cJSON* buildAddRequest(const BookFile& file, const char* uuid, SipcHandleStruct*
         free(thumbnail);
     }
     std::shared_ptr<qzsdk::IBookPositionInfo> positions;
-    // The book's length in positions: the book model answers it as its largest position id.
+    // The book's length in positions.
     unsigned maxPosition = 0;
     if (bookRef.getBookPositionInfo(positions) == 0 && positions &&
-        positions->getMaxPID(maxPosition) == 0)
+        positions->getMaxPosition(maxPosition) == 0)
         cJSON_AddNumberToObject(entry, "contentSize", maxPosition);
     cJSON* equals = cJSON_CreateObject();
     cJSON_AddStringToObject(equals, "path", "location");

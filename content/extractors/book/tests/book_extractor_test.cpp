@@ -11,8 +11,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "model/IBookPositionInfo.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
 
 namespace {
 
@@ -99,6 +104,20 @@ TEST_F(BookExtractorTest, SampleBookIsAddedUnderItsFileName) {
     // No side-car files: the book is new.
     EXPECT_STREQ(cJSON_GetArrayItem(cJSON_GetObjectItem(entry, "displayTags"), 0)->valuestring,
                  "NEW");
+    // The content size is the book's length in positions: one past its largest position id.
+    unsigned largest = 0;
+    {
+        qzsdk::BookFactory::initialize();
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(qzsdk::BookFactory::getBook(SAMPLE_BOOK, book), 0);
+        std::shared_ptr<qzsdk::IBookPositionInfo> positions;
+        ASSERT_EQ(book->getBookPositionInfo(positions), 0);
+        ASSERT_EQ(positions->getMaxPID(largest), 0);
+        book.reset();
+        qzsdk::BookFactory::terminate();
+    }
+    ASSERT_NE(cJSON_GetObjectItem(entry, "contentSize"), nullptr);
+    EXPECT_EQ(cJSON_GetObjectItem(entry, "contentSize")->valuedouble, largest + 1.0);
     cJSON_Delete(request);
 }
 

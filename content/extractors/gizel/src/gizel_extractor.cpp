@@ -48,6 +48,40 @@ bool removeItemThumbnail(const char* uuid) {
     return err != ESTALE;
 }
 
+// Writes the cover bytes to a new file of the thumbnail folder: its path, or empty.
+std::string writeCoverFile(const std::string& bytes) {
+    const std::string folder = qzDevicePath("/mnt/us/system/thumbnails/");
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        plog_error(
+            "gzlextract:extract_thumbnail_failed:errno=%d,msg=%s,reason="
+            "cannotCreateThumbDirectory:",
+            errno, plog_errno_name(errno));
+        return {};
+    }
+    std::string path = folder + "thumbnail_XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        plog_error(
+            "gzlextract:extract_thumbnail_failed:errno=%d,msg=%s,reason=cannotCreateTempFile:",
+            errno, plog_errno_name(errno));
+        return {};
+    }
+    fchmod(fd, 0644);  // the thumbnail's readers are other programs; no process umask is set
+    size_t done = 0;
+    for (ssize_t n = 0; done < bytes.size(); done += static_cast<size_t>(n))
+        if ((n = write(fd, bytes.data() + done, bytes.size() - done)) <= 0) break;
+    if (done != bytes.size()) {
+        plog_error("gzlextract:extract_thumbnail_failed:errno=%d,msg=%s,reason=writeFailed:", errno,
+                   plog_errno_name(errno));
+        close(fd);
+        unlink(path.c_str());
+        return {};
+    }
+    fsync(fd);
+    close(fd);
+    return path;
+}
+
 // A thumbnail from the book's own cover; null when there is none.
 char* embeddedCover(const GzlReader::GZLBook& book, SipcHandleStruct** handle) {
     std::string bytes;
@@ -62,8 +96,10 @@ char* embeddedCover(const GzlReader::GZLBook& book, SipcHandleStruct** handle) {
                   plog_errno_name(ENOENT));
         return nullptr;
     }
-    char* made = construct_thumbnail_uri(
-        handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 1);
+    const std::string file = writeCoverFile(bytes);
+    if (file.empty()) return nullptr;
+    // The resize consumes the file and makes the thumbnail "<file>.jpg" beside it.
+    char* made = extractor_resize_thumbnail_cover_art(handle, file.c_str(), 1);
     if (!made) {
         plog_error("gzlextract:extract_thumbnail_failed:errno=%d,msg=%s,reason=resizeImageFailed:",
                    errno, plog_errno_name(errno));

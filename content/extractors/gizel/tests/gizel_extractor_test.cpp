@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 #include <plog.h>
 #include <sys/stat.h>
+#include <syslogcap.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "stale_handles.h"
 
 namespace {
 
@@ -32,6 +39,15 @@ class GizelExtractorTest : public ::testing::Test {
     void SetUp() override {
         scanclient::clear();
         g_vexo33_log_mask = 0xffffffffu;
+    }
+    // Puts the reader where the extractor looks for it and loads it, once.
+    static bool loadReader() {
+        if (extract_) return true;
+        symlink("/usr/lib/x86_64-linux-gnu/libstdc++.so.6",
+                (root_ + "/usr/lib/libstdc++.so").c_str());
+        symlink(GIZEL_READER, (root_ + "/usr/java/lib/libGizel.so").c_str());
+        void* data = nullptr;
+        return load_(&extract_, &data) == 0 && extract_ != nullptr;
     }
     int run(int kind, const std::string& dir, const char* file, const char* uuid = nullptr) {
         scanner_event event{kind, dir.c_str(), nullptr, file, uuid, "*.gzl"};
@@ -58,13 +74,7 @@ TEST_F(GizelExtractorTest, WithoutTheReaderNothingLoads) {
 }
 
 TEST_F(GizelExtractorTest, BooksBecomeEntries) {
-    ASSERT_EQ(symlink("/usr/lib/x86_64-linux-gnu/libstdc++.so.6",
-                      (root_ + "/usr/lib/libstdc++.so").c_str()),
-              0);
-    ASSERT_EQ(symlink(GIZEL_READER, (root_ + "/usr/java/lib/libGizel.so").c_str()), 0);
-    void* data = nullptr;
-    ASSERT_EQ(load_(&extract_, &data), 0);
-    ASSERT_NE(extract_, nullptr);
+    ASSERT_TRUE(loadReader());
     std::ofstream(root_ + "/books/scan.gzl")
         << "GZL1\nCDEKey=C1\nVUVI=V1\nCDEType=EBSP\nbookLength=120\n"
            "Authors=Ann Bee\nAuthors_Language=en\nSample=1\nbase_language=en\n";
@@ -100,6 +110,74 @@ TEST_F(GizelExtractorTest, BooksBecomeEntries) {
     EXPECT_EQ(run(2, root_ + "/books", "scan.gzl", "u-1"), 0);
     EXPECT_EQ(scanclient::deletes().back(), "u-1");
     EXPECT_NE(scanclient::posts().back().find("\"uuid\":\"u-1\""), std::string::npos);
+
+    // A thumbnail behind a stale file handle stops the update before the catalog delete.
+    mkdir((root_ + "/mnt").c_str(), 0755);
+    mkdir((root_ + "/mnt/us").c_str(), 0755);
+    mkdir((root_ + "/mnt/us/system").c_str(), 0755);
+    mkdir((root_ + "/mnt/us/system/thumbnails").c_str(), 0755);
+    const std::string thumbnail = root_ + "/mnt/us/system/thumbnails/t.jpg";
+    std::ofstream(thumbnail) << "x";
+    stale_handles::mark(thumbnail);
+    scanclient::clear();
+    scanclient::setQueryReply("{\"values\":[{\"thumbnail\":\"" + thumbnail + "\"}]}");
+    EXPECT_EQ(run(2, root_ + "/books", "scan.gzl", "u-2"), 1);
+    EXPECT_TRUE(scanclient::deletes().empty());
+    EXPECT_TRUE(scanclient::posts().empty());
+    stale_handles::clear();
+    EXPECT_EQ(run(2, root_ + "/books", "scan.gzl", "u-2"), 0);
+    EXPECT_EQ(scanclient::deletes().back(), "u-2");
+}
+
+// Without a store key the book's own cover becomes the thumbnail, in the size the cover-art
+// service asks for; the file the cover bytes went to is consumed.
+TEST_F(GizelExtractorTest, EmbeddedCoversBecomeThumbnails) {
+    ASSERT_TRUE(loadReader());
+    for (const char* dir : {"/mnt", "/mnt/us", "/mnt/us/system"})
+        mkdir((root_ + dir).c_str(), 0755);
+    const std::string folder = root_ + "/mnt/us/system/thumbnails";
+    std::vector<unsigned char> rgb(40 * 60 * 3, 0x80);
+    char* jpeg = convert_image_format_to_thumbnail_file(rgb.data(), rgb.size(), 40, 60, 2, 1, 0);
+    ASSERT_NE(jpeg, nullptr);
+    std::ifstream in(jpeg, std::ios::binary);
+    std::string hex;
+    for (int c; (c = in.get()) != EOF;) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02x", c);
+        hex += pair;
+    }
+    unlink(jpeg);
+    free(jpeg);
+    std::ofstream(root_ + "/books/covered.gzl") << "GZL1\nTitle=Covered\ncover=" << hex << "\n";
+    scanclient::clear();
+    ASSERT_EQ(run(0, root_ + "/books", "covered.gzl"), 0);
+    cJSON* request = cJSON_Parse(scanclient::posts().at(0).c_str());
+    cJSON* command = cJSON_GetArrayItem(cJSON_GetObjectItem(request, "commands"), 0);
+    cJSON* entry = cJSON_GetObjectItem(cJSON_GetObjectItem(command, "insertOr"), "entry");
+    const char* thumbnail = cJSON_GetStringValue(cJSON_GetObjectItem(entry, "thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    const std::string name = strrchr(thumbnail, '/') + 1;
+    EXPECT_EQ(name.rfind("thumbnail_", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    cJSON_Delete(request);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files.push_back(e.path().filename().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], name);
+    std::filesystem::remove_all(folder);
+
+    // A thumbnail folder that cannot be made leaves the thumbnail out, with the extractor's line.
+    std::ofstream(folder) << "in the way";
+    syslogcap::clear();
+    scanclient::clear();
+    ASSERT_EQ(run(0, root_ + "/books", "covered.gzl"), 0);
+    EXPECT_EQ(scanclient::posts().at(0).find("\"thumbnail\""), std::string::npos);
+    bool logged = false;
+    for (const auto& t : syslogcap::texts())
+        logged = logged || t.find("gzlextract:extract_thumbnail_failed:") != std::string::npos;
+    EXPECT_TRUE(logged);
+    unlink(folder.c_str());
 }
 
 }  // namespace

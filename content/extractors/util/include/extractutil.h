@@ -71,8 +71,9 @@ char* update_thumbnail_for_entry(void* context, const char* uuid, const char* pa
                                  extractor_thumbnail_fn extract);
 void delete_thumbnail_for_entry(const char* uuid);
 int should_remove_thumbnail_on_delete_entry(SipcHandleStruct** handle, const char* uuid);
-/* Removes a file of the thumbnail folder: 0, or the errno of the failure (EPERM for a path
- * outside the folder, which stays). */
+/* Removes a file of the thumbnail folder: 0, or the errno of the failure (ENOENT for a missing
+ * file, ESTALE for a stale file handle, EPERM for any other path that does not resolve into the
+ * folder, which stays). */
 int extractor_remove_thumbnail_file(const char* path);
 
 /* Side-car files, previous book information, notifications. */

@@ -201,11 +201,12 @@ extern "C" char* update_thumbnail_for_entry(void* context, const char* uuid, con
                 uuid);
             return current;
         }
-        if (insideThumbnails(current) && unlink(current) != 0 && errno != ENOENT) {
+        const int err = extractor_remove_thumbnail_file(current);
+        if (err != 0 && err != ENOENT) {
             plog_warn(
                 "ExtractorUtil:updateThumbnail:uuid=%s:Thumbnail failed to delete before update",
                 uuid);
-            if (errno == ESTALE) {
+            if (err == ESTALE) {
                 free(current);
                 return nullptr;
             }
@@ -233,7 +234,9 @@ extern "C" char* update_thumbnail_for_entry(void* context, const char* uuid, con
 }
 
 extern "C" int extractor_remove_thumbnail_file(const char* path) {
-    if (!insideThumbnails(path)) return errno == ENOENT ? ENOENT : EPERM;
+    // A missing file and a stale file handle are told apart from a path outside the folder:
+    // the callers go on after the first and stop at the second.
+    if (!insideThumbnails(path)) return errno == ENOENT || errno == ESTALE ? errno : EPERM;
     return unlink(path) == 0 ? 0 : errno;
 }
 

@@ -93,7 +93,12 @@ int scaleAndSave(const std::string& path, int width, int height, bool enlarge, b
     return result;
 }
 
-int scale_image_to_thumbnail_file(const std::string& path) {
+}  // namespace
+
+namespace extractutil {
+
+int scale_image_to_thumbnail_file(void* image, const std::string& path) {
+    imlib_context_set_image(image);
     if (imlib_image_get_width() == 0 || imlib_image_get_height() == 0) {
         plog_error("ExtractorUtil:imlib2jpg:errno=%d,msg=%s,reason=ZeroImageSize:", errno,
                    errnoText());
@@ -107,6 +112,10 @@ int scale_image_to_thumbnail_file(const std::string& path) {
     }
     return 0;
 }
+
+}  // namespace extractutil
+
+namespace {
 
 // The bytes per pixel of a raw format; 0 for a refused one.
 int rawBytesPerPixel(int format) {
@@ -166,26 +175,10 @@ std::vector<uint32_t> rawToData32(const unsigned char* data, size_t length, int 
 }
 
 char* encodedToThumbnail(const unsigned char* data, size_t length, int scale) {
-    const std::string path = extractutil::makeThumbnailFile();
-    bool ok = !path.empty();
-    if (ok) {
-        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        size_t done = 0;
-        while (fd >= 0 && done < length) {
-            ssize_t n = write(fd, data + done, length - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ok = fd >= 0 && done == length && fsync(fd) == 0;
-        if (!ok)
-            plog_warn("ExtractorUtil:createthumb:errno=%d,msg=%s,reason=writeFailed:", errno,
-                      errnoText());
-        if (fd >= 0) close(fd);
-    }
-    if (!ok) {
+    const std::string path = extractutil::create_thumbnail_file(data, length);
+    if (path.empty()) {
         plog_error("ExtractorUtil:image2uri:errno=%d,msg=%s,reason=createJpgFailed:", errno,
                    errnoText());
-        if (!path.empty()) unlink(path.c_str());
         return nullptr;
     }
     if (!scale) return strdup(path.c_str());
@@ -196,8 +189,8 @@ char* encodedToThumbnail(const unsigned char* data, size_t length, int scale) {
         plog_error("ExtractorUtil:jpg2jpg:errno=%d,msg=%s,reason=loadImageFailed,file=%s:", errno,
                    errnoText(), path.c_str());
     } else {
+        result = extractutil::scale_image_to_thumbnail_file(image, path);
         imlib_context_set_image(image);
-        result = scale_image_to_thumbnail_file(path);
         imlib_free_image();
     }
     if (result != 0) {
@@ -217,7 +210,7 @@ std::string devicePath(const std::string& path) {
     return qzDevicePath(path);
 }
 
-std::string makeThumbnailFile() {
+std::string create_thumbnail_file(const unsigned char* data, size_t length) {
     const std::string folder = devicePath(kThumbnailFolder);
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
@@ -227,16 +220,29 @@ std::string makeThumbnailFile() {
         }
         plog_info("ExtractorUtil:createthumb:dir=%s:created thumbnail directory", kThumbnailFolder);
     }
-    std::string pattern = folder + "thumbnail_XXXXXX.jpg";
-    int fd = mkstemps(pattern.data(), 4);
+    // Made with its ".jpg" name at once: no rename, and no process umask.
+    std::string path = folder + "thumbnail_XXXXXX.jpg";
+    int fd = mkstemps(path.data(), 4);
     if (fd < 0) {
         plog_error("ExtractorUtil:createthumb:file=%s:Could not create thumbnail file",
-                   pattern.c_str());
+                   path.c_str());
         return {};
     }
     fchmod(fd, 0644);
+    size_t done = 0;
+    while (data && done < length) {
+        ssize_t n = write(fd, data + done, length - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = !data || (done == length && fsync(fd) == 0);
+    if (!written)
+        plog_warn("ExtractorUtil:createthumb:errno=%d,msg=%s,reason=writeFailed:", errno,
+                  errnoText());
     close(fd);
-    return pattern;
+    if (written) return path;
+    unlink(path.c_str());
+    return {};
 }
 
 }  // namespace extractutil
@@ -316,7 +322,7 @@ extern "C" char* convert_image_format_to_thumbnail_file(const unsigned char* dat
     std::vector<uint32_t> pixels = rawToData32(data, length, width, height, format);
     std::string path;
     bool ok = !pixels.empty();
-    if (ok) path = extractutil::makeThumbnailFile();
+    if (ok) path = extractutil::create_thumbnail_file(nullptr, 0);
     ok = ok && !path.empty();
     if (ok) {
         Imlib_Image image = imlib_create_image_using_copied_data(width, height, pixels.data());
@@ -327,7 +333,9 @@ extern "C" char* convert_image_format_to_thumbnail_file(const unsigned char* dat
         } else {
             imlib_context_set_image(image);
             imlib_image_set_has_alpha(1);
-            ok = (scale ? scale_image_to_thumbnail_file(path) : saveJpeg(path)) == 0;
+            ok = (scale ? extractutil::scale_image_to_thumbnail_file(image, path)
+                        : saveJpeg(path)) == 0;
+            imlib_context_set_image(image);
             if (!ok && !scale)
                 plog_error("ExtractorUtil:raw2uri:errno=%d,msg=%s,reason=saveImageFailed,path=%s:",
                            errno, errnoText(), path.c_str());

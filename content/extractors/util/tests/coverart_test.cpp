@@ -3,10 +3,12 @@
 #include <extractutil.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "stale_handles.h"
 #include "util_fixture.h"
 
 namespace {
@@ -180,6 +182,38 @@ TEST_F(CoverArtTest, OnlyFilesOfTheThumbnailFolderAreRemoved) {
     scanclient::setQueryReply("{\"values\":[{\"thumbnail\":\"" + inside + "\"}]}");
     delete_thumbnail_for_entry("u1");
     EXPECT_FALSE(exists(inside));
+}
+
+// A stale file handle is passed on as such, so that the callers stop instead of going on as if
+// the file were merely outside the folder; the file stays.
+TEST_F(CoverArtTest, RemovalsAnswerWhyAThumbnailStays) {
+    mkdir((root_ + "/mnt/us/system/thumbnails").c_str(), 0755);
+    const std::string stale = root_ + "/mnt/us/system/thumbnails/stale.jpg";
+    const std::string outside = root_ + "/books/precious";
+    write(stale, "x");
+    write(outside, "x");
+    stale_handles::mark(stale);
+    struct Case {
+        std::string path;
+        int expected;
+    } const cases[] = {
+        {stale, ESTALE}, {outside, EPERM}, {root_ + "/mnt/us/system/thumbnails/gone.jpg", ENOENT}};
+    for (const auto& c : cases)
+        EXPECT_EQ(extractor_remove_thumbnail_file(c.path.c_str()), c.expected) << c.path;
+    EXPECT_TRUE(exists(stale));
+    EXPECT_TRUE(exists(outside));
+
+    // A replacing retry stops at the stale thumbnail: no new thumbnail, no change to the item.
+    int made = 0;
+    scanclient::setThumbValue("u1", stale);
+    EXPECT_EQ(update_thumbnail_for_entry(&made, "u1", "/books/b.vzt", 1, makeThumb), nullptr);
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(scanclient::storedThumbnails().empty());
+    stale_handles::clear();
+    char* replaced = update_thumbnail_for_entry(&made, "u1", "/books/b.vzt", 1, makeThumb);
+    EXPECT_STREQ(replaced, "/mnt/us/system/thumbnails/new.jpg");
+    EXPECT_FALSE(exists(stale));
+    free(replaced);
 }
 
 }  // namespace

@@ -61,12 +61,13 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     EXPECT_EQ(lines(root + "/commands").at(0), "csp-instbundle --skip-checksum");
 
     std::ofstream(root + "/slow") << "";
-    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
-                                   R"({"path":"/mnt/us/a.kbd","lang":"de"})", nullptr),
+    // Requests come over the bus, which names their caller.
+    ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
+                                    R"({"path":"/mnt/us/a.kbd","lang":"de"})"),
               0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(prvInstallCpCallback(nullptr, "installKeyboard",
-                                   R"({"path":"/mnt/us/b.kbd","lang":"fr"})", nullptr),
+    ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
+                                    R"({"path":"/mnt/us/b.kbd","lang":"fr"})"),
               0u);
     pushCpdRequest(createRequest(nullptr, nullptr, CPD_RESCAN));
     unlink((root + "/slow").c_str());

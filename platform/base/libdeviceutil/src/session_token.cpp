@@ -14,13 +14,14 @@ namespace {
 
 const size_t kTokenLimit = 64 * 1024;
 
-// Opens the token file only when root owns it as a regular file closed to everyone else.
+// Opens the token file only when root (the device owner) owns it as a regular file closed to
+// everyone else.
 int openTrusted(const char* path) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 077) != 0 ||
-        static_cast<size_t>(st.st_size) > kTokenLimit) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != qz_device_owner() ||
+        (st.st_mode & 077) != 0 || static_cast<size_t>(st.st_size) > kTokenLimit) {
         close(fd);
         errno = EPERM;
         return -1;

@@ -6,12 +6,8 @@
 
 #include "plog.h"
 #include "plog_properties.h"
+#include "sipc_caller.h"
 #include "testroot.h"
-
-// The caller query is our bus's; a device's bus library may not have it, so the library takes it
-// weakly and still loads there.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
 
 namespace {
 
@@ -38,10 +34,7 @@ bool levelFilePath(const char* service, char* buffer, size_t size) {
 // Where the bus names callers, only the process's own user and root may change its verbosity;
 // a bus that cannot name them lets every caller change it.
 bool callerMayChange(SipcHandleStruct* handle) {
-    if (SipcGetCaller == nullptr) return true;
-    uid_t uid = 0;
-    if (SipcGetCaller(handle, &uid, nullptr) != sipcErrNone) return false;
-    return uid == 0 || uid == geteuid();
+    return sipccaller::isRootOrOwnUser(handle);
 }
 
 void applyMask(SipcHandleStruct* handle, uint32_t mask) {

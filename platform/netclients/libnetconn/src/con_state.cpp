@@ -8,9 +8,7 @@
 
 #include "conutils.h"
 #include "conutils_internal.h"
-
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
+#include "sipc_caller.h"
 
 namespace {
 
@@ -70,10 +68,7 @@ void setHandle(SipcHandleStruct* handle) {
 }
 
 bool callerIs(SipcHandleStruct* handle, const char* service) {
-    if (SipcGetCaller == nullptr) return true;
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != sipcErrNone) return false;
-    return caller && strcmp(caller, service) == 0;
+    return sipccaller::isService(handle, service);
 }
 
 bool policyRestricts(int action) {

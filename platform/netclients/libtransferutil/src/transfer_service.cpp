@@ -4,12 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sipc_caller.h"
 #include "tmd_transfer.h"
-
-// The caller query is our bus's; a device's bus library may not have it, so the library takes it
-// weakly and still loads there.
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
 
 namespace tmd {
 
@@ -20,10 +16,7 @@ constexpr const char* kResponseHeaderNames[] = {"Content-Type", "X-ZKT-Transport
 
 // Notifications are taken only from the transfer service itself, where the bus names callers.
 bool notificationFromTransferService(SipcHandleStruct* handle) {
-    if (SipcGetCaller == nullptr) return true;
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != sipcErrNone) return false;
-    return caller && strcmp(caller, kTransferServiceName) == 0;
+    return sipccaller::isService(handle, kTransferServiceName);
 }
 
 int readStatusInt(sipc::Sipc* bus, SipcHasharrayHandleStruct* array, int index, const char* key,

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
-    __attribute__((weak));
+#include "sipc_caller.h"
 
 namespace {
 
@@ -91,10 +89,7 @@ char* ncStatusReportText(const char* id, int status, const char* description, co
 }
 
 int ncCallerIs(SipcHandleStruct* handle, const char* service) {
-    if (SipcGetCaller == nullptr) return 1;
-    const char* caller = nullptr;
-    if (SipcGetCaller(handle, nullptr, &caller) != sipcErrNone) return 0;
-    return caller && service && strcmp(caller, service) == 0;
+    return sipccaller::isService(handle, service) ? 1 : 0;
 }
 
 int ncUrlAllowed(const char* url) {

@@ -55,7 +55,9 @@ int cJSON_GetBoolItem(const cJSON* object, const char* name, int fallback);
 #include <string>
 #include <vector>
 
-/* What tests see of the stand-in: the requests it was given and the answers it gives. */
+/* What tests see of the stand-in: the requests it was given and the answers it gives. Requests
+ * go to the catalog's loopback endpoint (port 9101, or SCANCLIENT_CATALOG_PORT) with the session
+ * token, until clear() makes the answers scripted; useCatalog() sends them again. */
 namespace scanclient {
 std::vector<std::string> posts();    // change requests, unformatted JSON
 std::vector<std::string> queries();  // texts given to scanner_post_to_uri
@@ -64,7 +66,8 @@ void setPostResult(int result);      // what scanner_post_change answers (defaul
 void setQueryReply(std::optional<std::string> reply);
 void setThumbValue(const std::string& uuid, std::optional<std::string> value);
 std::map<std::string, std::string> storedThumbnails();
-void clear();
+void clear();       // forgets the requests; from now on the setters above answer, nothing is sent
+void useCatalog();  // requests go to the catalog again
 }  // namespace scanclient
 #endif
 

@@ -1,9 +1,12 @@
-// The scanner's support calls as extractor tests need them: requests are kept, answers are
-// whatever the test set; path, text and JSON helpers do their real work.
+// The scanner's support calls: requests go to the catalog's loopback endpoint with the session
+// token, as the device's library sends them, or are answered from a test's script; every request
+// is kept for tests to read. Path, text and JSON helpers do their real work.
 #include "scanclient.h"
 
 #include <openssl/evp.h>
+
 #include <uuid/uuid.h>
+#include "catalog_post.h"
 
 #include <cctype>
 #include <cstdio>
@@ -22,7 +25,11 @@ struct State {
     std::optional<std::string> queryReply;
     std::map<std::string, std::optional<std::string>> thumbValues;
     std::map<std::string, std::string> stored;
+    std::map<std::string, int> thumbAttempts;
+    bool scripted = false;
 };
+
+constexpr int kThumbAttempts = 3;
 
 State& state() {
     static State s;
@@ -33,30 +40,97 @@ char* dup(const std::string& text) {
     return strdup(text.c_str());
 }
 
+// Posts a change request built here; the catalog's answer as scanner_post_change gives it.
+int postOwnChange(cJSON* request) {
+    if (!request) return -1;
+    const int result = scanner_post_change(request);
+    cJSON_Delete(request);
+    return result;
+}
+
+cJSON* changeRequest(cJSON* command) {
+    cJSON* request = cJSON_CreateObject();
+    cJSON_AddStringToObject(request, "type", "ChangeRequest");
+    cJSON* commands = cJSON_AddArrayToObject(request, "commands");
+    cJSON_AddItemToArray(commands, command);
+    return request;
+}
+
+cJSON* uuidObject(const char* name, const char* uuid) {
+    cJSON* object = cJSON_CreateObject();
+    cJSON_AddStringToObject(object, name, uuid);
+    return object;
+}
+
+// The item's current thumbnail value from the catalog, or nothing.
+std::optional<std::string> catalogThumbnail(const char* uuid) {
+    cJSON* query = cJSON_CreateObject();
+    cJSON_AddStringToObject(query, "type", "QueryRequest");
+    cJSON_AddStringToObject(query, "resultType", "file_data");
+    cJSON_AddTrueToObject(query, "noCount");
+    cJSON* equals = cJSON_CreateObject();
+    cJSON_AddStringToObject(equals, "path", "uuid");
+    cJSON_AddStringToObject(equals, "value", uuid);
+    cJSON_AddItemToObject(cJSON_AddObjectToObject(query, "filter"), "Equals", equals);
+    char* text = cJSON_PrintUnformatted(query);
+    cJSON_Delete(query);
+    std::optional<std::string> reply =
+        text ? scanclient::postToCatalog("/query", text) : std::nullopt;
+    free(text);
+    if (!reply) return std::nullopt;
+    cJSON* parsed = cJSON_Parse(reply->c_str());
+    const cJSON* first = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(parsed, "values"), 0);
+    const cJSON* thumb = cJSON_GetObjectItemCaseSensitive(first, "thumbnail");
+    std::optional<std::string> value;
+    if (first) value = cJSON_IsString(thumb) ? thumb->valuestring : "";
+    cJSON_Delete(parsed);
+    return value;
+}
+
 }  // namespace
 
 extern "C" int scanner_post_change(cJSON* request) {
     if (!request) return -1;
     char* text = cJSON_PrintUnformatted(request);
     if (!text) return -1;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().posts.emplace_back(text);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().posts.emplace_back(text);
+        if (state().scripted) {
+            free(text);
+            return state().postResult;
+        }
+    }
+    const bool accepted = scanclient::postToCatalog("/query", text).has_value();
     free(text);
-    return state().postResult;
+    return accepted ? 0 : -1;
 }
 
 extern "C" char* scanner_post_to_uri(const char* text, const char* uri) {
     if (!text || !uri) return nullptr;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().queries.emplace_back(text);
-    return state().queryReply ? dup(*state().queryReply) : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().queries.emplace_back(text);
+        if (state().scripted) return state().queryReply ? dup(*state().queryReply) : nullptr;
+    }
+    const std::optional<std::string> path = scanclient::catalogPathOf(uri);
+    if (!path) return nullptr;
+    const std::optional<std::string> reply = scanclient::postToCatalog(*path, text);
+    return reply ? dup(*reply) : nullptr;
 }
 
+// The item goes with its catalog's usual notice; an archived copy of its content comes back.
 extern "C" int scanner_delete_ccat_entry(const char* uuid) {
     if (!uuid) return -1;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().deletes.emplace_back(uuid);
-    return state().postResult;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().deletes.emplace_back(uuid);
+        if (state().scripted) return state().postResult;
+    }
+    cJSON* command = cJSON_CreateObject();
+    cJSON_AddItemToObject(command, "delete", uuidObject("uuid", uuid));
+    cJSON_AddItemToObject(command, "updateDeletedArchivedItem", uuidObject("deletedUuid", uuid));
+    return postOwnChange(changeRequest(command));
 }
 
 extern "C" void scanner_gen_uuid(char* buffer, size_t size) {
@@ -66,23 +140,41 @@ extern "C" void scanner_gen_uuid(char* buffer, size_t size) {
     uuid_unparse_lower(id, buffer);
 }
 
+// The scanner keeps the attempt counts itself; the thumbnail value is the catalog's.
 extern "C" char* scanner_update_thumb_retry_count(const char* uuid) {
     if (!uuid) return nullptr;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    auto it = state().thumbValues.find(uuid);
-    if (it == state().thumbValues.end() || !it->second) return nullptr;
-    return dup(*it->second);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (state().scripted) {
+            auto it = state().thumbValues.find(uuid);
+            if (it == state().thumbValues.end() || !it->second) return nullptr;
+            return dup(*it->second);
+        }
+        if (++state().thumbAttempts[uuid] > kThumbAttempts) return nullptr;
+    }
+    const std::optional<std::string> value = catalogThumbnail(uuid);
+    return value ? dup(*value) : nullptr;
 }
 
 extern "C" int scanner_reset_thumb_retry_count(const char* uuid) {
-    return uuid ? 0 : -1;
+    if (!uuid) return -1;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().thumbAttempts.erase(uuid);
+    return 0;
 }
 
 extern "C" int scanner_update_ccat_entry_with_thumbpath(const char* uuid, const char* thumbnail) {
     if (!uuid || !thumbnail) return -1;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().stored[uuid] = thumbnail;
-    return 0;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().stored[uuid] = thumbnail;
+        if (state().scripted) return 0;
+    }
+    cJSON* update = uuidObject("uuid", uuid);
+    cJSON_AddStringToObject(update, "thumbnail", thumbnail);
+    cJSON* command = cJSON_CreateObject();
+    cJSON_AddItemToObject(command, "update", update);
+    return postOwnChange(changeRequest(command)) >= 0 ? 0 : -1;
 }
 
 extern "C" char* scanner_path_and_file_to_uri(const char* directory, const char* file) {
@@ -189,8 +281,14 @@ std::map<std::string, std::string> storedThumbnails() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().stored;
 }
+void useCatalog() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().scripted = false;
+    state().thumbAttempts.clear();
+}
 void clear() {
     std::lock_guard<std::mutex> lock(state().mutex);
+    state().scripted = true;
     state().posts.clear();
     state().queries.clear();
     state().deletes.clear();

@@ -3,6 +3,7 @@
 #define QZ_TESTROOT_H
 
 #include <stddef.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -12,6 +13,11 @@ extern "C" {
  * "/sys/...", "/tmp/...") into buffer and returns it; null when it does not fit. In test builds
  * a non-empty QZ_TEST_ROOT puts the path below that folder; otherwise the path is unchanged. */
 const char* qz_device_path(const char* path, char* buffer, size_t size);
+
+/* The user that must own a device file for it to be trusted as the system's own: root. In test
+ * builds, while a non-empty QZ_TEST_ROOT moves the device paths, the files there are the test's
+ * own, so the user running the test owns them. */
+uid_t qz_device_owner(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 extern "C" const char* qz_device_path(const char* path, char* buffer, size_t size) {
     if (!path || !buffer || size == 0) return nullptr;
     const char* root = "";
@@ -17,4 +19,12 @@ extern "C" const char* qz_device_path(const char* path, char* buffer, size_t siz
     int n = snprintf(buffer, size, "%s%s", root, path);
     if (n < 0 || static_cast<size_t>(n) >= size) return nullptr;
     return buffer;
+}
+
+extern "C" uid_t qz_device_owner(void) {
+#ifdef QZ_TEST_ROOT_SEAM
+    const char* env = getenv("QZ_TEST_ROOT");
+    if (env && *env) return geteuid();
+#endif
+    return 0;
 }

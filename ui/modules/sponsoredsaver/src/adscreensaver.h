@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <cjson/cJSON.h>
 #include <stdint.h>
+#include <sys/types.h>
 #include <time.h>
 
 #include <shaltor.h>
@@ -91,6 +92,11 @@ extern AdscreensaverGlobals g_adscreensaver;
 // these bounds; other offers are refused and other rectangles read as missing.
 extern const char* const kAdscreensaverImageRoots[2];
 constexpr int32_t kAdscreensaverMaxCoordinate = 8192;
+constexpr off_t kAdscreensaverMaxImageBytes = 32L << 20;
+
+// 1 for an image path from the bus that may be loaded: absolute, below an image root once links
+// are resolved, a regular file of at most kAdscreensaverMaxImageBytes.
+int module_adscreensaver_offer_image_allowed(const char* path);
 
 void module_adscreensaver_init_globals(void);
 adscreensaver_ad* module_adscreensaver_unwrapjson(const char* text);

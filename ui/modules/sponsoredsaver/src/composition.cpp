@@ -331,7 +331,7 @@ int loadButtons(adscreensaver_ctx* ctx, const adscreensaver_ad* ad) {
             b.location.height == shaltor_image_screenheight())
             continue;
         int w, h;
-        int err = readable(b.image_path)
+        int err = module_adscreensaver_offer_image_allowed(b.image_path)
                       ? module_adscreensaver_load_image(b.image_path, &w, &h, &b.surface, &b.cr)
                       : 1;
         if (err) {
@@ -455,7 +455,7 @@ int module_adscreensaver_prerender(ShaltorModule* module, adscreensaver_ctx* ctx
     ctx->use_default_image = next->is_default;
     bool curated = strcmp(next->campaignDataType ? next->campaignDataType : "ad", "ad") != 0;
     MainImage main;
-    if (!ctx->use_default_image && !readable(next->filepath)) {
+    if (!ctx->use_default_image && !module_adscreensaver_offer_image_allowed(next->filepath)) {
         sh_warn(
             "adscreensaver:FETCH_AD_FAILED::could not fetch ad from sipc service; displaying "
             "default image");
@@ -490,7 +490,7 @@ int module_adscreensaver_prerender(ShaltorModule* module, adscreensaver_ctx* ctx
                 main.drop();
                 return 1;
             }
-        } else if (!readable(next->active_filepath)) {
+        } else if (!module_adscreensaver_offer_image_allowed(next->active_filepath)) {
             sh_warn(
                 "adscreensaver:NEXT_AD_NO_BUTTONS::Ad does not contain active "
                 "filepathdisplaying default active button");
@@ -612,6 +612,22 @@ int module_adscreensaver_render_button(const adscreensaver_rect* loc, cairo_t* c
     return 0;
 }
 
+// The grey level of the unlock text: the offer's colour, reversed with smart invert and on the
+// child images drawn light or dark.
+static double module_adscreensaver_decide_text_color(const adscreensaver_ad* ad) {
+    if (g_adscreensaver.profile_role == 2)
+        g_adscreensaver.profile_role = module_adscreensaver_getActiveHouseholdProfileRole();
+    double level = (ad ? ad->unlock_text_color : 15) / 15.0;
+    int k = g_adscreensaver.kid_ss_index;
+    bool child = g_adscreensaver.profile_role == 1;
+    if (needSmartInvert()) {
+        if (!(child && (k == 5 || k == 10 || k == 11 || k == 12))) level = 1 - level;
+    } else if (child && (k == 4 || k == 7 || k == 5 || k == 10 || k == 11 || k == 12)) {
+        level = 1 - level;
+    }
+    return level;
+}
+
 int module_adscreensaver_render(adscreensaver_ctx* ctx) {
     if (!ctx || !ctx->screensaver_cr) return SH_BAD_ARGS_IN(__func__, "(ctx != NULL)");
     adscreensaver_ad* ad = ctx->current_ad;
@@ -638,16 +654,7 @@ int module_adscreensaver_render(adscreensaver_ctx* ctx) {
             return err;
         }
     }
-    if (g_adscreensaver.profile_role == 2)
-        g_adscreensaver.profile_role = module_adscreensaver_getActiveHouseholdProfileRole();
-    double level = (ad ? ad->unlock_text_color : 15) / 15.0;
-    int k = g_adscreensaver.kid_ss_index;
-    bool child = g_adscreensaver.profile_role == 1;
-    if (needSmartInvert()) {
-        if (!(child && (k == 5 || k == 10 || k == 11 || k == 12))) level = 1 - level;
-    } else if (child && (k == 4 || k == 7 || k == 5 || k == 10 || k == 11 || k == 12)) {
-        level = 1 - level;
-    }
+    const double level = module_adscreensaver_decide_text_color(ad);
     cairo_surface_t* s = cairo_image_surface_create(
         CAIRO_FORMAT_ARGB32, shaltor_image_screenwidth(), shaltor_image_screenheight());
     cairo_t* layer = cairo_create(s);

@@ -67,14 +67,13 @@ void sendEvent(adscreensaver_ctx* ctx, const char* name, const char* failLine) {
         sh_warn("%s", failLine);
 }
 
-void show(ShaltorModule* module, adscreensaver_ctx* ctx) {
+void module_adscreensaver_show(ShaltorModule* module, adscreensaver_ctx* ctx) {
     if (ctx->state == 0) ctx->bringing_up = 1;
     shaltor_image_window_bringup(module, ctx->window);
 }
 
-void clearScreen(ShaltorModule* module, adscreensaver_ctx* ctx) {
-    if (ctx->window) shaltor_image_window_teardown(module, ctx->window);
-    module_adscreensaver_destroy_window_surface(ctx);
+// Tells the screensaver service that the screensaver window went away.
+void module_adscreensaver_notify_dismiss_screensaver() {
     SipcHandleStruct* h = SipcOpen("com.vexo33.screensaver");
     if (!h) {
         sh_error(
@@ -87,15 +86,23 @@ void clearScreen(ShaltorModule* module, adscreensaver_ctx* ctx) {
     SipcClose(h);
 }
 
-// Composes an offer the module owns from now on (freed when not adopted).
-void compose(ShaltorModule* module, adscreensaver_ctx* ctx, adscreensaver_ad* ad) {
-    if (!ad) return;
-    if (module_adscreensaver_prerender(module, ctx, ad) != 0 && ctx->current_ad != ad)
-        module_adscreensaver_free_offer(ad);
+void module_adscreensaver_clear(ShaltorModule* module, adscreensaver_ctx* ctx) {
+    if (ctx->window) shaltor_image_window_teardown(module, ctx->window);
+    module_adscreensaver_destroy_window_surface(ctx);
+    module_adscreensaver_notify_dismiss_screensaver();
 }
 
-void composePeeked(ShaltorModule* module, adscreensaver_ctx* ctx) {
-    compose(module, ctx, module_adscreensaver_nextad(ctx, 1));
+// Composes an offer the module owns from now on (freed when not adopted); the composition
+// result, 1 without an offer.
+int compose(ShaltorModule* module, adscreensaver_ctx* ctx, adscreensaver_ad* ad) {
+    if (!ad) return 1;
+    const int rc = module_adscreensaver_prerender(module, ctx, ad);
+    if (rc != 0 && ctx->current_ad != ad) module_adscreensaver_free_offer(ad);
+    return rc;
+}
+
+int composePeeked(ShaltorModule* module, adscreensaver_ctx* ctx) {
+    return compose(module, ctx, module_adscreensaver_nextad(ctx, 1));
 }
 
 void recomposeCurrent(ShaltorModule* module, adscreensaver_ctx* ctx) {
@@ -111,17 +118,19 @@ void endImpression(adscreensaver_ctx* ctx, int trigger) {
         module_adscreensaver_impression_end(ctx, adId(ctx), ctx->active_state ? 5 : 0, trigger);
 }
 
-int controlActiveLayer(ShaltorModule* module, adscreensaver_ctx* ctx, int raise, int leaving);
+int module_adscreensaver_control_active_layer(ShaltorModule* module, adscreensaver_ctx* ctx,
+                                              int raise, int leaving);
 
 void failRaise(ShaltorModule* module, adscreensaver_ctx* ctx) {
     sh_warn("adscreensaver:UNMAP_FAILED::raiseActive event failed");
-    clearScreen(module, ctx);
+    module_adscreensaver_clear(module, ctx);
     module_adscreensaver_unload_adviewer(ctx);
     composePeeked(module, ctx);
     ctx->state = 0;
 }
 
-int controlActiveLayer(ShaltorModule* module, adscreensaver_ctx* ctx, int raise, int leaving) {
+int module_adscreensaver_control_active_layer(ShaltorModule* module, adscreensaver_ctx* ctx,
+                                              int raise, int leaving) {
     if (raise == 1) {
         if (ctx->bringing_up) {
             ctx->raise_pending = 1;
@@ -158,30 +167,31 @@ int controlActiveLayer(ShaltorModule* module, adscreensaver_ctx* ctx, int raise,
     return 22;
 }
 
-void leaveScreensaver(ShaltorModule* module, adscreensaver_ctx* ctx) {
+int module_adscreensaver_leave_screensaver(ShaltorModule* module, adscreensaver_ctx* ctx) {
     endImpression(ctx, 9);
     if (g_adscreensaver.adtcp) {
-        controlActiveLayer(module, ctx, 0, 1);
-        clearScreen(module, ctx);
+        module_adscreensaver_control_active_layer(module, ctx, 0, 1);
+        module_adscreensaver_clear(module, ctx);
         module_adscreensaver_unload_adviewer(ctx);
     } else {
-        clearScreen(module, ctx);
+        module_adscreensaver_clear(module, ctx);
     }
-    composePeeked(module, ctx);
+    const int rc = composePeeked(module, ctx);
     ctx->state = 0;
+    return rc;
 }
 
-int mapBlank(ShaltorModule* module, adscreensaver_ctx* ctx) {
+int blankScreen(ShaltorModule* module, adscreensaver_ctx* ctx) {
     if (ctx->state == 1) {
         endImpression(ctx, 1);
-        if (g_adscreensaver.adtcp) controlActiveLayer(module, ctx, 0, 0);
+        if (g_adscreensaver.adtcp) module_adscreensaver_control_active_layer(module, ctx, 0, 0);
         if (adscreensaver_ad* peeked = module_adscreensaver_nextad(ctx, 1)) {
             if (ctx->current_ad != peeked) module_adscreensaver_free_offer(ctx->current_ad);
             ctx->current_ad = peeked;
         }
         if (g_adscreensaver.adtcp) module_adscreensaver_unload_adviewer(ctx);
     } else {
-        show(module, ctx);
+        module_adscreensaver_show(module, ctx);
     }
     module_adscreensaver_ensure_window_surface(ctx);
     cairo_set_source_rgb(ctx->screensaver_cr, 1, 1, 1);
@@ -191,21 +201,21 @@ int mapBlank(ShaltorModule* module, adscreensaver_ctx* ctx) {
     return 0;
 }
 
-void unmapBlank(ShaltorModule* module, adscreensaver_ctx* ctx) {
-    clearScreen(module, ctx);
+void leaveBlankScreen(ShaltorModule* module, adscreensaver_ctx* ctx) {
+    module_adscreensaver_clear(module, ctx);
     recomposeCurrent(module, ctx);
     if (g_adscreensaver.adtcp) module_adscreensaver_unload_adviewer(ctx);
     ctx->state = 0;
 }
 
-void dismissAd(ShaltorModule* module, adscreensaver_ctx* ctx, int reason) {
+void module_adscreensaver_dismissAd(ShaltorModule* module, adscreensaver_ctx* ctx, int reason) {
     if (reason == 101 && ctx->current_ad && adId(ctx) &&
         strcmp(ctx->current_ad->campaignDataType, "ad") == 0)
         module_adscreensaver_launch_adviewer(ctx, adId(ctx), 1);
     int trigger = reason == 101 ? 6 : reason == 100 ? 7 : 0;
     if (adId(ctx)) module_adscreensaver_impression_end(ctx, adId(ctx), 5, trigger);
-    controlActiveLayer(module, ctx, 0, 1);
-    clearScreen(module, ctx);
+    module_adscreensaver_control_active_layer(module, ctx, 0, 1);
+    module_adscreensaver_clear(module, ctx);
     adscreensaver_ad* peeked = module_adscreensaver_nextad(ctx, 1);
     if (reason == 100) {
         module_adscreensaver_unload_adviewer(ctx);
@@ -227,7 +237,7 @@ bool inRect(const adscreensaver_rect& r, int x, int y) {
 
 void tap(ShaltorModule* module, adscreensaver_ctx* ctx, int x, int y) {
     if (y >= ctx->tap_limit) {
-        dismissAd(module, ctx, 100);
+        module_adscreensaver_dismissAd(module, ctx, 100);
         return;
     }
     if (ctx->button_count) {
@@ -237,14 +247,16 @@ void tap(ShaltorModule* module, adscreensaver_ctx* ctx, int x, int y) {
             if (b.enabled && b.has_hotspot && inRect(b.hotspot, x, y)) hit = &b;
         }
         int rc = module_adscreensaver_notify_clicked_button(ctx, hit ? &hit->id : nullptr);
-        if (rc == 0 && module_adscreensaver_is_curated_offer(ctx)) dismissAd(module, ctx, 101);
+        if (rc == 0 && module_adscreensaver_is_curated_offer(ctx))
+            module_adscreensaver_dismissAd(module, ctx, 101);
         return;
     }
-    if (ctx->current_ad && inRect(ctx->current_ad->cta_rect, x, y)) dismissAd(module, ctx, 101);
+    if (ctx->current_ad && inRect(ctx->current_ad->cta_rect, x, y))
+        module_adscreensaver_dismissAd(module, ctx, 101);
 }
 
 // Handlers of the bus events.
-int onMap(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_map(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
@@ -252,7 +264,7 @@ int onMap(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     ctx->expose_paint = ctx->expose_paint_rotation = 1;
     if (ev->param_type == SHALTOR_PARAM_INT && ev->param.i == 6) {
         g_is_screensaver_blank = 1;
-        return mapBlank(module, ctx);
+        return blankScreen(module, ctx);
     }
     int trigger = mapTrigger(ev);
     bool composed = true;
@@ -263,7 +275,8 @@ int onMap(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
             module_adscreensaver_impression_end(ctx, adId(ctx), 5, trigger);
             module_adscreensaver_impression_start(ctx, adId(ctx), 0, trigger);
         }
-        if (g_adscreensaver.adtcp && ctx->active_state) controlActiveLayer(module, ctx, 0, 0);
+        if (g_adscreensaver.adtcp && ctx->active_state)
+            module_adscreensaver_control_active_layer(module, ctx, 0, 0);
     } else {
         next = module_adscreensaver_nextad(ctx, 0);
         bool prepared = ctx->window && ctx->screensaver_cr && !ctx->rerender;
@@ -278,7 +291,7 @@ int onMap(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
             module_adscreensaver_launch_adviewer(ctx, adId(ctx), 0);
         }
     }
-    show(module, ctx);
+    module_adscreensaver_show(module, ctx);
     if (next && next != ctx->current_ad) module_adscreensaver_free_offer(next);
     if (previous == 2 && ctx->screensaver_cr) cairo_paint(ctx->screensaver_cr);
     ctx->state = 1;
@@ -304,13 +317,13 @@ int onMap(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     return 0;
 }
 
-int onOutOfScreenSaver(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_oss_handler(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_oss_handler", "(userData != NULL)");
     if (g_is_screensaver_blank) {
-        unmapBlank(module, ctx);
+        leaveBlankScreen(module, ctx);
         g_is_screensaver_blank = 0;
         return 0;
     }
@@ -321,11 +334,11 @@ int onOutOfScreenSaver(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) 
     if ((drive && ok && v == 3) || (drive && !ok) || (!drive && ok && v == 2)) {
         endImpression(ctx, drive && !ok ? 0 : 8);
         if (g_adscreensaver.adtcp) {
-            controlActiveLayer(module, ctx, 0, 1);
-            clearScreen(module, ctx);
+            module_adscreensaver_control_active_layer(module, ctx, 0, 1);
+            module_adscreensaver_clear(module, ctx);
             module_adscreensaver_unload_adviewer(ctx);
         } else {
-            clearScreen(module, ctx);
+            module_adscreensaver_clear(module, ctx);
         }
         ctx->userstore_rerender = 1;
         ctx->state = 0;
@@ -333,7 +346,7 @@ int onOutOfScreenSaver(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) 
     }
     if (drive) return 0;
     if (ok && (v == 9 || v == 18)) {
-        leaveScreensaver(module, ctx);
+        module_adscreensaver_leave_screensaver(module, ctx);
         return 0;
     }
     int trigger = ok ? outTrigger(v) : 0;
@@ -342,9 +355,10 @@ int onOutOfScreenSaver(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) 
     if (adId(ctx)) module_adscreensaver_impression_end(ctx, adId(ctx), 0, trigger);
     if (g_adscreensaver.adtcp) {
         if (adId(ctx)) module_adscreensaver_impression_start(ctx, adId(ctx), 5, trigger);
-        if (controlActiveLayer(module, ctx, 1, 1) != 0) failRaise(module, ctx);
+        if (module_adscreensaver_control_active_layer(module, ctx, 1, 1) != 0)
+            failRaise(module, ctx);
     } else {
-        clearScreen(module, ctx);
+        module_adscreensaver_clear(module, ctx);
         composePeeked(module, ctx);
         ctx->state = 0;
         sendEvent(ctx, "dtcp_active_dismiss",
@@ -354,38 +368,39 @@ int onOutOfScreenSaver(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) 
     return 0;
 }
 
-int onMapBlank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_map_blank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_map_blank", "(userData != NULL)");
-    return mapBlank(module, adCtx(data));
+    return blankScreen(module, adCtx(data));
 }
 
-int onUnmapBlank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_unmap_blank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_unmap_blank", "(userData != NULL)");
-    unmapBlank(module, adCtx(data));
+    leaveBlankScreen(module, adCtx(data));
     return 0;
 }
 
-void rotate(ShaltorModule* module, adscreensaver_ctx* ctx) {
+void rotateOffer(ShaltorModule* module, adscreensaver_ctx* ctx) {
     if (adId(ctx)) module_adscreensaver_impression_end(ctx, adId(ctx), 0, 2);
     adscreensaver_ad* next = module_adscreensaver_nextad(ctx, 0);
     if (module_adscreensaver_is_curated_offer(ctx))
         win_mgr_utils_create_flash_trigger(shaltor_image_screendisplay(), ctx->window, 0, 11, 2000,
                                            100, 0, 0, 0, 0);
     compose(module, ctx, next);
-    show(module, ctx);
-    if (ctx->active_state && controlActiveLayer(module, ctx, 1, 1) != 0) failRaise(module, ctx);
+    module_adscreensaver_show(module, ctx);
+    if (ctx->active_state && module_adscreensaver_control_active_layer(module, ctx, 1, 1) != 0)
+        failRaise(module, ctx);
     if (adId(ctx)) module_adscreensaver_impression_start(ctx, adId(ctx), 0, 2);
 }
 
-int onRotate(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_rotate(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_rotate", "(userData != NULL)");
-    if (adCtx(data)->state == 1) rotate(module, adCtx(data));
+    if (adCtx(data)->state == 1) rotateOffer(module, adCtx(data));
     return 0;
 }
 
@@ -394,7 +409,7 @@ int onProfileSwitch(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     return module_adscreensaver_profile_switch(module, ev, data);
 }
 
-int onUserstore(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
+int module_adscreensaver_userstore_available(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx) return 22;
@@ -405,18 +420,19 @@ int onUserstore(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
     return 0;
 }
 
-int onPowerButton(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_unmap_sponsoredsaver(ShaltorModule* module, ShaltorSipcEvent* ev,
+                                              void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_unmap_sponsoredsaver", "(userData != NULL)");
     if (ev->param_type == SHALTOR_PARAM_INT && (ev->param.i == 7 || ev->param.i == 16) &&
         ctx->state != 0)
-        leaveScreensaver(module, ctx);
+        module_adscreensaver_leave_screensaver(module, ctx);
     return 0;
 }
 
-int updateVisibility(adscreensaver_ctx* ctx, const char* text) {
+int unwrapButtonVisibility(adscreensaver_ctx* ctx, const char* text) {
     cJSON* root = cJSON_Parse(text);
     if (!root) {
         sh_error("adscreensaver:UNWRAP_BUTTON_JSON_VISIBILITY_FAILED:reason=parseFailed:");
@@ -439,12 +455,13 @@ int updateVisibility(adscreensaver_ctx* ctx, const char* text) {
     return err;
 }
 
-int onUpdateVisibility(ShaltorModule*, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_update_visibility(ShaltorModule*, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx || !ev) return 22;
     if (!ctx->active_state) return 0;
-    int err = ev->param_type == SHALTOR_PARAM_STRING ? updateVisibility(ctx, ev->param.s) : 22;
+    int err =
+        ev->param_type == SHALTOR_PARAM_STRING ? unwrapButtonVisibility(ctx, ev->param.s) : 22;
     if (err) {
         sh_error("adscreensaver:DID_NOT_UPDATE_VISIBILITY_UNWRAP_FAILED:err=%d:%s", err,
                  strerror(err));
@@ -460,15 +477,16 @@ int onUpdateVisibility(ShaltorModule*, ShaltorSipcEvent* ev, void* data) {
     return 0;
 }
 
-int onDismiss(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_dismiss(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_dismiss", "(userData != NULL)");
-    dismissAd(module, adCtx(data), ev->param_type == SHALTOR_PARAM_INT ? ev->param.i : 0);
+    module_adscreensaver_dismissAd(module, adCtx(data),
+                                   ev->param_type == SHALTOR_PARAM_INT ? ev->param.i : 0);
     return 0;
 }
 
-int onAdEvent(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
+int module_adscreensaver_handleAdEvent(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ev || ev->param_type != SHALTOR_PARAM_STRING)
@@ -476,13 +494,14 @@ int onAdEvent(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
     if (!ctx || strcmp(ev->param.s, "ads_dirty") != 0) return 0;
     sh_debug("adscreensaver:ADS_DIRTY:state=%d:", ctx->state);
     if (ctx->state == 1)
-        rotate(module, ctx);
+        rotateOffer(module, ctx);
     else if (ctx->state == 0)
         composePeeked(module, ctx);
     return 0;
 }
 
-int onOrientation(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
+int module_adscreensaver_handleOrientationChanged(ShaltorModule* module, ShaltorSipcEvent*,
+                                                  void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx) return 22;
@@ -501,13 +520,13 @@ int onOrientation(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
     return err;
 }
 
-int onNightMode(ShaltorModule*, ShaltorSipcEvent*, void* data) {
+int module_adscreensaver_set_rerender(ShaltorModule*, ShaltorSipcEvent*, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (adscreensaver_ctx* ctx = adCtx(data)) ctx->rerender = 1;
     return 0;
 }
 
-int repaint(ShaltorModule* module, XEvent* xev, void* data) {
+int module_adscreensaver_repaint(ShaltorModule* module, XEvent* xev, void* data) {
     std::lock_guard<std::mutex> hold(g_adLock);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !xev || !ctx)
@@ -527,7 +546,7 @@ int repaint(ShaltorModule* module, XEvent* xev, void* data) {
             cairo_surface_flush(ctx->screensaver_surface);
         }
         ctx->bringing_up = 0;
-        if (ctx->raise_pending && controlActiveLayer(module, ctx, 1, 1) != 0)
+        if (ctx->raise_pending && module_adscreensaver_control_active_layer(module, ctx, 1, 1) != 0)
             failRaise(module, ctx);
     } else if (g_adscreensaver.adtcp && ctx->active_state &&
                (xev->type == ButtonPress || xev->type == ButtonRelease)) {
@@ -536,7 +555,7 @@ int repaint(ShaltorModule* module, XEvent* xev, void* data) {
         if (button >= 3 && button <= 6) ctx->swipe_seen = 1;
         if (xev->type == ButtonRelease) {
             if (ctx->swipe_seen)
-                dismissAd(module, ctx, 100);
+                module_adscreensaver_dismissAd(module, ctx, 100);
             else if (button == 1)
                 tap(module, ctx, xev->xbutton.x, xev->xbutton.y);
         }
@@ -620,7 +639,8 @@ cJSON* unlockWidget(const adscreensaver_ctx* ctx) {
     return w;
 }
 
-char* widgetsHandler(ShaltorModule* module, ShaltorZelmRequest* rq, ShaltorConf*) {
+char* module_adscreensaver_widgets_handler(ShaltorModule* module, ShaltorZelmRequest* rq,
+                                           ShaltorConf*) {
     std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !rq || rq->mode < 0 || rq->mode > 2) return nullptr;
     adscreensaver_ctx* ctx = adCtx(module->data);
@@ -677,26 +697,36 @@ char* widgetsHandler(ShaltorModule* module, ShaltorZelmRequest* rq, ShaltorConf*
 extern "C" {
 
 ShaltorSipcCallback sipcCallbacks[16] = {
-    {"com.vexo33.powerd", "goingToScreenSaver", onMap, nullptr, nullptr},
-    {"com.vexo33.powerd", "outOfScreenSaver", onOutOfScreenSaver, nullptr, nullptr},
-    {"com.vexo33.powerd", "userShutdown", onMapBlank, nullptr, nullptr},
-    {"com.vexo33.powerd", "outOfShutdown", onUnmapBlank, nullptr, nullptr},
-    {"com.vexo33.adManager", "adScreensaverRotation", onRotate, nullptr, nullptr},
-    {"com.vexo33.hal.screensaver", "goingToScreenSaver", onMap, nullptr, nullptr},
+    {"com.vexo33.powerd", "goingToScreenSaver", module_adscreensaver_map, nullptr, nullptr},
+    {"com.vexo33.powerd", "outOfScreenSaver", module_adscreensaver_oss_handler, nullptr, nullptr},
+    {"com.vexo33.powerd", "userShutdown", module_adscreensaver_map_blank, nullptr, nullptr},
+    {"com.vexo33.powerd", "outOfShutdown", module_adscreensaver_unmap_blank, nullptr, nullptr},
+    {"com.vexo33.adManager", "adScreensaverRotation", module_adscreensaver_rotate, nullptr,
+     nullptr},
+    {"com.vexo33.hal.screensaver", "goingToScreenSaver", module_adscreensaver_map, nullptr,
+     nullptr},
     {"com.vexo33.household", "profileGoingToSwitch", onProfileSwitch, nullptr, nullptr},
-    {"com.vexo33.volumd", "driveModeStateChanged", onOutOfScreenSaver, nullptr, nullptr},
-    {"com.vexo33.volumd", "userstoreAvailable", onUserstore, nullptr, nullptr},
-    {"com.vexo33.powerd", "PowerButtonHeld", onPowerButton, nullptr, nullptr},
-    {"com.vexo33.powerd", "PowerButtonQuickPress", onPowerButton, nullptr, nullptr},
-    {"com.vexo33.adManager", "updateVisibility", onUpdateVisibility, nullptr, nullptr},
-    {"com.vexo33.adManager", "dismissAd", onDismiss, nullptr, nullptr},
-    {"com.vexo33.adManager", "adEvent", onAdEvent, nullptr, nullptr},
-    {"com.vexo33.winmgr", "orientationChange", onOrientation, nullptr, nullptr},
-    {"com.vexo33.winmgr", "nightModeStateChanged", onNightMode, nullptr, nullptr},
+    {"com.vexo33.volumd", "driveModeStateChanged", module_adscreensaver_oss_handler, nullptr,
+     nullptr},
+    {"com.vexo33.volumd", "userstoreAvailable", module_adscreensaver_userstore_available, nullptr,
+     nullptr},
+    {"com.vexo33.powerd", "PowerButtonHeld", module_adscreensaver_unmap_sponsoredsaver, nullptr,
+     nullptr},
+    {"com.vexo33.powerd", "PowerButtonQuickPress", module_adscreensaver_unmap_sponsoredsaver,
+     nullptr, nullptr},
+    {"com.vexo33.adManager", "updateVisibility", module_adscreensaver_update_visibility, nullptr,
+     nullptr},
+    {"com.vexo33.adManager", "dismissAd", module_adscreensaver_dismiss, nullptr, nullptr},
+    {"com.vexo33.adManager", "adEvent", module_adscreensaver_handleAdEvent, nullptr, nullptr},
+    {"com.vexo33.winmgr", "orientationChange", module_adscreensaver_handleOrientationChanged,
+     nullptr, nullptr},
+    {"com.vexo33.winmgr", "nightModeStateChanged", module_adscreensaver_set_rerender, nullptr,
+     nullptr},
 };
 int sipcCallbackNum = 16;
-ShaltorX11Callback x11Callback = {ExposureMask | ButtonPressMask | ButtonReleaseMask, repaint};
-ShaltorZelmHandler zelmCallback = widgetsHandler;
+ShaltorX11Callback x11Callback = {ExposureMask | ButtonPressMask | ButtonReleaseMask,
+                                  module_adscreensaver_repaint};
+ShaltorZelmHandler zelmCallback = module_adscreensaver_widgets_handler;
 
 int init(ShaltorModule* module, void** slot) {
     auto* ctx = static_cast<adscreensaver_ctx*>(calloc(1, sizeof(adscreensaver_ctx)));
@@ -744,7 +774,7 @@ int init(ShaltorModule* module, void** slot) {
                             const_cast<char*>("com.vexo33.powerd"),
                             SHALTOR_PARAM_INT,
                             {1}};
-        onMap(module, &ev, ctx);
+        module_adscreensaver_map(module, &ev, ctx);
     }
     return 0;
 }

@@ -39,18 +39,15 @@ char** slotOf(adscreensaver_ad* ad, int index) {
     return slots[index];
 }
 
-// A path from the bus: absolute, below an image root once links are resolved.
-bool imagePathAllowed(const char* path) {
-    if (!path || path[0] != '/') return false;
-    char resolved[PATH_MAX];
-    if (!realpath(qzDevicePath(path).c_str(), resolved)) return false;
-    for (const char* root : kAdscreensaverImageRoots) {
-        char real[PATH_MAX];
-        if (!realpath(qzDevicePath(root).c_str(), real)) continue;
-        size_t n = strlen(real);
-        if (strncmp(resolved, real, n) == 0 && resolved[n] == '/') return true;
+// Every button image named by the offer is allowed (an offer without buttons has none).
+bool buttonImagesAllowed(const cJSON* buttons) {
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, buttons) {
+        const cJSON* src = cJSON_GetObjectItemCaseSensitive(e, "img-src");
+        if (cJSON_IsString(src) && !module_adscreensaver_offer_image_allowed(src->valuestring))
+            return false;
     }
-    return false;
+    return true;
 }
 
 bool rectInBounds(const adscreensaver_rect& r) {
@@ -78,6 +75,22 @@ void replaceWithKidImage(adscreensaver_ad* ad, int peek) {
 }
 
 }  // namespace
+
+int module_adscreensaver_offer_image_allowed(const char* path) {
+    if (!path || path[0] != '/') return 0;
+    char resolved[PATH_MAX];
+    if (!realpath(qzDevicePath(path).c_str(), resolved)) return 0;
+    bool inside = false;
+    for (const char* root : kAdscreensaverImageRoots) {
+        char real[PATH_MAX];
+        if (!realpath(qzDevicePath(root).c_str(), real)) continue;
+        size_t n = strlen(real);
+        if (strncmp(resolved, real, n) == 0 && resolved[n] == '/') inside = true;
+    }
+    struct stat st;
+    return inside && stat(resolved, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size <= kAdscreensaverMaxImageBytes;
+}
 
 void module_adscreensaver_init_globals(void) {
     g_adscreensaver = AdscreensaverGlobals{};
@@ -173,8 +186,11 @@ adscreensaver_ad* module_adscreensaver_unwrapjson(const char* text) {
     }
     cJSON_Delete(root);
     // Images named by the bus must lie in the offer folders.
-    bool allowed = ad->is_default || imagePathAllowed(ad->filepath);
-    if (allowed && ad->active_filepath && !imagePathAllowed(ad->active_filepath)) allowed = false;
+    bool allowed = ad->is_default || module_adscreensaver_offer_image_allowed(ad->filepath);
+    if (allowed && ad->active_filepath &&
+        !module_adscreensaver_offer_image_allowed(ad->active_filepath))
+        allowed = false;
+    if (allowed && !buttonImagesAllowed(ad->buttons)) allowed = false;
     if (!allowed) {
         sh_error("adscreensaver:UNWRAP_JSON_FAILED:reason=imagePathRefused:");
         module_adscreensaver_free_offer(ad);

@@ -33,7 +33,7 @@ class AbstractUpdateableDeviceProperty {
                                    const sipc::SystemEventDataList& data) = 0;
 
     // Subscribes when not subscribed; false while the subscription is missing. Takes none of
-    // the property's locks, so the event manager's lock is never taken inside them.
+    // the property's value locks.
     bool attemptSubscribe();
     void attemptUnsubscribe();
 
@@ -62,9 +62,12 @@ class AbstractUpdateableDeviceProperty {
     PropertyCallbackReciever callbackReceiver{this};
 };
 
+// The two properties subscribe to their change event when they are made.
 class RegistrationDeviceProperty : public AbstractUpdateableDeviceProperty {
   public:
-    using AbstractUpdateableDeviceProperty::AbstractUpdateableDeviceProperty;
+    RegistrationDeviceProperty(const char* source, const char* event,
+                               std::shared_ptr<sipc::SipcHandler> handler,
+                               std::shared_ptr<sipc::SipcEventUtils> eventUtils);
     DeviceRegistrationStatus getDeviceRegistrationStatus();
     void invalidateCachedValue() override;
     void handleChangeEvent(const char* source, const char* event,
@@ -76,7 +79,9 @@ class RegistrationDeviceProperty : public AbstractUpdateableDeviceProperty {
 
 class MCCDeviceProperty : public AbstractUpdateableDeviceProperty {
   public:
-    using AbstractUpdateableDeviceProperty::AbstractUpdateableDeviceProperty;
+    MCCDeviceProperty(const char* source, const char* event,
+                      std::shared_ptr<sipc::SipcHandler> handler,
+                      std::shared_ptr<sipc::SipcEventUtils> eventUtils);
     int getMCCCountryCode();
     void invalidateCachedValue() override;
     void handleChangeEvent(const char* source, const char* event,

@@ -97,6 +97,9 @@ class SipcPropertyPublisherToGTKBridge
     SipcPropertyPublisherToGTKBridge(std::shared_ptr<SipcHandler> handler,
                                      SipcPropertyPublisherUI<T>* uiPublisher,
                                      const BridgePropertyTable& properties);
+    // Hands a queued write to the UI object: the value itself, or a text's characters.
+    static void callSetValueOnUIPublisher(SipcPropertyPublisherUI<T>* ui,
+                                          const SetValueArgs<T>& message);
 
     std::recursive_mutex lock_;
     std::weak_ptr<SipcHandler> handler_;

@@ -54,7 +54,8 @@ class TirroSystemEventManager : public tamarelo::util::NotCopyable {
                              const SystemEventListener* listener);
 
     // Calls every listener of the pair, in subscription order.
-    void handleSipcEvent(const char* source, const char* event, const SystemEventDataList& data);
+    void handleSipcEvent(const std::string& source, const std::string& event,
+                         const SystemEventDataList& data);
     static gboolean glibSerilizationFunction(void* data);
 
   protected:
@@ -70,7 +71,9 @@ class TirroSystemEventManager : public tamarelo::util::NotCopyable {
     virtual void addFunctionToDefaultMainLoop(int (*function)(void*), EventData* data) const;
     virtual void attemptUnprotectHandler();
 
-    // The messaging library's callback; userData is the manager's anchor.
+    // The messaging library's callback; userData is the manager's token, a number that no
+    // other manager of the process ever has, so a late callback never reaches a manager made
+    // later at the same address.
     static void sipcEventCallback(SipcHandleStruct* handle, const char* eventName,
                                   SipcEventHandleStruct* event, void* userData);
 

@@ -5,6 +5,7 @@
 #include <private_bus.h>
 
 #include <atomic>
+#include <optional>
 
 #include "IpcTestSupport.h"
 #include "webappipc/SipcHandlerFactory.h"
@@ -32,7 +33,55 @@ class FailingManager : public TirroSystemEventManager {
     }
 };
 
+// A manager that keeps what it would give the messaging library and plays the library's late
+// callbacks itself: events of kSource without parameters.
+class CapturingManager : public TirroSystemEventManager {
+  public:
+    using TirroSystemEventManager::TirroSystemEventManager;
+    void* userData = nullptr;
+    static void callBack(void* data, const char* event) {
+        sipcEventCallback(nullptr, event, nullptr, data);
+    }
+
+  protected:
+    SipcStatus SipcSubscribeExtWrapper(SipcHandleStruct*, const char*, const char*,
+                                       SipcEventCallback, void* data) override {
+        userData = data;
+        return sipcErrNone;
+    }
+    SipcStatus SipcUnsubscribeExtWrapper(SipcHandleStruct*, const char*, const char*,
+                                         void**) override {
+        return sipcErrNone;
+    }
+    SipcStatus SipcGetIntParamWrapper(SipcEventHandleStruct*, int*) override {
+        return sipcErrNoSuchParam;
+    }
+    const char* SipcGetEventSourceWrapper(SipcEventHandleStruct*) override { return kSource; }
+};
+
 }  // namespace
+
+// A callback of a manager's subscription that arrives after the manager is gone reaches nobody,
+// also when a new manager lives at the same address.
+TEST(TirroSystemEventManager, LateCallbacksReachOnlyTheirOwnManager) {
+    std::optional<CapturingManager> manager;
+    RecordingListener first, second;
+    manager.emplace("com.vexo33.webapptest.late");
+    manager->subscribe(kSource, "late", &first);
+    void* stale = manager->userData;
+    const void* place = &*manager;
+    manager.reset();
+    manager.emplace("com.vexo33.webapptest.late");
+    ASSERT_EQ(place, &*manager);
+    manager->subscribe(kSource, "late", &second);
+    CapturingManager::callBack(stale, "late");
+    CapturingManager::callBack(manager->userData, "late");
+    ASSERT_TRUE(pumpUntil([&] { return second.count() == 1; }));
+    pumpBriefly();
+    EXPECT_EQ(1u, second.count());
+    EXPECT_EQ(0u, first.count());
+    EXPECT_TRUE(manager->unsubscribe(kSource, "late", &second));
+}
 
 TEST(TirroSystemEventManager, ParametersReachListenersOnTheMainLoop) {
     auto handler = SipcHandlerFactory::getSipcHandler("com.vexo33.webapptest.events");

@@ -3,6 +3,7 @@
 // thread; and the network access grants of an application's configuration.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,10 @@ struct ConnectivityResponse {
     std::shared_ptr<EnsureConnectionCallbackInterface> callback;
     ConnectivityRequestFinalStatusCode status;
     ConnectivityRequestor* outerClass;
+    // Which requestor and which request the answer is for: a requestor made later at the same
+    // address, or a later request under the same handle, never takes it.
+    std::uint64_t requestorGeneration = 0;
+    std::weak_ptr<ConnectivityRequest> request;
 };
 
 class ConnectivityRequestor : public AsynchronousQueueWorker<void*> {
@@ -103,12 +108,14 @@ class ConnectivityRequestor : public AsynchronousQueueWorker<void*> {
     static void glibDestructorFunction(gpointer data);
 
   private:
+    const std::uint64_t generation;
     std::unordered_map<ConnectivityRequestUniqueHandle, ConnectivityRequestSharedPtr> requests;
     std::shared_ptr<sipc::SipcHandler> sipcHandler;
     BlacklistEntryManagerInterface& blacklistManager;
     device::DevicePropertiesInterface& deviceProperties;
     ConutilsWrapper& conutils;
     mutable std::mutex requestsMutex;
+    bool attempting = false;  // the worker is inside an attempt; under requestsMutex
 };
 
 }  // namespace quorin::qwa::connectivity

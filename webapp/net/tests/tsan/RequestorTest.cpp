@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "FakeSipcHandler.h"
 #include "IpcTestSupport.h"
@@ -38,6 +42,7 @@ struct FakeConutils : ConutilsWrapper {
     ConnectivityRequestFinalStatusCode ensureConnection(ConnectivityPromptLevel,
                                                         bool) const override {
         const_cast<FakeConutils*>(this)->attempts++;
+        if (prompts) return const_cast<FakeConutils*>(this)->prompt();
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs.load()));
         return result;
     }
@@ -46,7 +51,28 @@ struct FakeConutils : ConutilsWrapper {
     bool unsubscribeFromConnectivityEvents(ConnectivityEventListener*) override { return false; }
     bool shouldUseProxy() const override { return proxy; }
     bool callConWirelessEnabled() const override { return true; }
-    void cancelUIPrompts() const override {}
+    void cancelUIPrompts() const override { const_cast<FakeConutils*>(this)->cancelPrompts(); }
+
+    // An attempt that shows prompts: it ends when the prompts are cancelled (or, should they
+    // never be, after a generous bound, as a user who never answers).
+    std::atomic<bool> prompts{false};
+    std::atomic<int> cancels{0};
+    std::atomic<bool> endedByCancel{false};
+    ConnectivityRequestFinalStatusCode prompt() {
+        std::unique_lock lock(promptMutex);
+        endedByCancel =
+            promptDone.wait_for(lock, std::chrono::seconds(30), [&] { return cancelled; });
+        return CONNECTIVITY_FAILED;
+    }
+    void cancelPrompts() {
+        ++cancels;
+        std::lock_guard lock(promptMutex);
+        cancelled = true;
+        promptDone.notify_all();
+    }
+    std::mutex promptMutex;
+    std::condition_variable promptDone;
+    bool cancelled = false;
 };
 
 struct Results : EnsureConnectionCallbackInterface {
@@ -56,12 +82,16 @@ struct Results : EnsureConnectionCallbackInterface {
     }
 };
 
-struct Rig {
+// What a requestor refers to, which outlives it.
+struct Parts {
     std::shared_ptr<FakeSipcHandler> bus = std::make_shared<FakeSipcHandler>();
     FixedDevice device;
     FakeConutils conutils;
     BlacklistEntryManager blacklist{"app", bus, device,
                                     std::make_shared<quorin::qwa::sipc::TirroSipcEventUtils>()};
+};
+
+struct Rig : Parts {
     ConnectivityRequestor requestor{bus, blacklist, device, conutils};
 };
 
@@ -111,6 +141,74 @@ TEST(ConnectivityRequestor, CancelledRequestsAreNeverAnswered) {
     pumpBriefly();
     EXPECT_TRUE(results->seen.empty());
     EXPECT_EQ(1, rig.conutils.attempts);
+}
+
+// Waits until the requestor's worker has made its attempts and handed the answers over.
+bool attemptsHandedOver(FakeConutils& conutils, ConnectivityRequestor& requestor, int count) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (conutils.attempts < count || requestor.isWorkerProcessing()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// An answer still waiting in the main loop belongs to its requestor and its request: a new
+// requestor at the same address, or a new request under the same handle, never takes it.
+TEST(ConnectivityRequestor, LateAnswersReachOnlyTheirOwnRequest) {
+    Parts parts;
+    std::optional<ConnectivityRequestor> requestor;
+    auto stale = std::make_shared<Results>();
+    auto fresh = std::make_shared<Results>();
+    int handle = 0;
+    requestor.emplace(parts.bus, parts.blacklist, parts.device, parts.conutils);
+    const void* first = &*requestor;
+    requestor->ensureConnection(0, {}, stale, &handle);
+    ASSERT_TRUE(attemptsHandedOver(parts.conutils, *requestor, 1));
+    requestor.reset();
+    requestor.emplace(parts.bus, parts.blacklist, parts.device, parts.conutils);
+    ASSERT_EQ(first, &*requestor);
+    requestor->ensureConnection(0, {}, fresh, &handle);
+    ASSERT_TRUE(pumpUntil([&] { return !fresh->seen.empty(); }));
+    EXPECT_TRUE(stale->seen.empty());
+
+    // One requestor: a request cancelled after its attempt, and the handle used again.
+    ASSERT_TRUE(attemptsHandedOver(parts.conutils, *requestor, 2));
+    requestor->ensureConnection(0, {}, stale, &handle);
+    ASSERT_TRUE(attemptsHandedOver(parts.conutils, *requestor, 3));
+    requestor->cancelConnectivityRequest(&handle);
+    parts.conutils.result = CONNECTIVITY_FAILED;
+    requestor->ensureConnection(0, {}, fresh, &handle);
+    ASSERT_TRUE(pumpUntil([&] { return fresh->seen.size() == 2; }));
+    pumpBriefly();
+    EXPECT_TRUE(stale->seen.empty());
+    EXPECT_EQ((std::vector<int>{CONNECTIVITY_CONNECTED, CONNECTIVITY_FAILED}), fresh->seen);
+}
+
+// Destroying a requestor whose attempt waits at a prompt cancels the prompt instead of waiting
+// for the user; the main thread goes on at once. One with no attempt running cancels nobody's
+// prompts.
+TEST(ConnectivityRequestor, DestructionCancelsAWaitingPrompt) {
+    Parts parts;
+    auto results = std::make_shared<Results>();
+    int handle = 0;
+    std::optional<ConnectivityRequestor> requestor;
+    requestor.emplace(parts.bus, parts.blacklist, parts.device, parts.conutils);
+    requestor.reset();
+    EXPECT_EQ(0, parts.conutils.cancels);
+
+    parts.conutils.prompts = true;
+    requestor.emplace(parts.bus, parts.blacklist, parts.device, parts.conutils);
+    requestor->ensureConnection(0, {}, results, &handle);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (parts.conutils.attempts == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    ASSERT_EQ(1, parts.conutils.attempts);
+    requestor.reset();
+    EXPECT_EQ(1, parts.conutils.cancels);
+    EXPECT_TRUE(parts.conutils.endedByCancel);
+    pumpBriefly();
+    EXPECT_TRUE(results->seen.empty());
 }
 
 TEST(ConnectivityRequestor, IsConnectedFollowsGrants) {
@@ -195,14 +293,9 @@ TEST(Blacklist, RoamingExpiryAndClockShifts) {
 
 }  // namespace
 
-// GLib's main-loop sources are made on the worker and run or freed on the main loop, handed
-// over under GLib's own context lock, which the race checker does not see: the hand-over
-// records and the responses they carry are ordered by it.
+// GLib's main-loop sources are made on the worker and run or freed on the main loop, under
+// GLib's own locks; GLib's own accesses are its business.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libgobject-2.0.so.0\n"
-           "called_from_lib:libgdk-x11-2.0.so.0\n"
-           "race:AsynchronousQueueWorkerImpl::safeExecuteStatic\n"
-           "race:AsynchronousQueueWorkerImpl::safeDestructStatic\n"
-           "race:ConnectivityRequestor::glibSerilizationFunction\n"
-           "race:ConnectivityRequestor::glibDestructorFunction\n";
+           "called_from_lib:libgdk-x11-2.0.so.0\n";
 }

@@ -60,8 +60,14 @@ class AsynchronousQueueWorkerImpl : public tamarelo::util::NotCopyable {
 
   private:
     void mainWorker();
+    // The idle source's function and destroy notification: null records are ignored, others
+    // go to safeExecute and safeDestruct.
     static gboolean safeExecuteStatic(gpointer record);
     static void safeDestructStatic(gpointer record);
+    // Runs the record's callback on the main loop; the source runs once.
+    static gboolean safeExecute(AddCallbackStoreInner& record);
+    // Hands the data to destroy when the callback never ran, then deletes the record.
+    static void safeDestruct(AddCallbackStoreInner* record);
 
     pthread_t workerThread{};
     pthread_condattr_t conditionAttributes;

@@ -1,0 +1,98 @@
+// The page channel: length-prefixed JSON messages between the chrome, its page-host process
+// and the page host's web processes, with blocking calls that serve the other side's requests
+// while they wait.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pagechan {
+
+// The largest message accepted; a longer length prefix ends the connection.
+constexpr size_t kMaxMessageBytes = 16u << 20;
+// How long a call waits for its reply before it fails.
+constexpr int kCallTimeoutMs = 20000;
+
+// Owned cJSON values.
+struct JsonDeleter {
+    void operator()(cJSON* json) const { cJSON_Delete(json); }
+};
+using Json = std::unique_ptr<cJSON, JsonDeleter>;
+
+// Splits the bytes of a stream into messages: 4-byte big-endian length, then JSON text.
+class Framer {
+  public:
+    void append(const char* data, size_t size) { buffer_.append(data, size); }
+    // The next whole message; nullptr when none is complete. Sets bad() on a length over the
+    // limit or text that is not a JSON object.
+    Json next();
+    bool bad() const { return bad_; }
+
+  private:
+    std::string buffer_;
+    bool bad_ = false;
+};
+
+// The bytes of one message.
+std::string frame(const cJSON* message);
+
+// One end of a connection. A message with "id" is a request and gets a reply with "re" set to
+// that id; a message with neither is an event.
+class Peer {
+  public:
+    using RequestHandler = std::function<Json(Peer&, const cJSON*)>;
+    using EventHandler = std::function<void(Peer&, Json)>;
+
+    explicit Peer(int fd);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    int fd() const { return fd_; }
+    bool alive() const { return fd_ >= 0; }
+    // A reply handler returning nullptr means the reply is sent later with reply().
+    void setRequestHandler(RequestHandler handler) { onRequest_ = std::move(handler); }
+    void setEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
+    void setClosedHandler(std::function<void(Peer&)> handler) { onClosed_ = std::move(handler); }
+
+    // Sends an event; false when the connection is gone.
+    bool send(const cJSON* event);
+    // Sends a request and waits for its reply, serving requests and events of every peer of
+    // the process meanwhile. nullptr on a closed connection or after the timeout.
+    Json call(Json request, int timeoutMs = kCallTimeoutMs);
+    // Sends the reply to the request with that id.
+    void reply(int id, Json body);
+    // Reads what is waiting on the descriptor and handles the whole messages.
+    void readAvailable();
+    // Closes the connection (the closed handler runs once).
+    void close();
+
+  private:
+    void handle(Json message);
+    bool writeAll(const std::string& bytes);
+
+    int fd_;
+    int nextId_ = 1;
+    Framer framer_;
+    std::map<int, Json> replies_;
+    RequestHandler onRequest_;
+    EventHandler onEvent_;
+    std::function<void(Peer&)> onClosed_;
+};
+
+// The integer field of a message, or the fallback.
+int intField(const cJSON* json, const char* key, int fallback = 0);
+// The text field of a message, or nullptr.
+const char* textField(const cJSON* json, const char* key);
+
+// Polls every live peer once, up to the timeout, and reads what arrived. Called by blocking
+// calls; the hooks let a process watch one more descriptor (the page host's exit).
+void pumpPeers(int timeoutMs);
+// A check run by every blocking call between reads: false aborts the call.
+void setCallGuard(std::function<bool()> guard);
+
+}  // namespace pagechan

@@ -1,0 +1,316 @@
+// The page host's web-process extension: builds each page's "nativeBridge" when its window
+// object is cleared and forwards the bridge's calls to the hosting process over the page
+// channel; serves the hosting process's calls into the page (callbacks, queries, globals).
+#include <JavaScriptCore/JavaScript.h>
+#include <glib-unix.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "page_channel.h"
+#include "page_values.h"
+
+namespace {
+
+using pagechan::Json;
+
+constexpr size_t kMaxPageFunctions = 4096;
+
+struct PageScript {
+    JSGlobalContextRef context = nullptr;
+    std::vector<JSValueRef> functions;  // protected; the number is the index
+};
+
+struct MethodData {
+    guint64 page;
+    std::string name;
+};
+
+pagechan::Peer* s_chrome = nullptr;
+std::map<guint64, PageScript> s_pages;
+JSClassRef s_methodClass = nullptr;
+
+void forgetPage(PageScript& page) {
+    if (!page.context) return;
+    for (JSValueRef f : page.functions) JSValueUnprotect(page.context, f);
+    page.functions.clear();
+    JSGlobalContextRelease(page.context);
+    page.context = nullptr;
+}
+
+int functionId(guint64 pageId, JSObjectRef function) {
+    PageScript& page = s_pages[pageId];
+    if (!page.context) return -1;
+    for (size_t i = 0; i < page.functions.size(); ++i)
+        if (JSValueIsStrictEqual(page.context, page.functions[i], function))
+            return static_cast<int>(i);
+    if (page.functions.size() >= kMaxPageFunctions) return -1;
+    JSValueProtect(page.context, function);
+    page.functions.push_back(function);
+    return static_cast<int>(page.functions.size() - 1);
+}
+
+// A bridge method: the call goes to the hosting process, which runs the method.
+JSValueRef callBridgeMethod(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                            const JSValueRef arguments[], JSValueRef* exception) {
+    auto* method = static_cast<MethodData*>(JSObjectGetPrivate(function));
+    if (!method || !s_chrome || !s_chrome->alive()) {
+        *exception = pagechan::makeError(context, "the native bridge is not connected");
+        return JSValueMakeUndefined(context);
+    }
+    guint64 pageId = method->page;
+    Json request(cJSON_CreateObject());
+    cJSON_AddStringToObject(request.get(), "op", "call");
+    cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
+    cJSON_AddStringToObject(request.get(), "method", method->name.c_str());
+    auto toId = [pageId](JSObjectRef f) { return functionId(pageId, f); };
+    cJSON_AddItemToObject(request.get(), "args",
+                          pagechan::argumentsToJson(context, count, arguments, toId).release());
+    Json reply = s_chrome->call(std::move(request));
+    return pagechan::replyValue(context, reply.get(), "the native bridge did not answer",
+                                exception);
+}
+
+void finalizeMethod(JSObjectRef object) {
+    delete static_cast<MethodData*>(JSObjectGetPrivate(object));
+}
+
+JSClassRef methodClass() {
+    if (!s_methodClass) {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "NativeBridgeMethod";
+        definition.callAsFunction = callBridgeMethod;
+        definition.finalize = finalizeMethod;
+        s_methodClass = JSClassCreate(&definition);
+    }
+    return s_methodClass;
+}
+
+void setGlobal(JSContextRef context, const char* name, JSValueRef value) {
+    pagechan::setPropertyOf(context, JSContextGetGlobalObject(context), name, value);
+}
+
+void installBridge(JSContextRef context, guint64 pageId, const cJSON* reply) {
+    const cJSON* globals = cJSON_GetObjectItemCaseSensitive(reply, "globals");
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, globals) {
+        if (item->string)
+            setGlobal(context, item->string, pagechan::valueFromJson(context, item, nullptr));
+    }
+    const cJSON* names = cJSON_GetObjectItemCaseSensitive(reply, "bridge");
+    if (!cJSON_IsArray(names)) return;
+    JSObjectRef bridge = JSObjectMake(context, nullptr, nullptr);
+    cJSON_ArrayForEach(item, names) {
+        if (!cJSON_IsString(item)) continue;
+        auto* data = new MethodData{pageId, item->valuestring};
+        JSObjectRef method = JSObjectMake(context, methodClass(), data);
+        JSStringRef n = JSStringCreateWithUTF8CString(item->valuestring);
+        JSObjectSetProperty(context, bridge, n, method, kJSPropertyAttributeReadOnly, nullptr);
+        JSStringRelease(n);
+    }
+    setGlobal(context, "nativeBridge", bridge);
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+JSGlobalContextRef mainContext(WebKitWebPage* page) {
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    return frame ? webkit_frame_get_javascript_context_for_script_world(
+                       frame, webkit_script_world_get_default())
+                 : nullptr;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    if (!webkit_frame_is_main_frame(frame) || !s_chrome || !s_chrome->alive()) return;
+    guint64 pageId = webkit_web_page_get_id(page);
+    PageScript& script = s_pages[pageId];
+    forgetPage(script);
+    script.context = JSGlobalContextRetain(mainContext(page));
+    Json request(cJSON_CreateObject());
+    cJSON_AddStringToObject(request.get(), "op", "cleared");
+    cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
+    Json reply = s_chrome->call(std::move(request));
+    if (reply) installBridge(script.context, pageId, reply.get());
+}
+
+void pageDestroyed(gpointer data, GObject*) {
+    auto pageId = static_cast<guint64>(GPOINTER_TO_SIZE(data));
+    auto found = s_pages.find(pageId);
+    if (found == s_pages.end()) return;
+    forgetPage(found->second);
+    s_pages.erase(found);
+}
+
+void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    guint64 id = webkit_web_page_get_id(page);
+    g_object_weak_ref(G_OBJECT(page), pageDestroyed, GSIZE_TO_POINTER(static_cast<gsize>(id)));
+}
+
+// The reply to a call into the page: its value or its exception.
+Json outcome(JSContextRef context, JSValueRef value, JSValueRef exception, guint64 pageId) {
+    Json reply(cJSON_CreateObject());
+    auto toId = [pageId](JSObjectRef f) { return functionId(pageId, f); };
+    if (exception) {
+        cJSON_AddItemToObject(reply.get(), "exception",
+                              pagechan::valueToJson(context, exception, toId).release());
+        cJSON_AddStringToObject(reply.get(), "message",
+                                pagechan::stringOf(context, exception).c_str());
+    } else {
+        cJSON_AddItemToObject(reply.get(), "value",
+                              pagechan::valueToJson(context, value, toId).release());
+    }
+    return reply;
+}
+
+Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) {
+    PageScript& page = s_pages[pageId];
+    int fn = pagechan::intField(request, "fn", -1);
+    if (fn < 0 || static_cast<size_t>(fn) >= page.functions.size())
+        return outcome(context, nullptr, pagechan::makeError(context, "no such page function"),
+                       pageId);
+    auto arguments = pagechan::argumentsFromJson(
+        context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
+    JSValueRef exception = nullptr;
+    JSObjectRef function =
+        JSValueToObject(context, page.functions[static_cast<size_t>(fn)], nullptr);
+    JSValueRef value = JSObjectCallAsFunction(context, function, nullptr, arguments.size(),
+                                              arguments.data(), &exception);
+    return outcome(context, value, exception, pageId);
+}
+
+Json callPage(JSContextRef context, guint64 pageId, const cJSON* request) {
+    JSValueRef exception = nullptr;
+    JSValueRef value = pagechan::callAtPath(context, pagechan::textField(request, "path"),
+                                            pagechan::textField(request, "text"), &exception);
+    if (!exception && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "stringify"))) {
+        JSStringRef text = JSValueCreateJSONString(context, value, 0, &exception);
+        value = text ? JSValueMakeString(context, text) : JSValueMakeUndefined(context);
+        if (text) JSStringRelease(text);
+    }
+    return outcome(context, value, exception, pageId);
+}
+
+// Calls object[name](arguments); null when it is no function or raised.
+JSValueRef callMember(JSContextRef context, JSObjectRef object, const char* name, size_t count,
+                      const JSValueRef arguments[]) {
+    JSValueRef function = pagechan::propertyOf(context, object, name);
+    JSObjectRef callable =
+        JSValueIsObject(context, function) ? JSValueToObject(context, function, nullptr) : nullptr;
+    if (!callable || !JSObjectIsFunction(context, callable)) return nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef result =
+        JSObjectCallAsFunction(context, callable, object, count, arguments, &exception);
+    return exception ? nullptr : result;
+}
+
+JSValueRef textValue(JSContextRef context, const char* text) {
+    JSStringRef t = JSStringCreateWithUTF8CString(text ? text : "");
+    JSValueRef value = JSValueMakeString(context, t);
+    JSStringRelease(t);
+    return value;
+}
+
+// Makes a DOM event of the interface, initialises it and dispatches it on the window.
+Json dispatchEvent(JSContextRef context, const cJSON* request) {
+    JSObjectRef window = JSContextGetGlobalObject(context);
+    JSValueRef document = pagechan::propertyOf(context, window, "document");
+    JSValueRef iface = textValue(context, pagechan::textField(request, "interface"));
+    JSValueRef event = JSValueIsObject(context, document)
+                           ? callMember(context, JSValueToObject(context, document, nullptr),
+                                        "createEvent", 1, &iface)
+                           : nullptr;
+    bool sent = false;
+    if (event && JSValueIsObject(context, event)) {
+        const JSValueRef init[] = {
+            textValue(context, pagechan::textField(request, "type")),
+            JSValueMakeBoolean(context, cJSON_IsTrue(cJSON_GetObjectItem(request, "canBubble"))),
+            JSValueMakeBoolean(context, cJSON_IsTrue(cJSON_GetObjectItem(request, "cancelable")))};
+        sent =
+            callMember(context, JSValueToObject(context, event, nullptr), "initEvent", 3, init) &&
+            callMember(context, window, "dispatchEvent", 1, &event);
+    }
+    Json reply(cJSON_CreateObject());
+    cJSON_AddBoolToObject(reply.get(), "sent", sent);
+    return reply;
+}
+
+Json serveChrome(pagechan::Peer&, const cJSON* request) {
+    guint64 pageId = static_cast<guint64>(pagechan::intField(request, "page"));
+    auto found = s_pages.find(pageId);
+    JSContextRef context = found != s_pages.end() ? found->second.context : nullptr;
+    const char* op = pagechan::textField(request, "op");
+    Json none(cJSON_CreateObject());
+    if (!context || !op) {
+        cJSON_AddStringToObject(none.get(), "message", "no such page");
+        cJSON_AddNullToObject(none.get(), "exception");
+        return none;
+    }
+    if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
+    if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);
+    if (g_strcmp0(op, "dispatchEvent") == 0) return dispatchEvent(context, request);
+    const char* name = pagechan::textField(request, "name");
+    if (g_strcmp0(op, "setGlobal") == 0 && name) {
+        setGlobal(context, name,
+                  pagechan::valueFromJson(
+                      context, cJSON_GetObjectItemCaseSensitive(request, "value"), nullptr));
+    } else if (g_strcmp0(op, "getGlobal") == 0 && name) {
+        JSStringRef n = JSStringCreateWithUTF8CString(name);
+        JSValueRef value =
+            JSObjectGetProperty(context, JSContextGetGlobalObject(context), n, nullptr);
+        JSStringRelease(n);
+        return outcome(context, value, nullptr, pageId);
+    }
+    return none;
+}
+
+gboolean chromeReadable(gint, GIOCondition, gpointer) {
+    if (!s_chrome) return G_SOURCE_REMOVE;
+    s_chrome->readAvailable();
+    return s_chrome->alive() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+int connectTo(const char* path) {
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (!path || strlen(path) >= sizeof address.sun_path) return -1;
+    strcpy(address.sun_path, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* userData) {
+    const gchar* path = nullptr;
+    const gchar* token = nullptr;
+    if (!userData || !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE("(ss)")))
+        return;
+    g_variant_get(const_cast<GVariant*>(userData), "(&s&s)", &path, &token);
+    int fd = connectTo(path);
+    if (fd < 0) {
+        g_warning("page extension: cannot reach the hosting process");
+        return;
+    }
+    s_chrome = new pagechan::Peer(fd);
+    s_chrome->setRequestHandler(serveChrome);
+    Json hello(cJSON_CreateObject());
+    cJSON_AddStringToObject(hello.get(), "op", "hello");
+    cJSON_AddStringToObject(hello.get(), "token", token);
+    s_chrome->send(hello.get());
+    g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), chromeReadable,
+                  nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(windowObjectCleared), nullptr);
+}

@@ -1,0 +1,255 @@
+// The page-host program: shows the hosting process's pages in WebKit views, each in a GtkPlug
+// that the hosting process embeds in its own window (XEmbed). Driven over the page channel on
+// an inherited descriptor; ends when the hosting process closes it.
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <stdlib.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+#include <glib-unix.h>
+
+#include <map>
+#include <string>
+
+#include "page_channel.h"
+
+namespace {
+
+using pagechan::Json;
+
+struct View {
+    GtkWidget* plug = nullptr;
+    WebKitWebView* web = nullptr;
+    bool failed = false;
+};
+
+pagechan::Peer* s_control = nullptr;
+// A view never shown, loaded at start: every page view is related to it and so shares its web
+// process, which is running before the first page comes.
+WebKitWebView* s_anchor = nullptr;
+std::map<int, View> s_views;
+
+void sendViewEvent(int viewId, const char* op) {
+    Json event(cJSON_CreateObject());
+    cJSON_AddStringToObject(event.get(), "op", op);
+    cJSON_AddNumberToObject(event.get(), "view", viewId);
+    if (s_control) s_control->send(event.get());
+}
+
+void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    int viewId = GPOINTER_TO_INT(data);
+    auto found = s_views.find(viewId);
+    if (found == s_views.end()) return;
+    if (event == WEBKIT_LOAD_STARTED) found->second.failed = false;
+    if (event == WEBKIT_LOAD_FINISHED && !found->second.failed) sendViewEvent(viewId, "loaded");
+}
+
+gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto found = s_views.find(GPOINTER_TO_INT(data));
+    if (found != s_views.end()) found->second.failed = true;
+    g_warning("page host: loading %s failed: %s", uri, error ? error->message : "");
+    return FALSE;
+}
+
+void webProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    sendViewEvent(GPOINTER_TO_INT(data), "ended");
+}
+
+void destroyView(int viewId) {
+    auto found = s_views.find(viewId);
+    if (found == s_views.end()) return;
+    GtkWidget* plug = found->second.plug;
+    s_views.erase(found);
+    gtk_widget_destroy(plug);
+}
+
+// A plug goes with its socket's window: the view is gone then.
+void plugDestroyed(GtkWidget*, gpointer data) {
+    s_views.erase(GPOINTER_TO_INT(data));
+}
+
+Json createView(int viewId) {
+    Json reply(cJSON_CreateObject());
+    if (viewId <= 0 || s_views.count(viewId)) return reply;
+    View view;
+    view.plug = gtk_plug_new(0);
+    view.web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(s_anchor));
+    g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
+                     GINT_TO_POINTER(viewId));
+    gtk_container_add(GTK_CONTAINER(view.plug), GTK_WIDGET(view.web));
+    g_signal_connect(view.plug, "destroy", G_CALLBACK(plugDestroyed), GINT_TO_POINTER(viewId));
+    gtk_widget_show_all(view.plug);
+    gtk_widget_realize(view.plug);
+    cJSON_AddNumberToObject(reply.get(), "plug",
+                            static_cast<double>(gtk_plug_get_id(GTK_PLUG(view.plug))));
+    cJSON_AddNumberToObject(reply.get(), "page",
+                            static_cast<double>(webkit_web_view_get_page_id(view.web)));
+    s_views[viewId] = view;
+    return reply;
+}
+
+// A history item's number: given once, kept by the item.
+double itemNumber(WebKitBackForwardListItem* item) {
+    static int next = 1;
+    gpointer n = g_object_get_data(G_OBJECT(item), "qz-item-number");
+    if (!n) {
+        n = GINT_TO_POINTER(next++);
+        g_object_set_data(G_OBJECT(item), "qz-item-number", n);
+    }
+    return GPOINTER_TO_INT(n);
+}
+
+cJSON* itemJson(WebKitBackForwardListItem* item) {
+    cJSON* json = cJSON_CreateObject();
+    cJSON_AddNumberToObject(json, "number", itemNumber(item));
+    cJSON_AddStringToObject(json, "uri", webkit_back_forward_list_item_get_uri(item));
+    const char* title = webkit_back_forward_list_item_get_title(item);
+    cJSON_AddStringToObject(json, "title", title ? title : "");
+    return json;
+}
+
+cJSON* itemsJson(GList* items) {
+    cJSON* array = cJSON_CreateArray();
+    for (GList* l = items; l; l = l->next)
+        cJSON_AddItemToArray(array, itemJson(WEBKIT_BACK_FORWARD_LIST_ITEM(l->data)));
+    g_list_free(items);
+    return array;
+}
+
+// The view's back/forward list: the items before and after the current one, nearest first.
+Json historyOf(View& view) {
+    Json reply(cJSON_CreateObject());
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view.web);
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    if (current) cJSON_AddItemToObject(reply.get(), "current", itemJson(current));
+    cJSON_AddItemToObject(reply.get(), "back",
+                          itemsJson(webkit_back_forward_list_get_back_list(list)));
+    cJSON_AddItemToObject(reply.get(), "forward",
+                          itemsJson(webkit_back_forward_list_get_forward_list(list)));
+    return reply;
+}
+
+struct PendingEval {
+    pagechan::Peer* peer;
+    int id;
+};
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void evalDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingEval*>(data);
+    GError* error = nullptr;
+    WebKitJavascriptResult* value =
+        webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    Json reply(cJSON_CreateObject());
+    if (value) {
+        gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(value));
+        cJSON_AddStringToObject(reply.get(), "value", text ? text : "");
+        g_free(text);
+        webkit_javascript_result_unref(value);
+    } else {
+        cJSON_AddStringToObject(reply.get(), "error", error ? error->message : "failed");
+        g_clear_error(&error);
+    }
+    if (s_control == pending->peer) pending->peer->reply(pending->id, std::move(reply));
+    delete pending;
+}
+
+// Runs a script of the hosting process's tests in the page; the reply comes when it ends.
+Json evalInView(pagechan::Peer& peer, View& view, const cJSON* request) {
+    const char* script = pagechan::textField(request, "script");
+    webkit_web_view_run_javascript(view.web, script ? script : "", nullptr, evalDone,
+                                   new PendingEval{&peer, pagechan::intField(request, "id")});
+    return nullptr;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+Json serveControl(pagechan::Peer& peer, const cJSON* request) {
+    const char* op = pagechan::textField(request, "op");
+    int viewId = pagechan::intField(request, "view");
+    if (g_strcmp0(op, "create") == 0) return createView(viewId);
+    Json done(cJSON_CreateObject());
+    auto found = s_views.find(viewId);
+    if (found == s_views.end()) return done;
+    View& view = found->second;
+    if (g_strcmp0(op, "load") == 0) {
+        const char* uri = pagechan::textField(request, "uri");
+        if (uri) webkit_web_view_load_uri(view.web, uri);
+    } else if (g_strcmp0(op, "reload") == 0) {
+        webkit_web_view_reload(view.web);
+    } else if (g_strcmp0(op, "destroy") == 0) {
+        destroyView(viewId);
+    } else if (g_strcmp0(op, "history") == 0) {
+        return historyOf(view);
+    } else if (g_strcmp0(op, "eval") == 0) {
+        return evalInView(peer, view, request);
+    }
+    return done;
+}
+
+gboolean controlReadable(gint, GIOCondition, gpointer) {
+    s_control->readAvailable();
+    if (s_control->alive()) return G_SOURCE_CONTINUE;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+void setUpWebContext(const char* bridge, const char* token, const char* extensions) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (extensions) webkit_web_context_set_web_extensions_directory(context, extensions);
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
+    // The web processes reach the hosting process's socket from inside the sandbox.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    if (bridge) {
+        gchar* dir = g_path_get_dirname(bridge);
+        webkit_web_context_add_path_to_sandbox(context, dir, FALSE);
+        g_free(dir);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gint controlFd = -1;
+    gchar* bridge = nullptr;
+    gchar* token = nullptr;
+    gchar* extensions = nullptr;
+    GOptionEntry entries[] = {
+        {"control-fd", 0, 0, G_OPTION_ARG_INT, &controlFd, "control descriptor", "FD"},
+        {"bridge", 0, 0, G_OPTION_ARG_STRING, &bridge, "bridge socket", "PATH"},
+        {"token", 0, 0, G_OPTION_ARG_STRING, &token, "bridge token", "TEXT"},
+        {"extensions", 0, 0, G_OPTION_ARG_STRING, &extensions, "web extension folder", "DIR"},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+    GError* error = nullptr;
+    if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error) || controlFd < 0) {
+        g_printerr("page host: %s\n", error ? error->message : "no control descriptor");
+        return 2;
+    }
+    // WebKit's own processes inherit descriptors: this one must end with the page host.
+    fcntl(controlFd, F_SETFD, FD_CLOEXEC);
+    setUpWebContext(bridge, token, extensions);
+    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    webkit_web_view_load_uri(s_anchor, "about:blank");
+    s_control = new pagechan::Peer(controlFd);
+    s_control->setRequestHandler(serveControl);
+    s_control->setEventHandler(
+        [](pagechan::Peer& peer, Json event) { serveControl(peer, event.get()); });
+    g_unix_fd_add(controlFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                  controlReadable, nullptr);
+    Json ready(cJSON_CreateObject());
+    cJSON_AddStringToObject(ready.get(), "op", "ready");
+    s_control->send(ready.get());
+    gtk_main();
+    while (!s_views.empty()) destroyView(s_views.begin()->first);
+    delete s_control;
+    g_object_unref(s_anchor);
+    g_free(bridge);
+    g_free(token);
+    g_free(extensions);
+    return 0;
+}

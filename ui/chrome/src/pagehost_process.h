@@ -1,0 +1,28 @@
+// The page-host process of this process: started on first use, its control connection, the
+// socket its web processes call the bridge on, and its end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+#include "page_channel.h"
+
+namespace pagehost {
+
+// The control connection of the running page host, starting it when none runs; nullptr when
+// it cannot be started.
+pagechan::Peer* control();
+// True while the page host that control() returned runs.
+bool running();
+pid_t processId();
+// Ends the page host and its web processes.
+void shutdown();
+
+// Requests of the web processes (after their greeting), and events of the page host (run
+// from the main loop, never inside a call), and the page host's end.
+void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
+void setEventHandler(std::function<void(const cJSON*)> handler);
+void setEndedHandler(std::function<void()> handler);
+
+}  // namespace pagehost

@@ -1,0 +1,114 @@
+// The framework's web view over the page host, with real pages: the back/forward list after
+// two loads, a DOM event sent to the page's window, and the view's widget in its window.
+#include <gtest/gtest.h>
+#include <pagehost.h>
+#include <stdlib.h>
+#include <webappjs/DomEvents.h>
+#include <xvfb_server.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "pagehost_env.h"
+#include "pagewebview/PageWebView.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+bool pumpUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+std::string g_dir;
+
+std::string writePage(const char* name, const char* title) {
+    std::string path = g_dir + "/" + name + ".html";
+    std::ofstream(path) << "<!DOCTYPE html><html><head><title>" << title
+                        << "</title><script>var seen = [];\n"
+                           "window.addEventListener('custom', function (e) {\n"
+                           "  seen.push(e.type + ':' + e.bubbles + ':' + e.cancelable); });\n"
+                           "</script></head><body>"
+                        << title << "</body></html>\n";
+    return path;
+}
+
+class ViewEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pagewebview_test_XXXXXX";
+        g_dir = mkdtemp(tmpl);
+        pagehosttest::useBuildPageHost();
+        xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
+        ASSERT_TRUE(xvfb_->ok());
+        gtk_init(nullptr, nullptr);
+    }
+    void TearDown() override {
+        pagehost_shutdown();
+        delete xvfb_;
+        (void)system(("rm -rf '" + g_dir + "'").c_str());
+    }
+
+  private:
+    devmodels::XvfbServer* xvfb_ = nullptr;
+};
+
+const auto* g_viewEnv = ::testing::AddGlobalTestEnvironment(new ViewEnvironment);
+
+std::string eval(pagewebview::PageWebView& view, const char* script) {
+    char* value = pagehost_eval(view.getWidget(), script);
+    std::string out = value ? value : "<no answer>";
+    g_free(value);
+    return out;
+}
+
+TEST(PageWebView, HistoryEventsAndWidgetOfARealPage) {
+    pagewebview::PageWebView view;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), view.getWidget());
+    gtk_window_resize(GTK_WINDOW(window), 300, 200);
+    gtk_widget_show_all(window);
+    EXPECT_EQ(view.getMainFrame()->getGlobalContext(), nullptr);
+
+    ASSERT_TRUE(view.load(writePage("one", "One").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    ASSERT_TRUE(view.load(writePage("two", "Two").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded() && eval(view, "document.title") == "Two"; }));
+
+    auto* list = view.getBackForwardList();
+    EXPECT_EQ(list->getBackLength(), 1);
+    EXPECT_EQ(list->getForwardLength(), 0);
+    auto* current = list->getCurrentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(std::string(current->getUri()), "file://" + g_dir + "/two.html");
+    EXPECT_STREQ(current->getTitle(), "Two");
+    auto back = list->getBackListWithLimit(5);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_STREQ(back[0]->getTitle(), "One");
+    EXPECT_NE(back[0]->getSequenceNumber(), current->getSequenceNumber());
+    EXPECT_EQ(list->getBackListWithLimit(0).size(), 0u);
+    EXPECT_EQ(list->getCurrentItem(), current);
+
+    ASSERT_NE(view.getMainFrame()->getGlobalContext(), nullptr);
+    quorin::qwa::util::sendDOMEventToWindow(&view, "Event", "custom", true, false);
+    EXPECT_EQ(eval(view, "seen.join(',')"), "custom:true:false");
+
+    EXPECT_EQ(gtk_widget_get_toplevel(view.getWidget()), window);
+    EXPECT_TRUE(pumpUntil([&] { return view.getWidget()->allocation.width == 300; }));
+    gtk_widget_destroy(window);
+}
+
+}  // namespace
+
+// The bridge contexts' script machine is kept for the life of the process, as are GTK's tables.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+}
