@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The death tests fork: the child uses the parent's folder, which the parent removes.
 class JxrHelperCrashesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -47,7 +48,6 @@ void dieOn(jxrfuzz::HelperCrashes& crashes, const std::string& input) {
 }
 
 TEST_F(JxrHelperCrashesTest, ADeathOnAnInputTheFuzzerSavedIsContained) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     write("gray_half_rgba", kSeed);
     write("0123456789abcdef0123456789abcdef01234567", kSaved);
     jxrfuzz::HelperCrashes crashes;
@@ -61,7 +61,6 @@ TEST_F(JxrHelperCrashesTest, ADeathOnAnInputTheFuzzerSavedIsContained) {
 }
 
 TEST_F(JxrHelperCrashesTest, ADeathOnASeedIsAFinding) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     write("gray_half_rgba", kSeed);
     // Forty characters, but not a name libFuzzer gives.
     write("0123456789ABCDEF0123456789ABCDEF01234567", kSaved);
