@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Each component lists its
 # packages in scripts/packages/<component>.txt (one per line, '#' starts a comment).
+# With --bench it also installs what only the benchmarks use (scripts/packages/bench/*.txt).
 # Idempotent: apt-get runs only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(cat "$here"/packages/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+lists=("$here"/packages/*.txt)
+if [[ "${1:-}" == "--bench" ]]; then lists+=("$here"/packages/bench/*.txt); fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
 missing=()
 for pkg in "${wanted[@]}"; do

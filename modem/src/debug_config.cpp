@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "testroot.h"
 #include "vepkt_internal.h"
 #include "vesk_internal.h"
 #include "vlib_log.h"
@@ -279,7 +280,7 @@ FILE* openTrusted(const char* path) {
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != qz_device_owner() ||
         (st.st_mode & (S_IWGRP | S_IWOTH))) {
         VLOG_W("W vlib:debug_config_refused:name=\"%s\":debug config file is not root's own\n",
                path);

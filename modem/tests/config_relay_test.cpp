@@ -24,6 +24,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Makes the test's own files count as root's for as long as it lives: in test builds a test
+// root's files belong to the user running the test.
+class RootOwner {
+  public:
+    RootOwner() {
+        const char* before = getenv("QZ_TEST_ROOT");
+        if (before) before_ = before;
+        had_ = before != nullptr;
+        setenv("QZ_TEST_ROOT", fs::temp_directory_path().c_str(), 1);
+    }
+    ~RootOwner() {
+        if (had_)
+            setenv("QZ_TEST_ROOT", before_.c_str(), 1);
+        else
+            unsetenv("QZ_TEST_ROOT");
+    }
+    RootOwner(const RootOwner&) = delete;
+    RootOwner& operator=(const RootOwner&) = delete;
+
+  private:
+    std::string before_;
+    bool had_ = false;
+};
+
 class ConfigTest : public modemtest::ModemTest {
   protected:
     void SetUp() override {
@@ -52,10 +76,10 @@ class ConfigTest : public modemtest::ModemTest {
         return found;
     }
     fs::path dir_;
+    RootOwner owner_;
 };
 
 TEST_F(ConfigTest, CommentsOnlyTurnReportingOffAndTakeOverTheMasks) {
-    if (geteuid() != 0) GTEST_SKIP() << "the file has to be root's own";
     sim().clearRequests();
     EXPECT_EQ(vesk_set_debug_config_file(writeConfig("# nothing\n\n   \t# more\r\n").c_str()), 0);
     EXPECT_EQ(sim().countRequests({0x7D, 0x05}), 1);
@@ -67,7 +91,6 @@ TEST_F(ConfigTest, CommentsOnlyTurnReportingOffAndTakeOverTheMasks) {
 }
 
 TEST_F(ConfigTest, LogEventAndRawCommandLines) {
-    if (geteuid() != 0) GTEST_SKIP() << "the file has to be root's own";
     sim().clearRequests();
     const std::string text =
         "l 0x1000-0x10FF\n"
@@ -129,7 +152,6 @@ TEST_F(ConfigTest, UntrustedFilesAreNotRead) {
 }
 
 TEST_F(ConfigTest, PacketLogFileIsNewAndHoldsEveryPacket) {
-    if (geteuid() != 0) GTEST_SKIP() << "the file has to be root's own";
     const fs::path existing = dir_ / "taken.log";
     std::ofstream(existing) << "keep";
     EXPECT_EQ(vesk_set_debug_config_file(writeConfig("F " + existing.string() + "\n").c_str()), 0);
@@ -177,10 +199,11 @@ struct ToolPort {
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
     }
-    std::string readFor(int ms) {
+    // What arrives until `wanted` is among it, or until a bound no healthy run comes near.
+    std::string readUntil(const std::string& wanted) {
         std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < end) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 20) > 0) {
                 char buf[512];
@@ -192,7 +215,10 @@ struct ToolPort {
     }
 };
 
-class RelayTest : public modemtest::ModemTest {};
+class RelayTest : public modemtest::ModemTest {
+  protected:
+    RootOwner owner_;
+};
 
 TEST_F(RelayTest, ToolFramesGoWholeAndModemBytesComeBack) {
     ToolPort tool;
@@ -207,14 +233,13 @@ TEST_F(RelayTest, ToolFramesGoWholeAndModemBytesComeBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(sim().requests().size(), 0u);
     ASSERT_EQ(write(tool.master, framed.data() + 10, 4), 4);
-    const std::string answer = tool.readFor(300);
-    EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x28, 0x00, 1}), 1);
     const modemsim::Bytes expected = modemsim::frame({0x4B, 0x00, 0x28, 0x00, 7, 7});
+    const std::string answer = tool.readUntil(std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x28, 0x00, 1}), 1);
     EXPECT_NE(answer.find(std::string(expected.begin(), expected.end())), std::string::npos);
     EXPECT_EQ(vesk_close(), 0);  // stops the relay and closes its port
     EXPECT_EQ(relay_stop(), 0);
     ASSERT_EQ(vesk_open(sim().path().c_str()), VESK_OK);
-    if (geteuid() != 0) return;
     // A relay port named in the configuration file ends the file's processing there.
     const fs::path conf =
         fs::temp_directory_path() / ("wanmodem_relay_" + std::to_string(getpid()));

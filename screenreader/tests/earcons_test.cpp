@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
-#include <thread>
+#include <vector>
+
+#include <glib.h>
 
 #include "audiolink_testhooks.h"
 #include "sr_test_host.h"
@@ -58,10 +61,23 @@ class SoundCues : public ::testing::Test {
         earcon_init();
     }
     void SetUp() override {
-        waitIdle();
+        ASSERT_TRUE(idle()) << "a cue of an earlier test is still playing";
         srtest::writeDeviceFile("/var/local/audiolink/played.log", "");
     }
-    static void waitIdle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Runs the main loop (which puts repeating cues back) until `holds`, within a bound no
+    // healthy run comes near.
+    static bool eventually(const std::function<bool()>& holds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            srtest::runMainLoopFor(5);
+        }
+        return true;
+    }
+    // Every cue handed to the stream has ended: each one begun is in the log.
+    static bool idle() {
+        return eventually([] { return audio_filesFinished() == audio_filesStarted(); });
+    }
     // "<file> done|cut" per cue handed to the stream.
     static std::vector<std::string> played() {
         std::ifstream in(srtest::deviceFile("/var/local/audiolink/played.log"));
@@ -77,43 +93,56 @@ TEST_F(SoundCues, NewCueCutsThePlayingOneAndSupersedesWaitingOnes) {
     const int started = audio_filesStarted();
     earcon_enqueue(EARCON_ITEM_SELECT, 0);
     // The first cue must be playing before the others come, however slowly its player starts.
-    for (int i = 0; i < 200 && audio_filesStarted() == started; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(audio_filesStarted(), started);
+    ASSERT_TRUE(eventually([&] { return audio_filesStarted() > started; }));
     audio_holdAfterPlay(1);  // the cut cue's player waits until all three are queued
     earcon_enqueue(EARCON_NO_NEXT_ITEM, 0);
     earcon_enqueue(EARCON_EMPTY_AREA, 0);
     earcon_enqueue(EARCON_ALERT, 0);
     audio_holdAfterPlay(0);
-    waitIdle();
+    ASSERT_TRUE(eventually([] { return played().size() >= 2; }));
+    ASSERT_TRUE(idle());
     EXPECT_EQ(played(), (std::vector<std::string>{"qrn_acc_item_select.wav cut",
                                                   "qrn_acc_alert_warning_dialogue.wav done"}));
 }
 
+// Codes without a file queue nothing and cut nothing that plays.
 TEST_F(SoundCues, UnknownCodesQueueNothing) {
+    const int started = audio_filesStarted();
+    earcon_enqueue(EARCON_ITEM_SELECT, 0);
+    ASSERT_TRUE(eventually([&] { return audio_filesStarted() > started; }));
     EXPECT_EQ(earcon_enqueue(-1, 0), 0);
     EXPECT_EQ(earcon_enqueue(8, 0), 0);
     EXPECT_EQ(earcon_enqueue(-7, 0), 0);
-    waitIdle();
-    EXPECT_TRUE(played().empty());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(played(), std::vector<std::string>{"qrn_acc_item_select.wav done"});
+    EXPECT_EQ(audio_filesStarted(), started + 1);
 }
 
 TEST_F(SoundCues, LoadingCueCancelledBeforeItStarts) {
-    EXPECT_NE(processLoadingEarcon(0), 0);
+    const int started = audio_filesStarted();
+    const int timer = processLoadingEarcon(0);
+    EXPECT_NE(timer, 0);
     EXPECT_EQ(processLoadingEarcon(0), 0);  // already scheduled
-    srtest::runMainLoopFor(50);
     EXPECT_EQ(processLoadingEarcon(1), 0);
-    srtest::runMainLoopFor(150);
-    waitIdle();
+    // Its timer is gone before the main loop could run it.
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, static_cast<guint>(timer)), nullptr);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     EXPECT_TRUE(played().empty());
+    EXPECT_EQ(audio_filesStarted(), started);
     EXPECT_EQ(processLoadingEarcon(5), 5);
 }
 
 TEST_F(SoundCues, LoadingLoopRepeatsUntilLoadingComplete) {
     processLoadingEarcon(0);
-    srtest::runMainLoopFor(500);  // the loop starts after 100 ms and plays 150 ms a time
+    // The loop starts after a delay and plays again each time it ends.
+    ASSERT_TRUE(eventually([] { return played().size() >= 2; }));
     earcon_enqueue(EARCON_LOADING_COMPLETE, 0);
-    srtest::runMainLoopFor(400);
+    ASSERT_TRUE(eventually([] {
+        const std::vector<std::string> cues = played();
+        return !cues.empty() && cues.back() == "qrn_acc_loading_complete.wav done";
+    }));
+    ASSERT_TRUE(idle());
     std::vector<std::string> cues = played();
     ASSERT_GE(cues.size(), 3u);
     EXPECT_EQ(cues.front(), "qrn_acc_loading_loop.wav done");

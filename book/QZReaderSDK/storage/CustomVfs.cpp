@@ -106,13 +106,28 @@ int wrapShmUnmap(sqlite3_file* file, int deleteFlag) {
     return inner->pMethods->xShmUnmap(inner, deleteFlag);
 }
 
-// Memory-mapped access stays off: xFetch and xUnfetch are left empty, so the methods claim
-// no version that has them (SQLite would call them once a connection sets a map size).
+int wrapFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
+    sqlite3_file* inner = innerOf(file);
+    return inner->pMethods->xFetch(inner, offset, amount, out);
+}
+int wrapUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
+    sqlite3_file* inner = innerOf(file);
+    return inner->pMethods->xUnfetch(inner, offset, page);
+}
+
+// The methods claim the inner file's version up to 3; memory-mapped reads (xFetch and
+// xUnfetch, version 3, called once a connection sets a map size) go to the inner file's own
+// map where it has both calls, and are not claimed otherwise.
 sqlite3_io_methods* makeMethods(sqlite3_io_methods const* inner) {
     auto* methods = static_cast<sqlite3_io_methods*>(sqlite3_malloc(sizeof(sqlite3_io_methods)));
     if (methods == nullptr) return nullptr;
     std::memset(methods, 0, sizeof(sqlite3_io_methods));
-    methods->iVersion = inner->iVersion < 2 ? inner->iVersion : 2;
+    const bool maps = inner->iVersion >= 3 && inner->xFetch && inner->xUnfetch;
+    methods->iVersion = maps ? 3 : inner->iVersion < 2 ? inner->iVersion : 2;
+    if (maps) {
+        methods->xFetch = wrapFetch;
+        methods->xUnfetch = wrapUnfetch;
+    }
     methods->xClose = wrapClose;
     methods->xRead = wrapRead;
     methods->xWrite = wrapWrite;

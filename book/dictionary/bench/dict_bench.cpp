@@ -266,9 +266,10 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
         sqlite3_close(db);
         return state.SkipWithError("the file did not open");
     }
-    // The page cache an open read-only dictionary's connection keeps (16 MB), so both sides
-    // read through the same cache.
+    // The page cache and the memory map an open read-only dictionary's connection keeps (16 MB,
+    // 256 MB), so both sides read the same way.
     sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT id FROM index_dictionary_head_words WHERE "

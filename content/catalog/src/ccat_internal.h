@@ -6,6 +6,7 @@
 #include <plog.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 // Debug lines of the request texts and the performance lines.
@@ -45,6 +46,9 @@ struct ChangeNotifier {
     int readFd = -1;
     SipcHandleStruct* handle = nullptr;
     std::atomic<int> delaySeconds{3};
+    // The clock in microseconds (ok set false when it failed); null: the monotonic clock. Tests
+    // put a clock of their own here.
+    int64_t (*clockMicros)(bool* ok) = nullptr;
 };
 void* changeNotifierMain(void* notifier);
 void onScannerEvent(SipcHandleStruct* handle, const char* eventName, SipcEventHandleStruct* event,

@@ -23,13 +23,18 @@ int64_t monotonicMicros(bool* ok) {
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+int64_t nowMicros(const ccat::ChangeNotifier& notifier, bool* ok) {
+    return notifier.clockMicros ? notifier.clockMicros(ok) : monotonicMicros(ok);
+}
+
 // Waits for the pipe: without limit, or at most until nextAllowed. 1 readable, 0 timed out,
 // -1 failed.
-int waitForNotice(int fd, bool pending, int64_t nextAllowed) {
+int waitForNotice(const ccat::ChangeNotifier& notifier, bool pending, int64_t nextAllowed) {
+    const int fd = notifier.readFd;
     int timeoutMs = -1;
     if (pending) {
         bool ok = false;
-        const int64_t now = monotonicMicros(&ok);
+        const int64_t now = nowMicros(notifier, &ok);
         if (!ok)
             plog_error("sn:cgerr:errno=%d(%s):clock_gettime() failed", errno,
                        plog_errno_name(errno));
@@ -69,7 +74,7 @@ void* changeNotifierMain(void* data) {
     bool pending = false;
     int64_t nextAllowed = 0;
     for (;;) {
-        const int ready = waitForNotice(notifier->readFd, pending, nextAllowed);
+        const int ready = waitForNotice(*notifier, pending, nextAllowed);
         if (ready < 0) continue;
         if (ready > 0) {
             if (!drainNotices(notifier->readFd)) {
@@ -82,7 +87,7 @@ void* changeNotifierMain(void* data) {
         }
         if (!pending) continue;
         bool ok = false;
-        int64_t now = monotonicMicros(&ok);
+        int64_t now = nowMicros(*notifier, &ok);
         if (!ok) {
             plog_error("sn:cgerr2:errno=%d(%s):clock_gettime() failed", errno,
                        plog_errno_name(errno));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kb_internal.h"
+#include "kb_timers.h"
 
 namespace {
 
@@ -424,7 +425,7 @@ extern "C" int candidate_key_press(int code) {
     } else if (code == 8) {
         candidate_clear_candidate_list(globals.drawing_area, globals.pixmap);
     }
-    s_list.refreshTimer = g_timeout_add(450, prv_candidate_refresh_timer, nullptr);
+    s_list.refreshTimer = kb::addTimeout(450, prv_candidate_refresh_timer, nullptr);
     if (!flagsOn() || !s_predictor->key_press) return 0;
     kb::PerfMark perf;
     int result;

@@ -1,4 +1,5 @@
-// Shared helpers of the keyboard library: performance marks, device paths, owned texts.
+// Shared helpers of the keyboard library: performance marks, device paths, owned texts, and the
+// timer seam.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,11 @@
 #include <cstring>
 
 #include "kb_internal.h"
+#include "kb_timers.h"
 
 namespace kb {
+
+TimeoutAdder addTimeout = g_timeout_add;
 
 void PerfMark::mark(const char* name) const {
     struct timeval now;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kb_timers.h"
 #include "keyboard_state.h"
 
 namespace {
@@ -182,8 +183,8 @@ gboolean prv_key_repeat_timer(gpointer data) {
 void armRepeatTimer(int interval) {
     kb::KeyboardState& s = kb::keyboardState();
     ++s_repeat_generation;
-    s.repeatTimer = g_timeout_add(static_cast<guint>(interval > 0 ? interval : 1),
-                                  prv_key_repeat_timer, GUINT_TO_POINTER(s_repeat_generation));
+    s.repeatTimer = kb::addTimeout(static_cast<guint>(interval > 0 ? interval : 1),
+                                   prv_key_repeat_timer, GUINT_TO_POINTER(s_repeat_generation));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kb_test_clock.h"
 #include "kb_test_env.h"
 
 extern "C" int ext_cand_layout_for_width(int width, int* cells, int* firstCells, int size);
@@ -119,13 +120,17 @@ TEST_F(Candidates, BackspaceClearsTheBarAtOnceALetterWaitsForTheRefresh) {
     openKeyboard("abc", 1);
     candidate_draw_candidate_list(globals.drawing_area, globals.pixmap);
     ASSERT_NE(globals.candidate_area_widgets, nullptr);
+    TestClock clock;
     candidate_key_press('x');
     EXPECT_NE(globals.candidate_area_widgets, nullptr);
-    pump(500);
+    clock.advance(450);  // the refresh has run
     candidate_key_press(8);  // no refresh pending any more
     EXPECT_EQ(globals.candidate_area_widgets, nullptr);
-    pump(500);
+    clock.advance(449);
+    EXPECT_EQ(globals.candidate_area_widgets, nullptr);
+    clock.advance(1);
     EXPECT_NE(globals.candidate_area_widgets, nullptr);
+    EXPECT_EQ(clock.intervals(), (std::vector<guint>{450, 450}));
     globals.export_widget_info = 0;
 }
 

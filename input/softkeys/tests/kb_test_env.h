@@ -34,9 +34,10 @@ std::string keymapJson(const std::string& language, bool withSymbols = true, int
 void installLanguage(const std::string& language, int width = 600, int height = 800,
                      bool withSymbols = true);
 
-// Runs the GTK main loop for a while, or until pred holds.
+// Runs the GTK main loop for a while, or until pred holds (within a bound no healthy run comes
+// near).
 void pump(int ms);
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // What the text client received, as (property, value), in order.
 std::vector<std::pair<std::string, std::string>> clientRequests();

@@ -3,9 +3,9 @@
 #include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 
+#include "kb_test_clock.h"
 #include "kb_test_env.h"
 #include "syslogcap.h"
 
@@ -139,8 +139,7 @@ TEST_F(Keyboard, PressedKeysShowAFrameThatGoesAwayAfterRelease) {
     EXPECT_LT(pixel(frameX, frameY), 50);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, key->x + 5, key->y + 5);
     EXPECT_LT(pixel(frameX, frameY), 50);  // the pressed frame stays briefly
-    pump(120);
-    EXPECT_GT(pixel(frameX, frameY), 200);
+    EXPECT_TRUE(pumpUntil([&] { return pixel(frameX, frameY) > 200; }));
     auto got = target.presses();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, KeySym('c'));
@@ -236,26 +235,37 @@ TEST_F(Keyboard, HoldingBackRepeatsFasterAndReleaseDeletesNoMore) {
     // The fixture's process set the intervals to 80 ms and 40 ms.
     openKeyboard("abc", 0);
     FocusWindow target;
+    TestClock clock;
     KbKey* back = findKey("!!back");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, back->x + 5, back->y + 5);
-    std::vector<std::chrono::steady_clock::time_point> at;
+    // Repeats at 80, 160, 240, 320 and 400 ms, then every 40 ms: seven by 480 ms.
+    clock.advance(479);
+    size_t deleted = 0;
     pumpUntil([&] {
         for (auto& p : target.presses()) {
             EXPECT_EQ(p.first, KeySym(XK_BackSpace));
-            at.push_back(std::chrono::steady_clock::now());
+            ++deleted;
         }
-        return at.size() >= 7;
+        return deleted >= 6;
     });
+    EXPECT_EQ(deleted, 6u);
+    clock.advance(1);
+    pumpUntil([&] {
+        deleted += target.presses().size();
+        return deleted >= 7;
+    });
+    EXPECT_EQ(deleted, 7u);
+    // Each deletion also arms the candidate bar's refresh (450 ms).
+    std::vector<guint> repeats;
+    for (guint interval : clock.intervals())
+        if (interval != 450) repeats.push_back(interval);
+    EXPECT_EQ(repeats, (std::vector<guint>{80, 80, 80, 80, 80, 40, 40, 40}));
+    const size_t armed = clock.intervals().size();
     keyboard_pen_up(globals.drawing_area, globals.pixmap, back->x + 5, back->y + 5);
-    ASSERT_GE(at.size(), 7u);
-    auto ms = [&](size_t a, size_t b) {
-        return std::chrono::duration<double, std::milli>(at[b] - at[a]).count();
-    };
-    double slow = ms(0, 3) / 3,
-           fast = ms(4, 6) / 2;  // repeats 2-4 at the first interval, 6-7 faster
-    EXPECT_LT(fast, slow);
-    pump(100);
+    clock.advance(500);
+    pump(20);
     EXPECT_TRUE(target.presses().empty());
+    EXPECT_EQ(clock.intervals().size(), armed);  // nothing armed after the release
 }
 
 TEST_F(Keyboard, ALongPressOpensTheDiacriticalRowAndATapTypesAVariant) {
@@ -263,7 +273,7 @@ TEST_F(Keyboard, ALongPressOpensTheDiacriticalRowAndATapTypesAVariant) {
     FocusWindow target;
     KbKey* e = findKey("e");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
-    pump(120);
+    EXPECT_TRUE(pumpUntil([] { return globals.diacriticalId != 0; }));
     EXPECT_EQ(globals.diacriticalId, 1);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
     EXPECT_EQ(globals.diacritical_armed, 1);
@@ -310,8 +320,7 @@ TEST_F(Keyboard, ASlideMovesThePressToTheKeyUnderThePen) {
     keyboard_pen_move(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
     EXPECT_LT(pixel(d->x + 1, d->y + d->height / 2), 50);
     keyboard_pen_up(globals.drawing_area, globals.pixmap, d->x + 5, d->y + 5);
-    pump(120);
-    EXPECT_GT(pixel(c->x + 1, c->y + c->height / 2), 200);
+    EXPECT_TRUE(pumpUntil([&] { return pixel(c->x + 1, c->y + c->height / 2) > 200; }));
     auto got = target.presses();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, KeySym('d'));
@@ -358,7 +367,7 @@ TEST_F(Keyboard, ALanguageSwitchWhileADiacriticalRowIsShownDropsTheRow) {
     openKeyboard("abc", 0);
     KbKey* e = findKey("e");
     keyboard_pen_down(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
-    pump(120);
+    pumpUntil([] { return globals.diacriticalId != 0; });
     keyboard_pen_up(globals.drawing_area, globals.pixmap, e->x + 5, e->y + 5);
     ASSERT_EQ(globals.diacriticalId, 1);
     ASSERT_EQ(lang_set_language("de"), 0);  // the row's labels belonged to the old key map

@@ -102,25 +102,39 @@ TEST(PktioThreads, WritesWhileTheDeviceGoesAway) {
     ASSERT_EQ(openpty(&master, &slave, name, &tio, nullptr), 0);
     ASSERT_EQ(pktio_init(name, ignorePacket, nullptr), 0);
     close(slave);
+    // Each writer writes once while the device is there, then, once it has hung up, writes
+    // until a write fails: those writes meet the reader closing the port.
+    constexpr int kWriters = 4;
+    std::atomic<int> writing{0};
+    std::atomic<bool> hungUp{false};
     std::atomic<int> failed{0};
     std::vector<std::thread> writers;
-    for (int t = 0; t < 4; ++t) {
-        writers.emplace_back([&failed] {
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([&writing, &hungUp, &failed] {
             const uint8_t byte = 0x42;
-            // A few hundred bytes in all: the terminal's buffer never fills.
-            for (int i = 0; i < 100; ++i) {
-                if (pktio_send_raw_packet(&byte, 1) != 0) ++failed;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            if (pktio_send_raw_packet(&byte, 1) == 0) ++writing;
+            while (!hungUp.load()) std::this_thread::yield();
+            while (std::chrono::steady_clock::now() < giveUp) {
+                if (pktio_send_raw_packet(&byte, 1) != 0) {
+                    ++failed;
+                    return;
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (writing.load() < kWriters && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(writing.load(), kWriters);
     close(master);
+    hungUp = true;
     for (std::thread& t : writers) t.join();
     pktio_shutdown();
     const uint8_t byte = 1;
     EXPECT_EQ(pktio_send_raw_packet(&byte, 1), 1);
-    EXPECT_GT(failed.load(), 0);
+    EXPECT_EQ(failed.load(), kWriters);
 }
 
 TEST(QueueThreads, ProducerAndConsumer) {

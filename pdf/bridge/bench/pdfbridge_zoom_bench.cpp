@@ -1,5 +1,6 @@
 // A pan frame at zoom 2 drawn from cached chunks against a plain copy of the same window out of
-// a whole zoomed page; and bilinearRescale against cairo's bilinear scaling of the same image.
+// a whole zoomed page; and bilinearRescale against cairo's bilinear scaling of the same image
+// (its RGB24 path, the fastest it has).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -81,18 +82,24 @@ void BM_BilinearRescale(benchmark::State& state) {
 }
 BENCHMARK(BM_BilinearRescale)->Unit(benchmark::kMillisecond);
 
-void BM_CairoBilinear(benchmark::State& state) {
-    std::vector<unsigned char> src = greyRamp();
-    const int srcStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, kSourceWidth);
+// cairo's bilinear scaling of the same image, into a surface of the format given: A8 (grey, as
+// ours) or RGB24, the format pixman's fastest bilinear path is written for (the comparison; the
+// grey ramp in all three channels).
+void BM_CairoBilinear(benchmark::State& state, cairo_format_t format) {
+    const std::vector<unsigned char> src = greyRamp();
+    const int bytes = format == CAIRO_FORMAT_A8 ? 1 : 4;
+    const int srcStride = cairo_format_stride_for_width(format, kSourceWidth);
     std::vector<unsigned char> padded(static_cast<size_t>(srcStride) * kSourceHeight);
     for (int y = 0; y < kSourceHeight; ++y) {
-        std::memcpy(&padded[static_cast<size_t>(y) * srcStride],
-                    &src[static_cast<size_t>(y) * kSourceWidth], kSourceWidth);
+        for (int x = 0; x < kSourceWidth; ++x) {
+            const unsigned char grey = src[static_cast<size_t>(y) * kSourceWidth + x];
+            unsigned char* pixel = &padded[static_cast<size_t>(y) * srcStride + x * bytes];
+            std::memset(pixel, grey, static_cast<size_t>(bytes));
+        }
     }
     cairo_surface_t* source = cairo_image_surface_create_for_data(
-        padded.data(), CAIRO_FORMAT_A8, kSourceWidth, kSourceHeight, srcStride);
-    cairo_surface_t* target =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, kTargetWidth, kTargetHeight);
+        padded.data(), format, kSourceWidth, kSourceHeight, srcStride);
+    cairo_surface_t* target = cairo_image_surface_create(format, kTargetWidth, kTargetHeight);
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
         cairo_scale(cr, static_cast<double>(kTargetWidth) / kSourceWidth,
@@ -109,7 +116,8 @@ void BM_CairoBilinear(benchmark::State& state) {
     cairo_surface_destroy(source);
     state.SetItemsProcessed(state.iterations() * kTargetWidth * kTargetHeight);
 }
-BENCHMARK(BM_CairoBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CairoBilinear, Rgb24, CAIRO_FORMAT_RGB24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CairoBilinear, A8, CAIRO_FORMAT_A8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

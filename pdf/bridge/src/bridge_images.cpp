@@ -1,9 +1,11 @@
 // Grey-image helpers of the bridge: cut-outs, bilinear rescaling in 16.16 fixed point, 8-bit BMP
 // previews of grey images and 24-bit BMP files of 32-bit images.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bridge_internal.h"
 
@@ -24,6 +26,97 @@ void putLe32(unsigned char* at, uint32_t value) {
 
 int clampIndex(int v, int size) {
     return v < 0 ? 0 : v >= size ? size - 1 : v;
+}
+
+// Where each destination column reads: the first of the two neighbouring source columns it
+// blends and the weight (0..256) of the second.
+struct ColumnTaps {
+    std::vector<int32_t> left;
+    std::vector<uint16_t> weight;
+};
+
+// A column whose two source columns are one (clamped at an edge) takes that column whole: as
+// the left of a pair at weight 0 or, at the right edge, as the right at weight 256, so every
+// column reads a pair inside the row. A source one column wide has no pair; it is read as
+// column 0 twice.
+ColumnTaps columnTaps(int64_t fixedX, int64_t stepX, int srcWidth, int dstWidth) {
+    ColumnTaps taps;
+    taps.left.resize(static_cast<size_t>(dstWidth));
+    taps.weight.resize(static_cast<size_t>(dstWidth));
+    for (int column = 0; column < dstWidth; ++column, fixedX += stepX) {
+        const int64_t fx = fixedX - 32768;
+        int left = clampIndex(static_cast<int>(fx >> 16), srcWidth);
+        const int right = clampIndex(static_cast<int>((fx >> 16) + 1), srcWidth);
+        int weight = static_cast<int>((fx >> 8) & 255);
+        if (right == left) {
+            weight = left + 1 < srcWidth || srcWidth == 1 ? 0 : 256;
+            left = weight == 0 ? left : left - 1;
+        }
+        taps.left[column] = left;
+        taps.weight[column] = static_cast<uint16_t>(weight);
+    }
+    return taps;
+}
+
+// A source row blended column by column into the destination's columns: values of 8.8 fixed
+// point, which the vertical blend weighs again. Weighing the two directions one after the
+// other gives the same sums as weighing the four corners at once.
+void blendRow(const unsigned char* source, int srcWidth, const ColumnTaps& taps, int dstWidth,
+              uint16_t* out) {
+    if (srcWidth == 1) {
+        std::fill(out, out + dstWidth, static_cast<uint16_t>(256 * source[0]));
+        return;
+    }
+    for (int column = 0; column < dstWidth; ++column) {
+        const uint32_t wx = taps.weight[column];
+        const unsigned char* pair = source + taps.left[column];
+        out[column] = static_cast<uint16_t>((256 - wx) * pair[0] + wx * pair[1]);
+    }
+}
+
+// The horizontally blended rows of the two source rows a destination row reads, each blended
+// once for all the destination rows that read it.
+class BlendedRows {
+  public:
+    BlendedRows(const unsigned char* src, int srcWidth, int srcStride, const ColumnTaps& taps,
+                int dstWidth)
+        : src_(src), srcWidth_(srcWidth), stride_(srcStride), taps_(taps), width_(dstWidth) {
+        for (Slot& slot : slots_) slot.values.resize(static_cast<size_t>(dstWidth));
+    }
+    // Source row `y` blended; `keep` is the other row being read, whose slot stays.
+    const uint16_t* row(int y, int keep) {
+        for (Slot& slot : slots_) {
+            if (slot.y == y) return slot.values.data();
+        }
+        Slot& slot = slots_[0].y == keep ? slots_[1] : slots_[0];
+        slot.y = y;
+        blendRow(src_ + static_cast<size_t>(y) * stride_, srcWidth_, taps_, width_,
+                 slot.values.data());
+        return slot.values.data();
+    }
+
+  private:
+    struct Slot {
+        int y = -1;
+        std::vector<uint16_t> values;
+    };
+    const unsigned char* src_;
+    int srcWidth_;
+    int stride_;
+    const ColumnTaps& taps_;
+    int width_;
+    Slot slots_[2];
+};
+
+// The destination row from two blended rows and the weight (0..255) of the second.
+void blendColumns(const uint16_t* upperRow, const uint16_t* lowerRow, int wy, int dstWidth,
+                  unsigned char* out) {
+    const uint32_t upper = static_cast<uint32_t>(256 - wy);
+    const uint32_t lower = static_cast<uint32_t>(wy);
+    for (int column = 0; column < dstWidth; ++column) {
+        out[column] =
+            static_cast<unsigned char>((upper * upperRow[column] + lower * lowerRow[column]) >> 16);
+    }
 }
 
 // The BMP file and info headers; the rest of the 54 bytes stays zero.
@@ -72,26 +165,17 @@ void bilinearRescale(unsigned char* src, int x0, int y0, int width, int height, 
     // widths of 32768 and more do not overflow.
     const int64_t stepX = dstWidth > 1 ? (int64_t{width} * 65536) / (dstWidth - 1) : 0;
     const int64_t stepY = dstHeight > 1 ? (int64_t{height} * 65536) / (dstHeight - 1) : 0;
+    const ColumnTaps taps = columnTaps(int64_t{x0} * 65536, stepX, srcWidth, dstWidth);
+    BlendedRows rows(src, srcWidth, srcStride, taps, dstWidth);
     int64_t fixedY = int64_t{y0} * 65536;
     for (int row = 0; row < dstHeight; ++row, fixedY += stepY) {
         const int64_t fy = fixedY - 32768;
         const int wy = static_cast<int>((fy >> 8) & 255);
         const int y1 = clampIndex(static_cast<int>(fy >> 16), srcHeight);
         const int y2 = clampIndex(static_cast<int>((fy >> 16) + 1), srcHeight);
-        const unsigned char* r1 = src + static_cast<size_t>(y1) * srcStride;
-        const unsigned char* r2 = src + static_cast<size_t>(y2) * srcStride;
-        unsigned char* out = dst + static_cast<size_t>(row) * dstStride;
-        int64_t fixedX = int64_t{x0} * 65536;
-        for (int column = 0; column < dstWidth; ++column, fixedX += stepX) {
-            const int64_t fx = fixedX - 32768;
-            const int wx = static_cast<int>((fx >> 8) & 255);
-            const int xa = clampIndex(static_cast<int>(fx >> 16), srcWidth);
-            const int xb = clampIndex(static_cast<int>((fx >> 16) + 1), srcWidth);
-            const int value = ((256 - wx) * (256 - wy) * r1[xa] + wx * (256 - wy) * r1[xb] +
-                               (256 - wx) * wy * r2[xa] + wx * wy * r2[xb]) >>
-                              16;
-            out[column] = static_cast<unsigned char>(value);
-        }
+        const uint16_t* upper = rows.row(y1, y2);
+        const uint16_t* lower = rows.row(y2, y1);
+        blendColumns(upper, lower, wy, dstWidth, dst + static_cast<size_t>(row) * dstStride);
     }
 }
 

@@ -1,10 +1,12 @@
 // The bridge's log, image helpers, memory budget, documents and page rendering.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "bridge_fixture.h"
 #include "syslogcap.h"
@@ -81,6 +83,65 @@ TEST(BridgeImages, BilinearRescaleOfEdgeSizes) {
     std::vector<unsigned char> narrow(4, 0);
     bilinearRescale(wide.data(), 0, 0, 40000, 1, 40000, 1, 40000, narrow.data(), 4, 1, 4);
     for (unsigned char v : narrow) EXPECT_EQ(v, 200);
+}
+
+// The four source pixels around a destination pixel's centre weighed at once (16.16 fixed
+// point, the window's step from its corner, coordinates clamped onto the source's edges).
+std::vector<unsigned char> fourCornerRescale(const std::vector<unsigned char>& src, int x0, int y0,
+                                             int width, int height, int srcWidth, int srcHeight,
+                                             int srcStride, int dstWidth, int dstHeight) {
+    const auto clamp = [](int64_t v, int size) {
+        return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 0), size - 1));
+    };
+    const int64_t stepX = dstWidth > 1 ? (int64_t{width} * 65536) / (dstWidth - 1) : 0;
+    const int64_t stepY = dstHeight > 1 ? (int64_t{height} * 65536) / (dstHeight - 1) : 0;
+    std::vector<unsigned char> out(static_cast<size_t>(dstWidth) * dstHeight);
+    for (int row = 0; row < dstHeight; ++row) {
+        const int64_t fy = int64_t{y0} * 65536 + row * stepY - 32768;
+        const int wy = static_cast<int>((fy >> 8) & 255);
+        const unsigned char* r1 = &src[static_cast<size_t>(clamp(fy >> 16, srcHeight)) * srcStride];
+        const unsigned char* r2 =
+            &src[static_cast<size_t>(clamp((fy >> 16) + 1, srcHeight)) * srcStride];
+        for (int column = 0; column < dstWidth; ++column) {
+            const int64_t fx = int64_t{x0} * 65536 + column * stepX - 32768;
+            const int wx = static_cast<int>((fx >> 8) & 255);
+            const int a = clamp(fx >> 16, srcWidth);
+            const int b = clamp((fx >> 16) + 1, srcWidth);
+            out[static_cast<size_t>(row) * dstWidth + column] = static_cast<unsigned char>(
+                ((256 - wx) * (256 - wy) * r1[a] + wx * (256 - wy) * r1[b] +
+                 (256 - wx) * wy * r2[a] + wx * wy * r2[b]) >>
+                16);
+        }
+    }
+    return out;
+}
+
+TEST(BridgeImages, BilinearRescaleWeighsTheFourCornersOfEveryPixel) {
+    struct Case {
+        const char* name;
+        int x0, y0, width, height, srcWidth, srcHeight, srcStride, dstWidth, dstHeight;
+    };
+    const Case cases[] = {
+        {"enlarged", 0, 0, 37, 23, 37, 23, 40, 61, 45},
+        {"reduced", 0, 0, 90, 70, 90, 70, 90, 17, 11},
+        {"zoomed window", 11, 7, 20, 15, 50, 40, 52, 80, 60},
+        {"window past the right and bottom edges", 40, 30, 30, 25, 50, 40, 50, 33, 29},
+        {"window before the left and top edges", -3, -2, 12, 9, 20, 16, 20, 25, 19},
+        {"one source column", 0, 0, 1, 9, 1, 9, 4, 7, 12},
+        {"one source row", 0, 0, 13, 1, 13, 1, 13, 29, 3},
+        {"one destination column and row", 2, 2, 10, 10, 12, 12, 12, 1, 1},
+        {"far narrower destination", 0, 0, 400, 5, 400, 5, 400, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> src(static_cast<size_t>(c.srcStride) * c.srcHeight);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 37 % 253);
+        std::vector<unsigned char> out(static_cast<size_t>(c.dstWidth) * c.dstHeight, 7);
+        bilinearRescale(src.data(), c.x0, c.y0, c.width, c.height, c.srcWidth, c.srcHeight,
+                        c.srcStride, out.data(), c.dstWidth, c.dstHeight, c.dstWidth);
+        EXPECT_EQ(out, fourCornerRescale(src, c.x0, c.y0, c.width, c.height, c.srcWidth,
+                                         c.srcHeight, c.srcStride, c.dstWidth, c.dstHeight));
+    }
 }
 
 TEST(BridgeImages, BmpFiles) {

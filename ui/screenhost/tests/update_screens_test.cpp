@@ -19,7 +19,7 @@ namespace {
 
 // Layout of the test catalogue at 300 dpi: the bar at (208, 1250), 833 x 41, border 2; the
 // overlays 100 points (416 px) from the top; the error-code line from y 1416.
-constexpr int kBarX = 208, kBarY = 1250, kBarMid = 1270;
+constexpr int kBarX = 208, kBarMid = 1270;
 constexpr int kOverlayY = 416;
 constexpr int kCodeY = 1416, kCodeH = 125;
 
@@ -103,10 +103,17 @@ TEST_F(UpdateScreens, UpdateIntrospectionCarriesTheScreenSize) {
     rq.requestString = requestString;
     rq.mode = SHALTOR_ZELM_LIST;
     char* list = m->zelm_handler(m, &rq, &conf_);
-    EXPECT_STREQ(list,
-                 R"({"value":"{\"all_widget_properties\":[\"ota\"]}","requestString":{"q":1}})");
+    EXPECT_STREQ(list, R"({"value":"{\"widgets\":[\"ota\"]}","requestString":{"q":1}})");
     free(list);
+    // A query of another widget is answered with none; of the module's, with its label.
     rq.mode = SHALTOR_ZELM_QUERY;
+    char other[] = R"({"widget":"dilo"})";
+    rq.request = other;
+    char* none = m->zelm_handler(m, &rq, &conf_);
+    EXPECT_STREQ(none, R"({"value":"{\"properties\":[]}","requestString":{"q":1}})");
+    free(none);
+    char named[] = R"({"widget":"ota"})";
+    rq.request = named;
     char* query = m->zelm_handler(m, &rq, &conf_);
     ASSERT_NE(query, nullptr);
     std::string text = query;
@@ -215,6 +222,8 @@ TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     ShaltorZelmRequest rq{};
     char requestString[] = R"("as is")";
     rq.requestString = requestString;
+    char named[] = R"({"widget":"shutdown"})";
+    rq.request = named;
     rq.mode = SHALTOR_ZELM_QUERY;
     char* reply = m->zelm_handler(m, &rq, &conf_);
     ASSERT_NE(reply, nullptr);

@@ -54,8 +54,8 @@ TEST(DBStorageConfigTest, QueriesFollowTheSettings) {
     EXPECT_EQ(rc, 10);
 }
 
-// The wrapper maps no file into memory: a connection that asks for a map size still reads
-// through it (the map's calls were once claimed without being there, and the read crashed).
+// A connection that asks for a map size reads through the wrapper, whose map calls go to the
+// default file system's (they were once claimed without being there, and the read crashed).
 TEST(CustomVfsTest, AMapSizeAskedForStillReadsThroughTheWrapper) {
     dbtest::ScratchDir dir;
     std::shared_ptr<qz_custom_vfs> vfs;

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <packinstall.h>
 #include <plog.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,20 @@ std::vector<std::string> lines(const std::string& path) {
     return out;
 }
 
+// Waits for a condition with a bound no healthy run comes near.
+bool eventually(const std::function<bool()>& holds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool contains(const std::vector<std::string>& all, const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
 TEST(PackageWorker, StartupThenRequestsByPriority) {
     char tmpl[] = "/tmp/cpdworker.XXXXXX";
     const std::string root = mkdtemp(tmpl);
@@ -42,8 +59,11 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     for (const char* tool :
          {"csp-unbundle", "csp-instbundle", "csp-update-props", "csp-unbundle-all", "reboot"}) {
         const std::string path = root + "/bin/" + tool;
+        // Each tool logs its call; the unbundling of a.kbd then waits while the gate exists,
+        // until the test opens it.
         std::ofstream(path) << "#!/bin/sh\necho \"$(basename \"$0\")${*:+ $*}\" >> '" << root
-                            << "/commands'\n[ -e '" << root << "/slow' ] && sleep 0.5\nexit 0\n";
+                            << "/commands'\ncase \"$*\" in *a.kbd) [ -p '" << root
+                            << "/gate' ] && read _ < '" << root << "/gate';; esac\nexit 0\n";
         chmod(path.c_str(), 0755);
     }
     setenv("PATH", (root + "/bin:" + getenv("PATH")).c_str(), 1);
@@ -54,36 +74,41 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     SipcSubscribeExt(listener, "com.vexo33.voruvidevedo", "fontsMounted", onMounted, nullptr);
     ASSERT_EQ(sipc_init(), 0);
     ASSERT_EQ(cpd_main(), 0);
-    for (int i = 0; i < 200 && g_mounted.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(eventually([] { return g_mounted.load() > 0; }));
     ASSERT_EQ(g_mounted.load(), 1);
     // No checksum file yet: the first start installs without checking.
     EXPECT_EQ(lines(root + "/commands").at(0), "csp-instbundle --skip-checksum");
 
-    std::ofstream(root + "/slow") << "";
-    // Requests come over the bus, which names their caller.
+    // While a.kbd is being unbundled, b.kbd and then a rescan are queued. Requests come over the
+    // bus, which names their caller.
+    const std::string gate = root + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
                                     R"({"path":"/mnt/us/a.kbd","lang":"de"})"),
               0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually(
+        [&] { return contains(lines(root + "/commands"), "csp-unbundle /mnt/us/a.kbd"); }));
     ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
                                     R"({"path":"/mnt/us/b.kbd","lang":"fr"})"),
               0u);
     pushCpdRequest(createRequest(nullptr, nullptr, CPD_RESCAN));
-    unlink((root + "/slow").c_str());
-    for (int i = 0; i < 200 && g_mounted.load() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Opening the gate waits for the waiting tool; once both ends are open no later tool waits.
+    const int release = open(gate.c_str(), O_WRONLY);
+    ASSERT_GE(release, 0);
+    unlink(gate.c_str());
+    close(release);
+    ASSERT_TRUE(eventually([] { return g_mounted.load() >= 2; }));
     std::vector<std::string> ran;
-    for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(eventually([&] {
         ran = lines(root + "/commands");
-        if (!ran.empty() && ran.back() == "csp-unbundle /mnt/us/b.kbd") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return !ran.empty() && ran.back() == "csp-unbundle /mnt/us/b.kbd";
+    }));
     std::vector<std::string> order;
     for (const auto& line : ran)
         if (line.rfind("csp-unbundle ", 0) == 0 || line == "csp-update-props")
             order.push_back(line);
     // a.kbd was running; the rescan (its properties update) comes before b.kbd.
+    ASSERT_GE(order.size(), 3u);
     const std::vector<std::string> tail(order.end() - 3, order.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"csp-unbundle /mnt/us/a.kbd", "csp-update-props",
                                               "csp-unbundle /mnt/us/b.kbd"}));

@@ -11,11 +11,12 @@
 using namespace kbtest;
 
 // Pango starts a fontconfig thread of its own; those uninstrumented libraries share their data
-// in ways ThreadSanitizer cannot follow.
+// in ways ThreadSanitizer cannot follow. Drawing a key's label also read-locks a reader-writer
+// lock that GLib made and keeps for itself, which the checker takes to be write-locked even with
+// the messaging thread stopped; the report is about that lock's state, not about our data.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libfontconfig.so\ncalled_from_lib:libpangoft2-1.0.so\n"
-           "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:g_str_has_suffix\nrace:g_strdup\n"
-           "mutex:g_rw_lock_reader_lock\n";
+           "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nmutex:g_rw_lock_reader_lock\n";
 }
 
 TEST(Threads, GettersAndQueriesRunBesideLanguageSwitchesAndDraws) {

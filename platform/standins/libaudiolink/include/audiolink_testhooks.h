@@ -14,6 +14,9 @@ void audio_holdAfterPlay(int hold);
  * wait for a cue to be playing rather than for a fixed time. */
 int audio_filesStarted(void);
 
+/* How many of those have ended (played out or cut) and are in the log. */
+int audio_filesFinished(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -33,6 +33,7 @@ std::condition_variable g_holdWake;
 bool g_held = false;
 
 std::atomic<int> g_filesStarted{0};
+std::atomic<int> g_filesFinished{0};
 
 void waitWhileHeld() {
     std::unique_lock lock(g_holdMutex);
@@ -95,12 +96,17 @@ int audio_playWaveFile(AudioStream* stream, const char* path, unsigned long requ
                                      [stream] { return stream->stopped; });
     lock.unlock();
     logPlayed(stream, path, requestId, cut ? "cut" : "done");
+    ++g_filesFinished;
     waitWhileHeld();
     return 0;
 }
 
 int audio_filesStarted(void) {
     return g_filesStarted.load();
+}
+
+int audio_filesFinished(void) {
+    return g_filesFinished.load();
 }
 
 void audio_holdAfterPlay(int hold) {

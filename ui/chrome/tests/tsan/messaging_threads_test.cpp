@@ -53,5 +53,5 @@ TEST(MessagingThreads, ConcurrentRequestsAllArriveOnTheMainLoop) {
 // and run on the main thread carries no synchronisation it can see.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libgobject-2.0.so.0\n"
-           "called_from_lib:libgdk-x11-2.0.so.0\ncalled_from_lib:libcjson.so.1\n";
+           "called_from_lib:libgdk-x11-2.0.so.0\n";
 }

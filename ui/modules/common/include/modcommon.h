@@ -6,8 +6,9 @@
 
 #include <shaltor.h>
 
-// The answer of a screen that is one label: list mode names the module, the query modes give
-// the label widget with the screen's size. A new string.
+// The answer of a screen that is one label: list mode names the module ("widgets"), a query of
+// the module's name gives the label widget with the screen's size ("properties", empty for
+// another name), list-and-query gives it too ("all_widget_properties"). A new string.
 char* modcommon_label_answer(const char* name, const char* label, const ShaltorZelmRequest* rq);
 
 // The bar's rectangle ("progress_bar.rect", points) in pixels and its border

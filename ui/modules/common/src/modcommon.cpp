@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include <drawutil.h>
 #include <shaltor_log.h>
 #include <testroot.h>
@@ -31,16 +33,41 @@ cJSON* labelWidget(const char* name, const char* label) {
     return w;
 }
 
+// The widget a one-widget query names ("widget" of the request text), empty when none.
+std::string namedWidget(const char* request) {
+    cJSON* root = request ? cJSON_Parse(request) : nullptr;
+    const cJSON* w = cJSON_GetObjectItemCaseSensitive(root, "widget");
+    std::string name = cJSON_IsString(w) ? w->valuestring : "";
+    cJSON_Delete(root);
+    return name;
+}
+
+// The answer's member by mode, as the screen reader reads it: names under "widgets", the one
+// queried widget under "properties", every widget under "all_widget_properties".
+void addAnswerList(cJSON* inner, const char* name, const char* label,
+                   const ShaltorZelmRequest* rq) {
+    if (rq->mode == SHALTOR_ZELM_LIST) {
+        cJSON* list = cJSON_AddArrayToObject(inner, "widgets");
+        cJSON_AddItemToArray(list, cJSON_CreateString(name));
+        return;
+    }
+    if (rq->mode == SHALTOR_ZELM_QUERY) {
+        cJSON* list = cJSON_AddArrayToObject(inner, "properties");
+        std::string wanted = namedWidget(rq->request);
+        if (wanted.empty()) wanted = namedWidget(rq->requestString);
+        if (wanted == name) cJSON_AddItemToArray(list, labelWidget(name, label));
+        return;
+    }
+    cJSON* list = cJSON_AddArrayToObject(inner, "all_widget_properties");
+    cJSON_AddItemToArray(list, labelWidget(name, label));
+}
+
 }  // namespace
 
 char* modcommon_label_answer(const char* name, const char* label, const ShaltorZelmRequest* rq) {
     if (!name || !rq) return nullptr;
     cJSON* inner = cJSON_CreateObject();
-    cJSON* list = cJSON_AddArrayToObject(inner, "all_widget_properties");
-    if (rq->mode == SHALTOR_ZELM_LIST)
-        cJSON_AddItemToArray(list, cJSON_CreateString(name));
-    else
-        cJSON_AddItemToArray(list, labelWidget(name, label));
+    addAnswerList(inner, name, label, rq);
     char* value = cJSON_PrintUnformatted(inner);
     cJSON_Delete(inner);
     cJSON* reply = cJSON_CreateObject();

@@ -6,8 +6,10 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "qz/base/RenderLog.h"
@@ -96,14 +98,16 @@ size_t LaunchTimer::pendingCount() {
 }
 
 std::vector<std::function<void()>> LaunchTimer::takeDue() {
-    std::vector<std::function<void()>> due;
+    // Each launch taken with the time it fell due (a ready one: now); a thread that wakes late
+    // finds several, and they run in that order, those of one time in the order scheduled.
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> taken;
     const Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
     for (auto it = pending_.begin(); it != pending_.end();) {
         Pending& pending = it->second;
         const bool looks = pending.ready && pending.nextLook <= now;
         if (pending.due <= now || (looks && pending.ready())) {
-            due.push_back(std::move(pending.launch));
+            taken.emplace_back(pending.due <= now ? pending.due : now, std::move(pending.launch));
             it = pending_.erase(it);
             continue;
         }
@@ -114,6 +118,11 @@ std::vector<std::function<void()>> LaunchTimer::takeDue() {
     // The setting that went off is spent; the next launch or look sets it again.
     armed_ = Clock::time_point::max();
     if (next != Clock::time_point::max()) arm(next);
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::function<void()>> due;
+    due.reserve(taken.size());
+    for (auto& launch : taken) due.push_back(std::move(launch.second));
     return due;
 }
 

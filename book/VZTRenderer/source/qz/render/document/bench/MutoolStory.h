@@ -27,6 +27,7 @@
 #include "qz/render/session/Session.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/bench/ProseText.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
@@ -121,7 +122,20 @@ inline bool writeEpub(const std::string& path, const std::vector<std::string>& p
                "<style>@page { margin: "
             << margins.top << "pt " << margins.side << "pt " << margins.bottom << "pt "
             << margins.side << "pt } body { margin: 0 } p { margin: 0 }</style></head><body>\n";
-    for (const std::string& p : paragraphs) chapter << "<p>" << p << "</p>\n";
+    for (const std::string& p : paragraphs) {
+        chapter << "<p>";
+        for (const char c : p) {
+            if (c == '&')
+                chapter << "&amp;";
+            else if (c == '<')
+                chapter << "&lt;";
+            else if (c == '>')
+                chapter << "&gt;";
+            else
+                chapter << c;
+        }
+        chapter << "</p>\n";
+    }
     chapter << "</body></html>\n";
     StoredZip zip;
     zip.add("mimetype", "application/epub+zip");
@@ -200,24 +214,37 @@ inline qz::Container* makeStoryText(const std::shared_ptr<const qz::RenderProper
     return new qz::TextContent(style);
 }
 
-// The session, the device fonts and a generated story of that many paragraphs written as a
-// book (opened as a document) and as an EPUB, in a folder of its own.
-struct StoryDocument {
-    std::string dir;
-    qz::IDocument* document = nullptr;
-    std::string epub;
-
-    StoryDocument(int paragraphs, const Margins& margins) {
+// The session with the device fonts and the text content, once a process for all its stories.
+struct StorySession {
+    StorySession() {
         qz::Session::initialize(qz::SessionSettings());
         qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         qz::fontaccess::FontSetup::updateFontCache();
         qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
         qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeStoryText);
+    }
+    ~StorySession() {
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        qz::Session::terminate();
+    }
+    StorySession(const StorySession&) = delete;
+    StorySession& operator=(const StorySession&) = delete;
+};
+
+// A story of those paragraphs written as a book (opened as a document) and as an EPUB, in a
+// folder of its own; neither when there are no paragraphs.
+struct StoryDocument {
+    std::string dir;
+    qz::IDocument* document = nullptr;
+    std::string epub;
+
+    StoryDocument(const std::vector<std::string>& text, const Margins& margins) {
+        static StorySession session;
+        if (text.empty()) return;
         char pattern[] = "/tmp/mutoolstoryXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        const std::vector<std::string> text = pagetest::generatedStory(paragraphs);
         std::ofstream(dir + "/book.txt", std::ios::binary) << pagetest::storyBookText(text);
         std::shared_ptr<qzsdk::IDigitalBook> book;
         if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
@@ -229,13 +256,39 @@ struct StoryDocument {
     }
     ~StoryDocument() {
         if (document != nullptr) document->release();
-        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        qz::Session::terminate();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
     StoryDocument(const StoryDocument&) = delete;
     StoryDocument& operator=(const StoryDocument&) = delete;
 };
+
+// The texts a story benchmark lays out, its argument: the generated story or the real prose.
+enum StoryText { kGeneratedStory = 0, kProse = 1 };
+
+// The paragraphs of the text, up to the count.
+inline std::vector<std::string> storyText(int which, int paragraphs) {
+    return which == kProse ? bench::proseParagraphs(static_cast<size_t>(paragraphs))
+                           : pagetest::generatedStory(paragraphs);
+}
+
+// The story of that text made once a process, labelled on the benchmark; null (the benchmark
+// ended with the reason) when it could not be opened.
+template <int Paragraphs, const Margins& PageMargins>
+StoryDocument* openedStory(benchmark::State& state) {
+    static StoryDocument generated(storyText(kGeneratedStory, Paragraphs), PageMargins);
+    const bool prose = state.range(0) == kProse;
+    StoryDocument* story = &generated;
+    if (prose) {
+        static StoryDocument real(storyText(kProse, Paragraphs), PageMargins);
+        story = &real;
+    }
+    state.SetLabel(prose ? "prose" : "generated story");
+    if (story->document != nullptr) return story;
+    state.SkipWithError(prose && story->dir.empty()
+                            ? bench::kNoProse
+                            : "the story could not be opened as a document");
+    return nullptr;
+}
 
 // Pages of the size at the resolution, with the font size and margins in points.
 inline qz::LayoutSettings storyLayout(int width, int height, int dpi, double fontPoints,

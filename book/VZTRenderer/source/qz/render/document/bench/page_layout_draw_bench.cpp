@@ -1,20 +1,24 @@
 // Laying out and drawing every page of a story through the renderer's public interface (a
-// fresh document renderer per run, so each page is laid out and drawn once), beside MuPDF's
-// `mutool draw` laying out and drawing the same paragraphs written as an EPUB (a separate
-// program; its start-up is inside its time). Both draw 600 × 800 pages at 167 dpi with 10-point
-// text between the same margins; each reports its page count and its time per page.
+// fresh document renderer per run, so each page is laid out and drawn once; wall time, with
+// the renderer's background threads), beside MuPDF laying out and drawing the same paragraphs
+// written as an EPUB by `mutool draw` (a separate program; its start-up is inside its time, and
+// its time a page less the start-up, timed on a one-paragraph story, is reported too). All draw
+// 600 × 800 pages at 167 dpi with 10-point text between the same margins; each reports its page
+// count and its time per page, on the generated story (argument 0) and on real prose (1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "qz/render/layout/DocumentRender.h"
-#include "qz/render/document/bench/MutoolStory.h"
-#include "qz/render/settings/ExperienceSettings.h"
-#include "qz/render/layout/IDocument.h"
-#include "qz/render/settings/RenderSettings.h"
 #include "qz/base/SessionResult.h"
+#include "qz/render/document/bench/MutoolStory.h"
+#include "qz/render/layout/DocumentRender.h"
+#include "qz/render/layout/IDocument.h"
+#include "qz/render/settings/ExperienceSettings.h"
+#include "qz/render/settings/RenderSettings.h"
 
 namespace {
 
@@ -29,9 +33,9 @@ constexpr double kBottomPoints = 36.0;
 
 constexpr mutoolstory::Margins kMargins{kTopPoints, kSidePoints, kBottomPoints};
 
-mutoolstory::StoryDocument& story() {
-    static mutoolstory::StoryDocument s(kParagraphs, kMargins);
-    return s;
+// The story of the benchmark's text (its argument), or null.
+mutoolstory::StoryDocument* story(benchmark::State& state) {
+    return mutoolstory::openedStory<kParagraphs, kMargins>(state);
 }
 
 qz::LayoutSettings storyLayout() {
@@ -60,15 +64,12 @@ int layOutAndDrawEveryPage(qz::IDocument& document) {
 }
 
 void BM_LayOutAndDrawEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = story();
-    if (s.document == nullptr) {
-        state.SkipWithError("the story could not be opened as a document");
-        return;
-    }
-    mutoolstory::timePages(state, [&] { return layOutAndDrawEveryPage(*s.document); },
-                           "no page was drawn");
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    mutoolstory::timePages(
+        state, [&] { return layOutAndDrawEveryPage(*s->document); }, "no page was drawn");
 }
-BENCHMARK(BM_LayOutAndDrawEveryPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutAndDrawEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 std::vector<std::string> mutoolDraw(const std::string& epub, const std::string& output,
                                     const std::string& format) {
@@ -89,16 +90,45 @@ int mutoolPageCount(const mutoolstory::StoryDocument& s) {
     return pages;
 }
 
+// The median seconds of mutool drawing a story of one short paragraph (one page): its
+// start-up, reading and set-up, which every run of it pays.
+double mutoolStartupSeconds(const mutoolstory::StoryDocument& s) {
+    const std::string one = s.dir + "/one.epub";
+    if (!mutoolstory::writeEpub(one, {"One line."}, kMargins)) return 0;
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!mutoolstory::runProgram(mutoolDraw(one, "/dev/null", "pnm"))) return 0;
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_MutoolLaysOutAndDrawsEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = story();
-    static const int pages = s.epub.empty() ? -1 : mutoolPageCount(s);
-    if (pages <= 0) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    static int pages[2] = {0, 0};
+    int& counted = pages[state.range(0)];
+    if (counted == 0) counted = s->epub.empty() ? -1 : mutoolPageCount(*s);
+    if (counted <= 0) {
         state.SkipWithError("mutool could not draw the EPUB (is mupdf-tools installed?)");
         return;
     }
-    mutoolstory::timeMutool(state, mutoolDraw(s.epub, "/dev/null", "pnm"), pages);
+    mutoolstory::timeMutool(state, mutoolDraw(s->epub, "/dev/null", "pnm"), counted);
+    // mutool's start-up, timed on a story of one paragraph, taken out of the time a page.
+    static double startup = -1;
+    if (startup < 0) startup = mutoolStartupSeconds(*s);
+    const double perRun = state.iterations() > 0 ? state.counters["ms_per_page"] * counted : 0;
+    state.counters["startup_ms"] = startup * 1000.0;
+    state.counters["ms_per_page_less_startup"] = (perRun - startup * 1000.0) / counted;
 }
-BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
 
 }  // namespace
 

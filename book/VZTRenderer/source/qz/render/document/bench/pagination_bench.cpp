@@ -2,7 +2,8 @@
 // second of 600 × 800. With the pagination checks' text stand-in (about 360 pages), which pours
 // characters into fixed lines, it measures the driver, the flows and the records; with the
 // session's own text content over the device fonts (about 330 pages), the shaping, line
-// breaking and placing of real text as well.
+// breaking and placing of real text as well, on the generated story and on real prose (a
+// whole novel).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,16 +11,18 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/DocSection.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/fonts/FontSetup.h"
-#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/content/RenderDocSection.h"
 #include "qz/render/document/tests/PaginationStory.h"
-#include "qz/render/settings/LayoutSettings.h"
+#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/session/Session.h"
+#include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/bench/ProseText.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
@@ -40,19 +43,20 @@ struct BenchSession {
     }
 };
 
-// A story book of that many paragraphs, written and opened once for the program.
+// A story book of those paragraphs, written and opened once for the program; none without
+// paragraphs.
 struct StoryBook {
     std::string dir;
     std::shared_ptr<qzsdk::IDigitalBook> book;
     std::shared_ptr<qz::RenderDocSection> section;
 
-    explicit StoryBook(int paragraphs) {
+    explicit StoryBook(const std::vector<std::string>& paragraphs) {
         static BenchSession session;
+        if (paragraphs.empty()) return;
         char pattern[] = "/tmp/paginationbenchXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        std::ofstream(dir + "/book.txt", std::ios::binary)
-            << pagetest::storyBookText(pagetest::generatedStory(paragraphs));
+        std::ofstream(dir + "/book.txt", std::ios::binary) << pagetest::storyBookText(paragraphs);
         if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
         std::shared_ptr<qzsdk::IBookContent> content;
         std::shared_ptr<qzsdk::IReadingOrder> order;
@@ -78,14 +82,28 @@ qz::Container* makeBenchText(const std::shared_ptr<const qz::RenderPropertyList>
     return new qz::TextContent(p);
 }
 
-void paginateWholeSection(benchmark::State& state, int paragraphs,
+// The books: the generated story for the stand-in and for real text, and the prose.
+enum class Story { StandIn, RealText, Prose };
+
+StoryBook& storyBook(Story which) {
+    // Each book stays open for the program; only the text kind changes between runs.
+    static StoryBook standInStory(pagetest::generatedStory(6000));
+    if (which == Story::StandIn) return standInStory;
+    if (which == Story::RealText) {
+        static StoryBook realStory(pagetest::generatedStory(3600));
+        return realStory;
+    }
+    static StoryBook prose(bench::proseParagraphs(100000));
+    return prose;
+}
+
+void paginateWholeSection(benchmark::State& state, Story which,
                           qz::ContainerFactory::Creator text) {
-    // Both books stay open for the program; only the text kind changes between runs.
-    static StoryBook standInStory(6000);
-    static StoryBook realStory(3600);
-    StoryBook& story = paragraphs == 6000 ? standInStory : realStory;
+    StoryBook& story = storyBook(which);
     if (!story.section) {
-        state.SkipWithError("the story book could not be opened");
+        state.SkipWithError(which == Story::Prose && story.dir.empty()
+                                ? bench::kNoProse
+                                : "the story book could not be opened");
         return;
     }
     qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
@@ -107,14 +125,19 @@ void paginateWholeSection(benchmark::State& state, int paragraphs,
 }
 
 void BM_PaginateWholeSection(benchmark::State& state) {
-    paginateWholeSection(state, 6000, pagetest::makeFlowText);
+    paginateWholeSection(state, Story::StandIn, pagetest::makeFlowText);
 }
 BENCHMARK(BM_PaginateWholeSection)->Unit(benchmark::kMillisecond);
 
 void BM_PaginateWholeSectionRealText(benchmark::State& state) {
-    paginateWholeSection(state, 3600, makeBenchText);
+    paginateWholeSection(state, Story::RealText, makeBenchText);
 }
 BENCHMARK(BM_PaginateWholeSectionRealText)->Unit(benchmark::kMillisecond);
+
+void BM_PaginateWholeSectionProse(benchmark::State& state) {
+    paginateWholeSection(state, Story::Prose, makeBenchText);
+}
+BENCHMARK(BM_PaginateWholeSectionProse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

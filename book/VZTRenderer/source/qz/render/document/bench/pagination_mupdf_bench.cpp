@@ -5,7 +5,7 @@
 // `mutool run`, timed inside the script (its start-up left out), and `mutool draw` writing its
 // text format (a separate program; its start-up is inside its time). All use 600 × 800 pages at 167
 // dpi with 10-point text between the same margins; each reports its page count, its time per page
-// and its pages per second.
+// and its pages per second. Each runs on the generated story (argument 0) and on real prose (1).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,9 +31,9 @@ constexpr int kPageDpi = 167;
 constexpr double kTextPoints = 10.0;
 constexpr mutoolstory::Margins kPageMargins{30.0, 24.0, 36.0};
 
-mutoolstory::StoryDocument& pagedStory() {
-    static mutoolstory::StoryDocument s(kStoryParagraphs, kPageMargins);
-    return s;
+// The story of the benchmark's text (its argument), or null.
+mutoolstory::StoryDocument* pagedStory(benchmark::State& state) {
+    return mutoolstory::openedStory<kStoryParagraphs, kPageMargins>(state);
 }
 
 // Walks from the first page to the last; the number of pages, or -1.
@@ -57,38 +57,36 @@ qz::DocumentRender* makeStoryRenderer(qz::IDocument& document) {
 }
 
 void BM_PaginateEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = pagedStory();
-    if (s.document == nullptr) {
-        state.SkipWithError("the story could not be opened as a document");
-        return;
-    }
+    mutoolstory::StoryDocument* s = pagedStory(state);
+    if (s == nullptr) return;
     mutoolstory::timePages(
         state,
         [&] {
-            qz::DocumentRender* renderer = makeStoryRenderer(*s.document);
+            qz::DocumentRender* renderer = makeStoryRenderer(*s->document);
             if (renderer == nullptr) return -1;
             const int pages = walkEveryPage(*renderer);
-            s.document->destroyDocumentRender(renderer);
+            s->document->destroyDocumentRender(renderer);
             return pages;
         },
         "no page was laid out");
 }
-BENCHMARK(BM_PaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 // The second walk over one renderer finds the pages it laid out in the first.
 void BM_RepaginateEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = pagedStory();
-    qz::DocumentRender* renderer = s.document ? makeStoryRenderer(*s.document) : nullptr;
+    mutoolstory::StoryDocument* s = pagedStory(state);
+    if (s == nullptr) return;
+    qz::DocumentRender* renderer = makeStoryRenderer(*s->document);
     if (renderer == nullptr || walkEveryPage(*renderer) <= 0) {
-        if (renderer != nullptr) s.document->destroyDocumentRender(renderer);
+        if (renderer != nullptr) s->document->destroyDocumentRender(renderer);
         state.SkipWithError("the story could not be paginated");
         return;
     }
     mutoolstory::timePages(
         state, [&] { return walkEveryPage(*renderer); }, "no page was found again");
-    s.document->destroyDocumentRender(renderer);
+    s->document->destroyDocumentRender(renderer);
 }
-BENCHMARK(BM_RepaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 std::vector<std::string> mutoolText(const std::string& epub, const std::string& output) {
     return mutoolstory::mutoolDraw(epub, output, kPageWidth, kPageHeight, kPageDpi, kTextPoints,
@@ -110,27 +108,39 @@ int mutoolTextPageCount(const mutoolstory::StoryDocument& s) {
 }
 
 void BM_MutoolPaginatesEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = pagedStory();
-    static const int pages = s.epub.empty() ? -1 : mutoolTextPageCount(s);
-    if (pages <= 0) {
+    mutoolstory::StoryDocument* s = pagedStory(state);
+    if (s == nullptr) return;
+    static int pages[2] = {0, 0};
+    int& counted = pages[state.range(0)];
+    if (counted == 0) counted = s->epub.empty() ? -1 : mutoolTextPageCount(*s);
+    if (counted <= 0) {
         state.SkipWithError("mutool could not lay out the EPUB (is mupdf-tools installed?)");
         return;
     }
-    mutoolstory::timeMutool(state, mutoolText(s.epub, "/dev/null"), pages);
+    mutoolstory::timeMutool(state, mutoolText(s->epub, "/dev/null"), counted);
 }
-BENCHMARK(BM_MutoolPaginatesEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MutoolPaginatesEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
 
 // MuPDF's own parse and layout of the story, by the script's clock.
 void BM_MutoolRunLaysOutEveryPage(benchmark::State& state) {
-    mutoolstory::StoryDocument& s = pagedStory();
-    static const std::string script = s.dir.empty() ? "" : mutoolrun::writeLayoutScript(s.dir);
-    if (s.epub.empty() || script.empty()) {
+    mutoolstory::StoryDocument* s = pagedStory(state);
+    if (s == nullptr) return;
+    const std::string script = mutoolrun::writeLayoutScript(s->dir);
+    if (s->epub.empty() || script.empty()) {
         state.SkipWithError("the EPUB or the script could not be written");
         return;
     }
-    mutoolrun::timeLayout(state, script, s.epub, kPageWidth, kPageHeight, kPageDpi, kTextPoints);
+    mutoolrun::timeLayout(state, script, s->epub, kPageWidth, kPageHeight, kPageDpi, kTextPoints);
 }
-BENCHMARK(BM_MutoolRunLaysOutEveryPage)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MutoolRunLaysOutEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Arg(0)
+    ->Arg(1);
 
 }  // namespace
 

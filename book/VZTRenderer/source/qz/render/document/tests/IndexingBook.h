@@ -104,7 +104,8 @@ class RecordingListener : public IndexerListener {
     std::vector<std::pair<char, uint64_t>> events_;
 };
 
-// The pagination checks' text stand-in, switched on or off.
+// The pagination checks' text stand-in, switched on or off, or on for a scope.
+using pagetest::FlowTextStandInScope;
 using pagetest::useFlowTextStandIn;
 
 // Chapters of different lengths, so that sections end at different times. At most nine: the

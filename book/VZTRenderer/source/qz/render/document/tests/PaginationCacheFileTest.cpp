@@ -434,7 +434,7 @@ Range setRange(const std::shared_ptr<PageStateSet>& set) {
 TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
     PagedBook book({ChapterSize{8}, ChapterSize{6}, ChapterSize{4}});
     book.open(200, 150);
-    pagetest::useFlowTextStandIn(true);
+    const pagetest::FlowTextStandInScope standIn;
     DocRenderImpl& renderer = book.renderer();
     ASSERT_TRUE(renderer.goToFirstPage());
     // Turning gives the pages on either side of the first section boundary.
@@ -457,7 +457,6 @@ TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
     EXPECT_EQ(setRange(firstPage->getPageInAdjacentSection(true, true, 0)),
               setRange(firstOfSecond));
     EXPECT_EQ(firstPage->getPageInAdjacentSection(false, true, 0), nullptr) << "no section before";
-    pagetest::useFlowTextStandIn(false);
 }
 
 }  // namespace

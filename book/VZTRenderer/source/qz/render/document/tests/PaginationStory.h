@@ -17,11 +17,11 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/layout/ContainerFactory.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qzsdk/PropertyList.h"
 
 namespace pagetest {
@@ -115,6 +115,16 @@ inline void useFlowTextStandIn(bool on) {
     if (on) qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeFlowText);
 }
 
+// The text stand-in for the life of a scope: a test that stops at a failed ASSERT leaves none
+// behind for the later tests.
+class FlowTextStandInScope {
+  public:
+    FlowTextStandInScope() { useFlowTextStandIn(true); }
+    ~FlowTextStandInScope() { useFlowTextStandIn(false); }
+    FlowTextStandInScope(const FlowTextStandInScope&) = delete;
+    FlowTextStandInScope& operator=(const FlowTextStandInScope&) = delete;
+};
+
 // Our own words: n paragraphs of 1 to 12 sentences from a fixed vocabulary, always the same.
 inline std::vector<std::string> generatedStory(int paragraphs) {
     static const char* const words[] = {"the",   "lamp",   "river",   "walked", "slowly", "under",
@@ -156,7 +166,8 @@ inline std::string storyBookOpening() {
 }
 
 // A text storage book with one section "c1" showing story "s1": text paragraphs with ids 100,
-// 101, … and, where a block height is given for an index, a block of that height instead.
+// 101, … (quotes and backslashes in them escaped) and, where a block height is given for an index,
+// a block of that height instead.
 inline std::string storyBookText(const std::vector<std::string>& paragraphs,
                                  const std::vector<std::pair<size_t, int>>& blocks = {}) {
     std::ostringstream out;
@@ -168,7 +179,9 @@ inline std::string storyBookText(const std::vector<std::string>& paragraphs,
         if (block != blocks.end()) {
             out << "{id: " << 100 + i << ", type: container, height: " << block->second << "}";
         } else {
-            out << "{id: " << 100 + i << ", type: text, content: \"" << paragraphs[i] << "\"}";
+            out << "{id: " << 100 + i << ", type: text, content: \"";
+            for (const char c : paragraphs[i]) out << (c == '"' || c == '\\' ? "\\" : "") << c;
+            out << "\"}";
         }
     }
     out << "]}\n";

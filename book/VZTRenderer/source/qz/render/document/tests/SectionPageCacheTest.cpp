@@ -219,7 +219,7 @@ TEST_F(SectionPageCacheTest, SectionsNeitherCachedNorKeptAreLaidOutOnRequest) {
 TEST(SectionPageCachePositions, PagesLaidOutFromAPositionJoinTheSection) {
     PagedBook book({ChapterSize{14}});
     book.open(200, 150);
-    pagetest::useFlowTextStandIn(true);
+    const pagetest::FlowTextStandInScope standIn;
     const qzsdk::Position start = PagedBook::position(1, 6, 0);
     const qzsdk::Position reference = PagedBook::position(1, 5, 0);
     struct Case {
@@ -260,7 +260,6 @@ TEST(SectionPageCachePositions, PagesLaidOutFromAPositionJoinTheSection) {
         }
         EXPECT_EQ(cache->getFirstPageState(section, false) == made, c.becomesFirst);
     }
-    pagetest::useFlowTextStandIn(false);
     book.close();
 }
 

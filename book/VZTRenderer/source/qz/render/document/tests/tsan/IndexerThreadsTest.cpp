@@ -18,7 +18,7 @@ using testing::PagedBook;
 TEST(IndexerThreadsTest, PauseResumeStopAndStartAgainWhileTheHostReads) {
     PagedBook book(testing::indexingChapters(6, 10));
     book.open(200, 150);
-    testing::useFlowTextStandIn(true);
+    const testing::FlowTextStandInScope standIn;
     DocRenderImpl& renderer = book.renderer();
     auto indexer = renderer.getDocumentIndexer();
     ASSERT_NE(indexer, nullptr);
@@ -47,7 +47,6 @@ TEST(IndexerThreadsTest, PauseResumeStopAndStartAgainWhileTheHostReads) {
               testing::foregroundPages(renderer));
     indexer->stop();
     indexer.reset();
-    testing::useFlowTextStandIn(false);
     book.close();
 }
 

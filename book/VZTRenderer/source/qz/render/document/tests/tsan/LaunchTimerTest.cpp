@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -71,23 +72,61 @@ TEST(LaunchTimer, AReadyLaunchRunsAtTheNextLookAndATakenOneNever) {
     EXPECT_EQ(late.load(), 1);
 }
 
+// The numbers launches note as they run, in that order.
+class RunOrder {
+  public:
+    std::function<void()> note(int n) {
+        return [this, n] {
+            std::lock_guard<std::mutex> guard(lock_);
+            order_.push_back(n);
+        };
+    }
+    // Waits until `count` launches have run (taken launches run after they leave the pending
+    // list) and gives their order.
+    std::vector<int> after(size_t count) {
+        eventually([&] {
+            std::lock_guard<std::mutex> guard(lock_);
+            return order_.size() >= count;
+        });
+        std::lock_guard<std::mutex> guard(lock_);
+        return order_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<int> order_;
+};
+
 TEST(LaunchTimer, LaunchesRunInTheOrderTheyFallDue) {
     qz::LaunchTimer timer;
-    std::mutex lock;
-    std::vector<int> order;
-    auto note = [&](int n) {
-        return [&, n] {
-            std::lock_guard<std::mutex> guard(lock);
-            order.push_back(n);
-        };
-    };
+    RunOrder order;
     const auto now = TimerClock::now();
-    timer.schedule(now + 40ms, note(3));
-    timer.schedule(now + 10ms, note(1));
-    timer.schedule(now + 25ms, note(2));
-    ASSERT_TRUE(eventually([&] { return timer.pendingCount() == 0; }));
-    std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    timer.schedule(now + 40ms, order.note(3));
+    timer.schedule(now + 10ms, order.note(1));
+    timer.schedule(now + 25ms, order.note(2));
+    EXPECT_EQ(order.after(3), (std::vector<int>{1, 2, 3}));
+}
+
+// A timer's thread that comes late finds several launches due at once: they run in the order
+// they fell due, not in the order they were scheduled.
+TEST(LaunchTimer, LaunchesFoundDueTogetherRunInTheOrderTheyFellDue) {
+    qz::LaunchTimer timer;
+    RunOrder order;
+    // A launch holds the timer's thread until the others are all due.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    timer.schedule(TimerClock::now(), [&] {
+        holding = true;
+        while (!release.load()) std::this_thread::yield();
+    });
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    const auto now = TimerClock::now();
+    timer.schedule(now - 10ms, order.note(3));
+    timer.schedule(now - 40ms, order.note(1));
+    timer.schedule(now - 25ms, order.note(2));
+    timer.schedule(now - 10ms, order.note(4));
+    release = true;
+    EXPECT_EQ(order.after(4), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST(LaunchTimer, ATimerGoingAwayDropsWhatIsPending) {
