@@ -327,9 +327,12 @@ function(qz_add_fuzzer name)
   _qz_use_pch(${name} exe)
   add_dependencies(qz_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  # The target gets a temporary folder of its own, which it must leave empty.
   add_test(NAME fuzz_${name}
     COMMAND ${CMAKE_COMMAND} -E env ${QZ_TEST_ENV}
-      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${work}' '${ARG_CORPUS}'")
+      sh ${PROJECT_SOURCE_DIR}/cmake/fuzz/run-fuzzer.sh $<TARGET_FILE:${name}> ${work}
+        ${ARG_CORPUS} ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp
+        -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 endfunction()
 
 # qz_add_bench(<name> SOURCES <files>... [LIBS <targets>...])

@@ -1,10 +1,12 @@
 // Rows of a cache file with hostile contents: the batch reader takes what it can rebuild and
 // skips the rest, and the connection stays usable.
+#include <FuzzScratch.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,20 @@ void bindField(sqlite3_stmt* st, int index, const std::string& text, bool presen
         sqlite3_bind_null(st, index);
 }
 
+// The cache file of every input, emptied before each (its folder goes at exit).
 struct FuzzFile {
-    FuzzFile() {
-        char name[] = "/dev/shm/quickmetrics-fuzz-XXXXXX";  // no disk syncs per run
-        dir = mkdtemp(name);
-        path = dir + "/fmcache.db";
+    FuzzFile() : path(fuzzscratch::file("fmcache.db")) {
+        if (path.empty()) abort();
         cache = std::make_unique<SQLiteCache>(path, 1000000);
         sqlite3_open(path.c_str(), &db);
     }
-    std::string dir, path;
+    ~FuzzFile() {
+        sqlite3_close(db);
+        cache.reset();
+    }
+    FuzzFile(const FuzzFile&) = delete;
+    FuzzFile& operator=(const FuzzFile&) = delete;
+    std::string path;
     std::unique_ptr<SQLiteCache> cache;
     sqlite3* db = nullptr;
 };
@@ -82,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto batch = file.cache->getRecords(1000000);
     for (const Record& r : *batch) r.toJsonString();
     file.cache->removeRecords(batch);
+    fuzzscratch::clearInput({"fmcache.db"});
     return 0;
 }

@@ -1,9 +1,8 @@
 // Opens arbitrary bytes as a language-data file and looks up every section the engine reads,
 // parsing the lexicon-text sections the lists name, as the set-up builder does.
-#include <unistd.h>
+#include <FuzzScratch.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "tts_language.h"
@@ -24,12 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         langdat_close(f);
     }
     // The builder proper, through a file.
-    static const std::string path = "/tmp/speech_langdat_fuzz_" + std::to_string(getpid());
-    if (FILE* out = fopen(path.c_str(), "wb")) {
-        fwrite(data, 1, size, out);
-        fclose(out);
-        langdat_free(langdat_build(path.c_str(), nullptr));
-        unlink(path.c_str());
-    }
+    static const std::string path = fuzzscratch::file("language.dat");
+    if (fuzzscratch::write(path, data, size)) langdat_free(langdat_build(path.c_str(), nullptr));
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -1,12 +1,11 @@
 // Fuzzes sort-friendly formatting of titles (any bytes, any language key) and the reading of
 // script error texts.
+#include <FuzzScratch.h>
 #include <contentcatalog.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -24,8 +23,8 @@ void writeRule(const std::string& dir, const std::string& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/ccatfuzz.XXXXXX";
-    std::string root = mkdtemp(tmpl);
+    const std::string root = fuzzscratch::folder();
+    if (root.empty()) abort();
     std::string folder = root;
     for (const char* part : {"/usr", "/share", "/ccat", "/resources", "/locales"}) {
         folder += part;
@@ -36,9 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
               R"({"search":"^(%s) ","exclusionWordList":"der|die|das","replace":""})");
     writeRule(folder + "/fr", R"x({"search":"(l')","replace":"$1$1"})x");
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
-    static std::string made;
-    made = root;
-    atexit([] { std::filesystem::remove_all(made); });
     g_set = sortFriendlyFormatCreate("titleformat");
     return 0;
 }
@@ -57,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CatalogWorker worker{};
     const std::string terminated(text.c_str());
     ccat::parseScriptError(terminated.c_str(), &worker);
+    fuzzscratch::clearInput({"usr"});
     return 0;
 }

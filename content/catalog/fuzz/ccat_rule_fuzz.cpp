@@ -1,10 +1,11 @@
 // Fuzzes the loading of a sort-format rule file and one use of the loaded rule.
+#include <FuzzScratch.h>
 #include <contentcatalog.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -13,8 +14,8 @@ std::string g_file;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/ccatrule.XXXXXX";
-    std::string root = mkdtemp(tmpl);
+    const std::string root = fuzzscratch::folder();
+    if (root.empty()) abort();
     std::string folder = root;
     for (const char* part : {"/usr", "/share", "/ccat", "/resources", "/locales"}) {
         folder += part;
@@ -22,9 +23,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     g_file = folder + "/titleformat.json";
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
-    static std::string made;
-    made = root;
-    atexit([] { std::filesystem::remove_all(made); });
     return 0;
 }
 
@@ -37,5 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sortFriendlyFormat(set, "", 1, text.data(), text.size(), &out);
     free(out);
     sortFriendlyFormatDestroy(set);
+    // The folders stay for the next input; the rule file and whatever else it left go.
+    std::remove(g_file.c_str());
+    fuzzscratch::clearInput({"usr"});
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzzes the word break iterator over arbitrary UTF-8 text with a small mmseg dictionary.
-#include <unistd.h>
+#include <FuzzScratch.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
-        static std::string root = "/tmp/cjkbreak-fuzz-" + std::to_string(getpid());
-        atexit([] { std::filesystem::remove_all(root); });
+        const std::string& root = fuzzscratch::folder();
+        if (root.empty()) abort();
         std::filesystem::create_directories(root + "/usr/lib/mmseg");
         setenv("QZ_TEST_ROOT", root.c_str(), 1);
         rmmseg::dict::write_mmap("/usr/lib/mmseg/data_mmap", {"北京", "天安门", "中国"});

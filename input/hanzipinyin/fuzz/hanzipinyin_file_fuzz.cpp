@@ -1,18 +1,14 @@
 // Fuzzes the reading of a dictionary file of any content.
+#include <FuzzScratch.h>
 #include <hanzipinyin.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/hanzipinyin_file_fuzz." + std::to_string(getpid());
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    fwrite(data, 1, size, file);
-    fclose(file);
+    static const std::string path = fuzzscratch::file("dictionary");
+    if (!fuzzscratch::write(path, data, size)) return 0;
     uint32_t count = 0;
     int16_t* mainTable = nullptr;
     int16_t* extATable = nullptr;
@@ -27,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free(mainTable);
     free(extATable);
     free(syllables);
-    unlink(path.c_str());
+    fuzzscratch::clearInput();
     return 0;
 }

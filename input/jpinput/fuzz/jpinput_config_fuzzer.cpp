@@ -1,5 +1,6 @@
 // Fuzzes the dictionary configuration reader with configuration text held in memory, then
 // activates, saves and frees what it loaded (file names stay inside a scratch folder).
+#include <FuzzScratch.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,24 +12,19 @@
 
 namespace {
 
-struct Scratch {
-    Scratch() {
-        char pattern[] = "/tmp/jpinput-fuzz-XXXXXX";
-        if (mkdtemp(pattern)) {
-            dir = pattern;
-            if (chdir(pattern) == 0) std::filesystem::create_directory("rewrite");
-        }
-    }
-    ~Scratch() {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-};
+// The scratch folder becomes the working folder, where saving writes what it names.
+bool enterScratch() {
+    const std::string& dir = fuzzscratch::folder();
+    if (dir.empty() || chdir(dir.c_str()) != 0) abort();
+    std::filesystem::create_directory("rewrite");
+    return true;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Scratch scratch;
+    static const bool entered = enterScratch();
+    (void)entered;
     std::string text(reinterpret_cast<const char*>(data), size);
     text = "[DIC_CONF]\n" + std::string(text.c_str());
     // Names stay inside the scratch folder: saving writes the user dictionaries it names.
@@ -43,9 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wlf_free_lang(state, 0);
     }
     wlf_destroy(state);
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir, ignored))
-        if (entry.path().filename() != "rewrite")
-            std::filesystem::remove_all(entry.path(), ignored);
+    fuzzscratch::clearInput({"rewrite"});
     return 0;
 }

@@ -1,26 +1,23 @@
 // Fuzzes the settings-file reader; language codes it takes must name installed keyboards.
+#include <FuzzScratch.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "softkeys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string root = [] {
-        char dir[] = "/tmp/softkeys-fuzz-XXXXXX";
-        if (!mkdtemp(dir)) abort();
-        setenv("QZ_TEST_ROOT", dir, 1);
+    // The scratch folder stands in for the file system's root.
+    static const std::string root = [] {
+        const std::string& made = fuzzscratch::folder();
+        if (made.empty()) abort();
+        setenv("QZ_TEST_ROOT", made.c_str(), 1);
         kb_globals_init();
-        static std::string made = dir;
-        atexit([] { std::filesystem::remove_all(made); });
-        return std::string(dir);
+        return made;
     }();
-    FILE* file = fopen((root + "/keyboard.conf").c_str(), "wb");
-    if (!file) abort();
-    fwrite(data, 1, size, file);
-    fclose(file);
+    if (!fuzzscratch::write(root + "/keyboard.conf", data, size)) abort();
     config_read_settings("/keyboard.conf");
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -153,7 +153,12 @@ bool parseKey(const cJSON* item, KbKey* key, const KbKeymap* map, const LayoutDe
     jsonString(item, "press", &key->press);
     jsonString(item, "key_language", &key->key_language);
     jsonString(item, "font", &key->font);
-    key->y += map->candidate_height;
+    // Key rows start below the candidate bar; a sum past the integer range refuses the key.
+    if (__builtin_add_overflow(key->y, map->candidate_height, &key->y)) {
+        plog_error("def:kb:key=%s,layout=%d,key=%d:Failed to get integer", "y", layoutIndex,
+                   keyIndex);
+        return false;
+    }
     key->width = jsonIntOr(item, "width", d.width);
     key->height = jsonIntOr(item, "height", d.height);
     key->modifier = jsonIntOr(item, "modifier", d.modifier);

@@ -95,6 +95,10 @@ TEST(Keymap, AMissingRequiredFieldRefusesTheWholeMap) {
         {std::string(kHead) + "\"layouts\":[{\"type\":1,\"font\":\"x\",\"keys\":[{\"label\":\"a\","
                               "\"value\":\"a\",\"x\":0}]}]}",
          "E def:kb:key=y,layout=0,key=0:Failed to get integer"},
+        // Below the candidate bar of height 70 such a key would lie past the integer range.
+        {std::string(kHead) + "\"layouts\":[{\"type\":1,\"font\":\"x\",\"keys\":[{\"label\":\"a\","
+                              "\"value\":\"a\",\"x\":0,\"y\":2147483600}]}]}",
+         "E def:kb:key=y,layout=0,key=0:Failed to get integer"},
         {"not json", "E def:kb:obj=0x"},
     };
     for (const Case& c : cases) {

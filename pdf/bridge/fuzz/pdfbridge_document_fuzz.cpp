@@ -1,9 +1,8 @@
 // Fuzzes the bridge over outside PDF files: open, page questions, render, text, links, outline
 // and search, then close.
-#include <unistd.h>
+#include <FuzzScratch.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,11 +19,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/pdfbridge-fuzz-" + std::to_string(getpid()) + ".pdf";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    static const std::string path = fuzzscratch::file("input.pdf");
+    if (!fuzzscratch::write(path, data, size)) return 0;
     long ref = 0;
     if (openPDFFile(path.c_str(), "", &ref) == 0) {
         const int pages = getNumberOfPages(ref) < 3 ? getNumberOfPages(ref) : 3;
@@ -61,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         closePDFFile(ref);
     }
-    std::remove(path.c_str());
+    fuzzscratch::clearInput();
     return 0;
 }

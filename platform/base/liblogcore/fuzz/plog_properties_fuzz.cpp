@@ -1,4 +1,5 @@
 // Feeds arbitrary texts to the logLevel and logMask properties through the bus library.
+#include <FuzzScratch.h>
 #include <plog.h>
 
 #include <cstddef>
@@ -9,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static uint32_t mask = PLOG_INFO_LEVEL;
     static SipcHandleStruct* service = [] {
-        setenv("QZ_TEST_ROOT", "/tmp/plog-fuzz-root", 0);  // level files stay out of /var
+        // Level files stay out of /var, in the scratch folder.
+        if (fuzzscratch::folder().empty()) std::abort();
+        setenv("QZ_TEST_ROOT", fuzzscratch::folder().c_str(), 1);
         g_vexo33_log_mask = 0;
         SipcHandleStruct* h = SipcOpen("com.vexo33.fuzz");
         PlogInitLogProperties(h, &mask);
@@ -27,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SipcGetStringProperty(client, "com.vexo33.fuzz", "logLevel", &value) == 0)
         SipcFreeString(value);
     (void)service;
+    fuzzscratch::clearInput();
     return 0;
 }

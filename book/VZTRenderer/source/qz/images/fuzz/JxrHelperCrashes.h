@@ -4,7 +4,9 @@
 // reader shows a failed image. jxrlib does crash on mutated files within seconds, so:
 //  - a death on an input the harness was given (a seed file of the corpus, or a file named on
 //    the command line, as when a crash is reproduced) is a finding: an image that is meant to
-//    show fails on a device. The harness aborts;
+//    show fails on a device. The harness aborts. A file of a corpus folder that libFuzzer
+//    saved there (named by the SHA-1 of its bytes: 40 hex digits) is a mutated input, not a
+//    given one, so replaying a corpus the fuzzer grew counts its deaths as below;
 //  - a death on a mutated input is contained corrupt data: it is counted, written to stderr and
 //    summed up at exit, and fuzzing goes on. With QZ_JXR_HELPER_CRASH=abort it is a finding
 //    too, for hunting jxrlib's crashes;
@@ -47,7 +49,9 @@ class HelperCrashes {
         for (size_t i = folders.size() > 1 ? 1 : 0; i < folders.size(); ++i) {
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(folders[i], error)) {
-                if (entry.is_regular_file(error)) addGiven(entry.path());
+                if (entry.is_regular_file(error) && !savedByFuzzer(entry.path())) {
+                    addGiven(entry.path());
+                }
             }
         }
         const char* mode = getenv("QZ_JXR_HELPER_CRASH");
@@ -68,6 +72,16 @@ class HelperCrashes {
         if (++count_ == 1) std::atexit(summary);
         std::fprintf(stderr, "JPEG XR helper died by signal %d on a mutated input (%u so far)\n",
                      signal, count_);
+    }
+
+    // libFuzzer names the inputs it saves into a corpus folder by the SHA-1 of their bytes.
+    static bool savedByFuzzer(const std::filesystem::path& path) {
+        const std::string name = path.filename().string();
+        if (name.size() != 40) return false;
+        for (const char c : name) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        }
+        return true;
     }
 
   private:

@@ -262,6 +262,16 @@ double transformScale(const GenericMatrix33<double>& matrix) {
     return a < 1e-4 ? std::fabs(matrix.m10) : a;
 }
 
+std::pair<double, double> scaleSizeByTransform(double width, double height,
+                                               const GenericMatrix33<double>& matrix) {
+    const double a = std::fabs(matrix.m00);
+    if (a < 1e-4) {
+        const double turned = std::fabs(matrix.m10);
+        return {height * turned, width * turned};
+    }
+    return {width * a, height * a};
+}
+
 double scaleLength(double length, const GenericMatrix33<double>& matrix) {
     const double s = transformScale(matrix);
     return length * s * s;

@@ -96,6 +96,10 @@ Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix)
 // The factor a matrix scales lengths by on both axes: |m00|, or |m10| for a quarter turn
 // (|m00| below 1e-4).
 double transformScale(const GenericMatrix33<double>& matrix);
+// A width and height carried through the matrix: each times |m00|, or, for a quarter turn
+// (|m00| below 1e-4), swapped and each times |m10|.
+std::pair<double, double> scaleSizeByTransform(double width, double height,
+                                               const GenericMatrix33<double>& matrix);
 // A squared length (a squared distance) carried through the matrix: times the square of
 // transformScale.
 double scaleLength(double length, const GenericMatrix33<double>& matrix);

@@ -77,7 +77,8 @@ class MapComponentRender : public ComponentRender {
     double getPageScale() const { return pageScale_; }
     int getViewState() const { return viewState_; }
     const Rectangle& getSourceRect() const { return sourceRect_; }
-    const std::shared_ptr<PanZoomViewport>& getPanZoomHandler() const { return panZoom_; }
+    // The viewer's own handler, the one its page shows.
+    std::shared_ptr<PanZoomViewport> getPanZoomHandler() override { return panZoom_; }
     const std::shared_ptr<VisibilityManager>& getBarVisibility() const { return barVisibility_; }
     ContentMap* getContentMap() const { return contentMap_.get(); }
     // The laid-out component's width and height (the handler's content).

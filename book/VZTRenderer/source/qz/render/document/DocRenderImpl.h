@@ -484,7 +484,7 @@ class DocRenderImpl : public DocumentRender {
     // other viewers lay their component out again.
     void passLayoutSettingsToViewer(const LayoutSettings& settings);
     // The pan-and-zoom handler of the innermost page; null when none.
-    std::shared_ptr<PanZoomViewport> getViewerPanZoomHandler();
+    virtual std::shared_ptr<PanZoomViewport> getPanZoomHandler();
     // The handler's scale, 1 without one.
     double getScale() override;
     // The experience settings' zoom range on the handler (a viewer keeps its own range).
@@ -493,7 +493,7 @@ class DocRenderImpl : public DocumentRender {
     // Viewport operations on the innermost page: 1001 once the page has a handler (made for
     // the page when it has none), 1005 without a page.
     int preparePanZoom() override;
-    bool hasPanZoom() override { return getViewerPanZoomHandler() != nullptr; }
+    bool hasPanZoom() override { return getPanZoomHandler() != nullptr; }
     // The handler glides (durationMs 0: jumps) to the offset and scale; false without a page.
     bool animateTo(const Point& offset, double scale, int64_t durationMs) override;
     bool zoomTo(double scale, const Point& anchor, int64_t durationMs) override;

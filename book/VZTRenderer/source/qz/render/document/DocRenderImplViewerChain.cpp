@@ -156,7 +156,7 @@ void DocRenderImpl::followViewportChange() {
 
 bool DocRenderImpl::scrollTo(const Point& offset, int64_t durationMs, bool interruptible) {
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler) return false;
     handler->scrollTo(offset, durationMs, interruptible);
     followViewportChange();
@@ -164,7 +164,7 @@ bool DocRenderImpl::scrollTo(const Point& offset, int64_t durationMs, bool inter
 }
 
 Point DocRenderImpl::getViewportOffset() {
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler) return {};
     const auto [x, y] = handler->getOffset();
     return {static_cast<float>(x), static_cast<float>(y)};
@@ -189,7 +189,7 @@ Rectangle DocRenderImpl::getContentRect(bool own) {
 }
 
 std::pair<float, float> DocRenderImpl::getContentSize() {
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler || handler->getOwner() == nullptr) return {0.0f, 0.0f};
     const Rectangle content = handler->getOwner()->getContentRect();
     const double scale = handler->getScale();

@@ -227,7 +227,7 @@ bool DocRenderImpl::releaseClosedViewer() {
     return true;
 }
 
-std::shared_ptr<PanZoomViewport> DocRenderImpl::getViewerPanZoomHandler() {
+std::shared_ptr<PanZoomViewport> DocRenderImpl::getPanZoomHandler() {
     const auto page = innermostRenderer().getCurrentPage().getRenderDocPage();
     if (!page) return nullptr;
     Container* holder = page->findFirstWithComponent();
@@ -235,7 +235,7 @@ std::shared_ptr<PanZoomViewport> DocRenderImpl::getViewerPanZoomHandler() {
 }
 
 double DocRenderImpl::getScale() {
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     return handler ? handler->getScale() : 1.0;
 }
 
@@ -250,7 +250,7 @@ int DocRenderImpl::preparePanZoom() {
     DocRenderImpl& inner = innermostRenderer();
     const auto page = inner.getCurrentPage().getRenderDocPage();
     if (!page) return SessionResult::Failure;
-    if (getViewerPanZoomHandler()) return SessionResult::Success;
+    if (getPanZoomHandler()) return SessionResult::Success;
     PanZoomViewport& handler = page->ensureComponent();
     const Rectangle box = page->getMarginRect();
     handler.setViewportSize(box.width, box.height, false);
@@ -259,7 +259,7 @@ int DocRenderImpl::preparePanZoom() {
 
 bool DocRenderImpl::animateTo(const Point& offset, double scale, int64_t durationMs) {
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
     handler->animateTo(offset, scale, durationMs, true);
@@ -276,7 +276,7 @@ bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs
         at.y -= insets[0];
     }
     if (preparePanZoom() != SessionResult::Success) return false;
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler) return false;
     innermostRenderer().applyZoomLimits(*handler);
     handler->zoomTo(scale, at, durationMs, true);
@@ -285,7 +285,7 @@ bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs
 }
 
 bool DocRenderImpl::getOffsetAndScale(Point& offset, double& scale) {
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     if (!handler) return false;
     const PanZoomViewport::OffsetAndScale at = handler->getOffsetAndScale();
     offset = {static_cast<float>(at.x), static_cast<float>(at.y)};
@@ -294,7 +294,7 @@ bool DocRenderImpl::getOffsetAndScale(Point& offset, double& scale) {
 }
 
 bool DocRenderImpl::isPanZoomBusy() {
-    const std::shared_ptr<PanZoomViewport> handler = getViewerPanZoomHandler();
+    const std::shared_ptr<PanZoomViewport> handler = getPanZoomHandler();
     return handler && (handler->isBusy() || handler->isTransitionRunning());
 }
 

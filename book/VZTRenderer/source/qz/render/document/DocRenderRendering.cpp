@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/Icon.h"
@@ -32,6 +33,30 @@ constexpr float kRenderMarkInset = 0.05f;
 bool panZoomActive(const std::shared_ptr<RenderDocPage>& page) {
     return page && page->isPanZoomBusy();
 }
+
+// The handler of the page's first container with a component; null when none.
+std::shared_ptr<PanZoomViewport> firstPanZoomHandler(RenderDocPage& page) {
+    Container* holder = page.findFirstWithComponent();
+    return holder != nullptr ? holder->getPanZoomHandler() : nullptr;
+}
+
+// While it lives, readers of the handler (if any) get its snapshot instead of the live
+// transform, however the drawing ends.
+class SnapshotInUse {
+  public:
+    explicit SnapshotInUse(std::shared_ptr<PanZoomViewport> handler)
+        : handler_(std::move(handler)) {
+        if (handler_) handler_->setUseSnapshot(true);
+    }
+    ~SnapshotInUse() {
+        if (handler_) handler_->setUseSnapshot(false);
+    }
+    SnapshotInUse(const SnapshotInUse&) = delete;
+    SnapshotInUse& operator=(const SnapshotInUse&) = delete;
+
+  private:
+    std::shared_ptr<PanZoomViewport> handler_;
+};
 
 // The frame times of every renderer of the process, recorded while frame-time logging is on.
 std::mutex& frameTimeLock() {
@@ -132,8 +157,16 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
         std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
         if (canvas) canvas->setAuxFlag(!noPartial);
         bool complete = false;
-        const int result = page.drawWithOptions(settings.renderSwitch2, CanvasTarget(canvas),
-                                                renderMode_ != 0, &complete, !noPartial);
+        int result = SessionResult::Failure;
+        {
+            // The page is drawn where its pan and zoom stand now; the selections drawn over
+            // it later take the same place, however the handler moves meanwhile.
+            const std::shared_ptr<PanZoomViewport> panZoom = firstPanZoomHandler(*rendered);
+            if (panZoom) panZoom->commitSnapshot();
+            const SnapshotInUse snapshot(panZoom);
+            result = page.drawWithOptions(settings.renderSwitch2, CanvasTarget(canvas),
+                                          renderMode_ != 0, &complete, !noPartial);
+        }
         renderIncomplete_ = !complete;
         if (result != SessionResult::MissingResult && !accounting_.active) {
             accounting_.active = true;
@@ -217,24 +250,17 @@ void DocRenderImpl::drawSelectionOverlays() {
     const std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
     if (!canvas || !getCurrentPage(false).getRenderDocPage()) return;
     // The selections are drawn where the page's pan and zoom stood when the page was drawn.
-    const std::shared_ptr<PanZoomViewport> panZoom = getViewerPanZoomHandler();
-    if (panZoom) panZoom->setUseSnapshot(true);
-    try {
-        std::vector<std::shared_ptr<IPageSelection>> extra;
-        std::shared_ptr<IPageSelection> main;
-        {
-            std::lock_guard<std::mutex> lock(selectionLock_);
-            if (hasExtraHandlers_.load()) extra = transientHighlighters_;
-            main = selectionHandler_;
-        }
-        for (const auto& handler : extra) handler->draw(*canvas);
-        if (main) main->draw(*canvas);
-        drawAnnotationBar(*canvas);
-    } catch (...) {
-        if (panZoom) panZoom->setUseSnapshot(false);
-        throw;
+    const SnapshotInUse snapshot(getPanZoomHandler());
+    std::vector<std::shared_ptr<IPageSelection>> extra;
+    std::shared_ptr<IPageSelection> main;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (hasExtraHandlers_.load()) extra = transientHighlighters_;
+        main = selectionHandler_;
     }
-    if (panZoom) panZoom->setUseSnapshot(false);
+    for (const auto& handler : extra) handler->draw(*canvas);
+    if (main) main->draw(*canvas);
+    drawAnnotationBar(*canvas);
 }
 
 bool DocRenderImpl::ensureCanvas(ImageBufferFormat format, int width, int height) {

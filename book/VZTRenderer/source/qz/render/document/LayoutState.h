@@ -59,7 +59,7 @@ struct TableLayoutEnhancementData;
 // the position index pagination was started at, and whether the section ends with it.
 struct PaginatedPage {
     std::shared_ptr<RenderDocPage> page;
-    std::unique_ptr<LayoutStateRecord> record;
+    std::unique_ptr<PageLayoutSnapshot> record;
     int32_t startPositionIndex = 0;
     bool lastPage = false;
 };
@@ -207,13 +207,13 @@ class LayoutState : public ILayoutState {
     void setStartPosition(const qzsdk::Position& position) { startPosition_ = position; }
     const qzsdk::Position& getStartPosition() const { return startPosition_; }
     // The record of the state as it stands; null while items are pending.
-    std::unique_ptr<LayoutStateRecord> saveRecord() const;
+    std::unique_ptr<PageLayoutSnapshot> saveRecord() const;
     // Adds the split tables and element extents as they stand after the page.
-    void completeRecord(LayoutStateRecord& record) const;
-    void restoreFrom(const LayoutStateRecord& record);
+    void completeRecord(PageLayoutSnapshot& record) const;
+    void restoreFrom(const PageLayoutSnapshot& record);
     // Restores the state where a cached page began: the record, the position index pagination
     // was started at, a plain pagination policy at level 0, status paginating.
-    void restoreForPage(const LayoutStateRecord& record, int32_t startIndex);
+    void restoreForPage(const PageLayoutSnapshot& record, int32_t startIndex);
     // Ends pagination: every table cleared, status finished.
     void finish();
     // Clears the tables as finish does, leaving the status and paragraph mark.
@@ -377,7 +377,7 @@ class LayoutState : public ILayoutState {
     // A copy of the template with a copy of its properties, for the reading view.
     static StructurePtr duplicateTemplate(const StructurePtr& pageTemplate);
     // Puts a split table of a record back, its flows made live again.
-    void restoreTable(const TableRecordSnapshot& table);
+    void restoreTable(const CachedFlowBlock& table);
     // The position-index range the page shows; not valid when the book cannot tell.
     PageSpan pageSpanOf(const RenderDocPage& page) const;
     // Gives the document the page's layout time per position it shows.
@@ -405,7 +405,7 @@ class LayoutState : public ILayoutState {
     // A copy of the structure whose properties are a copy of its own under the parent's.
     static StructurePtr makeTemplateOwner(const StructurePtr& structure,
                                           const std::shared_ptr<qzsdk::__PropertyList>& parent);
-    FlowPtr restoreFlow(const FlowRecord& record);
+    FlowPtr restoreFlow(const ElementStreamRecord& record);
 
     TextCache textCache_;
     InlineObjectBuilder builder_;

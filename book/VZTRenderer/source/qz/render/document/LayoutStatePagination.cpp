@@ -83,7 +83,7 @@ std::shared_ptr<PaginatedPage> LayoutState::paginateNextPage() {
         status = kStatusPaginating;
     }
     const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<LayoutStateRecord> record = saveRecord();
+    std::unique_ptr<PageLayoutSnapshot> record = saveRecord();
     bool finished = false;
     std::shared_ptr<RenderDocPage> page = layoutPage(nullptr, nullptr, finished);
     std::shared_ptr<PaginatedPage> out;
@@ -259,8 +259,10 @@ bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoi
     finished = isFinished(1);
     if (finished && a.status.templateIndex) finished = !storyFlows_.empty();
     if (finished) return true;
-    const std::vector<qzsdk::ElementID> own(a.status.structureIds.begin(),
-                                            a.status.structureIds.end());
+    // Positions of element 0 (a page structure made for the page alone, such as the plain
+    // text page of a retry, reports them) are no book positions: they are never progress.
+    std::vector<qzsdk::ElementID> own(a.status.structureIds.begin(), a.status.structureIds.end());
+    own.push_back(0);
     const bool progress =
         a.result.laidOutLengthExcluding(own) > 0 || templateFilter_->usedQueuedOrPending(a.status);
     if (progress) {

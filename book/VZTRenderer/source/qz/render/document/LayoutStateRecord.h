@@ -18,35 +18,39 @@
 
 namespace qz {
 
-// Where one flow stood.
-struct FlowRecord {
-    std::shared_ptr<qzsdk::IStructureIteratorData> data;
-    qzsdk::SymbolID section = 0;
-    uint32_t elementId = 0;
-    bool pendingAdvance = false;
+// Where one flow stood: its structure iterator's state, the story it walks, the key under
+// which the layout state keeps it and whether it had content pending.
+template <typename K>
+struct StreamRecord {
+    std::shared_ptr<qzsdk::IStructureIteratorData> iteratorData;
+    qzsdk::SymbolID storyId = 0;
+    K key = 0;
+    bool hasPendingContent = false;
 };
+// The layout state keeps its flows by element id.
+using ElementStreamRecord = StreamRecord<qzsdk::ElementID>;
 
 struct TableLayoutEnhancementData;
 
 // A split table and how far it was laid out.
-struct TableRecordSnapshot {
+struct CachedFlowBlock {
     uint32_t tableId = 0;
     // A copy of the table's layout data without its flows; kept in memory only.
     std::shared_ptr<const TableLayoutEnhancementData> layoutData;
     // Where the table's flows stood, in a fixed order: the header, then for each pending row
     // span its resume and its row flow, then the resume flows of cut rows by content id. A
     // flow that was absent or cannot describe itself leaves a record without data.
-    std::vector<FlowRecord> rowIterators;
+    std::vector<ElementStreamRecord> rowIterators;
     // The table's settled columns (width, extra, empty flag, box extra, minimum offset), which
     // the cache file keeps as the table's bands.
     std::vector<TableColumnPreset> bands;
 };
 
-struct LayoutStateRecord {
-    std::vector<FlowRecord> flowRecords;
-    std::vector<FlowRecord> iteratorRecords;
+struct PageLayoutSnapshot {
+    std::vector<ElementStreamRecord> flowRecords;
+    std::vector<ElementStreamRecord> iteratorRecords;
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> elementPairs;
-    std::vector<TableRecordSnapshot> tableRecords;
+    std::vector<CachedFlowBlock> tableRecords;
     PageTemplateSnapshot filterRecord;
     int32_t pageStartIndex = 0;
     qzsdk::Position startPosition;

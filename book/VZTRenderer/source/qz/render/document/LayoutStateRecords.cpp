@@ -18,36 +18,38 @@ namespace qz {
 namespace {
 
 // Where the flow stands; false when neither its data nor its story can be told.
-bool recordFlow(ContentFlowIterator& flow, uint32_t id, FlowRecord& out) {
-    out.section = flow.getStoryId();
-    out.elementId = id;
-    out.pendingAdvance = flow.hasPendingContent();
+bool recordFlow(ContentFlowIterator& flow, uint32_t id, ElementStreamRecord& out) {
+    out.storyId = flow.getStoryId();
+    out.key = id;
+    out.hasPendingContent = flow.hasPendingContent();
     const auto& iterator = flow.getStructureIterator();
-    if (iterator && iterator->getStructureIteratorData(out.data, out.section) == 0 && out.data)
+    if (iterator && iterator->getStructureIteratorData(out.iteratorData, out.storyId) == 0 &&
+        out.iteratorData)
         return true;
-    if (out.section == 0) return false;
-    out.data = std::make_shared<LeafStructureIteratorData>(out.section);
+    if (out.storyId == 0) return false;
+    out.iteratorData = std::make_shared<LeafStructureIteratorData>(out.storyId);
     return true;
 }
 
 void recordFlowTable(const std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr>& table,
-                     std::vector<FlowRecord>& out) {
+                     std::vector<ElementStreamRecord>& out) {
     std::vector<qzsdk::ElementID> ids;
     for (const auto& entry : table) ids.push_back(entry.first);
     // In id order, so that equal states give equal records.
     std::sort(ids.begin(), ids.end());
     for (qzsdk::ElementID id : ids) {
         const auto& flow = table.at(id);
-        FlowRecord record;
+        ElementStreamRecord record;
         if (flow && recordFlow(*flow, id, record)) out.push_back(std::move(record));
     }
 }
 
 // One flow of a split table; a record without data stands for a flow that is absent.
 void recordTableFlow(const std::shared_ptr<ContentFlowIterator>& flow, uint32_t key,
-                     std::vector<FlowRecord>& out) {
-    FlowRecord record;
-    if (!flow || !recordFlow(*flow, key, record)) record = FlowRecord{nullptr, 0, key, false};
+                     std::vector<ElementStreamRecord>& out) {
+    ElementStreamRecord record;
+    if (!flow || !recordFlow(*flow, key, record))
+        record = ElementStreamRecord{nullptr, 0, key, false};
     out.push_back(std::move(record));
 }
 
@@ -64,8 +66,8 @@ std::vector<TableColumnPreset> columnBands(const TableLayoutEnhancementData& dat
     return bands;
 }
 
-TableRecordSnapshot recordTable(uint32_t id, const TableLayoutEnhancementData& data) {
-    TableRecordSnapshot table;
+CachedFlowBlock recordTable(uint32_t id, const TableLayoutEnhancementData& data) {
+    CachedFlowBlock table;
     table.tableId = id;
     auto copy = std::make_shared<TableLayoutEnhancementData>(data);
     recordTableFlow(data.headerPosition, 0, table.rowIterators);
@@ -87,7 +89,7 @@ TableRecordSnapshot recordTable(uint32_t id, const TableLayoutEnhancementData& d
 
 // A table as it stands after a page, kept with the record of the page's start: its layout
 // data without any flow, which the table cannot go on from.
-TableRecordSnapshot shortTableRecord(uint32_t id, const TableLayoutEnhancementData& data) {
+CachedFlowBlock shortTableRecord(uint32_t id, const TableLayoutEnhancementData& data) {
     auto copy = std::make_shared<TableLayoutEnhancementData>(data);
     copy->headerPosition = nullptr;
     for (PendingRowSpan& span : copy->pendingRowSpans) {
@@ -96,7 +98,7 @@ TableRecordSnapshot shortTableRecord(uint32_t id, const TableLayoutEnhancementDa
     }
     for (auto& entry : copy->resumeFlows) entry.second = nullptr;
     copy->usable = 0;
-    TableRecordSnapshot table;
+    CachedFlowBlock table;
     table.tableId = id;
     table.bands = columnBands(data);
     table.layoutData = std::move(copy);
@@ -109,9 +111,9 @@ size_t tableFlowCount(const TableLayoutEnhancementData& data) {
 
 }  // namespace
 
-std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
+std::unique_ptr<PageLayoutSnapshot> LayoutState::saveRecord() const {
     if (!pending_.empty()) return nullptr;
-    auto record = std::make_unique<LayoutStateRecord>();
+    auto record = std::make_unique<PageLayoutSnapshot>();
     recordFlowTable(storyFlows_, record->flowRecords);
     recordFlowTable(activeFlows_, record->iteratorRecords);
     for (const auto& [first, second] : elementPairs_) {
@@ -129,41 +131,41 @@ std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
     return record;
 }
 
-void LayoutState::completeRecord(LayoutStateRecord& record) const {
+void LayoutState::completeRecord(PageLayoutSnapshot& record) const {
     for (const auto& [id, data] : tableRecords_) {
-        const auto known = std::find_if(
-            record.tableRecords.begin(), record.tableRecords.end(),
-            [id = id](const TableRecordSnapshot& table) { return table.tableId == id; });
+        const auto known =
+            std::find_if(record.tableRecords.begin(), record.tableRecords.end(),
+                         [id = id](const CachedFlowBlock& table) { return table.tableId == id; });
         if (data && known == record.tableRecords.end())
             record.tableRecords.push_back(shortTableRecord(id, *data));
     }
     for (const auto& [id, extent] : extents_) record.elementExtents[id] = extent;
 }
 
-LayoutState::FlowPtr LayoutState::restoreFlow(const FlowRecord& record) {
-    if (!record.data) return nullptr;
+LayoutState::FlowPtr LayoutState::restoreFlow(const ElementStreamRecord& record) {
+    if (!record.iteratorData) return nullptr;
     std::shared_ptr<qzsdk::__StructureIterator> iterator;
-    qzsdk::__StructureIterator::getInstance(record.data, book_, iterator);
+    qzsdk::__StructureIterator::getInstance(record.iteratorData, book_, iterator);
     if (!iterator) return nullptr;
     return ContentFlowIterator::ContentFlowIteratorAt(weak_from_this(), nullptr, iterator,
-                                                      record.section, record.pendingAdvance);
+                                                      record.storyId, record.hasPendingContent);
 }
 
-void LayoutState::restoreFrom(const LayoutStateRecord& record) {
+void LayoutState::restoreFrom(const PageLayoutSnapshot& record) {
     storyFlows_.clear();
-    for (const FlowRecord& r : record.flowRecords) {
-        if (FlowPtr flow = restoreFlow(r)) storyFlows_.emplace(r.elementId, flow);
+    for (const ElementStreamRecord& r : record.flowRecords) {
+        if (FlowPtr flow = restoreFlow(r)) storyFlows_.emplace(r.key, flow);
     }
     activeFlows_.clear();
-    for (const FlowRecord& r : record.iteratorRecords) {
-        if (FlowPtr flow = restoreFlow(r)) activeFlows_.emplace(r.elementId, flow);
+    for (const ElementStreamRecord& r : record.iteratorRecords) {
+        if (FlowPtr flow = restoreFlow(r)) activeFlows_.emplace(r.key, flow);
     }
     elementPairs_.clear();
     for (const auto& [first, seconds] : record.elementPairs) {
         for (uint32_t second : seconds) elementPairs_.emplace(first, second);
     }
     tableRecords_.clear();
-    for (const TableRecordSnapshot& table : record.tableRecords) restoreTable(table);
+    for (const CachedFlowBlock& table : record.tableRecords) restoreTable(table);
     pageStartIndex = record.pageStartIndex;
     const std::shared_ptr<RenderDocSection> section = getSection();
     auto context = std::make_shared<RenderConditionContext>(
@@ -175,7 +177,7 @@ void LayoutState::restoreFrom(const LayoutStateRecord& record) {
     extents_ = record.elementExtents;
 }
 
-void LayoutState::restoreTable(const TableRecordSnapshot& table) {
+void LayoutState::restoreTable(const CachedFlowBlock& table) {
     // Without its layout data (a record read from a file) the table starts again.
     if (!table.layoutData) return;
     auto data = std::make_shared<TableLayoutEnhancementData>(*table.layoutData);
@@ -194,7 +196,7 @@ void LayoutState::restoreTable(const TableRecordSnapshot& table) {
     addTableRecord(table.tableId, std::move(data));
 }
 
-void LayoutState::restoreForPage(const LayoutStateRecord& record, int32_t startIndex) {
+void LayoutState::restoreForPage(const PageLayoutSnapshot& record, int32_t startIndex) {
     restoreFrom(record);
     startPositionIndex = startIndex;
     pending_.clear();

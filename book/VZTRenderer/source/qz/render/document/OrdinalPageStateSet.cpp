@@ -78,7 +78,7 @@ qzsdk::Position OrdinalPageStateSet::getLastPosition() {
     return page ? page->getLastPosition() : qzsdk::Position();
 }
 
-void OrdinalPageStateSet::setRestorePoint(std::unique_ptr<LayoutStateRecord> point) {
+void OrdinalPageStateSet::setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) {
     PageStateSet::setRestorePoint(std::move(point));
     getPageRecord()->ordinalPanel = 1;
 }

@@ -35,7 +35,7 @@ class OrdinalPageStateSet : public PageStateSet {
     bool selectSubPage(uint32_t k0, uint32_t k1) override;
     qzsdk::Position getFirstPosition() override;
     qzsdk::Position getLastPosition() override;
-    void setRestorePoint(std::unique_ptr<LayoutStateRecord> point) override;
+    void setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) override;
     bool isContainerShown(uint32_t containerId) override;
 
     // Discovers the panel groups and descriptions from the main page when none are known.

@@ -8,7 +8,7 @@
 
 namespace qz {
 
-struct LayoutStateRecord;
+struct PageLayoutSnapshot;
 
 struct PageRecord {
     // Bits of flags.
@@ -36,7 +36,7 @@ struct PageRecord {
 
     // The layout state as it stood before the page was laid out; null until pagination stores
     // one.
-    std::unique_ptr<LayoutStateRecord> restorePoint;
+    std::unique_ptr<PageLayoutSnapshot> restorePoint;
     uint32_t firstPid = 1;
     uint32_t lastPid = 0;
     uint8_t rangeValid = 0;

@@ -74,57 +74,71 @@ fb::Offset<pgnc::IteratorEntry> encodeIteratorData(fb::FlatBufferBuilder& builde
 // A flow keyed by symbol text: the layout state's active flows keep element ids as keys, which
 // travel as their text form.
 fb::Offset<pgnc::FlowEntry> encodeSymbolStream(fb::FlatBufferBuilder& builder,
-                                               const FlowRecord& flow,
+                                               const ElementStreamRecord& flow,
                                                const PageCacheIdTranslator& ids) {
-    const auto iterator = encodeIteratorData(builder, *flow.data, ids);
-    const auto story = builder.CreateString(ids.symbolText(flow.section));
-    const auto key = builder.CreateString(PageCacheIdTranslator::elementText(flow.elementId));
-    return pgnc::CreateFlowEntry(builder, iterator, story, key, flow.pendingAdvance);
+    const auto iterator = encodeIteratorData(builder, *flow.iteratorData, ids);
+    const auto story = builder.CreateString(ids.symbolText(flow.storyId));
+    const auto key = builder.CreateString(PageCacheIdTranslator::elementText(flow.key));
+    return pgnc::CreateFlowEntry(builder, iterator, story, key, flow.hasPendingContent);
 }
 
 fb::Offset<pgnc::StoryEntry> encodeElementStream(fb::FlatBufferBuilder& builder,
-                                                 const FlowRecord& flow,
+                                                 const ElementStreamRecord& flow,
                                                  const PageCacheIdTranslator& ids) {
-    const auto iterator = encodeIteratorData(builder, *flow.data, ids);
-    const auto story = builder.CreateString(ids.symbolText(flow.section));
-    return pgnc::CreateStoryEntry(builder, iterator, story, flow.elementId, flow.pendingAdvance);
+    const auto iterator = encodeIteratorData(builder, *flow.iteratorData, ids);
+    const auto story = builder.CreateString(ids.symbolText(flow.storyId));
+    return pgnc::CreateStoryEntry(builder, iterator, story, flow.key, flow.hasPendingContent);
 }
 
-// A split table: its id, its columns as bands and, as links, where each of its row flows
+// An element and the elements paired with it.
+fb::Offset<pgnc::IdGroupEntry> encodeElementList(fb::FlatBufferBuilder& builder, uint32_t listKey,
+                                                 const std::vector<uint32_t>& values) {
+    return pgnc::CreateIdGroupEntry(builder, listKey, builder.CreateVector(values));
+}
+
+// One settled column of a split table.
+fb::Offset<pgnc::SpanEntry> encodeBand(fb::FlatBufferBuilder& builder,
+                                       const TableColumnPreset& band) {
+    return pgnc::CreateSpanEntry(builder, band.width, static_cast<float>(band.extra),
+                                 band.empty != 0, band.storedBoxExtra, band.storedMinOffset);
+}
+
+// Where one row flow of a split table stood; the pair's two values are not used.
+fb::Offset<pgnc::LinkEntry> encodePair(fb::FlatBufferBuilder& builder,
+                                       const ElementStreamRecord& row,
+                                       const PageCacheIdTranslator& ids) {
+    return pgnc::CreateLinkEntry(builder, 0, 0, encodeElementStream(builder, row, ids));
+}
+
+// A split table: its id, its columns as bands and, as pairs, where each of its row flows
 // stood. The rest of its layout data stays in memory only.
 fb::Offset<pgnc::BlockEntry> encodeFlowBlock(fb::FlatBufferBuilder& builder,
-                                             const TableRecordSnapshot& table,
+                                             const CachedFlowBlock& table,
                                              const PageCacheIdTranslator& ids) {
     std::vector<fb::Offset<pgnc::SpanEntry>> bands;
     bands.reserve(table.bands.size());
-    for (const TableColumnPreset& band : table.bands) {
-        bands.push_back(pgnc::CreateSpanEntry(builder, band.width, static_cast<float>(band.extra),
-                                              band.empty != 0, band.storedBoxExtra,
-                                              band.storedMinOffset));
-    }
+    for (const TableColumnPreset& band : table.bands) bands.push_back(encodeBand(builder, band));
     const auto bandVector = builder.CreateVector(bands);
     std::vector<fb::Offset<pgnc::LinkEntry>> links;
-    for (const FlowRecord& row : table.rowIterators) {
-        if (!row.data) continue;
-        links.push_back(
-            pgnc::CreateLinkEntry(builder, 0, 0, encodeElementStream(builder, row, ids)));
+    for (const ElementStreamRecord& row : table.rowIterators) {
+        if (row.iteratorData) links.push_back(encodePair(builder, row, ids));
     }
     const auto linkVector = builder.CreateVector(links);
     return pgnc::CreateBlockEntry(builder, table.tableId, 0, 0, 0, false, bandVector, linkVector);
 }
 
 template <typename Entry, typename Encode>
-auto encodeFlows(fb::FlatBufferBuilder& builder, const std::vector<FlowRecord>& flows,
+auto encodeFlows(fb::FlatBufferBuilder& builder, const std::vector<ElementStreamRecord>& flows,
                  const PageCacheIdTranslator& ids, Encode encode) {
     std::vector<fb::Offset<Entry>> entries;
-    for (const FlowRecord& flow : flows) {
-        if (flow.data) entries.push_back(encode(builder, flow, ids));
+    for (const ElementStreamRecord& flow : flows) {
+        if (flow.iteratorData) entries.push_back(encode(builder, flow, ids));
     }
     return builder.CreateVector(entries);
 }
 
 fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builder,
-                                                   const LayoutStateRecord& point,
+                                                   const PageLayoutSnapshot& point,
                                                    const PageCacheIdTranslator& ids) {
     const auto flows =
         encodeFlows<pgnc::FlowEntry>(builder, point.iteratorRecords, ids, encodeSymbolStream);
@@ -132,11 +146,11 @@ fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builde
         encodeFlows<pgnc::StoryEntry>(builder, point.flowRecords, ids, encodeElementStream);
     std::vector<fb::Offset<pgnc::IdGroupEntry>> groupList;
     for (const auto& [id, paired] : point.elementPairs) {
-        groupList.push_back(pgnc::CreateIdGroupEntry(builder, id, builder.CreateVector(paired)));
+        groupList.push_back(encodeElementList(builder, id, paired));
     }
     const auto groups = builder.CreateVector(groupList);
     std::vector<fb::Offset<pgnc::BlockEntry>> blockList;
-    for (const TableRecordSnapshot& table : point.tableRecords) {
+    for (const CachedFlowBlock& table : point.tableRecords) {
         blockList.push_back(encodeFlowBlock(builder, table, ids));
     }
     const auto blocks = builder.CreateVector(blockList);
@@ -173,36 +187,36 @@ std::shared_ptr<DeserializedIteratorData> decodeIteratorData(const pgnc::Iterato
 }
 
 bool decodeFlowCommon(const pgnc::IteratorEntry* iterator, const fb::String* story,
-                      const PageCacheIdTranslator& ids, FlowRecord& out) {
-    out.data = decodeIteratorData(iterator, ids);
-    if (!out.data || story == nullptr) return false;
-    out.section = ids.symbolFor(story->string_view());
-    return out.section != 0;
+                      const PageCacheIdTranslator& ids, ElementStreamRecord& out) {
+    out.iteratorData = decodeIteratorData(iterator, ids);
+    if (!out.iteratorData || story == nullptr) return false;
+    out.storyId = ids.symbolFor(story->string_view());
+    return out.storyId != 0;
 }
 
 bool decodeSymbolStream(const pgnc::FlowEntry* entry, const PageCacheIdTranslator& ids,
-                        FlowRecord& out) {
+                        ElementStreamRecord& out) {
     if (entry == nullptr || entry->key() == nullptr) return false;
-    out.pendingAdvance = entry->pending();
+    out.hasPendingContent = entry->pending();
     return decodeFlowCommon(entry->iterator(), entry->story(), ids, out) &&
-           PageCacheIdTranslator::elementFor(entry->key()->string_view(), out.elementId);
+           PageCacheIdTranslator::elementFor(entry->key()->string_view(), out.key);
 }
 
 bool decodeElementStream(const pgnc::StoryEntry* entry, const PageCacheIdTranslator& ids,
-                         FlowRecord& out) {
+                         ElementStreamRecord& out) {
     if (entry == nullptr) return false;
-    out.elementId = entry->key();
-    out.pendingAdvance = entry->pending();
+    out.key = entry->key();
+    out.hasPendingContent = entry->pending();
     return decodeFlowCommon(entry->iterator(), entry->story(), ids, out);
 }
 
 template <typename Entry, typename Decode>
 bool decodeFlows(const fb::Vector<fb::Offset<Entry>>* entries, const PageCacheIdTranslator& ids,
-                 Decode decode, std::vector<FlowRecord>& out) {
+                 Decode decode, std::vector<ElementStreamRecord>& out) {
     if (entries == nullptr) return true;
     out.reserve(entries->size());
     for (const Entry* entry : *entries) {
-        FlowRecord flow;
+        ElementStreamRecord flow;
         if (!decode(entry, ids, flow)) return false;
         out.push_back(std::move(flow));
     }
@@ -215,40 +229,64 @@ uint32_t bandExtra(float stored) {
     return static_cast<uint32_t>(stored);
 }
 
+bool decodeBand(const pgnc::SpanEntry* entry, TableColumnPreset& out) {
+    if (entry == nullptr) return false;
+    out = {entry->a(), bandExtra(entry->b()), entry->flag() ? uint8_t{1} : uint8_t{0}, entry->c(),
+           entry->d()};
+    return true;
+}
+
+// A pair without a first stream stands for no row flow: false with `present` cleared.
+bool decodePair(const pgnc::LinkEntry* entry, const PageCacheIdTranslator& ids,
+                ElementStreamRecord& out, bool& present) {
+    present = entry != nullptr && entry->first() != nullptr;
+    return present && decodeElementStream(entry->first(), ids, out);
+}
+
 bool decodeFlowBlock(const pgnc::BlockEntry* entry, const PageCacheIdTranslator& ids,
-                     TableRecordSnapshot& out) {
+                     CachedFlowBlock& out) {
     if (entry == nullptr) return false;
     out.tableId = entry->key();
     if (entry->spans() != nullptr) {
-        out.bands.reserve(entry->spans()->size());
-        for (const pgnc::SpanEntry* band : *entry->spans()) {
-            if (band == nullptr) return false;
-            out.bands.push_back({band->a(), bandExtra(band->b()),
-                                 band->flag() ? uint8_t{1} : uint8_t{0}, band->c(), band->d()});
+        out.bands.resize(entry->spans()->size());
+        for (size_t i = 0; i < out.bands.size(); ++i) {
+            if (!decodeBand(entry->spans()->Get(static_cast<fb::uoffset_t>(i)), out.bands[i])) {
+                return false;
+            }
         }
     }
     if (entry->links() == nullptr) return true;
     for (const pgnc::LinkEntry* link : *entry->links()) {
-        if (link == nullptr || link->first() == nullptr) continue;
-        FlowRecord row;
-        if (!decodeElementStream(link->first(), ids, row)) return false;
-        out.rowIterators.push_back(std::move(row));
+        ElementStreamRecord row;
+        bool present = false;
+        if (decodePair(link, ids, row, present)) {
+            out.rowIterators.push_back(std::move(row));
+        } else if (present) {
+            return false;
+        }
     }
     return true;
 }
 
-bool decodeGroups(const pgnc::RestorePointEntry& entry, LayoutStateRecord& point) {
+bool decodeElementList(const pgnc::IdGroupEntry* entry,
+                       std::pair<uint32_t, std::vector<uint32_t>>& out) {
+    if (entry == nullptr || entry->paired() == nullptr) return false;
+    out = {entry->id(), std::vector<uint32_t>(entry->paired()->begin(), entry->paired()->end())};
+    return true;
+}
+
+bool decodeGroups(const pgnc::RestorePointEntry& entry, PageLayoutSnapshot& point) {
     if (entry.groups() == nullptr) return true;
     for (const pgnc::IdGroupEntry* group : *entry.groups()) {
-        if (group == nullptr || group->paired() == nullptr) return false;
-        point.elementPairs.emplace_back(
-            group->id(), std::vector<uint32_t>(group->paired()->begin(), group->paired()->end()));
+        std::pair<uint32_t, std::vector<uint32_t>> list;
+        if (!decodeElementList(group, list)) return false;
+        point.elementPairs.push_back(std::move(list));
     }
     return true;
 }
 
 bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTranslator& ids,
-                    LayoutStateRecord& point) {
+                    PageLayoutSnapshot& point) {
     if (!decodeFlows(entry.flows(), ids, decodeSymbolStream, point.iteratorRecords) ||
         !decodeFlows(entry.stories(), ids, decodeElementStream, point.flowRecords) ||
         !decodeGroups(entry, point)) {
@@ -256,7 +294,7 @@ bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTrans
     }
     if (entry.blocks() != nullptr) {
         for (const pgnc::BlockEntry* block : *entry.blocks()) {
-            TableRecordSnapshot table;
+            CachedFlowBlock table;
             if (!decodeFlowBlock(block, ids, table)) return false;
             point.tableRecords.push_back(std::move(table));
         }
@@ -296,7 +334,7 @@ uint32_t encodePageRecord(const PageRecord& record, fb::FlatBufferBuilder& build
 bool decodePageRecord(const pgnc::PageEntry& entry, const PageCacheIdTranslator& ids,
                       PageRecord& record) {
     if (entry.restore_point() == nullptr) return false;
-    auto point = std::make_unique<LayoutStateRecord>();
+    auto point = std::make_unique<PageLayoutSnapshot>();
     if (!decodeSnapshot(*entry.restore_point(), ids, *point)) return false;
     record.sectionId = ids.getSectionIdForNumber(entry.section());
     if (record.sectionId == 0) return false;

@@ -358,7 +358,7 @@ void PageStateSet::setStartPosition(const qzsdk::Position& position) {
     if (record_->restorePoint) record_->restorePoint->startPosition = position;
 }
 
-void PageStateSet::setRestorePoint(std::unique_ptr<LayoutStateRecord> point) {
+void PageStateSet::setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     record_->restorePoint = std::move(point);
 }

@@ -35,7 +35,7 @@ class ContentView;
 class DocRenderImpl;
 class LayoutSettings;
 class LayoutState;
-struct LayoutStateRecord;
+struct PageLayoutSnapshot;
 struct PaginatedPage;
 class RenderDocPage;
 class RenderDocSection;
@@ -132,7 +132,7 @@ class PageStateSet : public Proxy, public PageStates {
     virtual void setLayoutPending(uint32_t k0, uint32_t k1, bool pending);
     virtual bool isLayoutPending() const { return layoutPending_.load(); }
     virtual std::shared_ptr<PageRecord> getPageRecord() const { return record_; }
-    virtual void setRestorePoint(std::unique_ptr<LayoutStateRecord> point);
+    virtual void setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point);
     virtual bool isContainerShown(uint32_t containerId) {
         (void)containerId;
         return true;

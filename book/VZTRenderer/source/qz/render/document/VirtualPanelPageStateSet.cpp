@@ -74,7 +74,7 @@ void VirtualPanelPageStateSet::enterPage(int context, bool forward) {
     if (hasSubPage(key.k0, key.k1)) selectSubPage(key.k0, key.k1);
 }
 
-void VirtualPanelPageStateSet::setRestorePoint(std::unique_ptr<LayoutStateRecord> point) {
+void VirtualPanelPageStateSet::setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) {
     PageStateSet::setRestorePoint(std::move(point));
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     getPageRecord()->virtualPanelContainerId = firstPanelKey_.k0;

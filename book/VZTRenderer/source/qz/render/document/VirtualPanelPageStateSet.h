@@ -14,7 +14,7 @@ class VirtualPanelPageStateSet : public PageStateSet {
     std::optional<bool> hasNextPanel(bool build) override;
     std::optional<bool> hasPreviousPanel(bool build) override;
     void enterPage(int context, bool forward) override;
-    void setRestorePoint(std::unique_ptr<LayoutStateRecord> point) override;
+    void setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) override;
 
     SubPageKey getFirstPanelKey();
     SubPageKey getLastPanelKey();

@@ -186,7 +186,7 @@ class TableContent : public Scale2FitContainer {
         bool withOpenClose, bool vertical);
     // The cell at a (row, column) position of the table, else its row, else the table itself;
     // null for a position of another element.
-    Container* findChildAtPosition(const qzsdk::Position& position);
+    Container* findChildAtPosition(const qzsdk::Position& position) override;
 
   private:
     TableLayoutEnhancementData& data();

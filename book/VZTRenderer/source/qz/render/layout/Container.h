@@ -156,6 +156,8 @@ class Container {
     Container* getFirstChild() const;
     virtual void removeAllChildren(bool deleteThem);
     virtual Container* findContainerForPosition(const qzsdk::Position& position);
+    // The child that holds a book position; null for none (the base has none).
+    virtual Container* findChildAtPosition(const qzsdk::Position& position);
     virtual void applyProperties(Container* parent,
                                  const std::shared_ptr<RenderPropertyList>& style);
     virtual void applyViewTransform(__AbstractCanvas& canvas, const RenderOptions& options);

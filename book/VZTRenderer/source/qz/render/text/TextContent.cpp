@@ -7,18 +7,19 @@
 #include <cmath>
 #include <functional>
 
+#include "qz/fonts/Font.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/layout/ILayoutState.h"
-#include "qz/fonts/Font.h"
 #include "qz/render/content/RunFontInfo.h"
-#include "qz/tables/Language.h"
+#include "qz/render/layout/ILayoutState.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/ScriptTags.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/tables/Language.h"
+#include "qzsdk/Position.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -95,6 +96,17 @@ void TextContent::addChildAt(Container* child, size_t index) {
 void TextContent::removeAllChildren(bool deleteThem) {
     indexedChildren.clear();
     Container::removeAllChildren(deleteThem);
+}
+
+Container* TextContent::findChildAtPosition(const qzsdk::Position& position) {
+    if (position.getElementID() != getElementId()) return nullptr;
+    for (Container* child : getChildren()) {
+        if (child->getContentType() != 19) continue;
+        // A line's range is its first position and its length.
+        const auto [first, length] = child->getPositionRange();
+        if (qzsdk::PositionRange(first, length.getElementOffset()).contains(position)) return child;
+    }
+    return nullptr;
 }
 
 Container* TextContent::findContainerForPosition(const qzsdk::Position& position) {

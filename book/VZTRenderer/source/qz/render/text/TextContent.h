@@ -43,6 +43,8 @@ class TextContent : public Container, public TextContentServices {
     void removeAllChildren(bool deleteThem) override;
     // The first line holding the position when it is of the content's element.
     Container* findContainerForPosition(const qzsdk::Position& position) override;
+    // The first line whose range holds the position when it is of the content's element.
+    Container* findChildAtPosition(const qzsdk::Position& position) override;
     bool handleEvent(const Event& event) override;
     bool dispatchLocationEvent(const LocationEvent& event, const Point& point) override;
     IntrinsicWidths computeIntrinsicWidths(Container* parent, const MeasureContext& measure,

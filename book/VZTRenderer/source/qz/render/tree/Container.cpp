@@ -112,6 +112,10 @@ Container* Container::findContainerForPosition(const qzsdk::Position&) {
     return this;
 }
 
+Container* Container::findChildAtPosition(const qzsdk::Position&) {
+    return nullptr;
+}
+
 std::pair<float, float> Container::getRelativeOffset() const {
     return {positionOffsets_.resolveLeft(measureAgainst(availableWidth_)),
             positionOffsets_.resolveTop(measureAgainst(availableHeight_))};

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "qz/graphics/Canvas.h"
@@ -365,16 +367,37 @@ int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpti
                                       const RenderPassContext& context) {
     CanvasStateGuard guard(canvas);
     const auto& image = static_cast<const ImageContent&>(container());
-    // A picture that is not there (yet) shows its placeholder; the siblings are drawn all the
-    // same. Only a picture whose loader is ready to draw is asked to.
+    // Only a picture whose loader is ready to draw is asked to. A picture that is not there
+    // (yet) shows its placeholder and the siblings are drawn all the same: the page is not
+    // drawn again for it, so its answer stays here.
+    int result = kRenderDone;
     if ((image.getStateFlags() & Container::kPaints) != 0) {
-        image.draw(canvas, options, nullptr, context.renderMode);
+        result = drawImage(canvas, options, context);
+        if (result == kRenderMissing) result = kRenderDone;
     }
-    if (options.getRenderFlag3()) return kRenderDone;
+    if (options.getRenderFlag3() || result == kRenderSpecialMode) return result;
     const auto [sx, sy] = image.getSizePair();
     if (sx == 0.0f || sy == 0.0f) return kRenderDone;
     if (sx != 1.0f || sy != 1.0f) canvas.scale(sx, sy);
     return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+int ImageContentRenderer::drawImage(__AbstractCanvas& canvas, const RenderOptions& options,
+                                    const RenderPassContext& context) const {
+    const auto& image = static_cast<const ImageContent&>(container());
+    int renderMode = context.renderMode;
+    AtomicWorkHead* queue = context.hasQueue ? context.missingQueue : nullptr;
+    if (!context.hasQueue) {
+        if (auto* page = dynamic_cast<RenderDocPage*>(image.getRootContainer())) {
+            renderMode = page->getRenderMode();
+            queue = &page->getMissingQueue();
+        }
+    }
+    std::set<std::string> missing;
+    const int result =
+        image.draw(canvas, options, queue != nullptr ? &missing : nullptr, renderMode);
+    for (const std::string& name : missing) RenderDocPage::reportMissingResource(*queue, name);
+    return result;
 }
 
 int ZRVContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,

@@ -106,12 +106,20 @@ class PluginContentRenderer : public FixedFrameContentRenderer {
 };
 
 // Pictures draw what their loader has at their laid-out size, or their placeholder; then,
-// unless the options' third render flag is set, their children at the picture's scale pair.
+// unless the options' third render flag is set or the picture is still being loaded, their
+// children at the picture's scale pair. A picture being loaded for a page that reports
+// missing resources answers kRenderSpecialMode.
 class ImageContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;
     int drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
                     const RenderPassContext& context) override;
+
+  private:
+    // Draws the picture with the pass's render mode and queue of missing resources, or the
+    // page's when the pass has no queue; the names it finds missing go into that queue.
+    int drawImage(__AbstractCanvas& canvas, const RenderOptions& options,
+                  const RenderPassContext& context) const;
 };
 
 // Icon contents draw their built-in icon at their scale pair.

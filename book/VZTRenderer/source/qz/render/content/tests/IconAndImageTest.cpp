@@ -463,6 +463,47 @@ TEST(ImageContentDrawing, WhatAPassMayDrawAndWhatItKeeps) {
     EXPECT_FALSE(plain.hasLostSelectionOwner());
 }
 
+// Drawn with its page, a picture still being loaded says so to the page; one that cannot be
+// drawn shows its placeholder and the pictures after it are drawn all the same.
+TEST(ImageContentDrawing, APagesPassHearsOfPicturesMissingOrStillLoading) {
+    class LoadingLoader : public ReadyLoader {
+      public:
+        bool isWaitingForResource() override { return true; }
+    };
+    const struct {
+        const char* name;
+        // The first picture's loader (null: none) and whether a ready picture follows.
+        std::shared_ptr<AbstractImageLoader> first;
+        bool sibling;
+        int answer;
+        int siblingDraws;
+    } cases[] = {
+        {"two ready pictures", std::make_shared<ReadyLoader>(), true, 1001, 1},
+        {"a picture without loader", nullptr, true, 1001, 1},
+        {"a picture still being loaded", std::make_shared<LoadingLoader>(), false, 1004, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderDocPage page(newList());
+        auto addPicture = [&page](const std::shared_ptr<AbstractImageLoader>& loader) {
+            auto& image = static_cast<ImageContent&>(
+                *page.adoptChild(std::make_unique<ImageContent>(newList())));
+            image.setParent(&page);
+            image.setIntrinsicSize(40.0f, 30.0f);
+            image.setSizePair(1.0f, 1.0f);
+            image.setLoader(loader);
+            image.setStateFlag(Container::kPaints, true);
+        };
+        addPicture(c.first);
+        auto after = std::make_shared<ReadyLoader>();
+        if (c.sibling) addPicture(after);
+        __CairoCanvas canvas(50, 40, kBufferRGB24, nullptr, 0);
+        canvas.fillWithColor(1, 1, 1, 1);
+        EXPECT_EQ(page.render(canvas, RenderOptions{RenderSettings()}), c.answer);
+        EXPECT_EQ(after->picture->draws, c.siblingDraws);
+    }
+}
+
 // The content flag says whether the picture may be drawn: a loader with a zoom sets it, a
 // loader without one or no loader at all clears it.
 TEST(ImageContentDrawing, UpdatingBackgroundsSetsTheContentFlagFromTheLoader) {

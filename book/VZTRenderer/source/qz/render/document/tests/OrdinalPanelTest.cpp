@@ -115,7 +115,7 @@ TEST_F(OrdinalPanelTest, TheWholePageEndsTheSequenceInTheDirectionItWasEntered) 
 }
 
 TEST_F(OrdinalPanelTest, TheRecordNamesTheKindAndPanelsAreForgottenOnUnload) {
-    set_->setRestorePoint(std::make_unique<LayoutStateRecord>());
+    set_->setRestorePoint(std::make_unique<PageLayoutSnapshot>());
     EXPECT_EQ(set_->getPageRecord()->ordinalPanel, 1);
     set_->ensurePanels();
     EXPECT_EQ(set_->getPanelGroups().size(), 2u);

@@ -304,7 +304,7 @@ TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     auto original = book_.renderer().getCurrentPage().getPageStateSet();
     auto stored = std::make_shared<PageRecord>();
     stored->restorePoint =
-        std::make_unique<LayoutStateRecord>(*original->getPageRecord()->restorePoint);
+        std::make_unique<PageLayoutSnapshot>(*original->getPageRecord()->restorePoint);
     stored->paginationOrigin = original->getPageRecord()->paginationOrigin;
     stored->sectionId = original->getSectionId();
     stored->firstPid = original->getLastPid();

@@ -150,19 +150,17 @@ int pixelsOfChannel(DocRenderImpl& renderer, const Rectangle& rect, int channel)
     return count;
 }
 
-TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor) {
-    DocRenderImpl& renderer = *renderer_;
+// With overlays drawn on request, a word of the first page that shows one, selected in
+// opaque red without handles: its rectangle on the screen and its first position.
+void selectWordInRed(DocRenderImpl& renderer, ExperienceSettings& experience, Rectangle& word,
+                     qzsdk::Position& first) {
     auto handler = renderer.getSelectionHandler();
     ASSERT_NE(handler, nullptr);
     handler->setSnapOptions(false);
-    ExperienceSettings experience = *renderer.getExperienceSettings();
+    experience = *renderer.getExperienceSettings();
     experience.overlaysOnRequest = true;
     ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
-
-    // A word of the first page that shows one, selected in opaque red without handles.
     const Rectangle* rects = nullptr;
-    Rectangle word;
-    qzsdk::Position first;
     for (int page = 0; page < 6 && word.width <= 0.0f; ++page) {
         if (page > 0) {
             ASSERT_TRUE(renderer.goToNextPage(true, false));
@@ -175,8 +173,19 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
     }
     ASSERT_GT(word.width, 2.0f);
     ASSERT_GT(word.height, 2.0f);
-    const int area = int(word.width) * int(word.height);
     handler->setSelectionStyle(false, 0, 0xFFFF0000u, 0.0f, 0);
+}
+
+TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ExperienceSettings experience;
+    Rectangle word;
+    qzsdk::Position first;
+    selectWordInRed(renderer, experience, word, first);
+    if (HasFatalFailure()) return;
+    const Rectangle* rects = nullptr;
+    const int area = int(word.width) * int(word.height);
 
     // On request the page is drawn without the selection, which drawOverlays adds.
     ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
@@ -205,6 +214,34 @@ TEST_F(PageSelectionTest, SelectionsAreDrawnOverThePageOrWhenOverlaysAreAskedFor
               int(highlight.width) * int(highlight.height) / 2);
     EXPECT_EQ(renderer.drawOverlays(), 1001) << "nothing more is asked for";
     renderer.dropTransientHighlighter(extra);
+}
+
+// On a page zoomed and panned, the selection drawn on request lands where the page drew the
+// word: at twice its size, moved by the offset.
+TEST_F(PageSelectionTest, SelectionsOnAZoomedAndPannedPageAreDrawnWhereThePageShowsThem) {
+    DocRenderImpl& renderer = *renderer_;
+    ExperienceSettings experience;
+    Rectangle word;
+    qzsdk::Position first;
+    selectWordInRed(renderer, experience, word, first);
+    if (HasFatalFailure()) return;
+    const Rectangle inPage =
+        Rectangle::transform(word, renderer.getCurrentPage().getTransform().inverted());
+
+    ASSERT_TRUE(renderer.zoomTo(2.0, Point{0, 0}, 0));
+    ASSERT_TRUE(renderer.scrollTo(Point{40, 30}, 0, false));
+    ASSERT_DOUBLE_EQ(renderer.getScale(), 2.0);
+    ASSERT_FLOAT_EQ(renderer.getViewportOffset().x, 40.0f);
+    ASSERT_FLOAT_EQ(renderer.getViewportOffset().y, 30.0f);
+    renderer.getCanvas()->fillWithColor(1, 1, 1, 1);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    ASSERT_EQ(renderer.drawOverlays(), 1001);
+    // The word's place on the screen now: twice as large, moved by the offset.
+    const Rectangle zoomed = Rectangle::transform(inPage, renderer.getCurrentPage().getTransform());
+    EXPECT_NEAR(zoomed.width, word.width * 2, 1.0f);
+    const int zoomedArea = int(zoomed.width) * int(zoomed.height);
+    // Drawn at the unzoomed place, the selection would cover a quarter of it at the most.
+    EXPECT_GT(pixelsOfChannel(renderer, zoomed, 2), zoomedArea / 2);
 }
 #endif
 

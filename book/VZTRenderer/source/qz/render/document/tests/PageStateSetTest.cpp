@@ -204,7 +204,7 @@ TEST_F(PageStateSetTest, RecordsThatCannotBeUsedAreReportedAndLeftAlone) {
 
 TEST_F(PageStateSetTest, UnloadingNeedsAnIdleSetWithOnePageAndARestorePoint) {
     auto ready = [&](SetPtr set) {
-        set->setRestorePoint(std::make_unique<LayoutStateRecord>());
+        set->setRestorePoint(std::make_unique<PageLayoutSnapshot>());
         set->setLayoutState(LayoutState::create(section_, section_->getBook()));
         return set;
     };

@@ -330,16 +330,16 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
     const qzsdk::SymbolID story = book_.section(2);
     auto iterator = std::make_shared<DeserializedIteratorData>(story, 205, 17, true, 3, 4, false);
     PageRecord full;
-    full.restorePoint = std::make_unique<LayoutStateRecord>();
-    LayoutStateRecord& point = *full.restorePoint;
-    point.flowRecords = {FlowRecord{iterator, story, 205, true}};
-    point.iteratorRecords = {FlowRecord{iterator, story, 301, false}};
+    full.restorePoint = std::make_unique<PageLayoutSnapshot>();
+    PageLayoutSnapshot& point = *full.restorePoint;
+    point.flowRecords = {ElementStreamRecord{iterator, story, 205, true}};
+    point.iteratorRecords = {ElementStreamRecord{iterator, story, 301, false}};
     point.elementPairs = {{5, {6, 7}}, {8, {}}};
     point.tableRecords = {
-        TableRecordSnapshot{44,
-                            nullptr,
-                            {FlowRecord{iterator, story, 9, false}},
-                            {{120.5f, 3, 1, 4.25f, 0.5f}, {80.0f, 0, 0, 0.0f, -1.5f}}}};
+        CachedFlowBlock{44,
+                        nullptr,
+                        {ElementStreamRecord{iterator, story, 9, false}},
+                        {{120.5f, 3, 1, 4.25f, 0.5f}, {80.0f, 0, 0, 0.0f, -1.5f}}}};
     point.filterRecord.queue = {3, 1, 2};
     point.filterRecord.previousIndex = 4;
     point.filterRecord.pendingIndex = 0;
@@ -353,7 +353,7 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
     full.setFlag(PageRecord::kBlankPage, true);
 
     PageRecord plain;
-    plain.restorePoint = std::make_unique<LayoutStateRecord>();
+    plain.restorePoint = std::make_unique<PageLayoutSnapshot>();
     plain.firstPid = 50;
     plain.lastPid = 40;
     plain.sectionId = book_.section(3);
@@ -375,21 +375,26 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
         EXPECT_EQ(back.isBlank(), original->isBlank());
         EXPECT_EQ(back.isLastPageOfSection(), original->isLastPageOfSection());
         EXPECT_EQ(back.restoredFromCache, 1);
-        const LayoutStateRecord& a = *original->restorePoint;
-        const LayoutStateRecord& b = *back.restorePoint;
-        auto sameFlows = [](const std::vector<FlowRecord>& x, const std::vector<FlowRecord>& y) {
+        const PageLayoutSnapshot& a = *original->restorePoint;
+        const PageLayoutSnapshot& b = *back.restorePoint;
+        auto sameFlows = [](const std::vector<ElementStreamRecord>& x,
+                            const std::vector<ElementStreamRecord>& y) {
             ASSERT_EQ(x.size(), y.size());
             for (size_t i = 0; i < x.size(); ++i) {
-                EXPECT_EQ(x[i].section, y[i].section);
-                EXPECT_EQ(x[i].elementId, y[i].elementId);
-                EXPECT_EQ(x[i].pendingAdvance, y[i].pendingAdvance);
-                EXPECT_EQ(x[i].data->getStoryName(), y[i].data->getStoryName());
-                EXPECT_EQ(x[i].data->getElementId(), y[i].data->getElementId());
-                EXPECT_EQ(x[i].data->getCharacterOffset(), y[i].data->getCharacterOffset());
-                EXPECT_EQ(x[i].data->hasOnlyTextContent(), y[i].data->hasOnlyTextContent());
-                EXPECT_EQ(x[i].data->getStructureIndex(), y[i].data->getStructureIndex());
-                EXPECT_EQ(x[i].data->getParagraphIndex(), y[i].data->getParagraphIndex());
-                EXPECT_EQ(x[i].data->isAtEnd(), y[i].data->isAtEnd());
+                EXPECT_EQ(x[i].storyId, y[i].storyId);
+                EXPECT_EQ(x[i].key, y[i].key);
+                EXPECT_EQ(x[i].hasPendingContent, y[i].hasPendingContent);
+                EXPECT_EQ(x[i].iteratorData->getStoryName(), y[i].iteratorData->getStoryName());
+                EXPECT_EQ(x[i].iteratorData->getElementId(), y[i].iteratorData->getElementId());
+                EXPECT_EQ(x[i].iteratorData->getCharacterOffset(),
+                          y[i].iteratorData->getCharacterOffset());
+                EXPECT_EQ(x[i].iteratorData->hasOnlyTextContent(),
+                          y[i].iteratorData->hasOnlyTextContent());
+                EXPECT_EQ(x[i].iteratorData->getStructureIndex(),
+                          y[i].iteratorData->getStructureIndex());
+                EXPECT_EQ(x[i].iteratorData->getParagraphIndex(),
+                          y[i].iteratorData->getParagraphIndex());
+                EXPECT_EQ(x[i].iteratorData->isAtEnd(), y[i].iteratorData->isAtEnd());
             }
         };
         sameFlows(a.flowRecords, b.flowRecords);

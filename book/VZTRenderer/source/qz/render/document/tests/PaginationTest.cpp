@@ -214,6 +214,34 @@ TEST_F(PaginationTest, APageThatCannotAdvanceThrowsAfterTwoRelaxations) {
     EXPECT_TRUE(state->isFinished(1));
 }
 
+// A page template whose type has no creator lays out nothing, however often it is tried:
+// pagination gives up with the failure instead of making blank pages for ever.
+TEST_F(PaginationTest, ATemplateOfATypeWithoutCreatorThrowsInsteadOfBlankPages) {
+    for (const char* type : {"text", "section", "nocreator"}) {
+        SCOPED_TRACE(type);
+        std::string text = storyBookText(generatedStory(3));
+        const std::string given = "page_templates: [{id: 10, type: text,";
+        text.replace(text.find(given), given.size(),
+                     std::string("page_templates: [{id: 10, type: ") + type + ",");
+        openTextBook(text);
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+        testing::internal::CaptureStdout();
+        std::vector<std::shared_ptr<qz::PaginatedPage>> pages;
+        std::string failure;
+        try {
+            pages = paginate(*state, 20);
+        } catch (const std::logic_error& e) {
+            failure = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failure, "Pagination not advancing");
+        EXPECT_TRUE(pages.empty()) << pages.size();
+        std::filesystem::remove_all(dir);
+        dir.clear();
+    }
+}
+
 // An adaptive placement that never settles would retry a page for ever: the page's last
 // attempt is kept, and every page still comes out.
 TEST_F(PaginationTest, APageRetriedWithoutEndIsKeptAfterItsLastAttempt) {

@@ -264,7 +264,7 @@ TEST_F(ViewerChainTest, ViewportOperationsWorkOnTheInnermostPage) {
     ASSERT_TRUE(renderer().zoomTo(2.0, Point{0, 0}, 0));
     EXPECT_EQ(observer.moved, 1);
     EXPECT_DOUBLE_EQ(renderer().getScale(), 2.0);
-    const auto handler = renderer().getViewerPanZoomHandler();
+    const auto handler = renderer().getPanZoomHandler();
     ASSERT_NE(handler, nullptr);
     const Rectangle owned = handler->getOwner()->getContentRect();
     EXPECT_FLOAT_EQ(renderer().getContentSize().first, owned.width * 2.0f);
@@ -279,7 +279,7 @@ TEST_F(ViewerChainTest, ViewportOperationsWorkOnTheInnermostPage) {
     ASSERT_TRUE(renderer().openComponentViewer(PictureBook::kPictureId, 0, true));
     auto* viewer = dynamic_cast<MapComponentRender*>(renderer().getActiveViewer().get());
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(renderer().getViewerPanZoomHandler(), viewer->getPanZoomHandler());
+    EXPECT_EQ(renderer().getPanZoomHandler(), viewer->getPanZoomHandler());
     EXPECT_DOUBLE_EQ(renderer().getScale(), viewer->getPanZoomHandler()->getScale());
     ASSERT_TRUE(renderer().scrollTo(Point{3, 4}, 0, false));
     const auto [x, y] = viewer->getPanZoomHandler()->getOffset();

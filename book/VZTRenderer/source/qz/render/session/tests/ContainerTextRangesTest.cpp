@@ -101,6 +101,26 @@ TEST_F(ContainerTextRanges, RangesAndPathsFollowTheLinesTheyHold) {
         EXPECT_EQ(path.back(), block.get());
         EXPECT_EQ(path.front()->findContainerForPosition(charAt(element, middle)), line);
     }
+    // Through the container's operation, a text content finds the line as its child for each
+    // character of it when the line is of the content's own element (here that of its first
+    // line).
+    qz::Container* content = text;
+    qz::Container::setElementId(content, lines.front()->getElementId());
+    int ownLines = 0;
+    for (const qz::TextLine* line : lines) {
+        const uint32_t element = line->getElementId();
+        const bool own = element == text->getElementId();
+        ownLines += own ? 1 : 0;
+        const uint32_t middle = (line->firstChar + line->lastChar) / 2;
+        for (const uint32_t c : {line->firstChar, middle, line->lastChar}) {
+            const qz::Container* found = content->findChildAtPosition(charAt(element, c));
+            EXPECT_EQ(found, own ? line : nullptr) << element << ":" << c;
+        }
+    }
+    EXPECT_GT(ownLines, 0);
+    EXPECT_EQ(content->findChildAtPosition(charAt(text->getElementId() + 1000, 0)), nullptr);
+    EXPECT_EQ(block->findChildAtPosition(charAt(text->getElementId(), 0)), nullptr)
+        << "a container of another kind has no such child";
     // A character the page does not show has no path.
     std::vector<qz::Container*> none;
     EXPECT_FALSE(block->findPathToPosition(charAt(999, 0), none));

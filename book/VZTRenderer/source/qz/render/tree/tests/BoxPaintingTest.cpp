@@ -217,22 +217,26 @@ TEST(BoxModelTest, BordersAreContinuousUnlessASideIsDashedOrDotted) {
     }
 }
 
-TEST(BoxGeometryTest, RoundingRectanglesAndScalingLengthsByAMatrix) {
+TEST(BoxGeometryTest, RoundingRectanglesAndScalingLengthsAndSizesByAMatrix) {
     EXPECT_EQ(roundRect({1.5f, -1.5f, 2.4999f, -0.5f}), (Rectangle{2, -2, 2, -1}));
     struct Case {
         const char* what;
         GenericMatrix33<double> matrix;
         double scale;
+        // A 10 x 4 size through the matrix.
+        std::pair<double, double> size;
     };
     const Case cases[] = {
-        {"identity", GenericMatrix33<double>::identity(), 1.0},
-        {"a scale", GenericMatrix33<double>::fromLinear(2, 0, 0, 2), 2.0},
-        {"a mirrored scale", GenericMatrix33<double>::fromLinear(-3, 0, 0, 3), 3.0},
-        {"a scaled quarter turn", GenericMatrix33<double>::fromLinear(0, 3, -3, 0), 3.0},
+        {"identity", GenericMatrix33<double>::identity(), 1.0, {10, 4}},
+        {"a scale", GenericMatrix33<double>::fromLinear(2, 0, 0, 2), 2.0, {20, 8}},
+        {"a mirrored scale", GenericMatrix33<double>::fromLinear(-3, 0, 0, 3), 3.0, {30, 12}},
+        {"a scaled quarter turn", GenericMatrix33<double>::fromLinear(0, 3, -3, 0), 3.0, {12, 30}},
+        {"a turn the other way", GenericMatrix33<double>::fromLinear(0, -1, 1, 0), 1.0, {4, 10}},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(transformScale(c.matrix), c.scale) << c.what;
         // A squared distance grows with the square of the factor.
         EXPECT_DOUBLE_EQ(scaleLength(4.0, c.matrix), 4.0 * c.scale * c.scale) << c.what;
+        EXPECT_EQ(scaleSizeByTransform(10, 4, c.matrix), c.size) << c.what;
     }
 }
