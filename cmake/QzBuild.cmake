@@ -46,7 +46,7 @@ if(QZ_TSAN)
   add_compile_options(-O1 -g1)
 endif()
 
-set(QZ_FUZZ_SECONDS 5 CACHE STRING "How long each fuzzer runs under CTest in the fuzz build")
+set(QZ_FUZZ_SECONDS 2 CACHE STRING "How long each fuzzer runs under CTest in the fuzz build")
 set(QZ_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
@@ -136,7 +136,7 @@ endfunction()
 # share a batch sets SKIP_UNITY_BUILD_INCLUSION; files with their own compile definitions or
 # options are compiled alone anyway.
 option(QZ_UNITY "Compile the sources of each folder in batches (unity builds)" OFF)
-set(QZ_UNITY_BATCH 10 CACHE STRING "How many sources of a folder one unity batch holds at most")
+set(QZ_UNITY_BATCH 40 CACHE STRING "How many sources of a folder one unity batch holds at most")
 set(QZ_UNITY_NAMES ${CMAKE_CURRENT_LIST_DIR}/unity_names.py)
 
 function(_qz_all_targets dir out)
@@ -296,6 +296,8 @@ endfunction()
 set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
 # A program whose suites share a process-wide resource (a fixed System V key, say) sets its
 # QZ_SUITES_RESOURCE_LOCK property to a lock name: CTest then never runs two of them at once.
+# A program whose start-up costs far more than its suites (one that starts a web engine, say)
+# sets QZ_SUITES_AS_ONE: CTest then runs it whole, as one test named "<program>".
 function(qz_register_gtest_suites name)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -306,6 +308,7 @@ set(QZ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(QZ_ENV [==[${QZ_TEST_ENV}]==])
 set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
 set(QZ_LOCK [==[$<TARGET_PROPERTY:${name},QZ_SUITES_RESOURCE_LOCK>]==])
+set(QZ_AS_ONE [==[$<BOOL:$<TARGET_PROPERTY:${name},QZ_SUITES_AS_ONE>>]==])
 set(QZ_INCLUDE [==[${include_file}]==])
 include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
 ")

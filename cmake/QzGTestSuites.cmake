@@ -10,6 +10,16 @@ if(NOT EXISTS "${QZ_EXE}")
   add_test("${QZ_NAME}_NOT_BUILT" "${QZ_NAME}_NOT_BUILT")
   return()
 endif()
+# A program registered whole (QZ_SUITES_AS_ONE) runs as the one test "<program>".
+if(QZ_AS_ONE)
+  add_test("${QZ_NAME}" "${QZ_EXE}")
+  set_tests_properties("${QZ_NAME}" PROPERTIES WORKING_DIRECTORY "${QZ_WORKDIR}"
+    ENVIRONMENT "${QZ_ENV}")
+  if(QZ_LOCK)
+    set_tests_properties("${QZ_NAME}" PROPERTIES RESOURCE_LOCK "${QZ_LOCK}")
+  endif()
+  return()
+endif()
 # The list is made again after a rebuild, and after a configure changed this include file (the
 # test environment, say).
 if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"

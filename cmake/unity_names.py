@@ -205,12 +205,19 @@ def scan(path, header=False):
     stmt = []
     parens = 0
     body_depth = 0
+    enumerators = None   # the tokens of an unscoped enum's body, while it is read
     for t in merged:
         if body_depth:
             if t == "{":
                 body_depth += 1
             elif t == "}":
                 body_depth -= 1
+            if enumerators is not None:
+                if body_depth:
+                    enumerators.append(t)
+                else:
+                    _record_enumerators(names, frames, enumerators, header)
+                    enumerators = None
             continue
         if t == "(":
             parens += 1
@@ -227,6 +234,8 @@ def scan(path, header=False):
             else:
                 _record(names, frames, stmt, True, header)
                 body_depth = 1
+                if _unscoped_enum(stmt):
+                    enumerators = []
             stmt = []
             continue
         if t == "}" and parens == 0:
@@ -253,6 +262,30 @@ def _record(names, frames, stmt, with_body, header):
         scope = "::".join(f[3:] for f in frames if f.startswith("ns:"))
         key = (scope, found[1]) if found[0] != "macro" else ("macro", found[1])
         names.setdefault(key, found)
+
+
+def _unscoped_enum(stmt):
+    toks = [t for t in skip_template(stmt) if t not in SPECIFIERS]
+    return bool(toks) and toks[0] == "enum" and (len(toks) < 2 or toks[1] not in ("class", "struct"))
+
+
+def _record_enumerators(names, frames, toks, header):
+    """The enumerators of an unscoped enum are names of the scope around it."""
+    if not (header or "anon" in frames):
+        return
+    scope = "::".join(f[3:] for f in frames if f.startswith("ns:"))
+    depth, first = 0, True
+    for t in toks:
+        if t in ("(", "{", "<"):
+            depth += 1
+        elif t in (")", "}", ">") and depth:
+            depth -= 1
+        elif t == "," and depth == 0:
+            first = True
+            continue
+        if first and depth == 0 and re.match(r"[A-Za-z_]\w*$", t):
+            names.setdefault((scope, t), ("variable", t, ""))
+            first = False
 
 
 def main():

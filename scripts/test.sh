@@ -9,7 +9,8 @@
 # by one (scripts/check-includes.py).
 # Last, the instrumented build is installed into a temporary prefix and a second host is built
 # against that prefix alone and run on the sample book (scripts/check-install.sh).
-# Ends with the wall time and the CPU time of each phase. Extra arguments go to the last CTest run.
+# Ends with the slowest twenty build steps and tests, and the wall time and the CPU time of each
+# phase. Extra arguments go to the last CTest run.
 # QZ_JOBS=N limits the builds and the test runs to N jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,6 +44,7 @@ phase() {  # phase <name> <command>...: runs the command and records how long it
 }
 report() {
   rm -f "$times_file"
+  python3 scripts/slowest.py -n 20 build-tsan build-test || true
   echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs on $(nproc) cores)"
   echo "test.sh CPU-seconds (user+sys): ${cpu_times[*]}"
 }

@@ -27,7 +27,8 @@ uint16_t generationStamp() {
 }
 
 // Unit codes of length kinds.
-constexpr uint32_t kPx = 0, kPt = 1, kPercent = 2, kEm = 3, kEx = 4, kLh = 5, kRem = 7, kCh = 8;
+constexpr uint32_t kFontUnitPx = 0, kFontUnitPt = 1, kFontUnitPercent = 2, kFontUnitEm = 3,
+                   kFontUnitEx = 4, kFontUnitLh = 5, kFontUnitRem = 7, kFontUnitCh = 8;
 
 // The font size of a list that may have no font: its resolved size, else its computed one.
 float parentFontSize(RenderPropertyList const& list) {
@@ -271,16 +272,16 @@ float RunFontInfo::computeFontSize(RenderPropertyList const& list) {
     float size = v;
     if (value.isNumber()) {
         switch (value.getKind() & 0xFF) {
-            case kPt:
+            case kFontUnitPt:
                 size = v * static_cast<float>(list.getDpi()) / 72.0f;
                 break;
-            case kPercent:
+            case kFontUnitPercent:
                 v /= 100.0f;
                 [[fallthrough]];
-            case kEm:
+            case kFontUnitEm:
                 size = own ? v * parentFontSize(list) : parentFontSize(list);
                 break;
-            case kRem:
+            case kFontUnitRem:
                 size = v * parentReferenceSize(list);
                 break;
             default:
@@ -320,13 +321,13 @@ float RunFontInfo::computeLineHeight() {
         b = 1.3f * fontSize;
     } else if (value.isNumber() && (value.getKind() & 0xFF) <= 12) {
         switch (value.getKind() & 0xFF) {
-            case kPx:
+            case kFontUnitPx:
                 b = v;
                 break;
-            case kPt:
+            case kFontUnitPt:
                 b = static_cast<float>(v * (1.0 / 72.0) * owner_->getDpi());
                 break;
-            case kPercent:
+            case kFontUnitPercent:
                 if (owner_->getProperties() &&
                     owner_->getProperties()->hasProperty(sym::kLineHeight, false)) {
                     b = fontSize * v / 100.0f;
@@ -336,17 +337,17 @@ float RunFontInfo::computeLineHeight() {
                     b = fontSize * v / 100.0f;
                 }
                 break;
-            case kEm:
-            case kCh:
+            case kFontUnitEm:
+            case kFontUnitCh:
                 b = v * fontSize;
                 break;
-            case kEx:
+            case kFontUnitEx:
                 b = v * getXHeight();
                 break;
-            case kLh:
+            case kFontUnitLh:
                 b = lhToPixels(v);
                 break;
-            case kRem:
+            case kFontUnitRem:
                 b = v * getReferenceFontSize();
                 break;
             default:
