@@ -19,8 +19,10 @@
 namespace {
 
 std::string query(int port, const std::string& token) {
-    return ccattest::exchange(port,
-                              ccattest::postRequest("/query", "", "AuthToken: " + token + "\r\n"));
+    const char* const everyTitle =
+        "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
+    return ccattest::exchange(
+        port, ccattest::postRequest("/query", everyTitle, "AuthToken: " + token + "\r\n"));
 }
 
 TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
