@@ -15,6 +15,8 @@ namespace qz {
 namespace {
 
 using namespace qz::testing;
+// The text layout's namespace qz::text may share this unit.
+using qz::testing::text;
 
 TEST(RenderPropertyList, DpiComesFromTheSectionTheParentOrTheList) {
     auto alone = newList();

@@ -29,7 +29,7 @@ inline std::string positionText(const qzsdk::Position& p) {
     return std::to_string(p.getElementID()) + ":" + std::to_string(p.getElementOffset().value());
 }
 
-class PaginationTest : public testing::Test {
+class PaginationTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(qz::Session::initialize(qz::SessionSettings()), 1001);

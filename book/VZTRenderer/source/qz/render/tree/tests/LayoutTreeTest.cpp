@@ -48,7 +48,7 @@ struct KindRecorder : ContentVisitor {
     void visit(const IText&) override { seen.push_back("text"); }
     void visit(const IColumn&) override { seen.push_back("column"); }
     void visit(const ITextLine&) override { seen.push_back("line"); }
-    void visit(const IRun&) override { seen.push_back("run"); }
+    void visit(const qzlayout::IRun&) override { seen.push_back("run"); }
     void visit(const IExternalResource&) override { seen.push_back("image"); }
     void visit(const IPluginResource&) override { seen.push_back("plugin"); }
     void visit(const IZRVResource&) override { seen.push_back("zrv"); }
