@@ -149,13 +149,17 @@ def check(path, command, cache):
     flags, directory = command
     extra = ['-fsyntax-only']
     env = None
+    source = [path]
     if path.endswith(HEADER_SUFFIXES):
+        # An empty unit that includes the header alone: a header compiled as the main file gets
+        # GCC's "#pragma once in main file" warning.
         c_flags = any(f.startswith('-std=c1') or f.startswith('-std=gnu1') for f in flags)
-        extra += ['-x', 'c-header' if c_flags else 'c++-header', '-Wno-pragma-once-outside-header']
+        extra += ['-x', 'c' if c_flags else 'c++', '-include', path]
+        source = [os.devnull]
     elif cache is not None:
         launcher, env = cache
         flags = launcher + flags
-    result = subprocess.run(flags + extra + [path], cwd=directory, capture_output=True, text=True,
+    result = subprocess.run(flags + extra + source, cwd=directory, capture_output=True, text=True,
                             env=env)
     return path, result.returncode, result.stdout + result.stderr
 
@@ -166,9 +170,9 @@ def main():
     build = os.path.abspath(sys.argv[1])
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
     commands = source_commands(build)
+    if os.path.isfile(os.path.join(build, 'build.ninja')):
+        generate_sources(build)
     if len(sys.argv) == 3 and sys.argv[2] == '--all':
-        if os.path.isfile(os.path.join(build, 'build.ninja')):
-            generate_sources(build)
         work = sorted(commands.items())
         what = 'files'
         changed = work
