@@ -241,9 +241,9 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
 
 // Runs shaped word by word against the same runs shaped whole, over the device fonts, with and
 // without kerning and ligatures: a run of new words is shaped whole and its words kept, the
-// next time they come from the kept words, a new word among kept ones is shaped alone. Every
-// glyph entry and character link alike, or the font is one that lets a space take part in its
-// lookups and is shaped whole.
+// next time they come from the kept words, new words among kept ones are shaped alone or
+// together (a space after each) in one buffer. Every glyph entry and character link alike, or
+// the font is one that lets a space take part in its lookups and is shaped whole.
 TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const char* const families[] = {"baskerville", "georgia",  "helvetica", "futura",
                                     "palatino",    "caecilia", "exo",       "opendyslexic",
@@ -256,8 +256,13 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const TextCase texts[] = {
         {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl", USCRIPT_LATIN, "en"},
         // The same words and one new: the new one is shaped alone, the rest come kept.
-        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN,
-         "en"},
+        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN, "en"},
+        // A few new ones, one of them twice: shaped together in one buffer, the rest kept.
+        {U"office affluent quartz AVATAR Typography, Yo! Waffle To quartz Vassar; fi ff ffl",
+         USCRIPT_LATIN, "en"},
+        // A new word that starts with a mark is shaped alone, the other new ones together.
+        {U"\u0301lead office affluent AVATAR Typography, Yo! To Vassar; kiwi fi ff mango",
+         USCRIPT_LATIN, "en"},
         {U"  two  spaces and  edges ", USCRIPT_LATIN, "en"},
         {U"na\u00efve caf\u00e9 e\u0301te\u0301 co\u00adoperate \u00a0no-break 1/2 1\u20442 "
          U"T.V. W.A. \u201cquoted\u201d",
