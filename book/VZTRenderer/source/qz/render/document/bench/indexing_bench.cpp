@@ -452,11 +452,29 @@ BENCHMARK(BM_FirstPagePaired)
     ->UseManualTime();
 
 // The whole book paginated in the foreground, in milliseconds.
+// The CPU time a page of each side of the paired throughput runs so far, in microseconds: of
+// every thread for the foreground, of every thread but the waiting reader's for the workers.
+struct CpuPerPage {
+    std::vector<double> foreground;
+    std::vector<double> workers;
+};
+CpuPerPage& pairedCpuPerPage() {
+    static CpuPerPage seen;
+    return seen;
+}
+
+double microsecondsPerPage(double ms, size_t pages) {
+    return pages == 0 ? 0 : ms * 1e3 / static_cast<double>(pages);
+}
+
 double timeForegroundPagination() {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
     qz::DocRenderImpl* renderer = newRenderer(0);
-    benchmark::DoNotOptimize(turnEveryPage(*renderer));
+    const size_t pages = turnEveryPage(*renderer);
+    const double cpuMs = processCpuMs() - cpuStart;
     const auto end = std::chrono::steady_clock::now();
+    pairedCpuPerPage().foreground.push_back(microsecondsPerPage(cpuMs, pages));
     benchBook().document().destroyDocumentRender(renderer);
     return std::chrono::duration<double, std::milli>(end - begin).count();
 }
@@ -470,14 +488,19 @@ std::vector<double>& secondWorkerLags() {
 // The whole book indexed by two workers, in milliseconds until the index is done.
 double timeTwoWorkerIndexing() {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
+    const double ownStart = threadCpuMs();
     qz::DocRenderImpl* renderer = newRenderer(2, 2);
     auto indexer = renderer->getDocumentIndexer();
     SettleWaiter waiter;
     indexer->setListener(&waiter);
     indexer->start();
     waiter.waitUntilSettled(*indexer);
+    const double workerCpuMs = processCpuMs() - cpuStart - (threadCpuMs() - ownStart);
     const auto end = std::chrono::steady_clock::now();
     secondWorkerLags().push_back(waiter.secondWorkerLagMs());
+    pairedCpuPerPage().workers.push_back(
+        microsecondsPerPage(workerCpuMs, indexer->getDocumentIndex()->getPageCount()));
     indexer->stop();
     indexer->setListener(nullptr);
     indexer.reset();
@@ -487,12 +510,23 @@ double timeTwoWorkerIndexing() {
 
 // The two-worker indexing and the foreground pagination of the whole book, timed in turns: the
 // ratio is the throughput of the workers over the foreground's (the foreground's time over the
-// workers').
+// workers'). Beside it, the CPU time a page of each (all the workers' against all the
+// foreground's threads') and the median of their ratio in each turn: what the workers spend
+// a page, whatever share of the machine they get.
 void BM_ThroughputPaired(benchmark::State& state) {
     if (!useBenchBook(state)) return;
     secondWorkerLags().clear();
+    CpuPerPage& cpu = pairedCpuPerPage();
+    cpu = CpuPerPage();
     timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
                 "foreground_ms", 1e-3);
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < std::min(cpu.workers.size(), cpu.foreground.size()); ++i) {
+        if (cpu.foreground[i] > 0) cpuRatios.push_back(cpu.workers[i] / cpu.foreground[i]);
+    }
+    state.counters["worker_cpu_us_per_page"] = medianOf(cpu.workers);
+    state.counters["foreground_cpu_us_per_page"] = medianOf(cpu.foreground);
+    state.counters["worker_cpu_ratio"] = medianOf(cpuRatios);
     // The second worker's start: where the system leaves it waiting behind the first for a
     // core, the two work side by side for less of the run.
     const auto& lags = secondWorkerLags();

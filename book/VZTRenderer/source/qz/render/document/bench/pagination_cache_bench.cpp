@@ -46,13 +46,14 @@ struct CacheBenchSession {
     }
 };
 
-// A story book of those paragraphs, opened as a document of the session; none without
-// paragraphs.
+// A story book of those paragraphs, opened as a document of the session, laid out at the given
+// resolution (0: the settings' default); none without paragraphs.
 struct CachedStoryBook {
     std::string dir;
     qz::IDocument* document = nullptr;
+    int dpi = 0;
 
-    explicit CachedStoryBook(const std::vector<std::string>& paragraphs) {
+    CachedStoryBook(const std::vector<std::string>& paragraphs, int resolution) : dpi(resolution) {
         static CacheBenchSession session;
         if (paragraphs.empty()) return;
         char pattern[] = "/tmp/pgncachebenchXXXXXX";
@@ -74,6 +75,7 @@ struct CachedStoryBook {
         qz::LayoutSettings layout;
         layout.pageWidth.assign(600);
         layout.pageHeight.assign(800);
+        if (dpi != 0) layout.dpi = dpi;
         qz::DocumentRender* made = nullptr;
         document->createDocumentRender(layout, qz::RenderSettings(), qz::ExperienceSettings(),
                                        &made);
@@ -89,9 +91,10 @@ qz::Container* makeCachedBookText(const std::shared_ptr<const qz::RenderProperty
 // real text content (1), or the prose with the real text content (2); the cache folder of that
 // kind, so that no kind reads another's pages.
 CachedStoryBook& cachedStoryBook(int64_t kind, std::string& cacheFolder) {
-    // Both are opened once for the program; the session they open outlives them.
-    static CachedStoryBook story(pagetest::generatedStory(5000));
-    static CachedStoryBook prose(bench::proseParagraphs(100000));
+    // Both are opened once for the program; the session they open outlives them. The prose is
+    // laid out at the device's resolution, as a reader sees it (about 400 pages).
+    static CachedStoryBook story(pagetest::generatedStory(5000), 0);
+    static CachedStoryBook prose(bench::proseParagraphs(100000), 167);
     CachedStoryBook& book = kind == 2 ? prose : story;
     qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
     qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"),
