@@ -1,0 +1,35 @@
+// What the screen reader's road tests share: the window manager's record of an X window, the
+// words of a spoken text and the answers to one-widget queries.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include <string>
+#include <vector>
+
+#include "zelm.h"
+
+namespace srroad {
+
+// The window-manager record of a window: its title as the owner set it on the X server, the
+// layer and application id the window manager reads from the title, and its geometry.
+std::string windowRecord(Display* display, Window window);
+
+// The words of a text, as the speech engine splits them.
+std::vector<std::string> wordsOf(const std::string& text);
+
+// The reply callback of the road's reader: answers to one-widget queries are kept for the test,
+// the others go to the reader.
+int keepQueryAnswers(ZelmReply* reply);
+// Whether the answer to the one-widget query of that request id came; the answer (the widgets
+// printed), empty when none came.
+bool answered(uint32_t requestId);
+std::string answerTo(uint32_t requestId);
+
+// The widget names of a one-widget query's answer ("properties"), or the answer's text when it
+// has none.
+std::string queriedNames(const std::string& answerText);
+
+}  // namespace srroad
