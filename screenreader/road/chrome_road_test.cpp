@@ -23,6 +23,7 @@
 
 #include "pagehost_env.h"
 #include "road_util.h"
+#include "scripted_wm.h"
 #include "speech_service.h"
 #include "sr_test_host.h"
 #include "srfocus.h"
@@ -158,13 +159,10 @@ struct Peers {
     sipc_testing::PrivateBus bus;
     devmodels::XvfbServer xvfb{"600x800x24", "150"};
     Display* display = nullptr;
-    std::unique_ptr<srtest::Peer> wm;
+    std::unique_ptr<srroad::ScriptedWindowManager> wm;
     std::unique_ptr<srroad::SpeechService> speech;
     pid_t chrome = -1;
     Window caseWindow = 0;
-    std::mutex windowsLock;
-    std::string windowsJson = "[]";
-    std::vector<std::thread> answers;
 
     Peers() {
         if (!xvfb.ok()) return;
@@ -172,39 +170,12 @@ struct Peers {
         if (!display) return;
         writeCasePages();
         pagehosttest::useBuildPageHost();
-        wm = std::make_unique<srtest::Peer>("com.vexo33.winmgr");
-        serveWindows();
+        wm = std::make_unique<srroad::ScriptedWindowManager>();  // on the private bus
         speech = std::make_unique<srroad::SpeechService>(srtest::kHostService);
         chrome = sipc_testing::spawn(SRROAD_CHROME_HOST, {kCase});
         caseWindow = waitForWindow(display, kCaseHint);
     }
 
-    // The window manager answers window-list requests from its own thread, as over the bus, and
-    // tells the chrome the screen reader is on.
-    void serveWindows() {
-        wm->answerInt("ASRMode", 1);
-        wm->answerString("orientation", "portrait");
-        wm->recordString("visibleWindows", [this](const std::string& target) {
-            std::lock_guard hold(windowsLock);
-            answers.emplace_back([this, target, json = windowsJson] {
-                auto colon = target.find(':');
-                SipcSetStringProperty(wm->handle(), target.substr(0, colon).c_str(),
-                                      target.substr(colon + 1).c_str(), json.c_str());
-            });
-        });
-    }
-    void listWindows(const std::string& json) {
-        std::lock_guard hold(windowsLock);
-        windowsJson = json;
-    }
-    void joinAnswers() {
-        std::vector<std::thread> done;
-        {
-            std::lock_guard hold(windowsLock);
-            done.swap(answers);
-        }
-        for (auto& t : done) t.join();
-    }
     // Asks the chrome to stop; its exit status (0 when it ended cleanly).
     int stopChrome() {
         if (chrome <= 0) return -1;
@@ -227,7 +198,7 @@ class ChromeProcess : public ::testing::Environment {
   public:
     void TearDown() override {
         if (g_peers) {
-            g_peers->joinAnswers();
+            if (g_peers->wm) g_peers->wm->joinAnswers();
             EXPECT_EQ(g_peers->stopChrome(), 0) << "the chrome's process did not end cleanly";
         }
     }
@@ -243,27 +214,12 @@ class ScreenReaderWithChrome : public ::testing::Test {
         ASSERT_NE(p.display, nullptr);
         ASSERT_TRUE(p.speech->ready());
         ASSERT_NE(p.caseWindow, 0u) << "the chrome's case window was not shown";
-        srtest::resetController();
-        handleScreenPausedEvent();
-        zelmInit(srtest::hostHandle(), srroad::keepQueryAnswers);
-        registerSsmlTagsParser();
-        registerWidgetParsers();
-        p.listWindows("[" + srroad::windowRecord(p.display, p.caseWindow) + "]");
+        srroad::startReader();
+        p.wm->list("[" + srroad::windowRecord(p.display, p.caseWindow) + "]");
     }
     void TearDown() override {
-        peers().joinAnswers();
-        handleScreenPausedEvent();
-        clearFocusedWidgetContext();
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        zelmForgetPendingRequests();
-        zelmDeinit();
-        srtest::resetController();
-    }
-    static void post(int kind) {
-        auto* e = static_cast<ScreenReaderEvent*>(calloc(1, sizeof(ScreenReaderEvent)));
-        e->kind = kind;
-        mainEventloop(e);
+        peers().wm->joinAnswers();
+        srroad::stopReader();
     }
 };
 
@@ -293,8 +249,7 @@ TEST_F(ScreenReaderWithChrome, CaseWindowIsListedAndItsPageAnswersAWidgetQuery) 
 TEST_F(ScreenReaderWithChrome, FocusMoveInTheCaseWindowIsReadOutAndSpoken) {
     Peers& p = peers();
     // The reader resumes: it lists the windows and asks the chrome for the case's widgets.
-    size_t spokenBefore = p.speech->count();
-    post(SR_EVENT_RESUMED);
+    srroad::postReaderEvent(SR_EVENT_RESUMED);
     ASSERT_TRUE(waitUntil([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
     ScreenReaderInfo* info = getScreenReaderInfo();
@@ -317,10 +272,7 @@ TEST_F(ScreenReaderWithChrome, FocusMoveInTheCaseWindowIsReadOutAndSpoken) {
     ASSERT_STREQ(moved->name, "turnOn");
     std::string readout = srtest::readoutOf(moved);
     EXPECT_EQ(readout.rfind(kButton, 0), 0u) << readout;
-    readOutWidgetInformation(strdup(readout.c_str()));
-    auto spoken = p.speech->waitFor(spokenBefore + 1);
-    ASSERT_GT(spoken.size(), spokenBefore);
-    const srroad::Utterance& last = spoken.back();
+    srroad::Utterance last = srroad::readOutAndHear(*p.speech, readout);
     ASSERT_TRUE(last.wellFormed);
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;

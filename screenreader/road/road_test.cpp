@@ -29,6 +29,7 @@
 
 #include "device_models.h"
 #include "road_util.h"
+#include "scripted_wm.h"
 #include "speech_service.h"
 #include "sr_test_host.h"
 #include "srfocus.h"
@@ -88,12 +89,9 @@ struct Peers {
     bool hostUp = false;
     bool moduleLoaded = false;
     bool keyboardUp = false;
-    srtest::Peer wm{"com.vexo33.winmgr"};
+    srroad::ScriptedWindowManager wm;
     SipcHandleStruct* client = nullptr;
     std::unique_ptr<srroad::SpeechService> speech;
-    std::mutex windowsLock;
-    std::string windowsJson = "[]";
-    std::vector<std::thread> answers;
 
     Peers() {
         if (!xvfb.ok()) return;
@@ -104,42 +102,15 @@ struct Peers {
                                    std::filesystem::copy_options::overwrite_existing);
         hostUp = shaltor_init(&conf, &readFd, "com.vexo33.shaltor") == 0;
         moduleLoaded = hostUp && shaltor_loader_load(&conf, "dilo") == 0;
-        serveWindows();
         startKeyboard();
         speech = std::make_unique<srroad::SpeechService>(srtest::kHostService);
     }
     ~Peers() {
-        joinAnswers();
+        wm.joinAnswers();
         speech.reset();
         if (client) SipcClose(client);
         if (hostUp) shaltor_deinit(&conf, &readFd);
         devmodels::install(nullptr);
-    }
-
-    // The window manager answers window-list requests from its own thread, as over the bus,
-    // and tells the keyboard the screen reader is on.
-    void serveWindows() {
-        wm.answerInt("ASRMode", 1);
-        wm.recordString("visibleWindows", [this](const std::string& target) {
-            std::lock_guard hold(windowsLock);
-            answers.emplace_back([this, target, json = windowsJson] {
-                auto colon = target.find(':');
-                SipcSetStringProperty(wm.handle(), target.substr(0, colon).c_str(),
-                                      target.substr(colon + 1).c_str(), json.c_str());
-            });
-        });
-    }
-    void listWindows(const std::string& json) {
-        std::lock_guard hold(windowsLock);
-        windowsJson = json;
-    }
-    void joinAnswers() {
-        std::vector<std::thread> done;
-        {
-            std::lock_guard hold(windowsLock);
-            done.swap(answers);
-        }
-        for (auto& t : done) t.join();
     }
 
     // The keyboard process's start-up, with a key map of the screen's size.
@@ -227,26 +198,11 @@ class ScreenReaderRoad : public ::testing::Test {
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_TRUE(p.hostUp);
         ASSERT_TRUE(p.speech->ready());
-        srtest::resetController();
-        handleScreenPausedEvent();
-        zelmInit(srtest::hostHandle(), srroad::keepQueryAnswers);
-        registerSsmlTagsParser();
-        registerWidgetParsers();
+        srroad::startReader();
     }
     void TearDown() override {
-        peers().joinAnswers();
-        handleScreenPausedEvent();
-        clearFocusedWidgetContext();
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        zelmForgetPendingRequests();
-        zelmDeinit();
-        srtest::resetController();
-    }
-    static void post(int kind) {
-        auto* e = static_cast<ScreenReaderEvent*>(calloc(1, sizeof(ScreenReaderEvent)));
-        e->kind = kind;
-        mainEventloop(e);
+        peers().wm.joinAnswers();
+        srroad::stopReader();
     }
 };
 
@@ -259,7 +215,7 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     ASSERT_NE(dilo->window, 0u);
 
     std::string record = srroad::windowRecord(shaltor_image_screendisplay(), dilo->window);
-    p.listWindows("[" + record + "]");
+    p.wm.list("[" + record + "]");
 
     // The window list: the module's window, owned by the screen-module host.
     ZELMWindowList list{};
@@ -283,8 +239,7 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     EXPECT_EQ(srroad::queriedNames(srroad::answerTo(request)), "dilo");
 
     // The reader resumes: it asks the host for the window's widgets and the module answers.
-    size_t spokenBefore = p.speech->count();
-    post(SR_EVENT_RESUMED);
+    srroad::postReaderEvent(SR_EVENT_RESUMED);
     textdomain("srroad");  // the module's label comes from the road's catalogue
     ASSERT_TRUE(p.pumpUntil([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
@@ -302,10 +257,7 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     EXPECT_STREQ(focused->name, "dilo");
     std::string readout = srtest::readoutOf(focused);
     EXPECT_NE(readout.find(kDiloLabel), std::string::npos) << readout;
-    readOutWidgetInformation(strdup(readout.c_str()));
-    auto spoken = p.speech->waitFor(spokenBefore + 1);
-    ASSERT_GT(spoken.size(), spokenBefore);
-    const srroad::Utterance& last = spoken.back();
+    srroad::Utterance last = srroad::readOutAndHear(*p.speech, readout);
     ASSERT_TRUE(last.wellFormed);
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;
@@ -321,7 +273,7 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     ASSERT_TRUE(p.pumpUntil([] { return globals.show != 0 && globals.keyboard_layout_widgets; }));
     Window window = GDK_WINDOW_XID(gtk_widget_get_window(globals.window));
     std::string record = srroad::windowRecord(shaltor_image_screendisplay(), window);
-    p.listWindows("[" + record + "]");
+    p.wm.list("[" + record + "]");
 
     ZELMWindowList list{};
     getAllVisibleWindowInfo(&list);
@@ -330,8 +282,7 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     EXPECT_STREQ(list.windows[0]->backendService, KB_SERVICE_NAME);
     deleteZELMWindows(&list);
 
-    size_t spokenBefore = p.speech->count();
-    post(SR_EVENT_RESUMED);
+    srroad::postReaderEvent(SR_EVENT_RESUMED);
     ASSERT_TRUE(p.pumpUntil([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
     ScreenReaderInfo* info = getScreenReaderInfo();
@@ -358,10 +309,7 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     AccessibleWidget* touched = getWidget(key->x + key->width / 2, key->y + key->height / 2);
     ASSERT_EQ(touched, key);
     std::string readout = srtest::readoutOf(touched);
-    readOutWidgetInformation(strdup(readout.c_str()));
-    auto spoken = p.speech->waitFor(spokenBefore + 1);
-    ASSERT_GT(spoken.size(), spokenBefore);
-    const srroad::Utterance& last = spoken.back();
+    srroad::Utterance last = srroad::readOutAndHear(*p.speech, readout);
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;
     EXPECT_EQ(last.words, std::vector<std::string>{"w"}) << last.document;

@@ -90,6 +90,13 @@ std::vector<std::string> wordsOf(const std::string& text) {
     return out;
 }
 
+Utterance readOutAndHear(SpeechService& speech, const std::string& readout) {
+    size_t before = speech.count();
+    readOutWidgetInformation(strdup(readout.c_str()));
+    auto spoken = speech.waitFor(before + 1);
+    return spoken.size() > before ? spoken.back() : Utterance{};
+}
+
 std::string queriedNames(const std::string& answerText) {
     cJSON* answer = cJSON_Parse(answerText.c_str());
     const cJSON* properties = cJSON_GetObjectItemCaseSensitive(answer, "properties");

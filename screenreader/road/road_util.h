@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "speech_service.h"
 #include "zelm.h"
 
 namespace srroad {
@@ -27,6 +28,11 @@ int keepQueryAnswers(ZelmReply* reply);
 // printed), empty when none came.
 bool answered(uint32_t requestId);
 std::string answerTo(uint32_t requestId);
+
+// Has the reader read the readout (phrases joined with "|") out and waits until the speech
+// service spoke the request; what it spoke, or an utterance that is not well formed when nothing
+// came within the bound.
+Utterance readOutAndHear(SpeechService& speech, const std::string& readout);
 
 // The widget names of a one-widget query's answer ("properties"), or the answer's text when it
 // has none.
