@@ -1,4 +1,4 @@
-// What the screen reader's road tests share: window records, spoken words, queried names.
+// What the screen reader's road tests share: window records, spoken words, query answers.
 #include "road_util.h"
 
 #include <glib.h>

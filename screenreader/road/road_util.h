@@ -2,15 +2,15 @@
 // words of a spoken text and the answers to one-widget queries.
 #pragma once
 
+// GoogleTest (of the speech service) before Xlib, whose macros would break it.
+#include "speech_service.h"
+#include "zelm.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
-
-#include "speech_service.h"
-#include "zelm.h"
 
 namespace srroad {
 
