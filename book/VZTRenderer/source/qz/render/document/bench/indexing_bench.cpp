@@ -118,7 +118,10 @@ class SettleWaiter : public qz::IndexerListener {
   public:
     void onIndexingFinished(uint64_t) override { wake(); }
     void onSectionIndexed(uint32_t) override {}
-    void onPageIndexed(qz::Layout::IPageIndex) override { noteFirstPageOfThread(); }
+    void onPageIndexed(qz::Layout::IPageIndex) override {
+        noteFirstPageOfThread();
+        threadPages().lastCpuMs.store(threadCpuMs(), std::memory_order_relaxed);
+    }
     void onSectionReset(uint32_t) override {}
     void onIndexReplaced(uint64_t) override {}
     void onNotify() override {}
@@ -136,6 +139,17 @@ class SettleWaiter : public qz::IndexerListener {
         }
     }
 
+    // The CPU time each worker spent from the end of its first page to the end of its last, in
+    // milliseconds: the busiest one's over all of theirs is its share of the work.
+    std::vector<double> workerCpuMs() {
+        std::lock_guard<std::mutex> lock(lock_);
+        std::vector<double> spent;
+        for (const ThreadPages* pages : threads_) {
+            spent.push_back(pages->lastCpuMs.load(std::memory_order_relaxed) - pages->firstCpuMs);
+        }
+        return spent;
+    }
+
     // How long after the first worker's first page the second worker's came, in milliseconds
     // (0 when fewer than two workers indexed a page).
     double secondWorkerLagMs() {
@@ -145,14 +159,29 @@ class SettleWaiter : public qz::IndexerListener {
     }
 
   private:
+    // A worker's CPU time at the end of its first and of its latest page of a run; written by
+    // the worker alone (the latest without a lock, so that the waiter adds none to the page).
+    struct ThreadPages {
+        double firstCpuMs = 0;
+        std::atomic<double> lastCpuMs{0};
+    };
+    static ThreadPages& threadPages() {
+        thread_local ThreadPages pages;
+        return pages;
+    }
+
     // Each thread's first page of this waiter's run, noted once per thread.
     void noteFirstPageOfThread() {
         thread_local uint64_t notedRun = 0;
         if (notedRun == run_) return;
         notedRun = run_;
         const auto now = std::chrono::steady_clock::now();
+        ThreadPages& pages = threadPages();
+        pages.firstCpuMs = threadCpuMs();
+        pages.lastCpuMs.store(pages.firstCpuMs, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(lock_);
         firstPages_.push_back(now);
+        threads_.push_back(&pages);
     }
     void wake() {
         {
@@ -167,6 +196,7 @@ class SettleWaiter : public qz::IndexerListener {
     std::condition_variable changed_;
     uint64_t changes_ = 0;
     std::vector<std::chrono::steady_clock::time_point> firstPages_;
+    std::vector<const ThreadPages*> threads_;
 };
 
 void setPageCounters(benchmark::State& state, size_t pages, double cpuMs,
@@ -457,6 +487,8 @@ BENCHMARK(BM_FirstPagePaired)
 struct CpuPerPage {
     std::vector<double> foreground;
     std::vector<double> workers;
+    // The busiest worker's share of the workers' CPU time in each run.
+    std::vector<double> busiestShare;
 };
 CpuPerPage& pairedCpuPerPage() {
     static CpuPerPage seen;
@@ -499,8 +531,15 @@ double timeTwoWorkerIndexing() {
     const double workerCpuMs = processCpuMs() - cpuStart - (threadCpuMs() - ownStart);
     const auto end = std::chrono::steady_clock::now();
     secondWorkerLags().push_back(waiter.secondWorkerLagMs());
-    pairedCpuPerPage().workers.push_back(
+    CpuPerPage& cpu = pairedCpuPerPage();
+    cpu.workers.push_back(
         microsecondsPerPage(workerCpuMs, indexer->getDocumentIndex()->getPageCount()));
+    const std::vector<double> spent = waiter.workerCpuMs();
+    double total = 0;
+    for (double ms : spent) total += ms;
+    if (total > 0) {
+        cpu.busiestShare.push_back(*std::max_element(spent.begin(), spent.end()) / total);
+    }
     indexer->stop();
     indexer->setListener(nullptr);
     indexer.reset();
@@ -527,6 +566,13 @@ void BM_ThroughputPaired(benchmark::State& state) {
     state.counters["worker_cpu_us_per_page"] = medianOf(cpu.workers);
     state.counters["foreground_cpu_us_per_page"] = medianOf(cpu.foreground);
     state.counters["worker_cpu_ratio"] = medianOf(cpuRatios);
+    // What the ratio would be with a free core for each worker, whatever else the machine
+    // runs: the foreground's CPU time over the busiest worker's.
+    const double share = medianOf(cpu.busiestShare);
+    state.counters["busiest_worker_share"] = share;
+    if (share > 0 && !cpuRatios.empty()) {
+        state.counters["free_cores_ratio"] = 1 / (medianOf(cpuRatios) * share);
+    }
     // The second worker's start: where the system leaves it waiting behind the first for a
     // core, the two work side by side for less of the run.
     const auto& lags = secondWorkerLags();
