@@ -241,9 +241,8 @@ void BM_HeadWordSearchKept(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadWordSearchKept);
 
-// One timed SELECT, kept out of line so a profiler can count the timed queries alone
-// (callgrind --collect-atstart=no --toggle-collect='*selectOnce*'): the number of rows.
-[[gnu::noinline]] int selectOnce(sqlite3_stmt* select, const std::string& word) {
+// The rows of one SELECT of a word.
+int selectRows(sqlite3_stmt* select, const std::string& word) {
     sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
     int found = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
@@ -252,6 +251,12 @@ BENCHMARK(BM_HeadWordSearchKept);
     }
     sqlite3_reset(select);
     return found;
+}
+
+// One timed SELECT, kept out of line so a profiler can count the timed queries alone
+// (callgrind --collect-atstart=no --toggle-collect='*selectOnce*'): the number of rows.
+[[gnu::noinline]] int selectOnce(sqlite3_stmt* select, const std::string& word) {
+    return selectRows(select, word);
 }
 
 // A read-only connection to the test dictionary with the page cache and the memory map an open
@@ -298,7 +303,7 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
     // The transaction is taken before timing.
     if (held) sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
     // Each word once before the timing, as the other sides do.
-    for (const std::string& word : words) selectOnce(plain.select, word);
+    for (const std::string& word : words) selectRows(plain.select, word);
     std::size_t i = 0;
     for (auto _ : state) {
         if (selectOnce(plain.select, words[i++ % words.size()]) == 0) {
@@ -312,10 +317,9 @@ void BM_PlainSelect(benchmark::State& state, bool held) {
 BENCHMARK_CAPTURE(BM_PlainSelect, InReadTransaction, true);
 BENCHMARK_CAPTURE(BM_PlainSelect, LockPerQuery, false);
 
-// What SQLite alone costs a first lookup, timed out of line
-// (callgrind --toggle-collect='*entryQueriesOnce*'): the head-word SELECT and, for each id it
-// finds, the entry's fragment row by that id, as the dictionary's kept queries make them.
-[[gnu::noinline]] int entryQueriesOnce(PlainConnection& plain, const std::string& word) {
+// What SQLite alone costs a first lookup: the head-word SELECT and, for each id it finds, the
+// entry's fragment row by that id, as the dictionary's kept queries make them.
+int entryRows(PlainConnection& plain, const std::string& word) {
     sqlite3_bind_text(plain.select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
     int found = 0;
     while (sqlite3_step(plain.select) == SQLITE_ROW) {
@@ -333,6 +337,12 @@ BENCHMARK_CAPTURE(BM_PlainSelect, LockPerQuery, false);
     return found;
 }
 
+// The same timed, out of line (callgrind --toggle-collect='*entryQueriesOnce*').
+[[gnu::noinline]] int entryQueriesOnce(PlainConnection& plain, const std::string& word) {
+    benchmark::ClobberMemory();  // keeps this body apart from selectOnce's, as in lookupUnseen
+    return entryRows(plain, word);
+}
+
 // SQLite on entries this connection has not read before, in the first lookup's order and with
 // its warm-up (the first kWarmWords words of the list read before the timing, a new connection
 // warmed the same way with the timing paused should the run outlast the list), in one read
@@ -347,7 +357,13 @@ void BM_PlainSelectUnseen(benchmark::State& state, bool entries) {
         auto plain = std::make_unique<PlainConnection>();
         if (!plain->ready()) return std::unique_ptr<PlainConnection>();
         sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
-        for (std::size_t i = 0; i < kWarmWords; ++i) query(*plain, words[i]);
+        for (std::size_t i = 0; i < kWarmWords; ++i) {
+            if (entries) {
+                entryRows(*plain, words[i]);
+            } else {
+                selectRows(plain->select, words[i]);
+            }
+        }
         return plain;
     };
     auto plain = warmed();
