@@ -120,8 +120,11 @@ std::vector<std::string> unseenQueries() {
 // The first lookup of an entry by an open dictionary, in a book of its own opened before the
 // timing (not the one the other sides warm). What an opened dictionary reads once (the section's
 // position map, the head-word index) is read before the timing by looking up the first
-// kWarmWords words of the list; the timed lookups are of the others. Should the run outlast the
-// word list, a fresh book and dictionary are opened and warmed the same way with the timing paused.
+// kWarmWords words of the list; the timed lookups are of the others. The element buckets are
+// read when a lookup first needs one: the warm-up reads 66 of the test dictionary's 67, the last
+// is read once per opened book by a timed lookup (a profile over few lookups should leave it
+// out). Should the run outlast the word list, a fresh book and dictionary are opened and warmed
+// the same way with the timing paused.
 constexpr std::size_t kWarmWords = 1024;
 
 std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
