@@ -357,13 +357,8 @@ void TextShaper::shapeMissingWords(ShapedWordCache::FontWords& words, hb_script_
     if (batchWords_.empty()) return;
     // The batch stands in for the run's code points while it is shaped.
     std::swap(codePoints_, batch_);
-    fillBuffer(batchBuffer_, 0, codePoints_.size(), script, HB_DIRECTION_LTR);
+    shapeLeftToRight(batchBuffer_, 0, codePoints_.size(), script);
     std::swap(codePoints_, batch_);
-    {
-        ActiveShaperCaches active(&caches_);
-        hb_shape(lastShaperFont_, batchBuffer_, features_.data(),
-                 static_cast<unsigned>(features_.size()));
-    }
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(batchBuffer_, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(batchBuffer_, nullptr);
@@ -458,13 +453,15 @@ void TextShaper::fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_s
     hb_buffer_add_utf32(buffer, codePoints_.data() + first, length, 0, length);
 }
 
+void TextShaper::shapeLeftToRight(hb_buffer_t*& buffer, size_t first, size_t end,
+                                  hb_script_t script) {
+    fillBuffer(buffer, first, end, script, HB_DIRECTION_LTR);
+    ActiveShaperCaches active(&caches_);
+    hb_shape(lastShaperFont_, buffer, features_.data(), static_cast<unsigned>(features_.size()));
+}
+
 ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
-    fillBuffer(wordBuffer_, first, end, script, HB_DIRECTION_LTR);
-    {
-        ActiveShaperCaches active(&caches_);
-        hb_shape(lastShaperFont_, wordBuffer_, features_.data(),
-                 static_cast<unsigned>(features_.size()));
-    }
+    shapeLeftToRight(wordBuffer_, first, end, script);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(wordBuffer_, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(wordBuffer_, nullptr);

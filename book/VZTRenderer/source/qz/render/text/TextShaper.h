@@ -121,6 +121,9 @@ class TextShaper {
     // The buffer (made when null) emptied and filled with the code points [first, end).
     void fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
                     hb_direction_t direction);
+    // Fills the buffer (made when null) with the code points [first, end) and shapes them left
+    // to right in the last run's font and features.
+    void shapeLeftToRight(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script);
     // HarfBuzz's glyphs of the code points [first, end) alone.
     ShapedWord shapeWord(size_t first, size_t end, hb_script_t script);
 
