@@ -298,6 +298,10 @@ set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
 # QZ_SUITES_RESOURCE_LOCK property to a lock name: CTest then never runs two of them at once.
 # A program whose start-up costs far more than its suites (one that starts a web engine, say)
 # sets QZ_SUITES_AS_ONE: CTest then runs it whole, as one test named "<program>".
+# QZ_SUITES_PER_TEST (a cache setting, or a program's property of that name) puts that many
+# consecutive suites in one test and one process: each start of a sanitized program costs up to
+# a CPU-second, which the test command pays once per group instead of once per suite.
+set(QZ_SUITES_PER_TEST 1 CACHE STRING "How many test suites of a program one CTest test runs")
 function(qz_register_gtest_suites name)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -309,6 +313,7 @@ set(QZ_ENV [==[${QZ_TEST_ENV}]==])
 set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
 set(QZ_LOCK [==[$<TARGET_PROPERTY:${name},QZ_SUITES_RESOURCE_LOCK>]==])
 set(QZ_AS_ONE [==[$<BOOL:$<TARGET_PROPERTY:${name},QZ_SUITES_AS_ONE>>]==])
+set(QZ_PER_TEST [==[$<IF:$<BOOL:$<TARGET_PROPERTY:${name},QZ_SUITES_PER_TEST>>,$<TARGET_PROPERTY:${name},QZ_SUITES_PER_TEST>,${QZ_SUITES_PER_TEST}>]==])
 set(QZ_INCLUDE [==[${include_file}]==])
 include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
 ")

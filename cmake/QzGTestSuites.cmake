@@ -1,11 +1,12 @@
 # Registers a GoogleTest program with CTest as one test per test suite, when CTest runs:
 # the program lists its tests once (again only after it was rebuilt), and each suite runs as
 # "<program>/<suite>" with --gtest_filter=<suite>.*. A suite's tests share one process, so a
-# run pays the start-up of a sanitized program once per suite instead of once per test.
+# run pays the start-up of a sanitized program once per suite instead of once per test. With
+# QZ_SUITES_PER_TEST above one, that many consecutive suites share a process and a test.
 #
 # Run by CTest through the folder's TEST_INCLUDE_FILES, with QZ_EXE, QZ_NAME, QZ_LIST (the
 # generated CTest file), QZ_WORKDIR, QZ_ENV, QZ_CMAKE (the cmake program) and QZ_INCLUDE (the
-# include file itself) set by the include file that qz_add_test writes.
+# include file itself) and QZ_PER_TEST set by the include file that qz_add_test writes.
 if(NOT EXISTS "${QZ_EXE}")
   add_test("${QZ_NAME}_NOT_BUILT" "${QZ_NAME}_NOT_BUILT")
   return()
@@ -30,25 +31,48 @@ if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${QZ_EXE} --gtest_list_tests failed (${rc}): ${errors}")
   endif()
-  set(script "")
   # Parameter values printed on test lines may hold list separators or brackets; suite names
   # never do.
   string(REGEX REPLACE "[][;]" "_" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
   foreach(line IN LISTS lines)
     # Suite lines start in column one and end their name with a dot; test lines are indented.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-      set(suite "${CMAKE_MATCH_1}")
-      string(APPEND script
-        "add_test([==[${QZ_NAME}/${suite}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
-        " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
-      if(QZ_LOCK)
-        string(APPEND script "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
-          " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
-      endif()
+      list(APPEND suites "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  # Consecutive suites run QZ_PER_TEST at a time in one process, as "<program>/<first>" for one
+  # suite and "<program>/<first>..<last>" for several.
+  if(NOT QZ_PER_TEST OR QZ_PER_TEST LESS 1)
+    set(QZ_PER_TEST 1)
+  endif()
+  set(script "")
+  list(LENGTH suites count)
+  set(first 0)
+  while(first LESS count)
+    math(EXPR last "${first} + ${QZ_PER_TEST} - 1")
+    if(NOT last LESS count)
+      math(EXPR last "${count} - 1")
+    endif()
+    list(SUBLIST suites ${first} ${QZ_PER_TEST} group)
+    list(GET suites ${first} name)
+    if(last GREATER first)
+      list(GET suites ${last} end)
+      string(APPEND name "..${end}")
+    endif()
+    list(TRANSFORM group APPEND ".*")
+    list(JOIN group ":" filter)
+    string(APPEND script
+      "add_test([==[${QZ_NAME}/${name}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES"
+      " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
+    if(QZ_LOCK)
+      string(APPEND script "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES"
+        " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
+    endif()
+    math(EXPR first "${last} + 1")
+  endwhile()
   file(WRITE "${QZ_LIST}" "${script}")
 endif()
 include("${QZ_LIST}")

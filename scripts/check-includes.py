@@ -115,8 +115,15 @@ def generate_sources(build):
     generated = [line.split(':')[0] for line in listed.stdout.splitlines()
                  if re.search(r'\.(h|hpp|cc|cpp): CUSTOM_COMMAND$', line)
                  and not os.path.isabs(line.split(':')[0])]
-    if generated:
-        subprocess.run(['ninja', '-C', build, *generated], check=True, capture_output=True)
+    # Only each file's own command: through ninja, a file a library generates waits for every
+    # library that one links, which is a build of its own (about 900 CPU-seconds cold).
+    for output in generated:
+        if os.path.exists(os.path.join(build, output)):
+            continue
+        command = subprocess.run(['ninja', '-C', build, '-t', 'commands', '-s', output],
+                                 capture_output=True, text=True, check=True).stdout
+        for line in command.splitlines():
+            subprocess.run(line, shell=True, cwd=build, check=True, capture_output=True)
 
 
 def changed_work(changed, commands):

@@ -56,21 +56,29 @@ phase install bash scripts/install-deps.sh
 # The renderer's folders include only their own folder and those below it.
 phase layers python3 scripts/check-renderer-layers.py --allow scripts/renderer-layers-allowed.txt
 
-phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON \
-  -DQZ_UNITY=ON >/dev/null &&
-  cmake --build build-tsan --target qz_tsan_tests $build_jobs'
+# The first configure asks pkg-config; the other trees take its answers (scripts/pkg-config-seed.py).
+seed=build-tsan/pkg-config-seed.cmake
+# Eight consecutive suites of a test program share one process and one CTest test: starting a
+# sanitized program costs up to a CPU-second, which per suite was near half the tests' time.
+per_test=8
+phase tsan-build sh -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON \
+  -DQZ_UNITY=ON -DQZ_SUITES_PER_TEST=$per_test >/dev/null &&
+  python3 scripts/pkg-config-seed.py build-tsan/CMakeCache.txt >$seed &&
+  cmake --build build-tsan --target qz_tsan_tests $build_jobs"
 phase tsan-tests run_tests build-tsan
 
-phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQZ_FUZZ=ON -DQZ_TESTS=ON -DQZ_UNITY=ON >/dev/null && cmake --build build-test $build_jobs'
+phase build sh -c "CC=clang CXX=clang++ cmake -C $seed -S . -B build-test -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DQZ_FUZZ=ON -DQZ_TESTS=ON -DQZ_UNITY=ON -DQZ_SUITES_PER_TEST=$per_test \
+  >/dev/null &&
+  cmake --build build-test $build_jobs"
 # Unity batches hide a missing include behind an earlier file of the batch: the files changed
 # since the branch point (or, on main, by the last commit) are compiled alone, syntax only.
 phase include-check python3 scripts/check-includes.py build-test
 # What a user's default configure builds (GCC, no unity batches, -Werror): the same changed
 # files alone with its flags. Every source of the tree (`--all`) costs several thousand
 # CPU-seconds from a cold compiler cache, more than the whole test command may take.
-phase gcc-alone sh -c 'CC=gcc CXX=g++ cmake -S . -B build-gcc -G Ninja >/dev/null &&
-  python3 scripts/check-includes.py build-gcc'
+phase gcc-alone sh -c "CC=gcc CXX=g++ cmake -C $seed -S . -B build-gcc -G Ninja >/dev/null &&
+  python3 scripts/check-includes.py build-gcc"
 phase tests run_tests build-test "$@"
 
 # The build installs as a platform: a host built against the installed prefix alone, with

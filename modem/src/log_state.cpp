@@ -13,6 +13,7 @@
 
 #include "report_internal.h"
 #include "testroot.h"
+#include "vesk_internal.h"
 #include "vmod_log.h"
 #include "wanmodem/wabs.h"
 
@@ -78,6 +79,8 @@ LogState& ls() {
     }();
     return *s;
 }
+
+std::atomic<int> g_repeatSeconds{1};
 
 uint16_t printFrequency() {
     return gLogDebugMode ? kPrintEachSecond : kPrintOnce;
@@ -295,7 +298,7 @@ void* prv_logging_thread(void*) {
             s.flags |= kWaiting;
             timespec deadline{};
             clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_sec += 1;
+            deadline.tv_sec += g_repeatSeconds.load();
             int rc = 0;
             while (!(s.flags & kPending) && rc != ETIMEDOUT) {
                 rc = pthread_cond_timedwait(&s.cond, &s.mutex, &deadline);
@@ -358,6 +361,10 @@ void appendEntries(Appender& out, const uint8_t* p, uint16_t len, size_t first, 
 }
 
 }  // namespace
+
+void wanmodem::setLogRepeatSeconds(int seconds) {
+    g_repeatSeconds = seconds;
+}
 
 extern "C" {
 

@@ -15,6 +15,9 @@ int processDebugConfigLine(const char* line);
 // Configuration requests are tried this often (raw requests from the configuration file once).
 constexpr int kConfigAttempts = 3;
 
+// Seconds the logging thread waits between repeated prints: one unless set (tests set more).
+void setLogRepeatSeconds(int seconds);
+
 // Sends a diagnostic configuration request with up to `attempts` tries; the translated status.
 int sendConfigCommand(const uint8_t* request, int32_t length, int attempts);
 

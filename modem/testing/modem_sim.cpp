@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +70,16 @@ uint16_t fcs16(const Bytes& data) {
 
 Bytes frame(const Bytes& packet) {
     return frameWith(packet, false);
+}
+
+bool waitTerminalRead(int fd) {
+    for (int i = 0; i < 10000; ++i) {
+        int pending = 0;
+        if (ioctl(fd, FIONREAD, &pending) != 0) return false;
+        if (pending == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::vector<Bytes> Deframer::feed(const uint8_t* bytes, size_t length) {

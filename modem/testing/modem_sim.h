@@ -21,6 +21,11 @@ using Bytes = std::vector<uint8_t>;
 uint16_t fcs16(const Bytes& data);
 Bytes frame(const Bytes& packet);
 
+// Waits until the reader of a terminal has taken every byte written to it (seen through the
+// terminal's side `fd`), so the next write reaches it in a read of its own; false at a bound no
+// healthy run comes near.
+bool waitTerminalRead(int fd);
+
 // Splits a byte stream into packets; frames with a bad check sequence are counted and dropped.
 class Deframer {
   public:

@@ -230,11 +230,12 @@ TEST_F(RelayTest, ToolFramesGoWholeAndModemBytesComeBack) {
     const modemsim::Bytes framed = modemsim::frame({0x4B, 0x00, 0x28, 0x00, 1, 2, 3, 4, 5, 6, 7});
     ASSERT_EQ(framed.size(), 14u);
     ASSERT_EQ(write(tool.master, framed.data(), 10), 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(sim().requests().size(), 0u);
+    ASSERT_TRUE(modemsim::waitTerminalRead(tool.slave));  // the relay has read them
     ASSERT_EQ(write(tool.master, framed.data() + 10, 4), 4);
     const modemsim::Bytes expected = modemsim::frame({0x4B, 0x00, 0x28, 0x00, 7, 7});
     const std::string answer = tool.readUntil(std::string(expected.begin(), expected.end()));
+    // The held bytes went out with the rest, as one whole frame.
+    EXPECT_EQ(sim().requests().size(), 1u);
     EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x28, 0x00, 1}), 1);
     EXPECT_NE(answer.find(std::string(expected.begin(), expected.end())), std::string::npos);
     EXPECT_EQ(vesk_close(), 0);  // stops the relay and closes its port

@@ -87,7 +87,7 @@ TEST_F(PktioTest, SplitAndJoinedFramesAreDeliveredWhole) {
     const modemsim::Bytes a = modemsim::frame({1, 2, 3, 0x7E});
     const modemsim::Bytes b = modemsim::frame({4, 5});
     put(modemsim::Bytes(a.begin(), a.begin() + 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(modemsim::waitTerminalRead(slave_));  // the split falls between two reads
     modemsim::Bytes rest(a.begin() + 3, a.end());
     rest.insert(rest.end(), b.begin(), b.end());
     put(rest);

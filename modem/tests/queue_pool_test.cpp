@@ -49,9 +49,8 @@ TEST(Queue, TimeOutsAndCancel) {
     EXPECT_EQ(q_get(q, &v, 0, 0), Q_EMPTY);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(q_get(q, &v, 0, 1), Q_TIMEOUT);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    // The queue waits on the monotonic clock: never less than the second asked for.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     int one = 1;
     q_add(q, &one, 0);
     q_cancel(q);

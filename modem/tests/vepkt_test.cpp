@@ -30,7 +30,7 @@ void record(uint16_t id, uint16_t len, void* payload) {
 }
 
 std::vector<Seen> waitSeen(size_t count) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(gSeenMutex);
             if (gSeen.size() >= count) return gSeen;
@@ -98,8 +98,12 @@ TEST_F(VepktTest, ErrorResponsesAndLateAnswers) {
 }
 
 TEST_F(VepktTest, LateAnswerIsNotTakenForTheNextRequest) {
-    sim().on({0x4B, 0x00, 0x29, 0x00}, [](const modemsim::Bytes& req) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // The modem answers command 41 only once the request has given up on it, just before it
+    // answers the next request.
+    auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+    sim().on({0x4B, 0x00, 0x29, 0x00}, [gaveUp](const modemsim::Bytes& req) {
+        for (int i = 0; i < 30000 && !*gaveUp; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         modemsim::Bytes a(req.begin(), req.begin() + 4);
         a.insert(a.end(), {0xAA, 0xAA});
         return std::optional<modemsim::Bytes>(a);
@@ -107,6 +111,7 @@ TEST_F(VepktTest, LateAnswerIsNotTakenForTheNextRequest) {
     sim().answerCommand(42, {0x42, 0x00});
     uint16_t out = 0;
     EXPECT_EQ(vepkt_request_vesk_0_16(41, &out), VEPKT_TIMEOUT);
+    *gaveUp = true;
     EXPECT_EQ(vepkt_request_vesk_0_16(42, &out), VEPKT_OK);
     EXPECT_EQ(out, 0x42);
 }
@@ -146,9 +151,10 @@ TEST_F(VepktTest, EventSlotsCarryPayloadsUpToTheirCap) {
     events.insert(events.end(), {0x21, 0xEC, 0, 0, 33});  // 33 bytes do not fit a slot
     for (int i = 0; i < 33; ++i) events.push_back(static_cast<uint8_t>(i));
     sim().sendEvents(events);
-    const std::vector<Seen> seen = waitSeen(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(waitSeen(1).size(), 1u);
+    sim().sendEvents({0x20, 0xEC, 0, 0, 1, 0x7F});  // the report that follows: 0xC20 again
+    const std::vector<Seen> seen = waitSeen(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].payload, modemsim::Bytes{0x7F});
     EXPECT_EQ(seen[0].id, 0xC20);
     ASSERT_EQ(seen[0].payload.size(), 32u);
     EXPECT_EQ(seen[0].payload[31], 31);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "modem_fixture.h"
 #include "prox_internal.h"
 #include "testroot.h"
+#include "vesk_internal.h"
 #include "wanmodem/vesk.h"
 #include "wanmodem/wabs.h"
 
@@ -222,10 +224,20 @@ TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
     EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs="));
     syslogcap::clear();
     EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));  // once a second
-    // The stop wakes the thread out of its one-second sleep.
-    const auto start = std::chrono::steady_clock::now();
-    prv_veskd_stop_logging_thread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    // After the next print the thread waits an hour: only the stop can wake it.
+    wanmodem::setLogRepeatSeconds(3600);
+    syslogcap::clear();
+    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));
+    std::promise<void> stopped;
+    std::future<void> done = stopped.get_future();
+    std::thread stopper([&] {
+        prv_veskd_stop_logging_thread();
+        stopped.set_value();
+    });
+    const bool woken = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    wanmodem::setLogRepeatSeconds(1);
+    ASSERT_TRUE(woken) << "the stop did not wake the logging thread";
+    stopper.join();
     wabs_close();
     gLogDebugMode = 0;
 }

@@ -28,6 +28,8 @@
 #include <zlib.h>
 
 #include "device_models.h"
+#include "road_util.h"
+#include "scripted_wm.h"
 #include "speech_service.h"
 #include "sr_test_host.h"
 #include "srfocus.h"
@@ -87,12 +89,9 @@ struct Peers {
     bool hostUp = false;
     bool moduleLoaded = false;
     bool keyboardUp = false;
-    srtest::Peer wm{"com.vexo33.winmgr"};
+    srroad::ScriptedWindowManager wm;
     SipcHandleStruct* client = nullptr;
     std::unique_ptr<srroad::SpeechService> speech;
-    std::mutex windowsLock;
-    std::string windowsJson = "[]";
-    std::vector<std::thread> answers;
 
     Peers() {
         if (!xvfb.ok()) return;
@@ -103,42 +102,15 @@ struct Peers {
                                    std::filesystem::copy_options::overwrite_existing);
         hostUp = shaltor_init(&conf, &readFd, "com.vexo33.shaltor") == 0;
         moduleLoaded = hostUp && shaltor_loader_load(&conf, "dilo") == 0;
-        serveWindows();
         startKeyboard();
         speech = std::make_unique<srroad::SpeechService>(srtest::kHostService);
     }
     ~Peers() {
-        joinAnswers();
+        wm.joinAnswers();
         speech.reset();
         if (client) SipcClose(client);
         if (hostUp) shaltor_deinit(&conf, &readFd);
         devmodels::install(nullptr);
-    }
-
-    // The window manager answers window-list requests from its own thread, as over the bus,
-    // and tells the keyboard the screen reader is on.
-    void serveWindows() {
-        wm.answerInt("ASRMode", 1);
-        wm.recordString("visibleWindows", [this](const std::string& target) {
-            std::lock_guard hold(windowsLock);
-            answers.emplace_back([this, target, json = windowsJson] {
-                auto colon = target.find(':');
-                SipcSetStringProperty(wm.handle(), target.substr(0, colon).c_str(),
-                                      target.substr(colon + 1).c_str(), json.c_str());
-            });
-        });
-    }
-    void listWindows(const std::string& json) {
-        std::lock_guard hold(windowsLock);
-        windowsJson = json;
-    }
-    void joinAnswers() {
-        std::vector<std::thread> done;
-        {
-            std::lock_guard hold(windowsLock);
-            done.swap(answers);
-        }
-        for (auto& t : done) t.join();
     }
 
     // The keyboard process's start-up, with a key map of the screen's size.
@@ -204,35 +176,6 @@ Peers& peers() {
     return *p;
 }
 
-// The window-manager record of a window: its title as the owner set it on the X server, the
-// layer and application id the window manager reads from the title, and its geometry.
-std::string windowRecord(Window window) {
-    Display* d = shaltor_image_screendisplay();
-    char* title = nullptr;
-    XFetchName(d, window, &title);
-    XWindowAttributes a{};
-    XGetWindowAttributes(d, window, &a);
-    cJSON* hints = parseWindowTitle(title);
-    cJSON* record = cJSON_CreateObject();
-    cJSON_AddStringToObject(record, "name", title ? title : "");
-    const cJSON* layer = cJSON_GetObjectItemCaseSensitive(hints, "L");
-    const cJSON* id = cJSON_GetObjectItemCaseSensitive(hints, "ID");
-    cJSON_AddStringToObject(record, "layer", cJSON_IsString(layer) ? layer->valuestring : "");
-    cJSON_AddStringToObject(record, "id", cJSON_IsString(id) ? id->valuestring : "");
-    cJSON_AddNumberToObject(record, "windowId", static_cast<double>(window));
-    cJSON_AddNumberToObject(record, "x", a.x);
-    cJSON_AddNumberToObject(record, "y", a.y);
-    cJSON_AddNumberToObject(record, "width", a.width);
-    cJSON_AddNumberToObject(record, "height", a.height);
-    char* text = cJSON_PrintUnformatted(record);
-    std::string out = text ? text : "";
-    cJSON_free(text);
-    cJSON_Delete(record);
-    cJSON_Delete(hints);
-    if (title) XFree(title);
-    return out;
-}
-
 // The road's own message catalogue, for the module's label.
 void compileModuleCatalogue() {
     srtest::writeDeviceFile("/usr/share/locale/en/LC_MESSAGES/srroad.po",
@@ -247,91 +190,19 @@ void compileModuleCatalogue() {
     bind_textdomain_codeset("srroad", "UTF-8");
 }
 
-// The words of a text, as the speech engine splits them.
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (g_ascii_isalnum(c)) {
-            word += c;
-        } else if (!word.empty()) {
-            out.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) out.push_back(word);
-    return out;
-}
-
-// The answers to single-widget queries, as (request id, widgets printed).
-std::mutex g_queriedLock;
-std::vector<std::pair<uint32_t, std::string>> g_queried;
-
-std::vector<std::pair<uint32_t, std::string>> queried() {
-    std::lock_guard hold(g_queriedLock);
-    return g_queried;
-}
-
-// The widget names of a one-widget query's answer ("properties"), or the answer's text when it
-// has none.
-std::string queriedNames(const std::string& answerText) {
-    cJSON* answer = cJSON_Parse(answerText.c_str());
-    const cJSON* properties = cJSON_GetObjectItemCaseSensitive(answer, "properties");
-    std::string names;
-    const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, properties) {
-        const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
-        names += std::string(names.empty() ? "" : ",") +
-                 (cJSON_IsString(name) ? name->valuestring : "?");
-    }
-    cJSON_Delete(answer);
-    return cJSON_IsArray(properties) ? names : answerText;
-}
-
 class ScreenReaderRoad : public ::testing::Test {
   protected:
-    // Answers to a single-widget query are kept for the test; the others go to the reader.
-    static int onReply(ZelmReply* reply) {
-        if (!reply->mode || strcmp(reply->mode, "query_widgets") != 0)
-            return static_cast<int>(handleWidgetQueryResponse(reply));
-        char* text = *reply->widgets ? cJSON_PrintUnformatted(*reply->widgets) : nullptr;
-        {
-            std::lock_guard hold(g_queriedLock);
-            g_queried.emplace_back(reply->requestId, text ? text : "(none)");
-        }
-        cJSON_free(text);
-        cJSON_Delete(*reply->widgets);
-        free(reply->widgets);
-        free(reply->mode);
-        free(reply);
-        return 0;
-    }
     void SetUp() override {
         Peers& p = peers();  // before the locale: the keyboard's toolkit sets its own
         if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_TRUE(p.hostUp);
         ASSERT_TRUE(p.speech->ready());
-        srtest::resetController();
-        handleScreenPausedEvent();
-        zelmInit(srtest::hostHandle(), onReply);
-        registerSsmlTagsParser();
-        registerWidgetParsers();
+        srroad::startReader();
     }
     void TearDown() override {
-        peers().joinAnswers();
-        handleScreenPausedEvent();
-        clearFocusedWidgetContext();
-        deregisterWidgetParser();
-        deregisterSsmlTagsParser();
-        zelmForgetPendingRequests();
-        zelmDeinit();
-        srtest::resetController();
-    }
-    static void post(int kind) {
-        auto* e = static_cast<ScreenReaderEvent*>(calloc(1, sizeof(ScreenReaderEvent)));
-        e->kind = kind;
-        mainEventloop(e);
+        peers().wm.joinAnswers();
+        srroad::stopReader();
     }
 };
 
@@ -343,8 +214,8 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     ASSERT_NE(dilo, nullptr);
     ASSERT_NE(dilo->window, 0u);
 
-    std::string record = windowRecord(dilo->window);
-    p.listWindows("[" + record + "]");
+    std::string record = srroad::windowRecord(shaltor_image_screendisplay(), dilo->window);
+    p.wm.list("[" + record + "]");
 
     // The window list: the module's window, owned by the screen-module host.
     ZELMWindowList list{};
@@ -364,13 +235,11 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     uint32_t request = queryWidgets(again.windows[0], "dilo", 1);
     deleteZELMWindows(&again);
     ASSERT_NE(request, 0u);
-    ASSERT_TRUE(
-        p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
-    EXPECT_EQ(queriedNames(queried().back().second), "dilo");
+    ASSERT_TRUE(p.pumpUntil([&] { return srroad::answered(request); }));
+    EXPECT_EQ(srroad::queriedNames(srroad::answerTo(request)), "dilo");
 
     // The reader resumes: it asks the host for the window's widgets and the module answers.
-    size_t spokenBefore = p.speech->count();
-    post(SR_EVENT_RESUMED);
+    srroad::postReaderEvent(SR_EVENT_RESUMED);
     textdomain("srroad");  // the module's label comes from the road's catalogue
     ASSERT_TRUE(p.pumpUntil([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
@@ -388,14 +257,11 @@ TEST_F(ScreenReaderRoad, ModuleWindowIsListedQueriedFocusedAndSpoken) {
     EXPECT_STREQ(focused->name, "dilo");
     std::string readout = srtest::readoutOf(focused);
     EXPECT_NE(readout.find(kDiloLabel), std::string::npos) << readout;
-    readOutWidgetInformation(strdup(readout.c_str()));
-    auto spoken = p.speech->waitFor(spokenBefore + 1);
-    ASSERT_GT(spoken.size(), spokenBefore);
-    const srroad::Utterance& last = spoken.back();
+    srroad::Utterance last = srroad::readOutAndHear(*p.speech, readout);
     ASSERT_TRUE(last.wellFormed);
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;
-    EXPECT_EQ(last.words, wordsOf(kDiloLabel)) << last.document;
+    EXPECT_EQ(last.words, srroad::wordsOf(kDiloLabel)) << last.document;
 }
 
 TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
@@ -406,8 +272,8 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
               0u);
     ASSERT_TRUE(p.pumpUntil([] { return globals.show != 0 && globals.keyboard_layout_widgets; }));
     Window window = GDK_WINDOW_XID(gtk_widget_get_window(globals.window));
-    std::string record = windowRecord(window);
-    p.listWindows("[" + record + "]");
+    std::string record = srroad::windowRecord(shaltor_image_screendisplay(), window);
+    p.wm.list("[" + record + "]");
 
     ZELMWindowList list{};
     getAllVisibleWindowInfo(&list);
@@ -416,8 +282,7 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     EXPECT_STREQ(list.windows[0]->backendService, KB_SERVICE_NAME);
     deleteZELMWindows(&list);
 
-    size_t spokenBefore = p.speech->count();
-    post(SR_EVENT_RESUMED);
+    srroad::postReaderEvent(SR_EVENT_RESUMED);
     ASSERT_TRUE(p.pumpUntil([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
     ScreenReaderInfo* info = getScreenReaderInfo();
@@ -434,9 +299,8 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     uint32_t request = queryWidgets(list.windows[0], "k_e", 1);
     deleteZELMWindows(&list);
     ASSERT_NE(request, 0u);
-    ASSERT_TRUE(
-        p.pumpUntil([&] { return !queried().empty() && queried().back().first == request; }));
-    EXPECT_EQ(queriedNames(queried().back().second), "k_e");
+    ASSERT_TRUE(p.pumpUntil([&] { return srroad::answered(request); }));
+    EXPECT_EQ(srroad::queriedNames(srroad::answerTo(request)), "k_e");
 
     // Keys are explored by touch (they never take the swipe focus): the key under the finger is
     // read out and its label spoken by the engine.
@@ -445,10 +309,7 @@ TEST_F(ScreenReaderRoad, KeyboardKeysAreListedQueriedFocusedAndSpoken) {
     AccessibleWidget* touched = getWidget(key->x + key->width / 2, key->y + key->height / 2);
     ASSERT_EQ(touched, key);
     std::string readout = srtest::readoutOf(touched);
-    readOutWidgetInformation(strdup(readout.c_str()));
-    auto spoken = p.speech->waitFor(spokenBefore + 1);
-    ASSERT_GT(spoken.size(), spokenBefore);
-    const srroad::Utterance& last = spoken.back();
+    srroad::Utterance last = srroad::readOutAndHear(*p.speech, readout);
     EXPECT_EQ(last.playbackText, readout);
     EXPECT_GT(last.samples, 0u) << last.document;
     EXPECT_EQ(last.words, std::vector<std::string>{"w"}) << last.document;

@@ -13,12 +13,18 @@ std::uint64_t nameHash(std::string_view text) {
     return std::hash<std::string_view>()(text);
 }
 
+// The slot of a hash: its top bits (none when the shift is 64).
+std::size_t slotOf(std::uint64_t hash, unsigned shift) {
+    return shift >= 64 ? 0 : static_cast<std::size_t>(hash >> shift);
+}
+
 }  // namespace
 
 void ElementNames::add(std::string_view text) {
     texts_.append(text);
     ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
     byName_.clear();
+    slots_.clear();
 }
 
 std::string_view ElementNames::text(std::size_t entry) const {
@@ -32,6 +38,7 @@ void ElementNames::clear() {
     texts_.shrink_to_fit();
     ends_ = {};
     byName_ = {};
+    slots_ = {};
 }
 
 void ElementNames::index(std::vector<PIDMapEntry> const& entries) {
@@ -44,6 +51,21 @@ void ElementNames::index(std::vector<PIDMapEntry> const& entries) {
     std::sort(byName_.begin(), byName_.end(), [](Key const& a, Key const& b) {
         return std::tie(a.hash, a.offset, a.entry) < std::tie(b.hash, b.offset, b.entry);
     });
+    indexSlots();
+}
+
+void ElementNames::indexSlots() {
+    // About one key a slot: the fewest bits giving at least as many slots as keys.
+    unsigned bits = 0;
+    while (bits < 32 && (std::size_t{1} << bits) < byName_.size()) ++bits;
+    slotShift_ = 64 - bits;
+    std::size_t const count = std::size_t{1} << bits;
+    slots_.assign(count + 1, static_cast<std::uint32_t>(byName_.size()));
+    std::size_t key = 0;
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        while (key < byName_.size() && slotOf(byName_[key].hash, slotShift_) < slot) ++key;
+        slots_[slot] = static_cast<std::uint32_t>(key);
+    }
 }
 
 std::size_t ElementNames::entryAtOffset(std::vector<PIDMapEntry> const& entries,
@@ -54,9 +76,14 @@ std::size_t ElementNames::entryAtOffset(std::vector<PIDMapEntry> const& entries,
 ElementNames::Keys ElementNames::find(std::vector<PIDMapEntry> const& entries,
                                       std::string_view text) {
     index(entries);
+    if (byName_.empty()) return {};
     std::uint64_t const hash = nameHash(text);
-    auto const first = std::lower_bound(byName_.begin(), byName_.end(), hash,
-                                        [](Key const& a, std::uint64_t b) { return a.hash < b; });
+    // Only the keys of the hash's slot can hold it: next to each other, and few unless the
+    // names were chosen to share a slot, which the search within it bounds.
+    std::size_t const slot = slotOf(hash, slotShift_);
+    auto const first =
+        std::lower_bound(byName_.begin() + slots_[slot], byName_.begin() + slots_[slot + 1], hash,
+                         [](Key const& a, std::uint64_t b) { return a.hash < b; });
     // A name has few entries: the rest of its hash's keys follow one by one.
     auto last = first;
     while (last != byName_.end() && last->hash == hash) ++last;

@@ -44,10 +44,17 @@ class ElementNames {
         std::uint32_t entry;
     };
     void index(std::vector<PIDMapEntry> const& entries);
+    // The keys' slots by the top bits of their hashes: a name's keys lie between the first key
+    // of its slot and the first of the next, found without a search over every key.
+    void indexSlots();
 
     std::string texts_;                // every name, one after the other
     std::vector<std::uint32_t> ends_;  // where each entry's name ends in texts_
     std::vector<Key> byName_;          // by hash of the name, offset, entry
+    // slots_[s]: the first key of byName_ whose hash's top bits are s or more; one past the last
+    // slot holds the number of keys.
+    std::vector<std::uint32_t> slots_;
+    unsigned slotShift_ = 64;  // a hash shifted right by this is its slot
 };
 
 }  // namespace qzsdk

@@ -1,7 +1,8 @@
 // Lookups per second in a 100,000-word test dictionary: the whole lookup (of a word looked up
 // before, and of an entry the open dictionary has not looked up yet), its head-word
-// search alone (through the book's search manager and as the open dictionary keeps it), and a plain
-// SQLite SELECT on the same index table of the same file inside one open read transaction.
+// search alone (through the book's search manager and as the open dictionary keeps it), a plain
+// SQLite SELECT on the same index table of the same file inside one open read transaction, and
+// the SELECT (with the entry's fragment row) on words the connection has not read before.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -119,8 +120,11 @@ std::vector<std::string> unseenQueries() {
 // The first lookup of an entry by an open dictionary, in a book of its own opened before the
 // timing (not the one the other sides warm). What an opened dictionary reads once (the section's
 // position map, the head-word index) is read before the timing by looking up the first
-// kWarmWords words of the list; the timed lookups are of the others. Should the run outlast the
-// word list, a fresh book and dictionary are opened and warmed the same way with the timing paused.
+// kWarmWords words of the list; the timed lookups are of the others. The element buckets are
+// read when a lookup first needs one: the warm-up reads 66 of the test dictionary's 67, the last
+// is read once per opened book by a timed lookup (a profile over few lookups should leave it
+// out). Should the run outlast the word list, a fresh book and dictionary are opened and warmed
+// the same way with the timing paused.
 constexpr std::size_t kWarmWords = 1024;
 
 std::unique_ptr<BenchBook> warmedBook(const std::vector<std::string>& words) {
@@ -240,9 +244,8 @@ void BM_HeadWordSearchKept(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadWordSearchKept);
 
-// One timed SELECT, kept out of line so a profiler can count the timed queries alone
-// (callgrind --collect-atstart=no --toggle-collect='*selectOnce*'): the number of rows.
-[[gnu::noinline]] int selectOnce(sqlite3_stmt* select, const std::string& word) {
+// The rows of one SELECT of a word.
+int selectRows(sqlite3_stmt* select, const std::string& word) {
     sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
     int found = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
@@ -253,52 +256,136 @@ BENCHMARK(BM_HeadWordSearchKept);
     return found;
 }
 
+// One timed SELECT, kept out of line so a profiler can count the timed queries alone
+// (callgrind --collect-atstart=no --toggle-collect='*selectOnce*'): the number of rows.
+[[gnu::noinline]] int selectOnce(sqlite3_stmt* select, const std::string& word) {
+    return selectRows(select, word);
+}
+
+// A read-only connection to the test dictionary with the page cache and the memory map an open
+// read-only dictionary's connection keeps (16 MB, 256 MB), so both sides read the same way, and
+// the head-word SELECT (and, with `fragment`, the fragment query a first lookup makes) prepared.
+struct PlainConnection {
+    PlainConnection() {
+        if (benchFolder().empty()) return;
+        const std::string file = benchFolder() + "/book.vzb";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+        sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT id FROM index_dictionary_head_words WHERE "
+                           "\"qz.dictionary.term\" = ?1",
+                           -1, &select, nullptr);
+        sqlite3_prepare_v2(db,
+                           "select f.payload_type, f.payload_value from fragments f where f.id = ?",
+                           -1, &fragment, nullptr);
+    }
+    ~PlainConnection() {
+        sqlite3_finalize(fragment);
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+    }
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+    bool ready() const { return select != nullptr && fragment != nullptr; }
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* fragment = nullptr;
+};
+
 // The SELECT inside one read transaction held over every query (SQLite at its best, the
 // comparison), or, with `held` false, each query taking and leaving its own read lock: the
 // floor of any one search that cannot keep a transaction between calls. Once the dictionary
 // above is open in this process, the lock it keeps spares that side the file-lock system
 // calls (SQLite shares one process's locks on a file), not the checks for a changed file.
 void BM_PlainSelect(benchmark::State& state, bool held) {
-    if (benchFolder().empty()) return state.SkipWithError("the test dictionary was not written");
-    sqlite3* db = nullptr;
-    const std::string file = benchFolder() + "/book.vzb";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return state.SkipWithError("the file did not open");
-    }
-    // The page cache and the memory map an open read-only dictionary's connection keeps (16 MB,
-    // 256 MB), so both sides read the same way.
-    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT id FROM index_dictionary_head_words WHERE "
-                       "\"qz.dictionary.term\" = ?1",
-                       -1, &select, nullptr);
+    PlainConnection plain;
+    if (!plain.ready()) return state.SkipWithError("the test dictionary did not open");
     const auto words = benchQueries();
     // The transaction is taken before timing.
-    if (held) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (held) sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
     // Each word once before the timing, as the other sides do.
-    for (const std::string& word : words) {
-        sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-        }
-        sqlite3_reset(select);
-    }
+    for (const std::string& word : words) selectRows(plain.select, word);
     std::size_t i = 0;
     for (auto _ : state) {
-        if (selectOnce(select, words[i++ % words.size()]) == 0) {
+        if (selectOnce(plain.select, words[i++ % words.size()]) == 0) {
             state.SkipWithError("a word was not found");
             break;
         }
     }
-    sqlite3_finalize(select);
-    if (held) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    if (held) sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_PlainSelect, InReadTransaction, true);
 BENCHMARK_CAPTURE(BM_PlainSelect, LockPerQuery, false);
+
+// What SQLite alone costs a first lookup: the head-word SELECT and, for each id it finds, the
+// entry's fragment row by that id, as the dictionary's kept queries make them.
+int entryRows(PlainConnection& plain, const std::string& word) {
+    sqlite3_bind_text(plain.select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
+    int found = 0;
+    while (sqlite3_step(plain.select) == SQLITE_ROW) {
+        const auto* id = sqlite3_column_text(plain.select, 0);
+        sqlite3_bind_text(plain.fragment, 1, reinterpret_cast<const char*>(id),
+                          sqlite3_column_bytes(plain.select, 0), SQLITE_STATIC);
+        if (sqlite3_step(plain.fragment) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(plain.fragment, 0));
+            benchmark::DoNotOptimize(sqlite3_column_blob(plain.fragment, 1));
+            ++found;
+        }
+        sqlite3_reset(plain.fragment);
+    }
+    sqlite3_reset(plain.select);
+    return found;
+}
+
+// The same timed, out of line (callgrind --toggle-collect='*entryQueriesOnce*').
+[[gnu::noinline]] int entryQueriesOnce(PlainConnection& plain, const std::string& word) {
+    benchmark::ClobberMemory();  // keeps this body apart from selectOnce's, as in lookupUnseen
+    return entryRows(plain, word);
+}
+
+// SQLite on entries this connection has not read before, in the first lookup's order and with
+// its warm-up (the first kWarmWords words of the list read before the timing, a new connection
+// warmed the same way with the timing paused should the run outlast the list), in one read
+// transaction: the SELECT alone, or the SELECT and the fragment rows (`entries`). What the
+// first lookup reads that the repeated SELECT finds in the processor's caches, this reads too.
+void BM_PlainSelectUnseen(benchmark::State& state, bool entries) {
+    const auto words = unseenQueries();
+    const auto query = [&](PlainConnection& plain, const std::string& word) {
+        return entries ? entryQueriesOnce(plain, word) : selectOnce(plain.select, word);
+    };
+    const auto warmed = [&] {
+        auto plain = std::make_unique<PlainConnection>();
+        if (!plain->ready()) return std::unique_ptr<PlainConnection>();
+        sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
+        for (std::size_t i = 0; i < kWarmWords; ++i) {
+            if (entries) {
+                entryRows(*plain, words[i]);
+            } else {
+                selectRows(plain->select, words[i]);
+            }
+        }
+        return plain;
+    };
+    auto plain = warmed();
+    if (!plain) return state.SkipWithError("the test dictionary did not open");
+    std::size_t i = kWarmWords;
+    for (auto _ : state) {
+        if (i == words.size()) {
+            state.PauseTiming();
+            plain = warmed();
+            i = kWarmWords;
+            state.ResumeTiming();
+            if (!plain) return state.SkipWithError("the test dictionary did not reopen");
+        }
+        if (query(*plain, words[i++]) == 0) return state.SkipWithError("a word was not found");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_PlainSelectUnseen, HeadWord, false);
+BENCHMARK_CAPTURE(BM_PlainSelectUnseen, HeadWordAndEntry, true);
 
 }  // namespace
 

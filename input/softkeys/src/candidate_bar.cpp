@@ -581,7 +581,7 @@ extern "C" void candidate_clear_candidate_list(GtkWidget* widget, GdkPixmap* pix
     if (!widget || !pixmap || !globals.keymap) return;
     int border = globals.keymap->candidate_border;
     fill(pixmap, false, leftOffset(), border, availableWidth(), ch() - border);
-    kb::clearWidgets(&globals.candidate_area_widgets, nullptr, "", "");
+    prv_clear_candidate_area_widgets();
     queueRedraw(widget, 0, 0, barWidth(), ch());
 }
 
@@ -590,7 +590,7 @@ extern "C" void candidate_clear_candidate_list_full_no_invalidate(GtkWidget* wid
     if (!widget || !pixmap || !globals.keymap) return;
     int border = globals.keymap->candidate_border;
     fill(pixmap, false, 0, border, barWidth(), ch() - border);
-    kb::clearWidgets(&globals.candidate_area_widgets, nullptr, "", "");
+    prv_clear_candidate_area_widgets();
 }
 
 extern "C" void candidate_clear_candidate_list_full(GtkWidget* widget, GdkPixmap* pixmap) {

@@ -682,6 +682,11 @@ void processPendingNow() {
     prv_process(nullptr);
 }
 
+SipcStatus setStringProperty(SipcHandleStruct* handle, const char* name, const char* value,
+                             void* data) {
+    return setString(handle, name, value, data);
+}
+
 }  // namespace kb
 
 extern "C" void ipc_init(void) {

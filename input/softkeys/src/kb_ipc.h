@@ -8,6 +8,10 @@ namespace kb {
 // The handle of "com.vexo33.keyboard"; null before ipc_init.
 SipcHandleStruct* ipcHandle();
 
+// The service's string setter ("open", "close", "language", ...) as the bus calls it.
+SipcStatus setStringProperty(SipcHandleStruct* handle, const char* name, const char* value,
+                             void* data);
+
 SipcStatus prv_keyboard_uiQuery_hash(SipcHandleStruct* handle, const char* name,
                                      SipcHasharrayHandleStruct* input,
                                      SipcHasharrayHandleStruct* output, void* data);

@@ -134,6 +134,23 @@ TEST_F(Candidates, BackspaceClearsTheBarAtOnceALetterWaitsForTheRefresh) {
     globals.export_widget_info = 0;
 }
 
+// Clearing the bar drops the published widgets and the draw's own reference to them: a later
+// draw without the screen reader frees nothing twice.
+TEST_F(Candidates, ClearingTheBarLeavesNoWidgetArrayToFreeAgain) {
+    setenv("SOFTKEYS_TEST_CANDIDATES", "alpha|beta", 1);
+    globals.export_widget_info = 1;
+    openKeyboard("abc", 1);
+    for (auto clear : {candidate_clear_candidate_list, candidate_clear_candidate_list_full}) {
+        candidate_draw_candidate_list(globals.drawing_area, globals.pixmap);
+        ASSERT_NE(globals.candidate_area_widgets, nullptr);
+        clear(globals.drawing_area, globals.pixmap);
+        EXPECT_EQ(globals.candidate_area_widgets, nullptr);
+    }
+    globals.export_widget_info = 0;
+    candidate_draw_candidate_list(globals.drawing_area, globals.pixmap);
+    EXPECT_EQ(globals.candidate_area_widgets, nullptr);
+}
+
 TEST_F(Candidates, ThePreeditGetterAnswersThePluginsTextOnlyWithPrediction) {
     openKeyboard("abc", 1);
     candidate_key_press('h');

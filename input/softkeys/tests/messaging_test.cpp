@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "kb_ipc.h"
 #include "kb_test_env.h"
 
 using namespace kbtest;
@@ -119,6 +120,15 @@ TEST_F(Messaging, OnlyTheClientItselfMayOpenForItself) {
     EXPECT_EQ(app(), "com.test.other");
     otherSet("close", "com.test.other");
     pump(150);
+}
+
+TEST_F(Messaging, AnOpenWhoseWriterTheBusCannotNameIsRefused) {
+    // Outside a request the bus has the caller query but cannot answer it.
+    EXPECT_EQ(kb::setStringProperty(kb::ipcHandle(), "open", "com.test.client:abc:0", nullptr),
+              sipcErrAccessNotAllowed);
+    // Other texts are not the writer's to prove.
+    EXPECT_EQ(kb::setStringProperty(kb::ipcHandle(), "close", "com.test.client", nullptr),
+              sipcErrNone);
 }
 
 TEST_F(Messaging, RequestsReachTheClientAndFollowTheBuffer) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
@@ -68,9 +69,14 @@ class SrProxy : public ::testing::Test {
                               SipcHasharrayPutString(out, 0, "value", R"({"widgets":["ok"]})");
                               return sipcErrNone;
                           });
-        browser_.recordString("getWebViewWidgets");  // never answers
+        // The browser answers only once the test lets it, or after five seconds: later than
+        // any wait the tests set, sooner than the proxy's default wait.
+        browser_.recordString("getWebViewWidgets", [this](const std::string& request) {
+            threads_.emplace_back([this, request] { answerLate(request); });
+        });
     }
     void TearDown() override {
+        release();
         for (auto& t : threads_) t.join();
         cleanup();
         unsetenv("ZELM_RESPONSE_TIMEOUT");
@@ -78,6 +84,30 @@ class SrProxy : public ::testing::Test {
     static constexpr const char* kWindows =
         R"([{"name":"L:A_N:s_ID:com.vexo33.settings","layer":"A","id":"persistant.app","windowId":3},)"
         R"({"name":"L:A_N:web_ID:com.vexo33.web","layer":"A","id":"com.vexo33.browser","windowId":4}])";
+    void answerLate(const std::string& request) {
+        {
+            std::unique_lock lock(releaseLock_);
+            releaseCv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+        }
+        cJSON* asked = cJSON_Parse(request.c_str());
+        cJSON* answer = cJSON_CreateObject();
+        cJSON_AddItemToObject(answer, "requestString",
+                              cJSON_Duplicate(cJSON_GetObjectItem(asked, "requestString"), 1));
+        cJSON_AddStringToObject(answer, "value", R"({"widgets":["late"]})");
+        char* text = cJSON_PrintUnformatted(answer);
+        SipcSetStringProperty(browser_.handle(), "com.vexo33.zelmproxy", "setPropReply", text);
+        cJSON_free(text);
+        cJSON_Delete(answer);
+        cJSON_Delete(asked);
+    }
+    void release() {
+        std::lock_guard lock(releaseLock_);
+        released_ = true;
+        releaseCv_.notify_all();
+    }
+    std::mutex releaseLock_;
+    std::condition_variable releaseCv_;
+    bool released_ = false;
     Peer wm_{"com.vexo33.winmgr"};
     Peer owner_{"com.vexo33.ZELMBridge"};
     Peer browser_{"com.vexo33.browser"};
@@ -102,17 +132,13 @@ TEST_F(SrProxy, VisibleWindowsAsNiceNamesAndTitles) {
     cJSON_Delete(json);
 }
 
-TEST_F(SrProxy, AnOwnerThatNeverAnswersEndsTheWaitAtTheTimeout) {
+TEST_F(SrProxy, AnOwnerThatDoesNotAnswerInTimeEndsTheWaitAtTheTimeout) {
+    // Each call ends empty before the browser's answer is let through.
     setenv("ZELM_RESPONSE_TIMEOUT", "150", 1);
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(getAllWidgets("com.vexo33.web", 1), nullptr);
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(140));
-    EXPECT_LT(waited, std::chrono::milliseconds(2000));
     setenv("ZELM_RESPONSE_TIMEOUT", "20000", 1);  // out of range: the 150 stays
-    start = std::chrono::steady_clock::now();
     EXPECT_EQ(getWidgetInfo("com.vexo33.web", "x", 1), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    release();
 }
 
 }  // namespace

@@ -1,12 +1,39 @@
 // Tests of file handles: kinds of entries, links, sizes, removal, directory creation,
 // permissions, ownership and streams.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "ToolkitTestSupport.h"
 #include "fs/FileHandle.h"
+
+// Every ownership change this program asks for, in order, as (path, user, group); the call is
+// passed on to the C library.
+namespace {
+struct ChownCall {
+    std::string path;
+    uid_t user;
+    gid_t group;
+};
+std::vector<ChownCall> g_chownCalls;
+}  // namespace
+
+extern "C" int chown(const char* path, uid_t user, gid_t group) noexcept {
+    using Chown = int (*)(const char*, uid_t, gid_t);
+    static const auto libc = reinterpret_cast<Chown>(dlsym(RTLD_NEXT, "chown"));
+    g_chownCalls.push_back({path, user, group});
+    if (!libc) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return libc(path, user, group);
+}
 
 using pndk::fs::FileHandle;
 using toolkit_test::lexists;
@@ -177,6 +204,7 @@ TEST_F(FileHandleTest, OwnershipChangeKeepsTheOtherId) {
     h.SetGroupId(gid);
     EXPECT_EQ(h.UserId(), uid);
 
+    // Giving the file away needs root; the case below checks the calls as any user.
     if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
     ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
     h.SetUserId(4321);
@@ -185,6 +213,22 @@ TEST_F(FileHandleTest, OwnershipChangeKeepsTheOtherId) {
     h.SetGroupId(8765);
     EXPECT_EQ(h.UserId(), 4321u);
     EXPECT_EQ(h.GroupId(), 8765u);
+}
+
+// Each change passes the other id as "unchanged" (-1): the file keeps it whoever runs this.
+TEST_F(FileHandleTest, OwnershipChangeAsksToChangeOnlyItsOwnId) {
+    const std::string path = dir / "file";
+    FileHandle h(path);
+    g_chownCalls.clear();
+    h.SetUserId(4321);
+    h.SetGroupId(8765);
+    ASSERT_EQ(g_chownCalls.size(), 2u);
+    EXPECT_EQ(g_chownCalls[0].path, path);
+    EXPECT_EQ(g_chownCalls[0].user, 4321u);
+    EXPECT_EQ(g_chownCalls[0].group, static_cast<gid_t>(-1));
+    EXPECT_EQ(g_chownCalls[1].path, path);
+    EXPECT_EQ(g_chownCalls[1].user, static_cast<uid_t>(-1));
+    EXPECT_EQ(g_chownCalls[1].group, 8765u);
 }
 
 TEST_F(FileHandleTest, OwnershipChangeOnMissingPathDoesNothing) {

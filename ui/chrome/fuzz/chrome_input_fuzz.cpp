@@ -1,5 +1,6 @@
-// Fuzzes what reaches the chrome from outside: property files of pages and event or property
-// JSON from the bus, and search results from the hosting program. The first byte picks the reader.
+// Fuzzes what reaches the chrome from outside: property files of pages, event or property JSON
+// and page queries from the bus, and search results from the hosting program. The first byte
+// picks the reader.
 #include <fluvan.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "property_files.h"
+#include "query_literal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -14,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         auto pairs = fluvan::parsePropertyText(fluvan::decodePropertyEscapes(text));
         (void)pairs;
+        return 0;
+    }
+    if (data[0] & 4) {
+        auto query = fluvan::resolveQueryEscapes(text);
+        (void)query;
         return 0;
     }
     if (data[0] & 2) {

@@ -2,12 +2,14 @@
 // queries of "interrogateFluvan" and "interrogateFluvanHash".
 #include <stdio.h>
 
+#include <optional>
 #include <string>
 
 #include "fluvan.h"
 #include "fluvan_internal.h"
 #include "jsutils.h"
 #include "pagehost.h"
+#include "query_literal.h"
 
 namespace {
 
@@ -21,10 +23,17 @@ struct QueryResult {
 };
 
 // Calls the page's query handler with the query as its argument: the query reaches the page
-// as data, never as script source.
+// as data, never as script source, but as the text a string literal of it would give the page
+// (its escapes resolved); a query whose escapes no literal could hold is not run.
 QueryResult runQuery(JSContextRef context, const char* query) {
     QueryResult r;
-    if (!pagehost_call_page(context, "Test.handleQuery", query, 1, &r.value, &r.message)) {
+    std::optional<std::string> text = fluvan::resolveQueryEscapes(query ? query : "");
+    if (!text) {
+        r.error = "exceptionMakeFunc";
+        r.message = g_strdup("SyntaxError: malformed escape in the query");
+        return r;
+    }
+    if (!pagehost_call_page(context, "Test.handleQuery", text->c_str(), 1, &r.value, &r.message)) {
         r.error = "exceptionCallFunc";
         plog_warn("def:js-exception-value:prefix=JS Exception, value=%s:",
                   r.message ? r.message : "");

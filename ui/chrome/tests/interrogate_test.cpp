@@ -92,12 +92,24 @@ TEST_F(Interrogation, QueriesAreAnsweredAndHostileQueriesStayData) {
          R"({"__id__": 7, "value": {"echo":"list"}})"},
         {R"({"fluvanId":"asked_bar","replySrc":"com.vexo33.asker","function":"x');hacked=true;('","requestString":{"k":1}})",
          R"({"value": {"echo":"x');hacked=true;('"}, "requestString": {"k":1}})"},
+        // An escaped query, as the introspection service sends its request: the page gets it
+        // with the escapes resolved, as a script literal of it would give it.
+        {R"({"__id__":8,"fluvanId":"asked_bar","replySrc":"com.vexo33.asker","function":"{\\\"mode\\\":\\\"list\\\"}"})",
+         R"({"__id__": 8, "value": {"echo":"{\"mode\":\"list\"}"}})"},
     };
     for (const auto& r : rows) {
         ASSERT_EQ(SipcSetStringProperty(peer, kService, "interrogateFluvan", r.request), 0u);
         EXPECT_TRUE(pumpUntil([&] { return asker.reply() == r.expected; })) << asker.reply();
     }
     EXPECT_EQ(chrometest::pageEval("asked_bar", "String(hacked)"), "false");
+    // An escape no literal could hold: the query is not run.
+    ASSERT_EQ(SipcSetStringProperty(
+                  peer, kService, "interrogateFluvan",
+                  R"({"fluvanId":"asked_bar","replySrc":"com.vexo33.asker","function":"\\x4"})"),
+              0u);
+    EXPECT_TRUE(pumpUntil([&] {
+        return asker.reply().find("exceptionMakeFunc") != std::string::npos;
+    })) << asker.reply();
     ASSERT_EQ(SipcSetStringProperty(
                   peer, kService, "interrogateFluvan",
                   R"({"fluvanId":"nobody","replySrc":"com.vexo33.asker","function":"f"})"),

@@ -1,6 +1,7 @@
 // The connection utility wrapper: prompt levels, results, proxy use and event fan-out.
 #include "webappnet/ConutilsWrapper.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "webappipc/SipcHandlerFactory.h"
@@ -66,6 +67,16 @@ ConnectivityRequestFinalStatusCode finalStatusOf(int result) {
     }
 }
 
+// The connection utilities keep the bus handle they were first set up with for the rest of
+// the process (setting them up again changes nothing), so the handler owning that handle stays
+// open as long, whichever wrapper goes first. Never destroyed, like the library's own state.
+void keepForTheLibrary(const std::shared_ptr<sipc::SipcHandler>& handler) {
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::shared_ptr<sipc::SipcHandler>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    if (!*kept) *kept = handler;
+}
+
 }  // namespace
 
 TirroConutilsWrapper::TirroConutilsWrapper(std::shared_ptr<sipc::SipcHandler> handler)
@@ -73,6 +84,7 @@ TirroConutilsWrapper::TirroConutilsWrapper(std::shared_ptr<sipc::SipcHandler> ha
     if (!sipcHandler) throw std::invalid_argument("sipcHandler cannot be NULL");
     if (ConInit(sipcHandler->getUnderlyingSipcHandle()) == 0)
         throw std::runtime_error("connectivity could not be setup: ConInit() failed");
+    keepForTheLibrary(sipcHandler);
     ConSetEventListener(&TirroConutilsWrapper::onConutilsEvent, this);
 }
 

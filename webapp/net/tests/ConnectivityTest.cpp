@@ -109,6 +109,14 @@ TEST(ConutilsWrapper, EventsReachListenersInOrder) {
     EXPECT_EQ(expected.size() + 1, second.seen.size());
 }
 
+// The connection utilities are set up once per process and keep the bus handle of the first
+// wrapper: they still reach the bus after every wrapper has gone.
+TEST(ConutilsWrapper, TheUtilitiesReachTheBusAfterTheWrappersHaveGone) {
+    { ScriptedWrapper first; }
+    { ScriptedWrapper second; }
+    EXPECT_GE(ConActiveInterface(), -1);  // reads the active interface over the kept handle
+}
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 TEST(ProxyResolver, NoProxyInUseAndMissingOutput) {
     ScriptedWrapper wrapper;  // the connection utilities are set up

@@ -1,11 +1,13 @@
 // The logLevel and logMask properties: level names, mask texts, level files and who may change
 // them.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <plog.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +17,24 @@
 #include "plog_properties.h"
 #include "private_bus.h"
 #include "syslogcap.h"
+
+namespace {
+
+// A user id the bus may name for a caller that is neither root nor this process's user.
+std::atomic<long> g_otherCallerUid{-1};
+
+}  // namespace
+
+// Stands in front of the bus library's caller query for this program (the library and its
+// callers bind to it): the verified answer, with the user id replaced while a test sets one.
+extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service) {
+    using Query = SipcStatus (*)(SipcHandleStruct*, uid_t*, const char**);
+    static const auto bus = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "SipcGetCaller"));
+    if (!bus) return sipcErrOpNotSupported;
+    const SipcStatus st = bus(handle, uid, service);
+    if (st == sipcErrNone && uid && g_otherCallerUid >= 0) *uid = static_cast<uid_t>(g_otherCallerUid);
+    return st;
+}
 
 namespace {
 
@@ -134,6 +154,18 @@ TEST_F(LogProperties, SettersCalledOutsideTheBusAreRefused) {
               sipcErrAccessNotAllowed);
     EXPECT_EQ(plog_detail::setLogMask(service_, "logMask", "0", nullptr), sipcErrAccessNotAllowed);
     EXPECT_EQ(mask_, PLOG_INFO_LEVEL);
+}
+
+TEST_F(LogProperties, AnotherUsersRequestsMayReadButNotChangeTheLevel) {
+    g_otherCallerUid = geteuid() == 65534 ? 65533 : 65534;
+    EXPECT_EQ(get("logLevel"), std::string("Current log level=info") + kHelp);
+    EXPECT_EQ(set("logLevel", "all"), sipcErrAccessNotAllowed);
+    EXPECT_EQ(set("logMask", "0"), sipcErrAccessNotAllowed);
+    EXPECT_EQ(mask_, PLOG_INFO_LEVEL);
+    g_otherCallerUid = 0;  // root may
+    EXPECT_EQ(set("logMask", "0"), 0u);
+    EXPECT_EQ(mask_, 0u);
+    g_otherCallerUid = -1;
 }
 
 TEST(LogLevelFile, StartReadsItAndAMissingFolderIsLogged) {
@@ -335,6 +367,8 @@ TEST_F(TwoProcesses, ABusWithoutTheCallerQueryLetsEveryCallerChangeTheLevel) {
     EXPECT_EQ(helper.exitStatus(), 0);
 }
 
+// The same as a real process of another user; a normal user cannot start one, and the case
+// above covers the rule.
 TEST_F(TwoProcesses, AnotherUserMayReadButNotChangeTheLevel) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
     uint32_t mask = PLOG_INFO_LEVEL;

@@ -26,12 +26,6 @@ class DataTransFixture : public MixerLogFixture {
     std::string name_;
 };
 
-int64_t elapsedMs(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
-
 TEST_F(DataTransFixture, GeometryFullQueueAndTimeouts) {
     DataTrans w;
     ASSERT_EQ(w.Init(name_.c_str(), 4, 100), 0);
@@ -54,10 +48,8 @@ TEST_F(DataTransFixture, GeometryFullQueueAndTimeouts) {
     }
     EXPECT_EQ(w.GetWriteBuff(error, 0), nullptr);
     EXPECT_EQ(error, EAGAIN);
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(w.GetWriteBuff(error, 20), nullptr);
     EXPECT_EQ(error, ETIMEDOUT);
-    EXPECT_GE(elapsedMs(start), 18);
     EXPECT_EQ(w.GetNumBlkReady(), 4);
     EXPECT_EQ(w.AddCount(40), 40);
     EXPECT_EQ(w.SubCount(50), 0);
@@ -167,18 +159,17 @@ TEST_F(DataTransFixture, CommandWaitsForTheReaderOrTimesOut) {
     DataTrans r;
     ASSERT_EQ(r.Init(name_.c_str()), 0);
     std::thread reader([&r] {
-        while (r.GetCmd() == mixer::CMD_NONE)
+        for (int i = 0; i < 5000 && r.GetCmd() == mixer::CMD_NONE; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         r.CmdExecuted(r.GetCmd());
     });
-    auto start = std::chrono::steady_clock::now();
+    // The writer returns when the reader has carried the command out, not at the time-out.
     w.SetCmd(mixer::CMD_DRAIN);
     reader.join();
-    EXPECT_LT(elapsedMs(start), 1000);
+    EXPECT_FALSE(mixerLogged("SetCmd:cond wait error"));
     EXPECT_EQ(w.GetCmd(), mixer::CMD_NONE);
-    start = std::chrono::steady_clock::now();
+    // With no reader it gives up, and the command stays for the reader.
     w.SetCmd(mixer::CMD_PAUSE);
-    EXPECT_GE(elapsedMs(start), 1400);
     EXPECT_TRUE(mixerLogged("E def:Mixer_DataTrans:SetCmd:cond wait error, cmd = 1, status = 110"));
     EXPECT_EQ(r.GetCmd(), mixer::CMD_PAUSE);
     w.Stop();

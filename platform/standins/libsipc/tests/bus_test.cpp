@@ -105,10 +105,13 @@ TEST_P(PeerTest, EventsReachOneAndAllSubscriptionsInOrder) {
     ASSERT_EQ(SipcUnsubscribeExt(client_, kPeer, "changed", nullptr), 0u);
     EXPECT_EQ(SipcUnsubscribeExt(client_, kPeer, "changed", nullptr), sipcErrUnsubscribeFailed);
     ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "de"), 0u);
-    ASSERT_TRUE(all.waitFor(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Events are delivered in order: once the next one reached the wide subscription, the
+    // one before it has been handed to every subscription that still wanted it.
+    ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "f"), 0u);
+    ASSERT_TRUE(all.waitFor(3));
     EXPECT_EQ(one.events().size(), 1u);
     EXPECT_EQ(all.events()[1].params, (std::vector<std::string>{"s:de", "i:2"}));
+    EXPECT_EQ(all.events()[2].params, (std::vector<std::string>{"s:f", "i:1"}));
 }
 
 TEST_P(PeerTest, ASecondOwnerOfANameIsRefused) {
@@ -161,9 +164,11 @@ TEST_P(BusOnlyTest, ACallTimesOut) {
     unsetenv("SIPC_TIMEOUT_MS");
     ASSERT_NE(impatient, nullptr);
     char* value = nullptr;
-    auto start = std::chrono::steady_clock::now();
+    // The peer holds its answer until it is released, or for longer than the handle waits
+    // but shorter than the default wait: only the handle's own limit ends the call first.
     EXPECT_EQ(SipcGetStringProperty(impatient, kPeer, "slow", &value), sipcErrTimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(value, nullptr);
+    kill(peerPid_, SIGUSR1);
     SipcClose(impatient);
 }
 
@@ -238,10 +243,11 @@ TEST_P(BusOnlyTest, EventsFromAnotherSenderThanTheServiceAreDropped) {
     g_dbus_connection_flush_sync(raw, nullptr, nullptr);
     g_variant_unref(owner);
     ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "real"), 0u);
-    ASSERT_TRUE(events.waitFor(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(events.events().size(), 1u);
+    ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "next"), 0u);
+    ASSERT_TRUE(events.waitFor(2));
+    ASSERT_EQ(events.events().size(), 2u);
     EXPECT_EQ(events.events()[0].params, (std::vector<std::string>{"s:real", "i:4"}));
+    EXPECT_EQ(events.events()[1].params, (std::vector<std::string>{"s:next", "i:4"}));
     g_object_unref(raw);
 }
 

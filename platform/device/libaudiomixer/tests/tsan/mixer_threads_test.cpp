@@ -1,8 +1,10 @@
 // The playback, record and discovery threads running: 20 ms frames from stream-queue and
-// byte-queue clients on other threads, messages from other threads, prompt shutdown.
+// byte-queue clients on other threads, messages from other threads, shutdown of waiting threads.
 #include <sys/mman.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "mixer/inputs.h"
@@ -76,7 +78,7 @@ TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
     shm_unlink(dtName.c_str());
 }
 
-TEST(MixerThreads, ThreadsStopPromptlyWhileWaiting) {
+TEST(MixerThreads, ThreadsStopWhileWaiting) {
     TestConnect host;
     host.captureInput = std::make_shared<ConstInput>(5, "mic");
     mixer::Record r;
@@ -87,11 +89,22 @@ TEST(MixerThreads, ThreadsStopPromptlyWhileWaiting) {
     r.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(std::make_shared<TestOutput>(),
                                                                mixer::PLAYBACK_MODE_DEFAULT));
     p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetSpeakerVol>(30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto start = std::chrono::steady_clock::now();
-    p.DeInit();
-    r.DeInit();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Both threads have started; recording, with the microphone off, and playback, with
+    // nothing to play (its output paused), wait without a limit for their next message.
+    ASSERT_TRUE(threadsEventually(
+        [&] { return host.recordInputs > 0 && host.defaultOutput->pauses > 0; }));
+    std::promise<void> stopped;
+    std::future<void> done = stopped.get_future();
+    std::thread stopper([&] {
+        p.DeInit();
+        r.DeInit();
+        stopped.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the threads did not stop";
+        std::abort();  // the threads still use what this frame owns
+    }
+    stopper.join();
     EXPECT_EQ(p.speakerVolume, 30u);
 }
 

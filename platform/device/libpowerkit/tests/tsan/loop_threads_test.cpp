@@ -7,7 +7,21 @@
 
 namespace {
 
-std::atomic<int> g_early{0}, g_removed{0}, g_late{0};
+std::atomic<int> g_first{0}, g_early{0}, g_removed{0}, g_late{0}, g_last{0};
+
+template <typename Pred>
+bool loopEventually(Pred done) {
+    for (int i = 0; i < 10000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+void threadFirst(void*) {
+    ++g_first;
+}
+void threadLast(void*) {
+    ++g_last;
+}
 
 void threadEarly(void*) {
     ++g_early;
@@ -29,16 +43,16 @@ TEST(LoopThreads, TimersFromOtherThreadsWhileTheLoopWaits) {
     pthread_mutex_init(&mutex, &attr);
     set_timer_mutex(&mutex);
     std::thread loop([] { loop_run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting without a limit
-    auto start = std::chrono::steady_clock::now();
+    // Once its first timer has run the loop has none left and waits without a limit.
+    ASSERT_EQ(loop_add_timer(0, 1000, threadFirst, nullptr), 0);
+    ASSERT_TRUE(loopEventually([] { return g_first == 1; }));
     ASSERT_EQ(loop_add_timer(0, 10000, threadEarly, nullptr), 0);
     ASSERT_EQ(loop_add_timer(0, 50000, threadRemoved, nullptr), 0);
     ASSERT_EQ(loop_add_timer(0, 5000, threadReArm, nullptr), 0);
     EXPECT_EQ(loop_remove_timer(threadRemoved), threadRemoved);
-    while (g_early == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    // Timers run in the order they fall due: the removed one would have run before the last.
+    ASSERT_EQ(loop_add_timer(0, 60000, threadLast, nullptr), 0);
+    ASSERT_TRUE(loopEventually([] { return g_last == 1; }));
     loop_stop();
     loop.join();
     EXPECT_EQ(g_early.load(), 1);

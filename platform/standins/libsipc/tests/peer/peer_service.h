@@ -1,12 +1,13 @@
 // The properties a test peer serves, shared by the peer program and the in-process tests.
 // Properties: "text" (string, read and write), "number" (integer, read and write), "echo"
-// (hash array: the request with a hash {"served": 1} added), "slow" (string getter that sleeps
-// two seconds), "custom" (string setter answering 4711), "relay" (string getter that reads the
+// (hash array: the request with a hash {"served": 1} added), "slow" (string getter that answers
+// "late" once the peer is released, or after five seconds), "custom" (string setter answering 4711), "relay" (string getter that reads the
 // relay target's "text" from inside the callback), "caller" (who asked, as "uid:service"),
 // "quit" (integer setter that ends the peer program). Setting "text" also sends the event
 // "changed" with the new text and its length.
 #pragma once
 
+#include <signal.h>
 #include <sipc.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace peer {
 inline std::string g_text = "initial";
 inline int g_number = 7;
 inline std::atomic<bool> g_quit{false};
+inline volatile sig_atomic_t g_released = 0;  // set by the peer program's SIGUSR1
 inline const char* g_relayTarget = nullptr;
 
 inline SipcStatus putText(const std::string& value, char* buffer, size_t* size) {
@@ -84,7 +86,7 @@ inline SipcStatus echo(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct
 }
 
 inline SipcStatus getSlow(SipcHandleStruct*, const char*, char* buffer, size_t* size, void*) {
-    sleep(2);
+    for (int waited = 0; waited < 500 && !g_released; ++waited) usleep(10 * 1000);
     return putText("late", buffer, size);
 }
 

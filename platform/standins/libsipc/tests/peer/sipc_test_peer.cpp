@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "peer: open %s: %s\n", argv[1], SipcGetErrorString(st));
         return 10 + static_cast<int>(st);
     }
+    signal(SIGUSR1, [](int) { peer::g_released = 1; });
     peer::registerPeerProperties(h);
     while (!peer::g_quit) usleep(10 * 1000);
     SipcClose(h);

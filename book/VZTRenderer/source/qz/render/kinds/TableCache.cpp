@@ -14,14 +14,16 @@ namespace {
 
 using TableCacheKey = std::pair<const void*, uint64_t>;
 
+// Never destroyed: a cache held by an object that outlives this file's statics (a renderer
+// kept until the program exits, say) still leaves the registry when it dies.
 std::mutex& tableCacheRegistryMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::map<TableCacheKey, std::weak_ptr<TableCache>>& tableCacheRegistry() {
-    static std::map<TableCacheKey, std::weak_ptr<TableCache>> registry;
-    return registry;
+    static auto* registry = new std::map<TableCacheKey, std::weak_ptr<TableCache>>;
+    return *registry;
 }
 
 }  // namespace

@@ -86,7 +86,10 @@ const ShapedWord* ShapedWordCache::find(FontWords& words, const std::string& key
 }
 
 const ShapedWord& ShapedWordCache::add(FontWords& words, const std::string& key, ShapedWord word) {
-    if (words.words.size() >= kMaxWordsPerFont) words.words.clear();
+    if (isFull(words)) {
+        words.passing = std::move(word);
+        return words.passing;
+    }
     return words.words.insert_or_assign(key, std::move(word)).first->second;
 }
 

@@ -45,6 +45,8 @@ class ShapedWordCache {
         // a word's key starts with the index of its kind.
         std::vector<std::string> styles;
         std::unordered_map<std::string, ShapedWord> words;
+        // A word shaped once a font holds kMaxWordsPerFont words: the latest only, not kept.
+        ShapedWord passing;
     };
     static constexpr size_t kMaxStylesPerFont = 64;
     FontWords* wordsOf(const std::shared_ptr<HBFont>& font, hb_font_t* shaperFont);
@@ -54,7 +56,12 @@ class ShapedWordCache {
 
     // The shaped word under key; null when not kept.
     static const ShapedWord* find(FontWords& words, const std::string& key);
-    // Keeps a shaped word under key (afresh once the font holds kMaxWordsPerFont words).
+    // Whether the font takes no more words: the kMaxWordsPerFont it keeps are the first seen,
+    // which on prose are mostly its frequent ones (forgetting them all to make room would
+    // shape them again and churn the heap).
+    static bool isFull(const FontWords& words) { return words.words.size() >= kMaxWordsPerFont; }
+    // Keeps a shaped word under key; once the font is full the word is only held until the
+    // next one is added.
     static const ShapedWord& add(FontWords& words, const std::string& key, ShapedWord word);
 
   private:

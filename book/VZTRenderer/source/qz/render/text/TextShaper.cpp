@@ -153,6 +153,7 @@ TextShaper::TextShaper() = default;
 TextShaper::~TextShaper() {
     if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
     if (wordBuffer_ != nullptr) hb_buffer_destroy(wordBuffer_);
+    if (batchBuffer_ != nullptr) hb_buffer_destroy(batchBuffer_);
 }
 
 void TextShaper::setSource(const ShapingSource& source) {
@@ -232,7 +233,9 @@ int TextShaper::shape(const TextRun& run) {
         ActiveShaperCaches active(&caches_);
         hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));
     }
-    if (pendingWords_ != nullptr) keepWordsOf(buffer_, *pendingWords_);
+    if (pendingWords_ != nullptr && !ShapedWordCache::isFull(*pendingWords_)) {
+        keepWordsOf(buffer_, *pendingWords_);
+    }
     pendingWords_ = nullptr;
     if (rightToLeft) hb_buffer_reverse(buffer_);
     return static_cast<int>(hb_buffer_get_length(buffer_));
@@ -296,22 +299,29 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
         pendingWords_ = words;
         return false;
     }
+    batchWords_.clear();
+    if (missing >= 2) shapeMissingWords(*words, script);
     wordInfos_.clear();
     wordPositions_.clear();
     wordInfos_.reserve(n);
     wordPositions_.reserve(n);
-    // Keeping a word may forget the others: once one is added, each is looked up again.
-    bool added = false;
+    // Kept words stay where they are while others are added: only the missing are looked up.
+    auto batched = batchWords_.begin();
     for (size_t s = 0, k = 0; s < n; ++k) {
         const size_t e = segmentEnd(s);
-        const ShapedWord* word = added ? nullptr : foundWords_[k];
+        const ShapedWord* word = foundWords_[k];
+        if (batched != batchWords_.end() && batched->index == k) {
+            const BatchWord& b = *batched++;
+            if (b.glyphCount > 0) {
+                appendBatchGlyphs(b, s);
+                s = e;
+                continue;
+            }
+        }
         if (word == nullptr) {
             const std::string& key = keyOf(s, e);
             word = ShapedWordCache::find(*words, key);
-            if (word == nullptr) {
-                word = &ShapedWordCache::add(*words, key, shapeWord(s, e, script));
-                added = true;
-            }
+            if (word == nullptr) word = &ShapedWordCache::add(*words, key, shapeWord(s, e, script));
         }
         const size_t at = wordInfos_.size();
         const size_t count = word->infos.size();
@@ -324,6 +334,67 @@ bool TextShaper::shapeByWords(const std::shared_ptr<HBFont>& font, hb_script_t s
         s = e;
     }
     return true;
+}
+
+void TextShaper::shapeMissingWords(ShapedWordCache::FontWords& words, hb_script_t script) {
+    // The words go in one after the other, a space after each: one call to HarfBuzz costs
+    // about what the glyphs of a dozen words cost within it. A word that starts or ends with a
+    // character leaning on its neighbour would lean on the space: it is shaped alone.
+    batch_.clear();
+    batchWords_.clear();
+    size_t k = 0;
+    for (size_t s = 0; s < codePoints_.size(); ++k) {
+        const size_t e = segmentEnd(s);
+        if (foundWords_[k] == nullptr && codePoints_[s] != kSpace &&
+            !leansOnNeighbour(codePoints_[s]) && !leansOnNeighbour(codePoints_[e - 1])) {
+            batchWords_.push_back({k, s, static_cast<uint32_t>(batch_.size()), 0, 0});
+            batch_.insert(batch_.end(), codePoints_.begin() + static_cast<std::ptrdiff_t>(s),
+                          codePoints_.begin() + static_cast<std::ptrdiff_t>(e));
+            batch_.push_back(kSpace);
+        }
+        s = e;
+    }
+    if (batchWords_.empty()) return;
+    // The batch stands in for the run's code points while it is shaped.
+    std::swap(codePoints_, batch_);
+    shapeLeftToRight(batchBuffer_, 0, codePoints_.size(), script);
+    std::swap(codePoints_, batch_);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(batchBuffer_, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(batchBuffer_, nullptr);
+    unsigned g = 0;
+    for (BatchWord& word : batchWords_) {
+        // Its glyphs, then the space's; clusters out of order leave the rest to be shaped alone.
+        const size_t end = word.at + segmentEnd(word.source) - word.source;
+        const unsigned first = g;
+        while (g < count && infos[g].cluster < end) {
+            if (infos[g].cluster < word.at) return;
+            ++g;
+        }
+        if (g == first) return;
+        word.firstGlyph = first;
+        word.glyphCount = g - first;
+        while (g < count && infos[g].cluster == end) ++g;
+        if (ShapedWordCache::isFull(words)) continue;
+        ShapedWord kept;
+        kept.infos.assign(infos + first, infos + first + word.glyphCount);
+        kept.positions.assign(positions + first, positions + first + word.glyphCount);
+        for (hb_glyph_info_t& info : kept.infos) info.cluster -= word.at;
+        ShapedWordCache::add(words, keyOf(word.source, segmentEnd(word.source)), std::move(kept));
+    }
+}
+
+void TextShaper::appendBatchGlyphs(const BatchWord& word, size_t at) {
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(batchBuffer_, nullptr);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(batchBuffer_, nullptr);
+    const size_t first = wordInfos_.size();
+    wordInfos_.insert(wordInfos_.end(), infos + word.firstGlyph,
+                      infos + word.firstGlyph + word.glyphCount);
+    wordPositions_.insert(wordPositions_.end(), positions + word.firstGlyph,
+                          positions + word.firstGlyph + word.glyphCount);
+    for (size_t g = first; g < wordInfos_.size(); ++g) {
+        wordInfos_[g].cluster = wordInfos_[g].cluster - word.at + static_cast<uint32_t>(at);
+    }
 }
 
 size_t TextShaper::segmentEnd(size_t first) const {
@@ -346,7 +417,7 @@ void TextShaper::keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& wo
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     unsigned g = 0;
-    for (size_t s = 0; s < codePoints_.size();) {
+    for (size_t s = 0; s < codePoints_.size() && !ShapedWordCache::isFull(words);) {
         const size_t e = segmentEnd(s);
         unsigned end = g;
         while (end < count && infos[end].cluster < e) {
@@ -382,13 +453,15 @@ void TextShaper::fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_s
     hb_buffer_add_utf32(buffer, codePoints_.data() + first, length, 0, length);
 }
 
+void TextShaper::shapeLeftToRight(hb_buffer_t*& buffer, size_t first, size_t end,
+                                  hb_script_t script) {
+    fillBuffer(buffer, first, end, script, HB_DIRECTION_LTR);
+    ActiveShaperCaches active(&caches_);
+    hb_shape(lastShaperFont_, buffer, features_.data(), static_cast<unsigned>(features_.size()));
+}
+
 ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
-    fillBuffer(wordBuffer_, first, end, script, HB_DIRECTION_LTR);
-    {
-        ActiveShaperCaches active(&caches_);
-        hb_shape(lastShaperFont_, wordBuffer_, features_.data(),
-                 static_cast<unsigned>(features_.size()));
-    }
+    shapeLeftToRight(wordBuffer_, first, end, script);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(wordBuffer_, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(wordBuffer_, nullptr);

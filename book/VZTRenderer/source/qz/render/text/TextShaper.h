@@ -103,9 +103,27 @@ class TextShaper {
     const std::string& keyOf(size_t first, size_t end);
     // Keeps the words of the run shaped whole in the buffer.
     void keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& words);
+    // A word of the run shaped in the batch: its index among the run's words and spaces, its
+    // first code point in the run and in the batch, and its glyphs in the batch (none when the
+    // batch could not be split there).
+    struct BatchWord {
+        size_t index = 0;
+        size_t source = 0;
+        uint32_t at = 0;
+        uint32_t firstGlyph = 0;
+        uint32_t glyphCount = 0;
+    };
+    // Shapes the run's words that foundWords_ lacks together, one buffer for all, and keeps
+    // them while the font takes more.
+    void shapeMissingWords(ShapedWordCache::FontWords& words, hb_script_t script);
+    // Appends a batched word's glyphs, clusters counted from the run's code point at.
+    void appendBatchGlyphs(const BatchWord& word, size_t at);
     // The buffer (made when null) emptied and filled with the code points [first, end).
     void fillBuffer(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script,
                     hb_direction_t direction);
+    // Fills the buffer (made when null) with the code points [first, end) and shapes them left
+    // to right in the last run's font and features.
+    void shapeLeftToRight(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script);
     // HarfBuzz's glyphs of the code points [first, end) alone.
     ShapedWord shapeWord(size_t first, size_t end, hb_script_t script);
 
@@ -129,6 +147,9 @@ class TextShaper {
     std::string wordKey_;
     size_t keyPrefix_ = 0;
     std::vector<const ShapedWord*> foundWords_;  // of the run's words and spaces, null if new
+    std::vector<uint32_t> batch_;                // the missing words, a space after each
+    std::vector<BatchWord> batchWords_;
+    hb_buffer_t* batchBuffer_ = nullptr;
     // The words of the run being shaped whole, kept once it is shaped.
     ShapedWordCache::FontWords* pendingWords_ = nullptr;
     hb_buffer_t* wordBuffer_ = nullptr;

@@ -14,6 +14,8 @@ function(qz_text_link_checks)
   # shape over the same fonts.
   qz_render_use_device_fonts(render_text_tests render_text_tsan_tests bench_shaping
     bench_line_fitting bench_paragraph_layout bench_float_layout)
+  # The paragraph and story layout benchmarks lay out real prose as well.
+  qz_render_use_prose(bench_paragraph_layout bench_float_layout)
 endfunction()
 cmake_language(DEFER CALL qz_text_link_checks)
 

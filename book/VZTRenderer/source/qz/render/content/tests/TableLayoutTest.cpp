@@ -7,10 +7,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -472,6 +474,20 @@ TEST_F(TableLayoutTest, HandedOverTablesRollBackAndAreCleared) {
     state->addTableRecord(TableBookWriter::kTableId, data);
     state->clearTables();
     EXPECT_FALSE(state->findTableRecord(TableBookWriter::kTableId, taken));
+}
+
+// A table cache still held when the program exits (by a renderer kept in a static, say) leaves
+// the document's registry cleanly, whichever of the two the exit destroys first.
+TEST_F(TableLayoutTest, ACacheHeldUntilExitLeavesTheRegistryCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::shared_ptr<qz::TableCache> kept;  // made before the registry
+            static const int document = 0;
+            kept = qz::TableCache::get(&document, 11, true);
+            std::exit(kept ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The cache manager may release the table cache's entries at any time: a released entry

@@ -1,8 +1,10 @@
 // Background indexing of a whole book on two worker threads against the foreground
 // pagination of the same book page by page, and the time from a new renderer to its first
-// page with and without indexing running behind it. The book's stories are poured into fixed
-// lines by the pagination checks' text stand-in, so that the driver, the page states and the
-// index are measured rather than text shaping.
+// page with and without indexing running behind it. Each runs on three books (the argument):
+// short generated paragraphs poured into fixed lines by the pagination checks' text stand-in at
+// 200 × 150, so that the driver, the page states and the index are measured rather than text
+// shaping (0), and real prose (a novel) laid out by the text content over the device fonts at
+// a reader's page size, 600 × 800 (1), and at 200 × 150 (2).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/StandbyThreads.h"
 #include "qz/render/document/tests/IndexingBook.h"
+#include "qz/render/text/bench/ProseText.h"
 
 namespace {
 
@@ -115,7 +118,10 @@ class SettleWaiter : public qz::IndexerListener {
   public:
     void onIndexingFinished(uint64_t) override { wake(); }
     void onSectionIndexed(uint32_t) override {}
-    void onPageIndexed(qz::Layout::IPageIndex) override { noteFirstPageOfThread(); }
+    void onPageIndexed(qz::Layout::IPageIndex) override {
+        noteFirstPageOfThread();
+        threadPages().lastCpuMs.store(threadCpuMs(), std::memory_order_relaxed);
+    }
     void onSectionReset(uint32_t) override {}
     void onIndexReplaced(uint64_t) override {}
     void onNotify() override {}
@@ -133,6 +139,17 @@ class SettleWaiter : public qz::IndexerListener {
         }
     }
 
+    // The CPU time each worker spent from the end of its first page to the end of its last, in
+    // milliseconds: the busiest one's over all of theirs is its share of the work.
+    std::vector<double> workerCpuMs() {
+        std::lock_guard<std::mutex> lock(lock_);
+        std::vector<double> spent;
+        for (const ThreadPages* pages : threads_) {
+            spent.push_back(pages->lastCpuMs.load(std::memory_order_relaxed) - pages->firstCpuMs);
+        }
+        return spent;
+    }
+
     // How long after the first worker's first page the second worker's came, in milliseconds
     // (0 when fewer than two workers indexed a page).
     double secondWorkerLagMs() {
@@ -142,14 +159,29 @@ class SettleWaiter : public qz::IndexerListener {
     }
 
   private:
+    // A worker's CPU time at the end of its first and of its latest page of a run; written by
+    // the worker alone (the latest without a lock, so that the waiter adds none to the page).
+    struct ThreadPages {
+        double firstCpuMs = 0;
+        std::atomic<double> lastCpuMs{0};
+    };
+    static ThreadPages& threadPages() {
+        thread_local ThreadPages pages;
+        return pages;
+    }
+
     // Each thread's first page of this waiter's run, noted once per thread.
     void noteFirstPageOfThread() {
         thread_local uint64_t notedRun = 0;
         if (notedRun == run_) return;
         notedRun = run_;
         const auto now = std::chrono::steady_clock::now();
+        ThreadPages& pages = threadPages();
+        pages.firstCpuMs = threadCpuMs();
+        pages.lastCpuMs.store(pages.firstCpuMs, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(lock_);
         firstPages_.push_back(now);
+        threads_.push_back(&pages);
     }
     void wake() {
         {
@@ -164,6 +196,7 @@ class SettleWaiter : public qz::IndexerListener {
     std::condition_variable changed_;
     uint64_t changes_ = 0;
     std::vector<std::chrono::steady_clock::time_point> firstPages_;
+    std::vector<const ThreadPages*> threads_;
 };
 
 void setPageCounters(benchmark::State& state, size_t pages, double cpuMs,
@@ -178,15 +211,66 @@ void setPageCounters(benchmark::State& state, size_t pages, double cpuMs,
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pages));
 }
 
-// The book, written and opened once for the program.
-PagedBook& benchBook() {
-    static PagedBook* book = [] {
-        auto* made = new PagedBook(qz::testing::indexingChapters(9, 78));
-        made->open(200, 150);
+// A book the benchmarks run on: its text, its chapters and its page size.
+struct BookCase {
+    bool prose = false;
+    int paragraphsPerChapter = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// By the benchmark's argument. Nine chapters (at most, by the book's numbering) of the given
+// count of paragraphs and 4 or 8 more, fewer than 100; the prose at 200 × 150 takes only the
+// start of the novel, as its pages at that size would be too many to turn in a run.
+constexpr BookCase kBookCases[] = {
+    {false, 78, 200, 150}, {true, 91, 600, 800}, {true, 12, 200, 150}};
+
+// The open book and its case. Kept past the program's end: the renderer's process-wide caches
+// are gone by the time a static book would close.
+struct OpenBenchBook {
+    std::unique_ptr<PagedBook> book;
+    int64_t bookCase = -1;
+};
+OpenBenchBook& openBook() {
+    static OpenBenchBook& open = *new OpenBenchBook;
+    return open;
+}
+
+// The book of the case, written and opened when a benchmark first asks for it; the book of
+// another case is closed first (each opens a session of its own). Null when the case has no
+// book (no prose was built).
+PagedBook* openBenchBook(int64_t bookCase) {
+    auto& [book, openCase] = openBook();
+    if (openCase == bookCase) return book.get();
+    book.reset();
+    openCase = bookCase;
+    const BookCase& kind = kBookCases[bookCase];
+    std::vector<std::string> prose;
+    if (kind.prose) {
+        prose = bench::proseParagraphs(100000);
+        if (prose.empty()) return nullptr;
+    }
+    book = std::make_unique<PagedBook>(qz::testing::indexingChapters(9, kind.paragraphsPerChapter));
+    book->setParagraphTexts(std::move(prose));
+    book->open(kind.width, kind.height);
+    if (kind.prose) {
+        qz::testing::useBookText(true);
+    } else {
         qz::testing::useFlowTextStandIn(true);
-        return made;
-    }();
-    return *book;
+    }
+    return book.get();
+}
+
+// The book of the benchmark's case (its first argument), or false when the run is skipped.
+bool useBenchBook(benchmark::State& state) {
+    if (openBenchBook(state.range(0)) != nullptr) return true;
+    state.SkipWithError(bench::kNoProse);
+    return false;
+}
+
+// The book the running benchmark opened.
+PagedBook& benchBook() {
+    return *openBook().book;
 }
 
 // A renderer of the book with its own page cache; indexing mode 0 makes no indexer.
@@ -214,6 +298,7 @@ size_t turnEveryPage(qz::DocRenderImpl& renderer) {
 }
 
 void BM_ForegroundPagination(benchmark::State& state) {
+    if (!useBenchBook(state)) return;
     size_t pages = 0;
     double cpuMs = 0;
     ProcessEvents events;
@@ -230,10 +315,11 @@ void BM_ForegroundPagination(benchmark::State& state) {
     }
     setPageCounters(state, pages, cpuMs, events);
 }
-BENCHMARK(BM_ForegroundPagination)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ForegroundPagination)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole book indexed by the given count of workers, timed until the index is done.
 void indexInBackground(benchmark::State& state, int32_t workers) {
+    if (!useBenchBook(state)) return;
     size_t pages = 0;
     double cpuMs = 0;
     double workerCpuMs = 0;
@@ -269,17 +355,25 @@ void indexInBackground(benchmark::State& state, int32_t workers) {
 void BM_BackgroundIndexingTwoWorkers(benchmark::State& state) {
     indexInBackground(state, 2);
 }
-BENCHMARK(BM_BackgroundIndexingTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundIndexingTwoWorkers)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One worker: what a page costs a worker when no other thread of the process lays out beside it.
 void BM_BackgroundIndexingOneWorker(benchmark::State& state) {
     indexInBackground(state, 1);
 }
-BENCHMARK(BM_BackgroundIndexingOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundIndexingOneWorker)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// Range 0: without indexing; 1: with the indexer started before the first page is asked for.
+// Range 1: without indexing (0), or with the indexer started before the first page is asked
+// for (1).
 void BM_FirstPage(benchmark::State& state) {
-    const bool indexing = state.range(0) != 0;
+    if (!useBenchBook(state)) return;
+    const bool indexing = state.range(1) != 0;
     double readerCpuMs = 0;
     double readerFaults = 0;
     double readerSystemMs = 0;
@@ -316,7 +410,10 @@ void BM_FirstPage(benchmark::State& state) {
         state.counters["reader_allocs"] = readerAllocations / runs;
     }
 }
-BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstPage)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The time from a new renderer to its first page, in microseconds: without an indexer (kind 0),
 // with one started just before the page is asked for (1), or made but never started (2).
@@ -370,22 +467,46 @@ void timeInTurns(benchmark::State& state, Ahead&& ahead, Behind&& behind, const 
     state.counters["ratio"] = medianOf(ratios);
 }
 
-// The first page without and with indexing (range 0: started; 1: made, not started), timed in
-// turns: the ratio is the page with indexing over the page without.
+// The first page without and with indexing (range 1: started, 0; made, not started, 1), timed
+// in turns: the ratio is the page with indexing over the page without.
 void BM_FirstPagePaired(benchmark::State& state) {
-    const int kind = state.range(0) == 0 ? 1 : 2;
+    if (!useBenchBook(state)) return;
+    const int kind = state.range(1) == 0 ? 1 : 2;
     timeInTurns(
         state, [] { return timeFirstPage(0); }, [kind] { return timeFirstPage(kind); },
         "without_us", "with_us", 1e-6);
 }
-BENCHMARK(BM_FirstPagePaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstPagePaired)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The whole book paginated in the foreground, in milliseconds.
+// The CPU time a page of each side of the paired throughput runs so far, in microseconds: of
+// every thread for the foreground, of every thread but the waiting reader's for the workers.
+struct CpuPerPage {
+    std::vector<double> foreground;
+    std::vector<double> workers;
+    // The busiest worker's share of the workers' CPU time in each run.
+    std::vector<double> busiestShare;
+};
+CpuPerPage& pairedCpuPerPage() {
+    static CpuPerPage seen;
+    return seen;
+}
+
+double microsecondsPerPage(double ms, size_t pages) {
+    return pages == 0 ? 0 : ms * 1e3 / static_cast<double>(pages);
+}
+
 double timeForegroundPagination() {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
     qz::DocRenderImpl* renderer = newRenderer(0);
-    benchmark::DoNotOptimize(turnEveryPage(*renderer));
+    const size_t pages = turnEveryPage(*renderer);
+    const double cpuMs = processCpuMs() - cpuStart;
     const auto end = std::chrono::steady_clock::now();
+    pairedCpuPerPage().foreground.push_back(microsecondsPerPage(cpuMs, pages));
     benchBook().document().destroyDocumentRender(renderer);
     return std::chrono::duration<double, std::milli>(end - begin).count();
 }
@@ -399,14 +520,26 @@ std::vector<double>& secondWorkerLags() {
 // The whole book indexed by two workers, in milliseconds until the index is done.
 double timeTwoWorkerIndexing() {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
+    const double ownStart = threadCpuMs();
     qz::DocRenderImpl* renderer = newRenderer(2, 2);
     auto indexer = renderer->getDocumentIndexer();
     SettleWaiter waiter;
     indexer->setListener(&waiter);
     indexer->start();
     waiter.waitUntilSettled(*indexer);
+    const double workerCpuMs = processCpuMs() - cpuStart - (threadCpuMs() - ownStart);
     const auto end = std::chrono::steady_clock::now();
     secondWorkerLags().push_back(waiter.secondWorkerLagMs());
+    CpuPerPage& cpu = pairedCpuPerPage();
+    cpu.workers.push_back(
+        microsecondsPerPage(workerCpuMs, indexer->getDocumentIndex()->getPageCount()));
+    const std::vector<double> spent = waiter.workerCpuMs();
+    double total = 0;
+    for (double ms : spent) total += ms;
+    if (total > 0) {
+        cpu.busiestShare.push_back(*std::max_element(spent.begin(), spent.end()) / total);
+    }
     indexer->stop();
     indexer->setListener(nullptr);
     indexer.reset();
@@ -416,11 +549,30 @@ double timeTwoWorkerIndexing() {
 
 // The two-worker indexing and the foreground pagination of the whole book, timed in turns: the
 // ratio is the throughput of the workers over the foreground's (the foreground's time over the
-// workers').
+// workers'). Beside it, the CPU time a page of each (all the workers' against all the
+// foreground's threads') and the median of their ratio in each turn: what the workers spend
+// a page, whatever share of the machine they get.
 void BM_ThroughputPaired(benchmark::State& state) {
+    if (!useBenchBook(state)) return;
     secondWorkerLags().clear();
+    CpuPerPage& cpu = pairedCpuPerPage();
+    cpu = CpuPerPage();
     timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
                 "foreground_ms", 1e-3);
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < std::min(cpu.workers.size(), cpu.foreground.size()); ++i) {
+        if (cpu.foreground[i] > 0) cpuRatios.push_back(cpu.workers[i] / cpu.foreground[i]);
+    }
+    state.counters["worker_cpu_us_per_page"] = medianOf(cpu.workers);
+    state.counters["foreground_cpu_us_per_page"] = medianOf(cpu.foreground);
+    state.counters["worker_cpu_ratio"] = medianOf(cpuRatios);
+    // What the ratio would be with a free core for each worker, whatever else the machine
+    // runs: the foreground's CPU time over the busiest worker's.
+    const double share = medianOf(cpu.busiestShare);
+    state.counters["busiest_worker_share"] = share;
+    if (share > 0 && !cpuRatios.empty()) {
+        state.counters["free_cores_ratio"] = 1 / (medianOf(cpuRatios) * share);
+    }
     // The second worker's start: where the system leaves it waiting behind the first for a
     // core, the two work side by side for less of the run.
     const auto& lags = secondWorkerLags();
@@ -431,7 +583,7 @@ void BM_ThroughputPaired(benchmark::State& state) {
             static_cast<double>(late) / static_cast<double>(lags.size());
     }
 }
-BENCHMARK(BM_ThroughputPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ThroughputPaired)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The CPU time the calling thread spends paginating the whole book in the foreground, in
 // microseconds a page.
@@ -444,16 +596,17 @@ double foregroundCpuPerPage() {
     return pages == 0 ? 0 : spent * 1e3 / static_cast<double>(pages);
 }
 
-// The foreground pagination on the reader's thread and on another thread (range 0: at the
-// reader's niceness; 1: at the indexer's), in turns: the ratio is the other thread's CPU time
-// a page over the reader's. An iteration counts as the two CPU times of the book's 300 pages.
+// The foreground pagination on the reader's thread and on another thread (range 1: at the
+// reader's niceness, 0; at the indexer's, 1), in turns: the ratio is the other thread's CPU
+// time a page over the reader's. An iteration counts as the two CPU times of 300 pages.
 void BM_ForegroundOnThreadPaired(benchmark::State& state) {
+    if (!useBenchBook(state)) return;
     // One kept thread at the reader's niceness and one at the indexer's, like the indexer's
     // standby threads: what being another thread (its stack, its allocator arena, its niceness)
     // costs without the indexer's machinery. Kept for the program's life.
     static qz::StandbyThreads& plain = *new qz::StandbyThreads(0, 1);
     static qz::StandbyThreads& niced = *new qz::StandbyThreads(10, 1);
-    qz::StandbyThreads& other = state.range(0) == 0 ? plain : niced;
+    qz::StandbyThreads& other = state.range(1) == 0 ? plain : niced;
     timeInTurns(
         state, [] { return foregroundCpuPerPage(); },
         [&other] {
@@ -464,8 +617,7 @@ void BM_ForegroundOnThreadPaired(benchmark::State& state) {
         "reader_cpu_us_per_page", "thread_cpu_us_per_page", 3e-4);
 }
 BENCHMARK(BM_ForegroundOnThreadPaired)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -1,8 +1,9 @@
 // A book of about 300 pages or more reopened from its pagination cache file against paginating
-// it again: the time until every page's range is known. Each runs with the pagination checks'
-// text stand-in (argument 0), which pours characters into fixed lines, and with the session's
-// own text content over the device fonts (argument 1): re-pagination of a section paginated
-// before against the first pass over real text.
+// it again: the time until every page's range is known. Each runs on the generated story with
+// the pagination checks' text stand-in (argument 0), which pours characters into fixed lines,
+// and with the session's own text content over the device fonts (argument 1), and on real prose
+// (a whole novel) with the session's text content (argument 2): re-pagination of a section
+// paginated before against the first pass over real text.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/layout/ContainerFactory.h"
@@ -24,25 +26,40 @@
 #include "qz/render/session/Session.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/bench/ProseText.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
 namespace {
 
-struct CachedStoryBook {
-    std::string dir;
-    qz::IDocument* document = nullptr;
-
-    CachedStoryBook() {
+// The session and the device fonts, once for the program.
+struct CacheBenchSession {
+    CacheBenchSession() {
         qz::Session::initialize(qz::SessionSettings());
         qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         qz::fontaccess::FontSetup::updateFontCache();
         qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
+    }
+    ~CacheBenchSession() {
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        qz::Session::terminate();
+    }
+};
+
+// A story book of those paragraphs, opened as a document of the session, laid out at the given
+// resolution (0: the settings' default); none without paragraphs.
+struct CachedStoryBook {
+    std::string dir;
+    qz::IDocument* document = nullptr;
+    int dpi = 0;
+
+    CachedStoryBook(const std::vector<std::string>& paragraphs, int resolution) : dpi(resolution) {
+        static CacheBenchSession session;
+        if (paragraphs.empty()) return;
         char pattern[] = "/tmp/pgncachebenchXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        std::ofstream(dir + "/book.txt", std::ios::binary)
-            << pagetest::storyBookText(pagetest::generatedStory(5000));
+        std::ofstream(dir + "/book.txt", std::ios::binary) << pagetest::storyBookText(paragraphs);
         std::shared_ptr<qzsdk::IDigitalBook> book;
         if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
         if (qz::Session::openDocument(book, &document) != qz::SessionResult::Success) {
@@ -51,8 +68,6 @@ struct CachedStoryBook {
     }
     ~CachedStoryBook() {
         if (document != nullptr) document->release();
-        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        qz::Session::terminate();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
@@ -60,6 +75,7 @@ struct CachedStoryBook {
         qz::LayoutSettings layout;
         layout.pageWidth.assign(600);
         layout.pageHeight.assign(800);
+        if (dpi != 0) layout.dpi = dpi;
         qz::DocumentRender* made = nullptr;
         document->createDocumentRender(layout, qz::RenderSettings(), qz::ExperienceSettings(),
                                        &made);
@@ -71,18 +87,28 @@ qz::Container* makeCachedBookText(const std::shared_ptr<const qz::RenderProperty
     return new qz::TextContent(style);
 }
 
-// The book, with text laid out by the stand-in (0) or by the real text content (1); the cache
-// folder of that kind, so that neither kind reads the other's pages.
-CachedStoryBook& cachedStoryBook(int64_t realText, std::string& cacheFolder) {
-    static CachedStoryBook book;
+// The book of the kind: the generated story with text laid out by the stand-in (0) or by the
+// real text content (1), or the prose with the real text content (2); the cache folder of that
+// kind, so that no kind reads another's pages.
+CachedStoryBook& cachedStoryBook(int64_t kind, std::string& cacheFolder) {
+    // Both are opened once for the program; the session they open outlives them. The prose is
+    // laid out at the device's resolution, as a reader sees it (about 400 pages).
+    static CachedStoryBook story(pagetest::generatedStory(5000), 0);
+    static CachedStoryBook prose(bench::proseParagraphs(100000), 167);
+    CachedStoryBook& book = kind == 2 ? prose : story;
     qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    qz::ContainerFactory::registerCreator(
-        qzsdk::qzSymbol("text"), realText != 0 ? makeCachedBookText : pagetest::makeFlowText);
+    qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"),
+                                          kind != 0 ? makeCachedBookText : pagetest::makeFlowText);
     cacheFolder.clear();
     if (book.dir.empty()) return book;
-    cacheFolder = book.dir + (realText != 0 ? "/real" : "/standin");
+    cacheFolder = book.dir + (kind != 0 ? "/real" : "/standin");
     std::filesystem::create_directories(cacheFolder);
     return book;
+}
+
+// Why the book of the kind could not be opened.
+const char* cachedStoryBookError(int64_t kind, const CachedStoryBook& book) {
+    return kind == 2 && book.dir.empty() ? bench::kNoProse : "the story book could not be opened";
 }
 
 int64_t paginateToEnd(qz::DocRenderImpl& renderer) {
@@ -106,7 +132,7 @@ void BM_PaginateBook(benchmark::State& state) {
     std::string folder;
     CachedStoryBook& book = cachedStoryBook(state.range(0), folder);
     if (book.document == nullptr) {
-        state.SkipWithError("the story book could not be opened");
+        state.SkipWithError(cachedStoryBookError(state.range(0), book));
         return;
     }
     book.document->setPaginationCacheDirectory("");
@@ -120,13 +146,13 @@ void BM_PaginateBook(benchmark::State& state) {
     }
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_PaginateBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateBook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ReopenFromCache(benchmark::State& state) {
     std::string folder;
     CachedStoryBook& book = cachedStoryBook(state.range(0), folder);
     if (book.document == nullptr) {
-        state.SkipWithError("the story book could not be opened");
+        state.SkipWithError(cachedStoryBookError(state.range(0), book));
         return;
     }
     book.document->setPaginationCacheDirectory(folder);
@@ -144,7 +170,7 @@ void BM_ReopenFromCache(benchmark::State& state) {
     if (pages < 100) state.SkipWithError("the cache file held too few pages");
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_ReopenFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenFromCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

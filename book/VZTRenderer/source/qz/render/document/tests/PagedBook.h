@@ -168,6 +168,20 @@ class PagedBook {
         const auto& sentences = voyageSentences();
         return sentences[static_cast<size_t>(chapter + paragraph) % sentences.size()];
     }
+    // The paragraphs take these texts in order, chapter after chapter (over again when they
+    // run out), instead of paragraphText's sentences; before open.
+    void setParagraphTexts(std::vector<std::string> texts) {
+        texts_ = std::move(texts);
+    }
+    // The text of a paragraph of this book.
+    std::string textOf(int chapter, int paragraph) const {
+        if (texts_.empty()) return paragraphText(chapter, paragraph);
+        size_t at = static_cast<size_t>(paragraph);
+        for (int c = 1; c < chapter; ++c) {
+            at += static_cast<size_t>(chapters_[static_cast<size_t>(c - 1)].paragraphs);
+        }
+        return texts_[at % texts_.size()];
+    }
 
     // The render context of the chapter's section, made by the renderer's page cache.
     std::shared_ptr<RenderDocSection> sectionContext(int chapter) {
@@ -180,7 +194,7 @@ class PagedBook {
         auto made = RenderDocPage::make(sectionContext(chapter));
         qzsdk::__PositionSet shown;
         for (int p = first; p <= last; ++p) {
-            const auto length = static_cast<uint32_t>(paragraphText(chapter, p).size());
+            const auto length = static_cast<uint32_t>(textOf(chapter, p).size());
             shown.add(qzsdk::PositionRange(position(chapter, p, 0),
                                            qzsdk::ElementOffset::scalar(length)));
         }
@@ -213,6 +227,17 @@ class PagedBook {
 
   private:
     std::string path() const { return dir_ + "/book.cont"; }
+
+    // The text as the inside of an Ion string.
+    static std::string ionEscaped(const std::string& text) {
+        std::string out;
+        out.reserve(text.size());
+        for (char ch : text) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            out += ch;
+        }
+        return out;
+    }
 
     // The paragraph's links as style events; empty without any.
     std::string styleEventsOf(int chapter, int paragraph) const {
@@ -286,11 +311,11 @@ class PagedBook {
             previousLength = 1;
             for (int p = 0; p < chapters_[c - 1].paragraphs; ++p) {
                 const uint32_t element = static_cast<uint32_t>(100 * c + p);
-                const std::string text = paragraphText(static_cast<int>(c), p);
+                const std::string text = textOf(static_cast<int>(c), p);
                 const std::string events =
                     c <= firstParagraphEvents_.size() ? firstParagraphEvents_[c - 1] : "";
                 content += (p > 0 ? ", {id: " : "{id: ") + std::to_string(element) +
-                           ", type: text, content: \"" + text + "\"" +
+                           ", type: text, content: \"" + ionEscaped(text) + "\"" +
                            (p == 0 && !events.empty() ? ", style_events: " + events
                                                       : styleEventsOf(static_cast<int>(c), p)) +
                            "}";
@@ -341,6 +366,7 @@ class PagedBook {
     std::vector<BookLink> links_;
     std::vector<BookAnchor> anchors_;
     std::vector<std::string> firstParagraphEvents_;
+    std::vector<std::string> texts_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;

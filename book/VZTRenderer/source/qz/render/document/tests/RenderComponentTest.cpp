@@ -194,9 +194,13 @@ TEST_F(RenderComponentTest, ContentLongerThanItsSizeEndsWithAnOverflowMarker) {
         auto component = qz::RenderComponent::create(
             section, container.get(), renderer.document->getComponent(symbol(c.name)));
         ASSERT_TRUE(component->buildContent(container.get()));
-        const qz::Container* built = component->getContent();
+        // A size no built content has marks this one: content built again, even at the same
+        // address, would not carry it.
+        const_cast<qz::Container*>(component->getContent())->setSize(123.25f, 45.5f);
         EXPECT_TRUE(component->buildContent(container.get()));
-        EXPECT_EQ(component->getContent(), built);
+        ASSERT_NE(component->getContent(), nullptr);
+        EXPECT_FLOAT_EQ(component->getContent()->getWidth(), 123.25f);
+        EXPECT_FLOAT_EQ(component->getContent()->getHeight(), 45.5f);
         // Position is set to inherit, which resolves to nothing: the default mode.
         EXPECT_EQ(component->getPositionMode(), qzSymbol("default"));
         qz::LayoutResult result;

@@ -1,10 +1,12 @@
 // Laying out paragraphs into lines of a given width, a line per request, as the text content
 // asks for them (preparation, shaping, fitting and line building included), against what a
 // caller would otherwise use: Pango's layout of the same text in the same font file, size and
-// width, up to its list of lines.
+// width, up to its list of lines. Each runs on four paragraphs of our own words (argument 0)
+// and on real prose, a whole novel (1).
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/bench/PangoFamily.h"
+#include "qz/render/text/bench/ProseText.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/FakeInputParagraph.h"
@@ -46,6 +49,14 @@ const char* const kParagraphs[] = {
     "times than was strictly necessary. It was, everyone agreed afterwards, a perfectly good "
     "day to do nothing at all.",
 };
+
+// The paragraphs of the benchmark's argument: our own (0) or the prose (1; empty when it was
+// not built).
+const std::vector<std::string>& benchParagraphs(int64_t which) {
+    static const std::vector<std::string> own(std::begin(kParagraphs), std::end(kParagraphs));
+    static const std::vector<std::string> prose = ::bench::proseParagraphs(100000);
+    return which == 0 ? own : prose;
+}
 
 // A paragraph of a book's section, as a book's paragraphs are: the total-fit breaker only takes
 // paragraphs that belong to a section, so without it every line would be fitted greedily.
@@ -127,10 +138,15 @@ Fonts& fonts() {
 }
 
 void layOutParagraphs(benchmark::State& state, bool lineByLine) {
+    const std::vector<std::string>& paragraphs = benchParagraphs(state.range(0));
+    if (paragraphs.empty()) {
+        state.SkipWithError(::bench::kNoProse);
+        return;
+    }
     auto style = fonts().style();
     int64_t lines = 0;
     for (auto _ : state) {
-        for (const char* text : kParagraphs) {
+        for (const std::string& text : paragraphs) {
             LineInput input(text);
             TextLayout layout;
             layout.setUp(nullptr, nullptr, &input, style);
@@ -152,23 +168,28 @@ void layOutParagraphs(benchmark::State& state, bool lineByLine) {
 void BM_LinesOneRequestAtATime_Greedy(benchmark::State& state) {
     layOutParagraphs(state, true);
 }
-BENCHMARK(BM_LinesOneRequestAtATime_Greedy);
+BENCHMARK(BM_LinesOneRequestAtATime_Greedy)->Arg(0)->Arg(1);
 
 void BM_LinesOneRequestAtATime_TotalFit(benchmark::State& state) {
     layOutParagraphs(state, false);
 }
-BENCHMARK(BM_LinesOneRequestAtATime_TotalFit);
+BENCHMARK(BM_LinesOneRequestAtATime_TotalFit)->Arg(0)->Arg(1);
 
 void BM_PangoLayoutLines(benchmark::State& state) {
+    const std::vector<std::string>& paragraphs = benchParagraphs(state.range(0));
+    if (paragraphs.empty()) {
+        state.SkipWithError(::bench::kNoProse);
+        return;
+    }
     const bench::PangoLines pango(fonts().familyForPango(), kSize);
     int64_t lines = 0;
     for (auto _ : state) {
-        for (const char* text : kParagraphs) lines += pango.count(text, kWidth);
+        for (const std::string& text : paragraphs) lines += pango.count(text.c_str(), kWidth);
     }
     state.counters["lines/pass"] =
         benchmark::Counter(static_cast<double>(lines) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_PangoLayoutLines);
+BENCHMARK(BM_PangoLayoutLines)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace qz

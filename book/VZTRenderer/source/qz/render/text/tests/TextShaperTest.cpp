@@ -12,6 +12,7 @@
 #include "qz/render/content/RunFontInfo.h"
 #include "qz/fonts/HBFace.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/ShapedWordCache.h"
 #include "qz/render/text/ShaperFont.h"
 
 namespace qz {
@@ -241,9 +242,9 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
 
 // Runs shaped word by word against the same runs shaped whole, over the device fonts, with and
 // without kerning and ligatures: a run of new words is shaped whole and its words kept, the
-// next time they come from the kept words, a new word among kept ones is shaped alone. Every
-// glyph entry and character link alike, or the font is one that lets a space take part in its
-// lookups and is shaped whole.
+// next time they come from the kept words, new words among kept ones are shaped alone or
+// together (a space after each) in one buffer. Every glyph entry and character link alike, or
+// the font is one that lets a space take part in its lookups and is shaped whole.
 TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const char* const families[] = {"baskerville", "georgia",  "helvetica", "futura",
                                     "palatino",    "caecilia", "exo",       "opendyslexic",
@@ -256,8 +257,13 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     const TextCase texts[] = {
         {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl", USCRIPT_LATIN, "en"},
         // The same words and one new: the new one is shaped alone, the rest come kept.
-        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN,
-         "en"},
+        {U"office affluent AVATAR Typography, Yo! To Vassar; fi ff ffl zebra", USCRIPT_LATIN, "en"},
+        // A few new ones, one of them twice: shaped together in one buffer, the rest kept.
+        {U"office affluent quartz AVATAR Typography, Yo! Waffle To quartz Vassar; fi ff ffl",
+         USCRIPT_LATIN, "en"},
+        // A new word that starts with a mark is shaped alone, the other new ones together.
+        {U"\u0301lead office affluent AVATAR Typography, Yo! To Vassar; kiwi fi ff mango",
+         USCRIPT_LATIN, "en"},
         {U"  two  spaces and  edges ", USCRIPT_LATIN, "en"},
         {U"na\u00efve caf\u00e9 e\u0301te\u0301 co\u00adoperate \u00a0no-break 1/2 1\u20442 "
          U"T.V. W.A. \u201cquoted\u201d",
@@ -299,6 +305,47 @@ TEST_F(TextShaperTest, WordByWordShapingGivesTheGlyphsOfTheWholeRun) {
     // Not every font keeps its spaces apart, but the common book faces do.
     EXPECT_GT(byWords, 0);
     EXPECT_LT(byWords, static_cast<int>(std::size(families) * std::size(texts)));
+}
+
+// Once a font keeps as many words as it takes, new words are still shaped right: together in
+// one buffer without being kept, or with the run whole, and the kept words stay.
+TEST_F(TextShaperTest, FullWordCacheShapesNewWordsAsTheWholeRun) {
+    // Distinct made-up words of three to five letters, fifty to a run.
+    const auto wordOf = [](size_t i) {
+        std::u32string w;
+        for (size_t n = i + 26 * 26; n > 0; n /= 26)
+            w.push_back(U'a' + static_cast<char32_t>(n % 26));
+        return w;
+    };
+    const auto runOf = [&](size_t first, size_t count) {
+        std::u32string text;
+        for (size_t i = first; i < first + count; ++i) text += wordOf(i) + U" ";
+        return text;
+    };
+    TextShaper whole;
+    whole.setWordByWord(false);
+    const auto shapeBoth = [&](const std::u32string& text) {
+        TextLayout& words = layoutOf(text, "baskerville", 17, USCRIPT_LATIN, "en");
+        TextLayout& runs = layoutOf(text, "baskerville", 17, USCRIPT_LATIN, "en");
+        runs.shaper = &whole;
+        MissingGlyphReport a, b;
+        words.shapeRun(words.runs.front(), a);
+        runs.shapeRun(runs.runs.front(), b);
+        ASSERT_EQ(words.runs.front().lastGlyph, runs.runs.front().lastGlyph);
+        expectSameGlyphsAndLinks(words, runs);
+    };
+    constexpr size_t kRun = 50;
+    const size_t filled = ShapedWordCache::kMaxWordsPerFont + 2 * kRun;
+    for (size_t first = 0; first < filled; first += kRun) shapeBoth(runOf(first, kRun));
+    // Kept words with new ones among them, the same run twice (the new ones were not kept).
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        shapeBoth(runOf(0, 40) + runOf(filled + 10, 3) + runOf(40, 10));
+        EXPECT_TRUE(shaper_.shapedByWords());
+    }
+    // Mostly new words: the run is shaped whole.
+    shapeBoth(runOf(filled + 100, kRun));
+    EXPECT_FALSE(shaper_.shapedByWords());
 }
 
 TEST_F(TextShaperTest, UnitShortcutLinksAsTheGeneralSteps) {
