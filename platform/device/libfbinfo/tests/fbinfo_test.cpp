@@ -100,8 +100,9 @@ TEST(FrameBufferCopy, DevicesAndFailures) {
         if (!*r.line) {
             EXPECT_EQ(lines, "") << r.name;
         }
-        if (c.data && r.settings.virtualWidth < r.settings.width)
+        if (c.data && r.settings.virtualWidth < r.settings.width) {
             for (int i = 0; i < 4 * 32; ++i) ASSERT_EQ(c.data[i], 0) << "no stale content";
+        }
         EXPECT_EQ(model.openDescriptors(), 0u) << r.name;
     }
     Copy c;

@@ -25,6 +25,7 @@
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/render/layout/RenderOptions.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "storage/BookFactory.h"
 
@@ -126,7 +127,7 @@ class BuiltinIconsTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
     static std::string treeBook() {
-        return (std::filesystem::path(__FILE__).parent_path().parent_path() / "icons" / "icons.book")
+        return (qz::testing::sourceFolderOf(__FILE__).parent_path() / "icons" / "icons.book")
             .string();
     }
     std::string writeBook(const std::string& resource, const std::string& mime,

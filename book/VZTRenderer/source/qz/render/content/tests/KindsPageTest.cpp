@@ -20,6 +20,7 @@
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 
@@ -148,7 +149,7 @@ TEST(ContentKindsPage, APictureAVectorDrawingAndAFramedBoxAreDrawn) {
         child->renderLayer(canvas, RenderOptions(RenderSettings()));
     }
     qz::testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "kinds_page.png",
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "kinds_page.png",
         canvas.surface(), 24, 40);
 }
 

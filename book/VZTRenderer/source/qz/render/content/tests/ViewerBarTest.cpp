@@ -19,6 +19,7 @@
 #include "qz/render/layout/LocationEvent.h"
 #include "qz/render/kinds/ViewerMetrics.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 
 namespace qz {
 namespace {
@@ -200,7 +201,7 @@ TEST(ViewerBarTest, BarsAsDrawn) {
     plain.draw(*canvas);
     canvas->restore();
     testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "viewer_bars.png",
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "viewer_bars.png",
         canvas->surface(), 24, 40);
 }
 

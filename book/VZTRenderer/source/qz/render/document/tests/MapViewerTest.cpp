@@ -18,6 +18,7 @@
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -28,7 +29,7 @@ using testing::PictureBook;
 constexpr int kDoubleTap = 4;
 
 std::filesystem::path viewerGolden(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    return qz::testing::sourceFolderOf(__FILE__) / "golden" / name;
 }
 
 const Container* findType(const Container& c, int type) {

@@ -25,6 +25,7 @@
 #include "qz/base/RenderLog.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 
 namespace qz {
 namespace {
@@ -33,7 +34,7 @@ using testing::ChapterSize;
 using testing::PagedBook;
 
 std::filesystem::path goldenFile(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    return qz::testing::sourceFolderOf(__FILE__) / "golden" / name;
 }
 
 std::shared_ptr<__CairoCanvas> whitePage(int w, int h) {

@@ -39,6 +39,7 @@
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -198,7 +199,7 @@ class DecoratedSampleBook : public ::testing::Test {
         auto* drawn = dynamic_cast<__CairoCanvas*>(renderer_->getCanvas().get());
         ASSERT_NE(drawn, nullptr);
         qz::testing::expectGoldenPicture(
-            std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png"),
+            qz::testing::sourceFolderOf(__FILE__) / "golden" / "pages" / (name + ".png"),
             drawn->surface(), 24, 60);
     }
 

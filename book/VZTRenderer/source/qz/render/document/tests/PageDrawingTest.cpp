@@ -35,6 +35,7 @@
 #include "qz/render/settings/RenderSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/layout/RenderOptions.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
@@ -739,7 +740,7 @@ void expectGoldenPage(__AbstractCanvas& canvas, const std::string& name) {
     auto* drawn = dynamic_cast<__CairoCanvas*>(&canvas);
     ASSERT_NE(drawn, nullptr);
     qz::testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png"),
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "pages" / (name + ".png"),
         drawn->surface(), kPageChannelTolerance, kPageMaxDifferingPixels);
 }
 

@@ -6,6 +6,7 @@
 #include "qz/render/layout/AdaptiveLayoutState.h"
 #include "qz/render/document/tests/PaginationFixture.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/content/RendererProperties.h"
 
 namespace pagetest {
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path goldenFolder() {
-    return fs::path(__FILE__).parent_path() / "golden" / "pagination";
+    return qz::testing::sourceFolderOf(__FILE__) / "golden" / "pagination";
 }
 
 // Compares with the golden file; QZ_UPDATE_GOLDEN=1 writes it again.

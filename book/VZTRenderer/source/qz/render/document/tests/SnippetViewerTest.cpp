@@ -17,6 +17,7 @@
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 
 namespace qz {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     auto* cairo = dynamic_cast<__CairoCanvas*>(parent.getCanvas().get());
     ASSERT_NE(cairo, nullptr);
     testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "snippet_viewer.png",
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "snippet_viewer.png",
         cairo->surface(), 24, 200);
 
     // A tap elsewhere does nothing; the close label closes the snippet towards its start.

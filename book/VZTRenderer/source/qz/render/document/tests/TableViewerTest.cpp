@@ -14,6 +14,7 @@
 #include "qz/render/settings/ColorThemeFactory.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -61,7 +62,7 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     EXPECT_GE(drawn.x, 0.0f);
     EXPECT_GT(drawn.width, 0.0f);
     testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "table_viewer.png",
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "table_viewer.png",
         canvas->surface(), 24, 400);
 }
 

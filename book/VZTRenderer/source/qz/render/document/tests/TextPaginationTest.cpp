@@ -9,6 +9,7 @@
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 
 namespace pagetest {
 namespace {
@@ -214,7 +215,7 @@ TEST_P(TextGoldenPagination, EveryPageOfEverySectionAsATable) {
         }
         EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
     }
-    qz::testing::expectGoldenText(std::filesystem::path(__FILE__).parent_path() / "golden" /
+    qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
                                       "pagination" / (std::string(c.name) + ".txt"),
                                   table);
 }

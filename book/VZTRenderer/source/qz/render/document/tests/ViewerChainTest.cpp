@@ -27,6 +27,7 @@
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
@@ -141,7 +142,7 @@ TEST_F(ViewerChainTest, APictureComponentOpensInAViewerOfItsOwn) {
     auto* cairo = dynamic_cast<__CairoCanvas*>(renderer().getCanvas().get());
     ASSERT_NE(cairo, nullptr);
     testing::expectGoldenPicture(
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "component_viewer.png",
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "component_viewer.png",
         cairo->surface(), 24, 200);
 }
 
