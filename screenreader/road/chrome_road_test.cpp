@@ -51,6 +51,7 @@ var Fluvan = { loadInterrogateFiles: function (name) {
   var pending = 2;
   ['interrogate.js', 'interrogate_' + name + '.js'].forEach(function (file) {
     var script = document.createElement('script');
+    script.async = false;  // in order: the case's script fills in what the common one defines
     script.src = 'javascripts/' + file;
     script.onload = function () { if (--pending === 0) nativeBridge.setInterrogateFilesLoaded(); };
     document.head.appendChild(script);
@@ -205,6 +206,17 @@ class ChromeProcess : public ::testing::Environment {
 };
 const auto* g_chromeProcess = ::testing::AddGlobalTestEnvironment(new ChromeProcess);
 
+// Whether the case's page has loaded and answers: the window shows before its page does, and
+// a query that reaches the page before it loaded finds none of its widgets.
+bool pageAnswers() {
+    ZELMWindowList list{};
+    getAllVisibleWindowInfo(&list);
+    uint32_t request = list.count == 1 ? queryWidgets(list.windows[0], "turnOn", 1) : 0;
+    deleteZELMWindows(&list);
+    return request != 0 && waitUntil([&] { return srroad::answered(request); }) &&
+           srroad::queriedNames(srroad::answerTo(request)) == "turnOn";
+}
+
 class ScreenReaderWithChrome : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -216,6 +228,13 @@ class ScreenReaderWithChrome : public ::testing::Test {
         ASSERT_NE(p.caseWindow, 0u) << "the chrome's case window was not shown";
         srroad::startReader();
         p.wm->list("[" + srroad::windowRecord(p.display, p.caseWindow) + "]");
+        static bool loaded = false;
+        if (!loaded) {
+            auto end = std::chrono::steady_clock::now() + kBound;
+            while (!(loaded = pageAnswers()) && std::chrono::steady_clock::now() < end) {
+            }
+        }
+        ASSERT_TRUE(loaded) << "the case's page never answered a query";
     }
     void TearDown() override {
         peers().wm->joinAnswers();
