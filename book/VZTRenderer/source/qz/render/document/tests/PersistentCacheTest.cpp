@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,15 +61,18 @@ Bytes textBytes(size_t n) {
 
 // The LZPC image with a chosen size record and block.
 Bytes lzpc(uint32_t sizeRecord, const Bytes& block) {
-    Bytes b = {'L',
-               'Z',
-               'P',
-               'C',
-               static_cast<uint8_t>(sizeRecord),
-               static_cast<uint8_t>(sizeRecord >> 8),
-               static_cast<uint8_t>(sizeRecord >> 16),
-               static_cast<uint8_t>(sizeRecord >> 24)};
-    b.insert(b.end(), block.begin(), block.end());
+    const uint8_t head[] = {'L',
+                            'Z',
+                            'P',
+                            'C',
+                            static_cast<uint8_t>(sizeRecord),
+                            static_cast<uint8_t>(sizeRecord >> 8),
+                            static_cast<uint8_t>(sizeRecord >> 16),
+                            static_cast<uint8_t>(sizeRecord >> 24)};
+    // Made at its full size: GCC 12 at -O2 warns of a growing copy of the head (a false bound).
+    Bytes b(sizeof head + block.size());
+    std::copy(std::begin(head), std::end(head), b.begin());
+    std::copy(block.begin(), block.end(), b.begin() + sizeof head);
     return b;
 }
 
