@@ -11,7 +11,7 @@
 # against that prefix alone and run on the sample book (scripts/check-install.sh).
 # Ends with the slowest twenty build steps and tests, and the wall time and the CPU time of each
 # phase. Extra arguments go to the last CTest run.
-# QZ_JOBS=N limits the builds and the test runs to N jobs (default: every core).
+# QZ_JOBS=N limits the builds to N jobs and the test runs to N+1 (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -19,6 +19,9 @@ jobs="${QZ_JOBS:-$(nproc)}"
 build_jobs=""
 if [[ -n "${QZ_JOBS:-}" ]]; then build_jobs="-j $QZ_JOBS"; fi
 export build_jobs
+# A test spends about a fifth of its time waiting (for its display server, bus daemon, child
+# processes and timers): one more test than there are jobs keeps the cores busy meanwhile.
+test_jobs=$((jobs + 1))
 
 timings=()
 cpu_times=()
@@ -45,12 +48,12 @@ phase() {  # phase <name> <command>...: runs the command and records how long it
 report() {
   rm -f "$times_file"
   python3 scripts/slowest.py -n 20 build-tsan build-test || true
-  echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs on $(nproc) cores)"
+  echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs, $test_jobs test jobs on $(nproc) cores)"
   echo "test.sh CPU-seconds (user+sys): ${cpu_times[*]}"
 }
 trap report EXIT
 has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0'; }
-run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
+run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$test_jobs"; fi; }
 
 phase install bash scripts/install-deps.sh
 # The renderer's folders include only their own folder and those below it.
