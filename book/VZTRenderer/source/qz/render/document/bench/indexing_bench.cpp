@@ -571,12 +571,11 @@ void BM_ThroughputPaired(benchmark::State& state) {
     // process costs up to three times what a later one does a page, and a run's time alone
     // would have the framework stop after one turn on a large book.
     CpuPerPage& cpu = pairedCpuPerPage();
-    timeInTurns(
-        state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms", "foreground_ms",
-        1e-3, [&cpu] {
-            secondWorkerLags().clear();
-            cpu = CpuPerPage();
-        });
+    timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
+                "foreground_ms", 1e-3, [&cpu] {
+                    secondWorkerLags().clear();
+                    cpu = CpuPerPage();
+                });
     std::vector<double> cpuRatios;
     for (size_t i = 0; i < std::min(cpu.workers.size(), cpu.foreground.size()); ++i) {
         if (cpu.foreground[i] > 0) cpuRatios.push_back(cpu.workers[i] / cpu.foreground[i]);
