@@ -77,18 +77,17 @@ TEST(HdlcEncode, FlagAndEscapeBytesAreEscapedAndRoundTrip) {
 }
 
 TEST(HdlcDecode, EverySplitGivesTheSamePacket) {
-    // Check bytes that need escaping too: search a packet whose FCS holds 0x7D or 0x7E.
-    Bytes packet = {0x4B, 0x00, 0x0E, 0x00, 0x7D, 0x7E};
-    for (uint8_t extra = 0; extra < 255; ++extra) {
-        Bytes p = packet;
-        p.push_back(extra);
-        const uint16_t fcs = modemsim::fcs16(p);
-        if ((fcs & 0xFF) == 0x7E || (fcs >> 8) == 0x7D || (fcs & 0xFF) == 0x7D ||
-            (fcs >> 8) == 0x7E) {
-            packet = p;
-            break;
-        }
+    // Check bytes that need escaping too: the last byte is the first one that puts 0x7D or
+    // 0x7E into the packet's FCS.
+    Bytes packet = {0x4B, 0x00, 0x0E, 0x00, 0x7D, 0x7E, 0x00};
+    const auto escaped = [](unsigned byte) { return byte == 0x7D || byte == 0x7E; };
+    bool found = false;
+    for (unsigned last = 0; last <= 0xFF && !found; ++last) {
+        packet.back() = static_cast<uint8_t>(last);
+        const uint16_t fcs = modemsim::fcs16(packet);
+        found = escaped(fcs & 0xFFu) || escaped(fcs >> 8);
     }
+    ASSERT_TRUE(found);
     const Bytes framed = encode(packet);
     for (size_t step = 1; step <= framed.size(); ++step) {
         EXPECT_EQ(decodeInPieces(framed, step), std::vector<Bytes>{packet}) << "step " << step;

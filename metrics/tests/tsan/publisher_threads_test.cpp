@@ -2,6 +2,7 @@
 // thread takes the pending body: every record leaves exactly once, numbered once.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -28,9 +29,10 @@ void collect(const std::string& text, std::multiset<std::string>* seen) {
 TEST(PublisherThreads, RecordsLeaveOnceWhileHostsAndTheFlushThreadRun) {
     auto tarvo = std::make_shared<ScriptedTarvo>();
     auto cache = std::make_shared<MemoryCache>(100000000);
-    PruvetDozoRodedirPublisher publisher(Slate, cache, std::make_shared<SessionBatcher>(), tarvo,
-                                         pndk::concurrent::getNoStarveTaskExecutor(), true, 0,
-                                         921600);
+    auto owned = std::make_unique<PruvetDozoRodedirPublisher>(
+        Slate, cache, std::make_shared<SessionBatcher>(), tarvo,
+        pndk::concurrent::getNoStarveTaskExecutor(), true, 0, 921600);
+    PruvetDozoRodedirPublisher& publisher = *owned;
     publisher.StartFlushThread();
     publisher.StartAppSession(AppSession::Builder().setAppVersion("v").build());
     constexpr int kThreads = 3;
@@ -62,6 +64,10 @@ TEST(PublisherThreads, RecordsLeaveOnceWhileHostsAndTheFlushThreadRun) {
         handedOut.push_back(publisher.GetPayload());
         return cache->getSize() == 0;
     }));
+    // The cache hands a batch out before its upload: an empty cache can still mean a batch on its
+    // way to the client. Stopping the publisher joins the flush thread, so that upload has ended.
+    owned.reset();
+    ASSERT_EQ(cache->getSize(), 0);
     std::multiset<std::string> seen;
     for (const auto& b : tarvo->bodies()) collect(b, &seen);
     for (const auto& b : handedOut) collect(b, &seen);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -158,6 +159,8 @@ class CairoFontInstance : public FontInstance {
     std::atomic<float> scaleY_{0};
     uint8_t emboldenOffset_;
     bool hinted_;
+    // This instance's number among all the process made: its glyphs' extents are kept by it.
+    const uint64_t serial_;
 };
 
 }  // namespace qz::fontaccess

@@ -1,13 +1,48 @@
 // A font instance of the Cairo back end: a face at one size drawn through a cairo scaled
 // font, with its metrics, glyphs and outlines.
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "qz/fonts/CairoFont.h"
 #include "qz/fonts/CairoContext.h"
 
 namespace qz::fontaccess {
+
+namespace {
+
+// Every instance's own number, never handed out twice: the calling thread's glyph extents are
+// kept under it, so that an instance made where a freed one stood never finds the freed one's.
+std::atomic<uint64_t> gNextCairoInstanceSerial{1};
+
+// The glyph extents the calling thread already asked cairo for, by instance and glyph. Cairo
+// answers every glyph under its scaled font's lock, which the threads laying out pages at once
+// would otherwise pass from core to core several times a line; each keeps its own copy instead.
+class ThreadGlyphExtents {
+  public:
+    static constexpr size_t kMaxGlyphs = 4096;
+
+    static const cairo_text_extents_t& of(cairo_scaled_font_t* font, uint64_t serial,
+                                          uint32_t glyph) {
+        thread_local ThreadGlyphExtents kept;
+        const uint64_t key = (serial << 32) | glyph;
+        const auto found = kept.extents_.find(key);
+        if (found != kept.extents_.end()) return found->second;
+        if (kept.extents_.size() >= kMaxGlyphs) kept.extents_.clear();
+        cairo_glyph_t g{glyph, 0, 0};
+        cairo_text_extents_t extents{};
+        cairo_scaled_font_glyph_extents(font, &g, 1, &extents);
+        return kept.extents_.emplace(key, extents).first->second;
+    }
+
+  private:
+    std::unordered_map<uint64_t, cairo_text_extents_t> extents_;
+};
+
+}  // namespace
 
 CairoFontInstance::CairoFontInstance(cairo_scaled_font_t* scaledFont, float size,
                                      uint8_t emboldenOffset, int baselineStyle, int orientation,
@@ -17,7 +52,8 @@ CairoFontInstance::CairoFontInstance(cairo_scaled_font_t* scaledFont, float size
       scaledFont_(scaledFont),
       size_(size),
       emboldenOffset_(emboldenOffset),
-      hinted_(true) {
+      hinted_(true),
+      serial_(gNextCairoInstanceSerial.fetch_add(1, std::memory_order_relaxed)) {
     const int upem =
         withLockedFace([](FT_Face face) { return face ? int(face->units_per_EM) : 0; });
     scale_ = upem > 0 ? size / float(upem) : 0.0f;
@@ -175,9 +211,7 @@ float CairoFontInstance::getScaleY() {
 
 bool CairoFontInstance::getGlyphExtents(uint32_t glyph, GlyphExtents& out) {
     if (scaledFont_ == nullptr) return false;
-    cairo_glyph_t g{glyph, 0, 0};
-    cairo_text_extents_t extents{};
-    cairo_scaled_font_glyph_extents(scaledFont_, &g, 1, &extents);
+    const cairo_text_extents_t& extents = ThreadGlyphExtents::of(scaledFont_, serial_, glyph);
     out.xBearing = float(extents.x_bearing);
     out.yBearing = float(extents.y_bearing);
     out.width = float(extents.width) + emboldenOffset_;
@@ -187,9 +221,8 @@ bool CairoFontInstance::getGlyphExtents(uint32_t glyph, GlyphExtents& out) {
 }
 
 void CairoFontInstance::getAdvances(uint32_t glyph, float* horizontal, float* vertical) {
-    cairo_glyph_t g{glyph, 0, 0};
     cairo_text_extents_t extents{};
-    if (scaledFont_ != nullptr) cairo_scaled_font_glyph_extents(scaledFont_, &g, 1, &extents);
+    if (scaledFont_ != nullptr) extents = ThreadGlyphExtents::of(scaledFont_, serial_, glyph);
     if (horizontal != nullptr) *horizontal = float(extents.x_advance) + emboldenOffset_;
     if (vertical != nullptr) *vertical = float(extents.y_advance) + emboldenOffset_;
 }

@@ -1,10 +1,12 @@
 // Tests of the Cairo font back end: size bounds, synthetic bold, face slots, stream fonts,
-// bitmap-only fonts and missing files.
+// bitmap-only fonts, missing files and the glyph extents each thread keeps.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "FontTestSupport.h"
@@ -247,6 +249,59 @@ TEST_F(CairoFontTest, OutlineMatchesTheGlyphExtents) {
     EXPECT_NEAR(maxY, e.yBearing + e.height, 0.01);
     EXPECT_NEAR(minY, -70.0f, 0.01);  // 700 units up, y down
     freeOutline(outline);
+}
+
+// What cairo itself gives for the glyph of the instance's scaled font.
+cairo_text_extents_t cairoExtents(CairoFontInstance& inst, uint32_t glyph) {
+    cairo_glyph_t g{glyph, 0, 0};
+    cairo_text_extents_t extents{};
+    cairo_scaled_font_glyph_extents(inst.scaledFont(), &g, 1, &extents);
+    return extents;
+}
+
+// The instance's extents and advances of the glyphs, asked twice (the second time from what the
+// thread kept), against cairo's: the failures, none when they agree.
+std::vector<std::string> extentsDisagreements(CairoFontInstance& inst,
+                                              const std::vector<uint32_t>& glyphs) {
+    std::vector<std::string> wrong;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t glyph : glyphs) {
+            const cairo_text_extents_t want = cairoExtents(inst, glyph);
+            GlyphExtents got;
+            float horizontal = 0;
+            float vertical = 0;
+            inst.getAdvances(glyph, &horizontal, &vertical);
+            if (!inst.getGlyphExtents(glyph, got) || got.xBearing != float(want.x_bearing) ||
+                got.yBearing != float(want.y_bearing) || got.width != float(want.width) ||
+                got.height != float(want.height) || got.advance != float(want.x_advance) ||
+                horizontal != float(want.x_advance) || vertical != float(want.y_advance)) {
+                wrong.push_back("size " + std::to_string(inst.getSize()) + " glyph " +
+                                std::to_string(glyph) + " pass " + std::to_string(pass));
+            }
+        }
+    }
+    return wrong;
+}
+
+// Each thread keeps the extents it asked for; an instance made where a freed one stood, at
+// another size, and another thread answer with their own.
+TEST_F(CairoFontTest, GlyphExtentsKeptByEachThreadAreThoseOfTheirInstance) {
+    auto font = face(testFont("face-plain.ttf"));
+    const std::vector<uint32_t> glyphs = {font->getGlyphIndex('A'), font->getGlyphIndex('g'),
+                                          font->getGlyphIndex('W'), 0};
+    for (float size : {10.0f, 20.0f, 37.5f, 20.0f}) {
+        auto inst = instance(*font, sized(size));
+        ASSERT_TRUE(inst && inst->isValid());
+        EXPECT_EQ(extentsDisagreements(*inst, glyphs), std::vector<std::string>());
+        std::vector<std::string> elsewhere;
+        std::thread([&] { elsewhere = extentsDisagreements(*inst, glyphs); }).join();
+        EXPECT_EQ(elsewhere, std::vector<std::string>());
+    }
+    GlyphExtents small;
+    GlyphExtents large;
+    ASSERT_TRUE(instance(*font, sized(10))->getGlyphExtents(glyphs[0], small));
+    ASSERT_TRUE(instance(*font, sized(40))->getGlyphExtents(glyphs[0], large));
+    EXPECT_GT(large.width, small.width * 2);  // hinting rounds the small one's
 }
 
 // The bounding box of the ink on an A8 surface.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,12 +380,20 @@ std::string HyphenationWordCache::keyOf(const std::string& word, int left, int r
     return key;
 }
 
+HyphenationWordCache::Shard& HyphenationWordCache::threadShard() {
+    // Threads take the parts in turn as they first hyphenate a word.
+    static std::atomic<size_t> nextShard{0};
+    thread_local const size_t shard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+    return shards_[shard];
+}
+
 bool HyphenationWordCache::find(const std::string& word, int left, int right,
                                 std::vector<char>& marks) {
     const std::string key = keyOf(word, left, right);
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = words_.find(key);
-    if (found == words_.end()) return false;
+    Shard& shard = threadShard();
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    const auto found = shard.words.find(key);
+    if (found == shard.words.end()) return false;
     marks.assign(found->second.begin(), found->second.end());
     return true;
 }
@@ -392,14 +401,19 @@ bool HyphenationWordCache::find(const std::string& word, int left, int right,
 void HyphenationWordCache::add(const std::string& word, int left, int right,
                                const std::vector<char>& marks) {
     std::string key = keyOf(word, left, right);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (words_.size() >= kMaxWords) words_.clear();
-    words_.insert_or_assign(std::move(key), std::string(marks.begin(), marks.end()));
+    Shard& shard = threadShard();
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.words.size() >= kMaxWords) shard.words.clear();
+    shard.words.insert_or_assign(std::move(key), std::string(marks.begin(), marks.end()));
 }
 
 size_t HyphenationWordCache::size() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return words_.size();
+    size_t words = 0;
+    for (Shard& shard : shards_) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        words += shard.words.size();
+    }
+    return words;
 }
 
 // Text pattern files.

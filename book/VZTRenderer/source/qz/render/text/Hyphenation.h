@@ -58,21 +58,33 @@ HyphenationDictionaryInfo builtInHyphenationDictionary(uint8_t languageCode, con
 // The marks a pattern dictionary gave the words already hyphenated with it, by the word
 // (lower-cased UTF-8) and the characters its minimums keep whole at each end: a book repeats
 // its words, and the patterns give a word the same marks every time. Shared by the handles on
-// one dictionary, across threads; forgets every word once it holds kMaxWords.
+// one dictionary, across threads: each thread finds and adds its words in one of kShards parts
+// (its own while no more threads use the cache), so that threads laying out pages at once pass
+// no lock between their cores word after word. A part forgets every word once it holds
+// kMaxWords.
 class HyphenationWordCache {
   public:
     static constexpr size_t kMaxWords = 4096;
+    static constexpr size_t kShards = 8;
 
-    // The marks of the word, when it was hyphenated with these minimums before.
+    // The marks of the word, when it was hyphenated with these minimums before (on this
+    // thread's part).
     bool find(const std::string& word, int left, int right, std::vector<char>& marks);
     void add(const std::string& word, int left, int right, const std::vector<char>& marks);
+    // The words of all the parts.
     size_t size();
 
   private:
     static std::string keyOf(const std::string& word, int left, int right);
 
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::string> words_;  // marks by key
+    // Each on its own cache lines.
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, std::string> words;  // marks by key
+    };
+    Shard& threadShard();
+
+    Shard shards_[kShards];
 };
 
 // A handle on a loaded dictionary: the descriptor, the shared pattern dictionary, the

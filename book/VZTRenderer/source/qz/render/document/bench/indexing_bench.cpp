@@ -439,13 +439,22 @@ double medianOf(std::vector<double> values) {
 // that both see the same machine (this machine's speed drifts by tens of per cent over seconds):
 // the medians of each, under the given counter names, and of the per-iteration ratio `behind`
 // over `ahead`. Each returns its time in `unit` seconds; the iteration's time is the pair's.
+// Given `warmedUp`, each side first runs once untimed, and `warmedUp` then forgets what those
+// runs noted: a thread's first layout of the book shapes its words, fills its font caches and
+// grows its allocator's heap, which no later run pays.
 template <typename Ahead, typename Behind>
 void timeInTurns(benchmark::State& state, Ahead&& ahead, Behind&& behind, const char* aheadName,
-                 const char* behindName, double unit) {
+                 const char* behindName, double unit,
+                 const std::function<void()>& warmedUp = nullptr) {
     std::vector<double> aheadTimes;
     std::vector<double> behindTimes;
     std::vector<double> ratios;
     bool behindFirst = false;
+    if (warmedUp) {
+        ahead();
+        behind();
+        warmedUp();
+    }
     for (auto _ : state) {
         double first = 0;
         double second = 0;
@@ -465,6 +474,7 @@ void timeInTurns(benchmark::State& state, Ahead&& ahead, Behind&& behind, const 
     state.counters[aheadName] = medianOf(aheadTimes);
     state.counters[behindName] = medianOf(behindTimes);
     state.counters["ratio"] = medianOf(ratios);
+    state.counters["turns"] = static_cast<double>(ratios.size());
 }
 
 // The first page without and with indexing (range 1: started, 0; made, not started, 1), timed
@@ -481,7 +491,9 @@ BENCHMARK(BM_FirstPagePaired)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// The whole book paginated in the foreground, in milliseconds.
+// The turns of the paired throughput run: its medians are of this many runs of each side.
+constexpr int kPairedTurns = 9;
+
 // The CPU time a page of each side of the paired throughput runs so far, in microseconds: of
 // every thread for the foreground, of every thread but the waiting reader's for the workers.
 struct CpuPerPage {
@@ -499,6 +511,7 @@ double microsecondsPerPage(double ms, size_t pages) {
     return pages == 0 ? 0 : ms * 1e3 / static_cast<double>(pages);
 }
 
+// The whole book paginated in the foreground, in milliseconds.
 double timeForegroundPagination() {
     const auto begin = std::chrono::steady_clock::now();
     const double cpuStart = processCpuMs();
@@ -554,11 +567,15 @@ double timeTwoWorkerIndexing() {
 // a page, whatever share of the machine they get.
 void BM_ThroughputPaired(benchmark::State& state) {
     if (!useBenchBook(state)) return;
-    secondWorkerLags().clear();
+    // Warmed up, and its medians taken over kPairedTurns turns: each side's first run in a
+    // process costs up to three times what a later one does a page, and a run's time alone
+    // would have the framework stop after one turn on a large book.
     CpuPerPage& cpu = pairedCpuPerPage();
-    cpu = CpuPerPage();
     timeInTurns(state, timeTwoWorkerIndexing, timeForegroundPagination, "two_workers_ms",
-                "foreground_ms", 1e-3);
+                "foreground_ms", 1e-3, [&cpu] {
+                    secondWorkerLags().clear();
+                    cpu = CpuPerPage();
+                });
     std::vector<double> cpuRatios;
     for (size_t i = 0; i < std::min(cpu.workers.size(), cpu.foreground.size()); ++i) {
         if (cpu.foreground[i] > 0) cpuRatios.push_back(cpu.workers[i] / cpu.foreground[i]);
@@ -583,7 +600,11 @@ void BM_ThroughputPaired(benchmark::State& state) {
             static_cast<double>(late) / static_cast<double>(lags.size());
     }
 }
-BENCHMARK(BM_ThroughputPaired)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ThroughputPaired)
+    ->DenseRange(0, 2)
+    ->Iterations(kPairedTurns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The CPU time the calling thread spends paginating the whole book in the foreground, in
 // microseconds a page.

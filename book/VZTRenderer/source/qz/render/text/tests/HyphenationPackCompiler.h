@@ -63,8 +63,9 @@ inline std::optional<std::vector<uint8_t>> compileLevel(const HyphenDict& d) {
     putU32(out, static_cast<uint32_t>(pool.size()));
     putU16(out, static_cast<uint16_t>(noHyphen));
     putU16(out, static_cast<uint16_t>(d.num_states));
+    // The character set's name, at most 19 bytes, padded with zeros to its field of 20.
     char name[20] = {};
-    std::strncpy(name, d.cset, sizeof name - 1);
+    std::memcpy(name, d.cset, strnlen(d.cset, sizeof name - 1));
     out.insert(out.end(), name, name + sizeof name);
     out.push_back(static_cast<uint8_t>(d.lhmin));
     out.push_back(static_cast<uint8_t>(d.rhmin));

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qz/render/text/BreakIteratorSet.h"
@@ -518,6 +519,38 @@ TEST_F(HyphenationTest, WordsHyphenatedAgainAnswerFromTheDictionarysWordCache) {
     EXPECT_EQ(hyphenated(a.get(), U"abcdef", testInfo("test_a", 1, 1)), "a-b-c-d-e-f");
     ASSERT_TRUE(cache.find("abcdef", 1, 1, marks));
     EXPECT_FALSE(cache.find("abcdef", 1, 2, marks));
+}
+
+TEST_F(HyphenationTest, ThreadsHyphenatingAtOnceAnswerAsTheDictionaryDoes) {
+    write("test_a.dic", kAllBreaks);
+    std::unique_ptr<Hyphenator> first = system_->getHyphenator(testInfo("test_a", 1, 1));
+    ASSERT_TRUE(first && first->getWordCache());
+    Hyphenator uncached(first->getInfo(), first->getPatterns(), nullptr);
+    const std::u32string words[] = {U"abcdef", U"Abcdefgh", U"hijklm", U"nopqrs", U"abcdef"};
+    std::map<std::u32string, std::string> expected;
+    for (const auto& word : words) {
+        expected[word] = hyphenated(&uncached, word, testInfo("test_a", 2, 2));
+    }
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> wrong(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::unique_ptr<Hyphenator> own = system_->getHyphenator(testInfo("test_a", 2, 2));
+            for (int pass = 0; pass < 3; ++pass) {
+                for (const auto& word : words) {
+                    const std::string got = hyphenated(own.get(), word, testInfo("test_a", 2, 2));
+                    if (got != expected[word]) wrong[t].push_back(got);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], std::vector<std::string>()) << t;
+    // Every thread's words are counted, and none more than once a thread.
+    const size_t cached = first->getWordCache()->size();
+    EXPECT_GE(cached, 4u);
+    EXPECT_LE(cached, 4u * kThreads);
 }
 
 TEST_F(HyphenationTest, OverlongPatternLinesAreRefused) {
