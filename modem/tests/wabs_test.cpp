@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,32 @@ bool loggedText(const std::string& needle) {
 bool waitLogged(const std::string& needle, int ms = 3000) {
     for (int i = 0; i < ms / 10; ++i) {
         if (loggedText(needle)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The bytes waiting in the receive queue of this process's uevent socket bound to `port`, from
+// the kernel's list of netlink sockets; -1 when there is no such socket.
+long ueventQueueBytes(uint32_t port) {
+    std::ifstream list("/proc/net/netlink");
+    std::string line;
+    std::getline(list, line);  // the column names
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string socket, groups;
+        int protocol = -1;
+        uint32_t pid = 0;
+        long receiveBytes = -1;
+        fields >> socket >> protocol >> pid >> groups >> receiveBytes;
+        if (fields && protocol == NETLINK_KOBJECT_UEVENT && pid == port) return receiveBytes;
+    }
+    return -1;
+}
+
+bool waitForEmptyUeventQueue(uint32_t port) {
+    for (int i = 0; i < 3000; ++i) {
+        if (ueventQueueBytes(port) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -306,11 +333,14 @@ TEST_F(ProxTest, ProximityChangesTheTransmitPowerOnlyFromTheKernel) {
     to.nl_pid = static_cast<uint32_t>(getpid());
     const char msg[] = "change@/devices/proximity";
     sim().clearRequests();
-    sendto(nl, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ASSERT_EQ(sendto(nl, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof msg));
     close(nl);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x1E, 0x00}), 0);
+    // The monitor has taken the message off its socket; once its thread is joined it has done
+    // all it was going to do with it.
+    EXPECT_TRUE(waitForEmptyUeventQueue(static_cast<uint32_t>(getpid())));
     prox_close();
+    EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x1E, 0x00}), 0);
     // The kernel's uevents set the limit to the sensor's state.
     wanmodem::proxOnKernelUevent(msg, sizeof msg);
     EXPECT_EQ(sim().countRequests({0x4B, 0x00, 0x1E, 0x00, 0x01}), 1);

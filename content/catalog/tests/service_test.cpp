@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <plog.h>
+#include <syslogcap.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -46,8 +48,8 @@ std::string post(const std::string& uri, const std::string& body, const std::str
 }
 
 std::string get(const std::string& uri, const std::string& headers) {
-    return exchangeWithService("GET " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers +
-                    "\r\n");
+    return exchangeWithService("GET " + uri + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                               headers + "\r\n");
 }
 
 std::string bodyOf(const std::string& reply) {
@@ -55,7 +57,8 @@ std::string bodyOf(const std::string& reply) {
     return at == std::string::npos ? "" : reply.substr(at + 4);
 }
 
-const char* const kAllTitles = "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
+const char* const kAllTitles =
+    "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
 
 // A change request that adds one entry with a title in a language.
 std::string insertRequest(const std::string& title, const std::string& language, int n) {
@@ -70,8 +73,10 @@ std::string titlesOf(const std::string& reply) {
     std::string out;
     const cJSON* value = nullptr;
     cJSON_ArrayForEach(value, cJSON_GetObjectItemCaseSensitive(json, "values")) {
-        const cJSON* title = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(value, "titles"), 0);
-        const char* display = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(title, "display"));
+        const cJSON* title =
+            cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(value, "titles"), 0);
+        const char* display =
+            cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(title, "display"));
         out += std::string(display ? display : "<none>") + "|";
     }
     cJSON_Delete(json);
@@ -231,13 +236,30 @@ TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post("/fresh", "", token())), "new");
 }
 
+constexpr const char* kNoLocaleId = "Couldn't get locale-id parameter out of event";
+
+// How many logged lines hold `text`.
+size_t linesWith(const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : syslogcap::texts())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
 TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     ASSERT_NE(g_context, nullptr);
     SipcHandleStruct* locale = SipcOpen("com.vexo33.locale");
     ASSERT_NE(locale, nullptr);
     const std::string before = g_context->collatorLocale;
+    const uint32_t mask = g_vexo33_log_mask;
+    g_vexo33_log_mask |= PLOG_ERROR;
+    const size_t refusals = linesWith(kNoLocaleId);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
-    usleep(200000);
+    // The handler's last word on an event without the id is its complaint.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (linesWith(kNoLocaleId) == refusals && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(linesWith(kNoLocaleId), refusals + 1);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     // Handed over outside a request, where the bus cannot name the sender: ignored.
     SipcEventHandleStruct* forged = SipcNewEvent(locale, "localeChange");
@@ -252,6 +274,7 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != "ru"; ++i) usleep(20000);
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
     SipcClose(locale);
+    g_vexo33_log_mask = mask;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kb_internal.h"
 #include "kb_ipc.h"
+#include "kb_timers.h"
 #include "metricrec.h"
 #include "sipc_caller.h"
 
@@ -356,7 +357,7 @@ gboolean keyboard_close_timer(gpointer) {
 
 void closeNow() {
     cancelCloseTimer();
-    s_close_timer = g_timeout_add(100, keyboard_close_timer, nullptr);
+    s_close_timer = kb::addTimeout(100, keyboard_close_timer, nullptr);
     win_set_window_title(2);
     kb::replaceText(&globals.appID, nullptr);
 }

@@ -65,7 +65,7 @@ TEST_F(InputLanguages, ShortDeletesAskTheClientForTheTextAgain) {
         input_update(letters(c.buffered).c_str(), c.buffered);
         clearClientRequests();
         input_delete_character(1);
-        pump(20);
+        settle();
         EXPECT_EQ(length(), c.left);
         EXPECT_EQ(surroundAsked(), c.asks) << c.buffered;
     }

@@ -7,8 +7,8 @@
 
 namespace kbtest {
 
-// While it lives, the keyboard's key-repeat, long-press and candidate-refresh timers go off
-// when this clock passes their time, and only then. One at a time.
+// While it lives, the keyboard's key-repeat, long-press, candidate-refresh and close-grace timers
+// go off when this clock passes their time, and only then. One at a time.
 class TestClock {
   public:
     TestClock();

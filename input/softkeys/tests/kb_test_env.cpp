@@ -36,10 +36,19 @@ std::string s_root;
 devmodels::XvfbServer* s_xvfb = nullptr;
 SipcHandleStruct* s_client = nullptr;
 SipcHandleStruct* s_other = nullptr;
+SipcHandleStruct* s_marker = nullptr;
 std::mutex s_lock;
 std::vector<std::pair<std::string, std::string>> s_requests;
 std::vector<std::string> s_reading;
 std::vector<std::string> s_globe;
+
+// Marker events seen (under s_lock); only ever grows.
+int s_busMarks = 0;
+
+void recordMarker(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    ++s_busMarks;
+}
 
 void recordGlobe(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
     const char* language = nullptr;
@@ -135,7 +144,7 @@ class Environment : public ::testing::Environment {
         ASSERT_EQ(lang_set_language(globals.language), 0);
         kb_main();
         ASSERT_TRUE(pumpUntil([] { return globals.pixmap != nullptr; }));
-        pump(100);
+        settle();
     }
 
     void TearDown() override {
@@ -152,6 +161,8 @@ class Environment : public ::testing::Environment {
                               "keyboardGetSurround", "keyboardSetPreeditString"})
             SipcRegisterStringProperty(s_client, p, nullptr, recordClient, nullptr);
         s_other = SipcOpen("com.test.other");
+        s_marker = SipcOpen("com.test.marker");
+        SipcSubscribeExt(s_other, "com.test.marker", "settled", recordMarker, nullptr);
         SipcHandleStruct* reading = SipcOpen("com.vexo33.readingstreams");
         SipcRegisterHasharrayProperty(reading, "recordSetting", recordReading, nullptr);
         SipcHandleStruct* winmgr = SipcOpen("com.vexo33.winmgr");
@@ -243,15 +254,6 @@ void installLanguage(const std::string& language, int width, int height, bool wi
                                std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
-void pump(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -261,6 +263,46 @@ bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return pred();
+}
+
+namespace {
+
+// Marks run on the main loop; only ever grows.
+int s_idleMarks = 0;
+
+gboolean countIdleMark(gpointer) {
+    ++s_idleMarks;
+    return G_SOURCE_REMOVE;
+}
+
+// An idle source of the lowest priority runs once nothing of a higher one is ready.
+void settleMainLoop() {
+    const int wanted = s_idleMarks + 1;
+    g_idle_add_full(G_PRIORITY_LOW, countIdleMark, nullptr, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return s_idleMarks >= wanted; })) << "the main loop never idled";
+}
+
+// The bus hands events over on one thread in the order they were sent: once a marker event sent
+// now has arrived, everything sent before it has been delivered.
+void settleBus() {
+    int wanted = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        wanted = s_busMarks + 1;
+    }
+    SipcCreateAndSendEventWithParameters(s_marker, "settled", "%d", wanted);
+    EXPECT_TRUE(pumpUntil([&] {
+        std::lock_guard<std::mutex> hold(s_lock);
+        return s_busMarks >= wanted;
+    })) << "the bus never delivered the marker";
+}
+
+}  // namespace
+
+void settle() {
+    settleMainLoop();
+    settleBus();
+    settleMainLoop();
 }
 
 std::vector<std::pair<std::string, std::string>> clientRequests() {
@@ -291,13 +333,13 @@ void clearReadingTexts() {
 int clientSet(const char* property, const char* value) {
     int status =
         static_cast<int>(SipcSetStringProperty(s_client, KB_SERVICE_NAME, property, value));
-    pump(5);
+    settle();
     return status;
 }
 
 int clientSetInt(const char* property, int value) {
     int status = static_cast<int>(SipcSetIntProperty(s_client, KB_SERVICE_NAME, property, value));
-    pump(5);
+    settle();
     return status;
 }
 
@@ -312,7 +354,7 @@ std::string clientGet(const char* property) {
 
 int otherSet(const char* property, const char* value) {
     int status = static_cast<int>(SipcSetStringProperty(s_other, KB_SERVICE_NAME, property, value));
-    pump(5);
+    settle();
     return status;
 }
 
@@ -321,7 +363,7 @@ int setAs(const char* service, const char* property, const char* value) {
     SipcHandleStruct*& handle = handles[service];
     if (!handle) handle = SipcOpen(service);
     int status = static_cast<int>(SipcSetStringProperty(handle, KB_SERVICE_NAME, property, value));
-    pump(5);
+    settle();
     return status;
 }
 
@@ -333,7 +375,7 @@ void sendEvent(const char* service, const char* event, const char* format, ...) 
     va_start(args, format);
     SipcCreateAndSendEventWithVAListParameters(handle, event, format, args);
     va_end(args);
-    pump(50);
+    settle();
 }
 
 KbKey* findKey(const char* value) {
@@ -368,7 +410,7 @@ int pixel(int x, int y) {
 void openKeyboard(const char* type, int flags) {
     std::string value = std::string(kClient) + ":" + type + ":" + std::to_string(flags);
     clientSet("open", value.c_str());
-    pump(20);
+    settle();
 }
 
 void closeKeyboard() {
@@ -395,7 +437,7 @@ void resetKeyboard() {
     globals.export_widget_info = 0;
     keyboard_reset();
     input_reset();
-    pump(10);
+    settle();
     clearClientRequests();
     clearReadingTexts();
 }

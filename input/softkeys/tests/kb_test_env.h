@@ -34,10 +34,12 @@ std::string keymapJson(const std::string& language, bool withSymbols = true, int
 void installLanguage(const std::string& language, int width = 600, int height = 800,
                      bool withSymbols = true);
 
-// Runs the GTK main loop for a while, or until pred holds (within a bound no healthy run comes
-// near).
-void pump(int ms);
+// Runs the GTK main loop until pred holds (within a bound no healthy run comes near).
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
+// Runs the GTK main loop until the keyboard has handled what it was sent so far: whatever was
+// ready on the main loop and whatever the bus had to deliver, and what that set off in turn.
+// Timers not yet due are left alone (a test that needs them moves a TestClock).
+void settle();
 
 // What the text client received, as (property, value), in order.
 std::vector<std::pair<std::string, std::string>> clientRequests();

@@ -266,7 +266,7 @@ TEST_F(Keyboard, HoldingBackRepeatsFasterAndReleaseDeletesNoMore) {
     const size_t armed = clock.intervals().size();
     keyboard_pen_up(globals.drawing_area, globals.pixmap, back->x + 5, back->y + 5);
     clock.advance(500);
-    pump(20);
+    settle();
     EXPECT_TRUE(target.presses().empty());
     EXPECT_EQ(clock.intervals().size(), armed);  // nothing armed after the release
 }
@@ -343,8 +343,9 @@ TEST_F(Keyboard, ClicksOnTheWindowPressKeysThroughItsEventHandlers) {
         XTestFakeMotionEvent(d, -1, wx + key->x + 10, wy + key->y + 10, CurrentTime);
         XTestFakeButtonEvent(d, button, True, CurrentTime);
         XTestFakeButtonEvent(d, button, False, CurrentTime);
-        XSync(d, False);
-        pump(150);
+        XSync(d, False);                              // the server has made the clicks' events
+        gdk_display_sync(gdk_display_get_default());  // and the keyboard's connection has them
+        settle();
     };
     syslogcap::clear();
     click(1);

@@ -169,7 +169,7 @@ TEST(Keymap, AScreenSizeWithoutKeyMapEndsTheProcess) {
             free(globals.language);
             globals.language = strdup("xx");
             gtk_widget_set_size_request(globals.drawing_area, 600, kCandHeight + kKeysHeight + 10);
-            pump(2000);
+            pumpUntil([] { return false; });  // the configure event ends the process before
         },
         ::testing::ExitedWithCode(2), "");
 }

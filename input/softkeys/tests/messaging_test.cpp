@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kb_ipc.h"
+#include "kb_test_clock.h"
 #include "kb_test_env.h"
 
 using namespace kbtest;
@@ -43,24 +44,27 @@ TEST_F(Messaging, OpenDrawsThePageAndCloseHidesAfterTheGrace) {
 }
 
 TEST_F(Messaging, AnOpenWithinTheGraceKeepsTheKeyboardShown) {
+    TestClock clock;
     openKeyboard("abc", 0);
     clientSet("close", kClient);
-    pump(30);
+    clock.advance(30);
     openKeyboard("123", 0);
-    pump(150);
+    clock.advance(150);  // past the grace the close began
     EXPECT_EQ(globals.show, 1);
     EXPECT_EQ(globals.id, 128);
     EXPECT_EQ(hint(), "S");
 }
 
 TEST_F(Messaging, ClosesMustNameTheOpenClient) {
+    TestClock clock;
     openKeyboard("abc", 0);
     clientSet("close", "com.test.other");
-    pump(150);
+    clock.advance(150);  // past any grace
     EXPECT_EQ(globals.show, 1);
     EXPECT_EQ(app(), kClient);
     clientSet("close", kClient);
     clientSet("close", kClient);  // already closed, also while the timer runs
+    clock.advance(150);
     EXPECT_TRUE(hidden());
 }
 
@@ -69,7 +73,11 @@ TEST_F(Messaging, DisplayOnlyOpensFollowTheStateTable) {
     openKeyboard("abc", 256);  // under an open client: only marked
     EXPECT_EQ(globals.display_only_state, 2);
     EXPECT_EQ(globals.disabled, 0);
-    closeKeyboard();  // back to display-only, still shown
+    {
+        TestClock clock;
+        clientSet("close", kClient);  // back to display-only, still shown
+        clock.advance(150);           // past any grace
+    }
     EXPECT_EQ(globals.display_only_state, 1);
     EXPECT_EQ(globals.disabled, 1);
     EXPECT_EQ(globals.show, 1);
@@ -93,11 +101,11 @@ TEST_F(Messaging, DisplayOnlyOpensFollowTheStateTable) {
 
 TEST_F(Messaging, MalformedOpensAndUnknownTypesChangeLittle) {
     clientSet("open", "com.test.client:abc");
-    pump(20);
+    settle();
     EXPECT_EQ(globals.show, 0);
     EXPECT_EQ(app(), "");
     clientSet("open", "com.test.client:qwerty:1");
-    pump(20);
+    settle();
     EXPECT_EQ(app(), kClient);  // appID and flags stay, nothing is drawn
     EXPECT_EQ(globals.flags, 1);
     EXPECT_EQ(globals.show, 0);
@@ -113,13 +121,13 @@ TEST_F(Messaging, PadOpensTheNumberPad) {
 
 TEST_F(Messaging, OnlyTheClientItselfMayOpenForItself) {
     EXPECT_NE(otherSet("open", "com.test.client:abc:0"), 0);
-    pump(20);
+    settle();
     EXPECT_EQ(app(), "");
     EXPECT_EQ(otherSet("open", "com.test.other:abc:0"), 0);
-    pump(20);
+    settle();
     EXPECT_EQ(app(), "com.test.other");
     otherSet("close", "com.test.other");
-    pump(150);
+    hidden();
 }
 
 TEST_F(Messaging, AnOpenWhoseWriterTheBusCannotNameIsRefused) {
@@ -158,10 +166,10 @@ TEST_F(Messaging, RequestsReachTheClientAndFollowTheBuffer) {
 TEST_F(Messaging, SurroundReportsRefillTheBuffer) {
     openKeyboard("abc", 0);
     clientSet("setSurround", "5:Hello world");
-    pump(20);
+    settle();
     EXPECT_EQ(input_get_buffer(nullptr, 0), 5);
     clientSet("setSurround", "nothing");
-    pump(20);
+    settle();
     EXPECT_EQ(input_get_buffer(nullptr, 0), 5);
 }
 
@@ -183,9 +191,9 @@ TEST_F(Messaging, GettersAnswerTheState) {
 
 TEST_F(Messaging, LanguagePropertiesSwitchAndReport) {
     clientSet("languages", "en_US:de");
-    pump(20);
+    settle();
     clientSet("language", "de");
-    pump(20);
+    settle();
     EXPECT_STREQ(globals.language, "de");
     EXPECT_EQ(clientGet("languages"), "en_US:de");
     openKeyboard("abc", 0);
@@ -195,7 +203,7 @@ TEST_F(Messaging, LanguagePropertiesSwitchAndReport) {
               "{\"context\": \"Settings\", \"settingID\": \"DeviceKeyboard\", \"state\": \"de\", "
               "\"isChanged\": false}");
     clientSet("language", "../en_US");
-    pump(20);
+    settle();
     EXPECT_STREQ(globals.language, "de");
 }
 
@@ -211,10 +219,13 @@ TEST_F(Messaging, TheGlobeKeySwitchesAndAnnounces) {
 }
 
 TEST_F(Messaging, OtherApplicationsGoingToForegroundCloseTheClient) {
-    openKeyboard("abc", 0);
-    sendEvent("com.vexo33.appmgrd", "appStateChange", "%s%s%d", kClient, "go", 1);
-    pump(150);
-    EXPECT_EQ(globals.show, 1);
+    {
+        TestClock clock;
+        openKeyboard("abc", 0);
+        sendEvent("com.vexo33.appmgrd", "appStateChange", "%s%s%d", kClient, "go", 1);
+        clock.advance(150);  // past any grace
+        EXPECT_EQ(globals.show, 1);
+    }
     sendEvent("com.vexo33.appmgrd", "appStateChange", "%s%s%d", "com.test.other", "go", 1);
     EXPECT_TRUE(hidden());
     openKeyboard("abc", 0);
@@ -225,26 +236,26 @@ TEST_F(Messaging, OtherApplicationsGoingToForegroundCloseTheClient) {
 TEST_F(Messaging, ScreenReaderAvailabilityAcceptsOnlyZeroAndOne) {
     openKeyboard("abc", 0);
     clientSetInt("dumpWidget", 2);
-    pump(20);
+    settle();
     EXPECT_EQ(globals.export_widget_info, 0);
     clientSetInt("dumpWidget", 1);
-    pump(20);
+    settle();
     EXPECT_EQ(globals.export_widget_info, 1);
     EXPECT_NE(globals.keyboard_layout_widgets, nullptr);
     sendEvent("com.vexo33.asr", "ASRState", "%s", "stopped");
-    pump(50);
+    settle();
     EXPECT_EQ(globals.export_widget_info, 0);
     EXPECT_EQ(globals.keyboard_layout_widgets, nullptr);
 }
 
 TEST_F(Messaging, LargeFontIsSetAndWrittenToTheSettings) {
     clientSet("largeFont", "1:2.0");
-    pump(20);
+    settle();
     EXPECT_EQ(globals.large_font_enabled, 1);
     EXPECT_DOUBLE_EQ(globals.large_font_scale, 2.0);
     EXPECT_NE(readFile(KB_SETTINGS_FILE).find("\"large_font_enabled\":\ttrue"), std::string::npos);
     sendEvent("com.vexo33.paf", "displayModeChanged", "%d", 0);
-    pump(50);
+    settle();
     EXPECT_EQ(globals.large_font_enabled, 0);
     EXPECT_DOUBLE_EQ(globals.large_font_scale, -1.0);
 }
@@ -255,7 +266,7 @@ TEST_F(Messaging, TheContentStoreGetsALanguageForArabic) {
     lang_set_languages("ar:de");
     lang_set_language("ar");
     setAs("com.vexo33.csapp", "open", "com.vexo33.csapp:abc:0");
-    pump(30);
+    settle();
     std::string languages = globals.languages, language = globals.language;
     setAs("com.vexo33.csapp", "close", "com.vexo33.csapp");
     hidden();

@@ -60,7 +60,7 @@ TEST_F(ScreenReader, NoScreenReaderNoAnswerHiddenNoValue) {
     Reply off = query("list_widgets");
     EXPECT_FALSE(off.hash);
     clientSetInt("dumpWidget", 1);
-    pump(20);
+    settle();
     Reply hidden = query("list_widgets");
     EXPECT_TRUE(hidden.hash);
     EXPECT_FALSE(hidden.hasValue);

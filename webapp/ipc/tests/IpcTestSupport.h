@@ -30,8 +30,11 @@ inline bool pumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// Runs the default main loop until nothing on it is ready: what was attached to it before the
+// call has run by then.
 inline void pumpBriefly() {
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
 }
 
 // "i:7" and "s:a" per parameter.

@@ -11,6 +11,26 @@ namespace {
 using vigltest::EpaperTest;
 using vigltest::linesWith;
 
+// The accumulation thread logs this line each time it has taken damage off its queue.
+constexpr const char* kAccuTurn = "vigl:perf::AccuGlobal";
+
+// Waits until the accumulation thread has ended `turns` more turns than `before` lines show.
+bool waitForAccuTurns(size_t before, size_t turns) {
+    for (int i = 0; i < 3000; ++i) {
+        if (linesWith(kAccuTurn).size() >= before + turns) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The accumulated area, read under the lock its threads hold while they look at it.
+UPDATE_AREA accumulated() {
+    pthread_mutex_lock(&einkx.stateLock);
+    UPDATE_AREA area = einkx.accu_area;
+    pthread_mutex_unlock(&einkx.stateLock);
+    return area;
+}
+
 TEST_F(EpaperTest, DamageBurstIsMergedIntoOneUpdate) {
     vigl_display_resume(config);
     model->clearRequests();
@@ -20,7 +40,10 @@ TEST_F(EpaperTest, DamageBurstIsMergedIntoOneUpdate) {
     vigl_display_damage_notify(config, 40, 200, 5, 5);
     pthread_mutex_unlock(&zizaDev.initLock);
     ASSERT_TRUE(waitForUpdates(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The update took the whole accumulated area and the queue is empty: no thread has more to
+    // send.
+    EXPECT_EQ(accumulated().width, 0u);
+    EXPECT_EQ(vigl_display_rect_queue_size(&einkx.queue), 0);
     auto sent = model->updates();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].area[0], 10u);  // top
@@ -43,8 +66,11 @@ TEST_F(EpaperTest, WithRefreshOffOnlyTheUnpausedPartIsSent) {
 }
 
 TEST_F(EpaperTest, EmptyUnpausedAreaHoldsDamageUntilRefreshIsOn) {
+    const size_t turns = linesWith(kAccuTurn).size();
     vigl_display_damage_notify(config, 0, 0, 300, 300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The damage is accumulated; with nothing unpaused nothing is left to send until resumed.
+    ASSERT_TRUE(waitForAccuTurns(turns, 1));
+    EXPECT_EQ(accumulated().width, 300u);
     EXPECT_TRUE(model->updates().empty());
     vigl_display_resume(config);
     ASSERT_TRUE(waitForUpdates(1));
@@ -54,8 +80,10 @@ TEST_F(EpaperTest, EmptyUnpausedAreaHoldsDamageUntilRefreshIsOn) {
 TEST_F(EpaperTest, DamageWhileTheDriverIsPausedIsDropped) {
     vigl_display_resume(config);
     config->display->pause_epdc_updates(1);
+    const size_t turns = linesWith(kAccuTurn).size();
     vigl_display_damage_notify(config, 0, 0, 300, 300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The accumulation thread has taken the damage and dropped it: nothing is left to send.
+    ASSERT_TRUE(waitForAccuTurns(turns, 1));
     EXPECT_TRUE(model->updates().empty());
     EXPECT_EQ(einkx.accu_area.width, 0u);
     config->display->pause_epdc_updates(0);

@@ -142,15 +142,26 @@ TEST(TirroSystemEventManager, FailedSubscriptionReleasesTheHandler) {
     EXPECT_TRUE(weak.expired());
 }
 
+// Waits, without running it, until the default main loop has something ready.
+bool mainLoopHasWork() {
+    for (int i = 0; i < 15000; ++i) {
+        if (g_main_context_pending(nullptr)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 TEST(TirroSystemEventManager, RecordsNeverReachADestroyedManager) {
     RecordingListener listener;
     {
         auto handler = SipcHandlerFactory::getSipcHandler("com.vexo33.webapptest.gone");
         handler->subscribe(kSource, "late", &listener);
+        pumpBriefly();
+        ASSERT_FALSE(g_main_context_pending(nullptr));  // what comes next is the record
         sendEvent(kSource, "late", {"i1"});
-        // Give the messaging thread time to schedule the record, then drop everything before
-        // the main loop runs it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once the messaging thread has put the record on the main loop, everything is dropped
+        // before the main loop runs it.
+        ASSERT_TRUE(mainLoopHasWork());
         handler->unsubscribe(kSource, "late", &listener);
     }
     pumpBriefly();

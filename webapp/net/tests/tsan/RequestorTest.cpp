@@ -126,6 +126,16 @@ TEST(ConnectivityRequestor, AnswersOnTheMainLoop) {
     EXPECT_EQ(CONNECTIVITY_BLACKLIST_ROAMING, rig.requestor.ensureConnectionSynchronous(0, {}));
 }
 
+// Waits until the requestor's worker has made its attempts and handed the answers over.
+bool attemptsHandedOver(FakeConutils& conutils, ConnectivityRequestor& requestor, int count) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (conutils.attempts < count || requestor.isWorkerProcessing()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(ConnectivityRequestor, CancelledRequestsAreNeverAnswered) {
     Rig rig;
     auto results = std::make_shared<Results>();
@@ -137,20 +147,11 @@ TEST(ConnectivityRequestor, CancelledRequestsAreNeverAnswered) {
     rig.requestor.cancelConnectivityRequest(&a);
     rig.requestor.cancelAllConnectivityRequests();
     rig.conutils.holdMs = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The held attempt has ended and its answer is on the main loop, which then runs it.
+    ASSERT_TRUE(attemptsHandedOver(rig.conutils, rig.requestor, 1));
     pumpBriefly();
     EXPECT_TRUE(results->seen.empty());
     EXPECT_EQ(1, rig.conutils.attempts);
-}
-
-// Waits until the requestor's worker has made its attempts and handed the answers over.
-bool attemptsHandedOver(FakeConutils& conutils, ConnectivityRequestor& requestor, int count) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (conutils.attempts < count || requestor.isWorkerProcessing()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 // An answer still waiting in the main loop belongs to its requestor and its request: a new

@@ -36,11 +36,11 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
 
     bool waitFor(size_t count) {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 5s, [&] { return seen_.size() >= count; });
+        return cv_.wait_for(lock, 30s, [&] { return seen_.size() >= count; });
     }
     bool waitBlocked() {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 5s, [&] { return blocked_; });
+        return cv_.wait_for(lock, 30s, [&] { return blocked_; });
     }
     void release() {
         std::lock_guard lock(m_);
@@ -52,11 +52,31 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
         return seen_;
     }
     bool waitUntilSleeping() {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (!isWorkerProcessing()) return true;
             std::this_thread::sleep_for(10ms);
         }
         return false;
+    }
+
+    // Every wake-up sent to the worker is counted: a worker asleep that was sent none cannot
+    // have taken an item.
+    void signalConditionVariable(pthread_cond_t* condition) override {
+        signals_++;
+        AsynchronousQueueWorker<int>::signalConditionVariable(condition);
+    }
+    int signals() const { return signals_.load(); }
+
+    // A shutdown counts the calls, so that a test can act once the join has been asked for.
+    void shutdownWorkerThread() override {
+        AsynchronousQueueWorker<int>::shutdownWorkerThread();
+        std::lock_guard lock(m_);
+        ++shutdowns_;
+        cv_.notify_all();
+    }
+    bool waitForShutdowns(int count) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, 30s, [&] { return shutdowns_ >= count; });
     }
 
   private:
@@ -65,6 +85,8 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
     std::vector<int> seen_;
     bool blocked_ = false;
     bool released_ = false;
+    int shutdowns_ = 0;
+    std::atomic<int> signals_{0};
 };
 
 }  // namespace
@@ -83,8 +105,10 @@ TEST(AsynchronousQueueWorker, UnsignalledItemWaitsForTheNextSignal) {
     RecordingWorker worker;
     ASSERT_EQ(0, worker.startWorkerThread());
     ASSERT_TRUE(worker.waitUntilSleeping());
+    const int signals = worker.signals();
     worker.addToQueueAndWakeUpWorker(7, false);
-    std::this_thread::sleep_for(100ms);
+    // Asleep and sent no wake-up, the worker has not looked at its queue.
+    EXPECT_EQ(worker.signals(), signals);
     EXPECT_TRUE(worker.seen().empty());
     EXPECT_FALSE(worker.isWorkerProcessing());
     worker.forceSignalWorker();
@@ -101,8 +125,9 @@ TEST(AsynchronousQueueWorker, ShutdownJoinsAndDropsQueuedItems) {
     worker.addToQueueAndWakeUpWorker(5, true);
     worker.shutdownWorkerThread();
     EXPECT_TRUE(worker.isWorkerThreadStopped());
+    // The blocked item is let go once the join has begun (its shutdown is the second).
     std::thread releaser([&] {
-        std::this_thread::sleep_for(50ms);
+        worker.waitForShutdowns(2);
         worker.release();
     });
     worker.shutdownAndJoinWorkerThread();  // returns only once the blocked item is done
@@ -135,8 +160,11 @@ void countDestroy(gpointer data) {
     static_cast<Handover*>(data)->destroyed++;
 }
 
+// Runs the default main loop until it has nothing ready: an idle source attached before the call
+// has run or gone by then.
 void runMainLoopBriefly() {
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
 }
 
 guint lastIdleSourceId() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -43,10 +44,19 @@ void record(void* data) {
     t->log->add(t->tag);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return done();
+}
+
+// Registers a job due at once and waits until it has run: whatever the timer had due before it
+// has run by then.
+bool timerWentRound(TimerManager& manager) {
+    std::atomic<bool> ran{false};
+    manager.Register(
+        1UL, [](void* data) { static_cast<std::atomic<bool>*>(data)->store(true); }, &ran, 1);
+    return waitFor([&] { return ran.load(); }, 30000);
 }
 
 TEST(Timer, EqualExpiriesRunInRegistrationOrder) {
@@ -57,10 +67,15 @@ TEST(Timer, EqualExpiriesRunInRegistrationOrder) {
     struct timespec rel = {0, 50000000};
     reltime_to_abs(&rel, &when);
     TimerManager manager;
-    for (auto& t : tags) manager.RegisterAbs(&when, record, &t, nullptr, 5);  // runs once
+    std::vector<uint32_t> ids;
+    for (auto& t : tags) ids.push_back(manager.RegisterAbs(&when, record, &t, nullptr, 5));  // once
     manager.start();
     ASSERT_TRUE(waitFor([&] { return log.size() == 5; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A job is registered until its run has ended; a job no longer registered never runs again.
+    ASSERT_TRUE(waitFor([&] {
+        return std::none_of(ids.begin(), ids.end(),
+                            [&](uint32_t id) { return manager.Registered(id); });
+    }));
     EXPECT_EQ(log.tags(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
@@ -102,22 +117,37 @@ TEST(Timer, CountsAndPeriods) {
     EXPECT_GE(ms(times[1] - times[0]), 95);
     EXPECT_GE(ms(times[2] - times[1]), 95);
     size_t after = log.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Nothing of the three is left to run: a later job, once it has run, shows that the timer
+    // went round its list without them.
+    EXPECT_FALSE(manager.Registered(a) || manager.Registered(b) || manager.Registered(c));
+    ASSERT_TRUE(timerWentRound(manager));
     EXPECT_EQ(log.size(), after);
     EXPECT_THROW(manager.Register(10UL, nullptr, nullptr, 1), Exception);
     EXPECT_THROW(manager.Register(10UL, record, &none, -2), Exception);
 }
 
+// A job that stays in its run until the test lets it go.
 struct Slow {
     std::atomic<int> runs{0};
     std::atomic<bool> inside{false};
     std::atomic<bool> finished{false};
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool open = false;
+    void letGo() {
+        std::lock_guard<std::mutex> lock(gateLock);
+        open = true;
+        gateChanged.notify_all();
+    }
 };
 
 void slowJob(void* data) {
     auto* s = static_cast<Slow*>(data);
     s->inside = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    {
+        std::unique_lock<std::mutex> lock(s->gateLock);
+        s->gateChanged.wait_for(lock, std::chrono::seconds(30), [&] { return s->open; });
+    }
     ++s->runs;
     s->finished = true;
     s->inside = false;
@@ -130,11 +160,20 @@ TEST(Timer, UnregisterWaitsForARunningJob) {
     uint32_t id = manager.Register(10UL, slowJob, &slow, -1);
     ASSERT_TRUE(waitFor([&] { return slow.inside.load(); }));
     EXPECT_TRUE(manager.Registered(id));
+    // The job is let go only once the unregistering has begun; it returns after the job ended.
+    std::atomic<bool> unregistering{false};
+    std::thread releaser([&] {
+        waitFor([&] { return unregistering.load(); }, 30000);
+        slow.letGo();
+    });
+    unregistering = true;
     manager.Unregister(id);
     EXPECT_TRUE(slow.finished);
     EXPECT_FALSE(slow.inside);
+    releaser.join();
     int runs = slow.runs;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(manager.Registered(id));
+    ASSERT_TRUE(timerWentRound(manager));
     EXPECT_EQ(slow.runs, runs);
 }
 
@@ -160,6 +199,8 @@ TEST(Timer, CallbacksMayRegisterOtherJobs) {
 class SelfDeleting : public Thread {
   public:
     std::atomic<bool>* done;
+    std::atomic<bool>* deleted;
+    ~SelfDeleting() override { *deleted = true; }
     void run() override {
         *done = true;
         delete this;
@@ -168,11 +209,13 @@ class SelfDeleting : public Thread {
 
 TEST(Threads, AThreadMayDeleteItsOwnObject) {
     std::atomic<bool> done{false};
+    std::atomic<bool> deleted{false};
     auto* t = new SelfDeleting;
     t->done = &done;
+    t->deleted = &deleted;
     t->start();
     EXPECT_TRUE(waitFor([&] { return done.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(waitFor([&] { return deleted.load(); }));
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "WorkTestSupport.h"
 #include "qz/render/document/FirstPageHold.h"
@@ -22,7 +25,45 @@ using worktest::eventually;
 using worktest::QueueProvider;
 using worktest::StepItem;
 
-// A supervisor of two workers held by a hold that only the test opens.
+// Has the timer run a launch due now and waits for it: what the timer had to launch by now has
+// been launched, or looked at and left waiting, by then.
+bool timerCaughtUp(qz::LaunchTimer& timer) {
+    for (int round = 0; round < 2; ++round) {  // the second round comes after the first's batch
+        auto ran = std::make_shared<std::promise<void>>();
+        std::future<void> done = ran->get_future();
+        if (timer.schedule(qz::LaunchTimer::Clock::now(), [ran] { ran->set_value(); }) == 0)
+            return false;
+        if (done.wait_for(30s) != std::future_status::ready) return false;
+    }
+    return true;
+}
+
+// A supervisor that keeps the workers it makes, so that a test can see where they stand.
+class WatchedSupervisor : public qz::MultiThreadSupervisor {
+  public:
+    using qz::MultiThreadSupervisor::MultiThreadSupervisor;
+    std::shared_ptr<qz::Worker> createWorker() override {
+        auto worker = qz::MultiThreadSupervisor::createWorker();
+        std::lock_guard<std::mutex> lock(m_madeLock);
+        m_made.push_back(worker);
+        return worker;
+    }
+    // Whether `count` workers were made and all stand in `state`.
+    bool allMadeAndIn(size_t count, qz::WorkerState state) {
+        std::lock_guard<std::mutex> lock(m_madeLock);
+        if (m_made.size() != count) return false;
+        for (const auto& worker : m_made)
+            if (worker->state() != state) return false;
+        return true;
+    }
+
+  private:
+    std::mutex m_madeLock;
+    std::vector<std::shared_ptr<qz::Worker>> m_made;
+};
+
+// A supervisor of two workers held by a hold that only the test opens, launched by a timer of
+// the test's own.
 class HeldSupervisor : public testing::Test {
   protected:
     void SetUp() override {
@@ -31,17 +72,21 @@ class HeldSupervisor : public testing::Test {
         supervisor.holdFor(hold);
     }
 
+    qz::LaunchTimer timer;
     QueueProvider provider;
     std::shared_ptr<StepItem> item;
-    std::shared_ptr<qz::FirstPageHold> hold = std::make_shared<qz::FirstPageHold>(false, 10min);
-    qz::MultiThreadSupervisor supervisor{&provider, 2};
+    std::shared_ptr<qz::FirstPageHold> hold =
+        std::make_shared<qz::FirstPageHold>(false, 10min, &timer);
+    WatchedSupervisor supervisor{&provider, 2};
 };
 
 TEST_F(HeldSupervisor, StartsItsWorkOnlyOnceTheHoldOpens) {
     supervisor.start();
     EXPECT_TRUE(supervisor.isRunning());
     EXPECT_FALSE(supervisor.needsRestart());
-    std::this_thread::sleep_for(20ms);
+    // Its launch waits in the timer, which has looked and left it there: no loop runs.
+    ASSERT_TRUE(timerCaughtUp(timer));
+    EXPECT_EQ(timer.pendingCount(), 1u);
     EXPECT_EQ(provider.calls.load(), 0);
     EXPECT_EQ(item->stepsRun.load(), 0);
     hold->open();
@@ -58,7 +103,9 @@ TEST_F(HeldSupervisor, AHoldOpenedWithoutWakingIsSeenAfterTheReadersTurn) {
         const qz::ReaderTurn::Scope turn;
         hold->openWithoutWaking();
         EXPECT_TRUE(hold->isOpen());
-        std::this_thread::sleep_for(20ms);
+        // The timer has seen the opening and launched the loop, which waits for the turn.
+        EXPECT_TRUE(eventually([&] { return timer.pendingCount() == 0; }, 30s));
+        ASSERT_TRUE(timerCaughtUp(timer));
         EXPECT_EQ(provider.calls.load(), 0);
     }
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
@@ -70,7 +117,9 @@ TEST_F(HeldSupervisor, APauseBeforeTheHoldOpensHoldsTheWorkersUntilResumed) {
     supervisor.start();
     supervisor.pause(true);
     hold->open();
-    std::this_thread::sleep_for(20ms);
+    // The loop has made both workers, paused: they take no step until resumed.
+    EXPECT_TRUE(
+        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }, 30s));
     EXPECT_EQ(item->stepsRun.load(), 0);
     supervisor.doWork();  // resumes
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
@@ -94,9 +143,12 @@ TEST_F(HeldSupervisor, PausesAndResumesAroundTheLaunchEndWithTheLastWord) {
     hold->open();
     opened = true;
     host.join();
-    std::this_thread::sleep_for(50ms);  // a step in progress ends
+    // A step in progress ends, then each worker stands still until resumed.
+    EXPECT_TRUE(
+        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }, 30s))
+        << "paused last: every worker pauses";
     const int stepped = longer->stepsRun.load();
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(supervisor.allMadeAndIn(2, qz::WorkerState::Paused));
     EXPECT_EQ(longer->stepsRun.load(), stepped) << "paused last: no worker steps on";
     supervisor.doWork();
     EXPECT_TRUE(eventually([&] { return longer->stepsRun.load() == 400; }));
@@ -119,9 +171,9 @@ TEST_F(HeldSupervisor, ACancelOrResetBeforeTheHoldOpensIsKept) {
 
 TEST_F(HeldSupervisor, AStopEndsTheWaitAtOnce) {
     supervisor.start();
-    const auto before = std::chrono::steady_clock::now();
-    supervisor.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1min);
+    auto stopped = std::async(std::launch::async, [&] { supervisor.stop(); });
+    EXPECT_EQ(stopped.wait_for(1min), std::future_status::ready);
+    stopped.get();
     EXPECT_TRUE(supervisor.needsRestart());
     EXPECT_EQ(provider.calls.load(), 0);
     EXPECT_EQ(item->stepsRun.load(), 0);
@@ -147,16 +199,19 @@ TEST_F(HeldSupervisor, AStopWithdrawsTheLaunchAndAStartAfterItHoldsAgain) {
     supervisor.start();
     supervisor.stop();
     hold->open();
-    std::this_thread::sleep_for(20ms);
+    // Nothing waits in the timer to start a loop.
+    ASSERT_TRUE(timerCaughtUp(timer));
+    EXPECT_EQ(timer.pendingCount(), 0u);
     EXPECT_EQ(provider.calls.load(), 0);
     EXPECT_TRUE(supervisor.needsRestart());
 
-    auto again = std::make_shared<qz::FirstPageHold>(false, 10min);
+    auto again = std::make_shared<qz::FirstPageHold>(false, 10min, &timer);
     qz::MultiThreadSupervisor next(&provider, 2);
     next.holdFor(again);
     next.start();
     next.start();  // a second start changes nothing
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(timerCaughtUp(timer));
+    EXPECT_EQ(timer.pendingCount(), 1u);
     EXPECT_EQ(provider.calls.load(), 0);
     again->openWithoutWaking();
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
@@ -181,7 +236,8 @@ TEST(FirstPageHold, LaunchesRunOnceWhenTheHoldOpens) {
     EXPECT_NE(first, 0u);
     EXPECT_TRUE(byHost.withdraw(withdrawn));
     EXPECT_FALSE(byHost.withdraw(withdrawn));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(timerCaughtUp(timer));
+    EXPECT_EQ(timer.pendingCount(), 1u);
     EXPECT_EQ(runs.load(), 1);
     byHost.open();
     EXPECT_EQ(runs.load(), 2);  // on this thread, before open returns
@@ -193,7 +249,7 @@ TEST(FirstPageHold, LaunchesRunOnceWhenTheHoldOpens) {
     byReader.openWithoutWaking();
     EXPECT_TRUE(eventually([&] { return runs.load() == 3; }));
     EXPECT_EQ(timer.pendingCount(), 0u);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(timerCaughtUp(timer));
     EXPECT_EQ(runs.load(), 3);
 }
 

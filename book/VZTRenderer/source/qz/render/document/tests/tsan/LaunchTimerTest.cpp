@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -65,7 +67,12 @@ TEST(LaunchTimer, AReadyLaunchRunsAtTheNextLookAndATakenOneNever) {
     ASSERT_TRUE(eventually([&] { return early.load() == 1; }));
     EXPECT_FALSE(timer.take(waiting));  // it has run
     const int looked = looks.load();
-    std::this_thread::sleep_for(30ms);
+    // A launch of the test's own, due after the taken one was and after a look would have come:
+    // the timer goes by due time, so what it was going to do before has been done once it runs.
+    auto marked = std::make_shared<std::promise<void>>();
+    std::future<void> markerRan = marked->get_future();
+    timer.schedule(TimerClock::now() + 10ms, [marked] { marked->set_value(); });
+    ASSERT_EQ(markerRan.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(late.load(), 0);
     EXPECT_EQ(looks.load(), looked);  // nothing is looked at once nothing waits
     launch();                         // the taken job is the caller's to run
