@@ -56,25 +56,22 @@ SipcHandlerSharedPtr SipcHandlerFactory::getSipcHandler(const char* sipcId) {
         throw std::invalid_argument("getSipcHandler failed because sipcId was null");
     }
     MapLock lock;
-    auto it = handlerMap.find(sipcId);
-    if (it != handlerMap.end()) {
+    const std::string id = sipcId;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto it = handlerMap.find(id); it != handlerMap.end(); it = handlerMap.find(id)) {
         if (SipcHandlerSharedPtr live = it->second.lock()) {
             QWA_LOG_D(__PRETTY_FUNCTION__, "Returning cached SipcHandler for sipcId: %s", sipcId);
             return live;
         }
-        QWA_LOG_D(__PRETTY_FUNCTION__,
-                  "Found expired cached SipcHandler for sipcId: %s, removing from mapping", sipcId);
-        // Its deleter, on another thread, is about to close it and free the name: wait for it,
-        // so the new handler can open the service.
-        std::string id = sipcId;
-        handlerClosed.wait_for(lock.lock, std::chrono::seconds(5), [&] {
-            auto found = handlerMap.find(id);
-            return found == handlerMap.end() || !found->second.expired();
-        });
-        it = handlerMap.find(id);
-        if (it != handlerMap.end()) {
-            if (SipcHandlerSharedPtr live = it->second.lock()) return live;
-            handlerMap.erase(it);
+        // Its deleter, on another thread, is closing it and will then forget the entry: wait for
+        // that, so the new handler can open the service. A handler that took the name meanwhile
+        // may itself be let go before this thread looks again, so look again until the entry
+        // is gone or holds a live handler.
+        QWA_LOG_D(__PRETTY_FUNCTION__, "Waiting for the expired SipcHandler of sipcId: %s", sipcId);
+        if (handlerClosed.wait_until(lock.lock, deadline) == std::cv_status::timeout &&
+            handlerMap.count(id) != 0 && handlerMap.at(id).expired()) {
+            handlerMap.erase(id);
+            break;
         }
     }
     QWA_LOG_D(__PRETTY_FUNCTION__, "Creating and caching new SipcHandler for sipcId: %s", sipcId);
