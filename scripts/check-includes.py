@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """check-includes.py BUILD_DIR [BASE | --all]: compiles each source and header changed since BASE
 on its own, with the flags of the build, so a file that leans on what an earlier file of its
-unity batch included fails here instead of in some later build whose batches differ. With
+unity batch included fails here instead of in some later build whose batches differ. The files
+that include a changed header are compiled alone too: a header that stops including something
+breaks those of its includers that leaned on it. With
 --all, every source of the build's compilation database is compiled alone instead: given a
 build configured without unity batches, with another compiler than the test build (GCC), that
 proves the tree compiles there warning-free (with -Werror in its flags) at a fraction of the
@@ -126,6 +128,32 @@ def generate_sources(build):
             subprocess.run(line, shell=True, cwd=build, check=True, capture_output=True)
 
 
+def includers(headers, root, commands):
+    """The sources and headers of the tree that include one of the headers (by any tail of its
+    path, as `#include "..."` names it)."""
+    if not headers:
+        return []
+    tails = {}
+    for header in headers:
+        parts = os.path.relpath(header, root).split(os.sep)
+        for i in range(len(parts)):
+            tails.setdefault('/'.join(parts[i:]), set()).add(header)
+    listed = git(root, 'ls-files', '*.h', '*.hpp', '*.c', '*.cpp') or ''
+    candidates = {os.path.join(root, name) for name in listed.splitlines()}
+    candidates.update(path for path in commands if path.startswith(root + os.sep))
+    include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+    found = set()
+    for path in sorted(candidates):
+        try:
+            with open(path, encoding='utf-8', errors='replace') as f:
+                named = include.findall(f.read())
+        except OSError:
+            continue
+        if any(os.path.normpath(name) in tails for name in named):
+            found.add(path)
+    return sorted(found - set(headers))
+
+
 def changed_work(changed, commands):
     """The changed files this build compiles, each with the command to compile it alone."""
     by_folder = {}
@@ -189,8 +217,10 @@ def main():
             print('check-includes: no earlier commit to compare with; nothing checked')
             return
         changed = changed_files(root, base)
+        headers = [path for path in changed if path.endswith(HEADER_SUFFIXES)]
+        changed += [path for path in includers(headers, root, commands) if path not in changed]
         work = changed_work(changed, commands)
-        what = 'changed files'
+        what = 'changed files and includers of changed headers'
     jobs = int(os.environ.get('QZ_JOBS') or os.cpu_count() or 1)
     cache = compiler_cache(root)
     failed = 0

@@ -75,7 +75,8 @@ phase build sh -c "CC=clang CXX=clang++ cmake -C $seed -S . -B build-test -G Nin
   >/dev/null &&
   cmake --build build-test $build_jobs"
 # Unity batches hide a missing include behind an earlier file of the batch: the files changed
-# since the branch point (or, on main, by the last commit) are compiled alone, syntax only.
+# since the branch point (or, on main, by the last commit) and the includers of changed headers
+# are compiled alone, syntax only.
 phase include-check python3 scripts/check-includes.py build-test
 # What a user's default configure builds (GCC, no unity batches, -Werror): the same changed
 # files alone with its flags. Every source of the tree (`--all`) costs several thousand

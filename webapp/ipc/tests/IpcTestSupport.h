@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sipc.h>
 
 #include <chrono>
