@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,16 @@ std::string query(int port, const std::string& token) {
         "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
     return ccattest::exchange(
         port, ccattest::postRequest("/query", everyTitle, "AuthToken: " + token + "\r\n"));
+}
+
+// Waits until `served` reaches `count`, with a bound that only a hang reaches.
+bool servedAgain(const std::atomic<int>& served, int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (served.load() < count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
@@ -51,7 +62,8 @@ TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
         const std::string aside = root + "/var/local/cc/p" + std::to_string(i) + ".db";
         const std::string fresh = root + "/var/local/cc/p" + std::to_string(i + 1) + ".db";
         EXPECT_EQ(re_init_db_data(context, aside.c_str(), fresh.c_str(), "p"), 0);
-        usleep(50000);
+        // The clients are served from the new catalog before the next switch.
+        EXPECT_TRUE(servedAgain(served, served.load() + 3));
     }
     stop = true;
     for (auto& t : clients) t.join();

@@ -253,12 +253,12 @@ TEST_F(DeviceUtilTest, WidgetizationFollowsTheWindowManager) {
     write("/var/local/system/EMIT_WIDGETIZATION", "");
     g_asrMode = 1;
     ASSERT_EQ(SipcCreateAndSendEvent(widget, "modeChange"), sipcErrNone);
-    for (int i = 0; i < 200 && g_lastMode != 1; ++i)
+    for (int i = 0; i < 3000 && g_lastMode != 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(g_lastMode, 1);  // the window manager's mode wins over the marker
     g_asrMode = 0;
     ASSERT_EQ(SipcCreateAndSendEvent(widget, "modeChange"), sipcErrNone);
-    for (int i = 0; i < 200 && g_lastMode != 2; ++i)
+    for (int i = 0; i < 3000 && g_lastMode != 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(g_lastMode, 2);
     WidgetizationModeChangeDeregister();

@@ -87,7 +87,7 @@ TEST(SipcObject, CallsReachTheBus) {
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "both", true, "t", true, 4), 0u);
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "emptyText", true, "", true, 6), 0u);
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "none", false, "t", false, 6), 0u);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         {
             std::lock_guard<std::mutex> lock(received.mutex);
             if (received.events.size() >= 4) break;

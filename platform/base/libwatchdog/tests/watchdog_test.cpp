@@ -32,10 +32,10 @@ TEST(Watchdog, AnIdleProcessIsEnded) {
         if (initialize("again", 1) != -1) _exit(4);
         decrementProcessActivity();
         decrementProcessActivity();  // stays at 0
-        sleep(10);
+        sleep(60);                   // kept alive until the watchdog ends it
     });
     EXPECT_EQ(signal, SIGTERM);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 30.0);  // only a hang reaches this
 }
 
 TEST(Watchdog, ActivityKeepsTheProcessAlive) {

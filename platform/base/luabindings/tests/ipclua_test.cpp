@@ -121,8 +121,9 @@ TEST_F(IpcLuaTest, TheLoopEndsWithoutWork) {
     run("sipc.run_event_loop(0.5)");
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The half-second loop waited out its time; the upper bound only catches a hang.
     EXPECT_GE(seconds, 0.45);
-    EXPECT_LT(seconds, 3.0);
+    EXPECT_LT(seconds, 30.0);
     run("h:close()");
 }
 

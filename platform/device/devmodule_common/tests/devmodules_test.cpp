@@ -136,15 +136,24 @@ class ModuleFixture : public ::testing::Test {
         std::lock_guard<std::mutex> lock(self->eventMutex_);
         self->events_.push_back(name);
     }
-    std::vector<std::string> eventsSoon(size_t count) {
-        for (int i = 0; i < 200; ++i) {
+    // The events the module sent so far: a marker event sent after them through the same
+    // handle arrives after them, so they are all in once it is.
+    std::vector<std::string> eventsSoFar() {
+        constexpr const char* kMarker = "devtestMarker";
+        EXPECT_EQ(SipcCreateAndSendEvent(daemon_, kMarker), 0u);
+        for (int i = 0; i < 6000; ++i) {
             {
                 std::lock_guard<std::mutex> lock(eventMutex_);
-                if (events_.size() >= count) break;
+                auto marker = std::find(events_.begin(), events_.end(), kMarker);
+                if (marker != events_.end()) {
+                    std::vector<std::string> sent(events_.begin(), marker);
+                    events_.erase(marker);
+                    return sent;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ADD_FAILURE() << "the marker event never arrived";
         std::lock_guard<std::mutex> lock(eventMutex_);
         return events_;
     }
@@ -196,7 +205,7 @@ TEST_F(ModuleFixture, PressureKeys) {
     EXPECT_EQ(keypad.last(kLock), 0);
     get("keypadEnableUserSetting", &value);
     EXPECT_EQ(value, 1);
-    auto events = eventsSoon(2);
+    auto events = eventsSoFar();
     EXPECT_EQ(std::count(events.begin(), events.end(), "pressurekeysStateChanged"), 2);
     event_(0);
     EXPECT_EQ(keypad.last(kLock), 1);
@@ -260,7 +269,7 @@ TEST_F(ModuleFixture, UsbSoundAnnouncesChangesOnce) {
     EXPECT_EQ(set("usbaudioConnected", 1), 0u);
     EXPECT_EQ(set("usbaudioConnected", 1), 0u);
     event_(5);
-    auto events = eventsSoon(3);
+    auto events = eventsSoFar();
     EXPECT_EQ(events,
               (std::vector<std::string>{"usbaudioStateDisconnected", "usbaudioStateConnected",
                                         "usbaudioStateDisconnected"}));

@@ -203,9 +203,11 @@ TEST_F(RecordFixture, StreamsGetSeparateCopiesWhileTheMicIsOn) {
     auto a = std::make_shared<TestOutput>("a"), b = std::make_shared<TestOutput>("b");
     r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(a, mixer::PLAYBACK_MODE_DEFAULT));
     r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(b, mixer::PLAYBACK_MODE_DEFAULT));
-    // Microphone off: the input is paused and the thread sleeps on its queue until enabled.
+    // Microphone off: the input is paused and the thread sleeps on its queue until enabled,
+    // which comes once the pause is logged.
     std::thread enabler([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 6000 && !mixerLogged("I Mixer_Record:Process:Pause:"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgEnableMic>(1));
     });
     r_.Cycle();

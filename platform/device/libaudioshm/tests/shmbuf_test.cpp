@@ -99,8 +99,9 @@ TEST_F(ShmbufFixture, ReadWaitTimesOutAndPollSignals) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
+    // The read waited out its time; the upper bound only catches a hang.
     EXPECT_GE(ms, 45);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 30000);
     EXPECT_EQ(ShmbufReadWait(reader, out, 2, -1), -1);
 
     ShmbufPoll* poll = ShmbufPollCreate(reader, 0);

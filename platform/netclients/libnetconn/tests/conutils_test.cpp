@@ -12,8 +12,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "fake_peers.h"
 
@@ -61,6 +64,29 @@ class NetconnEnvironment : public ::testing::Environment {
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new NetconnEnvironment());
+
+// Polls until `condition` holds, with a bound that only a hang reaches; true when it held.
+bool becomes(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Whether some process waits for the lock on the file, as the kernel's list of locks shows.
+bool waitsForLock(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 // A value that a callback hands over from another thread, and the wait for it.
 class Handover {
@@ -302,8 +328,13 @@ TEST(ConEnsure, TwoProcessesShareOneRequest) {
     forgetResults();
     g_peers->setAnswer({"connectionAvailable", "wifi:HomeNet", "full"});
     int posts = g_peers->ensurePosts();
+    // The answer to the first process waits until the second is queued behind its request.
+    g_peers->holdAnswers();
     pid_t first = sipc_testing::spawn(NETCONN_TEST_PEER, {"com.test.netconn.one", "0"});
+    EXPECT_TRUE(becomes([&] { return g_peers->ensurePosts() == posts + 1; }));
     pid_t second = sipc_testing::spawn(NETCONN_TEST_PEER, {"com.test.netconn.two", "0"});
+    EXPECT_TRUE(becomes([] { return waitsForLock(g_root + "/var/lock/con_utils_any_lock"); }));
+    g_peers->releaseAnswers();
     EXPECT_EQ(sipc_testing::waitExit(first, 20000), 0);
     EXPECT_EQ(sipc_testing::waitExit(second, 20000), 0);
     EXPECT_EQ(g_peers->ensurePosts(), posts + 1);

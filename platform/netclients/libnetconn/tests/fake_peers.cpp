@@ -31,6 +31,7 @@ FakePeers::FakePeers(std::string client)
 }
 
 FakePeers::~FakePeers() {
+    releaseAnswers();  // nothing waits for a release that no longer comes
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -46,6 +47,24 @@ void FakePeers::later(std::function<void()> work) {
         usleep(20000);
         work();
     });
+}
+
+void FakePeers::holdAnswers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+}
+
+void FakePeers::releaseAnswers() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
+void FakePeers::waitWhileHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [this] { return !held_; });
 }
 
 void FakePeers::setAnswer(const CmdAnswer& answer) {
@@ -159,7 +178,7 @@ SipcStatus FakePeers::onEnsure(SipcHandleStruct*, const char*, const char*, void
     }
     if (answer.event.empty()) return sipcErrNone;
     self->later([self, answer] {
-        usleep(200000);  // a connection takes a moment, so a second process queues behind it
+        self->waitWhileHeld();
         self->sendCmdEvent(answer.event.c_str(), answer.interface.c_str(), answer.detail.c_str());
     });
     return sipcErrNone;

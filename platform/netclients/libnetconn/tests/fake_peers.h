@@ -5,6 +5,7 @@
 #include <sipc.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,6 +30,9 @@ class FakePeers {
     FakePeers& operator=(const FakePeers&) = delete;
 
     void setAnswer(const CmdAnswer& answer);
+    // While held, the connection manager's answers wait; releasing sends those that waited.
+    void holdAnswers();
+    void releaseAnswers();
     void setWireless(int on) { wireless_ = on; }
     // Replies of the chrome: to the turn-on alert, the Wi-Fi dialog (one per dialog shown, the
     // last one repeats) and the browser-login alert.
@@ -65,6 +69,7 @@ class FakePeers {
                                           void*);
     static SipcStatus radioText(SipcHandleStruct*, const char*, char*, size_t*, void*);
     void later(std::function<void()> work);
+    void waitWhileHeld();
 
     std::string client_;
     SipcHandleStruct* cmd_;
@@ -76,6 +81,8 @@ class FakePeers {
     std::map<std::string, std::string> hash0_, hash1_, stored_;
     std::string askedInterface_;
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     CmdAnswer answer_;
     std::string turnOn_, captive_;
     std::vector<std::string> wifi_;

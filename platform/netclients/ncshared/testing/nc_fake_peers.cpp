@@ -213,7 +213,8 @@ SipcStatus FakeTodo::onReport(SipcHandleStruct*, const char*, const char* value,
     return sipcErrNone;
 }
 
-// Answers later, on a thread of its own, with the event the real service sends.
+// Answers on a thread of its own, with the event the real service sends; the answer may come
+// before the request returns, as it may from the real service.
 SipcStatus FakeTodo::onAvailability(SipcHandleStruct*, const char*, const char* value, void* data) {
     auto* self = static_cast<FakeTodo*>(data);
     std::lock_guard<std::mutex> lock(self->mutex_);
@@ -221,7 +222,6 @@ SipcStatus FakeTodo::onAvailability(SipcHandleStruct*, const char*, const char* 
     std::string requester = value ? value : "";
     int answer = self->available_;
     self->workers_.emplace_back([self, requester, answer] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         SipcCreateAndSendEventWithParameters(self->handle_, "todoAvailable", "%d%s", answer,
                                              requester.c_str());
     });

@@ -1,10 +1,15 @@
 // Behaviour of executors and their worker threads.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +39,41 @@ std::shared_ptr<SubmittedTasksQueue> strictQueue() {
 bool threadCountReaches(std::size_t expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (threadCount() > expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The ids of this process's threads.
+std::set<std::string> threadIdsNow() {
+    std::set<std::string> ids;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        }
+        ::closedir(dir);
+    }
+    return ids;
+}
+
+// Whether every listed thread sleeps in the kernel (a thread that watches and yields runs).
+bool allSleeping(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
+        std::ifstream stat("/proc/self/task/" + id + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return false;
+        if (line[nameEnd + 2] != 'S') return false;
+    }
+    return true;
+}
+
+// Polls until `condition` holds, with a bound that only a hang reaches; true when it held.
+bool holdsWithin(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -205,11 +245,18 @@ TEST(TaskExecutor, IdleWhileTheOnlyTaskRuns) {
 
 TEST(TaskExecutor, EverySleepingWorkerWakesForItsOwnSubmission) {
     constexpr int kWorkers = 4;
+    threadCount();  // any helper thread of the runtime is started by now
+    const std::set<std::string> before = threadIdsNow();
     auto executor = executorWith(kWorkers);
+    std::vector<std::string> workers;
+    for (const auto& id : threadIdsNow()) {
+        if (!before.count(id)) workers.push_back(id);
+    }
+    ASSERT_EQ(workers.size(), static_cast<std::size_t>(kWorkers));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        // Long enough for every idle worker to have stopped watching and gone to sleep.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Every idle worker has stopped watching and gone to sleep.
+        ASSERT_TRUE(holdsWithin([&] { return allSleeping(workers); }));
         // Each task holds its worker until all have arrived: only if every submission woke a
         // worker of its own do they all arrive.
         Gate gate;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,7 +72,15 @@ TEST(ReadMostlyMutex, WritersExcludeReadersAndEachOther) {
 TEST(ReadMostlyMutex, ReadersHoldTogetherAndAWriterWaitsForThem) {
     ReadMostlyMutex mutex;
     std::atomic<int> readersInside{0};
-    std::atomic<bool> release{false}, written{false};
+    std::atomic<bool> writerCalled{false};
+    // What happened, in order: each reader notes its release while it still holds the lock,
+    // the writer notes its entry once it holds it.
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    auto note = [&](std::string what) {
+        std::lock_guard<std::mutex> guard(logMutex);
+        log.push_back(std::move(what));
+    };
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t) {
         readers.emplace_back([&] {
@@ -79,20 +88,22 @@ TEST(ReadMostlyMutex, ReadersHoldTogetherAndAWriterWaitsForThem) {
             readersInside.fetch_add(1);
             // Every reader is inside at once, or none gets past here in time.
             EXPECT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
-            EXPECT_TRUE(waitFor([&] { return release.load(); }));
+            // Held until the writer is on its way in.
+            EXPECT_TRUE(waitFor([&] { return writerCalled.load(); }));
+            note("reader released");
         });
     }
     ASSERT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
     std::thread writer([&] {
+        writerCalled.store(true);
         std::unique_lock<ReadMostlyMutex> lock(mutex);
-        written.store(true);
+        note("writer in");
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(written.load());
-    release.store(true);
     for (auto& reader : readers) reader.join();
     writer.join();
-    EXPECT_TRUE(written.load());
+    // The writer stayed out until every reader had let go.
+    EXPECT_EQ(log, (std::vector<std::string>{"reader released", "reader released",
+                                             "reader released", "writer in"}));
     // A reader arriving after the writer is done gets in.
     std::shared_lock<ReadMostlyMutex> lock(mutex);
 }

@@ -11,6 +11,16 @@
 
 namespace {
 
+// Polls the model until it has been sent an update, up to `bound`; true when it has.
+bool sentWithin(devmodels::DeviceModel& model, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (model.updates().empty()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 TEST(DamageThreads, ReportsRefreshesAndRepairsShareTheBackEnd) {
     devmodels::XvfbServer server;
     ASSERT_TRUE(server.ok());
@@ -33,7 +43,8 @@ TEST(DamageThreads, ReportsRefreshesAndRepairsShareTheBackEnd) {
         vigl_display_set_sensitivity(config, 0, 0, 1072, 1448, i % 2 ? -2 : 0);
     }
     for (auto& r : reporters) r.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The refresh threads have sent the damage on before the display pauses.
+    EXPECT_TRUE(sentWithin(model, std::chrono::seconds(30)));
     vigl_display_pause(config);
     vigl_display_flash_rect(config, 0, 0, 300, 300, 5, 0);  // a repair left pending
     EXPECT_EQ(vigl_deinit(config), 0);

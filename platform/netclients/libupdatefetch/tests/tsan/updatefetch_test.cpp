@@ -182,8 +182,9 @@ TEST_F(UpdateFetchTest, FailureWithCodeTenEndsTheWaitWithoutObliterating) {
     nc_testing::FakeTransfer transfer;
     transfer.setPerform(false);
     std::thread outcome([&] {
+        // Sent once the download is asked for: the fetcher holds its lock from the request
+        // until it waits for the outcome, so the notices are looked at against its transfer.
         transfer.waitFor("request_download", 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         nc_testing::Hash other{{"id", {true, 99, {}}}, {"status", {true, 8, {}}}};
         transfer.notify("com.vexo33.otav1", "transferProgressNotification", other);
         nc_testing::Hash failed{
@@ -212,8 +213,8 @@ TEST_F(UpdateFetchTest, TransferServiceRestartsRepostTheDownloadAtMostFiveTimes)
     std::atomic<bool> done{false};
     std::thread restarts([&] {
         for (size_t posts = 1; posts <= 6 && !done; ++posts) {
+            // As above: the restart notice is looked at once the fetcher waits for this post.
             transfer.waitFor("request_download", posts, posts <= 5 ? 3000 : 300);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             SipcCreateAndSendEvent(transfer.handle(), "tmdReady");
         }
     });

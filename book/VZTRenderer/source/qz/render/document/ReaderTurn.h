@@ -29,6 +29,8 @@ class ReaderTurn {
     static bool waitForTurn(const std::function<bool()>& interrupted);
     // Wakes the waiters to look at what interrupts them again (a pause, a stop, a cancel).
     static void wakeWaiters();
+    // How many threads wait in waitForTurn now.
+    static int32_t waiting() { return waiting_.load(); }
 
   private:
     static void leave();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "WatchedSupervisor.h"
 #include "WorkTestSupport.h"
 #include "qz/render/document/FirstPageHold.h"
 #include "qz/render/document/LaunchTimer.h"
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 using worktest::eventually;
 using worktest::QueueProvider;
 using worktest::StepItem;
+using worktest::WatchedSupervisor;
 
 // Has the timer run a launch due now and waits for it: what the timer had to launch by now has
 // been launched, or looked at and left waiting, by then.
@@ -37,30 +39,6 @@ bool timerCaughtUp(qz::LaunchTimer& timer) {
     }
     return true;
 }
-
-// A supervisor that keeps the workers it makes, so that a test can see where they stand.
-class WatchedSupervisor : public qz::MultiThreadSupervisor {
-  public:
-    using qz::MultiThreadSupervisor::MultiThreadSupervisor;
-    std::shared_ptr<qz::Worker> createWorker() override {
-        auto worker = qz::MultiThreadSupervisor::createWorker();
-        std::lock_guard<std::mutex> lock(m_madeLock);
-        m_made.push_back(worker);
-        return worker;
-    }
-    // Whether `count` workers were made and all stand in `state`.
-    bool allMadeAndIn(size_t count, qz::WorkerState state) {
-        std::lock_guard<std::mutex> lock(m_madeLock);
-        if (m_made.size() != count) return false;
-        for (const auto& worker : m_made)
-            if (worker->state() != state) return false;
-        return true;
-    }
-
-  private:
-    std::mutex m_madeLock;
-    std::vector<std::shared_ptr<qz::Worker>> m_made;
-};
 
 // A supervisor of two workers held by a hold that only the test opens, launched by a timer of
 // the test's own.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "WatchedSupervisor.h"
 #include "WorkTestSupport.h"
 #include "qz/render/document/MultiThreadSupervisor.h"
 
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 using worktest::eventually;
 using worktest::QueueProvider;
 using worktest::StepItem;
+using worktest::WatchedSupervisor;
 
 std::set<std::string> threadNames() {
     std::set<std::string> names;
@@ -144,19 +146,19 @@ TEST(MultiThreadSupervisor, AFinishingWorkerTakesItsNextItemItself) {
     qz::MultiThreadSupervisor supervisor(&provider, 1);
     supervisor.start();
     ASSERT_TRUE(eventually([&] { return allDone(items) && provider.askers().size() == 6; }));
-    std::this_thread::sleep_for(20ms);
+    // Stopped before the askers are counted: an ask that should not come has come by then.
+    supervisor.stop();
     const auto askers = provider.askers();
     ASSERT_EQ(askers.size(), 6u);  // the first hand-out and one after each item
     EXPECT_EQ(askers[0], "Supervisor");
     for (size_t i = 1; i < askers.size(); ++i) EXPECT_EQ(askers[i].rfind("Worker ", 0), 0u) << i;
     for (const auto& item : items) EXPECT_EQ(item->stepsRun, 2);
-    supervisor.stop();
 }
 
 TEST(MultiThreadSupervisor, PauseWaitsForTheStepsInProgress) {
     QueueProvider provider;
     const auto items = addItems(provider, 3, 400, 300us);
-    qz::MultiThreadSupervisor supervisor(&provider, 3);
+    WatchedSupervisor supervisor(&provider, 3);
     supervisor.pause(true);  // never started: nothing to wait for
     EXPECT_FALSE(supervisor.isRunning());
     supervisor.start();
@@ -168,7 +170,8 @@ TEST(MultiThreadSupervisor, PauseWaitsForTheStepsInProgress) {
         EXPECT_FALSE(i->inStep);
         steps += i->stepsRun;
     }
-    std::this_thread::sleep_for(20ms);
+    // Every worker stands at its pause point, where no step begins until it is resumed.
+    EXPECT_TRUE(supervisor.allMadeAndIn(3, qz::WorkerState::Paused));
     int later = 0;
     for (const auto& i : items) later += i->stepsRun;
     EXPECT_EQ(later, steps);
@@ -185,11 +188,13 @@ TEST(MultiThreadSupervisor, StartingARunningSupervisorChangesNothing) {
     supervisor.start();
     ASSERT_TRUE(eventually([&] { return provider.calls == 1; }));
     supervisor.start();
-    std::this_thread::sleep_for(20ms);
     EXPECT_EQ(provider.calls, 1);
     supervisor.wakeUp();
     ASSERT_TRUE(eventually([&] { return provider.calls == 2; }));
+    // Stopped before counting: the second start asked for nothing and woke nobody, so the wake
+    // was the only ask after the first.
     supervisor.stop();
+    EXPECT_EQ(provider.calls, 2);
 }
 
 TEST(MultiThreadSupervisor, AThrowingItemFailsAloneAndTheWorkersGoOn) {
@@ -242,9 +247,11 @@ TEST(MultiThreadSupervisor, ResetWhileDispatchingLeavesNoOldItemRunning) {
         qz::MultiThreadSupervisor supervisor(&provider, 2);
         supervisor.start();
         std::atomic<bool> waking{true};
+        std::atomic<int> wakes{0};
         std::thread waker([&] {
             while (waking) {
                 supervisor.wakeUp();
+                ++wakes;
                 std::this_thread::yield();
             }
         });
@@ -256,7 +263,9 @@ TEST(MultiThreadSupervisor, ResetWhileDispatchingLeavesNoOldItemRunning) {
         auto next = std::make_shared<StepItem>("next", 5);
         provider.add(next);
         const bool finished = eventually([&] { return next->isDone(); });
-        std::this_thread::sleep_for(5ms);
+        // The loop is kept busy a little longer, so that a stale batch has its chance.
+        const int wakesThen = wakes.load();
+        EXPECT_TRUE(eventually([&] { return wakes.load() > wakesThen + 100; }));
         waking = false;
         waker.join();
         supervisor.stop();
@@ -277,29 +286,30 @@ TEST(MultiThreadSupervisor, CancelWithWaitReturnsOnceTheItemIsLetGo) {
     supervisor.cancel({items[0]}, true);
     EXPECT_FALSE(items[0]->inStep);
     const int steps = items[0]->stepsRun;
-    std::this_thread::sleep_for(10ms);
+    // The other item goes on; stopped before counting, the cancelled one took no step since.
+    const int other = items[1]->stepsRun;
+    EXPECT_TRUE(eventually([&] { return items[1]->stepsRun > other + 2; }));
+    EXPECT_FALSE(items[1]->isCancelled());  // the stop cancels what is left
+    supervisor.stop();
     EXPECT_EQ(items[0]->stepsRun, steps);
     EXPECT_TRUE(items[0]->isCancelled() || items[0]->isDone());
-    EXPECT_FALSE(items[1]->isCancelled());
-    supervisor.stop();
 }
 
 TEST(MultiThreadSupervisor, WorkersWithoutAnItemLetGoOfTheirOld) {
     QueueProvider provider;
     const auto items = addItems(provider, 2, 100000, 200us);
-    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    WatchedSupervisor supervisor(&provider, 2);
     supervisor.start();
     ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
     provider.remove(items[1]);
     supervisor.wakeUp();
-    ASSERT_TRUE(eventually([&] {
-        const int s = items[1]->stepsRun;
-        std::this_thread::sleep_for(5ms);
-        return s == items[1]->stepsRun;
-    }));
+    // The worker that held it is left without an item and waits for one.
+    ASSERT_TRUE(eventually([&] { return supervisor.countIn(qz::WorkerState::Idle) == 1; }));
+    const int left = items[1]->stepsRun;
     EXPECT_FALSE(items[1]->isDone());  // preempted, not finished
     const int first = items[0]->stepsRun;
     ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > first; }));
+    EXPECT_EQ(items[1]->stepsRun, left);
 
     // Still wanted later: it comes back and goes on where it stopped.
     const int stoppedAt = items[1]->stepsRun;
@@ -312,7 +322,7 @@ TEST(MultiThreadSupervisor, WorkersWithoutAnItemLetGoOfTheirOld) {
 TEST(MultiThreadSupervisor, StopWhileItemsRun) {
     QueueProvider provider;
     const auto items = addItems(provider, 3, 100000, 200us);
-    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    WatchedSupervisor supervisor(&provider, 2);
     EXPECT_FALSE(supervisor.needsRestart());
     supervisor.start();
     ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0; }));
@@ -322,7 +332,8 @@ TEST(MultiThreadSupervisor, StopWhileItemsRun) {
     EXPECT_TRUE(supervisor.needsRestart());
     supervisor.stop();  // nothing more to do
     const int steps = items[0]->stepsRun + items[1]->stepsRun + items[2]->stepsRun;
-    std::this_thread::sleep_for(10ms);
+    // The stop waited for the workers' threads: none is left to step.
+    EXPECT_TRUE(supervisor.allMadeAndIn(2, qz::WorkerState::Stopped));
     EXPECT_EQ(items[0]->stepsRun + items[1]->stepsRun + items[2]->stepsRun, steps);
     supervisor.pause(true);  // stopped workers answer at once
     supervisor.cancel({items[0]}, true);

@@ -54,11 +54,12 @@ TEST_F(ReaderTurnHold, WorkersHoldWhileTheReaderHasItsTurnAndGoOnAfter) {
             const qz::ReaderTurn::Scope nested;  // turns nest: the outer one still holds
         }
         EXPECT_TRUE(qz::ReaderTurn::busy());
-        ASSERT_TRUE(eventually([&] { return noneInStep(items); }));
-        // A step that began before the turn may still end; none begins after it.
-        std::this_thread::sleep_for(5ms);
+        // A step that began before the turn may still end; then both workers wait for the
+        // turn, and none is in a step.
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }, 30s));
         const int held = stepsOf(items);
-        std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(noneInStep(items));
+        EXPECT_EQ(qz::ReaderTurn::waiting(), 2);
         EXPECT_EQ(stepsOf(items), held);
     }
     EXPECT_FALSE(qz::ReaderTurn::busy());
@@ -88,6 +89,8 @@ TEST(ReaderTurn, ItemsHandedOutDuringTheTurnRunAfterIt) {
     QueueProvider provider;
     qz::MultiThreadSupervisor supervisor(&provider, 2);
     supervisor.start();
+    // The loop has made its workers and asked for work once: it waits for no turn.
+    ASSERT_TRUE(eventually([&] { return provider.calls.load() > 0; }));
     std::vector<std::shared_ptr<StepItem>> items;
     {
         const qz::ReaderTurn::Scope turn;
@@ -96,7 +99,8 @@ TEST(ReaderTurn, ItemsHandedOutDuringTheTurnRunAfterIt) {
             provider.add(items.back());
         }
         supervisor.wakeUp();
-        std::this_thread::sleep_for(20ms);
+        // Both workers were handed an item and wait for the turn before its first step.
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }, 30s));
         EXPECT_EQ(stepsOf(items), 0);
     }
     EXPECT_TRUE(eventually([&] { return stepsOf(items) == 12; }));
@@ -114,7 +118,8 @@ TEST(ReaderTurn, ASupervisorStartedDuringTheTurnBeginsAfterIt) {
         const qz::ReaderTurn::Scope turn;
         supervisor.start();
         EXPECT_TRUE(supervisor.isRunning());
-        std::this_thread::sleep_for(20ms);
+        // The loop waits for the turn before it makes its workers or asks for work.
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 1; }, 30s));
         EXPECT_EQ(provider.calls.load(), 0);
         EXPECT_EQ(item->stepsRun, 0);
     }

@@ -4,12 +4,16 @@
 // threads; indexers started one after another make no new threads.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "WorkTestSupport.h"
 #include "qz/render/document/MultiThreadSupervisor.h"
@@ -30,6 +34,15 @@ size_t processThreads() {
         if (e->d_name[0] != '.') ++count;
     }
     closedir(dir);
+    return count;
+}
+
+// How many of the listed threads are still in the process.
+size_t livingThreads(const std::vector<pid_t>& ids) {
+    size_t count = 0;
+    for (pid_t id : ids) {
+        if (access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0) ++count;
+    }
     return count;
 }
 
@@ -75,11 +88,19 @@ TEST(StandbyThreads, WaitReturnsAfterTheJobAndWhatItHeld) {
     qz::StandbyThreads threads(0, 2);
     auto held = std::make_shared<int>(7);
     std::weak_ptr<int> watch = held;
-    std::atomic<bool> ended{false};
-    auto job = threads.run([kept = std::move(held), &ended] {
-        std::this_thread::sleep_for(5ms);
+    std::atomic<bool> ended{false}, started{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto job = threads.run([kept = std::move(held), &ended, &started, released] {
+        started = true;
+        released.wait();
         ended = *kept == 7;
     });
+    // The job runs and holds what it was given until the test lets it go.
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    EXPECT_FALSE(job->finished());
+    EXPECT_FALSE(watch.expired());
+    release.set_value();
     job->wait();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(watch.expired());
@@ -99,25 +120,39 @@ TEST(StandbyThreads, AThrowingJobEndsAndItsThreadGoesOn) {
 }
 
 TEST(StandbyThreads, KeepsNoMoreIdleThreadsThanAskedAndEndsThemAtTheEnd) {
-    // Threads an earlier pool let go may still be leaving the process.
-    std::this_thread::sleep_for(20ms);
-    const size_t before = processThreads();
+    // The pool's own threads are watched by their ids, so threads an earlier pool let go
+    // that are still leaving the process do not count.
+    std::mutex idsLock;
+    std::vector<pid_t> ids;
     {
         qz::StandbyThreads threads(0, 1);
         threads.prepare(3);
         EXPECT_EQ(threads.idleCount(), 1u);
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        auto a = threads.run([&] { released.wait(); });
-        auto b = threads.run([&] { released.wait(); });
+        auto hold = [&] {
+            {
+                std::lock_guard<std::mutex> guard(idsLock);
+                ids.push_back(gettid());
+            }
+            released.wait();
+        };
+        auto a = threads.run(hold);
+        auto b = threads.run(hold);
+        // Both jobs run at once: the prepared thread and one more are all the pool has.
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> guard(idsLock);
+            return ids.size() == 2;
+        }));
+        EXPECT_NE(ids[0], ids[1]);
         release.set_value();
         a->wait();
         b->wait();
         // One of the two goes back to standby, the other ends.
-        ASSERT_TRUE(eventually([&] { return processThreads() == before + 1; }));
+        ASSERT_TRUE(eventually([&] { return livingThreads(ids) == 1; }));
         EXPECT_EQ(threads.idleCount(), 1u);
     }
-    EXPECT_TRUE(eventually([&] { return processThreads() == before; }));
+    EXPECT_TRUE(eventually([&] { return livingThreads(ids) == 0; }));
 }
 
 TEST(StandbyThreads, SupervisorsStartedOneAfterAnotherMakeNoNewThreads) {
