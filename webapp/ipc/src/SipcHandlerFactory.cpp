@@ -68,10 +68,12 @@ SipcHandlerSharedPtr SipcHandlerFactory::getSipcHandler(const char* sipcId) {
         // may itself be let go before this thread looks again, so look again until the entry
         // is gone or holds a live handler.
         QWA_LOG_D(__PRETTY_FUNCTION__, "Waiting for the expired SipcHandler of sipcId: %s", sipcId);
-        if (handlerClosed.wait_until(lock.lock, deadline) == std::cv_status::timeout &&
-            handlerMap.count(id) != 0 && handlerMap.at(id).expired()) {
-            handlerMap.erase(id);
-            break;
+        if (handlerClosed.wait_until(lock.lock, deadline) == std::cv_status::timeout) {
+            it = handlerMap.find(id);
+            if (it != handlerMap.end() && it->second.expired()) {
+                handlerMap.erase(it);
+                break;
+            }
         }
     }
     QWA_LOG_D(__PRETTY_FUNCTION__, "Creating and caching new SipcHandler for sipcId: %s", sipcId);

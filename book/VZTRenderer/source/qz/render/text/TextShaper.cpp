@@ -376,11 +376,8 @@ void TextShaper::shapeMissingWords(ShapedWordCache::FontWords& words, hb_script_
         word.glyphCount = g - first;
         while (g < count && infos[g].cluster == end) ++g;
         if (ShapedWordCache::isFull(words)) continue;
-        ShapedWord kept;
-        kept.infos.assign(infos + first, infos + first + word.glyphCount);
-        kept.positions.assign(positions + first, positions + first + word.glyphCount);
-        for (hb_glyph_info_t& info : kept.infos) info.cluster -= word.at;
-        ShapedWordCache::add(words, keyOf(word.source, segmentEnd(word.source)), std::move(kept));
+        ShapedWordCache::add(words, keyOf(word.source, segmentEnd(word.source)),
+                             glyphsOf(infos, positions, first, first + word.glyphCount, word.at));
     }
 }
 
@@ -427,11 +424,8 @@ void TextShaper::keepWordsOf(hb_buffer_t* buffer, ShapedWordCache::FontWords& wo
         if (end == g) return;
         const std::string& key = keyOf(s, e);
         if (ShapedWordCache::find(words, key) == nullptr) {
-            ShapedWord word;
-            word.infos.assign(infos + g, infos + end);
-            word.positions.assign(positions + g, positions + end);
-            for (hb_glyph_info_t& info : word.infos) info.cluster -= static_cast<uint32_t>(s);
-            ShapedWordCache::add(words, key, std::move(word));
+            ShapedWordCache::add(words, key,
+                                 glyphsOf(infos, positions, g, end, static_cast<uint32_t>(s)));
         }
         g = end;
         s = e;
@@ -465,9 +459,15 @@ ShapedWord TextShaper::shapeWord(size_t first, size_t end, hb_script_t script) {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(wordBuffer_, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(wordBuffer_, nullptr);
+    return glyphsOf(infos, positions, 0, count, 0);
+}
+
+ShapedWord TextShaper::glyphsOf(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions,
+                                size_t first, size_t end, uint32_t at) {
     ShapedWord word;
-    word.infos.assign(infos, infos + count);
-    word.positions.assign(positions, positions + count);
+    word.infos.assign(infos + first, infos + end);
+    word.positions.assign(positions + first, positions + end);
+    for (hb_glyph_info_t& info : word.infos) info.cluster -= at;
     return word;
 }
 

@@ -126,6 +126,9 @@ class TextShaper {
     void shapeLeftToRight(hb_buffer_t*& buffer, size_t first, size_t end, hb_script_t script);
     // HarfBuzz's glyphs of the code points [first, end) alone.
     ShapedWord shapeWord(size_t first, size_t end, hb_script_t script);
+    // The glyphs [first, end) of a shaped buffer as a word whose first code point stood at at.
+    static ShapedWord glyphsOf(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions,
+                               size_t first, size_t end, uint32_t at);
 
     ShapingSource source_;
     bool eastAsianJustifier_ = false;
