@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -81,6 +82,75 @@ std::string titlesOf(const std::string& reply) {
     }
     cJSON_Delete(json);
     return out.empty() ? reply : out;
+}
+
+// Starts of the service in processes of their own, as a device starts it: gtest runs each start
+// in a new process, which runs the test's body again up to that start. The processes of one test
+// share its device root, made by the test and found again through the environment.
+std::string startRoot() {
+    if (const char* given = getenv("CCAT_START_ROOT")) return given;
+    const char* previous = getenv("QZ_TEST_ROOT");
+    const std::string kept = previous ? previous : "";
+    const std::string root = ccattest::makeDeviceRoot(kToken);
+    if (previous)
+        setenv("QZ_TEST_ROOT", kept.c_str(), 1);
+    else
+        unsetenv("QZ_TEST_ROOT");
+    setenv("CCAT_START_ROOT", root.c_str(), 1);
+    return root;
+}
+
+void dropStartRoot(const std::string& root) {
+    unsetenv("CCAT_START_ROOT");
+    ccattest::removeRoot(root);
+}
+
+// Ends a start's process: 0 when nothing went wrong, else 1 after saying what did.
+[[noreturn]] void endStart(const std::string& wrong) {
+    if (!wrong.empty()) fprintf(stderr, "%s\n", wrong.c_str());
+    fflush(stderr);
+    _exit(wrong.empty() ? 0 : 1);
+}
+
+// Points this process at the shared root and a free port of its own.
+void useStartRoot(const std::string& root) {
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    setenv("CCAT_TEST_PORT", std::to_string(ccattest::freePort()).c_str(), 1);
+}
+
+// The reply of the catalog's own handler to one request on a new worker.
+std::string askCatalog(CatalogContext* context, const std::string& request) {
+    CatalogWorker* worker = init_new_perm_callback_thread(context);
+    char* reply = worker ? transaction(worker, "query", request.c_str()) : nullptr;
+    std::string text = reply ? reply : "<null>";
+    free(reply);
+    close_new_perm_callback_thread(worker);
+    return text;
+}
+
+const char* const kKeptEntry =
+    "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"kept\","
+    "\"titles\":[{\"display\":\"Kept\",\"language\":\"en\"}]}}]}";
+const char* const kChangeAccepted = "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}";
+
+// A start on the catalog that an earlier start made: the device after a restart.
+TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root](bool first) {
+        useStartRoot(root);
+        CatalogContext* context = run_ccat();
+        if (!context) endStart(first ? "the first start failed" : "the second start failed");
+        if (first) {
+            const std::string reply = askCatalog(context, kKeptEntry);
+            endStart(reply == kChangeAccepted ? "" : "not stored: " + reply);
+        }
+        const std::string titles = titlesOf(askCatalog(context, kAllTitles));
+        endStart(titles == "Kept|" ? "" : "after the second start: " + titles);
+    };
+    EXPECT_EXIT(start(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(false), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
 }
 
 class CatalogServiceTest : public ::testing::Test {
