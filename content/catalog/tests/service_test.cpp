@@ -153,6 +153,63 @@ TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
     dropStartRoot(root);
 }
 
+std::atomic<int> g_started{0};
+std::atomic<int> g_markers{0};
+
+void countStarted(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    ++g_started;
+}
+
+void countMarker(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    ++g_markers;
+}
+
+// How many logged lines hold `text`.
+size_t linesWith(const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : syslogcap::texts())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
+// A start whose endpoint cannot listen fails as a whole: no context, nothing announced, the
+// service's name given back, the failure logged.
+TEST(CatalogStartDeathTest, ATakenPortFailsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root] {
+        useStartRoot(root);
+        int taken = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(taken, 1) != 0 ||
+            getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            endStart("no port to take");
+        setenv("CCAT_TEST_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+        SipcHandleStruct* listener = SipcOpen("com.vexo33.startlistener");
+        SipcSubscribeExt(listener, "com.vexo33.ccat", "started", countStarted, nullptr);
+        SipcSubscribeExt(listener, "com.vexo33.startmarker", "marker", countMarker, nullptr);
+        g_vexo33_log_mask |= PLOG_ERROR;
+        if (run_ccat()) endStart("started on a taken port");
+        if (linesWith("run_ccat:httperr::mg_start() failed") != 1) endStart("no failure logged");
+        SipcHandleStruct* again = SipcOpen("com.vexo33.ccat");
+        if (!again) endStart("the service's name was kept");
+        // Sent after the start returned: once it is here, a "started" would be here too.
+        SipcHandleStruct* marker = SipcOpen("com.vexo33.startmarker");
+        SipcCreateAndSendEvent(marker, "marker");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (g_markers.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (g_markers.load() == 0) endStart("the marker never came");
+        endStart(g_started.load() == 0 ? "" : "\"started\" was announced");
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
 class CatalogServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -307,14 +364,6 @@ TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
 }
 
 constexpr const char* kNoLocaleId = "Couldn't get locale-id parameter out of event";
-
-// How many logged lines hold `text`.
-size_t linesWith(const std::string& text) {
-    size_t count = 0;
-    for (const auto& line : syslogcap::texts())
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
-}
 
 TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     ASSERT_NE(g_context, nullptr);
