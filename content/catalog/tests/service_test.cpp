@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -229,6 +230,17 @@ _G["process_/fail"] = function(request, profile)
     error('{"http_status_code":404,"sqlite3_code":0}', 0)
 end
 _G["process_/table"] = function() return "200 OK", {} end
+_G["process_/badsql"] = function()
+    require("ccat_sqlite").open(":memory:"):exec("x")
+end
+-- Errors that tell which worker's script raised them.
+local vm_id = get_uuid()
+_G["process_/refuse"] = function()
+    error("vm=" .. vm_id .. ' {"http_status_code":404,"sqlite3_code":0}', 0)
+end
+_G["process_/garble"] = function()
+    error("vm=" .. vm_id .. " {garbled", 0)
+end
 )");
         setlocale(LC_ALL, "ja_JP.UTF-8");
         g_context = run_ccat();
@@ -314,6 +326,40 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
     EXPECT_EQ(worker->httpStatusCode, 404);
     free(failed);
     EXPECT_EQ(close_new_perm_callback_thread(worker), 0);
+}
+
+// The worker script's id in an error reply ("vm=" and 36 characters), or "".
+std::string raisingScript(const std::string& reply) {
+    const size_t at = reply.find("vm=");
+    return at == std::string::npos ? "" : reply.substr(at + 3, 36);
+}
+
+TEST_F(CatalogServiceTest, ScriptErrorsCarryTheirOwnCodes) {
+    ASSERT_NE(g_context, nullptr);
+    // SQLite's message may hold quotes: the codes still come through.
+    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
+    ASSERT_NE(worker, nullptr);
+    char* failed = transaction(worker, "badsql", "x");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(worker->httpStatusCode, 500) << failed;
+    EXPECT_EQ(worker->sqlite3Code, 1) << failed;
+    free(failed);
+    close_new_perm_callback_thread(worker);
+    // An error whose text does not parse is answered with 500, also on a worker whose earlier
+    // request was refused with 404. Requests go to the server's threads as they come, so ask
+    // until a garbled error comes from a script that refused before.
+    std::set<std::string> refused;
+    bool followedARefusal = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!followedARefusal && std::chrono::steady_clock::now() < end) {
+        const std::string refusal = post("/refuse", "", token());
+        ASSERT_EQ(refusal.rfind("HTTP/1.1 404 ", 0), 0u) << refusal;
+        refused.insert(raisingScript(refusal));
+        const std::string garbled = post("/garble", "", token());
+        EXPECT_EQ(garbled.rfind("HTTP/1.1 500 ", 0), 0u) << garbled;
+        followedARefusal = refused.count(raisingScript(garbled)) > 0;
+    }
+    EXPECT_TRUE(followedARefusal);
 }
 
 TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
