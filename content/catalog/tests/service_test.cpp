@@ -30,6 +30,9 @@ const std::string kToken = "secret-token-0123456789";
 std::string g_root;
 CatalogContext* g_context = nullptr;
 int g_port = 0;
+// The service starts once per process; each run of its suite (gtest_repeat) counts here, and the
+// entries, files and handlers a run adds carry the count, so no run meets another's.
+int g_run = 0;
 
 std::atomic<size_t> g_updated{0};
 
@@ -62,11 +65,22 @@ std::string bodyOf(const std::string& reply) {
 const char* const kAllTitles =
     "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
 
-// A change request that adds one entry with a title in a language.
+std::string runTag() {
+    return "run" + std::to_string(g_run);
+}
+
+// A change request that adds one entry of this run with a title in a language.
 std::string insertRequest(const std::string& title, const std::string& language, int n) {
-    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"u" +
-           std::to_string(n) + "\",\"titles\":[{\"display\":\"" + title + "\",\"language\":\"" +
-           language + "\"}]}}]}";
+    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"" + runTag() + "-u" +
+           std::to_string(n) + "\",\"cdeKey\":\"" + runTag() + "\",\"titles\":[{\"display\":\"" +
+           title + "\",\"language\":\"" + language + "\"}]}}]}";
+}
+
+// A query for the titles of this run's entries.
+std::string runTitles() {
+    return "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true,"
+           "\"filter\":{\"Equals\":{\"path\":\"cdeKey\",\"value\":\"" +
+           runTag() + "\"}}}";
 }
 
 // The first title of every value of a query reply, each followed by "|".
@@ -211,9 +225,38 @@ TEST(CatalogStartDeathTest, ATakenPortFailsTheStart) {
     dropStartRoot(root);
 }
 
+// In a process of its own the transaction's change is the service's only one, so the first
+// "updated" there is its notice.
+TEST(CatalogStartDeathTest, ATransactionBringsAChangeNotice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root] {
+        useStartRoot(root);
+        CatalogContext* context = run_ccat();
+        if (!context) endStart("the start failed");
+        SipcHandleStruct* listener = SipcOpen("com.vexo33.testlistener");
+        SipcSubscribeExt(listener, "com.vexo33.ccat", "updated", onUpdated, nullptr);
+        const std::string reply = askCatalog(context, insertRequest("t", "en", 100));
+        if (reply != kChangeAccepted) endStart("not stored: " + reply);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (noticesSeen() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        endStart(noticesSeen() > 0 ? "" : "no notice");
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
 class CatalogServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        ++g_run;
+        if (g_run > 1) {
+            // Other suites point the fixed paths and the locale elsewhere meanwhile.
+            setenv("QZ_TEST_ROOT", g_root.c_str(), 1);
+            setlocale(LC_ALL, "ja_JP.UTF-8");
+            return;
+        }
         g_root = ccattest::makeDeviceRoot(kToken);
         g_port = ccattest::freePort();
         setenv("CCAT_TEST_PORT", std::to_string(g_port).c_str(), 1);
@@ -244,11 +287,15 @@ end
 )");
         setlocale(LC_ALL, "ja_JP.UTF-8");
         g_context = run_ccat();
-        listener_ = SipcOpen("com.vexo33.testlistener");
-        SipcSubscribeExt(listener_, "com.vexo33.ccat", "updated", onUpdated, nullptr);
     }
-    static inline SipcHandleStruct* listener_ = nullptr;
     std::string token() const { return "AuthToken: " + kToken + "\r\n"; }
+    // What "process_/echo" answers to request: the request and the active profile ("nil" for
+    // none), which the profile switch changes.
+    static std::string echoed(const std::string& request) {
+        bool isSet = false;
+        const std::string profile = ccat::activeProfile(&isSet);
+        return request + "|" + (isSet ? profile : "nil");
+    }
 };
 
 TEST_F(CatalogServiceTest, StartsOnADamagedCatalogAndRecreatesIt) {
@@ -256,8 +303,11 @@ TEST_F(CatalogServiceTest, StartsOnADamagedCatalogAndRecreatesIt) {
     EXPECT_NE(access((g_root + "/var/local/archive/lastSyncTime.conf").c_str(), F_OK), 0);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((g_root + "/var/local/cc.db").c_str(), &db), SQLITE_OK);
+    // The re-indexing of an earlier locale change may still hold the catalog: wait for it.
+    sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x_ok FROM DBOK", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x_ok FROM DBOK", -1, &s, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(s, 0), 1);
     sqlite3_finalize(s);
@@ -283,7 +333,7 @@ TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
     for (const auto& c : cases) {
         std::string reply = post("/echo", "hi", c.headers);
         if (c.served) {
-            EXPECT_EQ(bodyOf(reply), "hi|nil") << c.name;
+            EXPECT_EQ(bodyOf(reply), echoed("hi")) << c.name;
         } else {
             EXPECT_EQ(reply, refused) << c.name;
         }
@@ -292,9 +342,10 @@ TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
 
 TEST_F(CatalogServiceTest, HandlersGetTheirArgumentsAndTheirErrors) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(bodyOf(get("/echo?q=abc%20d", token())), "abc d|nil");
-    EXPECT_EQ(bodyOf(get("/echo?x=1", token())), "nil|nil");
-    EXPECT_EQ(bodyOf(post("/echo", std::string("a\0b", 3), token())), std::string("a\0b|nil", 7));
+    EXPECT_EQ(bodyOf(get("/echo?q=abc%20d", token())), echoed("abc d"));
+    EXPECT_EQ(bodyOf(get("/echo?x=1", token())), echoed("nil"));
+    EXPECT_EQ(bodyOf(post("/echo", std::string("a\0b", 3), token())),
+              echoed(std::string("a\0b", 3)));
     std::string failed = post("/fail", "", token());
     EXPECT_EQ(failed.rfind("HTTP/1.1 404 Server Error", 0), 0u) << failed;
     EXPECT_EQ(bodyOf(failed),
@@ -316,7 +367,7 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
         EXPECT_STREQ(r, "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}");
         free(r);
     }
-    EXPECT_EQ(titlesOf(bodyOf(post("/query", kAllTitles, token()))),
+    EXPECT_EQ(titlesOf(bodyOf(post("/query", runTitles(), token()))),
               "あいうえお|アイウエオ|漢字|9 apples|10 apples||");
     char* bad = transaction(worker, "nothing", "x");
     EXPECT_STREQ(bad, "{\"error\":\"Bad Transaction Type\",\"errCode\":-1}");
@@ -371,8 +422,8 @@ TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
     EXPECT_EQ(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", "first\n"), 0u);
     SipcClose(h);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|first");
-    const std::string aside = g_root + "/var/local/cc/old.db";
-    const std::string fresh = g_root + "/var/local/cc/new.db";
+    const std::string aside = g_root + "/var/local/cc/old-" + runTag() + ".db";
+    const std::string fresh = g_root + "/var/local/cc/new-" + runTag() + ".db";
     ASSERT_EQ(re_init_db_data(g_context, aside.c_str(), fresh.c_str(), "second"), 0);
     EXPECT_EQ(access(aside.c_str(), F_OK), 0);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|second");
@@ -380,33 +431,18 @@ TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
               "{\"type\":\"QueryResponse\",\"values\":[]}");
 }
 
-// A transaction's change reaches subscribers as an "updated" notice (how notices are coalesced
-// is the notifier's own test).
-TEST_F(CatalogServiceTest, ATransactionBringsAChangeNotice) {
-    ASSERT_NE(g_context, nullptr);
-    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
-    ASSERT_NE(worker, nullptr);
-    const size_t before = noticesSeen();
-    free(transaction(worker, "query", insertRequest("t", "en", 100).c_str()));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (noticesSeen() == before && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    close_new_perm_callback_thread(worker);
-    EXPECT_GT(noticesSeen(), before);
-}
-
 TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(bodyOf(post("/fresh", "", token())),
-              "{ \"Error\": \"missing function process_/fresh\" }\n");
+    const std::string fresh = "/fresh-" + runTag();
+    EXPECT_EQ(bodyOf(post(fresh, "", token())),
+              "{ \"Error\": \"missing function process_" + fresh + "\" }\n");
     const std::string script = g_root + "/usr/lib/ccat/worker.lua";
-    ccattest::writeFile(script,
-                        ccattest::readFile(script) +
-                            "_G[\"process_/fresh\"] = function() return \"200 OK\", \"new\" end\n");
+    ccattest::writeFile(script, ccattest::readFile(script) + "_G[\"process_" + fresh +
+                                    "\"] = function() return \"200 OK\", \"new\" end\n");
     utimbuf later{time(nullptr) + 5, time(nullptr) + 5};
     ASSERT_EQ(utime(script.c_str(), &later), 0);
     // Every worker thread picks the new script up at its next request.
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post("/fresh", "", token())), "new");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post(fresh, "", token())), "new");
 }
 
 constexpr const char* kNoLocaleId = "Couldn't get locale-id parameter out of event";
@@ -438,6 +474,11 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     // through an empty value while the collator is replaced.
     for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != "ru"; ++i) usleep(20000);
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
+    // Back to the suite's locale, which the other tests' orders follow.
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ja_JP.UTF-8");
+    for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != before; ++i)
+        usleep(20000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcClose(locale);
     g_vexo33_log_mask = mask;
 }
