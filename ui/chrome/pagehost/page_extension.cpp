@@ -240,6 +240,28 @@ Json dispatchEvent(JSContextRef context, const cJSON* request) {
     return reply;
 }
 
+// The state of the page's current history entry, serialised as JSON text (null when it has
+// none that serialises).
+Json historyState(JSContextRef context) {
+    Json reply(cJSON_CreateObject());
+    JSValueRef history =
+        pagechan::propertyOf(context, JSContextGetGlobalObject(context), "history");
+    JSValueRef state =
+        JSValueIsObject(context, history)
+            ? pagechan::propertyOf(context, JSValueToObject(context, history, nullptr), "state")
+            : nullptr;
+    JSStringRef text = state ? JSValueCreateJSONString(context, state, 0, nullptr) : nullptr;
+    if (text) {
+        cJSON_AddStringToObject(
+            reply.get(), "value",
+            pagechan::stringOf(context, JSValueMakeString(context, text)).c_str());
+        JSStringRelease(text);
+    } else {
+        cJSON_AddNullToObject(reply.get(), "value");
+    }
+    return reply;
+}
+
 Json serveChrome(pagechan::Peer&, const cJSON* request) {
     guint64 pageId = static_cast<guint64>(pagechan::intField(request, "page"));
     auto found = s_pages.find(pageId);
@@ -254,11 +276,18 @@ Json serveChrome(pagechan::Peer&, const cJSON* request) {
     if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
     if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);
     if (g_strcmp0(op, "dispatchEvent") == 0) return dispatchEvent(context, request);
+    if (g_strcmp0(op, "historyState") == 0) return historyState(context);
     const char* name = pagechan::textField(request, "name");
     if (g_strcmp0(op, "setGlobal") == 0 && name) {
-        setGlobal(context, name,
-                  pagechan::valueFromJson(
-                      context, cJSON_GetObjectItemCaseSensitive(request, "value"), nullptr));
+        auto attributes = static_cast<JSPropertyAttributes>(
+            pagechan::intField(request, "attributes") &
+            (kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum |
+             kJSPropertyAttributeDontDelete));
+        pagechan::defineGlobal(
+            context, name,
+            pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(request, "value"),
+                                    nullptr),
+            attributes);
     } else if (g_strcmp0(op, "getGlobal") == 0 && name) {
         JSStringRef n = JSStringCreateWithUTF8CString(name);
         JSValueRef value =

@@ -52,6 +52,16 @@ void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, J
     JSStringRelease(n);
 }
 
+void defineGlobal(JSContextRef context, const char* name, JSValueRef value,
+                  JSPropertyAttributes attributes) {
+    JSObjectRef global = JSContextGetGlobalObject(context);
+    JSStringRef n = jsText(name);
+    if (attributes != kJSPropertyAttributeNone && JSObjectHasProperty(context, global, n))
+        JSObjectDeleteProperty(context, global, n, nullptr);
+    JSObjectSetProperty(context, global, n, value, attributes, nullptr);
+    JSStringRelease(n);
+}
+
 std::string stringOf(JSContextRef context, JSValueRef value) {
     if (!value) return std::string();
     JSStringRef s = JSValueToStringCopy(context, value, nullptr);

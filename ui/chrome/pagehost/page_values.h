@@ -40,6 +40,11 @@ JSValueRef propertyOf(JSContextRef context, JSObjectRef object, const char* name
 void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value,
                    JSPropertyAttributes attributes = kJSPropertyAttributeNone);
 
+// Sets a global with the attributes; one that exists already is deleted first when it can be,
+// so that it takes them.
+void defineGlobal(JSContextRef context, const char* name, JSValueRef value,
+                  JSPropertyAttributes attributes);
+
 // A script text of a JS string.
 std::string stringOf(JSContextRef context, JSValueRef value);
 // Calls the function at a dotted path of the global object ("Test.handleQuery") with one text;

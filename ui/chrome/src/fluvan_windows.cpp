@@ -20,6 +20,15 @@
 namespace {
 
 constexpr const char* kPagesDir = "/usr/share/webkit-1.0/fluvan/";
+// The web settings of a case's page, in the order they are set.
+constexpr const char* kPageSettings =
+    "{\"enable-scripts\":true,\"enable-plugins\":false,\"enable-page-cache\":false,"
+    "\"enable-spell-checking\":false,\"enable-html5-database\":false,"
+    "\"enable-html5-local-storage\":false,"
+    "\"javascript-can-open-windows-automatically\":false,"
+    "\"tab-key-cycles-through-elements\":false,\"auto-resize-window\":false,"
+    "\"enable-java-applet\":false,\"zoom-step\":0.0,\"enable-default-context-menu\":false,"
+    "\"enable-box-border-antialiasing\":false,\"enable-developer-extras\":false}";
 constexpr const char* kAltPagesDir = "/usr/local/tests/fluvan/";
 constexpr size_t kMaxCaseNameLength = 64;
 
@@ -111,6 +120,9 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     g_object_set_data(G_OBJECT(view), "SIPC_HANDLE", getSipcHandle());
     gtk_container_add(GTK_CONTAINER(window), view);
     c->window = window;
+    // Only the first button reaches the page; the others and scrolling are the chrome's.
+    pagehost_set_input_rules(view, 1u << 1, 0);
+    pagehost_set_settings(view, kPageSettings);
     pagehost_load_uri(view, path.c_str());
 }
 

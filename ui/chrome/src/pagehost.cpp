@@ -222,11 +222,64 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     return none;
 }
 
+GdkEventType buttonType(const char* kind) {
+    if (g_strcmp0(kind, "press2") == 0) return GDK_2BUTTON_PRESS;
+    if (g_strcmp0(kind, "press3") == 0) return GDK_3BUTTON_PRESS;
+    if (g_strcmp0(kind, "release") == 0) return GDK_BUTTON_RELEASE;
+    return GDK_BUTTON_PRESS;
+}
+
+double numberField(const cJSON* json, const char* key) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(json, key);
+    return cJSON_IsNumber(item) ? item->valuedouble : 0;
+}
+
+// A button or scroll of the page host's view arrives here as an event on the view's own
+// window, so it takes the road of this toolkit's events (grabs, the view's handlers, then its
+// parents).
+void putInputEvent(Page* page, const cJSON* input) {
+    GdkWindow* window = page->socket->window;
+    if (!window || !gtk_widget_get_realized(page->socket)) return;
+    const char* kind = pagechan::textField(input, "kind");
+    bool scroll = g_strcmp0(kind, "scroll") == 0;
+    int direction = pagechan::intField(input, "direction", -1);
+    int button = pagechan::intField(input, "button");
+    if (scroll ? direction < 0 || direction > GDK_SCROLL_RIGHT : button <= 0) return;
+    GdkEvent* event = gdk_event_new(scroll ? GDK_SCROLL : buttonType(kind));
+    auto state = static_cast<guint>(numberField(input, "state"));
+    auto time = static_cast<guint32>(numberField(input, "time"));
+    if (scroll) {
+        event->scroll.window = GDK_WINDOW(g_object_ref(window));
+        event->scroll.time = time;
+        event->scroll.x = numberField(input, "x");
+        event->scroll.y = numberField(input, "y");
+        event->scroll.x_root = numberField(input, "xRoot");
+        event->scroll.y_root = numberField(input, "yRoot");
+        event->scroll.state = state;
+        event->scroll.direction = static_cast<GdkScrollDirection>(direction);
+        event->scroll.device = gdk_device_get_core_pointer();
+    } else {
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.time = time;
+        event->button.x = numberField(input, "x");
+        event->button.y = numberField(input, "y");
+        event->button.x_root = numberField(input, "xRoot");
+        event->button.y_root = numberField(input, "yRoot");
+        event->button.state = state;
+        event->button.button = static_cast<guint>(button);
+        event->button.device = gdk_device_get_core_pointer();
+    }
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
     if (!page) return;
-    if (g_strcmp0(op, "loaded") == 0) {
+    if (g_strcmp0(op, "input") == 0) {
+        putInputEvent(page, event);
+    } else if (g_strcmp0(op, "loaded") == 0) {
         page->loaded = true;
         if (page->finished) page->finished(page->socket, page->finishedData);
     } else if (g_strcmp0(op, "ended") == 0) {
@@ -322,6 +375,38 @@ void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, 
     page->finishedData = data;
 }
 
+void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("input", page);
+    cJSON_AddNumberToObject(r.get(), "pageButtons", pageButtons);
+    cJSON_AddBoolToObject(r.get(), "pageScroll", pageScroll != 0);
+    page->control->send(r.get());
+}
+
+void pagehost_set_settings(GtkWidget* view, const char* settings) {
+    Page* page = pageOf(view);
+    Json parsed(settings ? cJSON_Parse(settings) : nullptr);
+    if (!page || !cJSON_IsObject(parsed.get()) || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("settings", page);
+    cJSON_AddItemToObject(r.get(), "settings", parsed.release());
+    page->control->send(r.get());
+}
+
+char* pagehost_get_settings(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return nullptr;
+    Json r = controlRequest("settings", page);
+    cJSON_AddItemToObject(r.get(), "settings", cJSON_CreateObject());
+    Json reply = page->control->call(std::move(r));
+    if (!reply) return nullptr;
+    cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    char* printed = cJSON_PrintUnformatted(reply.get());
+    char* out = g_strdup(printed);
+    cJSON_free(printed);
+    return out;
+}
+
 int pagehost_is_page_view(GtkWidget* widget) {
     return pageOf(widget) != nullptr;
 }
@@ -391,15 +476,18 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
 }
 
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value) {
+    pagehost_define_page_global(context, name, value, kJSPropertyAttributeNone);
+}
+
+void pagehost_define_page_global(JSContextRef context, const char* name, JSValueRef value,
+                                 JSPropertyAttributes attributes) {
     if (!context || !name) return;
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, JSContextGetGlobalObject(context), n, value,
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(n);
+    pagechan::defineGlobal(context, name, value, attributes);
     Page* page = pageByContext(context);
     if (!reachable(page)) return;
     Json r = request("setGlobal", page);
     cJSON_AddStringToObject(r.get(), "name", name);
+    cJSON_AddNumberToObject(r.get(), "attributes", attributes);
     cJSON_AddItemToObject(r.get(), "value",
                           pagechan::valueToJson(context, value, nullptr).release());
     page->web->call(std::move(r));
@@ -443,6 +531,13 @@ char* pagehost_history(GtkWidget* view) {
     Json reply = page->control->call(controlRequest("history", page));
     if (!reply) return nullptr;
     cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    // The page keeps the state of its current entry.
+    cJSON* current = cJSON_GetObjectItemCaseSensitive(reply.get(), "current");
+    Json state = cJSON_IsObject(current) && reachable(page)
+                     ? page->web->call(request("historyState", page))
+                     : nullptr;
+    const char* text = state ? pagechan::textField(state.get(), "value") : nullptr;
+    if (text) cJSON_AddStringToObject(current, "state", text);
     char* printed = cJSON_PrintUnformatted(reply.get());
     char* out = g_strdup(printed);
     cJSON_free(printed);
