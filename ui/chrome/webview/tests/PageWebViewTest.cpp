@@ -106,6 +106,34 @@ TEST(PageWebView, HistoryEventsAndWidgetOfARealPage) {
     gtk_widget_destroy(window);
 }
 
+TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesState) {
+    pagewebview::PageWebView view;
+    ASSERT_TRUE(view.load(writePage("pushing", "Pushing").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    auto* list = view.getBackForwardList();
+    ASSERT_NE(list->getCurrentItem(), nullptr);
+    EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
+
+    eval(view, "history.pushState({a: 1, b: 'x'}, '', '#two'); 1");
+    ASSERT_TRUE(pumpUntil([&] { return list->getBackLength() == 1; }));
+    auto* pushed = list->getCurrentItem();
+    auto* first = list->getBackListWithLimit(1)[0];
+    EXPECT_STREQ(pushed->getState(nullptr, nullptr), "{\"a\":1,\"b\":\"x\"}");
+    EXPECT_EQ(pushed->getDocumentNumber(), first->getDocumentNumber());
+    EXPECT_NE(pushed->getSequenceNumber(), first->getSequenceNumber());
+    eval(view, "history.replaceState(null, ''); 1");
+    EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
+
+    ASSERT_TRUE(view.load(writePage("next", "Next").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded() && list->getBackLength() == 2; }));
+    auto* next = list->getCurrentItem();
+    EXPECT_NE(next->getDocumentNumber(), pushed->getDocumentNumber());
+    auto back = list->getBackListWithLimit(-1);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->getDocumentNumber(), back[1]->getDocumentNumber());
+    EXPECT_EQ(back[0]->getDocumentNumber(), pushed->getDocumentNumber());
+}
+
 }  // namespace
 
 // The bridge contexts' script machine is kept for the life of the process, as are GTK's tables.
