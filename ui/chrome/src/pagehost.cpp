@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "page_channel.h"
 #include "page_values.h"
@@ -32,7 +33,11 @@ struct Page {
     pagechan::Peer* web = nullptr;
     pagechan::Peer* control = nullptr;
     bool loaded = false;
+    // Objects of native classes the page reaches live, by number (protected in the context).
+    std::vector<JSObjectRef> live;
 };
+
+constexpr size_t kMaxLiveObjects = 4096;
 
 std::map<int, Page*> s_pages;
 int s_nextPage = 1;
@@ -127,9 +132,36 @@ std::string nameText(JSStringRef name) {
     return out;
 }
 
+void releaseContext(Page* page) {
+    if (!page->context) return;
+    for (JSObjectRef object : page->live) JSValueUnprotect(page->context, object);
+    page->live.clear();
+    JSGlobalContextRelease(page->context);
+    page->context = nullptr;
+}
+
+// The number by which the page reaches an object of the bridge context; -1 when it cannot.
+int liveId(Page* page, JSObjectRef object) {
+    for (size_t i = 0; i < page->live.size(); ++i)
+        if (page->live[i] == object) return static_cast<int>(i);
+    if (page->live.size() >= kMaxLiveObjects) return -1;
+    JSValueProtect(page->context, object);
+    page->live.push_back(object);
+    return static_cast<int>(page->live.size() - 1);
+}
+
+pagechan::FunctionToId liveIds(Page* page) {
+    int number = page->id;
+    return [number](JSObjectRef object) {
+        Page* p = pageById(number);
+        return p && p->context ? liveId(p, object) : -1;
+    };
+}
+
 // What the page gets when its window object is cleared: the bridge's method names and the
-// bridge context's plain globals.
-Json bridgeDescription(JSContextRef context) {
+// bridge context's globals, plain values as they are and objects of native classes live.
+Json bridgeDescription(Page* page) {
+    JSContextRef context = page->context;
     Json reply(cJSON_CreateObject());
     cJSON* methods = cJSON_AddArrayToObject(reply.get(), "bridge");
     cJSON* globals = cJSON_AddObjectToObject(reply.get(), "globals");
@@ -148,8 +180,9 @@ Json bridgeDescription(JSContextRef context) {
                                  nameText(JSPropertyNameArrayGetNameAtIndex(members, j)).c_str()));
             JSPropertyNameArrayRelease(members);
         } else {
-            cJSON_AddItemToObject(globals, text.c_str(),
-                                  pagechan::valueToJson(context, value, nullptr).release());
+            cJSON_AddItemToObject(
+                globals, text.c_str(),
+                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
         }
     }
     JSPropertyNameArrayRelease(names);
@@ -159,12 +192,93 @@ Json bridgeDescription(JSContextRef context) {
 Json windowObjectCleared(pagechan::Peer& peer, Page* page) {
     page->web = &peer;
     page->loaded = false;
-    if (page->context) JSGlobalContextRelease(page->context);
+    releaseContext(page);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     JSGlobalContextRef context = page->context;
+    int number = page->id;
     if (page->cleared) page->cleared(page->socket, context, page->data);
-    if (!pageById(page->id) || page->context != context) return Json(cJSON_CreateObject());
-    return bridgeDescription(context);
+    if (pageById(number) != page || page->context != context) return Json(cJSON_CreateObject());
+    return bridgeDescription(page);
+}
+
+JSValueRef propertyCall(JSContextRef context, const char* script, JSObjectRef object,
+                        JSValueRef name) {
+    JSStringRef text = JSStringCreateWithUTF8CString(script);
+    JSValueRef function = JSEvaluateScript(context, text, nullptr, nullptr, 1, nullptr);
+    JSStringRelease(text);
+    JSObjectRef callable = function && JSValueIsObject(context, function)
+                               ? JSValueToObject(context, function, nullptr)
+                               : nullptr;
+    if (!callable || !JSObjectIsFunction(context, callable)) return nullptr;
+    return JSObjectCallAsFunction(context, callable, object, 1, &name, nullptr);
+}
+
+// An exception for the page: its value, and the name and message of an error.
+void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
+    cJSON_AddItemToObject(reply, "exception",
+                          pagechan::valueToJson(context, exception, nullptr).release());
+    JSObjectRef error = JSValueIsObject(context, exception)
+                            ? JSValueToObject(context, exception, nullptr)
+                            : nullptr;
+    if (!error) return;
+    cJSON_AddStringToObject(
+        reply, "errorName",
+        pagechan::stringOf(context, pagechan::propertyOf(context, error, "name")).c_str());
+    cJSON_AddStringToObject(
+        reply, "errorMessage",
+        pagechan::stringOf(context, pagechan::propertyOf(context, error, "message")).c_str());
+}
+
+// The page reads, sets, deletes or lists a property of one of its live objects; the object's
+// own properties only (what its prototype has, the page's objects have as well).
+Json liveCall(Page* page, const char* op, const cJSON* r) {
+    JSContextRef context = page->context;
+    Json reply(cJSON_CreateObject());
+    int id = pagechan::intField(r, "object", -1);
+    if (id < 0 || static_cast<size_t>(id) >= page->live.size()) {
+        cJSON_AddStringToObject(reply.get(), "errorMessage", "no such object");
+        cJSON_AddNullToObject(reply.get(), "exception");
+        return reply;
+    }
+    JSObjectRef object = page->live[static_cast<size_t>(id)];
+    if (g_strcmp0(op, "liveNames") == 0) {
+        cJSON* names = cJSON_AddArrayToObject(reply.get(), "value");
+        JSPropertyNameArrayRef all = JSObjectCopyPropertyNames(context, object);
+        for (size_t i = 0, n = JSPropertyNameArrayGetCount(all); i < n; ++i)
+            cJSON_AddItemToArray(
+                names,
+                cJSON_CreateString(nameText(JSPropertyNameArrayGetNameAtIndex(all, i)).c_str()));
+        JSPropertyNameArrayRelease(all);
+        return reply;
+    }
+    const char* name = pagechan::textField(r, "name");
+    JSStringRef n = JSStringCreateWithUTF8CString(name ? name : "");
+    JSValueRef nameValue = JSValueMakeString(context, n);
+    JSValueRef exception = nullptr;
+    if (g_strcmp0(op, "liveGet") == 0) {
+        JSValueRef own =
+            propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
+        JSValueRef value = own && JSValueToBoolean(context, own)
+                               ? JSObjectGetProperty(context, object, n, &exception)
+                               : nullptr;
+        bool function = value && JSValueIsObject(context, value) &&
+                        JSObjectIsFunction(context, JSValueToObject(context, value, nullptr));
+        cJSON_AddBoolToObject(reply.get(), "has", value && !function);
+        if (value && !function && !exception)
+            cJSON_AddItemToObject(
+                reply.get(), "value",
+                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
+    } else if (g_strcmp0(op, "liveSet") == 0) {
+        JSValueRef value =
+            pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(r, "value"), nullptr);
+        JSObjectSetProperty(context, object, n, value, kJSPropertyAttributeNone, &exception);
+    } else if (g_strcmp0(op, "liveDelete") == 0) {
+        bool deleted = JSObjectDeleteProperty(context, object, n, &exception);
+        cJSON_AddBoolToObject(reply.get(), "value", deleted);
+    }
+    JSStringRelease(n);
+    if (exception) addException(context, reply.get(), exception);
+    return reply;
 }
 
 // A bridge method called by the page: it runs here, on the bridge context's "nativeBridge".
@@ -217,6 +331,8 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page);
     if (g_strcmp0(op, "call") == 0 && page->context && page->web == &peer)
         return bridgeCall(page, r);
+    if (g_str_has_prefix(op ? op : "", "live") && page->context && page->web == &peer)
+        return liveCall(page, op, r);
     Json none(cJSON_CreateObject());
     cJSON_AddStringToObject(none.get(), "exception", "not ready");
     return none;
@@ -315,7 +431,7 @@ void viewDestroyed(GtkWidget* socket, gpointer) {
 void freePage(gpointer p) {
     auto* page = static_cast<Page*>(p);
     s_pages.erase(page->id);
-    if (page->context) JSGlobalContextRelease(page->context);
+    releaseContext(page);
     if (page->im) g_object_unref(page->im);
     delete page;
 }

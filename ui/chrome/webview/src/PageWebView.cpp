@@ -83,6 +83,7 @@ JSValueRef createEvent(JSContextRef context, JSObjectRef, JSObjectRef, size_t co
 
 struct PageWebView::Impl {
     GtkWidget* widget = nullptr;
+    std::function<void(JSGlobalContextRef)> cleared;
     std::map<int64_t, std::unique_ptr<Entry>> entries;
     std::vector<HistoryEntry*> back;
     std::vector<HistoryEntry*> forward;
@@ -164,7 +165,7 @@ JSClassRef dispatcherClass() {
 
 // The main frame's fresh global context: "document.createEvent" and "dispatchEvent", not
 // enumerable, so the page itself never gets them.
-void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void*) {
+void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void* data) {
     JSObjectRef global = JSContextGetGlobalObject(context);
     constexpr JSPropertyAttributes hidden = kJSPropertyAttributeDontEnum;
     JSObjectRef document = JSObjectMake(context, nullptr, nullptr);
@@ -175,12 +176,14 @@ void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void*) {
     pagechan::setPropertyOf(context, global, "document", document, hidden);
     pagechan::setPropertyOf(context, global, "dispatchEvent",
                             JSObjectMake(context, dispatcherClass(), view), hidden);
+    auto* cleared = static_cast<std::function<void(JSGlobalContextRef)>*>(data);
+    if (*cleared) (*cleared)(context);
 }
 
 }  // namespace
 
 PageWebView::PageWebView() : d_(std::make_unique<Impl>()) {
-    d_->widget = pagehost_new(mainFrameCleared, nullptr);
+    d_->widget = pagehost_new(mainFrameCleared, &d_->cleared);
     g_object_ref_sink(d_->widget);
 }
 
@@ -191,6 +194,10 @@ PageWebView::~PageWebView() {
 
 bool PageWebView::load(const char* path) {
     return pagehost_load_uri(d_->widget, path) == 1;
+}
+
+void PageWebView::setWindowObjectClearedHandler(std::function<void(JSGlobalContextRef)> handler) {
+    d_->cleared = std::move(handler);
 }
 
 bool PageWebView::loaded() const {
