@@ -20,15 +20,6 @@
 namespace {
 
 constexpr const char* kPagesDir = "/usr/share/webkit-1.0/fluvan/";
-// The web settings of a case's page, in the order they are set.
-constexpr const char* kPageSettings =
-    "{\"enable-scripts\":true,\"enable-plugins\":false,\"enable-page-cache\":false,"
-    "\"enable-spell-checking\":false,\"enable-html5-database\":false,"
-    "\"enable-html5-local-storage\":false,"
-    "\"javascript-can-open-windows-automatically\":false,"
-    "\"tab-key-cycles-through-elements\":false,\"auto-resize-window\":false,"
-    "\"enable-java-applet\":false,\"zoom-step\":0.0,\"enable-default-context-menu\":false,"
-    "\"enable-box-border-antialiasing\":false,\"enable-developer-extras\":false}";
 constexpr const char* kAltPagesDir = "/usr/local/tests/fluvan/";
 constexpr size_t kMaxCaseNameLength = 64;
 
@@ -122,7 +113,7 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     c->window = window;
     // Only the first button reaches the page; the others and scrolling are the chrome's.
     pagehost_set_input_rules(view, 1u << 1, 0);
-    pagehost_set_settings(view, kPageSettings);
+    pagehost_set_settings(view, fluvan::pageSettings(true).c_str());
     pagehost_load_uri(view, path.c_str());
 }
 

@@ -350,6 +350,19 @@ double numberField(const cJSON* json, const char* key) {
     return cJSON_IsNumber(item) ? item->valuedouble : 0;
 }
 
+// The fields a button and a scroll event share.
+template <typename PointerEvent>
+void fillPointerEvent(PointerEvent& event, GdkWindow* window, const cJSON* input) {
+    event.window = GDK_WINDOW(g_object_ref(window));
+    event.time = static_cast<guint32>(numberField(input, "time"));
+    event.x = numberField(input, "x");
+    event.y = numberField(input, "y");
+    event.x_root = numberField(input, "xRoot");
+    event.y_root = numberField(input, "yRoot");
+    event.state = static_cast<guint>(numberField(input, "state"));
+    event.device = gdk_device_get_core_pointer();
+}
+
 // A button or scroll of the page host's view arrives here as an event on the view's own
 // window, so it takes the road of this toolkit's events (grabs, the view's handlers, then its
 // parents).
@@ -362,28 +375,12 @@ void putInputEvent(Page* page, const cJSON* input) {
     int button = pagechan::intField(input, "button");
     if (scroll ? direction < 0 || direction > GDK_SCROLL_RIGHT : button <= 0) return;
     GdkEvent* event = gdk_event_new(scroll ? GDK_SCROLL : buttonType(kind));
-    auto state = static_cast<guint>(numberField(input, "state"));
-    auto time = static_cast<guint32>(numberField(input, "time"));
     if (scroll) {
-        event->scroll.window = GDK_WINDOW(g_object_ref(window));
-        event->scroll.time = time;
-        event->scroll.x = numberField(input, "x");
-        event->scroll.y = numberField(input, "y");
-        event->scroll.x_root = numberField(input, "xRoot");
-        event->scroll.y_root = numberField(input, "yRoot");
-        event->scroll.state = state;
+        fillPointerEvent(event->scroll, window, input);
         event->scroll.direction = static_cast<GdkScrollDirection>(direction);
-        event->scroll.device = gdk_device_get_core_pointer();
     } else {
-        event->button.window = GDK_WINDOW(g_object_ref(window));
-        event->button.time = time;
-        event->button.x = numberField(input, "x");
-        event->button.y = numberField(input, "y");
-        event->button.x_root = numberField(input, "xRoot");
-        event->button.y_root = numberField(input, "yRoot");
-        event->button.state = state;
+        fillPointerEvent(event->button, window, input);
         event->button.button = static_cast<guint>(button);
-        event->button.device = gdk_device_get_core_pointer();
     }
     gdk_event_put(event);
     gdk_event_free(event);

@@ -23,16 +23,6 @@ constexpr const char* kPage = "/usr/share/webkit-1.0/jshost/jshost.html";
 constexpr const char* kAltPage = "/usr/local/tests/jshost/jshost.html";
 constexpr const char* kWindowName = "L:A_N:application_ID:com.vexo33.jshost_PC:N_S:-2_WIDE:true";
 constexpr int kPageCount = 5;
-// The page's web settings, in the order they are set (the developer extras are left as they
-// are).
-constexpr const char* kPageSettings =
-    "{\"enable-scripts\":true,\"enable-plugins\":false,\"enable-page-cache\":false,"
-    "\"enable-spell-checking\":false,\"enable-html5-database\":false,"
-    "\"enable-html5-local-storage\":false,"
-    "\"javascript-can-open-windows-automatically\":false,"
-    "\"tab-key-cycles-through-elements\":false,\"auto-resize-window\":false,"
-    "\"enable-java-applet\":false,\"zoom-step\":0.0,\"enable-default-context-menu\":false,"
-    "\"enable-box-border-antialiasing\":false}";
 
 JshostWindow s_window = {};
 
@@ -133,7 +123,7 @@ void createMainWindow(void) {
     gtk_container_add(GTK_CONTAINER(window), view);
     // Buttons and scrolling are the window's alone: none reaches the page.
     pagehost_set_input_rules(view, 0, 0);
-    pagehost_set_settings(view, kPageSettings);
+    pagehost_set_settings(view, fluvan::pageSettings(false).c_str());
     pagehost_load_uri(view, path.c_str());
     gtk_widget_show_all(window);
 }

@@ -215,6 +215,18 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
     EXPECT_EQ(hostEval("mouse.join(',')"), "");
 }
 
+TEST(ScriptHost, ThePageGetsTheChromesWebSettings) {
+    EXPECT_EQ(hostEval("String(window.localStorage) + '|' + String(window.open('about:blank'))"),
+              "null|null");
+    char* settings = pagehost_get_settings(pWebView);
+    EXPECT_STREQ(settings,
+                 "{\"enable-scripts\":true,\"enable-page-cache\":false,"
+                 "\"enable-html5-database\":false,\"enable-html5-local-storage\":false,"
+                 "\"javascript-can-open-windows-automatically\":false,"
+                 "\"enable-developer-extras\":false,\"enable-default-context-menu\":false}");
+    g_free(settings);
+}
+
 TEST(ScriptHost, TheReducedBridgeLogsThroughGlib) {
     struct Row {
         const char* script;
