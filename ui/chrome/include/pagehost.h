@@ -33,6 +33,9 @@ int pagehost_is_page_view(GtkWidget* widget);
  * down, left, right); only the buttons of the mask (bit 1 << button) and, with pageScroll,
  * scrolling reach the page as well. */
 void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll);
+/* With on, each repaint of the page comes to this process as an expose event of the view's
+ * widget ("expose-event", with the repainted area). */
+void pagehost_set_expose_events(GtkWidget* view, int on);
 /* Gives the view web settings, a JSON object of setting names ("enable-scripts",
  * "enable-page-cache", "enable-html5-database", "enable-html5-local-storage",
  * "javascript-can-open-windows-automatically", "enable-developer-extras",

@@ -29,6 +29,8 @@ struct View {
     unsigned pageButtons = 0;
     bool pageScroll = false;
     bool contextMenu = true;
+    // The hosting process hears of each repaint of the view.
+    bool forwardDraws = false;
     // The document shown: its history items share its number; a load makes a new one.
     int document = 0;
     bool newDocument = true;
@@ -157,6 +159,23 @@ gboolean scrollEvent(GtkWidget*, GdkEventScroll* event, gpointer data) {
     return view->pageScroll ? FALSE : TRUE;
 }
 
+// A repaint of the view, told to a hosting process that asked for them, with its area.
+gboolean viewDrawn(GtkWidget*, cairo_t* cr, gpointer data) {
+    View* view = viewOf(data);
+    if (!view || !view->forwardDraws || !s_control) return FALSE;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    Json event(cJSON_CreateObject());
+    cJSON_AddStringToObject(event.get(), "op", "drawn");
+    cJSON_AddNumberToObject(event.get(), "view", GPOINTER_TO_INT(data));
+    cJSON_AddNumberToObject(event.get(), "x", x1);
+    cJSON_AddNumberToObject(event.get(), "y", y1);
+    cJSON_AddNumberToObject(event.get(), "width", x2 - x1);
+    cJSON_AddNumberToObject(event.get(), "height", y2 - y1);
+    s_control->send(event.get());
+    return FALSE;
+}
+
 // The engine's own menu is shown only where the hosting process allows it.
 gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                      gpointer data) {
@@ -204,6 +223,7 @@ Json createView(int viewId) {
                      GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "scroll-event", G_CALLBACK(scrollEvent), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "context-menu", G_CALLBACK(contextMenu), GINT_TO_POINTER(viewId));
+    g_signal_connect_after(view.web, "draw", G_CALLBACK(viewDrawn), GINT_TO_POINTER(viewId));
     g_signal_connect(webkit_web_view_get_back_forward_list(view.web), "changed",
                      G_CALLBACK(historyChanged), GINT_TO_POINTER(viewId));
     gtk_container_add(GTK_CONTAINER(view.plug), GTK_WIDGET(view.web));
@@ -372,6 +392,8 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         return settingsOf(view);
     } else if (g_strcmp0(op, "input") == 0) {
         setInputRules(view, request);
+    } else if (g_strcmp0(op, "draws") == 0) {
+        view.forwardDraws = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "on"));
     }
     return done;
 }

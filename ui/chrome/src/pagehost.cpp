@@ -386,12 +386,29 @@ void putInputEvent(Page* page, const cJSON* input) {
     gdk_event_free(event);
 }
 
+// A repaint of the page arrives as an expose event of the view's own window.
+void putExposeEvent(Page* page, const cJSON* drawn) {
+    GdkWindow* window = page->socket->window;
+    if (!window || !gtk_widget_get_realized(page->socket)) return;
+    GdkEvent* event = gdk_event_new(GDK_EXPOSE);
+    event->expose.window = GDK_WINDOW(g_object_ref(window));
+    event->expose.area.x = static_cast<int>(numberField(drawn, "x"));
+    event->expose.area.y = static_cast<int>(numberField(drawn, "y"));
+    event->expose.area.width = static_cast<int>(numberField(drawn, "width"));
+    event->expose.area.height = static_cast<int>(numberField(drawn, "height"));
+    event->expose.region = gdk_region_rectangle(&event->expose.area);
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
     if (!page) return;
     if (g_strcmp0(op, "input") == 0) {
         putInputEvent(page, event);
+    } else if (g_strcmp0(op, "drawn") == 0) {
+        putExposeEvent(page, event);
     } else if (g_strcmp0(op, "loaded") == 0) {
         page->loaded = true;
         if (page->finished) page->finished(page->socket, page->finishedData);
@@ -494,6 +511,14 @@ void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScr
     Json r = controlRequest("input", page);
     cJSON_AddNumberToObject(r.get(), "pageButtons", pageButtons);
     cJSON_AddBoolToObject(r.get(), "pageScroll", pageScroll != 0);
+    page->control->send(r.get());
+}
+
+void pagehost_set_expose_events(GtkWidget* view, int on) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("draws", page);
+    cJSON_AddBoolToObject(r.get(), "on", on != 0);
     page->control->send(r.get());
 }
 

@@ -215,6 +215,20 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
     EXPECT_EQ(hostEval("mouse.join(',')"), "");
 }
 
+TEST(ScriptHost, ARepaintOfThePageExposesTheView) {
+    gtk_window_resize(GTK_WINDOW(jshostGetWindow()->window), 300, 200);
+    ASSERT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+    {
+        std::lock_guard lock(g_logMutex);
+        g_glibLines.clear();
+    }
+    hostEval("document.body.style.background = 'rgb(255, 0, 0)'; 1");
+    EXPECT_TRUE(pumpUntil([] { return glibLogged("+++++expose here"); }, 30000));
+    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0xff0000; }, 30000));
+    hostEval("document.body.style.background = ''; 1");
+    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+}
+
 TEST(ScriptHost, ThePageGetsTheChromesWebSettings) {
     EXPECT_EQ(hostEval("String(window.localStorage) + '|' + String(window.open('about:blank'))"),
               "null|null");
