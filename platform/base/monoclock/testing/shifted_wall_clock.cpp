@@ -6,6 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 thread_local bool tShifted = false;
@@ -28,6 +31,38 @@ ShiftedWallClock::ShiftedWallClock(std::chrono::seconds shift, SetWhen when) {
 
 ShiftedWallClock::~ShiftedWallClock() {
     tShifted = false;
+}
+
+const std::vector<ClockSetting>& hourSettings() {
+    using std::chrono::hours;
+    static const std::vector<ClockSetting> settings = {
+        {"forward before the first reading", hours(1), SetWhen::BeforeFirstReading},
+        {"back before the first reading", -hours(1), SetWhen::BeforeFirstReading},
+        {"forward after the first reading", hours(1), SetWhen::AfterFirstReading},
+        {"back after the first reading", -hours(1), SetWhen::AfterFirstReading},
+    };
+    return settings;
+}
+
+ShiftedRun runWithClockSet(const ClockSetting& setting, const std::function<int()>& wait,
+                           const std::function<void()>& unblock, std::chrono::seconds guard) {
+    std::promise<int> done;
+    auto finished = done.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        ShiftedWallClock clock(setting.shift, setting.when);
+        done.set_value(wait());
+    });
+    ShiftedRun run;
+    if (finished.wait_for(guard) != std::future_status::ready) {
+        run.hung = true;
+        unblock();
+    }
+    run.result = finished.get();
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    waiter.join();
+    return run;
 }
 
 }  // namespace monoclock_testing

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace monoclock_testing {
 
@@ -20,5 +22,26 @@ class ShiftedWallClock {
     ShiftedWallClock(const ShiftedWallClock&) = delete;
     ShiftedWallClock& operator=(const ShiftedWallClock&) = delete;
 };
+
+struct ClockSetting {
+    const char* name;
+    std::chrono::seconds shift;
+    SetWhen when;
+};
+
+// An hour forward and an hour back, each before and after the first reading.
+const std::vector<ClockSetting>& hourSettings();
+
+struct ShiftedRun {
+    int result = 0;
+    std::chrono::milliseconds took{0};
+    bool hung = false;  // still waiting at the guard, and ended by `unblock`
+};
+
+// Runs `wait` on a thread of its own with the wall clock set as `setting` says. A wait still
+// running after `guard` is ended by `unblock` (the data or room it waits for arriving).
+ShiftedRun runWithClockSet(const ClockSetting& setting, const std::function<int()>& wait,
+                           const std::function<void()>& unblock,
+                           std::chrono::seconds guard = std::chrono::seconds(20));
 
 }  // namespace monoclock_testing
