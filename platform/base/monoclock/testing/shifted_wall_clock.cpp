@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -57,6 +59,11 @@ ShiftedRun runWithClockSet(const ClockSetting& setting, const std::function<int(
     if (finished.wait_for(guard) != std::future_status::ready) {
         run.hung = true;
         unblock();
+        // A wait that not even that ends would hold the program for the hour it was set by.
+        if (finished.wait_for(guard) != std::future_status::ready) {
+            fprintf(stderr, "%s: the wait is still running; giving up\n", setting.name);
+            std::_Exit(1);
+        }
     }
     run.result = finished.get();
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -39,7 +39,8 @@ struct ShiftedRun {
 };
 
 // Runs `wait` on a thread of its own with the wall clock set as `setting` says. A wait still
-// running after `guard` is ended by `unblock` (the data or room it waits for arriving).
+// running after `guard` is ended by `unblock` (the data or room it waits for arriving); one that
+// still runs a guard later ends the program with a failure.
 ShiftedRun runWithClockSet(const ClockSetting& setting, const std::function<int()>& wait,
                            const std::function<void()>& unblock,
                            std::chrono::seconds guard = std::chrono::seconds(20));
