@@ -1,5 +1,7 @@
 // Pen input on the keys: presses, releases, slides, multi-touch, long presses that open a
 // diacritical row, key repeat, and what each key does.
+#include <mono_clock.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,10 +10,8 @@
 
 namespace {
 
-long msSince(const struct timeval& then) {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_usec - then.tv_usec) / 1000;
+long msSince(int64_t thenMs) {
+    return static_cast<long>(monoclock::nowMs() - thenMs);
 }
 
 GtkWidget* s_repeat_widget = nullptr;
@@ -246,12 +246,12 @@ extern "C" void keyboard_pen_down(GtkWidget* widget, GdkPixmap* pixmap, int x, i
     KbKey* key = y >= kb::keymapCandidateHeight() ? keyboard_get_key(x, y) : nullptr;
     if (key) {
         if (key == s.current) {
-            long delay = msSince(s.pressTime);
+            long delay = msSince(s.pressTimeMs);
             KB_DEBUG("def:keyboard_pen_down event: delay between dup key press = %d (%s:%s:%d)",
                      static_cast<int>(delay));
             if (delay <= 300) return;
         }
-        gettimeofday(&s.pressTime, nullptr);
+        s.pressTimeMs = monoclock::nowMs();
         kb::keyboardUpdateKey(widget, pixmap, key, 1, false);
         s.previous = s.current;
         s.current = key;
@@ -308,7 +308,7 @@ extern "C" void keyboard_pen_up(GtkWidget* widget, GdkPixmap* pixmap, int x, int
             if (hit) kb::keyboardUpdateKey(widget, pixmap, hit, 2, true);
             int deltaX = abs(x - pressed->width / 2 - pressed->x);
             int deltaY = abs(y - pressed->height / 2 - pressed->y);
-            long delay = msSince(s.pressTime);
+            long delay = msSince(s.pressTimeMs);
             KB_DEBUG(
                 "def:keyboard_pen_up event: deltaX=%d, deltaY=%d, keyWidth=%d, keyHeight=%d "
                 "(%s:%s:%d)",

@@ -3,6 +3,8 @@
 
 #include <sys/time.h>
 
+#include <cstdint>
+
 #include <vector>
 
 #include "kb_internal.h"
@@ -24,7 +26,7 @@ struct KeyboardState {
     KbKey* current = nullptr;
     KbKey* previous = nullptr;
     int penDown = 0;
-    struct timeval pressTime {};
+    int64_t pressTimeMs = 0;  // monotonic
     // Deferred normal-state redraws of keys.
     std::vector<guint> redrawTimers;
     bool gettextBound = false;

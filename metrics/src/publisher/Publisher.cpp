@@ -171,7 +171,7 @@ void PruvetDozoRodedirPublisher::flushLoop() {
             if (stopFlushThread_->load()) return;  // a stop that came before the wait
             if (flushPeriod_ != 0)
                 flushSignal_.wait_until(
-                    lock, std::chrono::system_clock::now() + std::chrono::seconds(flushPeriod_));
+                    lock, std::chrono::steady_clock::now() + std::chrono::seconds(flushPeriod_));
             else
                 flushSignal_.wait(lock);
             if (stopFlushThread_->load()) return;

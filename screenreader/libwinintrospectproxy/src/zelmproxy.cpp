@@ -2,6 +2,7 @@
 // waited for at most "ZELM_RESPONSE_TIMEOUT" milliseconds.
 #include "zelmproxy.h"
 
+#include <mono_clock.h>
 #include <semaphore.h>
 
 #include <cerrno>
@@ -65,11 +66,9 @@ bool startCall(std::unique_lock<std::mutex>& lock) {
 char* endCall(uint32_t requestId) {
     if (requestId != 0) {
         timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        long ms = deadline.tv_nsec / 1000000 + g_timeoutMs;
-        deadline.tv_sec += ms / 1000;
-        deadline.tv_nsec = (ms % 1000) * 1000000;
-        while (sem_timedwait(&g_answered, &deadline) != 0 && errno == EAGAIN) {
+        if (monoclock::deadlineAfterMs(g_timeoutMs, &deadline)) {
+            while (monoclock::semWaitUntil(&g_answered, deadline) != 0 && errno == EINTR) {
+            }
         }
     }
     zelmForgetPendingRequests();

@@ -10,7 +10,9 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <string>
 
+#include "shifted_wall_clock.h"
 #include "zelm.h"
 #include "zelmproxy.h"
 
@@ -138,6 +140,20 @@ TEST_F(SrProxy, AnOwnerThatDoesNotAnswerInTimeEndsTheWaitAtTheTimeout) {
     EXPECT_EQ(getAllWidgets("com.vexo33.web", 1), nullptr);
     setenv("ZELM_RESPONSE_TIMEOUT", "20000", 1);  // out of range: the 150 stays
     EXPECT_EQ(getWidgetInfo("com.vexo33.web", "x", 1), nullptr);
+    release();
+}
+
+TEST_F(SrProxy, AWallClockSetDuringTheWaitNeitherStretchesNorCutsIt) {
+    constexpr int kWaitMs = 300;
+    setenv("ZELM_RESPONSE_TIMEOUT", std::to_string(kWaitMs).c_str(), 1);
+    for (const auto& setting : monoclock_testing::hourSettings()) {
+        const auto run = monoclock_testing::runWithClockSet(
+            setting, [] { return getAllWidgets("com.vexo33.web", 1) == nullptr ? 0 : 1; },
+            [this] { release(); }, std::chrono::seconds(10));
+        EXPECT_FALSE(run.hung) << setting.name;
+        EXPECT_EQ(run.result, 0) << setting.name;
+        EXPECT_GE(run.took.count(), kWaitMs) << setting.name;
+    }
     release();
 }
 

@@ -2,6 +2,7 @@
 #include <audioshm_access.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <mono_clock.h>
 #include <plog.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -49,6 +50,8 @@ bool dataTransInitSync(DataTransSync& s) {
         return dataTransFail("condAttrInitFailed", s.name, rc);
     if ((rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED)) != 0)
         return dataTransFail("condAttrSetSharedFailed", s.name, rc);
+    if ((rc = monoclock::useMonotonic(&ca)) != 0)
+        return dataTransFail("condAttrSetClockFailed", s.name, rc);
     if ((rc = pthread_cond_init(&s.q->dataAvail, &ca)) != 0)
         return dataTransFail("condDataAvailInitFailed", s.name, rc);
     s.created = 3;

@@ -1,5 +1,6 @@
 // The stream queue's blocks, commands, flags and counters.
 #include <errno.h>
+#include <mono_clock.h>
 #include <plog.h>
 #include <sys/time.h>
 
@@ -15,16 +16,9 @@ namespace {
 constexpr unsigned kCmdWaitMs = 1500;
 constexpr uint32_t kBufIdMaxChars = kBufIdSize - 1;
 
-// Now plus ms on the real-time clock; the clock's error number, or 0.
+// Now plus ms on the monotonic clock; the clock's error number, or 0.
 int dataTransDeadline(unsigned ms, struct timespec& out) {
-    if (clock_gettime(CLOCK_REALTIME, &out) != 0) return errno;
-    out.tv_sec += ms / 1000;
-    out.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (out.tv_nsec >= 1000000000L) {
-        out.tv_nsec -= 1000000000L;
-        ++out.tv_sec;
-    }
-    return 0;
+    return monoclock::deadlineAfterMs(ms, &out) ? 0 : errno;
 }
 
 // Holds the data mutex for one scope.
@@ -80,7 +74,7 @@ void DataTrans::resetTail(BlockTail* tail) {
 int DataTrans::waitOn(pthread_cond_t* cond, unsigned timeoutMs, const struct timespec& deadline) {
     if (timeoutMs == 0) return EAGAIN;
     if (timeoutMs == kWaitForever) return pthread_cond_wait(cond, &shm_->dataMutex);
-    return pthread_cond_timedwait(cond, &shm_->dataMutex, &deadline);
+    return monoclock::condWaitUntil(cond, &shm_->dataMutex, deadline);
 }
 
 char* DataTrans::GetWriteBuff(int& error, unsigned timeoutMs) {
@@ -294,7 +288,7 @@ int DataTrans::WaitTillUserBufEmpty() {
     }
     DataLock lock(shm_);
     while (shm_->freeBlks != numBlk_) {
-        int rc = pthread_cond_timedwait(&shm_->spaceAvail, &shm_->dataMutex, &deadline);
+        int rc = monoclock::condWaitUntil(&shm_->spaceAvail, &shm_->dataMutex, deadline);
         if (rc != 0) {
             plog_error("Mixer_DataTrans:WaitTillUserBufEmpty:retcode=%d:", rc);
             return rc;
@@ -351,7 +345,7 @@ void DataTrans::SetCmd(tInOutCmd cmd) {
         plog_error("Mixer_DataTrans:SetCmd:reason=noTime:");
     } else {
         while (shm_->cmd != 0) {
-            int rc = pthread_cond_timedwait(&shm_->cmdExecuted, &shm_->dataMutex, &deadline);
+            int rc = monoclock::condWaitUntil(&shm_->cmdExecuted, &shm_->dataMutex, deadline);
             if (rc != 0) {
                 plog_error("def:Mixer_DataTrans:SetCmd:cond wait error, cmd = %d, status = %d",
                            static_cast<int>(cmd), rc);

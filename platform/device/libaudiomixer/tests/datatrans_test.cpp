@@ -11,6 +11,7 @@
 
 #include "mixer/datatrans.h"
 #include "mixer_test_support.h"
+#include "shifted_wall_clock.h"
 
 namespace {
 
@@ -56,6 +57,35 @@ TEST_F(DataTransFixture, GeometryFullQueueAndTimeouts) {
     // Releasing a block that is not being read resets its tail.
     EXPECT_FALSE(w.ReleaseReadBuff());
     EXPECT_TRUE(mixerLogged("E Mixer_DataTrans:ReleaseReadBuff:check bababeef state 4:"));
+}
+
+// A wall clock set forward or back while a reader waits neither stretches nor cuts its wait.
+TEST_F(DataTransFixture, ReadWaitKeepsItsLengthWhenTheWallClockIsSet) {
+    constexpr unsigned kWaitMs = 300;
+    for (const auto& setting : monoclock_testing::hourSettings()) {
+        const std::string name = mixerShmName("clock");
+        DataTrans w;
+        ASSERT_EQ(w.Init(name.c_str(), 4, 64), 0);
+        DataTrans r;
+        ASSERT_EQ(r.Init(name.c_str()), 0);
+        const auto run = monoclock_testing::runWithClockSet(
+            setting,
+            [&] {
+                int error = 0;
+                unsigned length = 0;
+                return r.GetReadBuff(error, length, kWaitMs, nullptr) ? 0 : error;
+            },
+            [&] {
+                int error = 0;
+                if (w.GetWriteBuff(error, 0)) w.CommitWriteBuff(64, nullptr);
+            });
+        EXPECT_FALSE(run.hung) << setting.name;
+        EXPECT_EQ(run.result, ETIMEDOUT) << setting.name;
+        EXPECT_GE(run.took.count(), kWaitMs) << setting.name;
+        r.DeInit();
+        w.DeInit();
+        shm_unlink(name.c_str());
+    }
 }
 
 TEST_F(DataTransFixture, ReaderGetsCommittedBlocksAfterHangUpThenRemovesTheName) {

@@ -1,5 +1,6 @@
-// Header checks, the queue mapping sizes and deadlines.
+// Header checks, the queue mapping sizes and shared waits.
 #include <errno.h>
+#include <mono_clock.h>
 
 #include <map>
 #include <mutex>
@@ -70,27 +71,9 @@ int lockShared(pthread_mutex_t* mutex) {
 }
 
 int waitShared(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline) {
-    int rc =
-        deadline ? pthread_cond_timedwait(cond, mutex, deadline) : pthread_cond_wait(cond, mutex);
+    int rc = deadline ? monoclock::condWaitUntil(cond, mutex, *deadline)
+                      : pthread_cond_wait(cond, mutex);
     return recoverOwnerDead(mutex, rc);
-}
-
-bool deadlineAfter(int ms, struct timespec* out) {
-    if (clock_gettime(CLOCK_REALTIME, out) != 0) return false;
-    out->tv_sec += ms / 1000;
-    out->tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (out->tv_nsec >= 1000000000L) {
-        out->tv_nsec -= 1000000000L;
-        out->tv_sec += 1;
-    }
-    return true;
-}
-
-bool deadlinePassed(const struct timespec* deadline) {
-    struct timespec now;
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
-    return now.tv_sec > deadline->tv_sec ||
-           (now.tv_sec == deadline->tv_sec && now.tv_nsec >= deadline->tv_nsec);
 }
 
 }  // namespace audioshm

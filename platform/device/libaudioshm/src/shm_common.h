@@ -1,5 +1,5 @@
 // Internals shared by the buffer, the queue and their poll objects: header checks, the size of
-// each queue mapping, deadlines on the real-time clock.
+// each queue mapping, shared locks and waits.
 #pragma once
 
 #include <plog.h>
@@ -25,11 +25,8 @@ size_t mappedSize(const CircQueue* queue);  // 0 when not opened here
 // anyway. 0 when locked (a dead holder's lock taken over), else the error; the mutex is then not
 // held.
 int lockShared(pthread_mutex_t* mutex);
-// A condition wait that marks the mutex consistent when its holder died; the wait's result.
+// A condition wait that marks the mutex consistent when its holder died; the wait's result. The
+// deadline, if any, is on the monotonic clock (monoclock::deadlineAfterMs).
 int waitShared(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline);
-
-// Now plus ms on the real-time clock; false when the clock cannot be read.
-bool deadlineAfter(int ms, struct timespec* out);
-bool deadlinePassed(const struct timespec* deadline);
 
 }  // namespace audioshm

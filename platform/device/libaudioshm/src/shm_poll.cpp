@@ -1,5 +1,6 @@
 // Poll objects: a thread per object turns its condition into an event descriptor.
 #include <errno.h>
+#include <mono_clock.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
@@ -69,7 +70,7 @@ void* shmbufPollThread(void* arg) {
     if (audioshm::lockShared(&cb->mutex) != 0) return nullptr;
     while (!poll->stop) {
         struct timespec slice;
-        audioshm::deadlineAfter(kPollSliceMs, &slice);
+        monoclock::deadlineAfterMs(kPollSliceMs, &slice);
         audioshm::waitShared(&cb->cond, &cb->mutex, &slice);
         uint64_t now = __atomic_load_n(&cb->wr_seqnum, __ATOMIC_ACQUIRE);
         if (now != poll->seen && !poll->stop) {

@@ -1,6 +1,7 @@
 // The message buffer: creation, opening, the lock-free writer and the readers.
 #include <errno.h>
 #include <fcntl.h>
+#include <mono_clock.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -92,6 +93,7 @@ int ShmbufCreate(const char* name, int msgSize, int numMsgs) {
     ok = ok && pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST) == 0;
     ok = ok && pthread_condattr_init(&ca) == 0;
     ok = ok && pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED) == 0;
+    ok = ok && monoclock::useMonotonic(&ca) == 0;
     ok = ok && pthread_mutex_init(&cb->mutex, &ma) == 0;
     ok = ok && pthread_cond_init(&cb->cond, &ca) == 0;
     if (ok) {
@@ -246,19 +248,19 @@ int ShmbufReadWait(ShmbufHandle* handle, void* dst, int numMsgs, int timeoutMs) 
     }
     struct timespec deadline;
     bool limited = timeoutMs > 0;
-    if (limited && !audioshm::deadlineAfter(timeoutMs, &deadline)) return -10;
+    if (limited && !monoclock::deadlineAfterMs(timeoutMs, &deadline)) return -10;
     _SharedBuf_t* cb = handle->cb;
     int copied = 0;
     char* out = static_cast<char*>(dst);
     while (copied < numMsgs) {
         if (audioshm::lockShared(&cb->mutex) != 0) return -10;
         while (ShmbufDataAvail(handle) == 0) {
-            if (limited && audioshm::deadlinePassed(&deadline)) {
+            if (limited && monoclock::deadlinePassed(deadline)) {
                 pthread_mutex_unlock(&cb->mutex);
                 return copied;
             }
             struct timespec slice;
-            audioshm::deadlineAfter(kShmbufWaitSliceMs, &slice);
+            monoclock::deadlineAfterMs(kShmbufWaitSliceMs, &slice);
             if (limited && (slice.tv_sec > deadline.tv_sec ||
                             (slice.tv_sec == deadline.tv_sec && slice.tv_nsec > deadline.tv_nsec)))
                 slice = deadline;

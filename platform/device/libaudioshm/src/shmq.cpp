@@ -1,6 +1,7 @@
 // The byte queue: creation, opening, waits for space and data, hang-up and producer corrections.
 #include <errno.h>
 #include <fcntl.h>
+#include <mono_clock.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -90,6 +91,9 @@ bool shmqInitSync(CircQueue* q, const char* name) {
     } else if ((rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED)) != 0) {
         plog_error(
             "ShmQueue:ShmQCreateFailed:reason=condAttrSetSharedFailed,name=%s,error=%d:", name, rc);
+    } else if ((rc = monoclock::useMonotonic(&ca)) != 0) {
+        plog_error(
+            "ShmQueue:ShmQCreateFailed:reason=condAttrSetClockFailed,name=%s,error=%d:", name, rc);
     } else if ((rc = pthread_cond_init(&q->data_avail, &ca)) != 0) {
         plog_error(
             "ShmQueue:ShmQCreateFailed:reason=condDataAvailInitFailed,name=%s,error=%d:", name, rc);
@@ -252,7 +256,7 @@ int ShmQWaitForAvailWrite(CircQueue* queue, unsigned length, int timeoutMs) {
         return -1;
     }
     struct timespec deadline;
-    if (timeoutMs > 0 && !audioshm::deadlineAfter(timeoutMs, &deadline)) {
+    if (timeoutMs > 0 && !monoclock::deadlineAfterMs(timeoutMs, &deadline)) {
         plog_error("ShmQueue:ShmQWaitForAvailWriteFail:reason=noTime:");
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <configvalues.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <mono_clock.h>
 #include <plog.h>
 #include <registry.h>
 #include <sys/stat.h>
@@ -137,12 +138,6 @@ int parseData(const char* document, RegHandle* reg) {
     return result;
 }
 
-bool deadlineAfter(int seconds, timespec* when) {
-    if (clock_gettime(CLOCK_REALTIME, when) != 0) return false;
-    when->tv_sec += seconds;
-    return true;
-}
-
 // Posts the download and waits for its completion; true when it completed.
 bool transferDocument(const std::string& url, const std::string& dest) {
     char* headers = getAllQuorinHeadersAsString();
@@ -200,11 +195,11 @@ bool transferDocument(const std::string& url, const std::string& dest) {
     dynconfig::gWaitingTransferId = id;
     lock.unlock();
     timespec until;
-    if (!deadlineAfter(60, &until)) {
+    if (!monoclock::deadlineAfterMs(60 * 1000, &until)) {
         plog_error("dynconfig_download:transferWaitingFailed:reason=clock_gettimeFailed:");
         return false;
     }
-    while (sem_timedwait(&dynconfig::gDownloadSem, &until) != 0 && errno == EINTR) {
+    while (monoclock::semWaitUntil(&dynconfig::gDownloadSem, until) != 0 && errno == EINTR) {
     }
     lock.lock();
     bool completed = dynconfig::gDownloadCompleted;

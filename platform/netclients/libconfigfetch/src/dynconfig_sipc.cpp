@@ -1,5 +1,6 @@
 // The messaging side of the configuration download: the service, items and transfer
 // notifications received, the to-do availability check and the update event.
+#include <mono_clock.h>
 #include <plog.h>
 #include <unistd.h>
 
@@ -106,12 +107,6 @@ void dynconfigTodoAvailable(SipcHandleStruct*, const char*, SipcEventHandleStruc
                   requester ? requester : "(null)");
     }
     sem_post(&dynconfig::gAnswerSem);
-}
-
-bool deadlineIn(int seconds, timespec* when) {
-    if (clock_gettime(CLOCK_REALTIME, when) != 0) return false;
-    when->tv_sec += seconds;
-    return true;
 }
 
 }  // namespace
@@ -231,11 +226,11 @@ int verifyToDo(void) {
         return 0;
     }
     timespec until;
-    if (!deadlineIn(120, &until)) {
+    if (!monoclock::deadlineAfterMs(120 * 1000, &until)) {
         plog_error("dynconfig_sipc:verifyToDoFailed:reason=couldNotGetTime:");
         return 0;
     }
-    while (sem_timedwait(&dynconfig::gAnswerSem, &until) != 0 && errno == EINTR) {
+    while (monoclock::semWaitUntil(&dynconfig::gAnswerSem, until) != 0 && errno == EINTR) {
     }
     if (dynconfig::gTodoAnswer != 0) {
         dynconfig::gTodoAnswer = 0;

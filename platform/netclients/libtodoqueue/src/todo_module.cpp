@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <libintl.h>
 #include <metricrec.h>
+#include <mono_clock.h>
 #include <plog.h>
 #include <proctools.h>
 #include <pthread.h>
@@ -588,13 +589,12 @@ int sipcInstallCredentials(void) {
         return -1;
     }
     timespec until;
-    if (clock_gettime(CLOCK_REALTIME, &until) != 0) {
+    if (!monoclock::deadlineAfterMs(60 * 1000, &until)) {
         pthread_mutex_unlock(&gCredentialsMutex);
         return -2;
     }
-    until.tv_sec += 60;
     while (!gCredentialsInstalled &&
-           pthread_cond_timedwait(&gCredentialsCond, &gCredentialsMutex, &until) == 0) {
+           monoclock::condWaitUntil(&gCredentialsCond, &gCredentialsMutex, until) == 0) {
     }
     bool installed = gCredentialsInstalled;
     gCredentialsInstalled = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <urlmaker.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* kConfigParent = "system/daemon/updatefetch/";
 constexpr const char* kDebugMarker = "/PRE_GM_DEBUGGING_FEATURES_ENABLED__REMOVE_AT_GMC";
 constexpr int kMaxAttempts = 5;
+// A configured time-out beyond this is taken as this: the deadline must stay countable.
+constexpr long kLongestTransferSec = 365L * 24 * 3600;
 
 std::string otaConfig(const char* name) {
     const KrKey* key = krLookupByName(myKrConfig, (std::string(kConfigParent) + name).c_str());
@@ -228,7 +231,8 @@ Attempt downloadOnce(const UpdateItem& item) {
     ota::gCurrentId = id;
     plog_info("ota_download:Started transfer:id=%d:", id);
     long timeout = strtol(otaConfig("TRANSFER_TIMEOUT_SEC").c_str(), nullptr, 10);
-    auto until = std::chrono::system_clock::now() + std::chrono::seconds(timeout > 0 ? timeout : 0);
+    timeout = std::clamp(timeout, 0L, kLongestTransferSec);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     bool woken = ota::gDownloadCond.wait_until(lock, until, [] { return ota::gWoken; });
     Attempt result = Attempt::Failed;
     if (ota::gCompleted) {

@@ -323,7 +323,7 @@ void unwatchOwner(BusHandle* bh, const std::string& service) {
 void onSignal(GDBusConnection* c, const gchar* sender, const gchar*, const gchar*, const gchar*,
               GVariant* params, gpointer data) {
     auto* ctx = static_cast<SignalContext*>(data);
-    if (!ctx->sub.active->load()) return;
+    if (!ctx->sub.gate->isOpen()) return;
     if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sav)"))) return;
     if (!verifiedSender(ctx->bus, ctx->sub.service, sender)) return;
     EventData event;

@@ -1,6 +1,8 @@
 // Handles, own properties, subscriptions and the serving side shared by both transports.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -188,17 +190,47 @@ SipcStatus serveHasharray(SipcHandleStruct* h, const std::string& property,
     return st;
 }
 
+bool DeliveryGate::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+bool DeliveryGate::enter() {
+    std::lock_guard lock(mutex_);
+    if (!open_) return false;
+    running_.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void DeliveryGate::leave() {
+    std::lock_guard lock(mutex_);
+    running_.erase(std::find(running_.begin(), running_.end(), std::this_thread::get_id()));
+    left_.notify_all();
+}
+
+void DeliveryGate::close() {
+    std::unique_lock lock(mutex_);
+    open_ = false;
+    const auto self = std::this_thread::get_id();
+    left_.wait(lock, [&] {
+        return std::all_of(running_.begin(), running_.end(), [&](auto id) { return id == self; });
+    });
+}
+
 bool eventMatches(const Subscription& sub, const EventData& event) {
     return sub.service == event.source && (!sub.event || *sub.event == event.name);
 }
 
 void deliverEvent(SipcHandleStruct* h, const Subscription& sub, const EventData& event,
                   CallerInfo* caller) {
-    if (!sub.active->load()) return;
+    if (!sub.gate->enter()) return;
     SipcEventHandleStruct copy;
     copy.data = event;
-    CallerScope scope(caller);
-    sub.callback(h, copy.data.name.c_str(), &copy, sub.data);
+    {
+        CallerScope scope(caller);
+        sub.callback(h, copy.data.name.c_str(), &copy, sub.data);
+    }
+    sub.gate->leave();
 }
 
 }  // namespace sipc_internal
@@ -319,10 +351,12 @@ SipcStatus SipcClose(SipcHandleStruct* handle) {
         if (!h->name.empty()) r.names.erase(h->name);
         for (const auto& alias : h->aliases) r.names.erase(alias);
     }
+    std::vector<std::shared_ptr<DeliveryGate>> gates;
     {
         std::lock_guard lock(h->mutex);
-        for (auto& sub : h->subscriptions) sub.active->store(false);
+        for (auto& sub : h->subscriptions) gates.push_back(sub.gate);
     }
+    for (auto& gate : gates) gate->close();
     h->transport->close(h.get());
     return sipcErrNone;
 }
@@ -548,9 +582,9 @@ SipcStatus SipcUnsubscribeExt(SipcHandleStruct* handle, const char* service, con
         while (it != subs.end() && !(it->service == service && it->event == wanted)) ++it;
         if (it == subs.end()) return sipcErrUnsubscribeFailed;
         sub = *it;
-        sub.active->store(false);
         subs.erase(it);
     }
+    sub.gate->close();
     handle->transport->unsubscribe(handle, sub);
     return sipcErrNone;
 }

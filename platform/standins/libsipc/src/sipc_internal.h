@@ -3,7 +3,7 @@
 
 #include <sipc.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,24 @@ struct Property {
     void* data = nullptr;
 };
 
+// Lets a subscription's deliveries through until it is closed. Closing waits for the deliveries
+// still running on other threads, so whoever unsubscribes may free the callback's data once that
+// returns; a callback that closes its own subscription is not waited for.
+class DeliveryGate {
+  public:
+    bool isOpen() const;
+    // Enters one delivery; false once closed. Every true is paired with a leave().
+    bool enter();
+    void leave();
+    void close();
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable left_;
+    bool open_ = true;
+    std::vector<std::thread::id> running_;
+};
+
 struct Subscription {
     uint64_t id = 0;
     std::string service;
@@ -39,7 +58,7 @@ struct Subscription {
     SipcEventCallback callback = nullptr;
     void* data = nullptr;
     unsigned transportId = 0;
-    std::shared_ptr<std::atomic<bool>> active = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<DeliveryGate> gate = std::make_shared<DeliveryGate>();
 };
 
 struct EventData {

@@ -25,7 +25,7 @@ bool proxyHoldsImage(const std::shared_ptr<AbstractImageResourceProxy>& proxy) {
 
 int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
