@@ -136,11 +136,11 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
     results.clear();
     std::vector<std::string> candidates;
     normalize(word, candidates);
-    int result = lookupHeadWordAndInflectedWord(candidates, results);
+    int result = lookupCandidates(candidates, results);
     if (result != 0) {
         std::vector<std::string> stems;
         stem(candidates[0], stems);
-        result = lookupHeadWordAndInflectedWord(stems, results);
+        result = lookupCandidates(stems, results);
     }
     LookupUtils::resetStoryLineCache();
     return result == 0 ? 0 : 2;
@@ -148,6 +148,11 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
 
 int LookupDictionary::lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
                                                      LookupResults& results) {
+    return lookupCandidates(candidates, results);
+}
+
+int LookupDictionary::lookupCandidates(const std::vector<std::string>& candidates,
+                                       LookupResults& results) {
     for (const std::string& candidate : candidates) {
         IdList ids;
         std::vector<std::string> idTexts;

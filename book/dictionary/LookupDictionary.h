@@ -112,6 +112,8 @@ class LookupDictionary : public ILookupDictionary {
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                                     const std::vector<std::string>& idTexts, bool checkRule,
                                     LookupResults& results, int ruleId = -1);
+    // lookupHeadWordAndInflectedWord over candidates it need not copy.
+    int lookupCandidates(const std::vector<std::string>& candidates, LookupResults& results);
     int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
     // False when the search fails; otherwise the entries found under the text (maybe none).
     // With the kept search, each id's text goes to `idTexts`.

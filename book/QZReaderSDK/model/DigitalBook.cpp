@@ -731,7 +731,10 @@ bool DigitalBook::isLocalDatabaseBook() {
 }
 
 int DigitalBook::getSearchManager(std::shared_ptr<ISearchManager>& out) {
-    out = std::make_shared<SearchManager>(this, &storeMutex_);
+    // The searches share what the index manager keeps of the book's indexes.
+    std::call_once(indexManagerMade_,
+                   [this] { indexManager_ = std::make_shared<IndexManager>(this); });
+    out = std::make_shared<SearchManager>(this, &storeMutex_, indexManager_);
     return 0;
 }
 

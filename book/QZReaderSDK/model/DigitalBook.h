@@ -23,6 +23,7 @@ class BookContent;
 class BookNavigationInfo;
 class BookNotifier;
 class IDocumentData;
+class IndexManager;
 class SDKCoordinator;
 
 class DigitalBook : public IDigitalBook {
@@ -189,6 +190,9 @@ class DigitalBook : public IDigitalBook {
     std::mutex featuresLoadMutex_;
     std::mutex elementIdMutex_;
     std::mutex storeMutex_;
+    // The index manager every search manager of the book uses, under storeMutex_.
+    std::once_flag indexManagerMade_;
+    std::shared_ptr<IndexManager> indexManager_;
     std::mutex contextMutex_;
     std::mutex exportMutex_;
     std::atomic<unsigned> nextElementId_{0};

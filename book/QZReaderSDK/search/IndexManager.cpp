@@ -49,9 +49,18 @@ int propertyValueText(IDigitalBook& book, PropertyValue const& value, std::strin
 }
 
 int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
+    IndexTable const* known = nullptr;
+    if (int rc = tableOf(nameSpace, known); rc != 0) return rc;
+    for (auto const& [property, index] : *known) table.emplace(property, index);
+    return 0;
+}
+
+int IndexManager::tableOf(std::string const& nameSpace, IndexTable const*& table) {
     if (nameSpace.empty()) {
-        table[kTypeProperty] =
-            std::make_shared<IndexIdentifier>("", "fragment_properties", "element_type");
+        static const IndexTable builtIn{
+            {kTypeProperty,
+             std::make_shared<IndexIdentifier>("", "fragment_properties", "element_type")}};
+        table = &builtIn;
         return 0;
     }
     if (!isIndexNamespace(nameSpace)) return result::kInvalid;
@@ -60,6 +69,20 @@ int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
     if (!storage) return result::kFailed;
     std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
     if (int rc = storage->listPropertyIndexesFor(nameSpace, indexes); rc != 0) return rc;
+    if (!keptValid_ || keptNamespace_ != nameSpace || keptIndexes_ != indexes) {
+        keptValid_ = false;
+        keptTable_.clear();
+        if (int rc = makeTable(indexes, keptTable_); rc != 0) return rc;
+        keptNamespace_ = nameSpace;
+        keptIndexes_ = std::move(indexes);
+        keptValid_ = true;
+    }
+    table = &keptTable_;
+    return 0;
+}
+
+int IndexManager::makeTable(std::vector<std::shared_ptr<IIndexIdentifier>> const& indexes,
+                            IndexTable& table) {
     for (auto const& index : indexes) {
         if (!dynamic_cast<IndexIdentifier const*>(index.get())) return result::kFailed;
         ElementTypeExt property{};
@@ -92,12 +115,12 @@ int IndexManager::dropIndex(std::string const& nameSpace, std::string const& ind
 }
 
 int IndexManager::planLookups(std::string const& nameSpace, Constraints const& constraints,
-                              IndexTable& table, std::vector<IndexLookup>& lookups,
+                              IndexTable const*& table, std::vector<IndexLookup>& lookups,
                               bool& allIndexed) {
-    if (int rc = getIndexes(nameSpace, table); rc != 0) return rc;
+    if (int rc = tableOf(nameSpace, table); rc != 0) return rc;
     allIndexed = !constraints.empty();
     auto plan = [&](int criteria, PropertyValue const& value, std::uint32_t property) {
-        if (table.count(property)) {
+        if (table->count(property)) {
             lookups.push_back({criteria, value, property});
         } else {
             allIndexed = false;
@@ -134,13 +157,13 @@ int IndexManager::planLookups(std::string const& nameSpace, Constraints const& c
 
 int IndexManager::resolveLookups(std::string const& nameSpace, Constraints const& constraints,
                                  std::vector<IndexQuery>& queries, bool& allIndexed) {
-    IndexTable table;
+    IndexTable const* table = nullptr;
     std::vector<IndexLookup> lookups;
     if (int rc = planLookups(nameSpace, constraints, table, lookups, allIndexed); rc != 0) {
         return rc;
     }
     for (auto const& lookup : lookups) {
-        auto const& index = table[lookup.property];
+        auto const& index = table->at(lookup.property);
         std::string text;
         if (int rc = propertyValueText(*book_, lookup.value, text); rc != 0) return rc;
         if (index->getIndexName().empty() || text.empty()) continue;

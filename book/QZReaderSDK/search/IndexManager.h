@@ -43,6 +43,10 @@ class IndexManager {
 
     explicit IndexManager(IDigitalBook* book) : book_(book) {}
 
+    // A manager keeps the table of the namespace it planned for last, used again while the
+    // storage lists the same index objects (a store that cannot change keeps them). A
+    // manager shared by several users is used under one lock.
+
     // The empty namespace holds only the built-in type index. 34 for a namespace that is not
     // all letters, 1 for an index of another implementation, or the storage's error.
     int getIndexes(std::string const& nameSpace, IndexTable& table);
@@ -72,10 +76,22 @@ class IndexManager {
         PropertyValue value;
         std::uint32_t property;
     };
-    int planLookups(std::string const& nameSpace, Constraints const& constraints, IndexTable& table,
-                    std::vector<IndexLookup>& lookups, bool& allIndexed);
+    int planLookups(std::string const& nameSpace, Constraints const& constraints,
+                    IndexTable const*& table, std::vector<IndexLookup>& lookups,
+                    bool& allIndexed);
+    // The namespace's table, the kept one while the storage lists the same indexes.
+    int tableOf(std::string const& nameSpace, IndexTable const*& table);
+    // The table of the listed indexes.
+    int makeTable(std::vector<std::shared_ptr<IIndexIdentifier>> const& indexes,
+                  IndexTable& table);
 
     IDigitalBook* book_;
+    // The last namespace's listed indexes (held, so none of their addresses is reused while
+    // kept) and its table.
+    std::string keptNamespace_;
+    std::vector<std::shared_ptr<IIndexIdentifier>> keptIndexes_;
+    IndexTable keptTable_;
+    bool keptValid_ = false;
 };
 
 }  // namespace qzsdk

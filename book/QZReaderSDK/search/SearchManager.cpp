@@ -3,6 +3,7 @@
 #include "search/SearchManager.h"
 
 #include <algorithm>
+#include <span>
 
 #include "model/AuxiliaryData.h"
 #include "model/IVZTObject.h"
@@ -106,7 +107,10 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
         return rc;
     }
     if (indexOnly && !allIndexed) return result::kNotFound;
-    std::vector<int> views = pending ? std::vector<int>{0, 1} : std::vector<int>{2};
+    // The staged and stored views when changes are staged, else the stored one.
+    static constexpr int kViews[] = {0, 1, 2};
+    const std::span<const int> views =
+        pending ? std::span<const int>(kViews, 2) : std::span<const int>(kViews + 2, 1);
     if (!allIndexed || queries.empty()) {
         for (int view : views) {
             std::vector<std::string> ids;
@@ -122,9 +126,10 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
         return 0;
     }
     std::vector<SearchTerm> terms;
-    for (auto const& query : queries) {
-        terms.push_back(
-            {static_cast<eMatchCriteria>(query.matchCriteria), query.value, query.index});
+    terms.reserve(queries.size());
+    for (auto& query : queries) {
+        terms.push_back({static_cast<eMatchCriteria>(query.matchCriteria), std::move(query.value),
+                         std::move(query.index)});
     }
     for (int view : views) {
         std::vector<std::string> ids;

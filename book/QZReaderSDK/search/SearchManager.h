@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "search/IndexManager.h"
 #include "search/SearchCriteria.h"
@@ -39,6 +40,11 @@ class SearchManager : public ISearchManager {
     // `indexMutex` belongs to the book and is shared by all its search managers.
     SearchManager(IDigitalBook* book, std::mutex* indexMutex)
         : book_(book), indexManager_(std::make_shared<IndexManager>(book)), mutex_(indexMutex) {}
+    // With the index manager the book shares among its search managers, used under the same
+    // mutex.
+    SearchManager(IDigitalBook* book, std::mutex* indexMutex,
+                  std::shared_ptr<IndexManager> indexManager)
+        : book_(book), indexManager_(std::move(indexManager)), mutex_(indexMutex) {}
 
     // The whole book: the objects of the object cache (1 when the book has none), then the
     // stored fragments, through the type index when it answers every constraint, else each

@@ -35,9 +35,8 @@ constexpr unsigned kNoLimit = 2147483647;
 // Page cache sizes in KiB (negative, as SQLite takes them).
 constexpr char const* kKeptLockCacheSize = "PRAGMA cache_size = -16384";
 constexpr char const* kDefaultCacheSize = "PRAGMA cache_size = -2000";
-// A file read under a kept lock is read through a memory map of up to 256 MiB: a page a lookup
-// reaches for the first time is the kernel's cached page itself, not a read copying it.
-constexpr char const* kKeptLockMapSize = "PRAGMA mmap_size = 268435456";
+// No file is read through a memory map: a file cut short under an open reader (a copy written
+// over it, a full disk) would end the process with a bus error where a read returns an error.
 constexpr char const* kNoMapSize = "PRAGMA mmap_size = 0";
 
 char const* const kSchema[] = {
@@ -247,8 +246,8 @@ int LocalDBStorage::applyConfig() {
         keepsLock_ = (flags_ & kOpenReadWrite) == 0 && mode == kLockingExclusive;
     }
     // A file nobody changes while it is open keeps more of its pages (SQLite's default 2 MB
-    // otherwise) and is mapped: a dictionary's entries lie all over its file.
-    if (int rc = exec(keepsLock_ ? kKeptLockMapSize : kNoMapSize); rc != 0) return rc;
+    // otherwise): a dictionary's entries lie all over its file.
+    if (int rc = exec(kNoMapSize); rc != 0) return rc;
     return exec(keepsLock_ ? kKeptLockCacheSize : kDefaultCacheSize);
 }
 

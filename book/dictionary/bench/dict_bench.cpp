@@ -262,8 +262,8 @@ int selectRows(sqlite3_stmt* select, const std::string& word) {
     return selectRows(select, word);
 }
 
-// A read-only connection to the test dictionary with the page cache and the memory map an open
-// read-only dictionary's connection keeps (16 MB, 256 MB), so both sides read the same way, and
+// A read-only connection to the test dictionary with the page cache an open read-only
+// dictionary's connection keeps (16 MB, no memory map), so both sides read the same way, and
 // the head-word SELECT (and, with `fragment`, the fragment query a first lookup makes) prepared.
 struct PlainConnection {
     PlainConnection() {
@@ -271,7 +271,6 @@ struct PlainConnection {
         const std::string file = benchFolder() + "/book.vzb";
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
         sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db,
                            "SELECT id FROM index_dictionary_head_words WHERE "
                            "\"qz.dictionary.term\" = ?1",

@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <map>
+#include <set>
 
 #include "model/ObjectCache.h"
 #include "model/StoryLine.h"
@@ -232,6 +233,50 @@ TEST_F(IndexManagerTest, IndexesAreListedPlannedAndDropped) {
     ASSERT_EQ(manager.getIndexes("dict", table), 0);
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(manager.dropIndex("dict", "a-b"), 34);
+}
+
+// A manager keeps the table of the indexes it planned with while the store lists the same ones
+// (a read-only store inside a read scope keeps its list until the file changes): indexes
+// another connection adds or drops between two scopes are planned with at once.
+TEST_F(IndexManagerTest, AKeptTableFollowsTheIndexesTheStoreLists) {
+    auto words = std::make_shared<IndexIdentifier>("dict", "words", "headword");
+    ASSERT_EQ(book_->storage_->createPropertyIndex(words), 0);
+    const std::shared_ptr<IBookStorage> writer = book_->storage_;
+    const std::shared_ptr<IDBStorage> writerDatabase = book_->database_;
+    ASSERT_EQ(LocalDBStorage::open(book_->database_, book_->dir_ / "book.vzb", "book",
+                                   DBStorageConfig(), kOpenReadOnly, "QZCustomVfs"),
+              0);
+    ASSERT_EQ(TDXStorage::create(book_->storage_, "book", book_->database_, 2), 0);
+    IndexManager manager(book_.get());
+    auto planned = [&] {
+        const DBReadScope reading(book_->database_);
+        IndexTable table;
+        EXPECT_EQ(manager.getIndexes("dict", table), 0);
+        std::set<std::string> names;
+        for (auto const& [property, index] : table) {
+            names.insert(index->getIndexName() + ":" +
+                         book_->getSymbolTable()->getSymbolString(property));
+        }
+        std::vector<IndexQuery> queries;
+        bool all = false;
+        EXPECT_EQ(manager.resolveLookups(
+                      "dict",
+                      {{symbol("headword"),
+                        PropertyValue::fromString(book_->getStringTable(), "apple", 5)}},
+                      queries, all),
+                  0);
+        std::string text = all ? "headword indexed;" : "headword not indexed;";
+        for (auto const& name : names) text += " " + name;
+        return text;
+    };
+    EXPECT_EQ(planned(), "headword indexed; words:headword");
+    EXPECT_EQ(planned(), "headword indexed; words:headword");
+    ASSERT_EQ(writer->createPropertyIndex(std::make_shared<IndexIdentifier>("dict", "tags", "tag")),
+              0);
+    EXPECT_EQ(planned(), "headword indexed; tags:tag words:headword");
+    ASSERT_EQ(writer->dropPropertyIndex(words), 0);
+    EXPECT_EQ(planned(), "headword not indexed; tags:tag");
+    EXPECT_EQ(planned(), "headword not indexed; tags:tag");
 }
 
 TEST_F(IndexManagerTest, ValueTexts) {

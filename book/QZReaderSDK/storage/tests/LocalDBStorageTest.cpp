@@ -679,6 +679,63 @@ TEST_F(LocalDBStorageTest, AReadOnlyStoreInExclusiveModeKeepsItsLockBetweenReads
     EXPECT_EQ(read(*store_, "a"), "2");
 }
 
+// A file cut short or written over in place while a read-only store keeping its lock reads it
+// (a copy over the book, a full disk's truncated write) makes the store's reads fail, never the
+// process: each fragment reads as stored (a page it still holds) or as an error. The reads run
+// in a child process, so a fault ends only the child.
+TEST_F(LocalDBStorageTest, AFileCutUnderAStoreKeepingItsLockGivesErrorsNotASignal) {
+    constexpr int kFragments = 1500;
+    auto idOf = [](int i) { return "f" + std::to_string(10000 + i); };
+    auto payloadOf = [](int i) { return std::string(300, static_cast<char>('a' + i % 26)); };
+    ASSERT_EQ(store_->beginTransaction(), 0);
+    for (int i = 0; i < kFragments; ++i) {
+        ASSERT_EQ(store_->putFragment(fragment(idOf(i), payloadOf(i))), 0);
+    }
+    ASSERT_EQ(store_->commitTransaction(), 0);
+    auto const small = dir_.path() / "small.vzb";
+    ASSERT_EQ(cli(small,
+                  "create table fragments(id char(40), payload_type char(10), payload_value blob, "
+                  "primary key (id)); insert into fragments values('a', 'b', x'32')"),
+              "");
+    const struct {
+        char const* name;
+        bool replace;  // written over with another, smaller database; else cut to two pages
+    } cases[] = {{"truncated", false}, {"replaced in place", true}};
+    for (auto const& c : cases) {
+        open(kOpenReadOnly);
+        DBStorageConfig config;
+        store_->getConfig(config);
+        config.setLockingMode(kLockingExclusive);
+        ASSERT_EQ(store_->setConfig(config), 0);
+        std::string const original = file().string() + ".original";
+        boost::filesystem::copy_file(file(), original,
+                                     boost::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(read(*store_, idOf(0)), payloadOf(0)) << c.name;
+        auto cutAndRead = [&] {
+            if (c.replace) {
+                std::ifstream in(small.string(), std::ios::binary);
+                std::ofstream(file().string(), std::ios::binary | std::ios::trunc) << in.rdbuf();
+            } else {
+                boost::filesystem::resize_file(file(), 8192);
+            }
+            int failed = 0;
+            for (int i = kFragments - 1; i >= 0; --i) {
+                std::string const got = read(*store_, idOf(i));
+                if (got.size() > 1 && got.front() == '<' && got.back() == '>') {
+                    ++failed;
+                } else if (got != payloadOf(i)) {
+                    std::exit(2);
+                }
+            }
+            std::exit(failed > 0 ? 0 : 3);
+        };
+        EXPECT_EXIT(cutAndRead(), ::testing::ExitedWithCode(0), "") << c.name;
+        // The child cut the file; the next case starts from the whole one.
+        store_.reset();
+        boost::filesystem::rename(original, file());
+    }
+}
+
 // A read-only store that keeps its lock also keeps its read scopes' transaction between
 // scopes; other settings, or a caller's own transaction, end it, and once the store no longer
 // keeps its lock a writer of the file gets through after the store's next read.
