@@ -135,8 +135,14 @@ void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
     Json request(cJSON_CreateObject());
     cJSON_AddStringToObject(request.get(), "op", "cleared");
     cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
+    const gchar* uri = webkit_frame_get_uri(frame);
+    cJSON_AddStringToObject(request.get(), "uri", uri ? uri : "");
+    JSGlobalContextRef context = script.context;
     Json reply = s_chrome->call(std::move(request));
-    if (reply) installBridge(script.context, pageId, reply.get());
+    // The page may have gone, or been cleared again, while the call waited.
+    auto found = s_pages.find(pageId);
+    if (reply && found != s_pages.end() && found->second.context == context)
+        installBridge(context, pageId, reply.get());
 }
 
 void pageDestroyed(gpointer data, GObject*) {

@@ -53,8 +53,13 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
     return FALSE;
 }
 
-void webProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    sendViewEvent(GPOINTER_TO_INT(data), "ended");
+// A web process that ended (a crash, the out-of-memory killer) leaves its views blank: they
+// load their pages again in a new one.
+void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
+    int viewId = GPOINTER_TO_INT(data);
+    g_warning("page host: the web process of view %d ended (%d)", viewId, static_cast<int>(reason));
+    if (viewId > 0) sendViewEvent(viewId, "ended");
+    webkit_web_view_reload(web);
 }
 
 void destroyView(int viewId) {
@@ -133,6 +138,20 @@ Json historyOf(View& view) {
     return reply;
 }
 
+// The page id of every view: the web process of a view's page may change.
+Json pageIds() {
+    Json reply(cJSON_CreateObject());
+    cJSON* pages = cJSON_AddArrayToObject(reply.get(), "pages");
+    for (const auto& [viewId, view] : s_views) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "view", viewId);
+        cJSON_AddNumberToObject(item, "page",
+                                static_cast<double>(webkit_web_view_get_page_id(view.web)));
+        cJSON_AddItemToArray(pages, item);
+    }
+    return reply;
+}
+
 struct PendingEval {
     pagechan::Peer* peer;
     int id;
@@ -167,10 +186,18 @@ Json evalInView(pagechan::Peer& peer, View& view, const cJSON* request) {
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
+void setUp(const cJSON* setup);
+
 Json serveControl(pagechan::Peer& peer, const cJSON* request) {
     const char* op = pagechan::textField(request, "op");
     int viewId = pagechan::intField(request, "view");
+    if (g_strcmp0(op, "setup") == 0) {
+        setUp(request);
+        return Json(cJSON_CreateObject());
+    }
+    if (!s_anchor) return Json(cJSON_CreateObject());
     if (g_strcmp0(op, "create") == 0) return createView(viewId);
+    if (g_strcmp0(op, "pages") == 0) return pageIds();
     Json done(cJSON_CreateObject());
     auto found = s_views.find(viewId);
     if (found == s_views.end()) return done;
@@ -197,33 +224,64 @@ gboolean controlReadable(gint, GIOCondition, gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-void setUpWebContext(const char* bridge, const char* token, const char* extensions) {
-    WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    if (extensions) webkit_web_context_set_web_extensions_directory(context, extensions);
+WebKitWebContext* s_context = nullptr;
+gchar* s_extensions = nullptr;
+
+// The web context of this page host: a website-data store of its own (in the hosting process's
+// data folder, or kept in memory only), the bridge socket and its token for the web extension,
+// and the folders the web processes' sandbox must show.
+void setUpWebContext(const cJSON* setup) {
+    const char* bridge = pagechan::textField(setup, "bridge");
+    const char* token = pagechan::textField(setup, "token");
+    const char* data = pagechan::textField(setup, "data");
+    WebKitWebsiteDataManager* store = nullptr;
+    if (data && *data) {
+        gchar* cache = g_build_filename(data, "cache", nullptr);
+        store = webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory",
+                                                cache, nullptr);
+        g_free(cache);
+    } else {
+        store = webkit_website_data_manager_new_ephemeral();
+    }
+    s_context = webkit_web_context_new_with_website_data_manager(store);
+    g_object_unref(store);
+    webkit_web_context_set_cache_model(s_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (s_extensions) webkit_web_context_set_web_extensions_directory(s_context, s_extensions);
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
+        s_context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
     // The web processes reach the hosting process's socket from inside the sandbox.
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_sandbox_enabled(s_context, TRUE);
     if (bridge) {
         gchar* dir = g_path_get_dirname(bridge);
-        webkit_web_context_add_path_to_sandbox(context, dir, FALSE);
+        webkit_web_context_add_path_to_sandbox(s_context, dir, FALSE);
         g_free(dir);
     }
+    const cJSON* path = nullptr;
+    cJSON_ArrayForEach(path, cJSON_GetObjectItemCaseSensitive(setup, "paths")) {
+        if (cJSON_IsString(path) && g_path_is_absolute(path->valuestring))
+            webkit_web_context_add_path_to_sandbox(s_context, path->valuestring, TRUE);
+    }
+}
+
+// The first message of the hosting process: the context is made, the anchor view loaded.
+void setUp(const cJSON* setup) {
+    if (s_context) return;
+    setUpWebContext(setup);
+    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(s_context)));
+    g_signal_connect(s_anchor, "web-process-terminated", G_CALLBACK(webProcessEnded), nullptr);
+    webkit_web_view_load_uri(s_anchor, "about:blank");
+    Json ready(cJSON_CreateObject());
+    cJSON_AddStringToObject(ready.get(), "op", "ready");
+    s_control->send(ready.get());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     gint controlFd = -1;
-    gchar* bridge = nullptr;
-    gchar* token = nullptr;
-    gchar* extensions = nullptr;
     GOptionEntry entries[] = {
         {"control-fd", 0, 0, G_OPTION_ARG_INT, &controlFd, "control descriptor", "FD"},
-        {"bridge", 0, 0, G_OPTION_ARG_STRING, &bridge, "bridge socket", "PATH"},
-        {"token", 0, 0, G_OPTION_ARG_STRING, &token, "bridge token", "TEXT"},
-        {"extensions", 0, 0, G_OPTION_ARG_STRING, &extensions, "web extension folder", "DIR"},
+        {"extensions", 0, 0, G_OPTION_ARG_STRING, &s_extensions, "web extension folder", "DIR"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GError* error = nullptr;
     if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error) || controlFd < 0) {
@@ -232,24 +290,17 @@ int main(int argc, char** argv) {
     }
     // WebKit's own processes inherit descriptors: this one must end with the page host.
     fcntl(controlFd, F_SETFD, FD_CLOEXEC);
-    setUpWebContext(bridge, token, extensions);
-    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-    webkit_web_view_load_uri(s_anchor, "about:blank");
     s_control = new pagechan::Peer(controlFd);
     s_control->setRequestHandler(serveControl);
     s_control->setEventHandler(
         [](pagechan::Peer& peer, Json event) { serveControl(peer, event.get()); });
     g_unix_fd_add(controlFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                   controlReadable, nullptr);
-    Json ready(cJSON_CreateObject());
-    cJSON_AddStringToObject(ready.get(), "op", "ready");
-    s_control->send(ready.get());
     gtk_main();
     while (!s_views.empty()) destroyView(s_views.begin()->first);
     delete s_control;
-    g_object_unref(s_anchor);
-    g_free(bridge);
-    g_free(token);
-    g_free(extensions);
+    if (s_anchor) g_object_unref(s_anchor);
+    if (s_context) g_object_unref(s_context);
+    g_free(s_extensions);
     return 0;
 }
