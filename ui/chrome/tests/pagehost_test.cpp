@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -394,5 +395,28 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }
+
+#ifdef QZ_JSHOST_LIBRARY
+// The chrome and the script host share the page host's code in one library: a process loading
+// both has one page host, one list of pages and one set of connections, not two copies mixed.
+TEST(PageHostLibrary, TheChromeAndTheScriptHostUseItsOneCopy) {
+    Dl_info chrome = {};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&initFluvan), &chrome), 0);
+    for (const char* library : {chrome.dli_fname, QZ_JSHOST_LIBRARY}) {
+        void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        for (const char* name :
+             {"pagehost_new", "pagehost_process_id", "_ZN8pagechan9pumpPeersEi"}) {
+            Dl_info where = {};
+            void* symbol = dlsym(handle, name);
+            ASSERT_NE(symbol, nullptr) << name;
+            ASSERT_NE(dladdr(symbol, &where), 0);
+            EXPECT_NE(std::string(where.dli_fname).find("libchromepage"), std::string::npos)
+                << name << " of " << library << " is in " << where.dli_fname;
+        }
+        dlclose(handle);
+    }
+}
+#endif
 
 }  // namespace

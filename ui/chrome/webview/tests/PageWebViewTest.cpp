@@ -157,7 +157,16 @@ TEST(PageWebView, EachDataFolderHasAStoreOfItsOwn) {
 
 }  // namespace
 
-// The bridge contexts' script machine is kept for the life of the process, as are GTK's tables.
+// The engine's own allocations are told apart by their callers, so allocation stacks are walked
+// in full: the engine is built without frame pointers, and the quick walk stops inside it.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+// Kept by the engine for the process's life where the leak checker does not look: each global
+// object's start-up strings, the names it interns and the code its compiler thread links. The
+// font map keeps fontconfig's configuration. Anything else is reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+    return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
+           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
 }
