@@ -43,6 +43,14 @@ struct Page {
     bool bridged = false;
     // The page loaded last, loaded again in a new page host.
     std::string uri;
+    // The page's functions this process was sent, by number: how many stand-ins live and how
+    // often the number came. Numbers of an earlier window object are of another generation.
+    struct Received {
+        int live = 0;
+        unsigned count = 0;
+    };
+    std::map<int, Received> functions;
+    unsigned generation = 0;
 };
 
 std::map<int, Page*> s_pages;
@@ -52,7 +60,17 @@ JSClassRef s_functionClass = nullptr;
 struct PageFunction {
     int page;
     int id;
+    unsigned generation;
 };
+
+// Page functions whose last stand-in here was collected: the page may let them go.
+struct Release {
+    int page;
+    int id;
+    unsigned generation;
+};
+std::vector<Release> s_releases;
+guint s_releaseIdle = 0;
 
 Page* pageOf(GtkWidget* view) {
     return view ? static_cast<Page*>(g_object_get_data(G_OBJECT(view), kPageKey)) : nullptr;
@@ -147,8 +165,35 @@ JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObject
     return pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
 }
 
+gboolean sendReleases(gpointer) {
+    s_releaseIdle = 0;
+    std::vector<Release> releases;
+    releases.swap(s_releases);
+    for (const Release& r : releases) {
+        Page* page = pageById(r.page);
+        if (!reachable(page) || page->generation != r.generation) continue;
+        auto found = page->functions.find(r.id);
+        if (found == page->functions.end() || found->second.live > 0) continue;
+        Json event = request("release", page);
+        cJSON_AddNumberToObject(event.get(), "fn", r.id);
+        cJSON_AddNumberToObject(event.get(), "count", found->second.count);
+        page->web->send(event.get());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Runs while the script machine collects garbage: the release is sent from the main loop.
 void finalizePageFunction(JSObjectRef object) {
-    delete static_cast<PageFunction*>(JSObjectGetPrivate(object));
+    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(object));
+    Page* page = fn ? pageById(fn->page) : nullptr;
+    if (page && page->generation == fn->generation) {
+        auto found = page->functions.find(fn->id);
+        if (found != page->functions.end() && --found->second.live == 0) {
+            s_releases.push_back({fn->page, fn->id, fn->generation});
+            if (!s_releaseIdle) s_releaseIdle = g_idle_add(sendReleases, nullptr);
+        }
+    }
+    delete fn;
 }
 
 JSValueRef makePageFunction(JSContextRef context, int page, int id) {
@@ -159,7 +204,14 @@ JSValueRef makePageFunction(JSContextRef context, int page, int id) {
         definition.finalize = finalizePageFunction;
         s_functionClass = JSClassCreate(&definition);
     }
-    return JSObjectMake(context, s_functionClass, new PageFunction{page, id});
+    Page* owner = pageById(page);
+    unsigned generation = owner ? owner->generation : 0;
+    if (owner) {
+        Page::Received& received = owner->functions[id];
+        ++received.live;
+        ++received.count;
+    }
+    return JSObjectMake(context, s_functionClass, new PageFunction{page, id, generation});
 }
 
 std::string nameText(JSStringRef name) {
@@ -228,6 +280,8 @@ Json windowObjectCleared(pagechan::Peer& peer, Page* page, const cJSON* r) {
     page->web = &peer;
     page->loaded = false;
     page->bridged = isOwnPage(page, pagechan::textField(r, "uri"));
+    page->functions.clear();
+    ++page->generation;
     if (page->context) JSGlobalContextRelease(page->context);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     JSGlobalContextRef context = page->context;
@@ -591,6 +645,9 @@ pid_t pagehost_process_id(void) {
 void pagehost_shutdown(void) {
     if (s_restart) g_source_remove(s_restart);
     s_restart = 0;
+    if (s_releaseIdle) g_source_remove(s_releaseIdle);
+    s_releaseIdle = 0;
+    s_releases.clear();
     pagehost::shutdown();
     for (auto& [id, page] : s_pages) {
         page->control = nullptr;

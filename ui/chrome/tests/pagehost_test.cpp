@@ -329,6 +329,55 @@ TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
     chrometest::pumpIdle();
 }
 
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+
+// A page that hands the bridge fresh functions again and again: those this process let go of
+// are let go of by the page too, so the newest callback is always kept and called.
+TEST(PageHost, APageHandingFreshCallbacksOverAndOverKeepsGettingCalled) {
+    chrometest::writePage("fickle_bar", R"(var got = null, made = 0;
+function register(n) {
+  for (var i = 0; i < n; i++) {
+    var k = made++;
+    nativeBridge.registerClientParamsCallback(function (p) { got = k + ':' + p; });
+  }
+  return 'registered';
+})");
+    ASSERT_EQ(fluvanConfigureBar("fickle_bar", nullptr, nullptr, 2, nullptr), 1);
+    FluvanCase* c = fluvanCaseGetByName("fickle_bar");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(chrometest::pageEval("fickle_bar", "register(1500)"), "registered");
+        // The callbacks replaced here are collected, and the page told.
+        JSSynchronousGarbageCollectForDebugging(c->jsContext);
+        chrometest::pumpIdle();
+    }
+    fluvanCaseUpdateClientParams(c, "{\"round\":3}", nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [] { return chrometest::pageEval("fickle_bar", "String(got)") == "4499:{\"round\":3}"; },
+        chrometest::kPageWaitMs))
+        << chrometest::pageEval("fickle_bar", "String(got)");
+    fluvanCaseRemove("fickle_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// The page host's command line, which every user can read, holds neither the bridge socket nor
+// its token: they travel over the control connection.
+TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
+    chrometest::writePage("quiet_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("quiet_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("quiet_bar"));
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    std::ifstream in("/proc/" + std::to_string(host) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(line.find("--control-fd"), std::string::npos);
+    EXPECT_EQ(line.find("token"), std::string::npos) << line;
+    EXPECT_EQ(line.find(bridgeSocketPath()), std::string::npos) << line;
+    fluvanCaseRemove("quiet_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
 // The page host's processes of WebKit's web content.
 std::vector<pid_t> webProcesses() {
     std::vector<pid_t> out;
