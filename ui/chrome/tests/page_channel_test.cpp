@@ -33,6 +33,19 @@ struct Pair {
         while ((n = recv(farFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
             framer.append(buffer, static_cast<size_t>(n));
     }
+    // The next message the far end gets, running the main loop meanwhile (nullptr when none
+    // came).
+    Json awaitFar() {
+        Json got;
+        chrometest::pumpUntil(
+            [&] {
+                readFar();
+                if (!got) got = framer.next();
+                return got != nullptr;
+            },
+            20000);
+        return got;
+    }
     std::unique_ptr<pagechan::Peer> near;
     int farFd = -1;
     pagechan::Framer framer;
@@ -53,14 +66,8 @@ TEST(PageChannel, ABigMessageToAPeerThatDoesNotReadNeitherBlocksNorIsLost) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(pair.near->hasQueuedOutput());
     // The rest goes out from the main loop as the far end reads.
-    Json got;
-    ASSERT_TRUE(chrometest::pumpUntil(
-        [&] {
-            pair.readFar();
-            if (!got) got = pair.framer.next();
-            return got != nullptr;
-        },
-        20000));
+    Json got = pair.awaitFar();
+    ASSERT_NE(got, nullptr);
     EXPECT_EQ(std::string(pagechan::textField(got.get(), "text")).size(), 4u << 20);
     EXPECT_FALSE(pair.near->hasQueuedOutput());
 }
@@ -73,14 +80,8 @@ TEST(PageChannel, ACallKeepsItsTimeBoundWhateverItsSizeAndItsLateReplyIsDropped)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(pair.near->alive());
     // The far end reads the call at last and answers it, and answers calls never made.
-    Json call;
-    ASSERT_TRUE(chrometest::pumpUntil(
-        [&] {
-            pair.readFar();
-            if (!call) call = pair.framer.next();
-            return call != nullptr;
-        },
-        20000));
+    Json call = pair.awaitFar();
+    ASSERT_NE(call, nullptr);
     for (int re : {pagechan::intField(call.get(), "id"), 4711}) {
         Json late(cJSON_CreateObject());
         cJSON_AddNumberToObject(late.get(), "re", re);
@@ -115,13 +116,9 @@ TEST(PageChannel, AMessageOverTheLimitIsRefusedAndTheConnectionStays) {
     Json small(cJSON_CreateObject());
     cJSON_AddStringToObject(small.get(), "op", "after");
     ASSERT_TRUE(pair.near->send(small.get()));
-    Json first, second;
-    ASSERT_TRUE(chrometest::pumpUntil([&] {
-        pair.readFar();
-        if (!first) first = pair.framer.next();
-        if (first && !second) second = pair.framer.next();
-        return second != nullptr;
-    }));
+    Json first = pair.awaitFar();
+    Json second = pair.awaitFar();
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(pagechan::intField(first.get(), "re"), 9);
     EXPECT_STREQ(pagechan::textField(first.get(), "exception"), "the answer is too large");
     EXPECT_STREQ(pagechan::textField(second.get(), "op"), "after");
