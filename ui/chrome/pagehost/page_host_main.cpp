@@ -10,8 +10,10 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "page_channel.h"
 
@@ -23,6 +25,9 @@ struct View {
     GtkWidget* plug = nullptr;
     WebKitWebView* web = nullptr;
     bool failed = false;
+    // When the view's web processes ended lately: a page that ends each one it gets is not
+    // loaded again and again.
+    std::vector<gint64> ends;
 };
 
 pagechan::Peer* s_control = nullptr;
@@ -55,10 +60,26 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
 
 // A web process that ended (a crash, the out-of-memory killer) leaves its views blank: they
 // load their pages again in a new one.
+constexpr size_t kMaxQuickEnds = 3;
+constexpr gint64 kQuickEndsWindowUs = 60 * G_USEC_PER_SEC;
+
 void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
     int viewId = GPOINTER_TO_INT(data);
     g_warning("page host: the web process of view %d ended (%d)", viewId, static_cast<int>(reason));
-    if (viewId > 0) sendViewEvent(viewId, "ended");
+    auto found = s_views.find(viewId);
+    if (found != s_views.end()) {
+        sendViewEvent(viewId, "ended");
+        auto& ends = found->second.ends;
+        gint64 now = g_get_monotonic_time();
+        ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                  [now](gint64 t) { return now - t > kQuickEndsWindowUs; }),
+                   ends.end());
+        ends.push_back(now);
+        if (ends.size() > kMaxQuickEnds) {
+            sendViewEvent(viewId, "abandoned");
+            return;
+        }
+    }
     webkit_web_view_reload(web);
 }
 

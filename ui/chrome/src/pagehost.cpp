@@ -358,6 +358,11 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+    } else if (g_strcmp0(op, "abandoned") == 0) {
+        plog_error(
+            "def:pagehost-web-abandoned:view=%d:the page keeps ending its web processes; "
+            "it is not loaded again",
+            page->id);
     }
 }
 

@@ -445,6 +445,31 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     chrometest::pumpIdle();
 }
 
+// A page whose web processes keep ending is loaded again a few times, then no more.
+TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
+    FluvanCase* c = titledBar("doomed_bar");
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    bool givenUp = false;
+    for (int round = 0; round < 6 && !givenUp; ++round) {
+        gtk_window_set_title(GTK_WINDOW(c->window), "down");
+        std::vector<pid_t> webs = webProcesses();
+        ASSERT_FALSE(webs.empty());
+        for (pid_t pid : webs) kill(pid, SIGKILL);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
+                return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
+            },
+            chrometest::kPageWaitMs));
+    }
+    EXPECT_TRUE(givenUp);
+    EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 4u);
+    fluvanCaseRemove("doomed_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
 #ifdef QZ_JSHOST_LIBRARY
 // The chrome and the script host share the page host's code in one library: a process loading
 // both has one page host, one list of pages and one set of connections, not two copies mixed.
