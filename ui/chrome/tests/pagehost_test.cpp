@@ -360,6 +360,29 @@ function register(n) {
     chrometest::pumpIdle();
 }
 
+// A view whose owner lets it go from the window-object callback itself: the page is not
+// touched afterwards, and gets no bridge.
+TEST(PageHost, AViewLetGoOfInItsWindowObjectCallbackIsNotTouchedAfterwards) {
+    struct Owner {
+        GtkWidget* view = nullptr;
+        bool cleared = false;
+    } owner;
+    auto letGo = [](GtkWidget* view, JSGlobalContextRef, void* data) {
+        auto* o = static_cast<Owner*>(data);
+        o->cleared = true;
+        o->view = nullptr;
+        gtk_widget_destroy(view);
+        g_object_unref(view);
+    };
+    owner.view = GTK_WIDGET(g_object_ref_sink(pagehost_new(letGo, &owner)));
+    chrometest::writePage("let_go", "");
+    std::string path = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/let_go.html";
+    ASSERT_EQ(pagehost_load_uri(owner.view, path.c_str()), 1);
+    EXPECT_TRUE(pumpUntil([&] { return owner.cleared; }, chrometest::kPageWaitMs));
+    EXPECT_EQ(owner.view, nullptr);
+    chrometest::pumpIdle();
+}
+
 // The page host's command line, which every user can read, holds neither the bridge socket nor
 // its token: they travel over the control connection.
 TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
