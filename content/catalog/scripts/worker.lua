@@ -60,29 +60,32 @@ local function encode_object(object, keys)
     return "{" .. table.concat(parts, ",") .. "}"
 end
 
--- Sort-friendly forms: the form of the title's language; a Chinese title under a Chinese
--- preference collation gets the prefix that the schema's rebuild gives it too.
-local function sort_form(format, object)
+-- Sort-friendly forms. A title or name keeps the plain form of its language as "collation"; the
+-- sort column takes the key the schema's rebuild gives it: under a Chinese preference collation a
+-- Chinese one gets the prefixed form of its text, otherwise its "collation". The prefix thus never
+-- enters the entry, and a rebuild after the preference is cleared finds the plain form there.
+local chinese_prefix = "\233\152\191\233\152\191\233\152\191"
+
+local function sort_key(format, object)
+    if type(object) ~= "table" then return nil end
     local display = text_of(object, "display")
-    if not display then return nil end
     local language = text_of(object, "language")
-    local preference = get_preference_collation()
-    if language and language:sub(1, 2) == "zh" and preference:sub(1, 2) == "zh" then
-        return "\233\152\191\233\152\191\233\152\191" .. format("zh", display)
+    if display and not text_of(object, "collation") then
+        object.collation = format(language or "", display)
     end
-    return format(language or "", display)
+    if display and language and language:sub(1, 2) == "zh"
+        and get_preference_collation():sub(1, 2) == "zh" then
+        return chinese_prefix .. format("zh", display)
+    end
+    return text_of(object, "collation")
 end
 
+-- Fills the forms of the first title and credit; returns their sort keys.
 local function fill_forms(entry)
     local title = type(entry.titles) == "table" and entry.titles[1] or nil
-    if type(title) == "table" and not text_of(title, "collation") then
-        title.collation = sort_form(title_format, title)
-    end
     local credit = type(entry.credits) == "table" and entry.credits[1] or nil
     local name = type(credit) == "table" and credit.name or nil
-    if type(name) == "table" and not text_of(name, "collation") then
-        name.collation = sort_form(credit_format, name)
-    end
+    return sort_key(title_format, title), sort_key(credit_format, name)
 end
 
 local entry_keys = { "uuid", "type", "location", "modificationTime", "publicationDate",
@@ -98,7 +101,7 @@ end
 
 local function store(entry, verb)
     if not text_of(entry, "uuid") then fail(400, "entry without uuid") end
-    fill_forms(entry)
+    local title_key, credit_key = fill_forms(entry)
     local title = type(entry.titles) == "table" and entry.titles[1] or {}
     local credit = type(entry.credits) == "table" and entry.credits[1] or {}
     local name = type(credit) == "table" and credit.name or {}
@@ -109,8 +112,8 @@ local function store(entry, verb)
         .. "VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )",
         entry.uuid, text_of(entry, "type"), text_of(entry, "location"), text_of(entry, "mimeType"),
         text_of(entry, "cdeKey"), text_of(entry, "cdeType"), flag(entry.isArchived) or 0,
-        flag(entry.isVisibleInHome) or 0, text_of(title, "display"), text_of(title, "collation"),
-        text_of(title, "language"), text_of(name, "display"), text_of(name, "collation"),
+        flag(entry.isVisibleInHome) or 0, text_of(title, "display"), title_key,
+        text_of(title, "language"), text_of(name, "display"), credit_key,
         text_of(entry, "thumbnail"), value_of(entry.lastAccess),
         type(entry.titles) == "table" and encode_value("titles", entry.titles) or nil,
         type(entry.credits) == "table" and encode_value("credits", entry.credits) or nil,

@@ -40,6 +40,8 @@ std::string activeProfile(bool* isSet);
 void setActiveProfileId(const char* id);
 extern const char* g_authToken;
 extern int g_authTokenLength;
+// The HTTP server, once it listens.
+extern struct mg_context* g_endpoint;
 
 // The change notifier's record.
 struct ChangeNotifier {

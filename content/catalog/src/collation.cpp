@@ -167,26 +167,40 @@ const char* textField(const cJSON* object, const char* name) {
     return cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(object, name));
 }
 
+constexpr const char* kChineseKeyPrefix = "\xE9\x98\xBF\xE9\x98\xBF\xE9\x98\xBF";
+
+// The sort-friendly form of a Chinese text, or the text itself when there is none.
+std::string chineseForm(SortFormatSet* formats, const char* display) {
+    char* formatted = nullptr;
+    if (formats && sortFriendlyFormat(formats, "zh", SORT_FORMAT_PUNCTUATION, display,
+                                      strlen(display), &formatted) != 0)
+        formatted = nullptr;
+    std::string form = formatted ? formatted : display;
+    free(formatted);
+    return form;
+}
+
 // Sets the sort key of a Chinese title or name; 0 when it set the result, 1 when not handled.
 int formatChineseCollation(sqlite3_context* sql, const cJSON* object, const char* preference,
                            SortFormatSet* formats) {
     const char* language = textField(object, "language");
     if (!language || strncmp(language, "zh", 2) != 0) return 1;
+    const char* display = textField(object, "display");
     if (!*preference) {
         const char* collation = textField(object, "collation");
         if (!collation) return 1;
-        sqlite3_result_text(sql, collation, -1, SQLITE_TRANSIENT);
+        // Catalogs written while the worker kept the prefixed key in the entry hold it as the
+        // form: exactly that key goes back to its plain form.
+        std::string key = collation;
+        if (display && key.rfind(kChineseKeyPrefix, 0) == 0) {
+            const std::string form = chineseForm(formats, display);
+            if (key.compare(strlen(kChineseKeyPrefix), std::string::npos, form) == 0) key = form;
+        }
+        sqlite3_result_text(sql, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         return 0;
     }
-    const char* display = textField(object, "display");
     if (strncmp(preference, "zh", 2) != 0 || !display) return 1;
-    char* formatted = nullptr;
-    if (formats && sortFriendlyFormat(formats, "zh", SORT_FORMAT_PUNCTUATION, display,
-                                      strlen(display), &formatted) != 0)
-        formatted = nullptr;
-    std::string key = "\xE9\x98\xBF\xE9\x98\xBF\xE9\x98\xBF";
-    key += formatted ? formatted : display;
-    free(formatted);
+    const std::string key = kChineseKeyPrefix + chineseForm(formats, display);
     sqlite3_result_text(sql, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     return 0;
 }

@@ -159,6 +159,12 @@ int request_callback(mg_connection* connection, void* data) {
     auto* context = static_cast<CatalogContext*>(data);
     auto* worker = static_cast<CatalogWorker*>(mg_get_thread_pointer(connection));
     const mg_request_info* info = mg_get_request_info(connection);
+    // Each request is answered with the codes its own script errors report, never with those an
+    // earlier request left on this thread's worker.
+    if (worker) {
+        worker->sqlite3Code = 0;
+        worker->httpStatusCode = 0;
+    }
     if (!authorised(info)) {
         sendErrorReply(connection, 401, "Unauthorized request.", "");
         plog_error("rc:request_callback:Unauthorized request!:");

@@ -30,6 +30,7 @@ namespace ccat {
 
 const char* g_authToken = nullptr;
 int g_authTokenLength = 0;
+mg_context* g_endpoint = nullptr;
 
 std::string devicePath(const char* path) {
     return qzDevicePath(path);
@@ -213,7 +214,15 @@ extern "C" CatalogContext* run_ccat(void) {
     ccat::g_authToken = token;
     ccat::g_authTokenLength = static_cast<int>(strlen(token));
     plog_info("run_ccat:auth_setup:Token = <private>:");
-    if (!ccat::startEndpoint(context)) plog_error("run_ccat:httperr::mg_start() failed");
+    ccat::g_endpoint = ccat::startEndpoint(context);
+    if (!ccat::g_endpoint) {
+        plog_error("run_ccat:httperr::mg_start() failed");
+        ccat::g_authToken = nullptr;
+        ccat::g_authTokenLength = 0;
+        free(token);
+        made.release();
+        return nullptr;
+    }
     SipcCreateAndSendEvent(context->handle, "started");
     return context;
 }

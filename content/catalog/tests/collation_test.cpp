@@ -109,6 +109,16 @@ TEST_F(CollationTest, ChineseTitlesGetTheirStoredKeyWithoutPreference) {
         eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
              "\"collation\":\"x\"}]', '', 'fb')"),
         "x");
+    // The prefixed key of the title's own text, as older catalogs hold it, goes back to the plain
+    // form without a preference; any other form stays.
+    EXPECT_EQ(
+        eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
+             "\"collation\":\"阿阿阿西游记\"}]', '', 'fb')"),
+        "西游记");
+    EXPECT_EQ(
+        eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
+             "\"collation\":\"阿阿阿西游\"}]', '', 'fb')"),
+        "阿阿阿西游");
     EXPECT_EQ(
         eval("SELECT build_title_collation('[{\"language\":\"zh-Hans\",\"display\":\"西游记\","
              "\"collation\":\"x\"}]', 'ja', 'fb')"),

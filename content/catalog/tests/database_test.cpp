@@ -7,6 +7,7 @@
 #include <syslogcap.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "catalog_fixture.h"
@@ -106,12 +107,15 @@ TEST_F(CatalogDatabaseTest, SwitchRestoresBothFilesWhenTheInitScriptFails) {
     ASSERT_EQ(rename(live().c_str(), fresh.c_str()), 0);
     makeCatalog("INSERT INTO Entries ( p_uuid ) VALUES ( 'old' )");
     ccattest::writeFile(root_ + "/usr/lib/ccat/init.lua", "error('broken')\n");
+    // The profile in force is the process's: whatever an earlier test left, it stays.
+    bool wasSet = false;
+    const std::string before = ccat::activeProfile(&wasSet);
     EXPECT_EQ(re_init_db_data(&context_, aside.c_str(), fresh.c_str(), "p2"), 1);
     EXPECT_EQ(firstEntry(live()), "old");
     EXPECT_EQ(firstEntry(fresh), "new");
     bool isSet = false;
-    ccat::activeProfile(&isSet);
-    EXPECT_FALSE(isSet);
+    EXPECT_EQ(ccat::activeProfile(&isSet), before);
+    EXPECT_EQ(isSet, wasSet);
     // Without a live catalog nothing moves.
     unlink(live().c_str());
     EXPECT_EQ(re_init_db_data(&context_, aside.c_str(), fresh.c_str(), "p2"), 1);
@@ -141,7 +145,7 @@ class DbChangedTest : public CatalogDatabaseTest {
 struct Received {
     int value = -1;
     std::string metadata;
-    int count = 0;
+    std::atomic<int> count{0};  // counted last, on the messaging thread
 };
 
 void onDbChanged(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void* data) {
@@ -162,14 +166,18 @@ TEST_F(DbChangedTest, SavedEventIsSentOnceAfterFrameworkStarted) {
     ccat::g_switching.store(0);
     EXPECT_EQ(saved(), "2 \nmeta");
 
-    SipcHandleStruct* ccat = SipcOpen("com.vexo33.ccat");
+    // The event goes out on the handle given, the service's own in the catalog; a name of the
+    // test's own keeps the service a test of this process may run out of the way.
+    SipcHandleStruct* ccat = SipcOpen("com.vexo33.dbchangedsender");
     SipcHandleStruct* peer = SipcOpen("com.vexo33.dbpeer");
     ASSERT_NE(ccat, nullptr);
     Received received;
-    ASSERT_EQ(SipcSubscribeExt(peer, "com.vexo33.ccat", "db_changed", onDbChanged, &received), 0u);
+    ASSERT_EQ(
+        SipcSubscribeExt(peer, "com.vexo33.dbchangedsender", "db_changed", onDbChanged, &received),
+        0u);
     ccat::onFrameworkStarted(ccat, "FrameworkStarted", nullptr, ccat);
-    for (int i = 0; i < 100 && received.count == 0; ++i) usleep(10000);
-    EXPECT_EQ(received.count, 1);
+    for (int i = 0; i < 3000 && received.count.load() == 0; ++i) usleep(10000);
+    EXPECT_EQ(received.count.load(), 1);
     EXPECT_EQ(received.value, 2);
     EXPECT_EQ(received.metadata, "meta");
     EXPECT_NE(access((root_ + "/var/local/java/prefs/db_changed_event_params").c_str(), F_OK), 0);

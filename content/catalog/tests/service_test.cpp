@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,9 @@ const std::string kToken = "secret-token-0123456789";
 std::string g_root;
 CatalogContext* g_context = nullptr;
 int g_port = 0;
+// The service starts once per process; each run of its suite (gtest_repeat) counts here, and the
+// entries, files and handlers a run adds carry the count, so no run meets another's.
+int g_run = 0;
 
 std::atomic<size_t> g_updated{0};
 
@@ -60,11 +65,22 @@ std::string bodyOf(const std::string& reply) {
 const char* const kAllTitles =
     "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true}";
 
-// A change request that adds one entry with a title in a language.
+std::string runTag() {
+    return "run" + std::to_string(g_run);
+}
+
+// A change request that adds one entry of this run with a title in a language.
 std::string insertRequest(const std::string& title, const std::string& language, int n) {
-    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"u" +
-           std::to_string(n) + "\",\"titles\":[{\"display\":\"" + title + "\",\"language\":\"" +
-           language + "\"}]}}]}";
+    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"" + runTag() + "-u" +
+           std::to_string(n) + "\",\"cdeKey\":\"" + runTag() + "\",\"titles\":[{\"display\":\"" +
+           title + "\",\"language\":\"" + language + "\"}]}}]}";
+}
+
+// A query for the titles of this run's entries.
+std::string runTitles() {
+    return "{\"type\":\"QueryRequest\",\"resultType\":\"indexer\",\"noCount\":true,"
+           "\"filter\":{\"Equals\":{\"path\":\"cdeKey\",\"value\":\"" +
+           runTag() + "\"}}}";
 }
 
 // The first title of every value of a query reply, each followed by "|".
@@ -83,9 +99,164 @@ std::string titlesOf(const std::string& reply) {
     return out.empty() ? reply : out;
 }
 
+// Starts of the service in processes of their own, as a device starts it: gtest runs each start
+// in a new process, which runs the test's body again up to that start. The processes of one test
+// share its device root, made by the test and found again through the environment.
+std::string startRoot() {
+    if (const char* given = getenv("CCAT_START_ROOT")) return given;
+    const char* previous = getenv("QZ_TEST_ROOT");
+    const std::string kept = previous ? previous : "";
+    const std::string root = ccattest::makeDeviceRoot(kToken);
+    if (previous)
+        setenv("QZ_TEST_ROOT", kept.c_str(), 1);
+    else
+        unsetenv("QZ_TEST_ROOT");
+    setenv("CCAT_START_ROOT", root.c_str(), 1);
+    return root;
+}
+
+void dropStartRoot(const std::string& root) {
+    unsetenv("CCAT_START_ROOT");
+    ccattest::removeRoot(root);
+}
+
+// Ends a start's process: 0 when nothing went wrong, else 1 after saying what did.
+[[noreturn]] void endStart(const std::string& wrong) {
+    if (!wrong.empty()) fprintf(stderr, "%s\n", wrong.c_str());
+    fflush(stderr);
+    _exit(wrong.empty() ? 0 : 1);
+}
+
+// Points this process at the shared root and a free port of its own.
+void useStartRoot(const std::string& root) {
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    setenv("CCAT_TEST_PORT", std::to_string(ccattest::freePort()).c_str(), 1);
+}
+
+// The reply of the catalog's own handler to one request on a new worker.
+std::string askCatalog(CatalogContext* context, const std::string& request) {
+    CatalogWorker* worker = init_new_perm_callback_thread(context);
+    char* reply = worker ? transaction(worker, "query", request.c_str()) : nullptr;
+    std::string text = reply ? reply : "<null>";
+    free(reply);
+    close_new_perm_callback_thread(worker);
+    return text;
+}
+
+const char* const kKeptEntry =
+    "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"kept\","
+    "\"titles\":[{\"display\":\"Kept\",\"language\":\"en\"}]}}]}";
+const char* const kChangeAccepted = "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}";
+
+// A start on the catalog that an earlier start made: the device after a restart.
+TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root](bool first) {
+        useStartRoot(root);
+        CatalogContext* context = run_ccat();
+        if (!context) endStart(first ? "the first start failed" : "the second start failed");
+        if (first) {
+            const std::string reply = askCatalog(context, kKeptEntry);
+            endStart(reply == kChangeAccepted ? "" : "not stored: " + reply);
+        }
+        const std::string titles = titlesOf(askCatalog(context, kAllTitles));
+        endStart(titles == "Kept|" ? "" : "after the second start: " + titles);
+    };
+    EXPECT_EXIT(start(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(false), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
+std::atomic<int> g_started{0};
+std::atomic<int> g_markers{0};
+
+void countStarted(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    ++g_started;
+}
+
+void countMarker(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    ++g_markers;
+}
+
+// How many logged lines hold `text`.
+size_t linesWith(const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : syslogcap::texts())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
+// A start whose endpoint cannot listen fails as a whole: no context, nothing announced, the
+// service's name given back, the failure logged.
+TEST(CatalogStartDeathTest, ATakenPortFailsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root] {
+        useStartRoot(root);
+        int taken = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(taken, 1) != 0 ||
+            getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            endStart("no port to take");
+        setenv("CCAT_TEST_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+        SipcHandleStruct* listener = SipcOpen("com.vexo33.startlistener");
+        SipcSubscribeExt(listener, "com.vexo33.ccat", "started", countStarted, nullptr);
+        SipcSubscribeExt(listener, "com.vexo33.startmarker", "marker", countMarker, nullptr);
+        g_vexo33_log_mask |= PLOG_ERROR;
+        if (run_ccat()) endStart("started on a taken port");
+        if (linesWith("run_ccat:httperr::mg_start() failed") != 1) endStart("no failure logged");
+        SipcHandleStruct* again = SipcOpen("com.vexo33.ccat");
+        if (!again) endStart("the service's name was kept");
+        // Sent after the start returned: once it is here, a "started" would be here too.
+        SipcHandleStruct* marker = SipcOpen("com.vexo33.startmarker");
+        SipcCreateAndSendEvent(marker, "marker");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (g_markers.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (g_markers.load() == 0) endStart("the marker never came");
+        endStart(g_started.load() == 0 ? "" : "\"started\" was announced");
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
+// In a process of its own the transaction's change is the service's only one, so the first
+// "updated" there is its notice.
+TEST(CatalogStartDeathTest, ATransactionBringsAChangeNotice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    auto start = [&root] {
+        useStartRoot(root);
+        CatalogContext* context = run_ccat();
+        if (!context) endStart("the start failed");
+        SipcHandleStruct* listener = SipcOpen("com.vexo33.testlistener");
+        SipcSubscribeExt(listener, "com.vexo33.ccat", "updated", onUpdated, nullptr);
+        const std::string reply = askCatalog(context, insertRequest("t", "en", 100));
+        if (reply != kChangeAccepted) endStart("not stored: " + reply);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (noticesSeen() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        endStart(noticesSeen() > 0 ? "" : "no notice");
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
 class CatalogServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        ++g_run;
+        if (g_run > 1) {
+            // Other suites point the fixed paths and the locale elsewhere meanwhile.
+            setenv("QZ_TEST_ROOT", g_root.c_str(), 1);
+            setlocale(LC_ALL, "ja_JP.UTF-8");
+            return;
+        }
         g_root = ccattest::makeDeviceRoot(kToken);
         g_port = ccattest::freePort();
         setenv("CCAT_TEST_PORT", std::to_string(g_port).c_str(), 1);
@@ -102,14 +273,29 @@ _G["process_/fail"] = function(request, profile)
     error('{"http_status_code":404,"sqlite3_code":0}', 0)
 end
 _G["process_/table"] = function() return "200 OK", {} end
+_G["process_/badsql"] = function()
+    require("ccat_sqlite").open(":memory:"):exec("x")
+end
+-- Errors that tell which worker's script raised them.
+local vm_id = get_uuid()
+_G["process_/refuse"] = function()
+    error("vm=" .. vm_id .. ' {"http_status_code":404,"sqlite3_code":0}', 0)
+end
+_G["process_/garble"] = function()
+    error("vm=" .. vm_id .. " {garbled", 0)
+end
 )");
         setlocale(LC_ALL, "ja_JP.UTF-8");
         g_context = run_ccat();
-        listener_ = SipcOpen("com.vexo33.testlistener");
-        SipcSubscribeExt(listener_, "com.vexo33.ccat", "updated", onUpdated, nullptr);
     }
-    static inline SipcHandleStruct* listener_ = nullptr;
     std::string token() const { return "AuthToken: " + kToken + "\r\n"; }
+    // What "process_/echo" answers to request: the request and the active profile ("nil" for
+    // none), which the profile switch changes.
+    static std::string echoed(const std::string& request) {
+        bool isSet = false;
+        const std::string profile = ccat::activeProfile(&isSet);
+        return request + "|" + (isSet ? profile : "nil");
+    }
 };
 
 TEST_F(CatalogServiceTest, StartsOnADamagedCatalogAndRecreatesIt) {
@@ -117,8 +303,11 @@ TEST_F(CatalogServiceTest, StartsOnADamagedCatalogAndRecreatesIt) {
     EXPECT_NE(access((g_root + "/var/local/archive/lastSyncTime.conf").c_str(), F_OK), 0);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((g_root + "/var/local/cc.db").c_str(), &db), SQLITE_OK);
+    // The re-indexing of an earlier locale change may still hold the catalog: wait for it.
+    sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x_ok FROM DBOK", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x_ok FROM DBOK", -1, &s, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(s, 0), 1);
     sqlite3_finalize(s);
@@ -144,7 +333,7 @@ TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
     for (const auto& c : cases) {
         std::string reply = post("/echo", "hi", c.headers);
         if (c.served) {
-            EXPECT_EQ(bodyOf(reply), "hi|nil") << c.name;
+            EXPECT_EQ(bodyOf(reply), echoed("hi")) << c.name;
         } else {
             EXPECT_EQ(reply, refused) << c.name;
         }
@@ -153,9 +342,10 @@ TEST_F(CatalogServiceTest, RequestsNeedTheToken) {
 
 TEST_F(CatalogServiceTest, HandlersGetTheirArgumentsAndTheirErrors) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(bodyOf(get("/echo?q=abc%20d", token())), "abc d|nil");
-    EXPECT_EQ(bodyOf(get("/echo?x=1", token())), "nil|nil");
-    EXPECT_EQ(bodyOf(post("/echo", std::string("a\0b", 3), token())), std::string("a\0b|nil", 7));
+    EXPECT_EQ(bodyOf(get("/echo?q=abc%20d", token())), echoed("abc d"));
+    EXPECT_EQ(bodyOf(get("/echo?x=1", token())), echoed("nil"));
+    EXPECT_EQ(bodyOf(post("/echo", std::string("a\0b", 3), token())),
+              echoed(std::string("a\0b", 3)));
     std::string failed = post("/fail", "", token());
     EXPECT_EQ(failed.rfind("HTTP/1.1 404 Server Error", 0), 0u) << failed;
     EXPECT_EQ(bodyOf(failed),
@@ -177,7 +367,7 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
         EXPECT_STREQ(r, "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}");
         free(r);
     }
-    EXPECT_EQ(titlesOf(bodyOf(post("/query", kAllTitles, token()))),
+    EXPECT_EQ(titlesOf(bodyOf(post("/query", runTitles(), token()))),
               "あいうえお|アイウエオ|漢字|9 apples|10 apples||");
     char* bad = transaction(worker, "nothing", "x");
     EXPECT_STREQ(bad, "{\"error\":\"Bad Transaction Type\",\"errCode\":-1}");
@@ -189,6 +379,40 @@ TEST_F(CatalogServiceTest, TitlesComeBackInCatalogOrder) {
     EXPECT_EQ(close_new_perm_callback_thread(worker), 0);
 }
 
+// The worker script's id in an error reply ("vm=" and 36 characters), or "".
+std::string raisingScript(const std::string& reply) {
+    const size_t at = reply.find("vm=");
+    return at == std::string::npos ? "" : reply.substr(at + 3, 36);
+}
+
+TEST_F(CatalogServiceTest, ScriptErrorsCarryTheirOwnCodes) {
+    ASSERT_NE(g_context, nullptr);
+    // SQLite's message may hold quotes: the codes still come through.
+    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
+    ASSERT_NE(worker, nullptr);
+    char* failed = transaction(worker, "badsql", "x");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(worker->httpStatusCode, 500) << failed;
+    EXPECT_EQ(worker->sqlite3Code, 1) << failed;
+    free(failed);
+    close_new_perm_callback_thread(worker);
+    // An error whose text does not parse is answered with 500, also on a worker whose earlier
+    // request was refused with 404. Requests go to the server's threads as they come, so ask
+    // until a garbled error comes from a script that refused before.
+    std::set<std::string> refused;
+    bool followedARefusal = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!followedARefusal && std::chrono::steady_clock::now() < end) {
+        const std::string refusal = post("/refuse", "", token());
+        ASSERT_EQ(refusal.rfind("HTTP/1.1 404 ", 0), 0u) << refusal;
+        refused.insert(raisingScript(refusal));
+        const std::string garbled = post("/garble", "", token());
+        EXPECT_EQ(garbled.rfind("HTTP/1.1 500 ", 0), 0u) << garbled;
+        followedARefusal = refused.count(raisingScript(garbled)) > 0;
+    }
+    EXPECT_TRUE(followedARefusal);
+}
+
 TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
     ASSERT_NE(g_context, nullptr);
     // Outside a request the bus cannot name the caller: refused.
@@ -198,8 +422,8 @@ TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
     EXPECT_EQ(SipcSetStringProperty(h, "com.vexo33.ccat", "setActiveProfile", "first\n"), 0u);
     SipcClose(h);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|first");
-    const std::string aside = g_root + "/var/local/cc/old.db";
-    const std::string fresh = g_root + "/var/local/cc/new.db";
+    const std::string aside = g_root + "/var/local/cc/old-" + runTag() + ".db";
+    const std::string fresh = g_root + "/var/local/cc/new-" + runTag() + ".db";
     ASSERT_EQ(re_init_db_data(g_context, aside.c_str(), fresh.c_str(), "second"), 0);
     EXPECT_EQ(access(aside.c_str(), F_OK), 0);
     EXPECT_EQ(bodyOf(post("/echo", "p", token())), "p|second");
@@ -207,44 +431,21 @@ TEST_F(CatalogServiceTest, ProfileSwitchMovesTheCatalogAside) {
               "{\"type\":\"QueryResponse\",\"values\":[]}");
 }
 
-// A transaction's change reaches subscribers as an "updated" notice (how notices are coalesced
-// is the notifier's own test).
-TEST_F(CatalogServiceTest, ATransactionBringsAChangeNotice) {
-    ASSERT_NE(g_context, nullptr);
-    CatalogWorker* worker = init_new_perm_callback_thread(g_context);
-    ASSERT_NE(worker, nullptr);
-    const size_t before = noticesSeen();
-    free(transaction(worker, "query", insertRequest("t", "en", 100).c_str()));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (noticesSeen() == before && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    close_new_perm_callback_thread(worker);
-    EXPECT_GT(noticesSeen(), before);
-}
-
 TEST_F(CatalogServiceTest, ATouchedWorkerScriptIsReloaded) {
     ASSERT_NE(g_context, nullptr);
-    EXPECT_EQ(bodyOf(post("/fresh", "", token())),
-              "{ \"Error\": \"missing function process_/fresh\" }\n");
+    const std::string fresh = "/fresh-" + runTag();
+    EXPECT_EQ(bodyOf(post(fresh, "", token())),
+              "{ \"Error\": \"missing function process_" + fresh + "\" }\n");
     const std::string script = g_root + "/usr/lib/ccat/worker.lua";
-    ccattest::writeFile(script,
-                        ccattest::readFile(script) +
-                            "_G[\"process_/fresh\"] = function() return \"200 OK\", \"new\" end\n");
+    ccattest::writeFile(script, ccattest::readFile(script) + "_G[\"process_" + fresh +
+                                    "\"] = function() return \"200 OK\", \"new\" end\n");
     utimbuf later{time(nullptr) + 5, time(nullptr) + 5};
     ASSERT_EQ(utime(script.c_str(), &later), 0);
     // Every worker thread picks the new script up at its next request.
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post("/fresh", "", token())), "new");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodyOf(post(fresh, "", token())), "new");
 }
 
 constexpr const char* kNoLocaleId = "Couldn't get locale-id parameter out of event";
-
-// How many logged lines hold `text`.
-size_t linesWith(const std::string& text) {
-    size_t count = 0;
-    for (const auto& line : syslogcap::texts())
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
-}
 
 TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     ASSERT_NE(g_context, nullptr);
@@ -273,6 +474,11 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     // through an empty value while the collator is replaced.
     for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != "ru"; ++i) usleep(20000);
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
+    // Back to the suite's locale, which the other tests' orders follow.
+    SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ja_JP.UTF-8");
+    for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != before; ++i)
+        usleep(20000);
+    EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcClose(locale);
     g_vexo33_log_mask = mask;
 }

@@ -5,6 +5,7 @@
 #include <contentcatalog.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -117,6 +118,19 @@ class WorkerScriptTest : public ::testing::Test {
         sqlite3_finalize(s);
         sqlite3_close(db);
         return n;
+    }
+    // The first column of the first row of sql on the catalog, or "<none>".
+    std::string firstText(const char* sql) {
+        sqlite3* db = nullptr;
+        std::string text = "<none>";
+        sqlite3_open((root_ + ccat::kCatalogDb).c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return text;
     }
     int notices() {
         char buffer[64];
@@ -265,6 +279,41 @@ TEST_F(WorkerScriptTest, QueriesAnswerByResultType) {
         run(bad);
         EXPECT_EQ(worker_->httpStatusCode, 400) << bad;
     }
+}
+
+// A catalog indexed under a Chinese preference collation holds prefixed keys for Chinese titles and
+// names; once the preference is cleared, the rebuild gives them their plain keys back.
+TEST_F(WorkerScriptTest, AClearedChinesePreferenceGivesChineseTitlesTheirPlainKeys) {
+    ASSERT_STREQ(get_preference_collation(), "");
+    // The worker stores as under the preference "zh_CN", and the catalog records that preference.
+    ASSERT_EQ(
+        luaL_dostring(worker_->vm, "get_preference_collation = function() return 'zh_CN' end"), 0);
+    const std::string book =
+        "{\"uuid\":\"xyj\",\"titles\":[{\"display\":\"西游记\",\"language\":\"zh-Hans\"}],"
+        "\"credits\":[{\"name\":{\"display\":\"吴承恩\",\"language\":\"zh\"}}]}";
+    accept(change("{\"insert\":" + book + "}"));
+    accept(change(R"({"update":{"uuid":"xyj","thumbnail":"/t/xyj.jpg"}})"));
+    const char* const keys =
+        "SELECT p_titles_0_collation || '|' || p_credits_0_collation FROM Entries";
+    EXPECT_EQ(firstText(keys), "阿阿阿西游记|阿阿阿吴承恩");
+    // The entry keeps the plain forms; only the sort columns hold the prefixed keys.
+    EXPECT_EQ(field("indexer", "xyj", "titles"),
+              R"([{"display":"西游记","language":"zh-Hans","collation":"西游记"}])");
+    EXPECT_EQ(field("indexer", "xyj", "credits"),
+              R"([{"name":{"display":"吴承恩","language":"zh","collation":"吴承恩"}}])");
+    sqlite3* db = nullptr;
+    sqlite3_open((root_ + ccat::kCatalogDb).c_str(), &db);
+    installICUCollator(db, &scripts_.context);
+    ccat::registerCollationFunctions(db, &scripts_.context);
+    const int recorded =
+        sqlite3_exec(db, "DELETE FROM Collation; INSERT INTO Collation VALUES ( 'zh_CN' )", nullptr,
+                     nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(recorded, SQLITE_OK);
+    // The preference of this process is none: the collator's update rebuilds the keys.
+    update_icu_collator(&scripts_.context, nullptr);
+    EXPECT_EQ(firstText("SELECT collation FROM Collation"), "");
+    EXPECT_EQ(firstText(keys), "西游记|吴承恩");
 }
 
 }  // namespace

@@ -35,6 +35,23 @@ void pagehost_set_data_folder(const char* folder);
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
+/* From now on the view's buttons and scrolling come to this process as events of the view's
+ * widget ("button-press-event", "button-release-event", "scroll-event"; scroll directions up,
+ * down, left, right); only the buttons of the mask (bit 1 << button) and, with pageScroll,
+ * scrolling reach the page as well. */
+void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll);
+/* With on, each repaint of the page comes to this process as an expose event of the view's
+ * widget ("expose-event", with the repainted area). */
+void pagehost_set_expose_events(GtkWidget* view, int on);
+/* Gives the view web settings, a JSON object of setting names ("enable-scripts",
+ * "enable-page-cache", "enable-html5-database", "enable-html5-local-storage",
+ * "javascript-can-open-windows-automatically", "enable-developer-extras",
+ * "enable-default-context-menu", ...) and values, applied in their order; settings the engine
+ * no longer has are left out. */
+void pagehost_set_settings(GtkWidget* view, const char* settings);
+/* The view's settings that the engine has, as JSON text of names and values; NULL when
+ * unreachable. Freed with g_free. */
+char* pagehost_get_settings(GtkWidget* view);
 /* Starts loading a page file; 1 when the page host took the request. */
 int pagehost_load_uri(GtkWidget* view, const char* path);
 /* Loads the page again (its window object is cleared again). */
@@ -59,6 +76,10 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
                        char** value, char** message);
 /* Sets a global of the page (and of its bridge context) to a plain value. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
+/* The same with the property's attributes (kJSPropertyAttributeReadOnly ...), which a global
+ * the page declared itself keeps only where the engine lets it be redefined. */
+void pagehost_define_page_global(JSContextRef context, const char* name, JSValueRef value,
+                                 JSPropertyAttributes attributes);
 /* A global of the page as a value of the bridge context; undefined when unreachable. */
 JSValueRef pagehost_get_page_global(JSContextRef context, const char* name);
 
@@ -67,8 +88,10 @@ JSValueRef pagehost_get_page_global(JSContextRef context, const char* name);
 int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
                             int canBubble, int cancelable);
 /* The view's back/forward list as JSON text: {"current": item, "back": [items], "forward":
- * [items]}, nearest items first, each {"number", "uri", "title"}; NULL when unreachable. Freed
- * with g_free. */
+ * [items]}, nearest items first, each {"number", "document", "uri", "title"}: items of one
+ * document (those a page pushed) share the document number. The current item carries "state",
+ * the page's history state as JSON text, when the page is reachable. NULL when unreachable.
+ * Freed with g_free. */
 char* pagehost_history(GtkWidget* view);
 
 /* Runs a script in the page and returns its result as text (NULL on failure); for tests. */

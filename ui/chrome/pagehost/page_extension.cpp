@@ -126,6 +126,125 @@ JSClassRef methodClass() {
     return s_methodClass;
 }
 
+// An object of the hosting process that the page reaches live: each read, write, deletion and
+// listing of its properties goes to the hosting process and runs on the object there.
+struct LiveData {
+    guint64 page;
+    int id;
+};
+JSClassRef s_liveClass = nullptr;
+
+JSValueRef liveObject(JSContextRef context, guint64 pageId, int id);
+
+pagechan::IdToFunction liveObjectsOf(JSContextRef context, guint64 pageId) {
+    return [context, pageId](int id) { return liveObject(context, pageId, id); };
+}
+
+std::string textOf(JSStringRef name) {
+    std::string text(JSStringGetMaximumUTF8CStringSize(name), '\0');
+    size_t n = JSStringGetUTF8CString(name, text.data(), text.size());
+    text.resize(n ? n - 1 : 0);
+    return text;
+}
+
+// The request about a live object; nullptr when the hosting process cannot be asked.
+Json liveRequest(JSObjectRef object, const char* op, JSStringRef name) {
+    auto* data = static_cast<LiveData*>(JSObjectGetPrivate(object));
+    if (!data || !s_chrome || !s_chrome->alive()) return nullptr;
+    Json request(cJSON_CreateObject());
+    cJSON_AddStringToObject(request.get(), "op", op);
+    cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(data->page));
+    cJSON_AddNumberToObject(request.get(), "object", data->id);
+    if (name) cJSON_AddStringToObject(request.get(), "name", textOf(name).c_str());
+    return request;
+}
+
+// Sends the request; false with *exception set when it failed or the object raised.
+bool liveAnswer(JSContextRef context, Json request, Json* reply, JSValueRef* exception) {
+    *reply = request ? s_chrome->call(std::move(request)) : nullptr;
+    if (!*reply) {
+        *exception = pagechan::makeError(context, "the native bridge is not connected");
+        return false;
+    }
+    if (!cJSON_GetObjectItemCaseSensitive(reply->get(), "exception")) return true;
+    const char* message = pagechan::textField(reply->get(), "errorMessage");
+    const char* name = pagechan::textField(reply->get(), "errorName");
+    if (!message) {
+        *exception = pagechan::valueFromJson(
+            context, cJSON_GetObjectItemCaseSensitive(reply->get(), "exception"), nullptr);
+        return false;
+    }
+    JSValueRef error = pagechan::makeError(context, message);
+    if (name) {
+        JSStringRef text = JSStringCreateWithUTF8CString(name);
+        pagechan::setPropertyOf(context, JSValueToObject(context, error, nullptr), "name",
+                                JSValueMakeString(context, text));
+        JSStringRelease(text);
+    }
+    *exception = error;
+    return false;
+}
+
+JSValueRef liveGet(JSContextRef context, JSObjectRef object, JSStringRef name,
+                   JSValueRef* exception) {
+    Json reply;
+    if (!liveAnswer(context, liveRequest(object, "liveGet", name), &reply, exception))
+        return JSValueMakeUndefined(context);
+    if (!cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "has"))) return nullptr;
+    auto* data = static_cast<LiveData*>(JSObjectGetPrivate(object));
+    return pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply.get(), "value"),
+                                   nullptr, liveObjectsOf(context, data->page));
+}
+
+bool liveSet(JSContextRef context, JSObjectRef object, JSStringRef name, JSValueRef value,
+             JSValueRef* exception) {
+    Json request = liveRequest(object, "liveSet", name);
+    if (request)
+        cJSON_AddItemToObject(request.get(), "value",
+                              pagechan::valueToJson(context, value, nullptr).release());
+    Json reply;
+    liveAnswer(context, std::move(request), &reply, exception);
+    return true;
+}
+
+bool liveDelete(JSContextRef context, JSObjectRef object, JSStringRef name, JSValueRef* exception) {
+    Json reply;
+    if (!liveAnswer(context, liveRequest(object, "liveDelete", name), &reply, exception))
+        return false;
+    return cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "value"));
+}
+
+void liveNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulatorRef names) {
+    Json reply;
+    JSValueRef exception = nullptr;
+    if (!liveAnswer(context, liveRequest(object, "liveNames", nullptr), &reply, &exception)) return;
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(reply.get(), "value")) {
+        if (!cJSON_IsString(item)) continue;
+        JSStringRef n = JSStringCreateWithUTF8CString(item->valuestring);
+        JSPropertyNameAccumulatorAddName(names, n);
+        JSStringRelease(n);
+    }
+}
+
+void finalizeLive(JSObjectRef object) {
+    delete static_cast<LiveData*>(JSObjectGetPrivate(object));
+}
+
+JSValueRef liveObject(JSContextRef context, guint64 pageId, int id) {
+    if (!s_liveClass) {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "LiveObject";
+        definition.getProperty = liveGet;
+        definition.setProperty = liveSet;
+        definition.deleteProperty = liveDelete;
+        definition.getPropertyNames = liveNames;
+        definition.finalize = finalizeLive;
+        s_liveClass = JSClassCreate(&definition);
+    }
+    return JSObjectMake(context, s_liveClass, new LiveData{pageId, id});
+}
+
 void setGlobal(JSContextRef context, const char* name, JSValueRef value) {
     pagechan::setPropertyOf(context, JSContextGetGlobalObject(context), name, value);
 }
@@ -135,7 +254,9 @@ void installBridge(JSContextRef context, guint64 pageId, const cJSON* reply) {
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, globals) {
         if (item->string)
-            setGlobal(context, item->string, pagechan::valueFromJson(context, item, nullptr));
+            setGlobal(
+                context, item->string,
+                pagechan::valueFromJson(context, item, nullptr, liveObjectsOf(context, pageId)));
     }
     const cJSON* names = cJSON_GetObjectItemCaseSensitive(reply, "bridge");
     if (!cJSON_IsArray(names)) return;
@@ -279,6 +400,28 @@ Json dispatchEvent(JSContextRef context, const cJSON* request) {
     return reply;
 }
 
+// The state of the page's current history entry, serialised as JSON text (null when it has
+// none that serialises).
+Json historyState(JSContextRef context) {
+    Json reply(cJSON_CreateObject());
+    JSValueRef history =
+        pagechan::propertyOf(context, JSContextGetGlobalObject(context), "history");
+    JSValueRef state =
+        JSValueIsObject(context, history)
+            ? pagechan::propertyOf(context, JSValueToObject(context, history, nullptr), "state")
+            : nullptr;
+    JSStringRef text = state ? JSValueCreateJSONString(context, state, 0, nullptr) : nullptr;
+    if (text) {
+        cJSON_AddStringToObject(
+            reply.get(), "value",
+            pagechan::stringOf(context, JSValueMakeString(context, text)).c_str());
+        JSStringRelease(text);
+    } else {
+        cJSON_AddNullToObject(reply.get(), "value");
+    }
+    return reply;
+}
+
 Json serveChrome(pagechan::Peer&, const cJSON* request) {
     guint64 pageId = static_cast<guint64>(pagechan::intField(request, "page"));
     auto found = s_pages.find(pageId);
@@ -293,11 +436,18 @@ Json serveChrome(pagechan::Peer&, const cJSON* request) {
     if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
     if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);
     if (g_strcmp0(op, "dispatchEvent") == 0) return dispatchEvent(context, request);
+    if (g_strcmp0(op, "historyState") == 0) return historyState(context);
     const char* name = pagechan::textField(request, "name");
     if (g_strcmp0(op, "setGlobal") == 0 && name) {
-        setGlobal(context, name,
-                  pagechan::valueFromJson(
-                      context, cJSON_GetObjectItemCaseSensitive(request, "value"), nullptr));
+        auto attributes = static_cast<JSPropertyAttributes>(
+            pagechan::intField(request, "attributes") &
+            (kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum |
+             kJSPropertyAttributeDontDelete));
+        pagechan::defineGlobal(
+            context, name,
+            pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(request, "value"),
+                                    nullptr),
+            attributes);
     } else if (g_strcmp0(op, "getGlobal") == 0 && name) {
         JSStringRef n = JSStringCreateWithUTF8CString(name);
         JSValueRef value =

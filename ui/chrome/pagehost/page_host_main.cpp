@@ -28,12 +28,26 @@ struct View {
     // When the view's web processes ended lately: a page that ends each one it gets is not
     // loaded again and again.
     std::vector<gint64> ends;
+    // Input rules of the hosting process: buttons and scrolling go to it, and only the buttons
+    // of the mask (bit 1 << button) and, when asked, scrolling reach the page.
+    bool forwardInput = false;
+    unsigned pageButtons = 0;
+    bool pageScroll = false;
+    bool contextMenu = true;
+    // The hosting process hears of each repaint of the view.
+    bool forwardDraws = false;
+    // The document shown: its history items share its number; a load makes a new one.
+    int document = 0;
+    bool newDocument = true;
 };
 
 pagechan::Peer* s_control = nullptr;
 // A view never shown, loaded at start: every page view is related to it and so shares its web
 // process, which is running before the first page comes.
 WebKitWebView* s_anchor = nullptr;
+// The anchor's web process ended and its new one has not loaded yet.
+bool s_anchorDown = false;
+WebKitWebContext* s_context = nullptr;
 std::map<int, View> s_views;
 
 void sendViewEvent(int viewId, const char* op) {
@@ -43,12 +57,138 @@ void sendViewEvent(int viewId, const char* op) {
     if (s_control) s_control->send(event.get());
 }
 
-void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+int documentOf(WebKitBackForwardListItem* item) {
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qz-item-document"));
+}
+
+// Items added by a load belong to a new document; those a page pushes, to the page's own.
+void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer,
+                    gpointer data) {
+    static int next = 1;
+    auto found = s_views.find(GPOINTER_TO_INT(data));
+    if (!added || found == s_views.end() || documentOf(added)) return;
+    View& view = found->second;
+    if (view.newDocument || !view.document) view.document = next++;
+    view.newDocument = false;
+    g_object_set_data(G_OBJECT(added), "qz-item-document", GINT_TO_POINTER(view.document));
+}
+
+void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     int viewId = GPOINTER_TO_INT(data);
     auto found = s_views.find(viewId);
     if (found == s_views.end()) return;
-    if (event == WEBKIT_LOAD_STARTED) found->second.failed = false;
-    if (event == WEBKIT_LOAD_FINISHED && !found->second.failed) sendViewEvent(viewId, "loaded");
+    View& view = found->second;
+    if (event == WEBKIT_LOAD_STARTED) {
+        view.failed = false;
+        view.newDocument = true;
+    }
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        // Back and forward show the document of the item they go to.
+        WebKitBackForwardListItem* current =
+            webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(web));
+        if (current && documentOf(current)) {
+            view.document = documentOf(current);
+            view.newDocument = false;
+        }
+    }
+    if (event == WEBKIT_LOAD_FINISHED) view.newDocument = false;
+    if (event == WEBKIT_LOAD_FINISHED && !view.failed) sendViewEvent(viewId, "loaded");
+}
+
+View* viewOf(gpointer data) {
+    auto found = s_views.find(GPOINTER_TO_INT(data));
+    return found == s_views.end() ? nullptr : &found->second;
+}
+
+const char* buttonKind(GdkEventType type) {
+    switch (type) {
+        case GDK_BUTTON_PRESS:
+            return "press";
+        case GDK_2BUTTON_PRESS:
+            return "press2";
+        case GDK_3BUTTON_PRESS:
+            return "press3";
+        case GDK_BUTTON_RELEASE:
+            return "release";
+        default:
+            return nullptr;
+    }
+}
+
+Json inputEvent(int viewId, const char* kind, double x, double y, double xRoot, double yRoot,
+                unsigned state, unsigned time) {
+    Json event(cJSON_CreateObject());
+    cJSON_AddStringToObject(event.get(), "op", "input");
+    cJSON_AddNumberToObject(event.get(), "view", viewId);
+    cJSON_AddStringToObject(event.get(), "kind", kind);
+    cJSON_AddNumberToObject(event.get(), "x", x);
+    cJSON_AddNumberToObject(event.get(), "y", y);
+    cJSON_AddNumberToObject(event.get(), "xRoot", xRoot);
+    cJSON_AddNumberToObject(event.get(), "yRoot", yRoot);
+    cJSON_AddNumberToObject(event.get(), "state", state);
+    cJSON_AddNumberToObject(event.get(), "time", time);
+    return event;
+}
+
+// A button of the view: told to the hosting process; reaches the page only when its rules say.
+gboolean buttonEvent(GtkWidget*, GdkEventButton* event, gpointer data) {
+    View* view = viewOf(data);
+    const char* kind = buttonKind(event->type);
+    if (!view || !view->forwardInput || !kind) return FALSE;
+    Json message = inputEvent(GPOINTER_TO_INT(data), kind, event->x, event->y, event->x_root,
+                              event->y_root, event->state, event->time);
+    cJSON_AddNumberToObject(message.get(), "button", event->button);
+    if (s_control) s_control->send(message.get());
+    bool toPage = event->button < 32 && (view->pageButtons & (1u << event->button)) != 0;
+    return toPage ? FALSE : TRUE;
+}
+
+// The direction of a scroll: up, down, left or right (0 to 3); -1 for a smooth scroll that
+// moved nowhere.
+int scrollDirection(const GdkEventScroll* event) {
+    if (event->direction != GDK_SCROLL_SMOOTH) return static_cast<int>(event->direction);
+    double dx = event->delta_x;
+    double dy = event->delta_y;
+    if (dx == 0 && dy == 0) return -1;
+    if (dy * dy >= dx * dx) return dy < 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+    return dx < 0 ? GDK_SCROLL_LEFT : GDK_SCROLL_RIGHT;
+}
+
+gboolean scrollEvent(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    View* view = viewOf(data);
+    if (!view || !view->forwardInput) return FALSE;
+    int direction = scrollDirection(event);
+    if (direction >= 0) {
+        Json message = inputEvent(GPOINTER_TO_INT(data), "scroll", event->x, event->y,
+                                  event->x_root, event->y_root, event->state, event->time);
+        cJSON_AddNumberToObject(message.get(), "direction", direction);
+        if (s_control) s_control->send(message.get());
+    }
+    return view->pageScroll ? FALSE : TRUE;
+}
+
+// A repaint of the view, told to a hosting process that asked for them, with its area.
+gboolean viewDrawn(GtkWidget*, cairo_t* cr, gpointer data) {
+    View* view = viewOf(data);
+    if (!view || !view->forwardDraws || !s_control) return FALSE;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    Json event(cJSON_CreateObject());
+    cJSON_AddStringToObject(event.get(), "op", "drawn");
+    cJSON_AddNumberToObject(event.get(), "view", GPOINTER_TO_INT(data));
+    cJSON_AddNumberToObject(event.get(), "x", x1);
+    cJSON_AddNumberToObject(event.get(), "y", y1);
+    cJSON_AddNumberToObject(event.get(), "width", x2 - x1);
+    cJSON_AddNumberToObject(event.get(), "height", y2 - y1);
+    s_control->send(event.get());
+    return FALSE;
+}
+
+// The engine's own menu is shown only where the hosting process allows it.
+gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                     gpointer data) {
+    View* view = viewOf(data);
+    return view && !view->contextMenu;
 }
 
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -65,6 +205,7 @@ constexpr gint64 kQuickEndsWindowUs = 60 * G_USEC_PER_SEC;
 
 void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
     int viewId = GPOINTER_TO_INT(data);
+    if (web == s_anchor) s_anchorDown = true;
     g_warning("page host: the web process of view %d ended (%d)", viewId, static_cast<int>(reason));
     auto found = s_views.find(viewId);
     if (found != s_views.end()) {
@@ -101,11 +242,22 @@ Json createView(int viewId) {
     if (viewId <= 0 || s_views.count(viewId)) return reply;
     View view;
     view.plug = gtk_plug_new(0);
-    view.web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(s_anchor));
+    // While the anchor's web process is being replaced, a view gets one of its own.
+    view.web = WEBKIT_WEB_VIEW(s_anchorDown ? webkit_web_view_new_with_context(s_context)
+                                            : webkit_web_view_new_with_related_view(s_anchor));
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
                      GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "button-press-event", G_CALLBACK(buttonEvent),
+                     GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "button-release-event", G_CALLBACK(buttonEvent),
+                     GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "scroll-event", G_CALLBACK(scrollEvent), GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "context-menu", G_CALLBACK(contextMenu), GINT_TO_POINTER(viewId));
+    g_signal_connect_after(view.web, "draw", G_CALLBACK(viewDrawn), GINT_TO_POINTER(viewId));
+    g_signal_connect(webkit_web_view_get_back_forward_list(view.web), "changed",
+                     G_CALLBACK(historyChanged), GINT_TO_POINTER(viewId));
     gtk_container_add(GTK_CONTAINER(view.plug), GTK_WIDGET(view.web));
     g_signal_connect(view.plug, "destroy", G_CALLBACK(plugDestroyed), GINT_TO_POINTER(viewId));
     gtk_widget_show_all(view.plug);
@@ -132,6 +284,7 @@ double itemNumber(WebKitBackForwardListItem* item) {
 cJSON* itemJson(WebKitBackForwardListItem* item) {
     cJSON* json = cJSON_CreateObject();
     cJSON_AddNumberToObject(json, "number", itemNumber(item));
+    cJSON_AddNumberToObject(json, "document", documentOf(item));
     cJSON_AddStringToObject(json, "uri", webkit_back_forward_list_item_get_uri(item));
     const char* title = webkit_back_forward_list_item_get_title(item);
     cJSON_AddStringToObject(json, "title", title ? title : "");
@@ -209,6 +362,60 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 void setUp(const cJSON* setup);
 
+// The web settings a hosting process may give a view, by their names there, and the engine
+// setting each one is now ("" for the settings of the view itself, not the engine's).
+struct SettingName {
+    const char* name;
+    const char* engine;
+};
+constexpr SettingName kSettings[] = {
+    {"enable-scripts", "enable-javascript"},
+    {"enable-page-cache", "enable-page-cache"},
+    {"enable-html5-database", "enable-html5-database"},
+    {"enable-html5-local-storage", "enable-html5-local-storage"},
+    {"javascript-can-open-windows-automatically", "javascript-can-open-windows-automatically"},
+    {"enable-developer-extras", "enable-developer-extras"},
+    {"enable-default-context-menu", ""},
+};
+
+const SettingName* settingNamed(const char* name) {
+    for (const SettingName& s : kSettings)
+        if (g_strcmp0(s.name, name) == 0) return &s;
+    return nullptr;
+}
+
+// Applies the settings the engine has; the others are left out.
+void applySettings(View& view, const cJSON* settings) {
+    WebKitSettings* engine = webkit_web_view_get_settings(view.web);
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, settings) {
+        const SettingName* known = settingNamed(item->string);
+        if (!known || !cJSON_IsBool(item)) continue;
+        if (!*known->engine)
+            view.contextMenu = cJSON_IsTrue(item);
+        else
+            g_object_set(engine, known->engine, cJSON_IsTrue(item) ? TRUE : FALSE, nullptr);
+    }
+}
+
+// The view's settings by their hosting names, as the engine has them now.
+Json settingsOf(View& view) {
+    Json reply(cJSON_CreateObject());
+    WebKitSettings* engine = webkit_web_view_get_settings(view.web);
+    for (const SettingName& s : kSettings) {
+        gboolean on = view.contextMenu;
+        if (*s.engine) g_object_get(engine, s.engine, &on, nullptr);
+        cJSON_AddBoolToObject(reply.get(), s.name, on);
+    }
+    return reply;
+}
+
+void setInputRules(View& view, const cJSON* request) {
+    view.forwardInput = true;
+    view.pageButtons = static_cast<unsigned>(pagechan::intField(request, "pageButtons"));
+    view.pageScroll = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "pageScroll"));
+}
+
 Json serveControl(pagechan::Peer& peer, const cJSON* request) {
     const char* op = pagechan::textField(request, "op");
     int viewId = pagechan::intField(request, "view");
@@ -234,6 +441,13 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         return historyOf(view);
     } else if (g_strcmp0(op, "eval") == 0) {
         return evalInView(peer, view, request);
+    } else if (g_strcmp0(op, "settings") == 0) {
+        applySettings(view, cJSON_GetObjectItemCaseSensitive(request, "settings"));
+        return settingsOf(view);
+    } else if (g_strcmp0(op, "input") == 0) {
+        setInputRules(view, request);
+    } else if (g_strcmp0(op, "draws") == 0) {
+        view.forwardDraws = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "on"));
     }
     return done;
 }
@@ -245,7 +459,6 @@ gboolean controlReadable(gint, GIOCondition, gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-WebKitWebContext* s_context = nullptr;
 gchar* s_extensions = nullptr;
 
 // The web context of this page host: a website-data store of its own (in the hosting process's
@@ -267,6 +480,8 @@ void setUpWebContext(const cJSON* setup) {
     s_context = webkit_web_context_new_with_website_data_manager(store);
     g_object_unref(store);
     webkit_web_context_set_cache_model(s_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // No page of a hosting process is spell-checked.
+    webkit_web_context_set_spell_checking_enabled(s_context, FALSE);
     if (s_extensions) webkit_web_context_set_web_extensions_directory(s_context, s_extensions);
     webkit_web_context_set_web_extensions_initialization_user_data(
         s_context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
@@ -290,6 +505,11 @@ void setUp(const cJSON* setup) {
     setUpWebContext(setup);
     s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(s_context)));
     g_signal_connect(s_anchor, "web-process-terminated", G_CALLBACK(webProcessEnded), nullptr);
+    g_signal_connect(s_anchor, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                         if (event == WEBKIT_LOAD_FINISHED) s_anchorDown = false;
+                     }),
+                     nullptr);
     webkit_web_view_load_uri(s_anchor, "about:blank");
     Json ready(cJSON_CreateObject());
     cJSON_AddStringToObject(ready.get(), "op", "ready");

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kFunctionKey = "$fn";
 constexpr const char* kUndefinedKey = "$undefined";
+constexpr const char* kLiveKey = "$live";
 constexpr size_t kMaxArguments = 64;
 
 JSStringRef jsText(const char* text) {
@@ -52,6 +53,16 @@ void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, J
     JSStringRelease(n);
 }
 
+void defineGlobal(JSContextRef context, const char* name, JSValueRef value,
+                  JSPropertyAttributes attributes) {
+    JSObjectRef global = JSContextGetGlobalObject(context);
+    JSStringRef n = jsText(name);
+    if (attributes != kJSPropertyAttributeNone && JSObjectHasProperty(context, global, n))
+        JSObjectDeleteProperty(context, global, n, nullptr);
+    JSObjectSetProperty(context, global, n, value, attributes, nullptr);
+    JSStringRelease(n);
+}
+
 std::string stringOf(JSContextRef context, JSValueRef value) {
     if (!value) return std::string();
     JSStringRef s = JSValueToStringCopy(context, value, nullptr);
@@ -63,7 +74,8 @@ std::string stringOf(JSContextRef context, JSValueRef value) {
     return out;
 }
 
-Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toId) {
+Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toId,
+                 const FunctionToId& toLive) {
     if (!value || JSValueIsUndefined(context, value)) {
         Json marker(cJSON_CreateObject());
         cJSON_AddTrueToObject(marker.get(), kUndefinedKey);
@@ -78,6 +90,12 @@ Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toI
             cJSON_AddNumberToObject(marker.get(), kFunctionKey, id);
             return marker;
         }
+        int live = object && toLive && JSObjectGetPrivate(object) ? toLive(object) : -1;
+        if (live >= 0) {
+            Json marker(cJSON_CreateObject());
+            cJSON_AddNumberToObject(marker.get(), kLiveKey, live);
+            return marker;
+        }
     }
     JSValueRef exception = nullptr;
     JSStringRef text = JSValueCreateJSONString(context, value, 0, &exception);
@@ -90,13 +108,17 @@ Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toI
     return json ? std::move(json) : Json(cJSON_CreateNull());
 }
 
-JSValueRef valueFromJson(JSContextRef context, const cJSON* json, const IdToFunction& toFunction) {
+JSValueRef valueFromJson(JSContextRef context, const cJSON* json, const IdToFunction& toFunction,
+                         const IdToFunction& fromLive) {
     if (!json) return JSValueMakeUndefined(context);
     if (cJSON_IsObject(json)) {
         if (cJSON_GetObjectItemCaseSensitive(json, kUndefinedKey))
             return JSValueMakeUndefined(context);
         const cJSON* fn = cJSON_GetObjectItemCaseSensitive(json, kFunctionKey);
         if (cJSON_IsNumber(fn) && toFunction) return toFunction(fn->valueint);
+        const cJSON* live = cJSON_GetObjectItemCaseSensitive(json, kLiveKey);
+        if (cJSON_IsNumber(live))
+            return fromLive ? fromLive(live->valueint) : JSValueMakeUndefined(context);
     }
     char* printed = cJSON_PrintUnformatted(json);
     JSStringRef text = jsText(printed);

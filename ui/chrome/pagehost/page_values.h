@@ -17,10 +17,15 @@ using FunctionToId = std::function<int(JSObjectRef)>;
 // Makes the stand-in of the other side's function with that number.
 using IdToFunction = std::function<JSValueRef(int)>;
 
-// The value as JSON: functions through toId (nested ones become null), undefined as a marker.
-Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toId);
-// The value of that JSON; a function marker through toFunction.
-JSValueRef valueFromJson(JSContextRef context, const cJSON* json, const IdToFunction& toFunction);
+// The value as JSON: functions through toId (nested ones become null), undefined as a marker;
+// objects of a native class (with private data), when toLive is given, as a marker of the
+// number toLive gives them: they stay on this side and the other side reaches them live.
+Json valueToJson(JSContextRef context, JSValueRef value, const FunctionToId& toId,
+                 const FunctionToId& toLive = nullptr);
+// The value of that JSON; a function marker through toFunction, a live object's marker through
+// fromLive (undefined without it).
+JSValueRef valueFromJson(JSContextRef context, const cJSON* json, const IdToFunction& toFunction,
+                         const IdToFunction& fromLive = nullptr);
 
 // A JSON array of the arguments.
 Json argumentsToJson(JSContextRef context, size_t count, const JSValueRef arguments[],
@@ -39,6 +44,11 @@ JSValueRef replyValue(JSContextRef context, const cJSON* reply, const char* noRe
 JSValueRef propertyOf(JSContextRef context, JSObjectRef object, const char* name);
 void setPropertyOf(JSContextRef context, JSObjectRef object, const char* name, JSValueRef value,
                    JSPropertyAttributes attributes = kJSPropertyAttributeNone);
+
+// Sets a global with the attributes; one that exists already is deleted first when it can be,
+// so that it takes them.
+void defineGlobal(JSContextRef context, const char* name, JSValueRef value,
+                  JSPropertyAttributes attributes);
 
 // A script text of a JS string.
 std::string stringOf(JSContextRef context, JSValueRef value);

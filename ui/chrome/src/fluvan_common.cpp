@@ -38,6 +38,19 @@ const char* privateText(const char* text) {
     return " \xC2\xAF\\_(\xE3\x83\x84)_/\xC2\xAF ";
 }
 
+std::string pageSettings(bool developerExtras) {
+    std::string settings =
+        "{\"enable-scripts\":true,\"enable-plugins\":false,\"enable-page-cache\":false,"
+        "\"enable-spell-checking\":false,\"enable-html5-database\":false,"
+        "\"enable-html5-local-storage\":false,"
+        "\"javascript-can-open-windows-automatically\":false,"
+        "\"tab-key-cycles-through-elements\":false,\"auto-resize-window\":false,"
+        "\"enable-java-applet\":false,\"zoom-step\":0.0,\"enable-default-context-menu\":false,"
+        "\"enable-box-border-antialiasing\":false";
+    if (developerExtras) settings += ",\"enable-developer-extras\":false";
+    return settings + "}";
+}
+
 }  // namespace fluvan
 
 extern "C" {

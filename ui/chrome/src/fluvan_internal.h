@@ -38,4 +38,8 @@ std::string qzDevicePathOf(const char* path);
 // The text itself when a verbose bit is set, else a fixed redaction mark.
 const char* privateText(const char* text);
 
+// The web settings of a page, as JSON for pagehost_set_settings, in the order they are set;
+// the developer extras are set (off) only when asked.
+std::string pageSettings(bool developerExtras);
+
 }  // namespace fluvan

@@ -111,6 +111,9 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     g_object_set_data(G_OBJECT(view), "SIPC_HANDLE", getSipcHandle());
     gtk_container_add(GTK_CONTAINER(window), view);
     c->window = window;
+    // Only the first button reaches the page; the others and scrolling are the chrome's.
+    pagehost_set_input_rules(view, 1u << 1, 0);
+    pagehost_set_settings(view, fluvan::pageSettings(true).c_str());
     pagehost_load_uri(view, path.c_str());
 }
 

@@ -142,7 +142,8 @@ JSValueRef jsutils_getFluvanCaseOption(JSContextRef context, const char* option)
 void jsutils_setGlobalToNumber(JSContextRef context, const char* name, double number) {
     if (!context || !name) return;
     JSU_DEBUG("set global %s to number %f", name, number);
-    pagehost_set_page_global(context, name, JSValueMakeNumber(context, number));
+    pagehost_define_page_global(context, name, JSValueMakeNumber(context, number),
+                                kJSPropertyAttributeReadOnly);
 }
 
 GtkWidget* prvGetWebView(GtkWidget* window) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "page_channel.h"
 #include "page_values.h"
@@ -41,8 +42,10 @@ struct Page {
     // bridge; a page the view navigated to elsewhere gets none.
     std::string folder;
     bool bridged = false;
-    // The page loaded last, loaded again in a new page host.
+    // The page loaded last, loaded again in a new page host with the view's rules (input rules,
+    // repaint events, web settings: the last request of each, the settings merged).
     std::string uri;
+    std::map<std::string, Json> rules;
     // The page's functions this process was sent, by number: how many stand-ins live and how
     // often the number came. Numbers of an earlier window object are of another generation.
     struct Received {
@@ -51,7 +54,11 @@ struct Page {
     };
     std::map<int, Received> functions;
     unsigned generation = 0;
+    // Objects of native classes the page reaches live, by number (protected in the context).
+    std::vector<JSObjectRef> live;
 };
+
+constexpr size_t kMaxLiveObjects = 4096;
 
 std::map<int, Page*> s_pages;
 int s_nextPage = 1;
@@ -221,9 +228,36 @@ std::string nameText(JSStringRef name) {
     return out;
 }
 
+void releaseContext(Page* page) {
+    if (!page->context) return;
+    for (JSObjectRef object : page->live) JSValueUnprotect(page->context, object);
+    page->live.clear();
+    JSGlobalContextRelease(page->context);
+    page->context = nullptr;
+}
+
+// The number by which the page reaches an object of the bridge context; -1 when it cannot.
+int liveId(Page* page, JSObjectRef object) {
+    for (size_t i = 0; i < page->live.size(); ++i)
+        if (page->live[i] == object) return static_cast<int>(i);
+    if (page->live.size() >= kMaxLiveObjects) return -1;
+    JSValueProtect(page->context, object);
+    page->live.push_back(object);
+    return static_cast<int>(page->live.size() - 1);
+}
+
+pagechan::FunctionToId liveIds(Page* page) {
+    int number = page->id;
+    return [number](JSObjectRef object) {
+        Page* p = pageById(number);
+        return p && p->context ? liveId(p, object) : -1;
+    };
+}
+
 // What the page gets when its window object is cleared: the bridge's method names and the
-// bridge context's plain globals.
-Json bridgeDescription(JSContextRef context) {
+// bridge context's globals, plain values as they are and objects of native classes live.
+Json bridgeDescription(Page* page) {
+    JSContextRef context = page->context;
     Json reply(cJSON_CreateObject());
     cJSON* methods = cJSON_AddArrayToObject(reply.get(), "bridge");
     cJSON* globals = cJSON_AddObjectToObject(reply.get(), "globals");
@@ -242,8 +276,9 @@ Json bridgeDescription(JSContextRef context) {
                                  nameText(JSPropertyNameArrayGetNameAtIndex(members, j)).c_str()));
             JSPropertyNameArrayRelease(members);
         } else {
-            cJSON_AddItemToObject(globals, text.c_str(),
-                                  pagechan::valueToJson(context, value, nullptr).release());
+            cJSON_AddItemToObject(
+                globals, text.c_str(),
+                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
         }
     }
     JSPropertyNameArrayRelease(names);
@@ -276,20 +311,100 @@ bool isOwnPage(const Page* page, const char* uri) {
 }
 
 Json windowObjectCleared(pagechan::Peer& peer, Page* page, const cJSON* r) {
-    const int id = page->id;
     page->web = &peer;
     page->loaded = false;
     page->bridged = isOwnPage(page, pagechan::textField(r, "uri"));
     page->functions.clear();
     ++page->generation;
-    if (page->context) JSGlobalContextRelease(page->context);
+    releaseContext(page);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     JSGlobalContextRef context = page->context;
+    int number = page->id;
     if (page->cleared) page->cleared(page->socket, context, page->data);
     // The callback may have destroyed the view (and the page with it) or cleared it again.
-    page = pageById(id);
-    if (!page || page->context != context || !page->bridged) return Json(cJSON_CreateObject());
-    return bridgeDescription(context);
+    if (pageById(number) != page || page->context != context || !page->bridged)
+        return Json(cJSON_CreateObject());
+    return bridgeDescription(page);
+}
+
+JSValueRef propertyCall(JSContextRef context, const char* script, JSObjectRef object,
+                        JSValueRef name) {
+    JSStringRef text = JSStringCreateWithUTF8CString(script);
+    JSValueRef function = JSEvaluateScript(context, text, nullptr, nullptr, 1, nullptr);
+    JSStringRelease(text);
+    JSObjectRef callable = function && JSValueIsObject(context, function)
+                               ? JSValueToObject(context, function, nullptr)
+                               : nullptr;
+    if (!callable || !JSObjectIsFunction(context, callable)) return nullptr;
+    return JSObjectCallAsFunction(context, callable, object, 1, &name, nullptr);
+}
+
+// An exception for the page: its value, and the name and message of an error.
+void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
+    cJSON_AddItemToObject(reply, "exception",
+                          pagechan::valueToJson(context, exception, nullptr).release());
+    JSObjectRef error = JSValueIsObject(context, exception)
+                            ? JSValueToObject(context, exception, nullptr)
+                            : nullptr;
+    if (!error) return;
+    cJSON_AddStringToObject(
+        reply, "errorName",
+        pagechan::stringOf(context, pagechan::propertyOf(context, error, "name")).c_str());
+    cJSON_AddStringToObject(
+        reply, "errorMessage",
+        pagechan::stringOf(context, pagechan::propertyOf(context, error, "message")).c_str());
+}
+
+// The page reads, sets, deletes or lists a property of one of its live objects; the object's
+// own properties only (what its prototype has, the page's objects have as well).
+Json liveCall(Page* page, const char* op, const cJSON* r) {
+    JSContextRef context = page->context;
+    Json reply(cJSON_CreateObject());
+    int id = pagechan::intField(r, "object", -1);
+    if (id < 0 || static_cast<size_t>(id) >= page->live.size()) {
+        cJSON_AddStringToObject(reply.get(), "errorMessage", "no such object");
+        cJSON_AddNullToObject(reply.get(), "exception");
+        return reply;
+    }
+    JSObjectRef object = page->live[static_cast<size_t>(id)];
+    if (g_strcmp0(op, "liveNames") == 0) {
+        cJSON* names = cJSON_AddArrayToObject(reply.get(), "value");
+        JSPropertyNameArrayRef all = JSObjectCopyPropertyNames(context, object);
+        for (size_t i = 0, n = JSPropertyNameArrayGetCount(all); i < n; ++i)
+            cJSON_AddItemToArray(
+                names,
+                cJSON_CreateString(nameText(JSPropertyNameArrayGetNameAtIndex(all, i)).c_str()));
+        JSPropertyNameArrayRelease(all);
+        return reply;
+    }
+    const char* name = pagechan::textField(r, "name");
+    JSStringRef n = JSStringCreateWithUTF8CString(name ? name : "");
+    JSValueRef nameValue = JSValueMakeString(context, n);
+    JSValueRef exception = nullptr;
+    if (g_strcmp0(op, "liveGet") == 0) {
+        JSValueRef own =
+            propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
+        JSValueRef value = own && JSValueToBoolean(context, own)
+                               ? JSObjectGetProperty(context, object, n, &exception)
+                               : nullptr;
+        bool function = value && JSValueIsObject(context, value) &&
+                        JSObjectIsFunction(context, JSValueToObject(context, value, nullptr));
+        cJSON_AddBoolToObject(reply.get(), "has", value && !function);
+        if (value && !function && !exception)
+            cJSON_AddItemToObject(
+                reply.get(), "value",
+                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
+    } else if (g_strcmp0(op, "liveSet") == 0) {
+        JSValueRef value =
+            pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(r, "value"), nullptr);
+        JSObjectSetProperty(context, object, n, value, kJSPropertyAttributeNone, &exception);
+    } else if (g_strcmp0(op, "liveDelete") == 0) {
+        bool deleted = JSObjectDeleteProperty(context, object, n, &exception);
+        cJSON_AddBoolToObject(reply.get(), "value", deleted);
+    }
+    JSStringRelease(n);
+    if (exception) addException(context, reply.get(), exception);
+    return reply;
 }
 
 // A bridge method called by the page: it runs here, on the bridge context's "nativeBridge".
@@ -342,16 +457,86 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page, r);
     if (g_strcmp0(op, "call") == 0 && page->context && page->bridged && page->web == &peer)
         return bridgeCall(page, r);
+    if (g_str_has_prefix(op ? op : "", "live") && page->context && page->bridged &&
+        page->web == &peer)
+        return liveCall(page, op, r);
     Json none(cJSON_CreateObject());
     cJSON_AddStringToObject(none.get(), "exception", "not ready");
     return none;
+}
+
+GdkEventType buttonType(const char* kind) {
+    if (g_strcmp0(kind, "press2") == 0) return GDK_2BUTTON_PRESS;
+    if (g_strcmp0(kind, "press3") == 0) return GDK_3BUTTON_PRESS;
+    if (g_strcmp0(kind, "release") == 0) return GDK_BUTTON_RELEASE;
+    return GDK_BUTTON_PRESS;
+}
+
+double numberField(const cJSON* json, const char* key) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(json, key);
+    return cJSON_IsNumber(item) ? item->valuedouble : 0;
+}
+
+// The fields a button and a scroll event share.
+template <typename PointerEvent>
+void fillPointerEvent(PointerEvent& event, GdkWindow* window, const cJSON* input) {
+    event.window = GDK_WINDOW(g_object_ref(window));
+    event.time = static_cast<guint32>(numberField(input, "time"));
+    event.x = numberField(input, "x");
+    event.y = numberField(input, "y");
+    event.x_root = numberField(input, "xRoot");
+    event.y_root = numberField(input, "yRoot");
+    event.state = static_cast<guint>(numberField(input, "state"));
+    event.device = gdk_device_get_core_pointer();
+}
+
+// A button or scroll of the page host's view arrives here as an event on the view's own
+// window, so it takes the road of this toolkit's events (grabs, the view's handlers, then its
+// parents).
+void putInputEvent(Page* page, const cJSON* input) {
+    GdkWindow* window = page->socket->window;
+    if (!window || !gtk_widget_get_realized(page->socket)) return;
+    const char* kind = pagechan::textField(input, "kind");
+    bool scroll = g_strcmp0(kind, "scroll") == 0;
+    int direction = pagechan::intField(input, "direction", -1);
+    int button = pagechan::intField(input, "button");
+    if (scroll ? direction < 0 || direction > GDK_SCROLL_RIGHT : button <= 0) return;
+    GdkEvent* event = gdk_event_new(scroll ? GDK_SCROLL : buttonType(kind));
+    if (scroll) {
+        fillPointerEvent(event->scroll, window, input);
+        event->scroll.direction = static_cast<GdkScrollDirection>(direction);
+    } else {
+        fillPointerEvent(event->button, window, input);
+        event->button.button = static_cast<guint>(button);
+    }
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
+// A repaint of the page arrives as an expose event of the view's own window.
+void putExposeEvent(Page* page, const cJSON* drawn) {
+    GdkWindow* window = page->socket->window;
+    if (!window || !gtk_widget_get_realized(page->socket)) return;
+    GdkEvent* event = gdk_event_new(GDK_EXPOSE);
+    event->expose.window = GDK_WINDOW(g_object_ref(window));
+    event->expose.area.x = static_cast<int>(numberField(drawn, "x"));
+    event->expose.area.y = static_cast<int>(numberField(drawn, "y"));
+    event->expose.area.width = static_cast<int>(numberField(drawn, "width"));
+    event->expose.area.height = static_cast<int>(numberField(drawn, "height"));
+    event->expose.region = gdk_region_rectangle(&event->expose.area);
+    gdk_event_put(event);
+    gdk_event_free(event);
 }
 
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
     if (!page) return;
-    if (g_strcmp0(op, "loaded") == 0) {
+    if (g_strcmp0(op, "input") == 0) {
+        putInputEvent(page, event);
+    } else if (g_strcmp0(op, "drawn") == 0) {
+        putExposeEvent(page, event);
+    } else if (g_strcmp0(op, "loaded") == 0) {
         page->loaded = true;
         if (page->finished) page->finished(page->socket, page->finishedData);
     } else if (g_strcmp0(op, "ended") == 0) {
@@ -390,7 +575,9 @@ gboolean restartViews(gpointer) {
         page->loaded = false;
         page->plug = 0;
         createRemoteView(page);
-        if (pageById(id) == page && page->control && !page->uri.empty()) loadUri(page);
+        if (pageById(id) != page || !page->control) continue;
+        for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
+        if (!page->uri.empty()) loadUri(page);
     }
     return G_SOURCE_REMOVE;
 }
@@ -433,7 +620,7 @@ void viewDestroyed(GtkWidget* socket, gpointer) {
 void freePage(gpointer p) {
     auto* page = static_cast<Page*>(p);
     s_pages.erase(page->id);
-    if (page->context) JSGlobalContextRelease(page->context);
+    releaseContext(page);
     if (page->im) g_object_unref(page->im);
     delete page;
 }
@@ -457,6 +644,24 @@ void createRemoteView(Page* page) {
     page->plug = static_cast<gulong>(plug->valuedouble);
     page->pageId = pageId->valuedouble;
     if (gtk_widget_get_realized(page->socket)) embed(page->socket, nullptr);
+}
+
+// Sends a rule of the view to the page host, and keeps it for a new one.
+void sendRule(Page* page, Json request) {
+    const char* op = pagechan::textField(request.get(), "op");
+    Json& kept = page->rules[op ? op : ""];
+    const cJSON* settings = cJSON_GetObjectItemCaseSensitive(request.get(), "settings");
+    if (kept && cJSON_IsObject(settings)) {
+        cJSON* merged = cJSON_GetObjectItemCaseSensitive(kept.get(), "settings");
+        const cJSON* item = nullptr;
+        cJSON_ArrayForEach(item, settings) {
+            cJSON_DeleteItemFromObjectCaseSensitive(merged, item->string);
+            cJSON_AddItemToObject(merged, item->string, cJSON_Duplicate(item, true));
+        }
+    } else {
+        kept.reset(cJSON_Duplicate(request.get(), true));
+    }
+    page->control->send(request.get());
 }
 
 bool loadUri(Page* page) {
@@ -502,6 +707,46 @@ void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, 
     if (!page) return;
     page->finished = finished;
     page->finishedData = data;
+}
+
+void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("input", page);
+    cJSON_AddNumberToObject(r.get(), "pageButtons", pageButtons);
+    cJSON_AddBoolToObject(r.get(), "pageScroll", pageScroll != 0);
+    sendRule(page, std::move(r));
+}
+
+void pagehost_set_expose_events(GtkWidget* view, int on) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("draws", page);
+    cJSON_AddBoolToObject(r.get(), "on", on != 0);
+    sendRule(page, std::move(r));
+}
+
+void pagehost_set_settings(GtkWidget* view, const char* settings) {
+    Page* page = pageOf(view);
+    Json parsed(settings ? cJSON_Parse(settings) : nullptr);
+    if (!page || !cJSON_IsObject(parsed.get()) || !page->control || !page->control->alive()) return;
+    Json r = controlRequest("settings", page);
+    cJSON_AddItemToObject(r.get(), "settings", parsed.release());
+    sendRule(page, std::move(r));
+}
+
+char* pagehost_get_settings(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page || !page->control || !page->control->alive()) return nullptr;
+    Json r = controlRequest("settings", page);
+    cJSON_AddItemToObject(r.get(), "settings", cJSON_CreateObject());
+    Json reply = page->control->call(std::move(r));
+    if (!reply) return nullptr;
+    cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    char* printed = cJSON_PrintUnformatted(reply.get());
+    char* out = g_strdup(printed);
+    cJSON_free(printed);
+    return out;
 }
 
 int pagehost_is_page_view(GtkWidget* widget) {
@@ -575,15 +820,18 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
 }
 
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value) {
+    pagehost_define_page_global(context, name, value, kJSPropertyAttributeNone);
+}
+
+void pagehost_define_page_global(JSContextRef context, const char* name, JSValueRef value,
+                                 JSPropertyAttributes attributes) {
     if (!context || !name) return;
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, JSContextGetGlobalObject(context), n, value,
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(n);
+    pagechan::defineGlobal(context, name, value, attributes);
     Page* page = pageByContext(context);
     if (!reachable(page)) return;
     Json r = request("setGlobal", page);
     cJSON_AddStringToObject(r.get(), "name", name);
+    cJSON_AddNumberToObject(r.get(), "attributes", attributes);
     cJSON_AddItemToObject(r.get(), "value",
                           pagechan::valueToJson(context, value, nullptr).release());
     page->web->call(std::move(r));
@@ -627,6 +875,13 @@ char* pagehost_history(GtkWidget* view) {
     Json reply = page->control->call(controlRequest("history", page));
     if (!reply) return nullptr;
     cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "re");
+    // The page keeps the state of its current entry.
+    cJSON* current = cJSON_GetObjectItemCaseSensitive(reply.get(), "current");
+    Json state = cJSON_IsObject(current) && reachable(page)
+                     ? page->web->call(request("historyState", page))
+                     : nullptr;
+    const char* text = state ? pagechan::textField(state.get(), "value") : nullptr;
+    if (text) cJSON_AddStringToObject(current, "state", text);
     char* printed = cJSON_PrintUnformatted(reply.get());
     char* out = g_strdup(printed);
     cJSON_free(printed);

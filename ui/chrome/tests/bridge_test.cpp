@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chrome_env.h"
+#include "jsutils.h"
 
 namespace {
 
@@ -112,6 +113,22 @@ TEST_F(Pages, PropertyFilesReachThePageAsObjects) {
     std::string script = "JSON.stringify(nativeBridge.parsePropertyFilesFromDir('" + dir + "'))";
     EXPECT_EQ(pageEval("demo_dialog", script.c_str()), "[{\"a\":\"\xC3\xA9\",\"b\":\"x=y\"}]");
     EXPECT_EQ(pageEval("demo_dialog", "nativeBridge.parsePropertyFilesFromDir().length"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pages, ANumberGlobalIsReadOnlyInThePageAndItsBridgeContext) {
+    fluvanAlertDialog("demo_dialog", nullptr, nullptr, "dialog");
+    ASSERT_TRUE(chrometest::waitForPage("demo_dialog"));
+    FluvanCase* c = fluvanCaseGetByName("demo_dialog");
+    jsutils_setGlobalToNumber(c->jsContext, "fixedNumber", 42);
+    EXPECT_EQ(pageEval("demo_dialog", "fixedNumber = 7; fixedNumber"), "42");
+    JSStringRef script = JSStringCreateWithUTF8CString("fixedNumber = 7; fixedNumber");
+    JSValueRef value = JSEvaluateScript(c->jsContext, script, nullptr, nullptr, 1, nullptr);
+    JSStringRelease(script);
+    EXPECT_EQ(JSValueToNumber(c->jsContext, value, nullptr), 42);
 }
 
 }  // namespace

@@ -517,3 +517,99 @@ TEST(PageHostLibrary, TheChromeAndTheScriptHostUseItsOneCopy) {
 #endif
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kInputPage = R"(<!DOCTYPE html>
+<html><head><style>
+html, body { margin: 0; padding: 0; background: rgb(0, 0, 255); height: 100%; }
+</style><script>
+var got = [], mouse = [], wheels = 0, menus = 0;
+nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });
+window.addEventListener('mousedown', function (e) { mouse.push('down' + e.button); });
+window.addEventListener('mouseup', function (e) { mouse.push('up' + e.button); });
+window.addEventListener('wheel', function () { wheels++; });
+window.addEventListener('contextmenu', function () { menus++; });
+</script></head><body></body></html>
+)";
+
+void pressButton(GtkWidget* window, unsigned button) {
+    Display* display = GDK_WINDOW_XDISPLAY(window->window);
+    XTestFakeButtonEvent(display, button, True, 0);
+    XTestFakeButtonEvent(display, button, False, 0);
+    XFlush(display);
+}
+
+TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
+    FluvanCase* c = shownBar("input_bar", kInputPage);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    chrometest::clearLog();
+    // Away from where the test before clicked, so that no double click is made of the two.
+    clickAt(c->window, 60, 40);
+    // The other buttons come first: once the first button's release reached the page, they
+    // had been decided on.
+    for (unsigned button : {3u, 2u}) pressButton(c->window, button);
+    clickAt(c->window, 60, 40);
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "4"; },
+                          chrometest::kPageWaitMs));
+    EXPECT_EQ(chrometest::pageEval("input_bar", "mouse.join(',') + ':' + menus"),
+              "down0,up0,down0,up0:0");
+    const struct {
+        const char* line;
+        size_t count;
+    } lines[] = {
+        {"I def:button-press:target=input_bar,button=1:", 2},
+        {"I def:button-release:target=input_bar,button=1:", 2},
+        {"I def:button-press:target=input_bar,button=3:", 1},
+        {"I def:button-release:target=input_bar,button=3:", 1},
+        {"I def:button-press:target=input_bar,button=2:", 1},
+        {"I def:button-release:target=input_bar,button=2:", 1},
+    };
+    for (const auto& l : lines)
+        EXPECT_TRUE(pumpUntil([&] { return chrometest::logLinesWith(l.line).size() == l.count; }))
+            << l.line << " " << chrometest::logLinesWith(l.line).size() << " "
+            << ::testing::PrintToString(chrometest::logLinesWith("def:button"));
+
+    // Up, down, left and right.
+    for (unsigned button : {4u, 5u, 6u, 7u}) pressButton(c->window, button);
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "got.length") == "4"; },
+                          chrometest::kPageWaitMs));
+    EXPECT_EQ(chrometest::pageEval("input_bar", "got.join(',')"),
+              "{\"gesture\":\"swipeDown\"},{\"gesture\":\"swipeUp\"},"
+              "{\"gesture\":\"swipeRight\"},{\"gesture\":\"swipeLeft\"}");
+    for (const char* line :
+         {"I def:scroll:target=input_bar,dir=0:", "I def:scroll:target=input_bar,dir=1:",
+          "I def:scroll:target=input_bar,dir=2:", "I def:scroll:target=input_bar,dir=3:"})
+        EXPECT_EQ(chrometest::logLinesWith(line).size(), 1u) << line;
+    // A click after the scrolls marks that they went by.
+    clickAt(c->window, 60, 40);
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "6"; },
+                          chrometest::kPageWaitMs));
+    EXPECT_EQ(chrometest::pageEval("input_bar", "wheels"), "0");
+    fluvanCaseRemove("input_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+TEST(PageHostSettings, ACasePageGetsTheChromesWebSettings) {
+    chrometest::writePage("settings_page", "");
+    fluvanAlertDialog("settings_page", nullptr, nullptr, "dialog");
+    ASSERT_TRUE(chrometest::waitForPage("settings_page"));
+    EXPECT_EQ(chrometest::pageEval("settings_page", "String(window.localStorage)"), "null");
+    EXPECT_EQ(chrometest::pageEval("settings_page", "String(window.open('about:blank'))"), "null");
+    FluvanCase* c = fluvanCaseGetByName("settings_page");
+    char* settings = pagehost_get_settings(prvGetWebView(c->window));
+    EXPECT_STREQ(settings,
+                 "{\"enable-scripts\":true,\"enable-page-cache\":false,"
+                 "\"enable-html5-database\":false,\"enable-html5-local-storage\":false,"
+                 "\"javascript-can-open-windows-automatically\":false,"
+                 "\"enable-developer-extras\":false,\"enable-default-context-menu\":false}");
+    g_free(settings);
+    fluvanCaseRemove("settings_page");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+}  // namespace

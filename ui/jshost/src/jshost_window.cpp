@@ -121,6 +121,10 @@ void createMainWindow(void) {
     pWebView = view;
     curPage = 0;
     gtk_container_add(GTK_CONTAINER(window), view);
+    // Buttons and scrolling are the window's alone: none reaches the page.
+    pagehost_set_input_rules(view, 0, 0);
+    pagehost_set_expose_events(view, 1);
+    pagehost_set_settings(view, fluvan::pageSettings(false).c_str());
     pagehost_load_uri(view, path.c_str());
     gtk_widget_show_all(window);
 }

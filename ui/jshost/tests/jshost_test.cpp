@@ -4,6 +4,8 @@
 
 // X11 after the test framework: its macros (None, Bool) would clash with it.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 #include <glib/gstdio.h>
@@ -82,8 +84,12 @@ class HostEnvironment : public ::testing::Environment {
         std::string dir = root_ + "/usr/local/tests/jshost";
         g_mkdir_with_parents(dir.c_str(), 0755);
         std::ofstream(dir + "/jshost.html")
-            << "<!DOCTYPE html><html><head><script>\nvar got = [];\nfunction listen() {\n"
+            << "<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; "
+               "background: rgb(0, 0, 255); }</style><script>\nvar got = [], mouse = [];\n"
+               "function listen() {\n"
                "  nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });\n}\n"
+               "['mousedown', 'mouseup', 'click', 'wheel'].forEach(function (t) {\n"
+               "  window.addEventListener(t, function () { mouse.push(t); }); });\n"
                "</script></head><body></body></html>\n";
         g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), recordGlibLine,
                           nullptr);
@@ -160,6 +166,79 @@ TEST(ScriptHost, ButtonReleasesAdvanceTheAppPosition) {
     }
     EXPECT_EQ(winmgr.positions(), (std::vector<int>{1, 2, 3, 4, 0, 1}));
     EXPECT_TRUE(glibLogged("SET SIPC -- time="));
+}
+
+// The colour of a pixel of the host's window as the X server has it, as 0xRRGGBB (or -1).
+long hostPixel(int x, int y) {
+    GtkWidget* window = jshostGetWindow()->window;
+    if (!window || !window->window) return -1;
+    Display* display = GDK_WINDOW_XDISPLAY(window->window);
+    // A window not yet viewable has no image.
+    gdk_error_trap_push();
+    XImage* image =
+        XGetImage(display, GDK_WINDOW_XID(window->window), x, y, 1, 1, AllPlanes, ZPixmap);
+    gdk_error_trap_pop();
+    if (!image) return -1;
+    long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
+    Service winmgr("com.vexo33.winmgr");
+    ASSERT_EQ(hostEval("mouse.length"), "0");
+    // The size the window manager would give it.
+    gtk_window_resize(GTK_WINDOW(jshostGetWindow()->window), 300, 200);
+    ASSERT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000))
+        << jshostGetWindow()->window->allocation.width << "x"
+        << jshostGetWindow()->window->allocation.height;
+    GdkWindow* window = jshostGetWindow()->window->window;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    XTestFakeMotionEvent(display, -1, x + 20, y + 20, 0);
+    curPage = 0;
+    // The buttons a person would use, and a scroll each way.
+    for (unsigned button : {1u, 3u, 2u, 1u, 1u, 1u, 4u, 5u, 6u, 7u, 1u}) {
+        XTestFakeButtonEvent(display, button, True, 0);
+        XTestFakeButtonEvent(display, button, False, 0);
+    }
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return winmgr.positions().size() == 7; }, 30000));
+    EXPECT_EQ(winmgr.positions(), (std::vector<int>{1, 2, 3, 4, 0, 1, 2}));
+    EXPECT_EQ(curPage, 2);
+    for (const char* line : {"scroll dir=0", "scroll dir=1", "scroll dir=2", "scroll dir=3"})
+        EXPECT_TRUE(glibLogged(line)) << line;
+    EXPECT_TRUE(glibLogged("press -- time="));
+    // Every button had been decided on before its release reached the window; a script run in
+    // the page after that finds none of them there.
+    EXPECT_EQ(hostEval("mouse.join(',')"), "");
+}
+
+TEST(ScriptHost, ARepaintOfThePageExposesTheView) {
+    gtk_window_resize(GTK_WINDOW(jshostGetWindow()->window), 300, 200);
+    ASSERT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+    {
+        std::lock_guard lock(g_logMutex);
+        g_glibLines.clear();
+    }
+    hostEval("document.body.style.background = 'rgb(255, 0, 0)'; 1");
+    EXPECT_TRUE(pumpUntil([] { return glibLogged("+++++expose here"); }, 30000));
+    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0xff0000; }, 30000));
+    hostEval("document.body.style.background = ''; 1");
+    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+}
+
+TEST(ScriptHost, ThePageGetsTheChromesWebSettings) {
+    EXPECT_EQ(hostEval("String(window.localStorage) + '|' + String(window.open('about:blank'))"),
+              "null|null");
+    char* settings = pagehost_get_settings(pWebView);
+    EXPECT_STREQ(settings,
+                 "{\"enable-scripts\":true,\"enable-page-cache\":false,"
+                 "\"enable-html5-database\":false,\"enable-html5-local-storage\":false,"
+                 "\"javascript-can-open-windows-automatically\":false,"
+                 "\"enable-developer-extras\":false,\"enable-default-context-menu\":false}");
+    g_free(settings);
 }
 
 TEST(ScriptHost, TheReducedBridgeLogsThroughGlib) {

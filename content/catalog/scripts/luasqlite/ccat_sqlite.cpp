@@ -1,6 +1,7 @@
 // A small SQLite binding for the catalog's scripts: open a database, run statements with bound
 // values, read rows. A database object is a table whose field "handle" is a full userdata
 // holding the connection in its first word.
+#include <cjson/cJSON.h>
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 #include <sqlite3.h>
@@ -18,9 +19,16 @@ sqlite3* connectionOf(lua_State* L, int index) {
     return *slot;
 }
 
+// Raises {"http_status_code":500,"sqlite3_code":rc,"message":...} with SQLite's message as a
+// JSON string: it may hold quotes, backslashes and control characters.
 int raise(lua_State* L, sqlite3* db, int rc) {
-    return luaL_error(L, "{\"http_status_code\":500,\"sqlite3_code\":%d,\"message\":\"%s\"}", rc,
-                      sqlite3_errmsg(db));
+    cJSON* message = cJSON_CreateString(sqlite3_errmsg(db));
+    char* quoted = message ? cJSON_PrintUnformatted(message) : nullptr;
+    cJSON_Delete(message);
+    lua_pushfstring(L, "{\"http_status_code\":500,\"sqlite3_code\":%d,\"message\":%s}", rc,
+                    quoted ? quoted : "\"\"");
+    cJSON_free(quoted);
+    return lua_error(L);
 }
 
 void bindAll(lua_State* L, sqlite3_stmt* stmt, int first) {

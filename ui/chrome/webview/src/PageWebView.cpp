@@ -16,25 +16,39 @@ namespace {
 
 using quorin::qwa::engine::HistoryEntry;
 
-// A history item of the page host; the page state of an item is not offered by this engine.
+// A history item of the page host, with the page state it last had as the current item (the
+// engine keeps the state of the current item only).
 class Entry final : public HistoryEntry {
   public:
     explicit Entry(int64_t number) : number_(number) {}
-    void update(const char* uri, const char* title) {
+    void update(const cJSON* item) {
+        const char* uri = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(item, "uri"));
+        const char* title = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(item, "title"));
+        const cJSON* document = cJSON_GetObjectItemCaseSensitive(item, "document");
         uri_ = uri ? uri : "";
         title_ = title ? title : "";
+        if (cJSON_IsNumber(document)) document_ = static_cast<int64_t>(document->valuedouble);
+    }
+    void setState(const char* state) {
+        hasState_ = state != nullptr;
+        state_ = state ? state : "";
     }
     int64_t getSequenceNumber() const override { return number_; }
-    int64_t getDocumentNumber() const override { return number_; }
+    int64_t getDocumentNumber() const override { return document_; }
     const char* getUri() const override { return uri_.c_str(); }
     const char* getTitle() const override { return title_.c_str(); }
     const char* getAlternateTitle() const override { return nullptr; }
-    const char* getState(JSContextRef, JSValueRef*) const override { return nullptr; }
+    const char* getState(JSContextRef, JSValueRef*) const override {
+        return hasState_ ? state_.c_str() : nullptr;
+    }
 
   private:
     int64_t number_;
+    int64_t document_ = 0;
     std::string uri_;
     std::string title_;
+    std::string state_;
+    bool hasState_ = false;
 };
 
 // event.initEvent(type, canBubble, cancelable): kept on the event until it is dispatched.
@@ -69,6 +83,7 @@ JSValueRef createEvent(JSContextRef context, JSObjectRef, JSObjectRef, size_t co
 
 struct PageWebView::Impl {
     GtkWidget* widget = nullptr;
+    std::function<void(JSGlobalContextRef)> cleared;
     std::map<int64_t, std::unique_ptr<Entry>> entries;
     std::vector<HistoryEntry*> back;
     std::vector<HistoryEntry*> forward;
@@ -85,8 +100,7 @@ HistoryEntry* PageWebView::Impl::entryOf(const cJSON* item) {
     auto key = static_cast<int64_t>(number->valuedouble);
     auto& entry = entries[key];
     if (!entry) entry = std::make_unique<Entry>(key);
-    entry->update(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(item, "uri")),
-                  cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(item, "title")));
+    entry->update(item);
     return entry.get();
 }
 
@@ -105,7 +119,10 @@ void PageWebView::Impl::refresh() {
     g_free(text);
     back = entriesOf(cJSON_GetObjectItemCaseSensitive(json, "back"));
     forward = entriesOf(cJSON_GetObjectItemCaseSensitive(json, "forward"));
-    current = entryOf(cJSON_GetObjectItemCaseSensitive(json, "current"));
+    const cJSON* currentItem = cJSON_GetObjectItemCaseSensitive(json, "current");
+    current = entryOf(currentItem);
+    if (auto* e = static_cast<Entry*>(current))
+        e->setState(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(currentItem, "state")));
     cJSON_Delete(json);
 }
 
@@ -148,7 +165,7 @@ JSClassRef dispatcherClass() {
 
 // The main frame's fresh global context: "document.createEvent" and "dispatchEvent", not
 // enumerable, so the page itself never gets them.
-void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void*) {
+void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void* data) {
     JSObjectRef global = JSContextGetGlobalObject(context);
     constexpr JSPropertyAttributes hidden = kJSPropertyAttributeDontEnum;
     JSObjectRef document = JSObjectMake(context, nullptr, nullptr);
@@ -159,12 +176,14 @@ void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void*) {
     pagechan::setPropertyOf(context, global, "document", document, hidden);
     pagechan::setPropertyOf(context, global, "dispatchEvent",
                             JSObjectMake(context, dispatcherClass(), view), hidden);
+    auto* cleared = static_cast<std::function<void(JSGlobalContextRef)>*>(data);
+    if (*cleared) (*cleared)(context);
 }
 
 }  // namespace
 
 PageWebView::PageWebView() : d_(std::make_unique<Impl>()) {
-    d_->widget = pagehost_new(mainFrameCleared, nullptr);
+    d_->widget = pagehost_new(mainFrameCleared, &d_->cleared);
     g_object_ref_sink(d_->widget);
 }
 
@@ -179,6 +198,10 @@ void PageWebView::setDataFolder(const char* folder) {
 
 bool PageWebView::load(const char* path) {
     return pagehost_load_uri(d_->widget, path) == 1;
+}
+
+void PageWebView::setWindowObjectClearedHandler(std::function<void(JSGlobalContextRef)> handler) {
+    d_->cleared = std::move(handler);
 }
 
 bool PageWebView::loaded() const {

@@ -4,6 +4,8 @@
 #include <pagehost.h>
 #include <stdlib.h>
 #include <webappjs/DomEvents.h>
+#include <webappjs/JSClassWidget.h>
+#include <webappjs/ZIzaScreen.h>
 #include <xvfb_server.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
@@ -65,7 +68,7 @@ class ViewEnvironment : public ::testing::Environment {
 
 const auto* g_viewEnv = ::testing::AddGlobalTestEnvironment(new ViewEnvironment);
 
-std::string eval(pagewebview::PageWebView& view, const char* script) {
+std::string eval(const pagewebview::PageWebView& view, const char* script) {
     char* value = pagehost_eval(view.getWidget(), script);
     std::string out = value ? value : "<no answer>";
     g_free(value);
@@ -153,6 +156,106 @@ TEST(PageWebView, EachDataFolderHasAStoreOfItsOwn) {
     EXPECT_EQ(storedValue(first, nullptr), "first-app-secret");
     pagehost_shutdown();
     pagewebview::PageWebView::setDataFolder(nullptr);
+}
+
+TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesState) {
+    pagewebview::PageWebView view;
+    ASSERT_TRUE(view.load(writePage("pushing", "Pushing").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    auto* list = view.getBackForwardList();
+    ASSERT_NE(list->getCurrentItem(), nullptr);
+    EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
+
+    eval(view, "history.pushState({a: 1, b: 'x'}, '', '#two'); 1");
+    ASSERT_TRUE(pumpUntil([&] { return list->getBackLength() == 1; }));
+    auto* pushed = list->getCurrentItem();
+    auto* first = list->getBackListWithLimit(1)[0];
+    EXPECT_STREQ(pushed->getState(nullptr, nullptr), "{\"a\":1,\"b\":\"x\"}");
+    EXPECT_EQ(pushed->getDocumentNumber(), first->getDocumentNumber());
+    EXPECT_NE(pushed->getSequenceNumber(), first->getSequenceNumber());
+    eval(view, "history.replaceState(null, ''); 1");
+    EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
+
+    ASSERT_TRUE(view.load(writePage("next", "Next").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded() && list->getBackLength() == 2; }));
+    auto* next = list->getCurrentItem();
+    EXPECT_NE(next->getDocumentNumber(), pushed->getDocumentNumber());
+    auto back = list->getBackListWithLimit(-1);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->getDocumentNumber(), back[1]->getDocumentNumber());
+    EXPECT_EQ(back[0]->getDocumentNumber(), pushed->getDocumentNumber());
+}
+
+struct RecordingProvider : quorin::qwa::ZIzaViewModeProvider {
+    std::vector<std::string> calls;
+    std::vector<GtkWidget*> widgets;
+    unsigned threshold = 0;
+    unsigned mode = 0;
+    void setWindowRefreshThreshold(GtkWidget* widget, unsigned value) override {
+        threshold = value;
+        widgets.push_back(widget);
+        calls.push_back("threshold " + std::to_string(value));
+    }
+    unsigned getWindowRefreshThreshold() override { return threshold; }
+    unsigned getRefreshMode() override { return mode; }
+    void setRefreshMode(GtkWidget* widget, int value) override {
+        mode = static_cast<unsigned>(value);
+        widgets.push_back(widget);
+        calls.push_back("mode " + std::to_string(value));
+    }
+};
+
+void setGlobal(JSContextRef context, const char* name, JSValueRef value) {
+    JSStringRef n = JSStringCreateWithUTF8CString(name);
+    JSObjectSetProperty(context, JSContextGetGlobalObject(context), n, value,
+                        kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete, nullptr);
+    JSStringRelease(n);
+}
+
+TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
+    using namespace quorin::qwa::jscore;
+    auto view = std::make_shared<pagewebview::PageWebView>();
+    auto widgetClass = std::make_shared<JSClassWidget>();
+    widgetClass->setName("Reader");
+    widgetClass->setWebView(view);
+    auto provider = std::make_shared<RecordingProvider>();
+    auto device = createDeviceClassForWindow(provider, view);
+    view->setWindowObjectClearedHandler([&](JSGlobalContextRef context) {
+        setGlobal(context, "widget", widgetClass->newInstance(context));
+        setGlobal(context, "device", device->newInstance(context));
+    });
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), view->getWidget());
+    gtk_widget_set_size_request(view->getWidget(), 321, 123);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(view->load(writePage("live", "Live").c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view->loaded(); }));
+
+    const char* size = "widget.width + 'x' + widget.height";
+    EXPECT_EQ(eval(*view, size), "321x123");
+    gtk_widget_set_size_request(view->getWidget(), 400, 150);
+    EXPECT_EQ(eval(*view, size), "400x150");
+    EXPECT_EQ(eval(*view, "widget.name = 'x'; delete widget.name; widget.name"), "Reader");
+    EXPECT_EQ(eval(*view,
+                   "['name', 'width', 'height'].filter(function (n) { "
+                   "return Object.keys(widget).indexOf(n) >= 0; }).join(',') + '|' + "
+                   "('width' in widget) + '|' + ('nothing' in widget)"),
+              "name,width,height|true|false");
+
+    EXPECT_EQ(eval(*view,
+                   "var s = device.zIza; s.refreshMode = 2.9; "
+                   "s.windowRefreshThreshold = 0.5; s.other = 5; "
+                   "[s.refreshMode, s.windowRefreshThreshold, s.REFRESH_MODE_MANUAL, "
+                   "s.other].join('|')"),
+              "2|50|3|5");
+    EXPECT_EQ(provider->calls, (std::vector<std::string>{"mode 2", "threshold 50"}));
+    EXPECT_EQ(provider->widgets, (std::vector<GtkWidget*>{view->getWidget(), view->getWidget()}));
+    EXPECT_EQ(eval(*view,
+                   "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
+                   "e.name + ': ' + e.message }"),
+              "com.pruvet.IllegalArgumentException: Not a valid mode");
+    EXPECT_EQ(provider->calls.size(), 2u);
+    gtk_widget_destroy(window);
 }
 
 }  // namespace

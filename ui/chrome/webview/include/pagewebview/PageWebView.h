@@ -6,6 +6,7 @@
 
 #include <webappjs/WebView.h>
 
+#include <functional>
 #include <memory>
 
 namespace pagewebview {
@@ -28,6 +29,10 @@ class PageWebView final : public quorin::qwa::engine::WebView,
     bool load(const char* path);
     // True once the current page finished loading.
     bool loaded() const;
+    // Called with the main frame's fresh global context at every page load, before the page's
+    // scripts run. The globals set there reach the page: plain values as they are, objects of
+    // native classes (the widget and device objects) live, each use of them running here.
+    void setWindowObjectClearedHandler(std::function<void(JSGlobalContextRef)> handler);
 
     quorin::qwa::engine::WebFrame* getMainFrame() const override;
     quorin::qwa::engine::BackForwardList* getBackForwardList() const override;
