@@ -454,6 +454,15 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
                   chrometest::kPageWaitMs));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
 
+    // The new page host's view has the chrome's web settings too.
+    auto settings = [c] {
+        char* text = pagehost_get_settings(prvGetWebView(c->window));
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    std::string before = settings();
+    ASSERT_NE(before.find("\"enable-html5-local-storage\":false"), std::string::npos) << before;
     pid_t host = pagehost_process_id();
     ASSERT_GT(host, 0);
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
@@ -463,6 +472,7 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
                   chrometest::kPageWaitMs));
     EXPECT_NE(pagehost_process_id(), host);
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
+    EXPECT_EQ(settings(), before);
     fluvanCaseRemove("phoenix_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
