@@ -586,7 +586,8 @@ gboolean restartViews(gpointer) {
 // keep ending quickly.
 void pageHostEnded() {
     if (s_restart || s_pages.empty()) return;
-    bool quick = std::chrono::steady_clock::now() - s_lastRestart < std::chrono::seconds(10);
+    bool quick = s_lastRestart != std::chrono::steady_clock::time_point() &&
+                 std::chrono::steady_clock::now() - s_lastRestart < std::chrono::seconds(10);
     s_restartDelayMs = quick ? std::min(std::max(s_restartDelayMs * 2, 500), 30000) : 0;
     s_restart = g_timeout_add(static_cast<guint>(s_restartDelayMs), restartViews, nullptr);
 }
