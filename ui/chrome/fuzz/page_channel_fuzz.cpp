@@ -28,7 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The script machine of the values is kept for the life of the process.
+// The engine's own allocations are told apart by their callers, so allocation stacks are walked
+// in full: the engine is built without frame pointers, and the quick walk stops inside it.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+// The script machine of the values is kept for the life of the process, and with it what the
+// engine keeps where the leak checker does not look: the global object's start-up strings, the
+// names it interns and the code its compiler thread links.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.0.so\n";
+    return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
+           "leak:JSC::LinkBuffer::linkCode\n";
 }

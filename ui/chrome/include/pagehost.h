@@ -25,6 +25,13 @@ JSContextGroupRef pagehost_context_group(void);
 /* Called when the page finished loading (not after a failed load). */
 typedef void (*PagehostLoadFinished)(GtkWidget* view, void* data);
 
+/* Where the page host started next keeps its pages' website data (local storage, databases,
+ * cookies): a web application gives its own data folder. Without one (NULL, the default) the
+ * data lasts only as long as the page host: the system's pages keep none. */
+void pagehost_set_data_folder(const char* folder);
+
+/* A page view. The page loaded with pagehost_load_uri and the other files of its folder get the
+ * bridge of the context; a page the view navigates to elsewhere gets none. */
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 int pagehost_is_page_view(GtkWidget* widget);

@@ -2,6 +2,7 @@
 #include "page_channel.h"
 
 #include <errno.h>
+#include <glib-unix.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,43 +72,97 @@ Peer::Peer(int fd) : fd_(fd) {
 Peer::~Peer() {
     auto& peers = livePeers();
     peers.erase(std::remove(peers.begin(), peers.end(), this), peers.end());
+    if (writeWatch_) g_source_remove(writeWatch_);
     if (fd_ >= 0) ::close(fd_);
 }
 
 void Peer::close() {
     if (fd_ < 0) return;
+    if (writeWatch_) g_source_remove(writeWatch_);
+    writeWatch_ = 0;
     ::close(fd_);
     fd_ = -1;
+    queued_.clear();
+    sent_ = 0;
     if (onClosed_) onClosed_(*this);
 }
 
-bool Peer::writeAll(const std::string& bytes) {
-    size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+bool Peer::flush() {
+    while (fd_ >= 0 && hasQueuedOutput()) {
+        ssize_t n = ::send(fd_, queued_.data() + sent_, queued_.size() - sent_,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            struct pollfd p = {fd_, POLLOUT, 0};
-            if (poll(&p, 1, kCallTimeoutMs) <= 0) break;
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            close();
+            return false;
         }
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+        sent_ += static_cast<size_t>(n);
     }
-    if (done == bytes.size()) return true;
-    close();
-    return false;
+    if (!hasQueuedOutput()) {
+        queued_.clear();
+        sent_ = 0;
+    } else if (sent_ >= queued_.size() / 2) {
+        queued_.erase(0, sent_);
+        sent_ = 0;
+    }
+    return alive();
+}
+
+gboolean Peer::writable(gint, GIOCondition, gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    if (peer->flush() && peer->hasQueuedOutput()) return G_SOURCE_CONTINUE;
+    // Drained, or closed (which removed this source already).
+    peer->writeWatch_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void Peer::watchWritable() {
+    if (writeWatch_ || !alive() || !hasQueuedOutput()) return;
+    writeWatch_ = g_unix_fd_add(fd_, static_cast<GIOCondition>(G_IO_OUT | G_IO_ERR | G_IO_HUP),
+                                &Peer::writable, this);
+}
+
+bool Peer::queue(std::string bytes) {
+    if (!alive()) return false;
+    if (queued_.size() - sent_ + bytes.size() > kMaxQueuedBytes) {
+        // The other side has stopped reading.
+        close();
+        return false;
+    }
+    queued_ += bytes;
+    if (!flush()) return false;
+    watchWritable();
+    return true;
 }
 
 bool Peer::send(const cJSON* event) {
-    return alive() && writeAll(frame(event));
+    if (!alive()) return false;
+    std::string bytes = frame(event);
+    if (bytes.size() - 4 > kMaxMessageBytes) return false;
+    return queue(std::move(bytes));
 }
+
+namespace {
+
+// The reply a call gets when its request is over the limit.
+Json refusal(const char* message) {
+    Json reply(cJSON_CreateObject());
+    cJSON_AddStringToObject(reply.get(), "exception", message);
+    cJSON_AddStringToObject(reply.get(), "message", message);
+    return reply;
+}
+
+}  // namespace
 
 void Peer::reply(int id, Json body) {
     if (!body) body.reset(cJSON_CreateObject());
     cJSON_DeleteItemFromObjectCaseSensitive(body.get(), "re");
     cJSON_AddNumberToObject(body.get(), "re", id);
-    send(body.get());
+    if (send(body.get()) || !alive()) return;
+    Json refused = refusal("the answer is too large");
+    cJSON_AddNumberToObject(refused.get(), "re", id);
+    send(refused.get());
 }
 
 Json Peer::call(Json request, int timeoutMs) {
@@ -115,21 +170,25 @@ Json Peer::call(Json request, int timeoutMs) {
     int id = nextId_++;
     cJSON_DeleteItemFromObjectCaseSensitive(request.get(), "id");
     cJSON_AddNumberToObject(request.get(), "id", id);
-    if (!send(request.get())) return nullptr;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!send(request.get())) return alive() ? refusal("the call is too large") : nullptr;
+    waiting_.insert(id);
+    Json reply;
     while (true) {
         auto found = replies_.find(id);
         if (found != replies_.end()) {
-            Json reply = std::move(found->second);
+            reply = std::move(found->second);
             replies_.erase(found);
-            return reply;
+            break;
         }
-        if (!alive() || (callGuard() && !callGuard()())) return nullptr;
+        if (!alive() || (callGuard() && !callGuard()())) break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return nullptr;
+        if (left.count() <= 0) break;
         pumpPeers(static_cast<int>(std::min<long long>(left.count(), 200)));
     }
+    waiting_.erase(id);
+    return reply;
 }
 
 void Peer::readAvailable() {
@@ -160,7 +219,8 @@ void Peer::handle(Json message) {
     int re = intField(message.get(), "re");
     int id = intField(message.get(), "id");
     if (re > 0) {
-        replies_[re] = std::move(message);
+        // A reply no call waits for any more (it ran out of time) is dropped.
+        if (waiting_.count(re)) replies_[re] = std::move(message);
     } else if (id > 0) {
         Json body = onRequest_ ? onRequest_(*this, message.get()) : Json(cJSON_CreateObject());
         if (body) reply(id, std::move(body));
@@ -173,7 +233,9 @@ void pumpPeers(int timeoutMs) {
     std::vector<Peer*> peers = livePeers();
     std::vector<struct pollfd> fds;
     for (Peer* p : peers)
-        if (p->alive()) fds.push_back({p->fd(), POLLIN, 0});
+        if (p->alive())
+            fds.push_back(
+                {p->fd(), static_cast<short>(POLLIN | (p->hasQueuedOutput() ? POLLOUT : 0)), 0});
     if (fds.empty()) return;
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
     for (const auto& f : fds) {
@@ -181,7 +243,8 @@ void pumpPeers(int timeoutMs) {
         // A handler may have closed or removed a peer: look it up again.
         for (Peer* p : livePeers())
             if (p->fd() == f.fd) {
-                p->readAvailable();
+                if (f.revents & POLLOUT) p->flush();
+                if (f.revents & ~POLLOUT) p->readAvailable();
                 break;
             }
     }

@@ -5,17 +5,22 @@
 
 #include <cjson/cJSON.h>
 
+#include <glib.h>
+
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace pagechan {
 
 // The largest message accepted; a longer length prefix ends the connection.
 constexpr size_t kMaxMessageBytes = 16u << 20;
-// How long a call waits for its reply before it fails.
+// How long a call waits for its reply before it fails, its own sending included.
 constexpr int kCallTimeoutMs = 20000;
+// The most output a connection keeps for a peer that does not read; more ends the connection.
+constexpr size_t kMaxQueuedBytes = 4 * kMaxMessageBytes;
 
 // Owned cJSON values.
 struct JsonDeleter {
@@ -41,7 +46,9 @@ class Framer {
 std::string frame(const cJSON* message);
 
 // One end of a connection. A message with "id" is a request and gets a reply with "re" set to
-// that id; a message with neither is an event.
+// that id; a message with neither is an event. Writes never block: what the socket does not take
+// at once waits in the connection's queue and goes out from the main loop (or from a blocking
+// call's wait), in order.
 class Peer {
   public:
     using RequestHandler = std::function<Json(Peer&, const cJSON*)>;
@@ -59,25 +66,39 @@ class Peer {
     void setEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
     void setClosedHandler(std::function<void(Peer&)> handler) { onClosed_ = std::move(handler); }
 
-    // Sends an event; false when the connection is gone.
+    // Sends an event; false when the connection is gone or the message is over the limit (the
+    // connection stays).
     bool send(const cJSON* event);
     // Sends a request and waits for its reply, serving requests and events of every peer of
-    // the process meanwhile. nullptr on a closed connection or after the timeout.
+    // the process meanwhile. nullptr on a closed connection or after the timeout; a request over
+    // the limit is not sent and gets a reply of its own with "exception" and "message".
     Json call(Json request, int timeoutMs = kCallTimeoutMs);
-    // Sends the reply to the request with that id.
+    // Sends the reply to the request with that id; a reply over the limit becomes an exception.
     void reply(int id, Json body);
     // Reads what is waiting on the descriptor and handles the whole messages.
     void readAvailable();
+    // Writes what the socket takes of the queue now; false when the connection ended.
+    bool flush();
+    bool hasQueuedOutput() const { return queued_.size() > sent_; }
+    // Replies kept for waiting calls.
+    size_t heldReplies() const { return replies_.size(); }
     // Closes the connection (the closed handler runs once).
     void close();
 
   private:
     void handle(Json message);
-    bool writeAll(const std::string& bytes);
+    bool queue(std::string bytes);
+    void watchWritable();
+    static gboolean writable(gint fd, GIOCondition condition, gpointer data);
 
     int fd_;
     int nextId_ = 1;
     Framer framer_;
+    std::string queued_;
+    size_t sent_ = 0;
+    guint writeWatch_ = 0;
+    // The ids of the calls waiting: only their replies are kept.
+    std::set<int> waiting_;
     std::map<int, Json> replies_;
     RequestHandler onRequest_;
     EventHandler onEvent_;

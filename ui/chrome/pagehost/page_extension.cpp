@@ -22,9 +22,17 @@ using pagechan::Json;
 
 constexpr size_t kMaxPageFunctions = 4096;
 
+// A function of the page handed to the hosting process: kept (protected) until the hosting
+// process has let go of every copy it was sent.
+struct HeldFunction {
+    JSValueRef function;
+    unsigned sent;
+};
+
 struct PageScript {
     JSGlobalContextRef context = nullptr;
-    std::vector<JSValueRef> functions;  // protected; the number is the index
+    std::map<int, HeldFunction> functions;
+    int nextFunction = 0;  // never reused while the page lives, across its loads too
 };
 
 struct MethodData {
@@ -38,7 +46,7 @@ JSClassRef s_methodClass = nullptr;
 
 void forgetPage(PageScript& page) {
     if (!page.context) return;
-    for (JSValueRef f : page.functions) JSValueUnprotect(page.context, f);
+    for (auto& [id, held] : page.functions) JSValueUnprotect(page.context, held.function);
     page.functions.clear();
     JSGlobalContextRelease(page.context);
     page.context = nullptr;
@@ -47,13 +55,30 @@ void forgetPage(PageScript& page) {
 int functionId(guint64 pageId, JSObjectRef function) {
     PageScript& page = s_pages[pageId];
     if (!page.context) return -1;
-    for (size_t i = 0; i < page.functions.size(); ++i)
-        if (JSValueIsStrictEqual(page.context, page.functions[i], function))
-            return static_cast<int>(i);
+    for (auto& [id, held] : page.functions)
+        if (JSValueIsStrictEqual(page.context, held.function, function)) {
+            ++held.sent;
+            return id;
+        }
     if (page.functions.size() >= kMaxPageFunctions) return -1;
     JSValueProtect(page.context, function);
-    page.functions.push_back(function);
-    return static_cast<int>(page.functions.size() - 1);
+    int id = page.nextFunction++;
+    page.functions[id] = HeldFunction{function, 1};
+    return id;
+}
+
+// The hosting process let go of a function after it had been sent count times: it is dropped
+// unless it was sent again meanwhile (that copy is let go of later).
+void releaseFunction(const cJSON* event) {
+    auto found = s_pages.find(static_cast<guint64>(pagechan::intField(event, "page")));
+    if (found == s_pages.end() || !found->second.context) return;
+    PageScript& page = found->second;
+    auto held = page.functions.find(pagechan::intField(event, "fn", -1));
+    if (held == page.functions.end() ||
+        held->second.sent != static_cast<unsigned>(pagechan::intField(event, "count")))
+        return;
+    JSValueUnprotect(page.context, held->second.function);
+    page.functions.erase(held);
 }
 
 // A bridge method: the call goes to the hosting process, which runs the method.
@@ -69,9 +94,18 @@ JSValueRef callBridgeMethod(JSContextRef context, JSObjectRef function, JSObject
     cJSON_AddStringToObject(request.get(), "op", "call");
     cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
     cJSON_AddStringToObject(request.get(), "method", method->name.c_str());
-    auto toId = [pageId](JSObjectRef f) { return functionId(pageId, f); };
+    bool unkept = false;
+    auto toId = [pageId, &unkept](JSObjectRef f) {
+        int id = functionId(pageId, f);
+        unkept = unkept || id < 0;
+        return id;
+    };
     cJSON_AddItemToObject(request.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, toId).release());
+    if (unkept) {
+        *exception = pagechan::makeError(context, "too many page functions are held");
+        return JSValueMakeUndefined(context);
+    }
     Json reply = s_chrome->call(std::move(request));
     return pagechan::replyValue(context, reply.get(), "the native bridge did not answer",
                                 exception);
@@ -256,8 +290,14 @@ void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
     Json request(cJSON_CreateObject());
     cJSON_AddStringToObject(request.get(), "op", "cleared");
     cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
+    const gchar* uri = webkit_frame_get_uri(frame);
+    cJSON_AddStringToObject(request.get(), "uri", uri ? uri : "");
+    JSGlobalContextRef context = script.context;
     Json reply = s_chrome->call(std::move(request));
-    if (reply) installBridge(script.context, pageId, reply.get());
+    // The page may have gone, or been cleared again, while the call waited.
+    auto found = s_pages.find(pageId);
+    if (reply && found != s_pages.end() && found->second.context == context)
+        installBridge(context, pageId, reply.get());
 }
 
 void pageDestroyed(gpointer data, GObject*) {
@@ -291,15 +331,14 @@ Json outcome(JSContextRef context, JSValueRef value, JSValueRef exception, guint
 
 Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) {
     PageScript& page = s_pages[pageId];
-    int fn = pagechan::intField(request, "fn", -1);
-    if (fn < 0 || static_cast<size_t>(fn) >= page.functions.size())
+    auto held = page.functions.find(pagechan::intField(request, "fn", -1));
+    if (held == page.functions.end())
         return outcome(context, nullptr, pagechan::makeError(context, "no such page function"),
                        pageId);
     auto arguments = pagechan::argumentsFromJson(
         context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
     JSValueRef exception = nullptr;
-    JSObjectRef function =
-        JSValueToObject(context, page.functions[static_cast<size_t>(fn)], nullptr);
+    JSObjectRef function = JSValueToObject(context, held->second.function, nullptr);
     JSValueRef value = JSObjectCallAsFunction(context, function, nullptr, arguments.size(),
                                               arguments.data(), &exception);
     return outcome(context, value, exception, pageId);
@@ -454,6 +493,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     }
     s_chrome = new pagechan::Peer(fd);
     s_chrome->setRequestHandler(serveChrome);
+    s_chrome->setEventHandler([](pagechan::Peer&, Json event) {
+        if (g_strcmp0(pagechan::textField(event.get(), "op"), "release") == 0)
+            releaseFunction(event.get());
+    });
     Json hello(cJSON_CreateObject());
     cJSON_AddStringToObject(hello.get(), "op", "hello");
     cJSON_AddStringToObject(hello.get(), "token", token);

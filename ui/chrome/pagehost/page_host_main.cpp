@@ -10,8 +10,10 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "page_channel.h"
 
@@ -23,6 +25,9 @@ struct View {
     GtkWidget* plug = nullptr;
     WebKitWebView* web = nullptr;
     bool failed = false;
+    // When the view's web processes ended lately: a page that ends each one it gets is not
+    // loaded again and again.
+    std::vector<gint64> ends;
     // Input rules of the hosting process: buttons and scrolling go to it, and only the buttons
     // of the mask (bit 1 << button) and, when asked, scrolling reach the page.
     bool forwardInput = false;
@@ -40,6 +45,9 @@ pagechan::Peer* s_control = nullptr;
 // A view never shown, loaded at start: every page view is related to it and so shares its web
 // process, which is running before the first page comes.
 WebKitWebView* s_anchor = nullptr;
+// The anchor's web process ended and its new one has not loaded yet.
+bool s_anchorDown = false;
+WebKitWebContext* s_context = nullptr;
 std::map<int, View> s_views;
 
 void sendViewEvent(int viewId, const char* op) {
@@ -190,8 +198,30 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
     return FALSE;
 }
 
-void webProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    sendViewEvent(GPOINTER_TO_INT(data), "ended");
+// A web process that ended (a crash, the out-of-memory killer) leaves its views blank: they
+// load their pages again in a new one.
+constexpr size_t kMaxQuickEnds = 3;
+constexpr gint64 kQuickEndsWindowUs = 60 * G_USEC_PER_SEC;
+
+void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
+    int viewId = GPOINTER_TO_INT(data);
+    if (web == s_anchor) s_anchorDown = true;
+    g_warning("page host: the web process of view %d ended (%d)", viewId, static_cast<int>(reason));
+    auto found = s_views.find(viewId);
+    if (found != s_views.end()) {
+        sendViewEvent(viewId, "ended");
+        auto& ends = found->second.ends;
+        gint64 now = g_get_monotonic_time();
+        ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                  [now](gint64 t) { return now - t > kQuickEndsWindowUs; }),
+                   ends.end());
+        ends.push_back(now);
+        if (ends.size() > kMaxQuickEnds) {
+            sendViewEvent(viewId, "abandoned");
+            return;
+        }
+    }
+    webkit_web_view_reload(web);
 }
 
 void destroyView(int viewId) {
@@ -212,7 +242,9 @@ Json createView(int viewId) {
     if (viewId <= 0 || s_views.count(viewId)) return reply;
     View view;
     view.plug = gtk_plug_new(0);
-    view.web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(s_anchor));
+    // While the anchor's web process is being replaced, a view gets one of its own.
+    view.web = WEBKIT_WEB_VIEW(s_anchorDown ? webkit_web_view_new_with_context(s_context)
+                                            : webkit_web_view_new_with_related_view(s_anchor));
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
@@ -280,6 +312,20 @@ Json historyOf(View& view) {
     return reply;
 }
 
+// The page id of every view: the web process of a view's page may change.
+Json pageIds() {
+    Json reply(cJSON_CreateObject());
+    cJSON* pages = cJSON_AddArrayToObject(reply.get(), "pages");
+    for (const auto& [viewId, view] : s_views) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "view", viewId);
+        cJSON_AddNumberToObject(item, "page",
+                                static_cast<double>(webkit_web_view_get_page_id(view.web)));
+        cJSON_AddItemToArray(pages, item);
+    }
+    return reply;
+}
+
 struct PendingEval {
     pagechan::Peer* peer;
     int id;
@@ -313,6 +359,8 @@ Json evalInView(pagechan::Peer& peer, View& view, const cJSON* request) {
     return nullptr;
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
+
+void setUp(const cJSON* setup);
 
 // The web settings a hosting process may give a view, by their names there, and the engine
 // setting each one is now ("" for the settings of the view itself, not the engine's).
@@ -371,7 +419,13 @@ void setInputRules(View& view, const cJSON* request) {
 Json serveControl(pagechan::Peer& peer, const cJSON* request) {
     const char* op = pagechan::textField(request, "op");
     int viewId = pagechan::intField(request, "view");
+    if (g_strcmp0(op, "setup") == 0) {
+        setUp(request);
+        return Json(cJSON_CreateObject());
+    }
+    if (!s_anchor) return Json(cJSON_CreateObject());
     if (g_strcmp0(op, "create") == 0) return createView(viewId);
+    if (g_strcmp0(op, "pages") == 0) return pageIds();
     Json done(cJSON_CreateObject());
     auto found = s_views.find(viewId);
     if (found == s_views.end()) return done;
@@ -405,35 +459,70 @@ gboolean controlReadable(gint, GIOCondition, gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-void setUpWebContext(const char* bridge, const char* token, const char* extensions) {
-    WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+gchar* s_extensions = nullptr;
+
+// The web context of this page host: a website-data store of its own (in the hosting process's
+// data folder, or kept in memory only), the bridge socket and its token for the web extension,
+// and the folders the web processes' sandbox must show.
+void setUpWebContext(const cJSON* setup) {
+    const char* bridge = pagechan::textField(setup, "bridge");
+    const char* token = pagechan::textField(setup, "token");
+    const char* data = pagechan::textField(setup, "data");
+    WebKitWebsiteDataManager* store = nullptr;
+    if (data && *data) {
+        gchar* cache = g_build_filename(data, "cache", nullptr);
+        store = webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory",
+                                                cache, nullptr);
+        g_free(cache);
+    } else {
+        store = webkit_website_data_manager_new_ephemeral();
+    }
+    s_context = webkit_web_context_new_with_website_data_manager(store);
+    g_object_unref(store);
+    webkit_web_context_set_cache_model(s_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     // No page of a hosting process is spell-checked.
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    if (extensions) webkit_web_context_set_web_extensions_directory(context, extensions);
+    webkit_web_context_set_spell_checking_enabled(s_context, FALSE);
+    if (s_extensions) webkit_web_context_set_web_extensions_directory(s_context, s_extensions);
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
+        s_context, g_variant_new("(ss)", bridge ? bridge : "", token ? token : ""));
     // The web processes reach the hosting process's socket from inside the sandbox.
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_sandbox_enabled(s_context, TRUE);
     if (bridge) {
         gchar* dir = g_path_get_dirname(bridge);
-        webkit_web_context_add_path_to_sandbox(context, dir, FALSE);
+        webkit_web_context_add_path_to_sandbox(s_context, dir, FALSE);
         g_free(dir);
     }
+    const cJSON* path = nullptr;
+    cJSON_ArrayForEach(path, cJSON_GetObjectItemCaseSensitive(setup, "paths")) {
+        if (cJSON_IsString(path) && g_path_is_absolute(path->valuestring))
+            webkit_web_context_add_path_to_sandbox(s_context, path->valuestring, TRUE);
+    }
+}
+
+// The first message of the hosting process: the context is made, the anchor view loaded.
+void setUp(const cJSON* setup) {
+    if (s_context) return;
+    setUpWebContext(setup);
+    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(s_context)));
+    g_signal_connect(s_anchor, "web-process-terminated", G_CALLBACK(webProcessEnded), nullptr);
+    g_signal_connect(s_anchor, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                         if (event == WEBKIT_LOAD_FINISHED) s_anchorDown = false;
+                     }),
+                     nullptr);
+    webkit_web_view_load_uri(s_anchor, "about:blank");
+    Json ready(cJSON_CreateObject());
+    cJSON_AddStringToObject(ready.get(), "op", "ready");
+    s_control->send(ready.get());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     gint controlFd = -1;
-    gchar* bridge = nullptr;
-    gchar* token = nullptr;
-    gchar* extensions = nullptr;
     GOptionEntry entries[] = {
         {"control-fd", 0, 0, G_OPTION_ARG_INT, &controlFd, "control descriptor", "FD"},
-        {"bridge", 0, 0, G_OPTION_ARG_STRING, &bridge, "bridge socket", "PATH"},
-        {"token", 0, 0, G_OPTION_ARG_STRING, &token, "bridge token", "TEXT"},
-        {"extensions", 0, 0, G_OPTION_ARG_STRING, &extensions, "web extension folder", "DIR"},
+        {"extensions", 0, 0, G_OPTION_ARG_STRING, &s_extensions, "web extension folder", "DIR"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GError* error = nullptr;
     if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error) || controlFd < 0) {
@@ -442,24 +531,17 @@ int main(int argc, char** argv) {
     }
     // WebKit's own processes inherit descriptors: this one must end with the page host.
     fcntl(controlFd, F_SETFD, FD_CLOEXEC);
-    setUpWebContext(bridge, token, extensions);
-    s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-    webkit_web_view_load_uri(s_anchor, "about:blank");
     s_control = new pagechan::Peer(controlFd);
     s_control->setRequestHandler(serveControl);
     s_control->setEventHandler(
         [](pagechan::Peer& peer, Json event) { serveControl(peer, event.get()); });
     g_unix_fd_add(controlFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                   controlReadable, nullptr);
-    Json ready(cJSON_CreateObject());
-    cJSON_AddStringToObject(ready.get(), "op", "ready");
-    s_control->send(ready.get());
     gtk_main();
     while (!s_views.empty()) destroyView(s_views.begin()->first);
     delete s_control;
-    g_object_unref(s_anchor);
-    g_free(bridge);
-    g_free(token);
-    g_free(extensions);
+    if (s_anchor) g_object_unref(s_anchor);
+    if (s_context) g_object_unref(s_context);
+    g_free(s_extensions);
     return 0;
 }

@@ -124,11 +124,30 @@ void sendHashAnswer(const char* replySrc, double id, const char* const* keys,
         plog_crit("def:hashDestroy::Failed to destroy hasharray");
 }
 
-void prvSendHashError(const char* replySrc, const char* error, const char* message, double id) {
+std::string printed(const cJSON* json) {
+    char* text = cJSON_PrintUnformatted(json);
+    std::string out = text ? text : "null";
+    cJSON_free(text);
+    return out;
+}
+
+// The request's "requestString" goes back with an error too: the asker matches its answers by
+// it, and would otherwise wait out its own time-out.
+void prvSendHashError(const char* replySrc, const char* error, const char* message, double id,
+                      const cJSON* requestString = nullptr) {
     if (!replySrc) return;
-    const char* keys[] = {"error", "message"};
-    std::string values[] = {quoted(error), quoted(message)};
-    sendHashAnswer(replySrc, id, keys, values, message ? 2 : 1);
+    const char* keys[3] = {"error"};
+    std::string values[3] = {quoted(error)};
+    int count = 1;
+    if (message) {
+        keys[count] = "message";
+        values[count++] = quoted(message);
+    }
+    if (requestString) {
+        keys[count] = "requestString";
+        values[count++] = printed(requestString);
+    }
+    sendHashAnswer(replySrc, id, keys, values, count);
 }
 
 bool filesLoaded(FluvanCase* c) {
@@ -241,11 +260,7 @@ gboolean gtimercb_interrogateFluvan(gpointer data) {
             } else {
                 answer = std::string("{\"value\": ") + value;
                 const cJSON* rs = cJSON_GetObjectItemCaseSensitive(query, "requestString");
-                if (rs) {
-                    char* printed = cJSON_PrintUnformatted(rs);
-                    answer += std::string(", \"requestString\": ") + printed;
-                    cJSON_free(printed);
-                }
+                if (rs) answer += std::string(", \"requestString\": ") + printed(rs);
                 answer += "}";
             }
             sipc_setStringProperty(replySrc, property ? property : "reply", answer.c_str());
@@ -282,15 +297,16 @@ gboolean gtimercb_interrogateFluvanHash(gpointer data) {
     FluvanCase* c = id ? fluvanCaseGetByName(id) : nullptr;
     if (!id || !function || !replySrc) {
         prvSendHashError(replySrc, "badParams",
-                         "expect fluvanId, replySrc and functions properly defined in JSON", call);
+                         "expect fluvanId, replySrc and functions properly defined in JSON", call,
+                         requestString);
     } else if (!c) {
         plog_error("def:gtimercb_interrogateFluvanHash:could not find fluvan case %s:", id);
         std::string m = std::string("could not find fluvan case ") + id;
-        prvSendHashError(replySrc, "unknownFluvanCase", m.c_str(), call);
+        prvSendHashError(replySrc, "unknownFluvanCase", m.c_str(), call, requestString);
     } else if (!c->window || !c->jsContext) {
         plog_error("def:gtimercb_interrogateFluvanHash:fluvan case %s is not ready:", id);
         std::string m = std::string("fluvan case ") + id + " is not ready";
-        prvSendHashError(replySrc, "fluvanCaseNotReady", m.c_str(), call);
+        prvSendHashError(replySrc, "fluvanCaseNotReady", m.c_str(), call, requestString);
     } else if (!filesLoaded(c)) {
         return retryOrDrop(query, query,
                            "def:fluvan::Failed to get g_isWidgetizationDone after retries");
@@ -298,12 +314,10 @@ gboolean gtimercb_interrogateFluvanHash(gpointer data) {
         QueryResult r = runQuery(c->jsContext, function);
         if (r.error) {
             plog_error("def:fluvan::%s", r.error);
-            prvSendHashError(replySrc, r.error, r.message, call);
+            prvSendHashError(replySrc, r.error, r.message, call, requestString);
         } else {
-            char* printed = cJSON_PrintUnformatted(requestString);
             const char* keys[] = {"value", "requestString"};
-            std::string values[] = {r.value ? r.value : "null", printed};
-            cJSON_free(printed);
+            std::string values[] = {r.value ? r.value : "null", printed(requestString)};
             sendHashAnswer(replySrc, call, keys, values, 2);
         }
         freeResult(r);

@@ -3,8 +3,13 @@
 #include "pagehost.h"
 
 #include <glib.h>
+#include <limits.h>
 #include <plog.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +38,22 @@ struct Page {
     pagechan::Peer* web = nullptr;
     pagechan::Peer* control = nullptr;
     bool loaded = false;
+    // The real folder of the page this process loaded, with a final '/': pages below it get the
+    // bridge; a page the view navigated to elsewhere gets none.
+    std::string folder;
+    bool bridged = false;
+    // The page loaded last, loaded again in a new page host with the view's rules (input rules,
+    // repaint events, web settings: the last request of each, the settings merged).
+    std::string uri;
+    std::map<std::string, Json> rules;
+    // The page's functions this process was sent, by number: how many stand-ins live and how
+    // often the number came. Numbers of an earlier window object are of another generation.
+    struct Received {
+        int live = 0;
+        unsigned count = 0;
+    };
+    std::map<int, Received> functions;
+    unsigned generation = 0;
     // Objects of native classes the page reaches live, by number (protected in the context).
     std::vector<JSObjectRef> live;
 };
@@ -46,7 +67,17 @@ JSClassRef s_functionClass = nullptr;
 struct PageFunction {
     int page;
     int id;
+    unsigned generation;
 };
+
+// Page functions whose last stand-in here was collected: the page may let them go.
+struct Release {
+    int page;
+    int id;
+    unsigned generation;
+};
+std::vector<Release> s_releases;
+guint s_releaseIdle = 0;
 
 Page* pageOf(GtkWidget* view) {
     return view ? static_cast<Page*>(g_object_get_data(G_OBJECT(view), kPageKey)) : nullptr;
@@ -65,14 +96,45 @@ Page* pageByContext(JSContextRef context) {
     return nullptr;
 }
 
+// Whether a web process's connection has ended, though this process has not read its end yet.
+bool hungUp(pagechan::Peer* web) {
+    if (!web || !web->alive()) return true;
+    struct pollfd p = {web->fd(), POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+Page* findPageOfWeb(const pagechan::Peer& peer, double pageId) {
+    for (auto& [id, page] : s_pages)
+        if (page->pageId == pageId && page->control && page->control->alive() &&
+            (page->web == &peer || hungUp(page->web)))
+            return page;
+    return nullptr;
+}
+
+Json controlRequest(const char* op, const Page* page);
+
+// The page host's current page ids of the views (a web process that replaced an ended one may
+// give a view's page a new id).
+void refreshPageIds() {
+    pagechan::Peer* control = pagehost::running() ? pagehost::control() : nullptr;
+    Json request(cJSON_CreateObject());
+    cJSON_AddStringToObject(request.get(), "op", "pages");
+    Json reply = control ? control->call(std::move(request)) : nullptr;
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(reply.get(), "pages")) {
+        auto found = s_pages.find(pagechan::intField(item, "view"));
+        const cJSON* id = cJSON_GetObjectItemCaseSensitive(item, "page");
+        if (found != s_pages.end() && cJSON_IsNumber(id)) found->second->pageId = id->valuedouble;
+    }
+}
+
 Page* pageOfWeb(const pagechan::Peer& peer, const cJSON* request) {
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(request, "page");
     if (!cJSON_IsNumber(pageId)) return nullptr;
-    for (auto& [id, page] : s_pages)
-        if (page->pageId == pageId->valuedouble && page->control && page->control->alive() &&
-            (!page->web || page->web == &peer))
-            return page;
-    return nullptr;
+    if (Page* page = findPageOfWeb(peer, pageId->valuedouble)) return page;
+    if (g_strcmp0(pagechan::textField(request, "op"), "cleared") != 0) return nullptr;
+    refreshPageIds();
+    return findPageOfWeb(peer, pageId->valuedouble);
 }
 
 bool reachable(const Page* page) {
@@ -110,8 +172,35 @@ JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObject
     return pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
 }
 
+gboolean sendReleases(gpointer) {
+    s_releaseIdle = 0;
+    std::vector<Release> releases;
+    releases.swap(s_releases);
+    for (const Release& r : releases) {
+        Page* page = pageById(r.page);
+        if (!reachable(page) || page->generation != r.generation) continue;
+        auto found = page->functions.find(r.id);
+        if (found == page->functions.end() || found->second.live > 0) continue;
+        Json event = request("release", page);
+        cJSON_AddNumberToObject(event.get(), "fn", r.id);
+        cJSON_AddNumberToObject(event.get(), "count", found->second.count);
+        page->web->send(event.get());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Runs while the script machine collects garbage: the release is sent from the main loop.
 void finalizePageFunction(JSObjectRef object) {
-    delete static_cast<PageFunction*>(JSObjectGetPrivate(object));
+    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(object));
+    Page* page = fn ? pageById(fn->page) : nullptr;
+    if (page && page->generation == fn->generation) {
+        auto found = page->functions.find(fn->id);
+        if (found != page->functions.end() && --found->second.live == 0) {
+            s_releases.push_back({fn->page, fn->id, fn->generation});
+            if (!s_releaseIdle) s_releaseIdle = g_idle_add(sendReleases, nullptr);
+        }
+    }
+    delete fn;
 }
 
 JSValueRef makePageFunction(JSContextRef context, int page, int id) {
@@ -122,7 +211,14 @@ JSValueRef makePageFunction(JSContextRef context, int page, int id) {
         definition.finalize = finalizePageFunction;
         s_functionClass = JSClassCreate(&definition);
     }
-    return JSObjectMake(context, s_functionClass, new PageFunction{page, id});
+    Page* owner = pageById(page);
+    unsigned generation = owner ? owner->generation : 0;
+    if (owner) {
+        Page::Received& received = owner->functions[id];
+        ++received.live;
+        ++received.count;
+    }
+    return JSObjectMake(context, s_functionClass, new PageFunction{page, id, generation});
 }
 
 std::string nameText(JSStringRef name) {
@@ -189,15 +285,45 @@ Json bridgeDescription(Page* page) {
     return reply;
 }
 
-Json windowObjectCleared(pagechan::Peer& peer, Page* page) {
+// The real path of a file, or of a file: URI (its query and fragment left out); empty when it
+// names nothing.
+std::string realPathOf(const char* path) {
+    char resolved[PATH_MAX];
+    return path && realpath(path, resolved) ? std::string(resolved) : std::string();
+}
+
+std::string realPathOfUri(const char* uri) {
+    if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return std::string();
+    std::string plain(uri, strcspn(uri, "?#"));
+    gchar* path = g_filename_from_uri(plain.c_str(), nullptr, nullptr);
+    std::string out = realPathOf(path);
+    g_free(path);
+    return out;
+}
+
+// Whether the page at that address is one of this process's own: a file below the folder of
+// the page it loaded into the view.
+bool isOwnPage(const Page* page, const char* uri) {
+    if (page->folder.empty()) return false;
+    std::string path = realPathOfUri(uri);
+    return path.size() > page->folder.size() &&
+           path.compare(0, page->folder.size(), page->folder) == 0;
+}
+
+Json windowObjectCleared(pagechan::Peer& peer, Page* page, const cJSON* r) {
     page->web = &peer;
     page->loaded = false;
+    page->bridged = isOwnPage(page, pagechan::textField(r, "uri"));
+    page->functions.clear();
+    ++page->generation;
     releaseContext(page);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     JSGlobalContextRef context = page->context;
     int number = page->id;
     if (page->cleared) page->cleared(page->socket, context, page->data);
-    if (pageById(number) != page || page->context != context) return Json(cJSON_CreateObject());
+    // The callback may have destroyed the view (and the page with it) or cleared it again.
+    if (pageById(number) != page || page->context != context || !page->bridged)
+        return Json(cJSON_CreateObject());
     return bridgeDescription(page);
 }
 
@@ -328,10 +454,11 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
         cJSON_AddStringToObject(none.get(), "exception", "no such page");
         return none;
     }
-    if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page);
-    if (g_strcmp0(op, "call") == 0 && page->context && page->web == &peer)
+    if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page, r);
+    if (g_strcmp0(op, "call") == 0 && page->context && page->bridged && page->web == &peer)
         return bridgeCall(page, r);
-    if (g_str_has_prefix(op ? op : "", "live") && page->context && page->web == &peer)
+    if (g_str_has_prefix(op ? op : "", "live") && page->context && page->bridged &&
+        page->web == &peer)
         return liveCall(page, op, r);
     Json none(cJSON_CreateObject());
     cJSON_AddStringToObject(none.get(), "exception", "not ready");
@@ -413,8 +540,56 @@ void onHostEvent(const cJSON* event) {
         page->loaded = true;
         if (page->finished) page->finished(page->socket, page->finishedData);
     } else if (g_strcmp0(op, "ended") == 0) {
+        // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
+        page->loaded = false;
+    } else if (g_strcmp0(op, "abandoned") == 0) {
+        plog_error(
+            "def:pagehost-web-abandoned:view=%d:the page keeps ending its web processes; "
+            "it is not loaded again",
+            page->id);
     }
+}
+
+void createRemoteView(Page* page);
+bool loadUri(Page* page);
+
+guint s_restart = 0;
+std::chrono::steady_clock::time_point s_lastRestart;
+int s_restartDelayMs = 0;
+
+// A new page host takes the views of the ended one: each socket embeds a new plug, which loads
+// the page again (with a fresh bridge when its window object is cleared).
+gboolean restartViews(gpointer) {
+    s_restart = 0;
+    s_lastRestart = std::chrono::steady_clock::now();
+    std::vector<int> ids;
+    for (auto& [id, page] : s_pages) ids.push_back(id);
+    for (int id : ids) {
+        Page* page = pageById(id);
+        // Views made since by the new page host stay as they are.
+        pagechan::Peer* current = pagehost::running() ? pagehost::control() : nullptr;
+        if (!page || !page->control || page->control == current) continue;
+        page->control = nullptr;
+        page->web = nullptr;
+        page->loaded = false;
+        page->plug = 0;
+        createRemoteView(page);
+        if (pageById(id) != page || !page->control) continue;
+        for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
+        if (!page->uri.empty()) loadUri(page);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The page host ended unasked: its views come back in a new one soon, later when the new ones
+// keep ending quickly.
+void pageHostEnded() {
+    if (s_restart || s_pages.empty()) return;
+    bool quick = s_lastRestart != std::chrono::steady_clock::time_point() &&
+                 std::chrono::steady_clock::now() - s_lastRestart < std::chrono::seconds(10);
+    s_restartDelayMs = quick ? std::min(std::max(s_restartDelayMs * 2, 500), 30000) : 0;
+    s_restart = g_timeout_add(static_cast<guint>(s_restartDelayMs), restartViews, nullptr);
 }
 
 void setUpHandlers() {
@@ -423,6 +598,7 @@ void setUpHandlers() {
     done = true;
     pagehost::setWebRequestHandler(serveWeb);
     pagehost::setEventHandler(onHostEvent);
+    pagehost::setEndedHandler(pageHostEnded);
 }
 
 void embed(GtkWidget* socket, gpointer) {
@@ -471,6 +647,31 @@ void createRemoteView(Page* page) {
     if (gtk_widget_get_realized(page->socket)) embed(page->socket, nullptr);
 }
 
+// Sends a rule of the view to the page host, and keeps it for a new one.
+void sendRule(Page* page, Json request) {
+    const char* op = pagechan::textField(request.get(), "op");
+    Json& kept = page->rules[op ? op : ""];
+    const cJSON* settings = cJSON_GetObjectItemCaseSensitive(request.get(), "settings");
+    if (kept && cJSON_IsObject(settings)) {
+        cJSON* merged = cJSON_GetObjectItemCaseSensitive(kept.get(), "settings");
+        const cJSON* item = nullptr;
+        cJSON_ArrayForEach(item, settings) {
+            cJSON_DeleteItemFromObjectCaseSensitive(merged, item->string);
+            cJSON_AddItemToObject(merged, item->string, cJSON_Duplicate(item, true));
+        }
+    } else {
+        kept.reset(cJSON_Duplicate(request.get(), true));
+    }
+    page->control->send(request.get());
+}
+
+bool loadUri(Page* page) {
+    Json r = controlRequest("load", page);
+    cJSON_AddStringToObject(r.get(), "uri", page->uri.c_str());
+    page->loaded = false;
+    return page->control->send(r.get());
+}
+
 }  // namespace
 
 extern "C" {
@@ -479,6 +680,10 @@ JSContextGroupRef pagehost_context_group(void) {
     // One virtual machine for every bridge context of the process, kept for its whole life.
     static JSContextGroupRef group = JSContextGroupCreate();
     return group;
+}
+
+void pagehost_set_data_folder(const char* folder) {
+    pagehost::setDataFolder(folder);
 }
 
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
@@ -511,7 +716,7 @@ void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScr
     Json r = controlRequest("input", page);
     cJSON_AddNumberToObject(r.get(), "pageButtons", pageButtons);
     cJSON_AddBoolToObject(r.get(), "pageScroll", pageScroll != 0);
-    page->control->send(r.get());
+    sendRule(page, std::move(r));
 }
 
 void pagehost_set_expose_events(GtkWidget* view, int on) {
@@ -519,7 +724,7 @@ void pagehost_set_expose_events(GtkWidget* view, int on) {
     if (!page || !page->control || !page->control->alive()) return;
     Json r = controlRequest("draws", page);
     cJSON_AddBoolToObject(r.get(), "on", on != 0);
-    page->control->send(r.get());
+    sendRule(page, std::move(r));
 }
 
 void pagehost_set_settings(GtkWidget* view, const char* settings) {
@@ -528,7 +733,7 @@ void pagehost_set_settings(GtkWidget* view, const char* settings) {
     if (!page || !cJSON_IsObject(parsed.get()) || !page->control || !page->control->alive()) return;
     Json r = controlRequest("settings", page);
     cJSON_AddItemToObject(r.get(), "settings", parsed.release());
-    page->control->send(r.get());
+    sendRule(page, std::move(r));
 }
 
 char* pagehost_get_settings(GtkWidget* view) {
@@ -554,11 +759,13 @@ int pagehost_load_uri(GtkWidget* view, const char* path) {
     if (!page || !path || !page->control || !page->control->alive()) return 0;
     gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     if (!uri) return 0;
-    Json r = controlRequest("load", page);
-    cJSON_AddStringToObject(r.get(), "uri", uri);
+    gchar* dir = g_path_get_dirname(path);
+    page->folder = realPathOf(dir);
+    g_free(dir);
+    if (!page->folder.empty() && page->folder.back() != '/') page->folder += '/';
+    page->uri = uri;
     g_free(uri);
-    page->loaded = false;
-    return page->control->send(r.get()) ? 1 : 0;
+    return loadUri(page) ? 1 : 0;
 }
 
 void pagehost_reload(GtkWidget* view) {
@@ -697,6 +904,11 @@ pid_t pagehost_process_id(void) {
 }
 
 void pagehost_shutdown(void) {
+    if (s_restart) g_source_remove(s_restart);
+    s_restart = 0;
+    if (s_releaseIdle) g_source_remove(s_releaseIdle);
+    s_releaseIdle = 0;
+    s_releases.clear();
     pagehost::shutdown();
     for (auto& [id, page] : s_pages) {
         page->control = nullptr;

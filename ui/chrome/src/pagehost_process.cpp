@@ -1,6 +1,7 @@
 // The page-host process: found beside the library or by QZ_PAGEHOST / QZ_PAGEHOST_EXTENSIONS,
-// started with a control socket pair and the path and token of the bridge socket, watched for
-// its exit (its whole process group is ended with it).
+// started with a control socket pair, over which it first gets the path and token of the bridge
+// socket, its website-data folder and the folders its sandbox must show; watched for its exit
+// (its whole process group is ended with it).
 #include "pagehost_process.h"
 
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <testroot.h>
 #include <unistd.h>
 
 #include <deque>
@@ -57,6 +59,8 @@ std::function<void(const cJSON*)> s_eventHandler;
 std::function<void()> s_endedHandler;
 std::deque<Json> s_events;
 guint s_eventIdle = 0;
+// The website data of the pages (local storage, databases, cookies); none kept when empty.
+std::string s_dataFolder;
 
 // The folder of the library holding this code.
 std::string libraryDir() {
@@ -197,6 +201,24 @@ bool openBridgeSocket(Process& p) {
     return true;
 }
 
+// What the page host learns first, over its control connection (never on its command line,
+// which every user can read): the bridge socket and its token, where the pages' website data
+// goes, and the folders of this process's pages, which its web processes' sandbox must show.
+Json setupMessage(const Process& p) {
+    Json setup(cJSON_CreateObject());
+    cJSON_AddStringToObject(setup.get(), "op", "setup");
+    cJSON_AddStringToObject(setup.get(), "bridge", p.socketPath.c_str());
+    cJSON_AddStringToObject(setup.get(), "token", p.token.c_str());
+    if (!s_dataFolder.empty()) cJSON_AddStringToObject(setup.get(), "data", s_dataFolder.c_str());
+    cJSON* paths = cJSON_AddArrayToObject(setup.get(), "paths");
+    for (const char* folder : {"/usr/share/webkit-1.0", "/usr/local/tests"}) {
+        std::string real = qzDevicePath(folder);
+        if (real != folder && g_file_test(real.c_str(), G_FILE_TEST_IS_DIR))
+            cJSON_AddItemToArray(paths, cJSON_CreateString(real.c_str()));
+    }
+    return setup;
+}
+
 void ownProcessGroup(gpointer) {
     setpgid(0, 0);
 }
@@ -206,11 +228,8 @@ bool spawn(Process& p) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     std::string program = programPath();
     std::string controlArg = "--control-fd=3";
-    std::string bridgeArg = "--bridge=" + p.socketPath;
-    std::string tokenArg = "--token=" + p.token;
     std::string extArg = "--extensions=" + extensionsDir();
-    const gchar* argv[] = {program.c_str(),  controlArg.c_str(), bridgeArg.c_str(),
-                           tokenArg.c_str(), extArg.c_str(),     nullptr};
+    const gchar* argv[] = {program.c_str(), controlArg.c_str(), extArg.c_str(), nullptr};
     gint sourceFds[] = {pair[1]};
     gint targetFds[] = {3};
     GError* error = nullptr;
@@ -231,7 +250,7 @@ bool spawn(Process& p) {
     p.controlWatch = g_unix_fd_add(
         pair[0], static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), controlReadable, &p);
     p.childWatch = g_child_watch_add(p.pid, childExited, &p);
-    return true;
+    return p.control->send(setupMessage(p).get());
 }
 
 void removeSource(guint& id) {
@@ -288,6 +307,10 @@ void shutdown() {
     s_process = nullptr;
     s_events.clear();
     removeSource(s_eventIdle);
+}
+
+void setDataFolder(const char* folder) {
+    s_dataFolder = folder ? folder : "";
 }
 
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {

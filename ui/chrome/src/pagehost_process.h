@@ -19,6 +19,10 @@ pid_t processId();
 // Ends the page host and its web processes.
 void shutdown();
 
+// Where the next page host keeps its pages' website data; nullptr or empty: nowhere (the data
+// lasts as long as the page host).
+void setDataFolder(const char* folder);
+
 // Requests of the web processes (after their greeting), and events of the page host (run
 // from the main loop, never inside a call), and the page host's end.
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler);

@@ -157,10 +157,13 @@ extern "C" const char* __asan_default_options() {
 }
 
 // Kept by the engine for the process's life where the leak checker does not look: each global
-// object's start-up strings, the names it interns and the code its compiler thread links. The
-// font map keeps fontconfig's configuration. Anything else, GTK's and the engine's allocations on
-// our behalf included, is reported.
+// object's start-up strings, the names it interns and the code its compiler thread links. A
+// helper thread of the engine (its collector's, after a full collection) that ends makes its
+// thread record again while its thread-local data is torn down, and the record is never freed.
+// The font map keeps fontconfig's configuration. Anything else, GTK's and the engine's
+// allocations on our behalf included, is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
+           "leak:JSC::LinkBuffer::linkCode\nleak:WTF::Thread::initializeCurrentTLS\n"
+           "leak:libfontconfig.so\n";
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -137,6 +138,83 @@ TEST_F(Interrogation, AnswersGoToTheCallerNotToAServiceTheRequestNames) {
     EXPECT_TRUE(pumpUntil([&] { return !asker.reply().empty(); }));
     EXPECT_EQ(asker.reply(), answer);
     EXPECT_TRUE(bystander.reply().empty());
+}
+
+// An asking service with a hash-array "reply" property: the texts of the last answer's hash.
+class HashAsker {
+  public:
+    HashAsker() : handle_(SipcOpen("com.vexo33.hashasker")) {
+        SipcRegisterHasharrayProperty(handle_, "reply", &HashAsker::set, this);
+        SipcStartListener(handle_);
+    }
+    ~HashAsker() { SipcClose(handle_); }
+    // Sends a query whose first hash holds the request and the request string.
+    bool ask(const char* request, const char* requestString) {
+        SipcHasharrayHandleStruct* query = SipcHasharrayNew(handle_);
+        int index = 0;
+        SipcHasharrayAddHash(query, &index);
+        SipcHasharrayPutString(query, index, "fluvanRequest", request);
+        SipcHasharrayPutString(query, index, "requestString", requestString);
+        SipcHasharrayHandleStruct* out = nullptr;
+        SipcStatus st =
+            SipcAccessHasharrayProperty(handle_, kService, "interrogateFluvanHash", query, &out);
+        if (out) SipcHasharrayDestroy(out);
+        SipcHasharrayDestroy(query);
+        return st == 0;
+    }
+    std::map<std::string, std::string> answer() {
+        std::lock_guard lock(mutex_);
+        return answer_;
+    }
+
+  private:
+    static SipcStatus set(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct* in,
+                          SipcHasharrayHandleStruct*, void* data) {
+        auto* self = static_cast<HashAsker*>(data);
+        std::map<std::string, std::string> got;
+        const char* keys[16];
+        int count = 16;
+        if (in && SipcHasharrayGetHashCount(in) > 0 && SipcHasharrayKeys(in, 0, keys, &count) == 0)
+            for (int k = 0; k < count && k < 16; ++k) {
+                const char* v = nullptr;
+                if (SipcHasharrayGetString(in, 0, keys[k], &v) == 0 && v) got[keys[k]] = v;
+            }
+        std::lock_guard lock(self->mutex_);
+        self->answer_ = got;
+        return 0;
+    }
+    SipcHandleStruct* handle_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> answer_;
+};
+
+// Every answer of a hash query carries its request string, errors too: the asker matches its
+// answers by it.
+TEST_F(Interrogation, HashAnswersCarryTheirRequestStringErrorsToo) {
+    HashAsker asker;
+    struct Row {
+        const char* request;
+        const char* requestString;
+        const char* error;  // nullptr: a value
+    } rows[] = {
+        {R"({"fluvanId":"asked_bar","replySrc":"com.vexo33.hashasker","function":"q"})",
+         R"({"n":1})", nullptr},
+        {R"({"fluvanId":"nobody","replySrc":"com.vexo33.hashasker","function":"q"})", R"({"n":2})",
+         "\"unknownFluvanCase\""},
+        {R"({"fluvanId":"asked_bar","replySrc":"com.vexo33.hashasker","function":"\\x4"})",
+         R"({"n":3})", "\"exceptionMakeFunc\""},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(asker.ask(r.request, r.requestString));
+        EXPECT_TRUE(pumpUntil([&] { return asker.answer()["requestString"] == r.requestString; },
+                              chrometest::kPageWaitMs))
+            << r.requestString;
+        auto answer = asker.answer();
+        if (r.error)
+            EXPECT_EQ(answer["error"], r.error) << r.requestString;
+        else
+            EXPECT_EQ(answer["value"], R"({"echo":"q"})");
+    }
 }
 
 constexpr const char* kThrowingPage = R"(

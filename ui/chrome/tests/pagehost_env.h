@@ -4,13 +4,17 @@
 #pragma once
 
 #include <stdlib.h>
+#include <string.h>
 
 namespace pagehosttest {
 
 inline void useBuildPageHost() {
     setenv("QZ_PAGEHOST", QZ_PAGEHOST_PROGRAM, 1);
     setenv("QZ_PAGEHOST_EXTENSIONS", QZ_PAGEHOST_EXTENSIONS_DIR, 1);
-    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    // One test run keeps WebKit's sandbox on, as the device runs it.
+    const char* sandbox = getenv("QZ_TEST_WEBKIT_SANDBOX");
+    if (!sandbox || strcmp(sandbox, "1") != 0)
+        setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);

@@ -1,5 +1,6 @@
 // Pages shown by the page host: a page's CSS drawn into the case window (read back from the X
-// server), bridge calls from a page's script, and the page host's end.
+// server), bridge calls from a page's script, pages the view navigates to, the bridge socket's
+// checks, and the ends of web processes and of the page host.
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <pagehost.h>
@@ -10,8 +11,23 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chrome_env.h"
 #include "jsutils.h"
@@ -121,6 +137,394 @@ TEST(PageHost, AButtonsScriptCallsTheBridgeAndGetsItsValue) {
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }
+
+// A loopback HTTP server answering every request with one page, until it is destroyed.
+class LoopbackServer {
+  public:
+    explicit LoopbackServer(std::string page) : page_(std::move(page)) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 8) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    void serve() {
+        while (true) {
+            int conn = accept(fd_, nullptr, nullptr);
+            if (conn < 0) return;
+            char buffer[4096];
+            (void)recv(conn, buffer, sizeof buffer, 0);
+            std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 page_;
+            (void)send(conn, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(conn);
+        }
+    }
+    std::string page_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A page that tries the bridge, then names itself.
+constexpr const char* kForeignPage = R"(<!DOCTYPE html><html><head><script>
+try { nativeBridge.setWindowTitle('taken over'); } catch (e) {}
+document.title = 'elsewhere';
+</script></head><body></body></html>
+)";
+
+// A case page that navigates to a page outside the pages folders: the case page has the
+// bridge, the page it went to has none and cannot act as the chrome.
+TEST(PageHost, APageTheViewNavigatesToElsewhereGetsNoBridge) {
+    LoopbackServer server(kForeignPage);
+    std::string outside = chrometest::testRoot() + "/outside/foreign.html";
+    chrometest::writeRootFile("/outside/foreign.html", kForeignPage);
+    gchar* outsideUri = g_filename_to_uri(outside.c_str(), nullptr, nullptr);
+    // Its escaped slashes climb out of the pages folder when the name is decoded.
+    std::string climbing =
+        "file://" + chrometest::testRoot() +
+        "/usr/share/webkit-1.0/fluvan/..%2F..%2F..%2F..%2Foutside%2Fforeign.html";
+    for (const std::string& target : {server.url(), std::string(outsideUri), climbing}) {
+        chrometest::writePage("roaming_bar", "");
+        ASSERT_EQ(fluvanConfigureBar("roaming_bar", nullptr, "roaming", 2, nullptr), 1);
+        FluvanCase* c = fluvanCaseGetByName("roaming_bar");
+        ASSERT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "object");
+        std::string go = "location.href = '" + target + "'; 'going'";
+        ASSERT_EQ(chrometest::pageEval("roaming_bar", go.c_str()), "going");
+        EXPECT_TRUE(pumpUntil(
+            [&] { return chrometest::pageEval("roaming_bar", "document.title") == "elsewhere"; },
+            chrometest::kPageWaitMs))
+            << target;
+        EXPECT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "undefined")
+            << target;
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c->window)), "roaming") << target;
+        fluvanCaseRemove("roaming_bar");
+        chrometest::keepChromeAlive();
+        chrometest::pumpIdle();
+    }
+    g_free(outsideUri);
+}
+
+// A bridge call whose argument is over the channel's limit fails alone: the page's bridge and
+// every other page's keep working.
+TEST(PageHost, AnOversizedBridgeCallFailsAloneAndTheBridgeStays) {
+    chrometest::writePage("big_bar", "");
+    chrometest::writePage("bystander_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("big_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_EQ(fluvanConfigureBar("bystander_bar", nullptr, nullptr, 3, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("bystander_bar"));
+    chrometest::clearLog();
+    std::string outcome = chrometest::pageEval(
+        "big_bar",
+        "try { nativeBridge.logInfo('big', 'call', 'x'.repeat(17 * 1024 * 1024)); 'sent' }"
+        " catch (e) { String(e) }");
+    EXPECT_NE(outcome.find("too large"), std::string::npos) << outcome;
+    for (const char* name : {"big_bar", "bystander_bar"}) {
+        std::string line =
+            std::string("nativeBridge.logInfo('after', 'big', '") + name + "'); 'ok'";
+        EXPECT_EQ(chrometest::pageEval(name, line.c_str()), "ok");
+        EXPECT_EQ(chrometest::logLinesWith(std::string("def:after:big:") + name).size(), 1u);
+    }
+    fluvanCaseRemove("big_bar");
+    fluvanCaseRemove("bystander_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// The bridge socket this process listens on (found through the kernel's table of sockets).
+std::string bridgeSocketPath() {
+    std::vector<std::string> inodes;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(dir)) {
+            char target[64] = {};
+            std::string link = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 8 && std::string(target, 8) == "socket:[")
+                inodes.push_back(std::string(target + 8, static_cast<size_t>(n) - 9));
+        }
+        closedir(dir);
+    }
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        // Num, RefCount, Protocol, Flags, Type, St, Inode, then the path.
+        std::string f[7];
+        for (auto& x : f) fields >> x;
+        std::string path;
+        fields >> path;
+        if (path.find("/qz-pagehost-") == std::string::npos) continue;
+        for (const auto& inode : inodes)
+            if (f[6] == inode) return path;
+    }
+    return std::string();
+}
+
+std::string framed(const char* json) {
+    size_t n = strlen(json);
+    std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                    static_cast<char>(n >> 8), static_cast<char>(n)};
+    return out + json;
+}
+
+// A connection to the bridge socket that is not a greeted web process is closed unanswered.
+TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
+    chrometest::writePage("socket_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("socket_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("socket_bar"));
+    std::string path = bridgeSocketPath();
+    ASSERT_FALSE(path.empty());
+    FluvanCase* c = fluvanCaseGetByName("socket_bar");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"no token", framed(R"({"op":"hello"})")},
+        {"a wrong token", framed(R"({"op":"hello","token":"0123456789abcdef0123456789abcdef"})")},
+        {"a request before the greeting",
+         framed(R"({"op":"call","id":1,"page":1,"method":"setWindowTitle","args":["taken"]})")},
+        {"an over-long length", std::string("\xff\xff\xff\xff{}", 6)},
+    };
+    for (const auto& r : rows) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(send(fd, r.bytes.data(), r.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(r.bytes.size()));
+        std::string answer;
+        bool closed = false;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                char buffer[256];
+                ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+                closed = n == 0;
+                return closed;
+            },
+            chrometest::kPageWaitMs))
+            << r.name;
+        EXPECT_EQ(answer, "") << r.name;
+        close(fd);
+    }
+    EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(c->window)), "taken");
+    EXPECT_EQ(chrometest::pageEval("socket_bar", "typeof nativeBridge"), "object");
+    fluvanCaseRemove("socket_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+
+// A page that hands the bridge fresh functions again and again: those this process let go of
+// are let go of by the page too, so the newest callback is always kept and called.
+TEST(PageHost, APageHandingFreshCallbacksOverAndOverKeepsGettingCalled) {
+    chrometest::writePage("fickle_bar", R"(var got = null, made = 0;
+function register(n) {
+  for (var i = 0; i < n; i++) {
+    var k = made++;
+    nativeBridge.registerClientParamsCallback(function (p) { got = k + ':' + p; });
+  }
+  return 'registered';
+})");
+    ASSERT_EQ(fluvanConfigureBar("fickle_bar", nullptr, nullptr, 2, nullptr), 1);
+    FluvanCase* c = fluvanCaseGetByName("fickle_bar");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(chrometest::pageEval("fickle_bar", "register(1500)"), "registered");
+        // The callbacks replaced here are collected, and the page told.
+        JSSynchronousGarbageCollectForDebugging(c->jsContext);
+        chrometest::pumpIdle();
+    }
+    fluvanCaseUpdateClientParams(c, "{\"round\":3}", nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [] { return chrometest::pageEval("fickle_bar", "String(got)") == "4499:{\"round\":3}"; },
+        chrometest::kPageWaitMs))
+        << chrometest::pageEval("fickle_bar", "String(got)");
+    fluvanCaseRemove("fickle_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A view whose owner lets it go from the window-object callback itself: the page is not
+// touched afterwards, and gets no bridge.
+TEST(PageHost, AViewLetGoOfInItsWindowObjectCallbackIsNotTouchedAfterwards) {
+    struct Owner {
+        GtkWidget* view = nullptr;
+        bool cleared = false;
+    } owner;
+    auto letGo = [](GtkWidget* view, JSGlobalContextRef, void* data) {
+        auto* o = static_cast<Owner*>(data);
+        o->cleared = true;
+        o->view = nullptr;
+        gtk_widget_destroy(view);
+        g_object_unref(view);
+    };
+    owner.view = GTK_WIDGET(g_object_ref_sink(pagehost_new(letGo, &owner)));
+    chrometest::writePage("let_go", "");
+    std::string path = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/let_go.html";
+    ASSERT_EQ(pagehost_load_uri(owner.view, path.c_str()), 1);
+    EXPECT_TRUE(pumpUntil([&] { return owner.cleared; }, chrometest::kPageWaitMs));
+    EXPECT_EQ(owner.view, nullptr);
+    chrometest::pumpIdle();
+}
+
+// The page host's command line, which every user can read, holds neither the bridge socket nor
+// its token: they travel over the control connection.
+TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
+    chrometest::writePage("quiet_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("quiet_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("quiet_bar"));
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    std::ifstream in("/proc/" + std::to_string(host) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(line.find("--control-fd"), std::string::npos);
+    EXPECT_EQ(line.find("token"), std::string::npos) << line;
+    EXPECT_EQ(line.find(bridgeSocketPath()), std::string::npos) << line;
+    fluvanCaseRemove("quiet_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// The page host's processes of WebKit's web content.
+std::vector<pid_t> webProcesses() {
+    std::vector<pid_t> out;
+    pid_t host = pagehost_process_id();
+    DIR* dir = opendir("/proc");
+    while (dir && host > 0) {
+        dirent* e = readdir(dir);
+        if (!e) break;
+        pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+        if (pid <= 0 || pid == host) continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t close = text.rfind(')');
+        size_t open = text.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::string name = text.substr(open + 1, close - open - 1);
+        std::istringstream rest(text.substr(close + 2));
+        std::string state, ppid, pgrp;
+        rest >> state >> ppid >> pgrp;
+        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0) out.push_back(pid);
+    }
+    if (dir) closedir(dir);
+    return out;
+}
+
+// A page whose script names its window through the bridge at every load.
+constexpr const char* kTitledPage = "nativeBridge.setWindowTitle('up');";
+
+FluvanCase* titledBar(const char* name) {
+    chrometest::writePage(name, kTitledPage);
+    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
+    FluvanCase* c = fluvanCaseGetByName(name);
+    if (!c || !pumpUntil(
+                  [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
+                  chrometest::kPageWaitMs))
+        return nullptr;
+    return c;
+}
+
+// The web processes end (a crash, the out-of-memory killer), and then the page host itself:
+// each time the existing window's page loads again, with its bridge.
+TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
+    FluvanCase* c = titledBar("phoenix_bar");
+    ASSERT_NE(c, nullptr);
+    std::vector<pid_t> webs = webProcesses();
+    ASSERT_FALSE(webs.empty());
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    for (pid_t pid : webs) kill(pid, SIGKILL);
+    EXPECT_TRUE(
+        pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
+                  chrometest::kPageWaitMs));
+    EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
+
+    // The new page host's view has the chrome's web settings too.
+    auto settings = [c] {
+        char* text = pagehost_get_settings(prvGetWebView(c->window));
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    std::string before = settings();
+    ASSERT_NE(before.find("\"enable-html5-local-storage\":false"), std::string::npos) << before;
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    kill(host, SIGKILL);
+    EXPECT_TRUE(
+        pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
+                  chrometest::kPageWaitMs));
+    EXPECT_NE(pagehost_process_id(), host);
+    EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
+    EXPECT_EQ(settings(), before);
+    fluvanCaseRemove("phoenix_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A page whose web processes keep ending is loaded again a few times, then no more.
+TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
+    FluvanCase* c = titledBar("doomed_bar");
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    bool givenUp = false;
+    for (int round = 0; round < 6 && !givenUp; ++round) {
+        gtk_window_set_title(GTK_WINDOW(c->window), "down");
+        std::vector<pid_t> webs = webProcesses();
+        ASSERT_FALSE(webs.empty());
+        for (pid_t pid : webs) kill(pid, SIGKILL);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
+                return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
+            },
+            chrometest::kPageWaitMs));
+    }
+    EXPECT_TRUE(givenUp);
+    EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 4u);
+    fluvanCaseRemove("doomed_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+#ifdef QZ_JSHOST_LIBRARY
+// The chrome and the script host share the page host's code in one library: a process loading
+// both has one page host, one list of pages and one set of connections, not two copies mixed.
+TEST(PageHostLibrary, TheChromeAndTheScriptHostUseItsOneCopy) {
+    Dl_info chrome = {};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&initFluvan), &chrome), 0);
+    for (const char* library : {chrome.dli_fname, QZ_JSHOST_LIBRARY}) {
+        void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        for (const char* name :
+             {"pagehost_new", "pagehost_process_id", "_ZN8pagechan9pumpPeersEi"}) {
+            Dl_info where = {};
+            void* symbol = dlsym(handle, name);
+            ASSERT_NE(symbol, nullptr) << name;
+            ASSERT_NE(dladdr(symbol, &where), 0);
+            EXPECT_NE(std::string(where.dli_fname).find("libchromepage"), std::string::npos)
+                << name << " of " << library << " is in " << where.dli_fname;
+        }
+        dlclose(handle);
+    }
+}
+#endif
 
 }  // namespace
 

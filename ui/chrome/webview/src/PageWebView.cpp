@@ -192,6 +192,10 @@ PageWebView::~PageWebView() {
     g_object_unref(d_->widget);
 }
 
+void PageWebView::setDataFolder(const char* folder) {
+    pagehost_set_data_folder(folder);
+}
+
 bool PageWebView::load(const char* path) {
     return pagehost_load_uri(d_->widget, path) == 1;
 }

@@ -49,6 +49,8 @@ class ViewEnvironment : public ::testing::Environment {
     void SetUp() override {
         char tmpl[] = "/tmp/pagewebview_test_XXXXXX";
         g_dir = mkdtemp(tmpl);
+        // WebKit's shared data folder, where no page of these tests may keep its data.
+        setenv("XDG_DATA_HOME", (g_dir + "/xdg").c_str(), 1);
         pagehosttest::useBuildPageHost();
         xvfb_ = new devmodels::XvfbServer("600x800x24", "150");
         ASSERT_TRUE(xvfb_->ok());
@@ -107,6 +109,53 @@ TEST(PageWebView, HistoryEventsAndWidgetOfARealPage) {
     EXPECT_EQ(gtk_widget_get_toplevel(view.getWidget()), window);
     EXPECT_TRUE(pumpUntil([&] { return view.getWidget()->allocation.width == 300; }));
     gtk_widget_destroy(window);
+}
+
+// Whether a file below the folder holds the text (as UTF-8 or UTF-16).
+bool folderHolds(const std::string& folder, const std::string& text) {
+    std::string wide;
+    for (char ch : text) wide += std::string{ch, '\0'};
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    bool found = false;
+    while (const char* name = dir && !found ? g_dir_read_name(dir) : nullptr) {
+        std::string path = folder + "/" + name;
+        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+            found = folderHolds(path, text);
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        found = bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+    }
+    if (dir) g_dir_close(dir);
+    return found;
+}
+
+// The value of the page's local storage under "k", in a page host keeping its website data in
+// the folder; the page first stores the value given, when there is one.
+std::string storedValue(const std::string& folder, const char* store) {
+    pagehost_shutdown();
+    pagewebview::PageWebView::setDataFolder(folder.c_str());
+    pagewebview::PageWebView view;
+    if (!view.load(writePage("storage", "Storage").c_str()) ||
+        !pumpUntil([&] { return view.loaded(); }))
+        return "<no page>";
+    if (store)
+        eval(view, (std::string("localStorage.setItem('k', '") + store + "'); 'ok'").c_str());
+    return eval(view, "String(localStorage.getItem('k'))");
+}
+
+// Each web application's pages keep their website data in its own folder: another one's page
+// (of the same file address) never reads it.
+TEST(PageWebView, EachDataFolderHasAStoreOfItsOwn) {
+    std::string first = g_dir + "/first-app", second = g_dir + "/second-app";
+    EXPECT_EQ(storedValue(first, "first-app-secret"), "first-app-secret");
+    EXPECT_TRUE(pumpUntil([&] { return folderHolds(first, "first-app-secret"); }));
+    EXPECT_EQ(storedValue(second, nullptr), "null");
+    EXPECT_FALSE(folderHolds(g_dir + "/xdg", "first-app-secret"));
+    EXPECT_EQ(storedValue(first, nullptr), "first-app-secret");
+    pagehost_shutdown();
+    pagewebview::PageWebView::setDataFolder(nullptr);
 }
 
 TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesState) {
@@ -211,7 +260,16 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
 
 }  // namespace
 
-// The bridge contexts' script machine is kept for the life of the process, as are GTK's tables.
+// The engine's own allocations are told apart by their callers, so allocation stacks are walked
+// in full: the engine is built without frame pointers, and the quick walk stops inside it.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+// Kept by the engine for the process's life where the leak checker does not look: each global
+// object's start-up strings, the names it interns and the code its compiler thread links. The
+// font map keeps fontconfig's configuration. Anything else is reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.0.so\nleak:libgtk-x11-2.0.so\nleak:libfontconfig.so\n";
+    return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
+           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
 }

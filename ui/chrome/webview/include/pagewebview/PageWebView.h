@@ -20,6 +20,11 @@ class PageWebView final : public quorin::qwa::engine::WebView,
     PageWebView(const PageWebView&) = delete;
     PageWebView& operator=(const PageWebView&) = delete;
 
+    // Where the pages of the page host started next keep their website data (local storage,
+    // databases, cookies): the web application's own data folder. Without one the data lasts
+    // only as long as the page host.
+    static void setDataFolder(const char* folder);
+
     // Starts loading a page file; false when the page host did not take it.
     bool load(const char* path);
     // True once the current page finished loading.
