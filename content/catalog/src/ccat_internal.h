@@ -51,6 +51,8 @@ struct ChangeNotifier {
     // The clock in microseconds (ok set false when it failed); null: the monotonic clock. Tests
     // put a clock of their own here.
     int64_t (*clockMicros)(bool* ok) = nullptr;
+    // Set, followed by a notice to wake it, to end the notifier's thread.
+    std::atomic<bool> stopping{false};
 };
 void* changeNotifierMain(void* notifier);
 void onScannerEvent(SipcHandleStruct* handle, const char* eventName, SipcEventHandleStruct* event,

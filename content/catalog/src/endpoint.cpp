@@ -278,7 +278,12 @@ mg_context* startEndpoint(CatalogContext* context) {
     const char* options[] = {"listening_ports",    ports.c_str(), "num_threads", "4",
                              "request_timeout_ms", "30000",       nullptr};
     mg_context* server = mg_start(&callbacks, context, options);
-    if (server) mg_set_request_handler(server, "**", request_callback, context);
+    if (!server) {
+        // The library's start is counted: a failed start gives its count back.
+        mg_exit_library();
+        return nullptr;
+    }
+    mg_set_request_handler(server, "**", request_callback, context);
     return server;
 }
 

@@ -75,6 +75,7 @@ void* changeNotifierMain(void* data) {
     int64_t nextAllowed = 0;
     for (;;) {
         const int ready = waitForNotice(*notifier, pending, nextAllowed);
+        if (notifier->stopping.load()) return nullptr;
         if (ready < 0) continue;
         if (ready > 0) {
             if (!drainNotices(notifier->readFd)) {

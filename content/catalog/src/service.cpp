@@ -46,9 +46,16 @@ struct StartUp {
     ccat::ChangeNotifier* notifier = nullptr;
     bool locksReady = false;
     bool notifierRunning = false;
+    pthread_t notifierThread{};
 
     void release() {
         if (!context) return;
+        // The notifier sends on the service's handle: it ends before the handle closes. Bus
+        // callbacks may still write notices until then, into a pipe that is still open, and
+        // use the collator, its lock and the rule files, which go once the handle has closed
+        // (closing waits for callbacks that have begun).
+        if (notifierRunning) stopNotifier();
+        if (context->handle) SipcClose(context->handle);
         if (locksReady) {
             pthread_rwlock_destroy(&context->collatorLock);
             pthread_rwlock_destroy(&context->switchLock);
@@ -56,16 +63,22 @@ struct StartUp {
         if (context->collator) ucol_close(context->collator);
         sortFriendlyFormatDestroy(context->titleFormats);
         sortFriendlyFormatDestroy(context->creditFormats);
-        if (context->handle) SipcClose(context->handle);
         if (context->notifyFd >= 0) close(context->notifyFd);
-        // A running notifier thread keeps its record and read end: it then waits on a pipe
-        // without writers.
-        if (!notifierRunning && notifier) {
+        if (notifier) {
             if (notifier->readFd >= 0) close(notifier->readFd);
             delete notifier;
+            notifier = nullptr;
         }
         delete context;
         context = nullptr;
+    }
+
+    void stopNotifier() {
+        notifier->stopping.store(true);
+        while (write(context->notifyFd, "X", 1) < 0 && errno == EINTR) {
+        }
+        pthread_join(notifierThread, nullptr);
+        notifierRunning = false;
     }
 };
 
@@ -195,15 +208,14 @@ extern "C" CatalogContext* run_ccat(void) {
         made.release();
         return nullptr;
     }
-    pthread_t thread;
-    int err = pthread_create(&thread, nullptr, ccat::changeNotifierMain, made.notifier);
+    int err =
+        pthread_create(&made.notifierThread, nullptr, ccat::changeNotifierMain, made.notifier);
     if (err != 0) {
         plog_error("run_ccat:pcerr:error=%d(%s):pthread_create() failed", err,
                    plog_errno_name(err));
         made.release();
         return nullptr;
     }
-    pthread_detach(thread);
     made.notifierRunning = true;
     char* token = get_vexo33_session_token();
     if (!token) {
@@ -223,6 +235,8 @@ extern "C" CatalogContext* run_ccat(void) {
         made.release();
         return nullptr;
     }
+    // From here the notifier runs for the life of the process.
+    pthread_detach(made.notifierThread);
     SipcCreateAndSendEvent(context->handle, "started");
     return context;
 }

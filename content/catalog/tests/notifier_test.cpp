@@ -1,5 +1,6 @@
 // The "updated" notifier on a clock the test moves: the first change is told at once, changes
-// within the delay after a notice wait for one notice when it ends.
+// within the delay after a notice wait for one notice when it ends, and a notifier told to stop
+// ends.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,8 +50,7 @@ bool notifierEventually(const std::function<bool()>& holds) {
 }
 
 TEST(ChangeNotifier, ChangesWithinTheDelayWaitForOneNoticeWhenItEnds) {
-    // Each run has a notifier and names of its own: a notifier's thread runs for the life of the
-    // process, as the service's does, and stays idle once its run is over.
+    // Each run has a notifier and names of its own.
     static int run = 0;
     const std::string service = "com.vexo33.notifiertest" + std::to_string(++run);
     g_notices = 0;
@@ -68,7 +69,6 @@ TEST(ChangeNotifier, ChangesWithinTheDelayWaitForOneNoticeWhenItEnds) {
     notifier->clockMicros = testClockMicros;
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, ccat::changeNotifierMain, notifier), 0);
-    pthread_detach(thread);
     // One write, read by the notifier in one go.
     auto change = [&](const char* notices) {
         ASSERT_EQ(write(fds[1], notices, strlen(notices)), static_cast<ssize_t>(strlen(notices)));
@@ -111,8 +111,22 @@ TEST(ChangeNotifier, ChangesWithinTheDelayWaitForOneNoticeWhenItEnds) {
     change("X");
     ASSERT_TRUE(notifierEventually([] { return g_notices.load() >= 3; }));
     EXPECT_EQ(noticesSoFar(), 3);
+    // Told to stop while it holds a change, the notifier ends at the next notice without
+    // telling the change.
+    ASSERT_TRUE(heldChange("X"));
+    notifier->stopping.store(true);
+    change("X");
+    timespec guard{};
+    clock_gettime(CLOCK_REALTIME, &guard);
+    guard.tv_sec += 30;
+    ASSERT_EQ(pthread_timedjoin_np(thread, nullptr, &guard), 0);
+    EXPECT_EQ(noticesSoFar(), 3);
     SipcClose(listener);
     SipcClose(markers);
+    SipcClose(notifier->handle);
+    close(fds[0]);
+    close(fds[1]);
+    delete notifier;
 }
 
 }  // namespace

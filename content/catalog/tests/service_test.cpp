@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -187,41 +189,82 @@ size_t linesWith(const std::string& text) {
     return count;
 }
 
-// A start whose endpoint cannot listen fails as a whole: no context, nothing announced, the
-// service's name given back, the failure logged.
+// The threads this process runs now.
+size_t threadCount() {
+    std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Sends a marker and waits until it is delivered: every event sent before it has been too.
+bool markerPassed(SipcHandleStruct* marker) {
+    const int before = g_markers.load();
+    SipcCreateAndSendEvent(marker, "marker");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_markers.load() == before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return g_markers.load() > before;
+}
+
+// What makes a start fail once its notifier runs.
+enum class StartFault { TakenPort, NoToken };
+
+// Takes a loopback port and points the service at it.
+void takePort() {
+    int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(taken, 1) != 0 ||
+        getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+        endStart("no port to take");
+    setenv("CCAT_TEST_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+}
+
+// A start that fails late fails as a whole: no context, nothing announced, the service's name
+// given back, the failure logged, and none of its threads left running. Ends the process.
+[[noreturn]] void failingStart(const std::string& root, StartFault fault, const char* logged) {
+    useStartRoot(root);
+    if (fault == StartFault::TakenPort) takePort();
+    if (fault == StartFault::NoToken) unlink((root + "/tmp/session_token").c_str());
+    SipcHandleStruct* listener = SipcOpen("com.vexo33.startlistener");
+    SipcSubscribeExt(listener, "com.vexo33.ccat", "started", countStarted, nullptr);
+    SipcSubscribeExt(listener, "com.vexo33.startmarker", "marker", countMarker, nullptr);
+    SipcHandleStruct* marker = SipcOpen("com.vexo33.startmarker");
+    // The bus's own thread runs from its first delivery on: it is counted before the start.
+    if (!markerPassed(marker)) endStart("the first marker never came");
+    const size_t threads = threadCount();
+    g_vexo33_log_mask |= PLOG_ERROR;
+    if (run_ccat()) endStart("the start did not fail");
+    if (linesWith(logged) != 1) endStart("no failure logged");
+    SipcHandleStruct* again = SipcOpen("com.vexo33.ccat");
+    if (!again) endStart("the service's name was kept");
+    // Sent after the start returned: once it is here, a "started" would be here too.
+    if (!markerPassed(marker)) endStart("the marker never came");
+    if (g_started.load() != 0) endStart("\"started\" was announced");
+    const size_t left = threadCount();
+    endStart(left == threads ? ""
+                             : std::to_string(threads) + " threads before the start, " +
+                                   std::to_string(left) + " after");
+}
+
+// A start whose endpoint cannot listen.
 TEST(CatalogStartDeathTest, ATakenPortFailsTheStart) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string root = startRoot();
-    auto start = [&root] {
-        useStartRoot(root);
-        int taken = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof addr;
-        if (bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            listen(taken, 1) != 0 ||
-            getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-            endStart("no port to take");
-        setenv("CCAT_TEST_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
-        SipcHandleStruct* listener = SipcOpen("com.vexo33.startlistener");
-        SipcSubscribeExt(listener, "com.vexo33.ccat", "started", countStarted, nullptr);
-        SipcSubscribeExt(listener, "com.vexo33.startmarker", "marker", countMarker, nullptr);
-        g_vexo33_log_mask |= PLOG_ERROR;
-        if (run_ccat()) endStart("started on a taken port");
-        if (linesWith("run_ccat:httperr::mg_start() failed") != 1) endStart("no failure logged");
-        SipcHandleStruct* again = SipcOpen("com.vexo33.ccat");
-        if (!again) endStart("the service's name was kept");
-        // Sent after the start returned: once it is here, a "started" would be here too.
-        SipcHandleStruct* marker = SipcOpen("com.vexo33.startmarker");
-        SipcCreateAndSendEvent(marker, "marker");
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (g_markers.load() == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (g_markers.load() == 0) endStart("the marker never came");
-        endStart(g_started.load() == 0 ? "" : "\"started\" was announced");
-    };
-    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(failingStart(root, StartFault::TakenPort, "run_ccat:httperr::mg_start() failed"),
+                ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
+// A start without the session token to check callers against.
+TEST(CatalogStartDeathTest, AMissingTokenFailsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = startRoot();
+    EXPECT_EXIT(
+        failingStart(root, StartFault::NoToken, "run_ccat:auth_setup:Failed to read auth_token:"),
+        ::testing::ExitedWithCode(0), "");
     dropStartRoot(root);
 }
 
