@@ -54,6 +54,8 @@ void fillCatalog() {
 bool startCatalog() {
     if (g_context) return true;
     g_root = ccattest::makeDeviceRoot(kToken);
+    // The service runs until the process ends.
+    ccattest::removeRootAtExit(g_root);
     setenv("CCAT_TEST_PORT", kPort, 1);
     g_context = run_ccat();
     if (g_context) fillCatalog();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace ccattest {
 
@@ -63,6 +64,19 @@ inline std::string makeDeviceRoot(const std::string& token = "secret-token-01234
 
 inline void removeRoot(const std::string& root) {
     if (root.rfind("/tmp/ccatroot.", 0) == 0) (void)!system(("rm -rf '" + root + "'").c_str());
+}
+
+// Removes root when the process ends: the root of a service that runs until then.
+inline void removeRootAtExit(const std::string& root) {
+    static std::vector<std::string> roots;
+    static const bool registered = [] {
+        atexit([] {
+            for (const auto& kept : roots) removeRoot(kept);
+        });
+        return true;
+    }();
+    (void)registered;
+    roots.push_back(root);
 }
 
 }  // namespace ccattest

@@ -301,6 +301,8 @@ class CatalogServiceTest : public ::testing::Test {
             return;
         }
         g_root = ccattest::makeDeviceRoot(kToken);
+        // The service serves from it in every later run of the suite, until the process ends.
+        ccattest::removeRootAtExit(g_root);
         g_port = ccattest::freePort();
         setenv("CCAT_TEST_PORT", std::to_string(g_port).c_str(), 1);
         // A damaged catalog and a sync token that its deletion takes along.

@@ -39,6 +39,8 @@ bool servedAgain(const std::atomic<int>& served, int count) {
 TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
     const std::string token = "tsan-token-0123456789";
     const std::string root = ccattest::makeDeviceRoot(token);
+    // The service runs until the process ends.
+    ccattest::removeRootAtExit(root);
     const int port = ccattest::freePort();
     setenv("CCAT_TEST_PORT", std::to_string(port).c_str(), 1);
     CatalogContext* context = run_ccat();
