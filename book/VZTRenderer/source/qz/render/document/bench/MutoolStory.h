@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/session/Session.h"
+#include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/bench/ProseText.h"
@@ -303,6 +305,24 @@ inline qz::LayoutSettings storyLayout(int width, int height, int dpi, double fon
     layout.setMargin(qz::Margin::Top, margins.top, qz::SettingUnit::Points);
     layout.setMargin(qz::Margin::Bottom, margins.bottom, qz::SettingUnit::Points);
     return layout;
+}
+
+// The experience settings of a renderer: the defaults, or with background preloading and
+// indexing switched off.
+inline qz::ExperienceSettings storyExperience(bool background) {
+    qz::ExperienceSettings experience;
+    if (!background) {
+        experience.backgroundPreloading = false;
+        experience.indexing.indexingMode = 0;
+    }
+    return experience;
+}
+
+// The median of the values; 0 when there are none.
+inline double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The page count, the milliseconds a page and the pages a second over all runs.

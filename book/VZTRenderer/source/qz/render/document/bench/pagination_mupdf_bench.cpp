@@ -6,8 +6,12 @@
 // text format (a separate program; its start-up is inside its time). All use 600 × 800 pages at 167
 // dpi with 10-point text between the same margins; each reports its page count, its time per page
 // and its pages per second. Each runs on the generated story (argument 0) and on real prose (1).
+// BM_InTurn times our walk (with the background preloading and indexing, and without) and
+// MuPDF's script in turn within each run, so that both meet the same phase of a machine whose
+// speed drifts; run it pinned to one core to see what one core gives.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,11 +49,11 @@ int walkEveryPage(qz::DocumentRender& renderer) {
 }
 
 // A renderer of the story; null when it cannot be made.
-qz::DocumentRender* makeStoryRenderer(qz::IDocument& document) {
+qz::DocumentRender* makeStoryRenderer(qz::IDocument& document, bool background = true) {
     qz::DocumentRender* renderer = nullptr;
     if (document.createDocumentRender(
             mutoolstory::storyLayout(kPageWidth, kPageHeight, kPageDpi, kTextPoints, kPageMargins),
-            qz::RenderSettings(), qz::ExperienceSettings(),
+            qz::RenderSettings(), mutoolstory::storyExperience(background),
             &renderer) != qz::SessionResult::Success) {
         return nullptr;
     }
@@ -141,6 +145,67 @@ BENCHMARK(BM_MutoolRunLaysOutEveryPage)
     ->UseManualTime()
     ->Arg(0)
     ->Arg(1);
+
+// One walk of a fresh renderer, wall time in milliseconds a page; 0 when it failed.
+double walkMsPerPage(mutoolstory::StoryDocument& s, bool background) {
+    const auto start = std::chrono::steady_clock::now();
+    qz::DocumentRender* renderer = makeStoryRenderer(*s.document, background);
+    if (renderer == nullptr) return 0;
+    const int pages = walkEveryPage(*renderer);
+    s.document->destroyDocumentRender(renderer);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return pages > 0 ? ms / pages : 0;
+}
+
+// Our walk with the background work, without it, and MuPDF's script (by its own clock), each
+// once a run in turn; the counters are the medians of the milliseconds a page and of the
+// per-run ratios to MuPDF's.
+void BM_InTurn(benchmark::State& state) {
+    mutoolstory::StoryDocument* s = pagedStory(state);
+    if (s == nullptr) return;
+    const std::string script = mutoolrun::writeLayoutScript(s->dir);
+    if (s->epub.empty() || script.empty()) {
+        state.SkipWithError("the EPUB or the script could not be written");
+        return;
+    }
+    const auto peer = [&] {
+        const mutoolrun::LayoutRun run = mutoolrun::runLayout(
+            script, s->epub, kPageWidth, kPageHeight, kPageDpi, kTextPoints, 1);
+        return run.pages > 0 ? run.milliseconds / run.pages : 0;
+    };
+    // Each side once untimed: a side's first run in a process costs more than a later one.
+    walkMsPerPage(*s, true);
+    walkMsPerPage(*s, false);
+    peer();
+    std::vector<double> with, without, mupdf, withRatio, withoutRatio;
+    int turn = 0;
+    for (auto _ : state) {
+        double times[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (turn + k) % 3;
+            times[side] = side == 0   ? walkMsPerPage(*s, true)
+                          : side == 1 ? walkMsPerPage(*s, false)
+                                      : peer();
+        }
+        ++turn;
+        if (times[0] <= 0 || times[1] <= 0 || times[2] <= 0) {
+            state.SkipWithError("a side failed (is mupdf-tools installed?)");
+            return;
+        }
+        with.push_back(times[0]);
+        without.push_back(times[1]);
+        mupdf.push_back(times[2]);
+        withRatio.push_back(times[0] / times[2]);
+        withoutRatio.push_back(times[1] / times[2]);
+    }
+    state.counters["ours_ms_per_page"] = mutoolstory::medianOf(with);
+    state.counters["ours_alone_ms_per_page"] = mutoolstory::medianOf(without);
+    state.counters["mupdf_ms_per_page"] = mutoolstory::medianOf(mupdf);
+    state.counters["ours/mupdf"] = mutoolstory::medianOf(withRatio);
+    state.counters["ours_alone/mupdf"] = mutoolstory::medianOf(withoutRatio);
+}
+BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7)->Arg(0)->Arg(1);
 
 }  // namespace
 
