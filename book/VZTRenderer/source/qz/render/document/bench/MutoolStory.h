@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -316,6 +318,26 @@ inline qz::ExperienceSettings storyExperience(bool background) {
         experience.indexing.indexingMode = 0;
     }
     return experience;
+}
+
+// CPU seconds so far: of every thread of this process, and of the children it waited for. On a
+// machine whose other work shares the core, CPU time holds where wall time does not.
+struct CpuSeconds {
+    double self = 0;
+    double children = 0;
+};
+inline CpuSeconds cpuSecondsNow() {
+    CpuSeconds now;
+    timespec process{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    now.self = static_cast<double>(process.tv_sec) + static_cast<double>(process.tv_nsec) / 1e9;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    now.children = seconds(children.ru_utime) + seconds(children.ru_stime);
+    return now;
 }
 
 // The median of the values; 0 when there are none.

@@ -8,7 +8,9 @@
 // BM_InTurn times what a reader waits for on both sides in turn within each run: our pages laid
 // out and drawn (with the background preloading and indexing, and without), mutool drawing the
 // same story's pages at the same size and resolution, and mutool drawing a one-line story, its
-// start-up, which is taken out of its time; run it pinned to one core.
+// start-up, which is taken out of its time; run it pinned to one core. Beside the wall times
+// it gives the CPU time a page of our pages without the background work and of mutool's: on a
+// core that other work shares, those hold where the wall times do not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -163,51 +165,62 @@ void BM_InTurn(benchmark::State& state) {
         return;
     }
     int ourPages = 0;
-    const auto ours = [&](bool background) {
-        const auto start = std::chrono::steady_clock::now();
-        ourPages = layOutAndDrawEveryPage(*s->document, background);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     const std::vector<std::string> whole = mutoolDraw(s->epub, "/dev/null", "pnm");
     const std::vector<std::string> startup = mutoolDraw(one, "/dev/null", "pnm");
+    // One side's wall seconds (negative when it failed) and CPU seconds, of this process's
+    // threads for ours and of the child for mutool.
+    struct Took {
+        double wall = -1;
+        double cpu = 0;
+    };
     const auto side = [&](int which) {
-        switch (which) {
-            case 0:
-                return ours(true);
-            case 1:
-                return ours(false);
-            case 2:
-                return secondsOfRun(whole);
-            default:
-                return secondsOfRun(startup);
+        const mutoolstory::CpuSeconds before = mutoolstory::cpuSecondsNow();
+        const auto start = std::chrono::steady_clock::now();
+        bool ran = true;
+        if (which < 2) {
+            ourPages = layOutAndDrawEveryPage(*s->document, which == 0);
+        } else {
+            ran = mutoolstory::runProgram(which == 2 ? whole : startup);
         }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const mutoolstory::CpuSeconds after = mutoolstory::cpuSecondsNow();
+        Took took;
+        if (ran) took.wall = wall;
+        took.cpu = which < 2 ? after.self - before.self : after.children - before.children;
+        return took;
     };
     // Each side once untimed: a side's first run in a process costs more than a later one.
     for (int which = 0; which < 4; ++which) side(which);
-    std::vector<double> with, without, peer, started, withRatio, withoutRatio;
+    std::vector<double> with, without, peer, started, withRatio, withoutRatio, aloneCpu, peerCpu,
+        cpuRatio;
     int turn = 0;
     for (auto _ : state) {
-        double seconds[4] = {0, 0, 0, 0};
+        Took took[4];
         for (int k = 0; k < 4; ++k) {
             const int which = (turn + k) % 4;
-            seconds[which] = side(which);
+            took[which] = side(which);
         }
         ++turn;
-        const double peerPerPage = (seconds[2] - seconds[3]) * 1e3 / counted;
+        const double peerPerPage = (took[2].wall - took[3].wall) * 1e3 / counted;
+        const double peerCpuPerPage = (took[2].cpu - took[3].cpu) * 1e3 / counted;
         if (ourPages <= 0) {
             state.SkipWithError("a page could not be drawn");
             return;
         }
-        if (seconds[2] < 0 || seconds[3] < 0 || peerPerPage <= 0) {
+        if (took[2].wall < 0 || took[3].wall < 0 || peerPerPage <= 0 || peerCpuPerPage <= 0) {
             state.SkipWithError("mutool failed, or drew the story faster than one line");
             return;
         }
-        with.push_back(seconds[0] * 1e3 / ourPages);
-        without.push_back(seconds[1] * 1e3 / ourPages);
+        with.push_back(took[0].wall * 1e3 / ourPages);
+        without.push_back(took[1].wall * 1e3 / ourPages);
         peer.push_back(peerPerPage);
-        started.push_back(seconds[3] * 1e3);
+        started.push_back(took[3].wall * 1e3);
         withRatio.push_back(with.back() / peerPerPage);
         withoutRatio.push_back(without.back() / peerPerPage);
+        aloneCpu.push_back(took[1].cpu * 1e3 / ourPages);
+        peerCpu.push_back(peerCpuPerPage);
+        cpuRatio.push_back(aloneCpu.back() / peerCpuPerPage);
     }
     state.counters["pages"] = ourPages;
     state.counters["mutool_pages"] = counted;
@@ -217,6 +230,9 @@ void BM_InTurn(benchmark::State& state) {
     state.counters["mutool_startup_ms"] = mutoolstory::medianOf(started);
     state.counters["ours/mutool"] = mutoolstory::medianOf(withRatio);
     state.counters["ours_alone/mutool"] = mutoolstory::medianOf(withoutRatio);
+    state.counters["ours_alone_cpu_ms_per_page"] = mutoolstory::medianOf(aloneCpu);
+    state.counters["mutool_cpu_ms_per_page_less_startup"] = mutoolstory::medianOf(peerCpu);
+    state.counters["cpu:ours_alone/mutool"] = mutoolstory::medianOf(cpuRatio);
 }
 BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7)->Arg(0)->Arg(1);
 
