@@ -222,9 +222,11 @@ inline qz::Container* makeStoryText(const std::shared_ptr<const qz::RenderProper
 struct StorySession {
     StorySession() {
         qz::Session::initialize(qz::SessionSettings());
+#ifdef QZ_DEVICE_FONT_DIR  // set on the benchmarks that lay text out over the device fonts
         qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         qz::fontaccess::FontSetup::updateFontCache();
         qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
+#endif
         qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeStoryText);
     }
