@@ -131,15 +131,24 @@ BENCHMARK(BM_MutoolPaginatesEveryPage)
     ->Arg(0)
     ->Arg(1);
 
-// MuPDF's own parse and layout of the story, by the script's clock.
-void BM_MutoolRunLaysOutEveryPage(benchmark::State& state) {
+// The story of the benchmark with MuPDF's layout script written beside it; null (the benchmark
+// ended with the reason) when either is missing.
+mutoolstory::StoryDocument* scriptedStory(benchmark::State& state, std::string& script) {
     mutoolstory::StoryDocument* s = pagedStory(state);
-    if (s == nullptr) return;
-    const std::string script = mutoolrun::writeLayoutScript(s->dir);
+    if (s == nullptr) return nullptr;
+    script = mutoolrun::writeLayoutScript(s->dir);
     if (s->epub.empty() || script.empty()) {
         state.SkipWithError("the EPUB or the script could not be written");
-        return;
+        return nullptr;
     }
+    return s;
+}
+
+// MuPDF's own parse and layout of the story, by the script's clock.
+void BM_MutoolRunLaysOutEveryPage(benchmark::State& state) {
+    std::string script;
+    mutoolstory::StoryDocument* s = scriptedStory(state, script);
+    if (s == nullptr) return;
     mutoolrun::timeLayout(state, script, s->epub, kPageWidth, kPageHeight, kPageDpi, kTextPoints);
 }
 BENCHMARK(BM_MutoolRunLaysOutEveryPage)
@@ -174,13 +183,9 @@ PageCost walkCost(mutoolstory::StoryDocument& s, bool background) {
 // MuPDF's. MuPDF's wall time is the script's own clock over one pass; its CPU time is what a
 // run of two passes costs more than a run of one.
 void BM_InTurn(benchmark::State& state) {
-    mutoolstory::StoryDocument* s = pagedStory(state);
+    std::string script;
+    mutoolstory::StoryDocument* s = scriptedStory(state, script);
     if (s == nullptr) return;
-    const std::string script = mutoolrun::writeLayoutScript(s->dir);
-    if (s->epub.empty() || script.empty()) {
-        state.SkipWithError("the EPUB or the script could not be written");
-        return;
-    }
     const auto passes = [&](int count, double& cpu) {
         const double before = mutoolstory::cpuSecondsNow().children;
         const mutoolrun::LayoutRun run = mutoolrun::runLayout(
