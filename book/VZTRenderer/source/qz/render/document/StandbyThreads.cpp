@@ -15,8 +15,10 @@ namespace qz {
 
 namespace {
 
-// Below the reader's thread: indexing lays out pages nobody waits for yet.
-constexpr int kStandbyNiceness = 10;
+// Far below the reader's thread: indexing lays out pages nobody waits for yet, and on a core
+// shared with the reader it takes only what the reader leaves (19: about 1.5 % of a busy core
+// each, against about 10 % at 10).
+constexpr int kStandbyNiceness = 19;
 // A reader opens a book or two at once, each with a supervisor and a few workers.
 constexpr size_t kStandbyThreadsKept = 12;
 // What an idle thread is called until its next job names it.

@@ -250,33 +250,47 @@ bool ParagraphLineBreaker::collectCandidates(const ParagraphClusters& clusters, 
 }
 
 void ParagraphLineBreaker::addHyphenationCandidates(HyphenPointSource& source) {
+    // The candidates are copied once into a new list with each segment's points before its
+    // end, rather than inserted in place, which moved the rest of the list for every word.
     std::vector<HyphenPoint> points;
+    std::vector<BreakCandidate> merged;
+    merged.reserve(candidates.size() + candidates.size() / 4);
+    size_t added = 0;
+    bool full = false;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        int32_t segStart = i > 0 ? candidates[i - 1].charIndex + 1 : 0;
-        points.clear();
-        source.pointsIn(segStart, candidates[i].charIndex, points);
-        const BreakCandidate before = i > 0 ? candidates[i - 1] : BreakCandidate{};
-        std::vector<BreakCandidate> made;
-        for (const HyphenPoint& p : points) {
-            // Only points strictly inside the segment, in order, can become breaks.
-            if (p.charIndex < segStart || p.charIndex >= candidates[i].charIndex) continue;
-            if (!made.empty() && p.charIndex <= made.back().charIndex) continue;
-            BreakCandidate h;
-            h.width = p.widthFromSegmentStart + (i > 0 ? before.width : 0);
-            h.stretch = before.stretch;
-            h.endAdjust = p.hyphenAdvance;
-            h.charIndex = p.charIndex;
-            h.flags = BreakCandidate::kHyphen;
-            made.push_back(h);
+        BreakCandidate end = candidates[i];
+        if (!full) {
+            const int32_t segStart = i > 0 ? candidates[i - 1].charIndex + 1 : 0;
+            points.clear();
+            source.pointsIn(segStart, end.charIndex, points);
+            const BreakCandidate before = i > 0 ? candidates[i - 1] : BreakCandidate{};
+            const size_t first = merged.size();
+            for (const HyphenPoint& p : points) {
+                // Only points strictly inside the segment, in order, can become breaks.
+                if (p.charIndex < segStart || p.charIndex >= end.charIndex) continue;
+                if (merged.size() > first && p.charIndex <= merged.back().charIndex) continue;
+                BreakCandidate h;
+                h.width = p.widthFromSegmentStart + (i > 0 ? before.width : 0);
+                h.stretch = before.stretch;
+                h.endAdjust = p.hyphenAdvance;
+                h.charIndex = p.charIndex;
+                h.flags = BreakCandidate::kHyphen;
+                merged.push_back(h);
+            }
+            const size_t made = merged.size() - first;
+            if (made != 0 && candidates.size() + added + made >= UINT16_MAX - 1) {
+                // No more fit: this segment and the ones after it keep no points.
+                merged.resize(first);
+                full = true;
+            } else if (made != 0) {
+                merged[first].startAdjust = end.startAdjust;
+                end.startAdjust = 0;
+                added += made;
+            }
         }
-        if (made.empty()) continue;
-        if (candidates.size() + made.size() >= UINT16_MAX - 1) return;
-        made.front().startAdjust = candidates[i].startAdjust;
-        candidates[i].startAdjust = 0;
-        candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(i), made.begin(),
-                          made.end());
-        i += made.size();
+        merged.push_back(end);
     }
+    candidates = std::move(merged);
 }
 
 // --- Costs ---

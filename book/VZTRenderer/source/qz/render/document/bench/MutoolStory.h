@@ -8,8 +8,11 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/session/Session.h"
+#include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/LayoutSettings.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/bench/ProseText.h"
@@ -218,9 +222,11 @@ inline qz::Container* makeStoryText(const std::shared_ptr<const qz::RenderProper
 struct StorySession {
     StorySession() {
         qz::Session::initialize(qz::SessionSettings());
+#ifdef QZ_DEVICE_FONT_DIR  // set on the benchmarks that lay text out over the device fonts
         qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         qz::fontaccess::FontSetup::updateFontCache();
         qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
+#endif
         qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeStoryText);
     }
@@ -303,6 +309,44 @@ inline qz::LayoutSettings storyLayout(int width, int height, int dpi, double fon
     layout.setMargin(qz::Margin::Top, margins.top, qz::SettingUnit::Points);
     layout.setMargin(qz::Margin::Bottom, margins.bottom, qz::SettingUnit::Points);
     return layout;
+}
+
+// The experience settings of a renderer: the defaults, or with background preloading and
+// indexing switched off.
+inline qz::ExperienceSettings storyExperience(bool background) {
+    qz::ExperienceSettings experience;
+    if (!background) {
+        experience.backgroundPreloading = false;
+        experience.indexing.indexingMode = 0;
+    }
+    return experience;
+}
+
+// CPU seconds so far: of every thread of this process, and of the children it waited for. On a
+// machine whose other work shares the core, CPU time holds where wall time does not.
+struct CpuSeconds {
+    double self = 0;
+    double children = 0;
+};
+inline CpuSeconds cpuSecondsNow() {
+    CpuSeconds now;
+    timespec process{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    now.self = static_cast<double>(process.tv_sec) + static_cast<double>(process.tv_nsec) / 1e9;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    now.children = seconds(children.ru_utime) + seconds(children.ru_stime);
+    return now;
+}
+
+// The median of the values; 0 when there are none.
+inline double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The page count, the milliseconds a page and the pages a second over all runs.

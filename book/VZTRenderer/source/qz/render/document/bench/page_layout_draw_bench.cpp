@@ -5,6 +5,12 @@
 // its time a page less the start-up, timed on a one-paragraph story, is reported too). All draw
 // 600 × 800 pages at 167 dpi with 10-point text between the same margins; each reports its page
 // count and its time per page, on the generated story (argument 0) and on real prose (1).
+// BM_InTurn times what a reader waits for on both sides in turn within each run: our pages laid
+// out and drawn (with the background preloading and indexing, and without), mutool drawing the
+// same story's pages at the same size and resolution, and mutool drawing a one-line story, its
+// start-up, which is taken out of its time; run it pinned to one core. Beside the wall times
+// it gives the CPU time a page of our pages without the background work and of mutool's: on a
+// core that other work shares, those hold where the wall times do not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,9 +49,10 @@ qz::LayoutSettings storyLayout() {
 }
 
 // Every page laid out and drawn once; the number of pages, or -1.
-int layOutAndDrawEveryPage(qz::IDocument& document) {
+int layOutAndDrawEveryPage(qz::IDocument& document, bool background = true) {
     qz::DocumentRender* renderer = nullptr;
-    if (document.createDocumentRender(storyLayout(), qz::RenderSettings(), qz::ExperienceSettings(),
+    if (document.createDocumentRender(storyLayout(), qz::RenderSettings(),
+                                      mutoolstory::storyExperience(background),
                                       &renderer) != qz::SessionResult::Success ||
         renderer == nullptr) {
         return -1;
@@ -90,17 +97,29 @@ int mutoolPageCount(const mutoolstory::StoryDocument& s) {
     return pages;
 }
 
+// The seconds one run of the program took; negative when it failed.
+double secondsOfRun(const std::vector<std::string>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!mutoolstory::runProgram(run)) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A story of one short paragraph (one page) written beside the story; its path, or empty.
+std::string oneLineEpub(const mutoolstory::StoryDocument& s) {
+    const std::string one = s.dir + "/one.epub";
+    return mutoolstory::writeEpub(one, {"One line."}, kMargins) ? one : std::string();
+}
+
 // The median seconds of mutool drawing a story of one short paragraph (one page): its
 // start-up, reading and set-up, which every run of it pays.
 double mutoolStartupSeconds(const mutoolstory::StoryDocument& s) {
-    const std::string one = s.dir + "/one.epub";
-    if (!mutoolstory::writeEpub(one, {"One line."}, kMargins)) return 0;
+    const std::string one = oneLineEpub(s);
+    if (one.empty()) return 0;
     std::vector<double> times;
     for (int i = 0; i < 9; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!mutoolstory::runProgram(mutoolDraw(one, "/dev/null", "pnm"))) return 0;
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = secondsOfRun(mutoolDraw(one, "/dev/null", "pnm"));
+        if (seconds < 0) return 0;
+        times.push_back(seconds);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -129,6 +148,93 @@ BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)
     ->UseRealTime()
     ->Arg(0)
     ->Arg(1);
+
+// Our pages laid out and drawn by a fresh renderer, with and without the background work;
+// mutool drawing the story; mutool drawing one line: each once a run in turn (wall time). The
+// counters are the medians of the milliseconds a page (mutool's less its start-up) and of the
+// per-run ratios.
+void BM_InTurn(benchmark::State& state) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    static int pages[2] = {0, 0};
+    int& counted = pages[state.range(0)];
+    if (counted == 0) counted = s->epub.empty() ? -1 : mutoolPageCount(*s);
+    const std::string one = oneLineEpub(*s);
+    if (counted <= 0 || one.empty()) {
+        state.SkipWithError("mutool could not draw the EPUB (is mupdf-tools installed?)");
+        return;
+    }
+    int ourPages = 0;
+    const std::vector<std::string> whole = mutoolDraw(s->epub, "/dev/null", "pnm");
+    const std::vector<std::string> startup = mutoolDraw(one, "/dev/null", "pnm");
+    // One side's wall seconds (negative when it failed) and CPU seconds, of this process's
+    // threads for ours and of the child for mutool.
+    struct Took {
+        double wall = -1;
+        double cpu = 0;
+    };
+    const auto side = [&](int which) {
+        const mutoolstory::CpuSeconds before = mutoolstory::cpuSecondsNow();
+        const auto start = std::chrono::steady_clock::now();
+        bool ran = true;
+        if (which < 2) {
+            ourPages = layOutAndDrawEveryPage(*s->document, which == 0);
+        } else {
+            ran = mutoolstory::runProgram(which == 2 ? whole : startup);
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const mutoolstory::CpuSeconds after = mutoolstory::cpuSecondsNow();
+        Took took;
+        if (ran) took.wall = wall;
+        took.cpu = which < 2 ? after.self - before.self : after.children - before.children;
+        return took;
+    };
+    // Each side once untimed: a side's first run in a process costs more than a later one.
+    for (int which = 0; which < 4; ++which) side(which);
+    std::vector<double> with, without, peer, started, withRatio, withoutRatio, aloneCpu, peerCpu,
+        cpuRatio;
+    int turn = 0;
+    for (auto _ : state) {
+        Took took[4];
+        for (int k = 0; k < 4; ++k) {
+            const int which = (turn + k) % 4;
+            took[which] = side(which);
+        }
+        ++turn;
+        const double peerPerPage = (took[2].wall - took[3].wall) * 1e3 / counted;
+        const double peerCpuPerPage = (took[2].cpu - took[3].cpu) * 1e3 / counted;
+        if (ourPages <= 0) {
+            state.SkipWithError("a page could not be drawn");
+            return;
+        }
+        if (took[2].wall < 0 || took[3].wall < 0 || peerPerPage <= 0 || peerCpuPerPage <= 0) {
+            state.SkipWithError("mutool failed, or drew the story faster than one line");
+            return;
+        }
+        with.push_back(took[0].wall * 1e3 / ourPages);
+        without.push_back(took[1].wall * 1e3 / ourPages);
+        peer.push_back(peerPerPage);
+        started.push_back(took[3].wall * 1e3);
+        withRatio.push_back(with.back() / peerPerPage);
+        withoutRatio.push_back(without.back() / peerPerPage);
+        aloneCpu.push_back(took[1].cpu * 1e3 / ourPages);
+        peerCpu.push_back(peerCpuPerPage);
+        cpuRatio.push_back(aloneCpu.back() / peerCpuPerPage);
+    }
+    state.counters["pages"] = ourPages;
+    state.counters["mutool_pages"] = counted;
+    state.counters["ours_ms_per_page"] = mutoolstory::medianOf(with);
+    state.counters["ours_alone_ms_per_page"] = mutoolstory::medianOf(without);
+    state.counters["mutool_ms_per_page_less_startup"] = mutoolstory::medianOf(peer);
+    state.counters["mutool_startup_ms"] = mutoolstory::medianOf(started);
+    state.counters["ours/mutool"] = mutoolstory::medianOf(withRatio);
+    state.counters["ours_alone/mutool"] = mutoolstory::medianOf(withoutRatio);
+    state.counters["ours_alone_cpu_ms_per_page"] = mutoolstory::medianOf(aloneCpu);
+    state.counters["mutool_cpu_ms_per_page_less_startup"] = mutoolstory::medianOf(peerCpu);
+    state.counters["cpu:ours_alone/mutool"] = mutoolstory::medianOf(cpuRatio);
+}
+BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7)->Arg(0)->Arg(1);
 
 }  // namespace
 
