@@ -55,6 +55,7 @@ Process* s_process = nullptr;
 // Ended page hosts, kept until shutdown: a call on their connections may still be on the stack.
 std::vector<Process*> s_ended;
 pagechan::Peer::RequestHandler s_webHandler;
+pagechan::Peer::EventHandler s_webEventHandler;
 std::function<void(const cJSON*)> s_eventHandler;
 std::function<void()> s_endedHandler;
 std::deque<Json> s_events;
@@ -138,10 +139,13 @@ void addWebConnection(int fd) {
     web->peer = std::make_unique<pagechan::Peer>(fd);
     web->peer->setEventHandler([raw](pagechan::Peer& peer, Json event) {
         const char* token = pagechan::textField(event.get(), "token");
-        if (!raw->greeted && s_process && token && s_process->token == token)
+        if (raw->greeted) {
+            if (s_webEventHandler) s_webEventHandler(peer, std::move(event));
+        } else if (s_process && token && s_process->token == token) {
             raw->greeted = true;
-        else if (!raw->greeted)
+        } else {
             peer.close();
+        }
     });
     web->peer->setRequestHandler([raw](pagechan::Peer& peer, const cJSON* request) -> Json {
         if (!raw->greeted || !s_webHandler) {
@@ -315,6 +319,9 @@ void setDataFolder(const char* folder) {
 
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {
     s_webHandler = std::move(handler);
+}
+void setWebEventHandler(pagechan::Peer::EventHandler handler) {
+    s_webEventHandler = std::move(handler);
 }
 void setEventHandler(std::function<void(const cJSON*)> handler) {
     s_eventHandler = std::move(handler);

@@ -23,9 +23,10 @@ void shutdown();
 // lasts as long as the page host).
 void setDataFolder(const char* folder);
 
-// Requests of the web processes (after their greeting), and events of the page host (run
-// from the main loop, never inside a call), and the page host's end.
+// Requests and events of the web processes (after their greeting), and events of the page
+// host (run from the main loop, never inside a call), and the page host's end.
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
+void setWebEventHandler(pagechan::Peer::EventHandler handler);
 void setEventHandler(std::function<void(const cJSON*)> handler);
 void setEndedHandler(std::function<void()> handler);
 
