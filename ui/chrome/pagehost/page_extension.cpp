@@ -147,12 +147,7 @@ struct LiveData {
 JSClassRef s_liveClass = nullptr;
 
 // Live objects whose last stand-in here was collected: the hosting process may let them go.
-struct LiveRelease {
-    guint64 page;
-    int id;
-    unsigned generation;
-};
-std::vector<LiveRelease> s_liveReleases;
+std::vector<LiveData> s_liveReleases;
 guint s_liveReleaseIdle = 0;
 
 JSValueRef liveObject(JSContextRef context, guint64 pageId, int id);
@@ -250,9 +245,9 @@ void liveNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulat
 
 gboolean sendLiveReleases(gpointer) {
     s_liveReleaseIdle = 0;
-    std::vector<LiveRelease> releases;
+    std::vector<LiveData> releases;
     releases.swap(s_liveReleases);
-    for (const LiveRelease& r : releases) {
+    for (const LiveData& r : releases) {
         auto page = s_pages.find(r.page);
         if (page == s_pages.end() || page->second.generation != r.generation) continue;
         auto received = page->second.live.find(r.id);
@@ -277,7 +272,7 @@ void finalizeLive(JSObjectRef object) {
     if (page != s_pages.end() && page->second.generation == data->generation) {
         auto received = page->second.live.find(data->id);
         if (received != page->second.live.end() && --received->second.standIns == 0) {
-            s_liveReleases.push_back({data->page, data->id, data->generation});
+            s_liveReleases.push_back(*data);
             if (!s_liveReleaseIdle) s_liveReleaseIdle = g_idle_add(sendLiveReleases, nullptr);
         }
     }
