@@ -646,6 +646,10 @@ void setUpHandlers() {
     done = true;
     pagehost::setWebRequestHandler(serveWeb);
     pagehost::setWebEventHandler(onWebEvent);
+    pagehost::setWebClosedHandler([](pagechan::Peer& peer) {
+        for (auto& [id, page] : s_pages)
+            if (page->web == &peer) page->web = nullptr;
+    });
     pagehost::setEventHandler(onHostEvent);
     pagehost::setEndedHandler(pageHostEnded);
 }

@@ -29,5 +29,10 @@ void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
 void setWebEventHandler(pagechan::Peer::EventHandler handler);
 void setEventHandler(std::function<void(const cJSON*)> handler);
 void setEndedHandler(std::function<void()> handler);
+// Told of a closed connection of a web process just before it is deleted (soon after it closed,
+// when no call or read of a connection is on the stack).
+void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler);
+// The closed connections of the running page host's web processes still held.
+size_t closedWebConnections();
 
 }  // namespace pagehost

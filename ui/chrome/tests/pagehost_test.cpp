@@ -31,6 +31,7 @@
 
 #include "chrome_env.h"
 #include "jsutils.h"
+#include "pagehost_process.h"
 
 namespace {
 
@@ -453,6 +454,8 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
         pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
                   chrometest::kPageWaitMs));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
+    // The ended processes' connections are let go of.
+    EXPECT_TRUE(pumpUntil([] { return pagehost::closedWebConnections() == 0; }));
 
     // The new page host's view has the chrome's web settings too.
     auto settings = [c] {
