@@ -25,7 +25,21 @@ std::function<bool()>& callGuard() {
     return guard;
 }
 
+// How many calls, reads and pumps of peers are on the stack.
+int s_channelDepth = 0;
+
+struct OnTheStack {
+    OnTheStack() { ++s_channelDepth; }
+    ~OnTheStack() { --s_channelDepth; }
+    OnTheStack(const OnTheStack&) = delete;
+    OnTheStack& operator=(const OnTheStack&) = delete;
+};
+
 }  // namespace
+
+bool peersInUse() {
+    return s_channelDepth > 0;
+}
 
 Json Framer::next() {
     if (bad_ || buffer_.size() < 4) return nullptr;
@@ -167,6 +181,7 @@ void Peer::reply(int id, Json body) {
 
 Json Peer::call(Json request, int timeoutMs) {
     if (!alive() || !request) return nullptr;
+    OnTheStack inUse;
     int id = nextId_++;
     cJSON_DeleteItemFromObjectCaseSensitive(request.get(), "id");
     cJSON_AddNumberToObject(request.get(), "id", id);
@@ -192,6 +207,7 @@ Json Peer::call(Json request, int timeoutMs) {
 }
 
 void Peer::readAvailable() {
+    OnTheStack inUse;
     char buffer[65536];
     while (alive()) {
         ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -230,6 +246,7 @@ void Peer::handle(Json message) {
 }
 
 void pumpPeers(int timeoutMs) {
+    OnTheStack inUse;
     std::vector<Peer*> peers = livePeers();
     std::vector<struct pollfd> fds;
     for (Peer* p : peers)

@@ -113,6 +113,8 @@ const char* textField(const cJSON* json, const char* key);
 // Polls every live peer once, up to the timeout, and reads what arrived. Called by blocking
 // calls; the hooks let a process watch one more descriptor (the page host's exit).
 void pumpPeers(int timeoutMs);
+// True while a call, a read or a pump of peers is on the stack: a peer may not be deleted then.
+bool peersInUse();
 // A check run by every blocking call between reads: false aborts the call.
 void setCallGuard(std::function<bool()> guard);
 

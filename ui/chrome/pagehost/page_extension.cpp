@@ -29,10 +29,19 @@ struct HeldFunction {
     unsigned sent;
 };
 
+// Objects of the hosting process that the page reaches live, by number: how many stand-ins of
+// the number live here and how many copies of it came since the page last let go of it.
+struct ReceivedLive {
+    int standIns = 0;
+    unsigned count = 0;
+};
+
 struct PageScript {
     JSGlobalContextRef context = nullptr;
     std::map<int, HeldFunction> functions;
     int nextFunction = 0;  // never reused while the page lives, across its loads too
+    std::map<int, ReceivedLive> live;
+    unsigned generation = 0;  // of the window object: stand-ins of an earlier one are stale
 };
 
 struct MethodData {
@@ -45,6 +54,8 @@ std::map<guint64, PageScript> s_pages;
 JSClassRef s_methodClass = nullptr;
 
 void forgetPage(PageScript& page) {
+    ++page.generation;
+    page.live.clear();
     if (!page.context) return;
     for (auto& [id, held] : page.functions) JSValueUnprotect(page.context, held.function);
     page.functions.clear();
@@ -131,8 +142,13 @@ JSClassRef methodClass() {
 struct LiveData {
     guint64 page;
     int id;
+    unsigned generation;
 };
 JSClassRef s_liveClass = nullptr;
+
+// Live objects whose last stand-in here was collected: the hosting process may let them go.
+std::vector<LiveData> s_liveReleases;
+guint s_liveReleaseIdle = 0;
 
 JSValueRef liveObject(JSContextRef context, guint64 pageId, int id);
 
@@ -227,8 +243,40 @@ void liveNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulat
     }
 }
 
+gboolean sendLiveReleases(gpointer) {
+    s_liveReleaseIdle = 0;
+    std::vector<LiveData> releases;
+    releases.swap(s_liveReleases);
+    for (const LiveData& r : releases) {
+        auto page = s_pages.find(r.page);
+        if (page == s_pages.end() || page->second.generation != r.generation) continue;
+        auto received = page->second.live.find(r.id);
+        if (received == page->second.live.end() || received->second.standIns > 0) continue;
+        if (s_chrome && s_chrome->alive()) {
+            Json event(cJSON_CreateObject());
+            cJSON_AddStringToObject(event.get(), "op", "liveRelease");
+            cJSON_AddNumberToObject(event.get(), "page", static_cast<double>(r.page));
+            cJSON_AddNumberToObject(event.get(), "object", r.id);
+            cJSON_AddNumberToObject(event.get(), "count", received->second.count);
+            s_chrome->send(event.get());
+        }
+        page->second.live.erase(received);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Runs while the script machine collects garbage: the release is sent from the main loop.
 void finalizeLive(JSObjectRef object) {
-    delete static_cast<LiveData*>(JSObjectGetPrivate(object));
+    auto* data = static_cast<LiveData*>(JSObjectGetPrivate(object));
+    auto page = data ? s_pages.find(data->page) : s_pages.end();
+    if (page != s_pages.end() && page->second.generation == data->generation) {
+        auto received = page->second.live.find(data->id);
+        if (received != page->second.live.end() && --received->second.standIns == 0) {
+            s_liveReleases.push_back(*data);
+            if (!s_liveReleaseIdle) s_liveReleaseIdle = g_idle_add(sendLiveReleases, nullptr);
+        }
+    }
+    delete data;
 }
 
 JSValueRef liveObject(JSContextRef context, guint64 pageId, int id) {
@@ -242,7 +290,11 @@ JSValueRef liveObject(JSContextRef context, guint64 pageId, int id) {
         definition.finalize = finalizeLive;
         s_liveClass = JSClassCreate(&definition);
     }
-    return JSObjectMake(context, s_liveClass, new LiveData{pageId, id});
+    PageScript& page = s_pages[pageId];
+    ReceivedLive& received = page.live[id];
+    ++received.standIns;
+    ++received.count;
+    return JSObjectMake(context, s_liveClass, new LiveData{pageId, id, page.generation});
 }
 
 void setGlobal(JSContextRef context, const char* name, JSValueRef value) {

@@ -54,10 +54,18 @@ struct Page {
     };
     std::map<int, Received> functions;
     unsigned generation = 0;
-    // Objects of native classes the page reaches live, by number (protected in the context).
-    std::vector<JSObjectRef> live;
+    // Objects of native classes the page reaches live, by number (protected in the context),
+    // and how many copies of the number went to the page that it has not let go of yet. Numbers
+    // are never reused while the view lives.
+    struct Live {
+        JSObjectRef object = nullptr;
+        unsigned outstanding = 0;
+    };
+    std::map<int, Live> live;
+    int nextLive = 0;
 };
 
+// Live objects held for a page at once: one more cannot reach the page.
 constexpr size_t kMaxLiveObjects = 4096;
 
 std::map<int, Page*> s_pages;
@@ -230,7 +238,7 @@ std::string nameText(JSStringRef name) {
 
 void releaseContext(Page* page) {
     if (!page->context) return;
-    for (JSObjectRef object : page->live) JSValueUnprotect(page->context, object);
+    for (auto& [id, held] : page->live) JSValueUnprotect(page->context, held.object);
     page->live.clear();
     JSGlobalContextRelease(page->context);
     page->context = nullptr;
@@ -238,20 +246,50 @@ void releaseContext(Page* page) {
 
 // The number by which the page reaches an object of the bridge context; -1 when it cannot.
 int liveId(Page* page, JSObjectRef object) {
-    for (size_t i = 0; i < page->live.size(); ++i)
-        if (page->live[i] == object) return static_cast<int>(i);
-    if (page->live.size() >= kMaxLiveObjects) return -1;
+    for (auto& [id, held] : page->live)
+        if (held.object == object) {
+            ++held.outstanding;
+            return id;
+        }
+    if (page->live.size() >= kMaxLiveObjects || page->nextLive == INT_MAX) return -1;
     JSValueProtect(page->context, object);
-    page->live.push_back(object);
-    return static_cast<int>(page->live.size() - 1);
+    int id = page->nextLive++;
+    page->live[id] = Page::Live{object, 1};
+    return id;
 }
 
-pagechan::FunctionToId liveIds(Page* page) {
+// Gives objects their live numbers; *full is set when one could not get one.
+pagechan::FunctionToId liveIds(Page* page, bool* full) {
     int number = page->id;
-    return [number](JSObjectRef object) {
+    return [number, full](JSObjectRef object) {
         Page* p = pageById(number);
-        return p && p->context ? liveId(p, object) : -1;
+        int id = p && p->context ? liveId(p, object) : -1;
+        if (id < 0 && full) *full = true;
+        return id;
     };
+}
+
+// The page let go of a live object after it had been sent count copies: the object is let go
+// of here unless more copies are still on their way.
+void releaseLive(pagechan::Peer& peer, const cJSON* event) {
+    const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(event, "page");
+    Page* page = cJSON_IsNumber(pageId) ? findPageOfWeb(peer, pageId->valuedouble) : nullptr;
+    if (!page || page->web != &peer || !page->context) return;
+    auto held = page->live.find(pagechan::intField(event, "object", -1));
+    int count = pagechan::intField(event, "count");
+    if (held == page->live.end() || count <= 0) return;
+    unsigned copies = static_cast<unsigned>(count);
+    if (copies < held->second.outstanding) {
+        held->second.outstanding -= copies;
+        return;
+    }
+    JSValueUnprotect(page->context, held->second.object);
+    page->live.erase(held);
+}
+
+void onWebEvent(pagechan::Peer& peer, Json event) {
+    if (g_strcmp0(pagechan::textField(event.get(), "op"), "liveRelease") == 0)
+        releaseLive(peer, event.get());
 }
 
 // What the page gets when its window object is cleared: the bridge's method names and the
@@ -276,9 +314,13 @@ Json bridgeDescription(Page* page) {
                                  nameText(JSPropertyNameArrayGetNameAtIndex(members, j)).c_str()));
             JSPropertyNameArrayRelease(members);
         } else {
+            bool full = false;
             cJSON_AddItemToObject(
                 globals, text.c_str(),
-                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
+                pagechan::valueToJson(context, value, nullptr, liveIds(page, &full)).release());
+            if (full)
+                plog_error("def:pagehost-live:view=%d,name=%s:too many live objects are held",
+                           page->id, text.c_str());
         }
     }
     JSPropertyNameArrayRelease(names);
@@ -360,13 +402,13 @@ void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
 Json liveCall(Page* page, const char* op, const cJSON* r) {
     JSContextRef context = page->context;
     Json reply(cJSON_CreateObject());
-    int id = pagechan::intField(r, "object", -1);
-    if (id < 0 || static_cast<size_t>(id) >= page->live.size()) {
+    auto held = page->live.find(pagechan::intField(r, "object", -1));
+    if (held == page->live.end()) {
         cJSON_AddStringToObject(reply.get(), "errorMessage", "no such object");
         cJSON_AddNullToObject(reply.get(), "exception");
         return reply;
     }
-    JSObjectRef object = page->live[static_cast<size_t>(id)];
+    JSObjectRef object = held->second.object;
     if (g_strcmp0(op, "liveNames") == 0) {
         cJSON* names = cJSON_AddArrayToObject(reply.get(), "value");
         JSPropertyNameArrayRef all = JSObjectCopyPropertyNames(context, object);
@@ -390,10 +432,16 @@ Json liveCall(Page* page, const char* op, const cJSON* r) {
         bool function = value && JSValueIsObject(context, value) &&
                         JSObjectIsFunction(context, JSValueToObject(context, value, nullptr));
         cJSON_AddBoolToObject(reply.get(), "has", value && !function);
+        bool full = false;
         if (value && !function && !exception)
             cJSON_AddItemToObject(
                 reply.get(), "value",
-                pagechan::valueToJson(context, value, nullptr, liveIds(page)).release());
+                pagechan::valueToJson(context, value, nullptr, liveIds(page, &full)).release());
+        if (full) {
+            cJSON_DeleteItemFromObjectCaseSensitive(reply.get(), "value");
+            exception = pagechan::makeError(
+                context, "too many live objects are held for the page: let some of them go");
+        }
     } else if (g_strcmp0(op, "liveSet") == 0) {
         JSValueRef value =
             pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(r, "value"), nullptr);
@@ -597,6 +645,11 @@ void setUpHandlers() {
     if (done) return;
     done = true;
     pagehost::setWebRequestHandler(serveWeb);
+    pagehost::setWebEventHandler(onWebEvent);
+    pagehost::setWebClosedHandler([](pagechan::Peer& peer) {
+        for (auto& [id, page] : s_pages)
+            if (page->web == &peer) page->web = nullptr;
+    });
     pagehost::setEventHandler(onHostEvent);
     pagehost::setEndedHandler(pageHostEnded);
 }

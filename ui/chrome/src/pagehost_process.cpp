@@ -55,6 +55,9 @@ Process* s_process = nullptr;
 // Ended page hosts, kept until shutdown: a call on their connections may still be on the stack.
 std::vector<Process*> s_ended;
 pagechan::Peer::RequestHandler s_webHandler;
+pagechan::Peer::EventHandler s_webEventHandler;
+std::function<void(pagechan::Peer&)> s_webClosedHandler;
+guint s_pruneWebs = 0;
 std::function<void(const cJSON*)> s_eventHandler;
 std::function<void()> s_endedHandler;
 std::deque<Json> s_events;
@@ -125,6 +128,27 @@ gboolean webReadable(gint, GIOCondition, gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+void removeSource(guint& id);
+
+// Lets go of the closed connections of web processes once no call or read of a connection is
+// on the stack (a bridge method may run a main loop of its own); the pages are told first.
+gboolean pruneWebs(gpointer) {
+    if (pagechan::peersInUse()) return G_SOURCE_CONTINUE;
+    s_pruneWebs = 0;
+    if (!s_process) return G_SOURCE_REMOVE;
+    auto& webs = s_process->webs;
+    for (auto it = webs.begin(); it != webs.end();) {
+        if ((*it)->peer->alive()) {
+            ++it;
+            continue;
+        }
+        if (s_webClosedHandler) s_webClosedHandler(*(*it)->peer);
+        removeSource((*it)->watch);
+        it = webs.erase(it);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 bool sameUser(int fd) {
     struct ucred cred = {};
     socklen_t size = sizeof cred;
@@ -138,10 +162,13 @@ void addWebConnection(int fd) {
     web->peer = std::make_unique<pagechan::Peer>(fd);
     web->peer->setEventHandler([raw](pagechan::Peer& peer, Json event) {
         const char* token = pagechan::textField(event.get(), "token");
-        if (!raw->greeted && s_process && token && s_process->token == token)
+        if (raw->greeted) {
+            if (s_webEventHandler) s_webEventHandler(peer, std::move(event));
+        } else if (s_process && token && s_process->token == token) {
             raw->greeted = true;
-        else if (!raw->greeted)
+        } else {
             peer.close();
+        }
     });
     web->peer->setRequestHandler([raw](pagechan::Peer& peer, const cJSON* request) -> Json {
         if (!raw->greeted || !s_webHandler) {
@@ -149,6 +176,9 @@ void addWebConnection(int fd) {
             return nullptr;
         }
         return s_webHandler(peer, request);
+    });
+    web->peer->setClosedHandler([](pagechan::Peer&) {
+        if (!s_pruneWebs) s_pruneWebs = g_timeout_add(50, pruneWebs, nullptr);
     });
     web->watch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                webReadable, raw);
@@ -299,6 +329,7 @@ pid_t processId() {
 }
 
 void shutdown() {
+    removeSource(s_pruneWebs);
     for (Process* p : s_ended) destroyProcess(p);
     s_ended.clear();
     if (!s_process) return;
@@ -315,6 +346,18 @@ void setDataFolder(const char* folder) {
 
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {
     s_webHandler = std::move(handler);
+}
+void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler) {
+    s_webClosedHandler = std::move(handler);
+}
+size_t closedWebConnections() {
+    if (!s_process) return 0;
+    size_t closed = 0;
+    for (const auto& web : s_process->webs) closed += web->peer->alive() ? 0 : 1;
+    return closed;
+}
+void setWebEventHandler(pagechan::Peer::EventHandler handler) {
+    s_webEventHandler = std::move(handler);
 }
 void setEventHandler(std::function<void(const cJSON*)> handler) {
     s_eventHandler = std::move(handler);

@@ -23,10 +23,16 @@ void shutdown();
 // lasts as long as the page host).
 void setDataFolder(const char* folder);
 
-// Requests of the web processes (after their greeting), and events of the page host (run
-// from the main loop, never inside a call), and the page host's end.
+// Requests and events of the web processes (after their greeting), and events of the page
+// host (run from the main loop, never inside a call), and the page host's end.
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
+void setWebEventHandler(pagechan::Peer::EventHandler handler);
 void setEventHandler(std::function<void(const cJSON*)> handler);
 void setEndedHandler(std::function<void()> handler);
+// Told of a closed connection of a web process just before it is deleted (soon after it closed,
+// when no call or read of a connection is on the stack).
+void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler);
+// The closed connections of the running page host's web processes still held.
+size_t closedWebConnections();
 
 }  // namespace pagehost

@@ -31,6 +31,7 @@
 
 #include "chrome_env.h"
 #include "jsutils.h"
+#include "pagehost_process.h"
 
 namespace {
 
@@ -453,6 +454,8 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
         pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
                   chrometest::kPageWaitMs));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
+    // The ended processes' connections are let go of.
+    EXPECT_TRUE(pumpUntil([] { return pagehost::closedWebConnections() == 0; }));
 
     // The new page host's view has the chrome's web settings too.
     auto settings = [c] {
@@ -598,7 +601,53 @@ TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
     ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "6"; },
                           chrometest::kPageWaitMs));
     EXPECT_EQ(chrometest::pageEval("input_bar", "wheels"), "0");
+    // A button of a view whose case is unknown, or not named, goes on to the view.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(c->window));
+    GdkEventButton button{};
+    button.button = 3;
+    EXPECT_FALSE(geventcb_buttonPressEvent(view, &button, const_cast<char*>("nobody")));
+    EXPECT_FALSE(geventcb_buttonReleaseEvent(view, &button, nullptr));
     fluvanCaseRemove("input_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A scroll before the page registered its callback is kept for it: the gesture reaches the
+// page once it listens.
+TEST(PageHostInput, AScrollGestureWaitsForThePagesCallback) {
+    FluvanCase* c = shownBar("late_bar", R"(<!DOCTYPE html>
+<html><head><style>
+html, body { margin: 0; padding: 0; background: rgb(0, 0, 255); height: 100%; }
+</style><script>
+var got = [];
+function listen() { nativeBridge.registerClientParamsCallback(function (p) { got.push(p); }); }
+</script></head><body></body></html>
+)");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    chrometest::clearLog();
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(c->window->window, &ox, &oy);
+    XTestFakeMotionEvent(GDK_WINDOW_XDISPLAY(c->window->window), -1, ox + 60, oy + 40, 0);
+    pressButton(c->window, 4);
+    ASSERT_TRUE(pumpUntil(
+        [] { return !chrometest::logLinesWith("I def:scroll:target=late_bar,dir=0:").empty(); },
+        chrometest::kPageWaitMs));
+    EXPECT_EQ(chrometest::pageEval("late_bar", "got.length"), "0");
+    chrometest::pageEval("late_bar", "listen()");
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            return chrometest::pageEval("late_bar", "got.join(',')") ==
+                   "{\"gesture\":\"swipeDown\"}";
+        },
+        chrometest::kPageWaitMs))
+        << chrometest::pageEval("late_bar", "got.join(',')");
+    // A scroll of a view whose case is not named is taken, and goes nowhere.
+    GdkEventScroll scroll{};
+    scroll.direction = GDK_SCROLL_UP;
+    EXPECT_TRUE(geventcb_scrollEvent(gtk_bin_get_child(GTK_BIN(c->window)), &scroll, nullptr));
+    fluvanCaseRemove("late_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }

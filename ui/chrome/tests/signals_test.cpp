@@ -1,5 +1,5 @@
-// Window and page signals reaching the page: client messages, delete requests, buttons,
-// scrolling, search results, and the start-up helpers of the chrome.
+// Window and page signals reaching the page: client messages, delete requests, search
+// results, and the start-up helpers of the chrome (buttons and scrolling: pagehost_test.cpp).
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <pagehost.h>
@@ -33,8 +33,7 @@ using chrometest::pumpUntil;
 
 constexpr const char* kSignalPage = R"(
 var got = [];
-function listen() { nativeBridge.registerClientParamsCallback(function (p) { got.push(p); }); }
-if (fluvanId !== 'late_page') listen();
+nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });
 )";
 
 class Signals : public ::testing::Test {
@@ -42,7 +41,7 @@ class Signals : public ::testing::Test {
     void SetUp() override {
         chrometest::verboseLog();
         chrometest::clearLog();
-        for (const char* name : {"signal_page", "late_page", "search_results"})
+        for (const char* name : {"signal_page", "search_results"})
             chrometest::writePage(name, kSignalPage);
         fluvanAlertDialog("signal_page", nullptr, nullptr, "dialog");
         page_ = fluvanCaseGetByName("signal_page");
@@ -50,8 +49,7 @@ class Signals : public ::testing::Test {
         ASSERT_NE(page_->window, nullptr);
     }
     void TearDown() override {
-        for (const char* name : {"signal_page", "late_page", "search_results"})
-            fluvanCaseRemove(name);
+        for (const char* name : {"signal_page", "search_results"}) fluvanCaseRemove(name);
         chrometest::keepChromeAlive();
         chrometest::pumpIdle();
     }
@@ -136,58 +134,6 @@ TEST_F(Signals, DeleteRequestsGoToPagesThatAskForThem) {
     EXPECT_TRUE(keep);
     EXPECT_EQ(last(), "{\"windowDeleteEvent\":true}");
     EXPECT_FALSE(geventcb_windowDeleteEvent(nullptr, nullptr, nullptr));
-}
-
-TEST_F(Signals, OnlyTheFirstButtonReachesThePage) {
-    struct Row {
-        const char* signal;
-        guint button;
-        const char* target;
-        gboolean stopped;
-    } rows[] = {
-        {"button-press-event", 1, "signal_page", FALSE},
-        {"button-press-event", 3, "signal_page", TRUE},
-        {"button-release-event", 2, "signal_page", TRUE},
-        {"button-release-event", 1, "signal_page", FALSE},
-    };
-    for (const auto& r : rows) {
-        GdkEventButton event{};
-        event.type = GDK_BUTTON_PRESS;
-        event.button = r.button;
-        gboolean stopped = !r.stopped;
-        g_signal_emit_by_name(view(), r.signal, &event, &stopped);
-        EXPECT_EQ(stopped, r.stopped) << r.signal << " " << r.button;
-    }
-    GdkEventButton event{};
-    event.button = 3;
-    EXPECT_FALSE(geventcb_buttonPressEvent(view(), &event, const_cast<char*>("nobody")));
-    EXPECT_FALSE(geventcb_buttonReleaseEvent(view(), &event, nullptr));
-    EXPECT_FALSE(
-        chrometest::logLinesWith("I def:button-press:target=signal_page,button=3:").empty());
-}
-
-TEST_F(Signals, ScrollGesturesWaitForThePageCallback) {
-    fluvanAlertDialog("late_page", nullptr, nullptr, "dialog");
-    FluvanCase* late = fluvanCaseGetByName("late_page");
-    ASSERT_NE(late, nullptr);
-    GtkWidget* lateView = gtk_bin_get_child(GTK_BIN(late->window));
-    GdkEventScroll event{};
-    event.type = GDK_SCROLL;
-    event.direction = GDK_SCROLL_UP;
-    gboolean stopped = FALSE;
-    g_signal_emit_by_name(lateView, "scroll-event", &event, &stopped);
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(pageEval("late_page", "got.length"), "0");
-    pageEval("late_page", "listen()");
-    EXPECT_EQ(last("late_page"), "{\"gesture\":\"swipeDown\"}");
-    const char* expected[] = {"{\"gesture\":\"swipeDown\"}", "{\"gesture\":\"swipeUp\"}",
-                              "{\"gesture\":\"swipeRight\"}", "{\"gesture\":\"swipeLeft\"}"};
-    for (int dir = 0; dir < 4; ++dir) {
-        event.direction = static_cast<GdkScrollDirection>(dir);
-        g_signal_emit_by_name(lateView, "scroll-event", &event, &stopped);
-        EXPECT_EQ(last("late_page"), expected[dir]);
-    }
-    EXPECT_TRUE(geventcb_scrollEvent(lateView, &event, nullptr));
 }
 
 TEST_F(Signals, SearchResultsAreWrappedForTheResultsPage) {

@@ -153,21 +153,6 @@ TEST(ScriptHost, RequestsReachThePageOnceItListens) {
     EXPECT_TRUE(glibLogged("invalid NULL userData"));
 }
 
-TEST(ScriptHost, ButtonReleasesAdvanceTheAppPosition) {
-    Service winmgr("com.vexo33.winmgr");
-    curPage = 0;
-    for (int i = 0; i < 6; ++i) {
-        GdkEventButton event{};
-        event.type = GDK_BUTTON_RELEASE;
-        event.button = 1;
-        gboolean stopped = FALSE;
-        g_signal_emit_by_name(pWebView, "button-release-event", &event, &stopped);
-        EXPECT_TRUE(stopped);
-    }
-    EXPECT_EQ(winmgr.positions(), (std::vector<int>{1, 2, 3, 4, 0, 1}));
-    EXPECT_TRUE(glibLogged("SET SIPC -- time="));
-}
-
 // The colour of a pixel of the host's window as the X server has it, as 0xRRGGBB (or -1).
 long hostPixel(int x, int y) {
     GtkWidget* window = jshostGetWindow()->window;
@@ -198,6 +183,10 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
     gdk_window_get_origin(window, &x, &y);
     XTestFakeMotionEvent(display, -1, x + 20, y + 20, 0);
     curPage = 0;
+    {
+        std::lock_guard lock(g_logMutex);
+        g_glibLines.clear();
+    }
     // The buttons a person would use, and a scroll each way.
     for (unsigned button : {1u, 3u, 2u, 1u, 1u, 1u, 4u, 5u, 6u, 7u, 1u}) {
         XTestFakeButtonEvent(display, button, True, 0);
@@ -210,6 +199,7 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
     for (const char* line : {"scroll dir=0", "scroll dir=1", "scroll dir=2", "scroll dir=3"})
         EXPECT_TRUE(glibLogged(line)) << line;
     EXPECT_TRUE(glibLogged("press -- time="));
+    EXPECT_TRUE(glibLogged("SET SIPC -- time="));
     // Every button had been decided on before its release reached the window; a script run in
     // the page after that finds none of them there.
     EXPECT_EQ(hostEval("mouse.join(',')"), "");

@@ -258,6 +258,95 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
     gtk_widget_destroy(window);
 }
 
+// A native object whose "fresh" property is a new native object each time it is read, with
+// its serial number as "n".
+int g_nextSerial = 0;
+
+JSValueRef freshSerial(JSContextRef context, JSObjectRef object, JSStringRef name, JSValueRef*) {
+    if (!JSStringIsEqualToUTF8CString(name, "n")) return nullptr;
+    return JSValueMakeNumber(context, *static_cast<int*>(JSObjectGetPrivate(object)));
+}
+
+void freeSerial(JSObjectRef object) {
+    delete static_cast<int*>(JSObjectGetPrivate(object));
+}
+
+JSValueRef freshItem(JSContextRef context, JSObjectRef, JSStringRef name, JSValueRef*) {
+    if (!JSStringIsEqualToUTF8CString(name, "fresh")) return nullptr;
+    static JSClassRef item = [] {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "Item";
+        definition.getProperty = freshSerial;
+        definition.finalize = freeSerial;
+        return JSClassCreate(&definition);
+    }();
+    return JSObjectMake(context, item, new int(g_nextSerial++));
+}
+
+JSObjectRef newSource(JSContextRef context) {
+    static JSClassRef source = [] {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "Source";
+        definition.getProperty = freshItem;
+        return JSClassCreate(&definition);
+    }();
+    static int tag = 0;
+    return JSObjectMake(context, source, &tag);
+}
+
+// Native objects the page lets go of are let go of here too, so a page reading fresh ones
+// again and again keeps reaching them; while it holds too many, one more fails loudly.
+TEST(PageWebView, LiveObjectsThePageLetsGoOfAreReleasedAndOneTooManyThrows) {
+    pagewebview::PageWebView view;
+    view.setWindowObjectClearedHandler(
+        [](JSGlobalContextRef context) { setGlobal(context, "source", newSource(context)); });
+    std::string path = g_dir + "/fresh.html";
+    std::ofstream(path)
+        << "<!DOCTYPE html><html><head><script>\n"
+           "var kept = [], last = -1;\n"
+           "function keep(n) {\n"
+           "  try { while (n-- > 0) kept.push(source.fresh); }\n"
+           "  catch (e) { return kept.length + '|' + e.message; }\n"
+           "  return String(kept.length);\n"
+           "}\n"
+           "function read(n) {\n"
+           "  for (var i = 0; i < n; i++) {\n"
+           "    var o;\n"
+           "    try { o = source.fresh; } catch (e) { return i + '|' + e.message; }\n"
+           "    if (i < n - 1) continue;\n"
+           "    if (!(o.n > last)) return i + '|stale ' + o.n;\n"
+           "    last = o.n;\n"
+           "  }\n"
+           "  return String(n);\n"
+           "}\n"
+           "function churn() {\n"
+           "  var junk = [];\n"
+           "  for (var i = 0; i < 2000; i++) junk.push(new Array(1000).fill(i));\n"
+           "  return junk.length;\n"
+           "}\n"
+           "</script></head><body>Fresh</body></html>\n";
+    ASSERT_TRUE(view.load(path.c_str()));
+    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+
+    // "source" itself is one of the 4,096 objects held.
+    std::string kept;
+    for (int batch = 0; batch < 9 && kept.find('|') == std::string::npos; ++batch)
+        kept = eval(view, "keep(500)");
+    EXPECT_EQ(kept, "4095|too many live objects are held for the page: let some of them go");
+    EXPECT_EQ(eval(view, "kept[4094].n > kept[0].n"), "true");
+    eval(view, "kept = []; 'dropped'");
+    // More than 4,096 fresh ones again, the page letting each go.
+    for (int round = 0; round < 10; ++round) {
+        std::string got;
+        bool read = pumpUntil([&] {
+            eval(view, "churn()");
+            got = eval(view, "read(500)");
+            return got == "500";
+        });
+        ASSERT_TRUE(read) << "round " << round << ": " << got;
+    }
+}
+
 }  // namespace
 
 // The engine's own allocations are told apart by their callers, so allocation stacks are walked
@@ -268,8 +357,10 @@ extern "C" const char* __asan_default_options() {
 
 // Kept by the engine for the process's life where the leak checker does not look: each global
 // object's start-up strings, the names it interns and the code its compiler thread links. The
-// font map keeps fontconfig's configuration. Anything else is reported.
+// font map keeps fontconfig's configuration. The text the engine makes of an exception a native
+// setter raised is lost by the engine once the objects around it are collected (as they are
+// when the page lets its live objects go). Anything else is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
+           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\nleak:JSC::JSObject::toString\n";
 }
