@@ -303,13 +303,12 @@ TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 5, 0)));
     auto original = book_.renderer().getCurrentPage().getPageStateSet();
     auto stored = std::make_shared<PageRecord>();
-    stored->restorePoint =
-        std::make_unique<PageLayoutSnapshot>(*original->getPageRecord()->restorePoint);
-    stored->paginationOrigin = original->getPageRecord()->paginationOrigin;
-    stored->sectionId = original->getSectionId();
-    stored->firstPid = original->getLastPid();
-    stored->lastPid = original->getFirstPid() - 1;
-    stored->rangeValid = 1;
+    stored->snapshot = std::make_unique<PageLayoutSnapshot>(*original->getPageRecord()->snapshot);
+    stored->recordKey = original->getPageRecord()->recordKey;
+    stored->sectionRef = original->getSectionId();
+    stored->startPositionId = original->getLastPid();
+    stored->endPositionId = original->getFirstPid() - 1;
+    stored->positionIdsValid = 1;
     stored->restoredFromCache = 1;
 
     ::testing::internal::CaptureStdout();
