@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -57,8 +56,9 @@ struct PageLayoutSnapshot {
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> elementLists;
     // The split tables.
     std::vector<CachedFlowBlock> flowBlocks;
-    // The page-template selector's queue, its previous and its pending choice (-1: none).
-    std::deque<uint32_t> pendingIds;
+    // The page-template selector's queue (front first; a vector, which costs nothing while
+    // empty), its previous and its pending choice (-1: none).
+    std::vector<uint32_t> pendingIds;
     int32_t valueA = -1;
     // The position index the page starts at.
     uint32_t valueB = 0;

@@ -154,8 +154,7 @@ fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builde
         blockList.push_back(encodeFlowBlock(builder, table, ids));
     }
     const auto blocks = builder.CreateVector(blockList);
-    const std::vector<uint32_t> queue(point.pendingIds.begin(), point.pendingIds.end());
-    const auto pending = builder.CreateVector(queue);
+    const auto pending = builder.CreateVector(point.pendingIds);
     fb::Offset<fb::Vector<uint8_t>> position;
     if (point.position != qzsdk::Position()) {
         const qzsdk::__SerializedPosition serialized(&point.position);

@@ -653,6 +653,7 @@ PageStateSet::SetPtr PageStateSet::generateNextPage() {
     if (made) {
         made->setRenderer(renderer_);
         insertAfter(made, true);
+        if (renderer_ != nullptr) renderer_->keepPageLoaded(made);
         return made;
     }
     if (isLogLevelEnabled(2)) {
