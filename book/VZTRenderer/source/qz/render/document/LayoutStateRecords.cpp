@@ -178,8 +178,8 @@ void LayoutState::restoreFrom(const PageLayoutSnapshot& record) {
     auto context = std::make_shared<RenderConditionContext>(
         weak_from_this(),
         section ? std::shared_ptr<const RenderPropertyList>(section->getPropertyList()) : nullptr);
-    const PageTemplateSnapshot choices{{record.pendingIds.begin(), record.pendingIds.end()},
-                                       record.valueA, record.valueC};
+    const PageTemplateSnapshot choices{
+        {record.pendingIds.begin(), record.pendingIds.end()}, record.valueA, record.valueC};
     templateFilter_ = std::make_unique<PageTemplateSelector>(section_, context, &choices);
     startPosition_ = record.position;
     extents_ = record.entryMap;
