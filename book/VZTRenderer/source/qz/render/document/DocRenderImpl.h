@@ -16,6 +16,7 @@
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/GestureResult.h"
 #include "qz/render/document/IndexerNotificationBridge.h"
+#include "qz/render/document/LoadedPageWindow.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/document/TableRenderer.h"
@@ -617,6 +618,9 @@ class DocRenderImpl : public DocumentRender {
     // drawn; whether it did.
     bool adoptPageState(DocumentRender& source, const qzsdk::Position& position) override;
     void claimPageState(PageStateSet& set) override;
+    // The set was laid out for this renderer or shown by it: it stays loaded, and a set laid
+    // out or shown longer ago is unloaded to its record.
+    void keepPageLoaded(const std::shared_ptr<PageStateSet>& set) { loadedPages_.touch(set); }
     Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
 
     // Word glosses: the sizes of this renderer's layout settings and default font, kept by the
@@ -713,6 +717,7 @@ class DocRenderImpl : public DocumentRender {
 
     // Navigation state.
     std::shared_ptr<SectionPageCache> pageCache_;
+    LoadedPageWindow loadedPages_;
     mutable std::recursive_mutex pageLock_;
     DocumentPage currentPage_;
     bool lastTurnForward_ = true;

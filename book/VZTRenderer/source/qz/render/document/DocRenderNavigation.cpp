@@ -490,6 +490,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     if (pageCache_) pageCache_->setCurrentSection(currentPage_.getSectionID());
     lastNavForward_ = kind == kShowForward || kind == kShowJump;
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
+    keepPageLoaded(currentPage_.getPageStateSet());
     scrollNavigatorOnShow(currentPage_, kind);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
     lock.unlock();

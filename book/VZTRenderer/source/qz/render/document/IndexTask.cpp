@@ -205,8 +205,8 @@ IndexSectionTask::SetPtr IndexSectionTask::findPageContaining(const qzsdk::Posit
         for (SetPtr cursor = first; cursor;
              cursor = cursor->getNextPage(PageStateSet::NavCachedLink)) {
             auto record = cursor->getPageRecord();
-            if (record && record->rangeValid != 0 && record->firstPid <= positionId &&
-                positionId <= record->lastPid) {
+            if (record && record->positionIdsValid != 0 && record->startPositionId <= positionId &&
+                positionId <= record->endPositionId) {
                 return cursor;
             }
         }
@@ -218,10 +218,10 @@ IndexSectionTask::SetPtr IndexSectionTask::pageBefore(const SetPtr& page) {
     auto info = state_->getPositionInfo();
     if (!info || !page || isSectionFirstPage(page)) return nullptr;
     auto record = page->getPageRecord();
-    if (!record || record->paginationOrigin == 0) return nullptr;
+    if (!record || record->hasNoRecordKey()) return nullptr;
     qzsdk::Position before;
-    if (info->getPositionForPID(record->paginationOrigin - 1, before) != 0) return nullptr;
-    return findPageContaining(before, record->paginationOrigin - 1, true);
+    if (info->getPositionForPID(record->recordKey - 1, before) != 0) return nullptr;
+    return findPageContaining(before, record->recordKey - 1, true);
 }
 
 IndexSectionTask::SetPtr IndexSectionTask::pageStateAt(int32_t pageIndex) {
@@ -258,11 +258,11 @@ void IndexSectionTask::initializeFocusSection() {
 IndexSectionTask::SetPtr IndexSectionTask::walkBack(SetPtr page) {
     if (isCancelled()) return page;
     if (isSectionFirstPage(page)) return nullptr;
-    const uint32_t origin = page->getPageRecord()->paginationOrigin;
+    const uint32_t origin = page->getPageRecord()->recordKey;
     SetPtr current = page;
     while (true) {
         SetPtr previous = current->getPreviousPage(PageStateSet::NavCachedLink).lock();
-        if (!previous || previous->getPageRecord()->paginationOrigin != origin || isCancelled()) {
+        if (!previous || previous->getPageRecord()->recordKey != origin || isCancelled()) {
             return current;
         }
         const bool first = isSectionFirstPage(previous);
@@ -309,9 +309,9 @@ void IndexSectionTask::beginBackwardWalk() {
 
 void IndexSectionTask::backwardStep() {
     walk_ = nextPageState(walk_);
-    const uint32_t target = backward_ ? backward_->getPageRecord()->firstPid : 0;
+    const uint32_t target = backward_ ? backward_->getPageRecord()->startPositionId : 0;
     const bool arrived =
-        !walk_ || walk_ == backward_ || walk_->getPageRecord()->firstPid >= target;
+        !walk_ || walk_ == backward_ || walk_->getPageRecord()->startPositionId >= target;
     if (!arrived) {
         pending_.push_back(walk_);
         return;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "model/StructureIteratorData.h"
-#include "qz/render/document/PageTemplateSelector.h"
 #include "qz/render/kinds/TableLayoutData.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
@@ -34,27 +33,39 @@ struct TableLayoutEnhancementData;
 
 // A split table and how far it was laid out.
 struct CachedFlowBlock {
-    uint32_t tableId = 0;
+    // The table's id.
+    uint32_t blockKey = 0;
     // A copy of the table's layout data without its flows; kept in memory only.
     std::shared_ptr<const TableLayoutEnhancementData> layoutData;
     // Where the table's flows stood, in a fixed order: the header, then for each pending row
     // span its resume and its row flow, then the resume flows of cut rows by content id. A
-    // flow that was absent or cannot describe itself leaves a record without data.
-    std::vector<ElementStreamRecord> rowIterators;
-    // The table's settled columns (width, extra, empty flag, box extra, minimum offset), which
-    // the cache file keeps as the table's bands.
+    // flow that was absent or cannot describe itself leaves a record without data. The cache
+    // file keeps each as the first stream of a pair whose two values are 0.
+    std::vector<ElementStreamRecord> pairs;
+    // The table's settled columns (width, extra, empty flag, box extra, minimum offset).
     std::vector<TableColumnPreset> bands;
 };
 
 struct PageLayoutSnapshot {
-    std::vector<ElementStreamRecord> flowRecords;
-    std::vector<ElementStreamRecord> iteratorRecords;
-    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> elementPairs;
-    std::vector<CachedFlowBlock> tableRecords;
-    PageTemplateSnapshot filterRecord;
-    int32_t pageStartIndex = 0;
-    qzsdk::Position startPosition;
-    std::map<uint32_t, std::pair<float, uint8_t>> elementExtents;
+    // The flows the layout state was walking, by element id (the cache file keeps their keys as
+    // text).
+    std::vector<ElementStreamRecord> symbolStreams;
+    // The stories' flows.
+    std::vector<ElementStreamRecord> elementStreams;
+    // Each element and the elements paired with it.
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> elementLists;
+    // The split tables.
+    std::vector<CachedFlowBlock> flowBlocks;
+    // The page-template selector's queue (front first; a vector, which costs nothing while
+    // empty), its previous and its pending choice (-1: none).
+    std::vector<uint32_t> pendingIds;
+    int32_t valueA = -1;
+    // The position index the page starts at.
+    uint32_t valueB = 0;
+    int32_t valueC = -1;
+    qzsdk::Position position;
+    // The element extents known so far: the extent and whether it is final.
+    std::map<uint32_t, std::pair<float, uint8_t>> entryMap;
 };
 
 // Stands for the start of a section when a flow cannot describe where it stands.

@@ -4,13 +4,14 @@
 #include <algorithm>
 
 #include "model/StructureIterator.h"
-#include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/kinds/TableLayoutData.h"
-#include "qz/render/document/LayoutState.h"
-#include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/content/RenderDocSection.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PageTemplateSelector.h"
+#include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/kinds/TableLayoutData.h"
 #include "qz/render/layout/ContentFlowIterator.h"
+#include "qz/render/layout/PaginationLayoutPolicy.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {
@@ -68,18 +69,18 @@ std::vector<TableColumnPreset> columnBands(const TableLayoutEnhancementData& dat
 
 CachedFlowBlock recordTable(uint32_t id, const TableLayoutEnhancementData& data) {
     CachedFlowBlock table;
-    table.tableId = id;
+    table.blockKey = id;
     auto copy = std::make_shared<TableLayoutEnhancementData>(data);
-    recordTableFlow(data.headerPosition, 0, table.rowIterators);
+    recordTableFlow(data.headerPosition, 0, table.pairs);
     copy->headerPosition = nullptr;
     for (PendingRowSpan& span : copy->pendingRowSpans) {
-        recordTableFlow(span.resumeIterator, 0, table.rowIterators);
-        recordTableFlow(span.rowIterator, 0, table.rowIterators);
+        recordTableFlow(span.resumeIterator, 0, table.pairs);
+        recordTableFlow(span.rowIterator, 0, table.pairs);
         span.resumeIterator = nullptr;
         span.rowIterator = nullptr;
     }
     for (auto& [content, flow] : copy->resumeFlows) {
-        recordTableFlow(flow, content, table.rowIterators);
+        recordTableFlow(flow, content, table.pairs);
         flow = nullptr;
     }
     table.bands = columnBands(data);
@@ -99,7 +100,7 @@ CachedFlowBlock shortTableRecord(uint32_t id, const TableLayoutEnhancementData& 
     for (auto& entry : copy->resumeFlows) entry.second = nullptr;
     copy->usable = 0;
     CachedFlowBlock table;
-    table.tableId = id;
+    table.blockKey = id;
     table.bands = columnBands(data);
     table.layoutData = std::move(copy);
     return table;
@@ -114,32 +115,38 @@ size_t tableFlowCount(const TableLayoutEnhancementData& data) {
 std::unique_ptr<PageLayoutSnapshot> LayoutState::saveRecord() const {
     if (!pending_.empty()) return nullptr;
     auto record = std::make_unique<PageLayoutSnapshot>();
-    recordFlowTable(storyFlows_, record->flowRecords);
-    recordFlowTable(activeFlows_, record->iteratorRecords);
+    recordFlowTable(storyFlows_, record->elementStreams);
+    recordFlowTable(activeFlows_, record->symbolStreams);
     for (const auto& [first, second] : elementPairs_) {
-        if (record->elementPairs.empty() || record->elementPairs.back().first != first)
-            record->elementPairs.emplace_back(first, std::vector<uint32_t>{});
-        record->elementPairs.back().second.push_back(second);
+        if (record->elementLists.empty() || record->elementLists.back().first != first)
+            record->elementLists.emplace_back(first, std::vector<uint32_t>{});
+        record->elementLists.back().second.push_back(second);
     }
     for (const auto& [id, data] : tableRecords_) {
-        if (data) record->tableRecords.push_back(recordTable(id, *data));
+        if (data) record->flowBlocks.push_back(recordTable(id, *data));
     }
-    record->pageStartIndex = pageStartIndex;
-    record->startPosition = startPosition_;
-    if (templateFilter_) templateFilter_->saveState(record->filterRecord);
-    record->elementExtents = extents_;
+    record->valueB = static_cast<uint32_t>(pageStartIndex);
+    record->position = startPosition_;
+    if (templateFilter_) {
+        PageTemplateSnapshot choices;
+        templateFilter_->saveState(choices);
+        record->pendingIds.assign(choices.queue.begin(), choices.queue.end());
+        record->valueA = choices.previousIndex;
+        record->valueC = choices.pendingIndex;
+    }
+    record->entryMap = extents_;
     return record;
 }
 
 void LayoutState::completeRecord(PageLayoutSnapshot& record) const {
     for (const auto& [id, data] : tableRecords_) {
         const auto known =
-            std::find_if(record.tableRecords.begin(), record.tableRecords.end(),
-                         [id = id](const CachedFlowBlock& table) { return table.tableId == id; });
-        if (data && known == record.tableRecords.end())
-            record.tableRecords.push_back(shortTableRecord(id, *data));
+            std::find_if(record.flowBlocks.begin(), record.flowBlocks.end(),
+                         [id = id](const CachedFlowBlock& table) { return table.blockKey == id; });
+        if (data && known == record.flowBlocks.end())
+            record.flowBlocks.push_back(shortTableRecord(id, *data));
     }
-    for (const auto& [id, extent] : extents_) record.elementExtents[id] = extent;
+    for (const auto& [id, extent] : extents_) record.entryMap[id] = extent;
 }
 
 LayoutState::FlowPtr LayoutState::restoreFlow(const ElementStreamRecord& record) {
@@ -153,36 +160,37 @@ LayoutState::FlowPtr LayoutState::restoreFlow(const ElementStreamRecord& record)
 
 void LayoutState::restoreFrom(const PageLayoutSnapshot& record) {
     storyFlows_.clear();
-    for (const ElementStreamRecord& r : record.flowRecords) {
+    for (const ElementStreamRecord& r : record.elementStreams) {
         if (FlowPtr flow = restoreFlow(r)) storyFlows_.emplace(r.key, flow);
     }
     activeFlows_.clear();
-    for (const ElementStreamRecord& r : record.iteratorRecords) {
+    for (const ElementStreamRecord& r : record.symbolStreams) {
         if (FlowPtr flow = restoreFlow(r)) activeFlows_.emplace(r.key, flow);
     }
     elementPairs_.clear();
-    for (const auto& [first, seconds] : record.elementPairs) {
+    for (const auto& [first, seconds] : record.elementLists) {
         for (uint32_t second : seconds) elementPairs_.emplace(first, second);
     }
     tableRecords_.clear();
-    for (const CachedFlowBlock& table : record.tableRecords) restoreTable(table);
-    pageStartIndex = record.pageStartIndex;
+    for (const CachedFlowBlock& table : record.flowBlocks) restoreTable(table);
+    pageStartIndex = static_cast<int32_t>(record.valueB);
     const std::shared_ptr<RenderDocSection> section = getSection();
     auto context = std::make_shared<RenderConditionContext>(
         weak_from_this(),
         section ? std::shared_ptr<const RenderPropertyList>(section->getPropertyList()) : nullptr);
-    templateFilter_ =
-        std::make_unique<PageTemplateSelector>(section_, context, &record.filterRecord);
-    startPosition_ = record.startPosition;
-    extents_ = record.elementExtents;
+    const PageTemplateSnapshot choices{
+        {record.pendingIds.begin(), record.pendingIds.end()}, record.valueA, record.valueC};
+    templateFilter_ = std::make_unique<PageTemplateSelector>(section_, context, &choices);
+    startPosition_ = record.position;
+    extents_ = record.entryMap;
 }
 
 void LayoutState::restoreTable(const CachedFlowBlock& table) {
     // Without its layout data (a record read from a file) the table starts again.
     if (!table.layoutData) return;
     auto data = std::make_shared<TableLayoutEnhancementData>(*table.layoutData);
-    if (table.rowIterators.size() == tableFlowCount(*data)) {
-        auto next = table.rowIterators.begin();
+    if (table.pairs.size() == tableFlowCount(*data)) {
+        auto next = table.pairs.begin();
         data->headerPosition = restoreFlow(*next++);
         for (PendingRowSpan& span : data->pendingRowSpans) {
             span.resumeIterator = restoreFlow(*next++);
@@ -193,7 +201,7 @@ void LayoutState::restoreTable(const CachedFlowBlock& table) {
         // Kept without its flows: the table starts again where it is met.
         data->usable = 0;
     }
-    addTableRecord(table.tableId, std::move(data));
+    addTableRecord(table.blockKey, std::move(data));
 }
 
 void LayoutState::restoreForPage(const PageLayoutSnapshot& record, int32_t startIndex) {

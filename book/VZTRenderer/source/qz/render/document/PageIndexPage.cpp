@@ -37,9 +37,9 @@ IndexedPage::IndexedPage(std::shared_ptr<const LayoutSettings> settings, const I
       pageCache_(std::move(pageCache)) {
     if (!pageState) return;
     if (auto record = pageState->getPageRecord()) {
-        layoutStartId_ = record->paginationOrigin;
-        firstId_ = record->firstPid;
-        lastId_ = record->lastPid;
+        layoutStartId_ = record->recordKey;
+        firstId_ = record->startPositionId;
+        lastId_ = record->endPositionId;
     }
     // The ranges are taken at once, while the page is laid out: lookups from the reader's
     // thread then never need the page state.
@@ -177,8 +177,8 @@ std::shared_ptr<PageStateSet> IndexedPage::findCachedPageState(bool bothIds) {
          cursor = cursor->getNextPage(PageStateSet::NavCachedLink)) {
         auto record = cursor->getPageRecord();
         if (!record) continue;
-        const bool firstSame = record->firstPid == first;
-        const bool lastSame = record->lastPid == last;
+        const bool firstSame = record->startPositionId == first;
+        const bool lastSame = record->endPositionId == last;
         if (bothIds ? (firstSame && lastSame) : (firstSame || lastSame)) return cursor;
     }
     logErrorf("Indexed page not present in cache (index=%zu, id=%u): firstPID=%d, lastPID=%d",
@@ -200,8 +200,8 @@ void IndexedPage::rebind(const std::shared_ptr<PageStateSet>& pageState) {
         std::lock_guard<std::mutex> lock(pageLock_);
         pageState_ = pageState;
         if (pageState && pageState->getPageRecord()) {
-            firstId_ = pageState->getPageRecord()->firstPid;
-            lastId_ = pageState->getPageRecord()->lastPid;
+            firstId_ = pageState->getPageRecord()->startPositionId;
+            lastId_ = pageState->getPageRecord()->endPositionId;
         }
     }
     clearRanges();
@@ -254,8 +254,8 @@ void EditablePage::refresh(PageStateSet& pageState) {
     firstId_ = first;
     lastId_ = last;
     if (auto record = pageState.getPageRecord()) {
-        record->firstPid = first;
-        record->lastPid = last;
+        record->startPositionId = first;
+        record->endPositionId = last;
     }
 }
 

@@ -34,14 +34,21 @@ struct PageRecord {
     bool isBlank() const { return hasFlag(kBlankPage); }
     bool isVirtualPanelPage() const { return hasFlag(kVirtualPanelPage); }
 
+    bool hasSnapshot() const { return snapshot != nullptr; }
+    uint32_t getRecordKey() const { return recordKey; }
+    // A record without a key was not made by a pagination walk.
+    bool hasNoRecordKey() const { return recordKey == 0; }
+
     // The layout state as it stood before the page was laid out; null until pagination stores
     // one.
-    std::unique_ptr<PageLayoutSnapshot> restorePoint;
-    uint32_t firstPid = 1;
-    uint32_t lastPid = 0;
-    uint8_t rangeValid = 0;
-    uint32_t paginationOrigin = 0;
-    uint32_t sectionId = 0;
+    std::unique_ptr<PageLayoutSnapshot> snapshot;
+    // The linear position ids of the page's first and last positions.
+    uint32_t startPositionId = 1;
+    uint32_t endPositionId = 0;
+    uint8_t positionIdsValid = 0;
+    // The position id the pagination walk that made the page started from.
+    uint32_t recordKey = 0;
+    uint32_t sectionRef = 0;
     uint32_t virtualPanelContainerId = 0;
     uint8_t restoredFromCache = 0;
     uint8_t ordinalPanel = 0;

@@ -120,11 +120,11 @@ fb::Offset<pgnc::BlockEntry> encodeFlowBlock(fb::FlatBufferBuilder& builder,
     for (const TableColumnPreset& band : table.bands) bands.push_back(encodeBand(builder, band));
     const auto bandVector = builder.CreateVector(bands);
     std::vector<fb::Offset<pgnc::LinkEntry>> links;
-    for (const ElementStreamRecord& row : table.rowIterators) {
+    for (const ElementStreamRecord& row : table.pairs) {
         if (row.iteratorData) links.push_back(encodePair(builder, row, ids));
     }
     const auto linkVector = builder.CreateVector(links);
-    return pgnc::CreateBlockEntry(builder, table.tableId, 0, 0, 0, false, bandVector, linkVector);
+    return pgnc::CreateBlockEntry(builder, table.blockKey, 0, 0, 0, false, bandVector, linkVector);
 }
 
 template <typename Entry, typename Encode>
@@ -141,37 +141,34 @@ fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builde
                                                    const PageLayoutSnapshot& point,
                                                    const PageCacheIdTranslator& ids) {
     const auto flows =
-        encodeFlows<pgnc::FlowEntry>(builder, point.iteratorRecords, ids, encodeSymbolStream);
+        encodeFlows<pgnc::FlowEntry>(builder, point.symbolStreams, ids, encodeSymbolStream);
     const auto stories =
-        encodeFlows<pgnc::StoryEntry>(builder, point.flowRecords, ids, encodeElementStream);
+        encodeFlows<pgnc::StoryEntry>(builder, point.elementStreams, ids, encodeElementStream);
     std::vector<fb::Offset<pgnc::IdGroupEntry>> groupList;
-    for (const auto& [id, paired] : point.elementPairs) {
+    for (const auto& [id, paired] : point.elementLists) {
         groupList.push_back(encodeElementList(builder, id, paired));
     }
     const auto groups = builder.CreateVector(groupList);
     std::vector<fb::Offset<pgnc::BlockEntry>> blockList;
-    for (const CachedFlowBlock& table : point.tableRecords) {
+    for (const CachedFlowBlock& table : point.flowBlocks) {
         blockList.push_back(encodeFlowBlock(builder, table, ids));
     }
     const auto blocks = builder.CreateVector(blockList);
-    const std::vector<uint32_t> queue(point.filterRecord.queue.begin(),
-                                      point.filterRecord.queue.end());
-    const auto pending = builder.CreateVector(queue);
+    const auto pending = builder.CreateVector(point.pendingIds);
     fb::Offset<fb::Vector<uint8_t>> position;
-    if (point.startPosition != qzsdk::Position()) {
-        const qzsdk::__SerializedPosition serialized(&point.startPosition);
+    if (point.position != qzsdk::Position()) {
+        const qzsdk::__SerializedPosition serialized(&point.position);
         position = builder.CreateVector(serialized.getBytes());
     }
     std::vector<fb::Offset<pgnc::KeyValueEntry>> valueList;
-    for (const auto& [key, value] : point.elementExtents) {
+    for (const auto& [key, value] : point.entryMap) {
         valueList.push_back(
             pgnc::CreateKeyValueEntry(builder, key, value.first, value.second != 0));
     }
     const auto values = builder.CreateVector(valueList);
     return pgnc::CreateRestorePointEntry(builder, flows, stories, groups, blocks, pending,
-                                         point.filterRecord.previousIndex,
-                                         static_cast<uint32_t>(point.pageStartIndex),
-                                         point.filterRecord.pendingIndex, position, values);
+                                         point.valueA, point.valueB, point.valueC, position,
+                                         values);
 }
 
 // Decoding. Every stored part the writer always writes must be there.
@@ -246,7 +243,7 @@ bool decodePair(const pgnc::LinkEntry* entry, const PageCacheIdTranslator& ids,
 bool decodeFlowBlock(const pgnc::BlockEntry* entry, const PageCacheIdTranslator& ids,
                      CachedFlowBlock& out) {
     if (entry == nullptr) return false;
-    out.tableId = entry->key();
+    out.blockKey = entry->key();
     if (entry->spans() != nullptr) {
         out.bands.resize(entry->spans()->size());
         for (size_t i = 0; i < out.bands.size(); ++i) {
@@ -260,7 +257,7 @@ bool decodeFlowBlock(const pgnc::BlockEntry* entry, const PageCacheIdTranslator&
         ElementStreamRecord row;
         bool present = false;
         if (decodePair(link, ids, row, present)) {
-            out.rowIterators.push_back(std::move(row));
+            out.pairs.push_back(std::move(row));
         } else if (present) {
             return false;
         }
@@ -280,15 +277,15 @@ bool decodeGroups(const pgnc::RestorePointEntry& entry, PageLayoutSnapshot& poin
     for (const pgnc::IdGroupEntry* group : *entry.groups()) {
         std::pair<uint32_t, std::vector<uint32_t>> list;
         if (!decodeElementList(group, list)) return false;
-        point.elementPairs.push_back(std::move(list));
+        point.elementLists.push_back(std::move(list));
     }
     return true;
 }
 
 bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTranslator& ids,
                     PageLayoutSnapshot& point) {
-    if (!decodeFlows(entry.flows(), ids, decodeSymbolStream, point.iteratorRecords) ||
-        !decodeFlows(entry.stories(), ids, decodeElementStream, point.flowRecords) ||
+    if (!decodeFlows(entry.flows(), ids, decodeSymbolStream, point.symbolStreams) ||
+        !decodeFlows(entry.stories(), ids, decodeElementStream, point.elementStreams) ||
         !decodeGroups(entry, point)) {
         return false;
     }
@@ -296,23 +293,23 @@ bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTrans
         for (const pgnc::BlockEntry* block : *entry.blocks()) {
             CachedFlowBlock table;
             if (!decodeFlowBlock(block, ids, table)) return false;
-            point.tableRecords.push_back(std::move(table));
+            point.flowBlocks.push_back(std::move(table));
         }
     }
     if (entry.pending() != nullptr) {
-        point.filterRecord.queue.assign(entry.pending()->begin(), entry.pending()->end());
+        point.pendingIds.assign(entry.pending()->begin(), entry.pending()->end());
     }
-    point.filterRecord.previousIndex = entry.value_a();
-    point.filterRecord.pendingIndex = entry.value_c();
-    point.pageStartIndex = static_cast<int32_t>(entry.value_b());
+    point.valueA = entry.value_a();
+    point.valueB = entry.value_b();
+    point.valueC = entry.value_c();
     if (entry.position() != nullptr) {
         qzsdk::__SerializedPosition serialized(entry.position()->data(), entry.position()->size());
-        if (serialized.deserialize(point.startPosition) != 0) return false;
+        if (serialized.deserialize(point.position) != 0) return false;
     }
     if (entry.values() != nullptr) {
         for (const pgnc::KeyValueEntry* value : *entry.values()) {
             if (value == nullptr) return false;
-            point.elementExtents[value->key()] = {value->value(), value->flag() ? 1 : 0};
+            point.entryMap[value->key()] = {value->value(), value->flag() ? 1 : 0};
         }
     }
     return true;
@@ -323,11 +320,12 @@ bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTrans
 uint32_t encodePageRecord(const PageRecord& record, fb::FlatBufferBuilder& builder,
                           const PageCacheIdTranslator& ids) {
     fb::Offset<pgnc::RestorePointEntry> point;
-    if (record.restorePoint) point = encodeSnapshot(builder, *record.restorePoint, ids);
-    const int64_t section = ids.getSectionNumberForId(record.sectionId);
-    return pgnc::CreatePageEntry(builder, point, record.paginationOrigin, record.firstPid,
-                                 record.lastPid, section < 0 ? 0 : static_cast<uint32_t>(section),
-                                 record.isBlank(), record.isLastPageOfSection())
+    if (record.hasSnapshot()) point = encodeSnapshot(builder, *record.snapshot, ids);
+    const int64_t section = ids.getSectionNumberForId(record.sectionRef);
+    return pgnc::CreatePageEntry(builder, point, record.getRecordKey(), record.startPositionId,
+                                 record.endPositionId,
+                                 section < 0 ? 0 : static_cast<uint32_t>(section), record.isBlank(),
+                                 record.isLastPageOfSection())
         .o;
 }
 
@@ -336,13 +334,13 @@ bool decodePageRecord(const pgnc::PageEntry& entry, const PageCacheIdTranslator&
     if (entry.restore_point() == nullptr) return false;
     auto point = std::make_unique<PageLayoutSnapshot>();
     if (!decodeSnapshot(*entry.restore_point(), ids, *point)) return false;
-    record.sectionId = ids.getSectionIdForNumber(entry.section());
-    if (record.sectionId == 0) return false;
-    record.restorePoint = std::move(point);
-    record.paginationOrigin = entry.pagination_origin();
-    record.firstPid = entry.first_position();
-    record.lastPid = entry.last_position();
-    record.rangeValid = record.lastPid >= record.firstPid ? 1 : 0;
+    record.sectionRef = ids.getSectionIdForNumber(entry.section());
+    if (record.sectionRef == 0) return false;
+    record.snapshot = std::move(point);
+    record.recordKey = entry.pagination_origin();
+    record.startPositionId = entry.first_position();
+    record.endPositionId = entry.last_position();
+    record.positionIdsValid = record.endPositionId >= record.startPositionId ? 1 : 0;
     record.virtualPanelContainerId = 0;
     record.ordinalPanel = 0;
     record.restoredFromCache = 1;

@@ -115,7 +115,7 @@ PageStateSet::SetPtr PageStateSet::fromPaginated(const std::shared_ptr<Paginated
         set->setLayoutSettings(section->getLayoutSettings());
     }
     set->setLayoutState(state);
-    set->record_->paginationOrigin = static_cast<uint32_t>(made->startPositionIndex);
+    set->record_->recordKey = static_cast<uint32_t>(made->startPositionIndex);
     set->setRestorePoint(std::move(made->record));
     return set;
 }
@@ -216,7 +216,7 @@ bool PageStateSet::storeSubPage(uint32_t k0, uint32_t k1, PagePtr page) {
     subPages_[key] = page;
     if (!page) return true;
     page->setPageState(self(), renderer_);
-    if (record_->rangeValid == 0) {
+    if (record_->positionIdsValid == 0) {
         // The range comes from the page's own book.
         const auto& info = page->getPositionInfo();
         unsigned first = 0;
@@ -225,9 +225,9 @@ bool PageStateSet::storeSubPage(uint32_t k0, uint32_t k1, PagePtr page) {
             page->getLastPosition().getElementID() != 0 &&
             info->getPIDForPosition(page->getFirstPosition(), first) == 0 &&
             info->getPIDForPosition(page->getLastPosition(), last) == 0) {
-            record_->firstPid = first;
-            record_->lastPid = last;
-            record_->rangeValid = 1;
+            record_->startPositionId = first;
+            record_->endPositionId = last;
+            record_->positionIdsValid = 1;
         }
     }
     return true;
@@ -240,7 +240,7 @@ void PageStateSet::setMainPage(uint32_t k0, uint32_t k1, PagePtr page) {
     if (page) {
         section_ = page->getSection();
         positionSet_ = page->getPositionSet();
-        record_->sectionId = section_ ? section_->getSectionName() : 0;
+        record_->sectionRef = section_ ? section_->getSectionName() : 0;
         record_->setFlag(PageRecord::kLastPageOfSection, page->isLastPage());
     }
     selectSubPage(k0, k1);
@@ -262,7 +262,7 @@ bool PageStateSet::selectSubPage(uint32_t k0, uint32_t k1) {
     currentPage_ = it->second;
     renderIncomplete_ = false;
     if (currentPage_) {
-        if (section_) record_->sectionId = section_->getSectionName();
+        if (section_) record_->sectionRef = section_->getSectionName();
         positionSet_ = currentPage_->getPositionSet();
         record_->setFlag(PageRecord::kLastPageOfSection, currentPage_->isLastPage());
         carryViewState(shownBefore, currentPage_);
@@ -278,7 +278,7 @@ std::pair<SubPageKey, PageStateSet::PagePtr> PageStateSet::getCurrentSubPage() {
 
 uint32_t PageStateSet::getSectionId() {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    return record_->sectionId;
+    return record_->sectionRef;
 }
 
 bool PageStateSet::isBlank() {
@@ -293,32 +293,33 @@ bool PageStateSet::isBlank() {
 void PageStateSet::dropBackwardsRange() const {
     // A range whose first id lies after its last cannot be searched; it is reported and
     // taken again from the page when the page is next stored.
-    if (record_->rangeValid == 0 || record_->firstPid <= record_->lastPid) return;
+    if (record_->positionIdsValid == 0 || record_->startPositionId <= record_->endPositionId)
+        return;
     logInvalidPageRange();
-    record_->rangeValid = 0;
+    record_->positionIdsValid = 0;
 }
 
 bool PageStateSet::hasValidRange() const {
     dropBackwardsRange();
-    return record_->rangeValid != 0;
+    return record_->positionIdsValid != 0;
 }
 
 uint32_t PageStateSet::getFirstPid() const {
     dropBackwardsRange();
-    if (record_->rangeValid == 0) logInvalidPageRange();
-    return record_->firstPid;
+    if (record_->positionIdsValid == 0) logInvalidPageRange();
+    return record_->startPositionId;
 }
 
 uint32_t PageStateSet::getLastPid() const {
     dropBackwardsRange();
-    if (record_->rangeValid == 0) logInvalidPageRange();
-    return record_->lastPid;
+    if (record_->positionIdsValid == 0) logInvalidPageRange();
+    return record_->endPositionId;
 }
 
 uint32_t PageStateSet::getPaginationOrigin() const {
     dropBackwardsRange();
-    if (record_->rangeValid == 0) logInvalidPageRange();
-    return record_->paginationOrigin;
+    if (record_->positionIdsValid == 0) logInvalidPageRange();
+    return record_->recordKey;
 }
 
 void PageStateSet::setRenderer(DocRenderImpl* renderer) {
@@ -343,7 +344,7 @@ void PageStateSet::setLayoutState(std::shared_ptr<LayoutState> state) {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     layoutState_ = std::move(state);
     if (layoutState_) {
-        record_->paginationOrigin = static_cast<uint32_t>(layoutState_->startPositionIndex);
+        record_->recordKey = static_cast<uint32_t>(layoutState_->startPositionIndex);
     }
 }
 
@@ -355,12 +356,12 @@ std::shared_ptr<LayoutState> PageStateSet::getLayoutState() const {
 void PageStateSet::setStartPosition(const qzsdk::Position& position) {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     if (layoutState_) layoutState_->setStartPosition(position);
-    if (record_->restorePoint) record_->restorePoint->startPosition = position;
+    if (record_->hasSnapshot()) record_->snapshot->position = position;
 }
 
 void PageStateSet::setRestorePoint(std::unique_ptr<PageLayoutSnapshot> point) {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    record_->restorePoint = std::move(point);
+    record_->snapshot = std::move(point);
 }
 
 void PageStateSet::setLayoutPending(uint32_t k0, uint32_t k1, bool pending) {
@@ -533,22 +534,23 @@ bool PageStateSet::rangesTouch(bool forward) {
     PageStateSet& earlier = forward ? *this : *other;
     PageStateSet& later = forward ? *other : *this;
     if (!earlier.hasValidRange() || !later.hasValidRange()) return false;
-    return static_cast<uint64_t>(earlier.record_->lastPid) + 1 >= later.record_->firstPid;
+    return static_cast<uint64_t>(earlier.record_->endPositionId) + 1 >=
+           later.record_->startPositionId;
 }
 
 bool PageStateSet::isLinkContiguous(bool forward) {
     SetPtr other =
         readUnderChainLock(section_, [&] { return forward ? next_ : previous_.lock(); });
     if (!other) return false;
-    if (record_->paginationOrigin == other->record_->paginationOrigin) return true;
+    if (record_->recordKey == other->record_->recordKey) return true;
     if (joinsPaginationOrigins() && rangesTouch(forward)) return true;
     PageStateSet& earlier = forward ? *this : *other;
     PageStateSet& later = forward ? *other : *this;
-    if (!earlier.record_->restorePoint) return false;
-    const qzsdk::Position start = earlier.record_->restorePoint->startPosition;
+    if (!earlier.record_->hasSnapshot()) return false;
+    const qzsdk::Position start = earlier.record_->snapshot->position;
     uint32_t pid = 0;
     if (!earlier.containsPosition(start) || !earlier.positionToPid(start, pid)) return false;
-    return pid + 1u >= later.record_->paginationOrigin;
+    return pid + 1u >= later.record_->recordKey;
 }
 
 uint8_t PageStateSet::restoreIfUnloaded(const SetPtr& set, int flags) {
@@ -620,7 +622,7 @@ std::weak_ptr<PageStateSet> PageStateSet::previousPage(int flags) {
 PageStateSet::SetPtr PageStateSet::pageBeforeByPosition(int flags) {
     auto info = positionInfo();
     if (!info) return nullptr;
-    uint32_t pid = record_->firstPid == 0 ? 1 : record_->firstPid;
+    uint32_t pid = record_->startPositionId == 0 ? 1 : record_->startPositionId;
     qzsdk::Position position;
     throwIfError(info->getPositionForPID(pid - 1, position), "previousPage", 0);
     --pid;
@@ -638,7 +640,7 @@ PageStateSet::SetPtr PageStateSet::pageAcrossSection(bool forward, bool paginate
 
 PageStateSet::SetPtr PageStateSet::generateNextPage() {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    if (next_ && next_->record_->paginationOrigin == record_->paginationOrigin) return next_;
+    if (next_ && next_->record_->recordKey == record_->recordKey) return next_;
     if (loadState_.load() == kUnloaded) restore();
     if (record_->isLastPageOfSection()) return nullptr;
     // The state is held here: making the new set may trim memory, and this set is busy.
@@ -651,12 +653,14 @@ PageStateSet::SetPtr PageStateSet::generateNextPage() {
     if (made) {
         made->setRenderer(renderer_);
         insertAfter(made, true);
+        if (renderer_ != nullptr) renderer_->keepPageLoaded(made);
         return made;
     }
     if (isLogLevelEnabled(2)) {
-        std::printf("QZ-ERROR:   Failed to generate page after PID %u, marking section %u as "
-                    "finished\n",
-                    record_->lastPid, record_->sectionId);
+        std::printf(
+            "QZ-ERROR:   Failed to generate page after PID %u, marking section %u as "
+            "finished\n",
+            record_->endPositionId, record_->sectionRef);
     }
     record_->setFlag(PageRecord::kLastPageOfSection, true);
     return nullptr;
@@ -667,7 +671,8 @@ bool PageStateSet::insertAfter(SetPtr chain, bool force) {
     SetPtr tail = chain;
     while (tail->next_) tail = tail->next_;
     std::lock_guard<std::recursive_mutex> chainLock(section_->getChainLock());
-    if (!force && next_ && next_->record_->lastPid <= tail->record_->lastPid) return false;
+    if (!force && next_ && next_->record_->endPositionId <= tail->record_->endPositionId)
+        return false;
     tail->next_ = next_;
     if (tail->next_) tail->next_->previous_ = tail;
     next_ = chain;
@@ -683,11 +688,11 @@ bool PageStateSet::insertAfter(SetPtr chain, bool force) {
     }
     if (hasValidRange() && chain->hasValidRange()) {
         bool removed = false;
-        while (tail->next_ && tail->next_->record_->lastPid <= tail->record_->lastPid) {
+        while (tail->next_ && tail->next_->record_->endPositionId <= tail->record_->endPositionId) {
             tail->next_->unlink();
             removed = true;
         }
-        if (removed && renderer_ != nullptr) renderer_->onSectionPagesChanged(record_->sectionId);
+        if (removed && renderer_ != nullptr) renderer_->onSectionPagesChanged(record_->sectionRef);
     }
     return true;
 }
@@ -708,10 +713,10 @@ void PageStateSet::detachFollowingForRelayout() {
     if (!next_) return;
     next_->previous_.reset();
     // Pagination goes on from where the following page began.
-    if (next_->record_->restorePoint) {
+    if (next_->record_->hasSnapshot()) {
         auto state = LayoutState::create(section_, section_->getBook());
-        state->restoreForPage(*next_->record_->restorePoint,
-                              static_cast<int32_t>(next_->record_->paginationOrigin));
+        state->restoreForPage(*next_->record_->snapshot,
+                              static_cast<int32_t>(next_->record_->recordKey));
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
         layoutState_ = std::move(state);
     }
@@ -749,11 +754,11 @@ bool PageStateSet::findPageForPid(uint32_t pid, const qzsdk::Position& position,
     SetPtr cur = std::move(start);
     SetPtr noted;
     while (cur) {
-        if (pid < cur->record_->firstPid) {
+        if (pid < cur->record_->startPositionId) {
             out = cur;
             return false;
         }
-        const bool past = pid > cur->record_->lastPid;
+        const bool past = pid > cur->record_->endPositionId;
         if (!past && (position.getElementID() == 0 || cur->containsPosition(position))) {
             out = cur;
             return true;
@@ -761,7 +766,7 @@ bool PageStateSet::findPageForPid(uint32_t pid, const qzsdk::Position& position,
         noted = cur;
         const bool trusted = (flags & NavCachedLink) == 0 || noted->isLinkContiguous(true);
         cur = noted->getNextPage(flags);
-        if (!trusted && cur && pid < cur->record_->firstPid) {
+        if (!trusted && cur && pid < cur->record_->startPositionId) {
             out = noted;
             return false;
         }
@@ -775,7 +780,7 @@ bool PageStateSet::findPageForPid(uint32_t pid, const qzsdk::Position& position,
 void PageStateSet::unload() {
     std::unique_lock<std::recursive_mutex> lock(stateLock_, std::try_to_lock);
     if (!lock.owns_lock()) return;
-    if (loadState_.load() != kLoaded || isBusy() || !record_->restorePoint ||
+    if (loadState_.load() != kLoaded || isBusy() || !record_->hasSnapshot() ||
         subPages_.size() != 1 || !layoutState_ || !section_) {
         return;
     }
@@ -796,10 +801,9 @@ void PageStateSet::restore() {
     // way could itself be trimmed before its page is taken over.
     std::shared_ptr<PaginatedPage> made;
     std::shared_ptr<LayoutState> state;
-    if (subPages_.size() == 1 && section_ && record_->restorePoint) {
+    if (subPages_.size() == 1 && section_ && record_->hasSnapshot()) {
         state = LayoutState::create(section_, section_->getBook());
-        state->restoreForPage(*record_->restorePoint,
-                              static_cast<int32_t>(record_->paginationOrigin));
+        state->restoreForPage(*record_->snapshot, static_cast<int32_t>(record_->recordKey));
         made = state->paginateNextPage();
     }
     PagePtr page = made ? made->page : nullptr;
@@ -814,7 +818,7 @@ void PageStateSet::restore() {
         unsigned last = 0;
         const bool known = info && info->getPIDForPosition(page->getFirstPosition(), first) == 0 &&
                            info->getPIDForPosition(page->getLastPosition(), last) == 0;
-        if (!known || first != record_->firstPid || last != record_->lastPid) {
+        if (!known || first != record_->startPositionId || last != record_->endPositionId) {
             renderer_->onPaginationChanged();
         }
     }

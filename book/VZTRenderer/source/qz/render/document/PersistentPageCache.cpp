@@ -57,7 +57,7 @@ bool PersistentSectionData::isWorthKeeping() {
     std::lock_guard<std::mutex> lock(pagesLock_);
     if (pages_.size() >= 3) return true;
     for (const auto& page : pages_) {
-        if (page->paginationOrigin != 0) return true;
+        if (!page->hasNoRecordKey()) return true;
     }
     return false;
 }
@@ -66,7 +66,7 @@ void PersistentSectionData::setPages(const SectionPageCacheData& entry) {
     std::vector<std::shared_ptr<PageRecord>> records;
     for (auto set = entry.firstPage; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
         auto record = set->getPageRecord();
-        if (record && record->restorePoint) records.push_back(std::move(record));
+        if (record && record->hasSnapshot()) records.push_back(std::move(record));
     }
     setRecords(std::move(records));
 }
@@ -88,7 +88,7 @@ uint32_t PersistentSectionData::buildPageEntries(fb::FlatBufferBuilder& builder,
     {
         std::lock_guard<std::mutex> lock(pagesLock_);
         for (const auto& page : pages_) {
-            const uint32_t origin = page->paginationOrigin;
+            const uint32_t origin = page->getRecordKey();
             if (keepAll || origin == 0 || origin == referenceOrigin) {
                 written.emplace_back(encodePageRecord(*page, builder, ids));
             }
@@ -110,7 +110,7 @@ void PersistentSectionData::decodePages(const PageCacheIdTranslator& ids) {
             auto record = std::make_shared<PageRecord>();
             // A page that cannot be read back leaves a gap: the section is laid out anew.
             if (page == nullptr || !decodePageRecord(*page, ids, *record) ||
-                record->sectionId != sectionId_) {
+                record->sectionRef != sectionId_) {
                 records.clear();
                 break;
             }

@@ -23,9 +23,9 @@ function(qz_render_document_link_books)
   endforeach()
   qz_render_use_device_fonts(render_document_tests render_document_tsan_tests pagination_bench
                              page_layout_draw_bench indexing_bench pagination_cache_bench
-                             pagination_mupdf_bench)
+                             pagination_mupdf_bench pagination_memory_bench)
   qz_render_use_prose(pagination_bench page_layout_draw_bench indexing_bench
-                      pagination_cache_bench pagination_mupdf_bench)
+                      pagination_cache_bench pagination_mupdf_bench pagination_memory_bench)
   # The indexing benchmark opens the page-keeping checks' book, which the checks' own helpers
   # write.
   if(TARGET indexing_bench AND TARGET storage_test_support AND TARGET fragments_test_support)

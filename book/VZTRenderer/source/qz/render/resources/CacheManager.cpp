@@ -1,6 +1,7 @@
 // The cache manager's entries, totals, budgets and trimming, and the process-wide use tick.
 #include "qz/render/resources/CacheManager.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qz {
@@ -34,8 +35,16 @@ CacheManager& CacheManager::instance() {
 void CacheManager::addEntry(const std::shared_ptr<Proxy>& proxy) {
     if (!proxy) return;
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    pruneDeadLocked();
     entries_.push_back(Entry{std::numeric_limits<float>::infinity(), proxy, nullptr});
     trimLocked();
+}
+
+void CacheManager::pruneDeadLocked() {
+    // A trim walking the list holds strong references in it: leave the list alone then.
+    if (trimming_ || entries_.size() < pruneAt_) return;
+    entries_.remove_if([](const Entry& entry) { return entry.weak.expired(); });
+    pruneAt_ = std::max(kFirstPrune, 2 * entries_.size());
 }
 
 void CacheManager::adjustUsage(int32_t primaryDelta, int32_t secondaryDelta, bool trimNow) {
@@ -122,6 +131,7 @@ void CacheManager::trimLocked() {
 void CacheManager::reset() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     entries_.clear();
+    pruneAt_ = kFirstPrune;
     primaryUsage_ = 0;
     secondaryUsage_ = 0;
 }

@@ -62,7 +62,8 @@ class CacheManager : public ManualSingleton<CacheManager> {
     // The instance, made first (without budgets) when no session has made it.
     static CacheManager& instance();
 
-    // Tracks the proxy (weakly), then trims.
+    // Tracks the proxy (weakly), then trims. Entries of proxies that died go from time to time,
+    // so that without budgets the list stays within twice the live proxies.
     void addEntry(const std::shared_ptr<Proxy>& proxy);
     // Adds both deltas; trims when asked and either delta is positive.
     void adjustUsage(int32_t primaryDelta, int32_t secondaryDelta, bool trim);
@@ -96,10 +97,16 @@ class CacheManager : public ManualSingleton<CacheManager> {
 
     bool overBudget() const;
     void trimLocked();
+    // Drops the entries of dead proxies once the list has doubled since the last time.
+    void pruneDeadLocked();
 
     mutable std::recursive_mutex lock_;
     std::list<Entry> entries_;
     bool trimming_ = false;  // a release that adds entries does not start a second walk
+    // A weak entry keeps a dead proxy's storage (one block with its count when the proxy was
+    // made with make_shared) until the entry goes.
+    size_t pruneAt_ = kFirstPrune;
+    static constexpr size_t kFirstPrune = 64;
     std::atomic<uint32_t> primaryLimit_{0};
     std::atomic<uint32_t> secondaryLimit_{0};
     std::atomic<int32_t> primaryUsage_{0};

@@ -163,9 +163,10 @@ inline bool writeEpub(const std::string& path, const std::vector<std::string>& p
 }
 
 // Runs the program with the arguments, its standard output into the file when one is named,
-// its error output dropped, and waits; whether it ended with 0.
+// its error output dropped, and waits; whether it ended with 0. The program's resource use
+// (its peak resident set among it) goes into usage when one is given.
 inline bool runProgram(const std::vector<std::string>& arguments,
-                       const std::string& output = std::string()) {
+                       const std::string& output = std::string(), struct rusage* usage = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -181,7 +182,9 @@ inline bool runProgram(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+    struct rusage used {};
+    if (wait4(pid, &status, 0, &used) != pid) return false;
+    if (usage != nullptr) *usage = used;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t id : cache->getSectionIds()) {
         auto section = cache->findSection(id);
         for (const auto& record : section->getRecords()) {
-            if (record->restorePoint == nullptr) __builtin_trap();
+            if (!record->hasSnapshot()) __builtin_trap();
         }
     }
     return 0;

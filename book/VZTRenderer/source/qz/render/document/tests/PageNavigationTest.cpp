@@ -1,7 +1,7 @@
 // A book opened through the session, document and document renderer, read page by page: the
 // page that holds a position, turning forward and back, stepping through sections, blank pages
 // on the way; and, over the pagination of the book, pages unloaded and restored under a small
-// memory budget.
+// memory budget, and without one beyond the last pages a walk laid out.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -9,6 +9,7 @@
 
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/LoadedPageWindow.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
@@ -262,6 +263,34 @@ TEST_F(PaginatedBookTest, PagesUnloadedUnderASmallBudgetAreRestoredEqual) {
     }
 }
 
+// Without any budget a walk through the book keeps only the pages it laid out or showed last;
+// the others wait as records and come back as the pages they were.
+TEST_F(PaginatedBookTest, AWalkWithoutABudgetKeepsOnlyItsLastPagesLoaded) {
+    ASSERT_TRUE(book_.renderer().goToFirstPage());
+    std::vector<std::shared_ptr<PageStateSet>> sets{
+        book_.renderer().getCurrentPage().getPageStateSet()};
+    std::vector<std::pair<qzsdk::Position, qzsdk::Position>> shown{
+        {sets.back()->getFirstPosition(), sets.back()->getLastPosition()}};
+    while (book_.renderer().goToNextPage(true, false)) {
+        sets.push_back(book_.renderer().getCurrentPage().getPageStateSet());
+        shown.emplace_back(sets.back()->getFirstPosition(), sets.back()->getLastPosition());
+    }
+    ASSERT_GT(sets.size(), LoadedPageWindow::kDefaultPages + 2);
+    size_t loaded = 0;
+    for (const auto& set : sets) loaded += set->getLoadState() == PageStateSet::kLoaded;
+    EXPECT_LE(loaded, LoadedPageWindow::kDefaultPages);
+    EXPECT_EQ(sets.back()->getLoadState(), PageStateSet::kLoaded) << "the page shown stays";
+    for (size_t i = sets.size() - 1; i > 0; --i) {
+        SCOPED_TRACE(i - 1);
+        ASSERT_TRUE(book_.renderer().goToPreviousPage(true, false));
+        const auto set = book_.renderer().getCurrentPage().getPageStateSet();
+        EXPECT_EQ(set, sets[i - 1]);
+        ASSERT_NE(set->getPage(true), nullptr);
+        EXPECT_EQ(set->getFirstPosition(), shown[i - 1].first);
+        EXPECT_EQ(set->getLastPosition(), shown[i - 1].second);
+    }
+}
+
 TEST_F(PaginatedBookTest, ARefreshAfterALayoutChangeShowsTheReadingPositionAgain) {
     DocRenderImpl& renderer = book_.renderer();
     const qzsdk::Position position = PagedBook::position(1, 9, 12);
@@ -303,13 +332,12 @@ TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 5, 0)));
     auto original = book_.renderer().getCurrentPage().getPageStateSet();
     auto stored = std::make_shared<PageRecord>();
-    stored->restorePoint =
-        std::make_unique<PageLayoutSnapshot>(*original->getPageRecord()->restorePoint);
-    stored->paginationOrigin = original->getPageRecord()->paginationOrigin;
-    stored->sectionId = original->getSectionId();
-    stored->firstPid = original->getLastPid();
-    stored->lastPid = original->getFirstPid() - 1;
-    stored->rangeValid = 1;
+    stored->snapshot = std::make_unique<PageLayoutSnapshot>(*original->getPageRecord()->snapshot);
+    stored->recordKey = original->getPageRecord()->recordKey;
+    stored->sectionRef = original->getSectionId();
+    stored->startPositionId = original->getLastPid();
+    stored->endPositionId = original->getFirstPid() - 1;
+    stored->positionIdsValid = 1;
     stored->restoredFromCache = 1;
 
     ::testing::internal::CaptureStdout();

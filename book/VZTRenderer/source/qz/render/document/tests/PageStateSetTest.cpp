@@ -109,7 +109,7 @@ TEST_F(PageStateSetTest, LinksAreFollowedOnlyWhenTrustedUnlessCachedLinksAreAske
 
     // A later pagination, not touching the page before it, is not trusted.
     SetPtr far = PageStateSet::create(page(5));
-    far->getPageRecord()->paginationOrigin = 77;
+    far->getPageRecord()->recordKey = 77;
     ASSERT_TRUE(sets[2]->insertAfter(far, true));
     EXPECT_FALSE(sets[2]->isLinkContiguous(true));
     EXPECT_EQ(sets[2]->getNextPage(PageStateSet::NavCachedLink), far);
@@ -178,9 +178,9 @@ TEST_F(PageStateSetTest, RecordsThatCannotBeUsedAreReportedAndLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto record = std::make_shared<PageRecord>();
-        record->firstPid = c.first;
-        record->lastPid = c.last;
-        record->rangeValid = c.valid;
+        record->startPositionId = c.first;
+        record->endPositionId = c.last;
+        record->positionIdsValid = c.valid;
         ::testing::internal::CaptureStdout();
         SetPtr set = PageStateSet::createFromRecord(record, section_);
         const bool valid = set->hasValidRange();
@@ -566,10 +566,10 @@ TEST_F(PageStateSetTest, AnEventSentThroughThePageRootReachesItsContainers) {
 TEST_F(PageStateSetTest, TouchingPagesOfAnotherPaginationAreJoinedWhenTheSettingsAllowIt) {
     std::vector<SetPtr> sets = chain({0, 1});
     SetPtr touching = PageStateSet::create(page(2));
-    touching->getPageRecord()->paginationOrigin = 77;
+    touching->getPageRecord()->recordKey = 77;
     ASSERT_TRUE(sets[1]->insertAfter(touching, true));
     SetPtr far = PageStateSet::create(page(5));
-    far->getPageRecord()->paginationOrigin = 78;
+    far->getPageRecord()->recordKey = 78;
     ASSERT_TRUE(touching->insertAfter(far, true));
     auto settings = std::make_shared<LayoutSettings>();
     for (const SetPtr& set : {sets[1], touching, far}) set->setLayoutSettings(settings);

@@ -220,8 +220,8 @@ TEST_F(PaginationCacheFileTest, DamagedFilesAreMissesNeverCrashes) {
         auto cache = load(flipped(at), std::nullopt, mismatch);
         for (uint32_t id : cache->getSectionIds()) {
             for (const auto& record : cache->findSection(id)->getRecords()) {
-                ASSERT_NE(record->restorePoint, nullptr);
-                EXPECT_EQ(record->sectionId, id);
+                ASSERT_NE(record->snapshot, nullptr);
+                EXPECT_EQ(record->sectionRef, id);
             }
         }
     }
@@ -330,33 +330,32 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
     const qzsdk::SymbolID story = book_.section(2);
     auto iterator = std::make_shared<DeserializedIteratorData>(story, 205, 17, true, 3, 4, false);
     PageRecord full;
-    full.restorePoint = std::make_unique<PageLayoutSnapshot>();
-    PageLayoutSnapshot& point = *full.restorePoint;
-    point.flowRecords = {ElementStreamRecord{iterator, story, 205, true}};
-    point.iteratorRecords = {ElementStreamRecord{iterator, story, 301, false}};
-    point.elementPairs = {{5, {6, 7}}, {8, {}}};
-    point.tableRecords = {
-        CachedFlowBlock{44,
-                        nullptr,
-                        {ElementStreamRecord{iterator, story, 9, false}},
-                        {{120.5f, 3, 1, 4.25f, 0.5f}, {80.0f, 0, 0, 0.0f, -1.5f}}}};
-    point.filterRecord.queue = {3, 1, 2};
-    point.filterRecord.previousIndex = 4;
-    point.filterRecord.pendingIndex = 0;
-    point.pageStartIndex = 12;
-    point.startPosition = PagedBook::position(2, 1, 30);
-    point.elementExtents = {{7, {1.5f, 1}}, {9, {-2.0f, 0}}};
-    full.firstPid = 100;
-    full.lastPid = 180;
-    full.paginationOrigin = 3;
-    full.sectionId = story;
+    full.snapshot = std::make_unique<PageLayoutSnapshot>();
+    PageLayoutSnapshot& point = *full.snapshot;
+    point.elementStreams = {ElementStreamRecord{iterator, story, 205, true}};
+    point.symbolStreams = {ElementStreamRecord{iterator, story, 301, false}};
+    point.elementLists = {{5, {6, 7}}, {8, {}}};
+    point.flowBlocks = {CachedFlowBlock{44,
+                                        nullptr,
+                                        {ElementStreamRecord{iterator, story, 9, false}},
+                                        {{120.5f, 3, 1, 4.25f, 0.5f}, {80.0f, 0, 0, 0.0f, -1.5f}}}};
+    point.pendingIds = {3, 1, 2};
+    point.valueA = 4;
+    point.valueC = 0;
+    point.valueB = 12;
+    point.position = PagedBook::position(2, 1, 30);
+    point.entryMap = {{7, {1.5f, 1}}, {9, {-2.0f, 0}}};
+    full.startPositionId = 100;
+    full.endPositionId = 180;
+    full.recordKey = 3;
+    full.sectionRef = story;
     full.setFlag(PageRecord::kBlankPage, true);
 
     PageRecord plain;
-    plain.restorePoint = std::make_unique<PageLayoutSnapshot>();
-    plain.firstPid = 50;
-    plain.lastPid = 40;
-    plain.sectionId = book_.section(3);
+    plain.snapshot = std::make_unique<PageLayoutSnapshot>();
+    plain.startPositionId = 50;
+    plain.endPositionId = 40;
+    plain.sectionRef = book_.section(3);
     plain.setFlag(PageRecord::kLastPageOfSection, true);
 
     for (const PageRecord* original : {&full, &plain}) {
@@ -367,16 +366,17 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
         PageRecord back;
         ASSERT_TRUE(decodePageRecord(*fb::GetRoot<pgnc::PageEntry>(builder.GetBufferPointer()),
                                      *ids, back));
-        EXPECT_EQ(back.firstPid, original->firstPid);
-        EXPECT_EQ(back.lastPid, original->lastPid);
-        EXPECT_EQ(back.rangeValid, original->lastPid >= original->firstPid ? 1 : 0);
-        EXPECT_EQ(back.paginationOrigin, original->paginationOrigin);
-        EXPECT_EQ(back.sectionId, original->sectionId);
+        EXPECT_EQ(back.startPositionId, original->startPositionId);
+        EXPECT_EQ(back.endPositionId, original->endPositionId);
+        EXPECT_EQ(back.positionIdsValid,
+                  original->endPositionId >= original->startPositionId ? 1 : 0);
+        EXPECT_EQ(back.recordKey, original->recordKey);
+        EXPECT_EQ(back.sectionRef, original->sectionRef);
         EXPECT_EQ(back.isBlank(), original->isBlank());
         EXPECT_EQ(back.isLastPageOfSection(), original->isLastPageOfSection());
         EXPECT_EQ(back.restoredFromCache, 1);
-        const PageLayoutSnapshot& a = *original->restorePoint;
-        const PageLayoutSnapshot& b = *back.restorePoint;
+        const PageLayoutSnapshot& a = *original->snapshot;
+        const PageLayoutSnapshot& b = *back.snapshot;
         auto sameFlows = [](const std::vector<ElementStreamRecord>& x,
                             const std::vector<ElementStreamRecord>& y) {
             ASSERT_EQ(x.size(), y.size());
@@ -397,16 +397,16 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
                 EXPECT_EQ(x[i].iteratorData->isAtEnd(), y[i].iteratorData->isAtEnd());
             }
         };
-        sameFlows(a.flowRecords, b.flowRecords);
-        sameFlows(a.iteratorRecords, b.iteratorRecords);
-        EXPECT_EQ(a.elementPairs, b.elementPairs);
-        ASSERT_EQ(a.tableRecords.size(), b.tableRecords.size());
-        for (size_t i = 0; i < a.tableRecords.size(); ++i) {
-            EXPECT_EQ(a.tableRecords[i].tableId, b.tableRecords[i].tableId);
-            sameFlows(a.tableRecords[i].rowIterators, b.tableRecords[i].rowIterators);
+        sameFlows(a.elementStreams, b.elementStreams);
+        sameFlows(a.symbolStreams, b.symbolStreams);
+        EXPECT_EQ(a.elementLists, b.elementLists);
+        ASSERT_EQ(a.flowBlocks.size(), b.flowBlocks.size());
+        for (size_t i = 0; i < a.flowBlocks.size(); ++i) {
+            EXPECT_EQ(a.flowBlocks[i].blockKey, b.flowBlocks[i].blockKey);
+            sameFlows(a.flowBlocks[i].pairs, b.flowBlocks[i].pairs);
             // The table's columns travel as its bands.
-            const auto& bandsA = a.tableRecords[i].bands;
-            const auto& bandsB = b.tableRecords[i].bands;
+            const auto& bandsA = a.flowBlocks[i].bands;
+            const auto& bandsB = b.flowBlocks[i].bands;
             ASSERT_EQ(bandsA.size(), bandsB.size());
             for (size_t k = 0; k < bandsA.size(); ++k) {
                 EXPECT_EQ(bandsA[k].width, bandsB[k].width);
@@ -416,12 +416,12 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
                 EXPECT_EQ(bandsA[k].storedMinOffset, bandsB[k].storedMinOffset);
             }
         }
-        EXPECT_EQ(a.filterRecord.queue, b.filterRecord.queue);
-        EXPECT_EQ(a.filterRecord.previousIndex, b.filterRecord.previousIndex);
-        EXPECT_EQ(a.filterRecord.pendingIndex, b.filterRecord.pendingIndex);
-        EXPECT_EQ(a.pageStartIndex, b.pageStartIndex);
-        EXPECT_EQ(a.startPosition, b.startPosition);
-        EXPECT_EQ(a.elementExtents, b.elementExtents);
+        EXPECT_EQ(a.pendingIds, b.pendingIds);
+        EXPECT_EQ(a.valueA, b.valueA);
+        EXPECT_EQ(a.valueC, b.valueC);
+        EXPECT_EQ(a.valueB, b.valueB);
+        EXPECT_EQ(a.position, b.position);
+        EXPECT_EQ(a.entryMap, b.entryMap);
     }
 }
 

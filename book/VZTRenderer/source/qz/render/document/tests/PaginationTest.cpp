@@ -304,7 +304,7 @@ TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
     EXPECT_EQ(continued, 1);
     auto record = state->saveRecord();
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->elementExtents.size(), 1u);
+    EXPECT_EQ(record->entryMap.size(), 1u);
     state->eraseElementExtent(7);
     EXPECT_FALSE(state->findElementExtent(7, extent, continued));
 
@@ -391,9 +391,9 @@ TEST_F(PaginationTest, ARecordGroupsElementPairsByTheirFirstId) {
     auto record = state->saveRecord();
     ASSERT_NE(record, nullptr);
     using Groups = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
-    EXPECT_EQ(record->elementPairs, (Groups{{7, {9, 12}}, {8, {9}}}));
+    EXPECT_EQ(record->elementLists, (Groups{{7, {9, 12}}, {8, {9}}}));
     state->removePairsWithValue(9);
-    EXPECT_EQ(state->saveRecord()->elementPairs, (Groups{{7, {12}}}));
+    EXPECT_EQ(state->saveRecord()->elementLists, (Groups{{7, {12}}}));
 }
 
 TEST(LayoutPolicies, RelaxationLevels) {

@@ -50,7 +50,7 @@ TEST_F(TableRestoreTest, PagesInsideASplitTableAreLaidOutAgainFromTheirRecords) 
     size_t inside = 0;
     for (size_t k = 1; k + 1 < pages.size(); ++k) {
         ASSERT_NE(pages[k]->record, nullptr) << k;
-        if (pages[k]->record->tableRecords.empty()) continue;
+        if (pages[k]->record->flowBlocks.empty()) continue;
         ++inside;
         auto state = newState(section);
         state->restoreForPage(*pages[k]->record, pages[k]->startPositionIndex);
@@ -73,16 +73,16 @@ TEST_F(TableRestoreTest, TheRecordOfThePageATableStartsOnKeepsItsShortForm) {
     ASSERT_NE(pages[0]->record, nullptr);
     // The table starts on the first page and goes on: the record of the page's start learns
     // of it only after the page, without its flows.
-    const auto& first = pages[0]->record->tableRecords;
+    const auto& first = pages[0]->record->flowBlocks;
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].tableId, uint32_t(tabletest::TableBookWriter::kTableId));
-    EXPECT_TRUE(first[0].rowIterators.empty());
+    EXPECT_EQ(first[0].blockKey, uint32_t(tabletest::TableBookWriter::kTableId));
+    EXPECT_TRUE(first[0].pairs.empty());
     ASSERT_NE(first[0].layoutData, nullptr);
     EXPECT_EQ(first[0].layoutData->usable, 0);
     // The next page's record holds the table whole, with its columns as bands.
-    const auto& second = pages[1]->record->tableRecords;
+    const auto& second = pages[1]->record->flowBlocks;
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_FALSE(second[0].rowIterators.empty());
+    EXPECT_FALSE(second[0].pairs.empty());
     EXPECT_EQ(second[0].layoutData->usable, 1);
     ASSERT_EQ(second[0].bands.size(), 3u) << "one band a column";
     for (const qz::TableColumnPreset& band : second[0].bands) EXPECT_GT(band.width, 0.0f);
@@ -134,7 +134,7 @@ TEST_F(TableRestoreTest, SplitTablesAreKeptInTheOrderTheyWereAdded) {
     const auto record = state->saveRecord();
     ASSERT_NE(record, nullptr);
     std::vector<uint32_t> saved;
-    for (const auto& table : record->tableRecords) saved.push_back(table.tableId);
+    for (const auto& table : record->flowBlocks) saved.push_back(table.blockKey);
     EXPECT_EQ(saved, (std::vector<uint32_t>{30, 10, 20}));
     auto restored = newState(section);
     restored->restoreFrom(*record);

@@ -1,5 +1,5 @@
-// The cache manager's budgets and trimming, the use tick, and a book of 300 images paged
-// through under a budget.
+// The cache manager's budgets and trimming, its entries of dead proxies, the use tick, and a
+// book of 300 images paged through under a budget.
 #include <gtest/gtest.h>
 
 #include "ResourceFixtures.h"
@@ -95,6 +95,19 @@ TEST_F(CacheManagerTest, DeadEntriesGoAndEmptyOnesMoveToTheEnd) {
     EXPECT_EQ(released_, (std::vector<float>{3}));
     manager_->releaseAll();
     EXPECT_EQ(released_, (std::vector<float>{3, 3, 1})) << "the empty entry now comes last";
+}
+
+// Renderers made and destroyed over a session without budgets: nearly every proxy dies soon
+// after it is tracked, and the entries of the dead ones must not pile up.
+TEST_F(CacheManagerTest, EntriesOfDeadProxiesGoWithoutABudget) {
+    std::vector<std::shared_ptr<CountedProxy>> live;
+    for (int i = 0; i < 10000; ++i) {
+        auto proxy = add(static_cast<float>(i), 0);
+        if (i % 100 == 0) live.push_back(std::move(proxy));
+    }
+    EXPECT_LE(manager_->entryCount(), 2 * live.size() + 64);
+    manager_->releaseAll();
+    EXPECT_EQ(released_.size(), live.size()) << "every live proxy is still tracked";
 }
 
 TEST(ProxyGenerationTest, TicksIncreaseByOne) {
