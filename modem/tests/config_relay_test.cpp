@@ -139,6 +139,7 @@ TEST_F(ConfigTest, UntrustedFilesAreNotRead) {
     for (mode_t mode : {0666, 0664, 0620}) {  // writable by others or by the group
         chmod(path.c_str(), mode);
         sim().clearRequests();
+        syslogcap::clear();  // each refusal is logged anew
         EXPECT_EQ(vesk_set_debug_config_file(path.c_str()), 0);
         EXPECT_EQ(sim().requests().size(), 0u) << std::oct << mode;
         EXPECT_TRUE(logged("debug config file is not root's own"));

@@ -255,17 +255,23 @@ TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
     wanmodem::setLogRepeatSeconds(3600);
     syslogcap::clear();
     EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));
-    std::promise<void> stopped;
-    std::future<void> done = stopped.get_future();
-    std::thread stopper([&] {
+    // The stopper shares its promise: should the stop hang, the thread is let go without
+    // leaving it a dangling reference, and the program's other tests still run.
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread stopper([stopped] {
         prv_veskd_stop_logging_thread();
-        stopped.set_value();
+        stopped->set_value();
     });
     const bool woken = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     wanmodem::setLogRepeatSeconds(1);
-    ASSERT_TRUE(woken) << "the stop did not wake the logging thread";
-    stopper.join();
-    wabs_close();
+    if (woken) {
+        stopper.join();
+    } else {
+        stopper.detach();
+    }
+    EXPECT_TRUE(woken) << "the stop did not wake the logging thread";
+    if (woken) wabs_close();
     gLogDebugMode = 0;
 }
 
