@@ -269,6 +269,13 @@ function(qz_link_ion target mode)
   endif()
 endfunction()
 
+# qz_test_support: what every test tree shares (cmake/testing/: TestWait.h, the tests' bounded
+# waits). Test programs link it; a test-support library links it too when its headers use it.
+if(NOT TARGET qz_test_support)
+  add_library(qz_test_support INTERFACE)
+  target_include_directories(qz_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/testing)
+endif()
+
 # qz_add_test(<name> SOURCES <files>... [LIBS <targets>...] [TSAN])
 # A GoogleTest program registered with CTest. TSAN tests are also built in the
 # ThreadSanitizer build, which builds nothing else.
@@ -281,7 +288,8 @@ function(qz_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   _qz_use_pch(${name} test)
   qz_register_gtest_suites(${name})
   if(QZ_TSAN)
