@@ -53,7 +53,7 @@ class SrGranularity : public srtest::ParsersReady {
 };
 
 TEST_F(SrGranularity, WordsAndCharactersOfTheFocusedWidget) {
-    setIntConfigOption("granularityLevel", 1);
+    useLevel(1);
     ASSERT_EQ(initGranularityLevels(), 1);
     EXPECT_EQ(gotoPreviousGranularityItem(), 0);
     EXPECT_EQ(spoken([] { gotoNextGranularityItem(); }, 1), std::vector<std::string>{"Open"});
