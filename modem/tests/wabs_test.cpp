@@ -102,6 +102,7 @@ class WabsTest : public ::testing::Test {
     void TearDown() override {
         wabs_close();
         wabs_set_log_mask(0);
+        wanmodem::clearDebugConfigInForce();
         sim_.reset();
         unsetenv(WABS_DIAG_PORT_SETTING);
         fs::remove_all(root_);

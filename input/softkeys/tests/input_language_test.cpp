@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kb_test_env.h"
@@ -166,6 +167,9 @@ TEST_F(InputLanguages, TheScanOffersKeyboardsWithTheirDatabases) {
     EXPECT_LT(text.find("\"all\""), text.find("\"selected\""));
     EXPECT_LT(text.find("\"selected\""), text.find("\"current\""));
     EXPECT_LT(text.find("\"current\""), text.find("\"large_font_enabled\""));
+    // The keyboard is this test's own: gone again, and the settings written without it.
+    std::filesystem::remove_all(root() + "/var/local/keyboard/zz");
+    EXPECT_EQ(clientGet("rescan"), KB_SETTINGS_FILE);
 }
 
 TEST_F(InputLanguages, WithoutSettingsTheLocaleChoosesTheLanguage) {
