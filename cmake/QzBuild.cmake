@@ -50,7 +50,9 @@ set(QZ_FUZZ_SECONDS 2 CACHE STRING "How long each fuzzer runs under CTest in the
 set(QZ_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp"
+  # A test that needs what the package lists install fails without it (cmake/testing/TestSkip.h).
+  "QZ_REQUIRE_INSTALLED=1")
 
 # Precompiled headers (clang builds). Parsing the standard library (and GoogleTest in test
 # programs) is about half of what compiling one of our files costs, so each build tree

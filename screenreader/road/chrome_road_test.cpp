@@ -21,6 +21,7 @@
 
 #include <private_bus.h>
 
+#include "TestSkip.h"
 #include "pagehost_env.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -221,7 +222,7 @@ class ScreenReaderWithChrome : public ::testing::Test {
   protected:
     void SetUp() override {
         Peers& p = peers();
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_NE(p.display, nullptr);
         ASSERT_TRUE(p.speech->ready());

@@ -27,6 +27,7 @@
 #include <softkeys.h>
 #include <zlib.h>
 
+#include "TestSkip.h"
 #include "device_models.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -194,7 +195,7 @@ class ScreenReaderRoad : public ::testing::Test {
   protected:
     void SetUp() override {
         Peers& p = peers();  // before the locale: the keyboard's toolkit sets its own
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_TRUE(p.hostUp);
         ASSERT_TRUE(p.speech->ready());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "TestSkip.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
 #include "srfocus.h"
@@ -129,7 +130,7 @@ class SrScreenChange : public ::testing::Test {
         return static_cast<int>(handleWidgetQueryResponse(reply));
     }
     void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         srtest::resetController();
         handleScreenPausedEvent();
         zelmInit(srtest::hostHandle(), onReply);

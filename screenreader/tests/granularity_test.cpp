@@ -35,7 +35,7 @@ class SrGranularity : public srtest::ParsersReady {
   protected:
     void SetUp() override {
         ParsersReady::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         srtest::addAccessible(
             srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"Open book"})"));
         invalidateGranularityContext();

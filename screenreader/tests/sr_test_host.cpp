@@ -19,6 +19,7 @@
 
 #include <plog.h>
 
+#include "TestSkip.h"
 #include "TestWait.h"
 #include "srfocus.h"
 #include "srhost.h"
@@ -388,7 +389,7 @@ bool useCatalogues() {
 }
 
 void ParsersReady::SetUp() {
-    if (!useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+    if (!useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
     resetController();
     registerSsmlTagsParser();
     registerWidgetParsers();

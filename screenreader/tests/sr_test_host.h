@@ -114,7 +114,8 @@ void freeEvent(ScreenReaderEvent* event);
 void runMainLoopFor(int milliseconds);
 
 // A test with the catalogues, the SSML tags and the role parsers in place over empty controller
-// lists; skipped without the English locale (a derived SetUp checks IsSkipped()).
+// lists; skipped without the English locale, failed under CTest (a derived SetUp checks
+// IsSkipped() and HasFatalFailure()).
 class ParsersReady : public ::testing::Test {
   protected:
     void SetUp() override;

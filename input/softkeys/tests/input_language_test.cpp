@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestSkip.h"
 #include "kb_test_env.h"
 #include "syslogcap.h"
 
@@ -179,7 +180,7 @@ TEST_F(InputLanguages, WithoutSettingsTheLocaleChoosesTheLanguage) {
         setlocale(LC_ALL, nullptr) && std::string(setlocale(LC_ALL, nullptr)) == "de_DE.utf8";
     unsetenv("LC_ALL");
     setlocale(LC_ALL, "C");
-    if (!localeThere) GTEST_SKIP() << "the de_DE.utf8 locale is not installed";
+    if (!localeThere) QZ_SKIP_UNLESS_INSTALLED("the de_DE.utf8 locale is not installed");
     EXPECT_STREQ(globals.language, "de");  // de_DE has no key map; its language has
     EXPECT_STREQ(globals.languages, "de");
     EXPECT_EQ(globals.large_font_enabled, 0);
