@@ -272,7 +272,8 @@ function(qz_link_ion target mode)
 endfunction()
 
 # qz_test_support: what every test tree shares (cmake/testing/: TestWait.h, the tests' bounded
-# waits). Test programs link it; a test-support library links it too when its headers use it.
+# waits; TestSkip.h, skips for what the package lists install). Test programs and benchmarks
+# link it; a test-support library links it too when its headers use it.
 if(NOT TARGET qz_test_support)
   add_library(qz_test_support INTERFACE)
   target_include_directories(qz_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/testing)
@@ -360,7 +361,8 @@ function(qz_add_bench name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # Benchmarks share the tests' fixtures, and with them the tests' support headers.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support benchmark::benchmark)
   add_dependencies(qz_benches ${name})
 endfunction()
 

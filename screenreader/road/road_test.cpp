@@ -28,6 +28,7 @@
 #include <zlib.h>
 
 #include "TestSkip.h"
+#include "TestWait.h"
 #include "device_models.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -159,16 +160,17 @@ struct Peers {
         }
     }
 
-    // Runs both until done holds, within a generous bound; answers done().
+    // Runs both until done holds (a hang guard bounds it); answers done().
     bool pumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            pumpOnce();
-            if (done()) return true;
-            pollfd p{readFd, POLLIN, 0};
-            poll(&p, 1, 10);
-        }
-        return done();
+        return testwait::untilStepping(
+            [&] {
+                pumpOnce();
+                return done();
+            },
+            [&] {
+                pollfd p{readFd, POLLIN, 0};
+                poll(&p, 1, 10);
+            });
     }
 };
 
