@@ -50,7 +50,9 @@ set(QZ_FUZZ_SECONDS 2 CACHE STRING "How long each fuzzer runs under CTest in the
 set(QZ_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp"
+  # A test that needs what the package lists install fails without it (cmake/testing/TestSkip.h).
+  "QZ_REQUIRE_INSTALLED=1")
 
 # Precompiled headers (clang builds). Parsing the standard library (and GoogleTest in test
 # programs) is about half of what compiling one of our files costs, so each build tree
@@ -269,6 +271,14 @@ function(qz_link_ion target mode)
   endif()
 endfunction()
 
+# qz_test_support: what every test tree shares (cmake/testing/: TestWait.h, the tests' bounded
+# waits; TestSkip.h, skips for what the package lists install). Test programs and benchmarks
+# link it; a test-support library links it too when its headers use it.
+if(NOT TARGET qz_test_support)
+  add_library(qz_test_support INTERFACE)
+  target_include_directories(qz_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/testing)
+endif()
+
 # qz_add_test(<name> SOURCES <files>... [LIBS <targets>...] [TSAN])
 # A GoogleTest program registered with CTest. TSAN tests are also built in the
 # ThreadSanitizer build, which builds nothing else.
@@ -281,7 +291,8 @@ function(qz_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   _qz_use_pch(${name} test)
   qz_register_gtest_suites(${name})
   if(QZ_TSAN)
@@ -350,7 +361,8 @@ function(qz_add_bench name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # Benchmarks share the tests' fixtures, and with them the tests' support headers.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support benchmark::benchmark)
   add_dependencies(qz_benches ${name})
 endfunction()
 

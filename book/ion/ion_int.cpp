@@ -156,11 +156,16 @@ ion_error_code ion_int_alloc(void* owner, _ion_int** out) {
     return ION_OK;
 }
 
-void ion_int_free(_ion_int* iint) {
+void _ion_int_free_digits(_ion_int* iint) {
     if (iint == nullptr || iint->_owner != nullptr) return;
     std::free(iint->_digits);
     iint->_digits = nullptr;
     iint->_len = 0;
+}
+
+void ion_int_free(_ion_int* iint) {
+    if (iint == nullptr || iint->_owner != nullptr) return;
+    _ion_int_free_digits(iint);
     // Only a record that ion_int_alloc took from the heap is freed; a caller's own record
     // (on the stack or inside another object) is left to the caller.
     if (iint->_heap_record) std::free(iint);

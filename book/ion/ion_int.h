@@ -39,6 +39,9 @@ void _int_int_init_globals(void);
 ion_error_code ion_int_init(_ion_int* iint, void* owner);
 ion_error_code ion_int_alloc(void* owner, _ion_int** out);
 void ion_int_free(_ion_int* iint);
+// Releases the digits of an integer on the C heap and leaves its record to the holder: the
+// release for a record of the caller's own (on the stack or inside another object).
+void _ion_int_free_digits(_ion_int* iint);
 
 ion_error_code ion_int_is_null(const _ion_int* iint, int32_t* is_null);
 ion_error_code ion_int_is_zero(const _ion_int* iint, int32_t* is_zero);

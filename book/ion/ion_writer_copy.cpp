@@ -75,7 +75,7 @@ ion_error_code copy_int(_ion_writer* w, _ion_reader* r) {
     err = ion_int_init(&big, nullptr);
     if (err == ION_OK) err = ion_reader_read_ion_int(r, &big);
     if (err == ION_OK) err = ion_writer_write_ion_int(w, &big);
-    ion_int_free(&big);
+    _ion_int_free_digits(&big);  // the record is this frame's own
     return err;
 }
 

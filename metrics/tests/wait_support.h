@@ -1,19 +1,15 @@
-// Waiting for what other threads do, with a deadline.
+// Waiting for what other threads do: the tests' bounded wait (TestWait.h), whose bound is a
+// hang guard only.
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <thread>
+
+#include "TestWait.h"
 
 namespace quickmetrics_testing {
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+inline bool waitUntil(const std::function<bool()>& done) {
+    return testwait::until(done);
 }
 
 }  // namespace quickmetrics_testing

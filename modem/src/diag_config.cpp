@@ -71,6 +71,10 @@ void setDebugConfigInForce() {
     gConfigInForce = true;
 }
 
+void clearDebugConfigInForce() {
+    gConfigInForce = false;
+}
+
 int sendConfigCommand(const uint8_t* request, int32_t length, int attempts) {
     if (!request || length <= 0) return VESK_BAD_PARAM;
     vesklib_log_debug_print_packet(kConfigHexBit, request, length);

@@ -24,6 +24,9 @@ int sendConfigCommand(const uint8_t* request, int32_t length, int attempts);
 // True once a debug configuration file has been read: the event and log masks are its own then.
 bool debugConfigInForce();
 void setDebugConfigInForce();
+// The masks are the library's own again, as in a process that never read a configuration file
+// (tests: each case starts as a fresh process would).
+void clearDebugConfigInForce();
 
 // Translated status of a modem command whose answer starts with a status byte.
 int modemCommand(uint32_t command, const void* payload, int32_t payload_len, void* answer,

@@ -350,7 +350,12 @@ void wabs_close(void) {
     if (!mod().opened) return;
     prv_veskd_stop_logging_thread();
     vesk_close();
-    mod().opened = false;
+    ModuleState& m = mod();
+    m.opened = false;
+    // The codes were the closed modem's and SIM's: the next open asks its own again.
+    m.serving_mcc[0] = m.serving_mnc[0] = '\0';
+    m.refresh_codes = true;
+    m.home_cached = false;
 }
 
 void wabs_set_log_mask(uint32_t mask) {

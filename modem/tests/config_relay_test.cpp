@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "wanmodem/relay.h"
 #include "wanmodem/vepkt.h"
@@ -139,6 +140,7 @@ TEST_F(ConfigTest, UntrustedFilesAreNotRead) {
     for (mode_t mode : {0666, 0664, 0620}) {  // writable by others or by the group
         chmod(path.c_str(), mode);
         sim().clearRequests();
+        syslogcap::clear();  // each refusal is logged anew
         EXPECT_EQ(vesk_set_debug_config_file(path.c_str()), 0);
         EXPECT_EQ(sim().requests().size(), 0u) << std::oct << mode;
         EXPECT_TRUE(logged("debug config file is not root's own"));
@@ -199,18 +201,17 @@ struct ToolPort {
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
     }
-    // What arrives until `wanted` is among it, or until a bound no healthy run comes near.
+    // What arrives until `wanted` is among it, or until the hang guard runs out.
     std::string readUntil(const std::string& wanted) {
         std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                char buf[512];
-                const ssize_t n = read(master, buf, sizeof buf);
-                if (n > 0) got.append(buf, static_cast<size_t>(n));
-            }
-        }
+        testwait::untilStepping([&] { return got.find(wanted) != std::string::npos; },
+                                [&] {
+                                    pollfd p{master, POLLIN, 0};
+                                    if (poll(&p, 1, 20) <= 0) return;
+                                    char buf[512];
+                                    const ssize_t n = read(master, buf, sizeof buf);
+                                    if (n > 0) got.append(buf, static_cast<size_t>(n));
+                                });
         return got;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "modem_sim.h"
 #include "syslogcap.h"
+#include "vesk_internal.h"
 #include "wanmodem/vesk.h"
 
 namespace modemtest {
@@ -42,6 +43,7 @@ class ModemTest : public ::testing::Test {
     void TearDown() override {
         vesk_close();
         sim_.reset();
+        wanmodem::clearDebugConfigInForce();  // a configuration file read stays in force
     }
 
     bool logged(const std::string& needle) const {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "prox_internal.h"
 #include "testroot.h"
@@ -45,12 +46,10 @@ bool loggedText(const std::string& needle) {
     return false;
 }
 
-bool waitLogged(const std::string& needle, int ms = 3000) {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (loggedText(needle)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+// A bound given is what the logging's own period allows; without one only a hang guard.
+bool waitLogged(const std::string& needle, std::chrono::milliseconds bound = testwait::kHangGuard) {
+    return testwait::until([&] { return loggedText(needle); }, bound,
+                           std::chrono::milliseconds(10));
 }
 
 // The bytes waiting in the receive queue of this process's uevent socket bound to `port`, from
@@ -72,11 +71,8 @@ long ueventQueueBytes(uint32_t port) {
 }
 
 bool waitForEmptyUeventQueue(uint32_t port) {
-    for (int i = 0; i < 3000; ++i) {
-        if (ueventQueueBytes(port) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testwait::until([&] { return ueventQueueBytes(port) == 0; }, testwait::kHangGuard,
+                           std::chrono::milliseconds(10));
 }
 
 // The daemon's view: the library opened through wabs_open on a simulated modem.
@@ -102,6 +98,7 @@ class WabsTest : public ::testing::Test {
     void TearDown() override {
         wabs_close();
         wabs_set_log_mask(0);
+        wanmodem::clearDebugConfigInForce();
         sim_.reset();
         unsetenv(WABS_DIAG_PORT_SETTING);
         fs::remove_all(root_);
@@ -250,22 +247,29 @@ TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
     EXPECT_EQ(gLogDebugMode, 1);
     EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs="));
     syslogcap::clear();
-    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));  // once a second
+    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=",
+                           std::chrono::milliseconds(2500)));  // once a second
     // After the next print the thread waits an hour: only the stop can wake it.
     wanmodem::setLogRepeatSeconds(3600);
     syslogcap::clear();
-    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", 2500));
-    std::promise<void> stopped;
-    std::future<void> done = stopped.get_future();
-    std::thread stopper([&] {
+    EXPECT_TRUE(waitLogged("I vesk:diagc:num_wcdma_nghbrs=", std::chrono::milliseconds(2500)));
+    // The stopper shares its promise: should the stop hang, the thread is let go without
+    // leaving it a dangling reference, and the program's other tests still run.
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread stopper([stopped] {
         prv_veskd_stop_logging_thread();
-        stopped.set_value();
+        stopped->set_value();
     });
     const bool woken = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     wanmodem::setLogRepeatSeconds(1);
-    ASSERT_TRUE(woken) << "the stop did not wake the logging thread";
-    stopper.join();
-    wabs_close();
+    if (woken) {
+        stopper.join();
+    } else {
+        stopper.detach();
+    }
+    EXPECT_TRUE(woken) << "the stop did not wake the logging thread";
+    if (woken) wabs_close();
     gLogDebugMode = 0;
 }
 

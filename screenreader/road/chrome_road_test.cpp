@@ -21,6 +21,8 @@
 
 #include <private_bus.h>
 
+#include "TestSkip.h"
+#include "TestWait.h"
 #include "pagehost_env.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -41,7 +43,7 @@ constexpr const char* kCase = "wifi_wizard_dialog";
 constexpr const char* kCaseHint = "FLUVAN:wifi-wizard-dialog";
 constexpr const char* kMessage = "Wireless is off";
 constexpr const char* kButton = "Turn on wireless";
-constexpr auto kBound = std::chrono::seconds(30);
+constexpr auto kBound = testwait::kHangGuard;
 
 // The case's page: it shows itself once loaded and loads its interrogate scripts when the chrome
 // asks (the device's pages do the same).
@@ -144,13 +146,14 @@ Window waitForWindow(Display* display, const std::string& piece) {
 
 // Waits until done holds, within the bound; answers done().
 bool waitUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + kBound;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        poll(nullptr, 0, 5);
-    }
-    return done();
+    return testwait::untilStepping(
+        done,
+        [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            poll(nullptr, 0, 5);
+        },
+        kBound);
 }
 
 // The peers, started once for the program: a private bus (every handle opened after it is on
@@ -221,7 +224,7 @@ class ScreenReaderWithChrome : public ::testing::Test {
   protected:
     void SetUp() override {
         Peers& p = peers();
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_NE(p.display, nullptr);
         ASSERT_TRUE(p.speech->ready());
@@ -230,9 +233,7 @@ class ScreenReaderWithChrome : public ::testing::Test {
         p.wm->list("[" + srroad::windowRecord(p.display, p.caseWindow) + "]");
         static bool loaded = false;
         if (!loaded) {
-            auto end = std::chrono::steady_clock::now() + kBound;
-            while (!(loaded = pageAnswers()) && std::chrono::steady_clock::now() < end) {
-            }
+            loaded = testwait::untilStepping([] { return pageAnswers(); }, [] {}, kBound);
         }
         ASSERT_TRUE(loaded) << "the case's page never answered a query";
     }

@@ -27,6 +27,8 @@
 #include <softkeys.h>
 #include <zlib.h>
 
+#include "TestSkip.h"
+#include "TestWait.h"
 #include "device_models.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -158,16 +160,17 @@ struct Peers {
         }
     }
 
-    // Runs both until done holds, within a generous bound; answers done().
+    // Runs both until done holds (a hang guard bounds it); answers done().
     bool pumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            pumpOnce();
-            if (done()) return true;
-            pollfd p{readFd, POLLIN, 0};
-            poll(&p, 1, 10);
-        }
-        return done();
+        return testwait::untilStepping(
+            [&] {
+                pumpOnce();
+                return done();
+            },
+            [&] {
+                pollfd p{readFd, POLLIN, 0};
+                poll(&p, 1, 10);
+            });
     }
 };
 
@@ -194,7 +197,7 @@ class ScreenReaderRoad : public ::testing::Test {
   protected:
     void SetUp() override {
         Peers& p = peers();  // before the locale: the keyboard's toolkit sets its own
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         ASSERT_TRUE(p.xvfb.ok());
         ASSERT_TRUE(p.hostUp);
         ASSERT_TRUE(p.speech->ready());

@@ -1,5 +1,6 @@
 // The road's speech service: "playSnippet" requests spoken by the speech engine.
 #include "speech_service.h"
+#include "TestWait.h"
 
 #include <chrono>
 
@@ -63,7 +64,7 @@ Utterance SpeechService::speak(const std::string& request) {
 
 std::vector<Utterance> SpeechService::waitFor(size_t n) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return spoken_.size() >= n; });
+    testwait::on(arrived_, lock, [&] { return spoken_.size() >= n; });
     return spoken_;
 }
 

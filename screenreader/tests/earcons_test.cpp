@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include "TestWait.h"
 #include "audiolink_testhooks.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
@@ -67,12 +68,7 @@ class SoundCues : public ::testing::Test {
     // Runs the main loop (which puts repeating cues back) until `holds`, within a bound no
     // healthy run comes near.
     static bool eventually(const std::function<bool()>& holds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            srtest::runMainLoopFor(5);
-        }
-        return true;
+        return testwait::untilStepping(holds, [] { srtest::runMainLoopFor(5); });
     }
     // Every cue handed to the stream has ended: each one begun is in the log.
     static bool idle() {

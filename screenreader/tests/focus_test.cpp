@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "TestSkip.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
 #include "srfocus.h"
@@ -129,7 +130,7 @@ class SrScreenChange : public ::testing::Test {
         return static_cast<int>(handleWidgetQueryResponse(reply));
     }
     void SetUp() override {
-        if (!srtest::useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!srtest::useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
         srtest::resetController();
         handleScreenPausedEvent();
         zelmInit(srtest::hostHandle(), onReply);
@@ -146,6 +147,10 @@ class SrScreenChange : public ::testing::Test {
         zelmForgetPendingRequests();
         zelmDeinit();
         srtest::resetController();
+        // The last view announced is the reader's own memory: a new process starts without.
+        free(viewState.name);
+        free(viewState.description);
+        viewState = ViewState{nullptr, nullptr, -1, 0};
     }
     void serveWindows(srtest::Peer& wm, std::string json) {
         wm.recordString("visibleWindows", [this, &wm, json](const std::string& target) {
@@ -207,10 +212,11 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
     EXPECT_EQ(isScreenWidgetsAvailable(), 1);
     EXPECT_STREQ(getCurrentWidget()->name, "B");
     EXPECT_STREQ(getCurrentWidget()->value, "Two");
-    size_t spokenBefore = speech.waitFor(0).size();
+    size_t spokenBefore = speech.settled().size();
     widgetDamageHandler(getCurrentWidget(), before);
     clearMarkedWidget(&before);
-    auto spoken = speech.waitFor(spokenBefore + 1);
+    speech.waitFor(spokenBefore + 1);
+    auto spoken = speech.settled();
     ASSERT_EQ(spoken.size(), spokenBefore + 1);
     EXPECT_NE(spoken.back().at(1).find("Two, button"), std::string::npos) << spoken.back().at(1);
 
@@ -266,7 +272,8 @@ TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
     ScreenReaderEvent answered{};
     answered.kind = SR_EVENT_QUERY_RESPONSE;
     processEventForViewHeader(&answered, 4);
-    auto spoken = speech.waitFor(1);
+    speech.waitFor(1);
+    auto spoken = speech.settled();
     ASSERT_EQ(spoken.size(), 1u);
     EXPECT_NE(spoken[0].at(1).find("Wi-Fi Networks dialog"), std::string::npos);
     EXPECT_NE(getViewHeaderSpeechCallbackId(), 0);
@@ -277,7 +284,7 @@ TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
     processEventForViewHeader(&damage, 4);
     processEventForViewHeader(&answered, 4);  // same dialog: nothing more
     srtest::runMainLoopFor(50);
-    EXPECT_EQ(speech.waitFor(2).size(), 1u);
+    EXPECT_EQ(speech.settled().size(), 1u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SrGranularity : public srtest::ParsersReady {
   protected:
     void SetUp() override {
         ParsersReady::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         srtest::addAccessible(
             srtest::makeWidget("l", R"({"aria-role":"label","aria-label":"Open book"})"));
         invalidateGranularityContext();
@@ -53,7 +53,7 @@ class SrGranularity : public srtest::ParsersReady {
 };
 
 TEST_F(SrGranularity, WordsAndCharactersOfTheFocusedWidget) {
-    setIntConfigOption("granularityLevel", 1);
+    useLevel(1);
     ASSERT_EQ(initGranularityLevels(), 1);
     EXPECT_EQ(gotoPreviousGranularityItem(), 0);
     EXPECT_EQ(spoken([] { gotoNextGranularityItem(); }, 1), std::vector<std::string>{"Open"});

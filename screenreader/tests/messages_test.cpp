@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestSkip.h"
 #include "sr_test_host.h"
 #include "srmessages.h"
 
@@ -16,7 +17,7 @@ class MessageCatalogue : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { srtest::useCatalogues(); }
     void SetUp() override {
-        if (!setlocale(LC_ALL, "en_US.UTF-8")) GTEST_SKIP() << "no en_US.UTF-8 locale";
+        if (!setlocale(LC_ALL, "en_US.UTF-8")) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
     }
     void TearDown() override { setlocale(LC_ALL, "C"); }
     static std::string position(int index, int count) {

@@ -1,6 +1,7 @@
 // Readouts by role, with the reading context that keeps a panel from being read twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +84,12 @@ TEST_F(SrReadout, TextsOfOtherProgramsNeverBecomeMarkup) {
         }
         EXPECT_EQ(text.find("<audio"), std::string::npos) << text;
         widgetPropertyHandler(w);
-        for (const std::string& spoken : speech.spokenTexts(1))
-            EXPECT_EQ(spoken.find("<audio"), std::string::npos) << spoken;
+        // One speech request per phrase of the readout.
+        const size_t phrases = 1 + std::count(text.begin(), text.end(), '|');
+        const std::vector<std::string> spoken = speech.spokenTexts(phrases);
+        EXPECT_EQ(spoken.size(), phrases) << c.a11y;
+        for (const std::string& text : spoken)
+            EXPECT_EQ(text.find("<audio"), std::string::npos) << text;
         freeAccessibleWidget(w);
     }
     // Typed characters of a text box.

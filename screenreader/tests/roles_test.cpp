@@ -35,7 +35,7 @@ class SrRoles : public srtest::ParsersReady {
   protected:
     void SetUp() override {
         ParsersReady::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         srtest::addContainer(
             makeWidget("panel", R"({"aria-role":"panel","aria-label":"Options"})"));
         forgetReadingContext();

@@ -59,7 +59,8 @@ TEST(SpeechRequests, TextGoesToTheSpeechServiceAsPlaySnippet) {
     readText("Hello \"world\"");
     uint32_t id = readTextWithCallback("Second");
     readText(nullptr);
-    auto events = snippets.waitFor(2);
+    snippets.waitFor(2);
+    auto events = snippets.settled();  // and nothing for the missing text
     ASSERT_EQ(events.size(), 2u);
     cJSON* first = cJSON_Parse(events[0].at(1).c_str());
     ASSERT_NE(first, nullptr);
@@ -77,7 +78,8 @@ TEST(SpeechRequests, StopReadingSendsOne) {
     srtest::hostHandle();
     srtest::EventRecorder stops(srtest::kHostService, "stopReading");
     stopReading();
-    auto events = stops.waitFor(1);
+    stops.waitFor(1);
+    auto events = stops.settled();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (std::vector<std::string>{"stopReading", "1"}));
 }

@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -17,12 +19,21 @@
 
 #include <plog.h>
 
+#include "TestSkip.h"
+#include "TestWait.h"
 #include "srfocus.h"
 #include "srhost.h"
 #include "srreadout.h"
 #include "srspeech.h"
 
 namespace srtest {
+
+namespace {
+
+// The text of the recorders' marker events, followed by a number of its own.
+constexpr const char* kMarkerPrefix = "qz-test-marker-";
+
+}  // namespace
 
 void resetControllerOnce() {
     static bool done = (resetController(), true);
@@ -136,24 +147,36 @@ void EventRecorder::onEvent(SipcHandleStruct*, const char* name, SipcEventHandle
             break;
     }
     std::lock_guard lock(self->mutex_);
-    self->seen_.push_back(seen);
+    if (seen.size() == 2 && seen[1].rfind(kMarkerPrefix, 0) == 0)
+        self->markers_.push_back(seen[1]);  // any recorder's marker
+    else
+        self->seen_.push_back(seen);
+    self->arrived_.notify_all();
 }
 
 std::vector<std::vector<std::string>> EventRecorder::waitFor(size_t n) {
-    for (int i = 0; i < 100; ++i) {
-        {
-            std::lock_guard lock(mutex_);
-            if (seen_.size() >= n) return seen_;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    testwait::on(arrived_, lock, [&] { return seen_.size() >= n; });
+    return seen_;
+}
+
+std::vector<std::vector<std::string>> EventRecorder::settled() {
+    static std::atomic<unsigned> count{0};
+    const std::string marker = kMarkerPrefix + std::to_string(++count);
+    SipcEventParam param{reinterpret_cast<uintptr_t>(marker.c_str()), SIPC_EVENT_PARAM_STRING};
+    EXPECT_EQ(sipc_sendEvent(event_.c_str(), &param, 1), sipcErrNone);
+    std::unique_lock lock(mutex_);
+    const bool came = testwait::on(arrived_, lock, [&] {
+        return std::find(markers_.begin(), markers_.end(), marker) != markers_.end();
+    });
+    EXPECT_TRUE(came) << "the marker event never came";
     return seen_;
 }
 
 std::vector<std::string> EventRecorder::spokenTexts(size_t n) {
+    waitFor(n);
     std::vector<std::string> out;
-    for (auto& e : waitFor(n)) {
+    for (auto& e : settled()) {
         cJSON* json = e.size() > 1 ? cJSON_Parse(e[1].c_str()) : nullptr;
         cJSON* text = cJSON_GetObjectItem(json, "playbackText");
         out.push_back(cJSON_IsString(text) ? text->valuestring : "");
@@ -366,7 +389,7 @@ bool useCatalogues() {
 }
 
 void ParsersReady::SetUp() {
-    if (!useCatalogues()) GTEST_SKIP() << "no en_US.UTF-8 locale";
+    if (!useCatalogues()) QZ_SKIP_UNLESS_INSTALLED("no en_US.UTF-8 locale");
     resetController();
     registerSsmlTagsParser();
     registerWidgetParsers();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sipc.h>
 
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
@@ -67,10 +68,13 @@ class EventRecorder {
   public:
     EventRecorder(const char* service, const char* event);
     ~EventRecorder();
-    // Waits up to a second for at least n events.
+    // Waits for at least n events (a hang guard only bounds the wait); the events seen.
     std::vector<std::vector<std::string>> waitFor(size_t n);
+    // Every event sent before the call: the host sends a marker event of the same name, which
+    // the bus delivers after them; the marker is waited for and left out.
+    std::vector<std::vector<std::string>> settled();
 
-    // The "playbackText" of the speech requests seen, after waiting for n of them.
+    // The "playbackText" of every speech request sent, once n of them have come.
     std::vector<std::string> spokenTexts(size_t n);
 
   private:
@@ -79,7 +83,9 @@ class EventRecorder {
     std::string service_;
     std::string event_;
     std::mutex mutex_;
+    std::condition_variable arrived_;
     std::vector<std::vector<std::string>> seen_;
+    std::vector<std::string> markers_;
 };
 
 // The focus controller's lists, seeded by the tests.
@@ -108,7 +114,8 @@ void freeEvent(ScreenReaderEvent* event);
 void runMainLoopFor(int milliseconds);
 
 // A test with the catalogues, the SSML tags and the role parsers in place over empty controller
-// lists; skipped without the English locale (a derived SetUp checks IsSkipped()).
+// lists; skipped without the English locale, failed under CTest (a derived SetUp checks
+// IsSkipped() and HasFatalFailure()).
 class ParsersReady : public ::testing::Test {
   protected:
     void SetUp() override;

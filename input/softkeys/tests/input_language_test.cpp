@@ -4,8 +4,10 @@
 #include <locale.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "TestSkip.h"
 #include "kb_test_env.h"
 #include "syslogcap.h"
 
@@ -166,6 +168,9 @@ TEST_F(InputLanguages, TheScanOffersKeyboardsWithTheirDatabases) {
     EXPECT_LT(text.find("\"all\""), text.find("\"selected\""));
     EXPECT_LT(text.find("\"selected\""), text.find("\"current\""));
     EXPECT_LT(text.find("\"current\""), text.find("\"large_font_enabled\""));
+    // The keyboard is this test's own: gone again, and the settings written without it.
+    std::filesystem::remove_all(root() + "/var/local/keyboard/zz");
+    EXPECT_EQ(clientGet("rescan"), KB_SETTINGS_FILE);
 }
 
 TEST_F(InputLanguages, WithoutSettingsTheLocaleChoosesTheLanguage) {
@@ -175,7 +180,7 @@ TEST_F(InputLanguages, WithoutSettingsTheLocaleChoosesTheLanguage) {
         setlocale(LC_ALL, nullptr) && std::string(setlocale(LC_ALL, nullptr)) == "de_DE.utf8";
     unsetenv("LC_ALL");
     setlocale(LC_ALL, "C");
-    if (!localeThere) GTEST_SKIP() << "the de_DE.utf8 locale is not installed";
+    if (!localeThere) QZ_SKIP_UNLESS_INSTALLED("the de_DE.utf8 locale is not installed");
     EXPECT_STREQ(globals.language, "de");  // de_DE has no key map; its language has
     EXPECT_STREQ(globals.languages, "de");
     EXPECT_EQ(globals.large_font_enabled, 0);

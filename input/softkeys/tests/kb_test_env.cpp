@@ -1,6 +1,7 @@
 // The keyboard's test world (see kb_test_env.h).
 #include <gtest/gtest.h>
 
+#include "TestWait.h"
 #include "kb_test_env.h"
 
 #include <sys/stat.h>
@@ -254,15 +255,14 @@ void installLanguage(const std::string& language, int width, int height, bool wi
                                std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
+bool pumpUntil(const std::function<bool()>& pred) {
+    return testwait::untilStepping(
+        [&] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return pred();
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
 }
 
 namespace {

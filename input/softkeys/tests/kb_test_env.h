@@ -35,7 +35,7 @@ void installLanguage(const std::string& language, int width = 600, int height = 
                      bool withSymbols = true);
 
 // Runs the GTK main loop until pred holds (within a bound no healthy run comes near).
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
+bool pumpUntil(const std::function<bool()>& pred);
 // Runs the GTK main loop until the keyboard has handled what it was sent so far: whatever was
 // ready on the main loop and whatever the bus had to deliver, and what that set off in turn.
 // Timers not yet due are left alone (a test that needs them moves a TestClock).

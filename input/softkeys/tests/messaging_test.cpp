@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "TestSkip.h"
 #include "kb_ipc.h"
 #include "kb_test_clock.h"
 #include "kb_test_env.h"
@@ -262,7 +263,8 @@ TEST_F(Messaging, LargeFontIsSetAndWrittenToTheSettings) {
 
 TEST_F(Messaging, TheContentStoreGetsALanguageForArabic) {
     installLanguage("ar");
-    if (!setlocale(LC_ALL, "es_CO.utf8")) GTEST_SKIP() << "the es_CO.utf8 locale is not installed";
+    if (!setlocale(LC_ALL, "es_CO.utf8"))
+        QZ_SKIP_UNLESS_INSTALLED("the es_CO.utf8 locale is not installed");
     lang_set_languages("ar:de");
     lang_set_language("ar");
     setAs("com.vexo33.csapp", "open", "com.vexo33.csapp:abc:0");

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "wanmodem/pktio.h"
 #include "wanmodem/vepkt.h"
@@ -124,9 +125,8 @@ TEST(PktioThreads, WritesWhileTheDeviceGoesAway) {
             }
         });
     }
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (writing.load() < kWriters && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testwait::until([&] { return writing.load() == kWriters; }, testwait::kHangGuard,
+                    std::chrono::milliseconds(1));
     EXPECT_EQ(writing.load(), kWriters);
     close(master);
     hungUp = true;

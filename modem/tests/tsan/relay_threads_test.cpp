@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "wanmodem/relay.h"
 
@@ -18,15 +19,15 @@ namespace {
 
 class RelayThreads : public modemtest::ModemTest {
   protected:
-    // Waits (up to ten seconds) for a log line holding one of the needles.
+    // Waits for a log line holding one of the needles.
     bool waitForLog(std::initializer_list<const char*> needles) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            for (const char* n : needles)
-                if (logged(n)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testwait::until(
+            [&] {
+                for (const char* n : needles)
+                    if (logged(n)) return true;
+                return false;
+            },
+            testwait::kHangGuard, std::chrono::milliseconds(10));
     }
 };
 

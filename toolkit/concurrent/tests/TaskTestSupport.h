@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "TestWait.h"
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
 
@@ -88,9 +89,9 @@ class Gate {
         cv_.notify_all();
         cv_.wait(lock, [&] { return open_; });
     }
-    bool waitForArrivals(int n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool waitForArrivals(int n) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return arrived_ >= n; });
+        return testwait::on(cv_, lock, [&] { return arrived_ >= n; });
     }
 
   private:
@@ -108,9 +109,9 @@ class Counter {
         ++count_;
         cv_.notify_all();
     }
-    bool waitFor(int n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool waitFor(int n) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return count_ >= n; });
+        return testwait::on(cv_, lock, [&] { return count_ >= n; });
     }
     int value() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -17,6 +16,8 @@
 #include <device_models.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
+
+#include "TestWait.h"
 
 // Pango's font map keeps fontconfig's configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -127,21 +128,17 @@ void drainQueue(ShaltorConf* conf, int readFd) {
 
 }  // namespace
 
-void pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        drainQueue(conf, readFd);
-        if (done()) return;
-        pollfd p[2] = {{readFd, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (Display* d = shaltor_image_screendisplay()) p[1].fd = ConnectionNumber(d);
-        poll(p, 2, 20);
-    }
-    drainQueue(conf, readFd);
-}
-
-void pumpFor(ShaltorConf* conf, int readFd, int ms) {
-    pump(
-        conf, readFd, [] { return false; }, ms);
+bool pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done) {
+    return testwait::untilStepping(
+        [&] {
+            drainQueue(conf, readFd);
+            return done();
+        },
+        [&] {
+            pollfd p[2] = {{readFd, POLLIN, 0}, {-1, POLLIN, 0}};
+            if (Display* d = shaltor_image_screendisplay()) p[1].fd = ConnectionNumber(d);
+            poll(p, 2, 20);
+        });
 }
 
 void BusHost::SetUp() {
@@ -366,14 +363,12 @@ std::vector<FakeWindowManager::Message> FakeWindowManager::messages() {
     return messages_;
 }
 
-bool FakeWindowManager::waitForMessage(const std::string& type, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
+bool FakeWindowManager::waitForMessage(const std::string& type) {
+    return testwait::until([&] {
         for (const Message& m : messages())
             if (m.type == type) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        return false;
+    });
 }
 
 }  // namespace shtest

@@ -44,19 +44,16 @@ class TestRoot {
     std::string root_;
 };
 
-// Runs the queue on the calling thread as the screen process does.
-void pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done, int timeoutMs = 3000);
-// Pumps for a fixed time (to let stray events arrive).
-void pumpFor(ShaltorConf* conf, int readFd, int ms);
+// Runs the queue on the calling thread as the screen process does, until `done` holds; false
+// when the hang guard ran out first.
+bool pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done);
 
 // The host without a display: its record, wakeup pipe and bus service.
 class BusHost : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
-    void pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-        pump(&conf_, readFd_, done, timeoutMs);
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pump(&conf_, readFd_, done); }
     int load(const char* name) { return shaltor_loader_load(&conf_, name); }
     int unloadByName(const char* name);
     int subscriptionCount(const char* source, const char* event);
@@ -76,9 +73,7 @@ class XHost : public ::testing::Test {
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
-    void pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-        pump(&conf_, readFd_, done, timeoutMs);
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pump(&conf_, readFd_, done); }
     // Shuts the host down now (TearDown then does nothing).
     int deinitNow();
     // The gray level (blue byte) of a pixel of a window, -1 when it cannot be read.
@@ -114,7 +109,7 @@ class FakeWindowManager {
         std::vector<unsigned char> data;
     };
     std::vector<Message> messages();
-    bool waitForMessage(const std::string& type, int timeoutMs = 3000);
+    bool waitForMessage(const std::string& type);
 
   private:
     void run();

@@ -88,9 +88,12 @@ TEST_F(Loader, SharedPairIsSubscribedOnceAndCounted) {
     ASSERT_EQ(unloadByName("probe_b"), 0);
     EXPECT_EQ(subscriptionCount("com.test.src", "ping"), 0);
     EXPECT_EQ(conf_.ipc.subscribed_head, nullptr);
-    // Nothing of the modules is subscribed any more: the next event queues nothing.
+    // Nothing of the modules is subscribed any more: the next event queues nothing. A module
+    // loaded again afterwards is the marker: the bus delivers its event after the first one.
     peer.send("ping", 8);
-    shtest::pumpFor(&conf_, readFd_, 150);
+    ASSERT_EQ(load("probe_b"), 0);
+    peer.send("ping", 9);
+    EXPECT_TRUE(pumpUntil([] { return count(probeLines(), "probe_b:ping:com.test.src:9") == 1; }));
     EXPECT_EQ(count(probeLines(), "probe_b:ping:com.test.src:8"), 0);
 }
 
@@ -138,7 +141,10 @@ TEST_F(Loader, EventsReachModulesInLoadOrderUntilOneFails) {
     shtest::setProbeResult("probe_a", "ping", 5);
     peer.send("ping", 3);
     pumpUntil([] { return count(probeLines(), "probe_a:ping:com.test.src:3") == 1; });
-    shtest::pumpFor(&conf_, readFd_, 100);
+    // The next event, which probe_a passes on, is the marker: probe_b has it after the first.
+    shtest::setProbeResult("probe_a", "ping", 0);
+    peer.send("ping", 4);
+    EXPECT_TRUE(pumpUntil([] { return count(probeLines(), "probe_b:ping:com.test.src:4") == 1; }));
     EXPECT_EQ(count(probeLines(), "probe_b:ping:com.test.src:3"), 0);
     EXPECT_EQ(logLinesWith("E event_dispatch:EVENT_DISPATCH_FAILED:err=5,type=sipc").size(), 1u);
 }

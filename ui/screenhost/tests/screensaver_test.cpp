@@ -47,10 +47,18 @@ class Screensaver : public XHost {
         return conf_.modules_head;
     }
     // Maps the screensaver and waits until the repaint shows the expected gray at the centre.
-    bool shows(ShaltorModule* m, int gray, int timeoutMs = 3000) {
-        pumpUntil([&] { return viewable(m->window) && windowPixel(m->window, kCx, kCy) == gray; },
-                  timeoutMs);
-        return windowPixel(m->window, kCx, kCy) == gray;
+    bool shows(ShaltorModule* m, int gray) {
+        return pumpUntil(
+            [&] { return viewable(m->window) && windowPixel(m->window, kCx, kCy) == gray; });
+    }
+    // The label of the screen's widget, as the introspection's list-and-query answers it.
+    static std::string label(ShaltorModule* m, ShaltorConf* conf) {
+        ShaltorZelmRequest rq{};
+        rq.mode = SHALTOR_ZELM_LIST_AND_QUERY;
+        char* reply = m->zelm_handler(m, &rq, conf);
+        std::string text = reply ? reply : "";
+        free(reply);
+        return text;
     }
     std::string lastSs() {
         std::ifstream in(root_.real("/var/local/shaltor/screensaver/last_ss"));
@@ -95,14 +103,10 @@ TEST_F(Screensaver, BlankScreensAndTheScreenOffLabel) {
     EXPECT_TRUE(shows(m, 0xff));
     shtest::expectGolden(m->window, "screensaver_blank");
     powerd_.sendInt("goingToScreenSaver", 6);
-    shtest::pumpFor(&conf_, readFd_, 100);
+    const std::string screenOff = R"("aria-label":"Screen off")";
+    pumpUntil([&] { return label(m, &conf_).find(screenOff) != std::string::npos; });
+    EXPECT_NE(label(m, &conf_).find(screenOff), std::string::npos) << label(m, &conf_);
     EXPECT_EQ(windowPixel(m->window, kCx, kCy), 0xff);
-    ShaltorZelmRequest rq{};
-    rq.mode = SHALTOR_ZELM_LIST_AND_QUERY;
-    char* reply = m->zelm_handler(m, &rq, &conf_);
-    ASSERT_NE(reply, nullptr);
-    EXPECT_NE(std::string(reply).find(R"("aria-label":"Screen off")"), std::string::npos) << reply;
-    free(reply);
 }
 
 TEST_F(Screensaver, UnmapAnnouncesEvenWhenHidden) {
@@ -156,7 +160,7 @@ TEST_F(Screensaver, ImageCoverIsDrawnAfterExposeWithAFlashTrigger) {
                                R"("imageMaxWidth":600,"imageMaxHeight":800,"bookTitle":"T"})");
     ShaltorModule* m = load();
     powerd_.sendInt("goingToScreenSaver", 1);
-    EXPECT_TRUE(shows(m, 0xff, 5000));
+    EXPECT_TRUE(shows(m, 0xff));
     EXPECT_TRUE(wm()->waitForMessage("vexo33_create_trigger"));
     EXPECT_EQ(windowPixel(m->window, 10, 10), 0);  // the black background around the cover
     EXPECT_EQ(curator_.value("bookCoverImpression"),
@@ -170,7 +174,6 @@ TEST_F(Screensaver, CoverOutsideTheCoverFoldersIsRefused) {
                    R"("imageMaxWidth":600,"imageMaxHeight":800,"bookTitle":"T"})");
     ShaltorModule* m = load();
     powerd_.sendInt("goingToScreenSaver", 1);
-    shtest::pumpFor(&conf_, readFd_, 1500);
-    EXPECT_NE(windowPixel(m->window, kCx, kCy), 0xff);
+    EXPECT_TRUE(shows(m, 0x20));  // the first default image instead of the cover
     EXPECT_EQ(shtest::logLinesWith("screensaver:COVER_REFUSED").size(), 1u);
 }

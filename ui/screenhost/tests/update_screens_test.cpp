@@ -66,8 +66,9 @@ TEST_F(UpdateScreens, ProgressRightAfterLoadingShowsAHalfFilledBar) {
 
     // A text where a number belongs: refused, nothing changes.
     installer.sendText("otaSplashProgress", "60");
-    shtest::pumpFor(&conf_, readFd_, 100);
-    EXPECT_EQ(shtest::logLinesWith("W ota:INVALID_SIPC_PARAM:type=1,expected=0:").size(), 1u);
+    const char* refused = "W ota:INVALID_SIPC_PARAM:type=1,expected=0:";
+    pumpUntil([&] { return !shtest::logLinesWith(refused).empty(); });
+    EXPECT_EQ(shtest::logLinesWith(refused).size(), 1u);
     EXPECT_EQ(windowPixel(m->window, kBarX + 500, kBarMid), 0xff);
 
     installer.sendInt("otaSplashProgress", 100);
@@ -87,9 +88,8 @@ TEST_F(UpdateScreens, SuccessAndFailureOverlaysWithAndWithoutCode) {
     EXPECT_EQ(windowPixel(m->window, 632, kOverlayY + 50), 0x90);
     EXPECT_GT(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
     shtest::expectGolden(m->window, "ota_failure");
-    installer.send("otaSplashError");
-    shtest::pumpFor(&conf_, readFd_, 150);
-    EXPECT_EQ(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
+    installer.send("otaSplashError");  // without a code: the code line is cleared
+    EXPECT_TRUE(pumpUntil([&] { return darkPixels(m->window, 41, kCodeY, 600, kCodeH) == 0; }));
     installer.send("otaSplashCleanup");
     pumpUntil([&] { return !viewable(m->window); });
     EXPECT_FALSE(viewable(m->window));
@@ -147,9 +147,8 @@ TEST_F(UpdateScreens, SplashShowsTheFailureScreenWithTheCodeWhenGiven) {
     EXPECT_EQ(windowPixel(m->window, kBarX + 700, kBarMid), 0);  // the bar is full
     EXPECT_GT(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
     shtest::expectGolden(m->window, "dilo_failure");
-    sender.send("showError");
-    shtest::pumpFor(&conf_, readFd_, 150);
-    EXPECT_EQ(darkPixels(m->window, 41, kCodeY, 600, kCodeH), 0);
+    sender.send("showError");  // without a code: the code line is cleared
+    EXPECT_TRUE(pumpUntil([&] { return darkPixels(m->window, 41, kCodeY, 600, kCodeH) == 0; }));
     EXPECT_TRUE(shtest::logLinesWith("EVENT_DISPATCH_FAILED").empty());
 }
 
@@ -195,7 +194,7 @@ TEST_F(ShutdownScreens, RebootIsPaintedHeldAndReported) {
     shtest::EventRecorder watcher("com.vexo33.shaltor.shutdown", {"showScreenDone"});
     shtest::TestService hal("com.vexo33.hal.shutdown");
     hal.sendText("showScreen", "reboot");
-    pumpUntil([&] { return static_cast<int>(watcher.count()) == 1; }, 6000);
+    pumpUntil([&] { return static_cast<int>(watcher.count()) == 1; });
     EXPECT_EQ(static_cast<int>(watcher.count()), 1);
     EXPECT_EQ(fbRequests(0x40044633ul), 1);  // held in mode 0
     EXPECT_GT(darkPixels(m->window, 41, 41, 600, 80), 0);
@@ -216,9 +215,9 @@ TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     EXPECT_EQ(fbRequests(0x40044633ul), 0);
     shtest::expectGolden(m->window, "shutdown_fontupdate");
     hal.sendText("showScreen", "reboot");
-    shtest::pumpFor(&conf_, readFd_, 100);
-    EXPECT_EQ(shtest::logLinesWith("E shutdown:CLIP_REGION_EXISTS::cleanup is required").size(),
-              1u);
+    const char* stacked = "E shutdown:CLIP_REGION_EXISTS::cleanup is required";
+    pumpUntil([&] { return !shtest::logLinesWith(stacked).empty(); });
+    EXPECT_EQ(shtest::logLinesWith(stacked).size(), 1u);
     ShaltorZelmRequest rq{};
     char requestString[] = R"("as is")";
     rq.requestString = requestString;
@@ -231,9 +230,9 @@ TEST_F(ShutdownScreens, FontUpdateNeedsNoHoldAndScreensAreNotStacked) {
     free(reply);
     hal.sendText("hideScreen", "later");
     hal.sendText("showScreen", "sleep");
-    shtest::pumpFor(&conf_, readFd_, 100);
-    EXPECT_EQ(shtest::logLinesWith("E shutdown:SELECT_SCREEN_FAILED:err=2,screen=sleep").size(),
-              1u);
+    const char* unknown = "E shutdown:SELECT_SCREEN_FAILED:err=2,screen=sleep";
+    pumpUntil([&] { return !shtest::logLinesWith(unknown).empty(); });
+    EXPECT_EQ(shtest::logLinesWith(unknown).size(), 1u);
     EXPECT_FALSE(viewable(m->window));  // a window is made for it, but nothing is mapped
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "webappipc/SipcHandler.h"
 #include "webappipc/SystemEventListener.h"
 
@@ -20,15 +21,12 @@ namespace webappipc_test {
 
 using namespace quorin::qwa::sipc;
 
-// Runs the default main loop on this thread until the condition holds or five seconds pass.
+// Runs the default main loop on this thread until the condition holds (a hang guard bounds it).
 inline bool pumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+    return testwait::untilStepping(done, [] {
         if (!g_main_context_iteration(nullptr, FALSE))
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    });
 }
 
 // Runs the default main loop until nothing on it is ready: what was attached to it before the

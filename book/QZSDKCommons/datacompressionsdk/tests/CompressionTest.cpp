@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSkip.h"
 #include "datacompressionsdk/Compression.h"
 #include "datacompressionsdk/Lzma86.h"
 
@@ -207,7 +208,8 @@ TEST(Lzma86, HeaderLayoutAndX86Filter) {
 // The outside check: the xz command reads our blocks as .lzma files once the filter byte
 // is taken off (properties, 64-bit size, raw stream without an end marker).
 TEST(Lzma86, XzCommandDecodesOurOutput) {
-    if (std::system("xz --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xz not installed";
+    if (std::system("xz --version >/dev/null 2>&1") != 0)
+        QZ_SKIP_UNLESS_INSTALLED("xz not installed");
     char dir[] = "/tmp/qzlzmaXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string base = dir;

@@ -10,13 +10,15 @@
 
 using namespace kbtest;
 
-// Pango starts a fontconfig thread of its own; those uninstrumented libraries share their data
-// in ways ThreadSanitizer cannot follow. Drawing a key's label also read-locks a reader-writer
-// lock that GLib made and keeps for itself, which the checker takes to be write-locked even with
-// the messaging thread stopped; the report is about that lock's state, not about our data.
+// Pango starts a fontconfig thread of its own; what those uninstrumented libraries call in the
+// C library (their locks, their allocations) is not followed, while a data race on a stack
+// through them is still reported. Drawing a key's label also
+// read-locks a reader-writer lock that GLib made and keeps for itself, which the checker takes to
+// be write-locked even with the messaging thread stopped; the report is about that lock's state,
+// not about our data.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libfontconfig.so\ncalled_from_lib:libpangoft2-1.0.so\n"
-           "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nmutex:g_rw_lock_reader_lock\n";
+           "mutex:g_rw_lock_reader_lock\n";
 }
 
 TEST(Threads, GettersAndQueriesRunBesideLanguageSwitchesAndDraws) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestWait.h"
+
 namespace nc_testing {
 
 namespace {
@@ -24,13 +26,8 @@ std::string fakeText(const Request& r, const char* key) {
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& done, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+bool eventually(const std::function<bool()>& done) {
+    return testwait::until(done);
 }
 
 std::vector<std::string> keyOrder(SipcHasharrayHandleStruct* array, int index) {

@@ -110,6 +110,6 @@ class FakeTodo {
 };
 
 // Polls `done` every 10 ms until it holds or `ms` passed.
-bool eventually(const std::function<bool()>& done, int ms = 10000);
+bool eventually(const std::function<bool()>& done);
 
 }  // namespace nc_testing

@@ -40,7 +40,9 @@ std::string snippetPositionText(const qzsdk::Position& position) {
     const qzsdk::ElementOffset& offset = position.getElementOffset();
     const uint32_t value =
         offset.storage().data() != nullptr && offset.storage().size() == 4 ? offset.value() : 0;
-    return "(" + std::to_string(position.getElementID()) + ", " + std::to_string(value) + ")";
+    std::string text = "(";
+    text.append(std::to_string(position.getElementID())).append(", ");
+    return text.append(std::to_string(value)).append(")");
 }
 
 IDocument* openSnippetDocument(std::shared_ptr<qzsdk::IDigitalBook> book) {

@@ -225,8 +225,8 @@ struct BookCase {
 constexpr BookCase kBookCases[] = {
     {false, 78, 200, 150}, {true, 91, 600, 800}, {true, 12, 200, 150}};
 
-// The open book and its case. Kept past the program's end: the renderer's process-wide caches
-// are gone by the time a static book would close.
+// The open book and its case. Never a static's: the renderer's process-wide caches are gone by
+// the time a static book would close; main closes it after the runs.
 struct OpenBenchBook {
     std::unique_ptr<PagedBook> book;
     int64_t bookCase = -1;
@@ -644,4 +644,11 @@ BENCHMARK(BM_ForegroundOnThreadPaired)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    openBook().book.reset();  // closed, and its folder removed
+    benchmark::Shutdown();
+    return 0;
+}

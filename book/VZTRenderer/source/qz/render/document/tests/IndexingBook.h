@@ -11,12 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "TestWait.h"
 #include "qz/render/document/Indexer.h"
 #include "qz/render/document/IndexerListener.h"
 #include "qz/render/document/PageIndexPage.h"
-#include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/layout/ContainerFactory.h"
 
 namespace qz::testing {
 
@@ -61,12 +62,7 @@ inline bool indexSettled(DocumentIndexer& indexer) {
 // Polls until the condition holds or a generous time has passed (never a bound on speed).
 inline bool waitFor(const std::function<bool()>& condition,
                     std::chrono::seconds timeout = std::chrono::seconds(300)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testwait::until(condition, timeout);
 }
 
 // Records what the indexer tells its listeners.

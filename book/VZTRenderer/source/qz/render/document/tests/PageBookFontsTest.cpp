@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSkip.h"
 #include "qz/fonts/Font.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/layout/CanvasTarget.h"
@@ -72,7 +73,8 @@ class FaceRecordingCanvas : public qztest::RecordingCanvas {
 class PageBookFontsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kEmbeddedFontFile)) GTEST_SKIP() << "no DejaVu Sans Mono";
+        if (!std::filesystem::exists(kEmbeddedFontFile))
+            QZ_SKIP_UNLESS_INSTALLED("no DejaVu Sans Mono");
     }
 
     std::set<std::string> laidOutFaces() {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -95,8 +97,8 @@ class PagedBook {
     // Writes the book into a fresh folder, opens it as a document of a new session and makes a
     // renderer for pages of the given size.
     void open(int width, int height) {
-        char pattern[] = "/tmp/pagedbookXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "pagedbookXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         SessionSettings settings;
         ASSERT_EQ(Session::initialize(settings), SessionResult::Success);
@@ -131,8 +133,8 @@ class PagedBook {
         if (sessionOpen_) Session::terminate();
         sessionOpen_ = false;
         if (!dir_.empty()) {
-            std::remove(path().c_str());
-            std::remove(dir_.c_str());
+            std::error_code ignored;  // with what the session kept beside the book
+            std::filesystem::remove_all(dir_, ignored);
             dir_.clear();
         }
     }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "qz/render/document/WorkItem.h"
 
 namespace worktest {
@@ -74,15 +75,9 @@ class QueueProvider : public qz::WorkProvider {
     qz::WorkItemList m_items;
 };
 
-// Polls until the condition holds or the time runs out; the result is the condition's.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+// Polls until the condition holds; false only when the hang guard ran out.
+inline bool eventually(const std::function<bool()>& condition) {
+    return testwait::until(condition, testwait::kHangGuard, std::chrono::milliseconds(1));
 }
 
 }  // namespace worktest

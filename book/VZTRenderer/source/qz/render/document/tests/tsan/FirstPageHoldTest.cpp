@@ -82,7 +82,7 @@ TEST_F(HeldSupervisor, AHoldOpenedWithoutWakingIsSeenAfterTheReadersTurn) {
         hold->openWithoutWaking();
         EXPECT_TRUE(hold->isOpen());
         // The timer has seen the opening and launched the loop, which waits for the turn.
-        EXPECT_TRUE(eventually([&] { return timer.pendingCount() == 0; }, 30s));
+        EXPECT_TRUE(eventually([&] { return timer.pendingCount() == 0; }));
         ASSERT_TRUE(timerCaughtUp(timer));
         EXPECT_EQ(provider.calls.load(), 0);
     }
@@ -97,7 +97,7 @@ TEST_F(HeldSupervisor, APauseBeforeTheHoldOpensHoldsTheWorkersUntilResumed) {
     hold->open();
     // The loop has made both workers, paused: they take no step until resumed.
     EXPECT_TRUE(
-        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }, 30s));
+        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }));
     EXPECT_EQ(item->stepsRun.load(), 0);
     supervisor.doWork();  // resumes
     EXPECT_TRUE(eventually([&] { return item->stepsRun.load() == 3; }));
@@ -123,7 +123,7 @@ TEST_F(HeldSupervisor, PausesAndResumesAroundTheLaunchEndWithTheLastWord) {
     host.join();
     // A step in progress ends, then each worker stands still until resumed.
     EXPECT_TRUE(
-        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }, 30s))
+        eventually([&] { return supervisor.allMadeAndIn(2, qz::WorkerState::Paused); }))
         << "paused last: every worker pauses";
     const int stepped = longer->stepsRun.load();
     EXPECT_TRUE(supervisor.allMadeAndIn(2, qz::WorkerState::Paused));

@@ -56,7 +56,7 @@ TEST_F(ReaderTurnHold, WorkersHoldWhileTheReaderHasItsTurnAndGoOnAfter) {
         EXPECT_TRUE(qz::ReaderTurn::busy());
         // A step that began before the turn may still end; then both workers wait for the
         // turn, and none is in a step.
-        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }, 30s));
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }));
         const int held = stepsOf(items);
         EXPECT_TRUE(noneInStep(items));
         EXPECT_EQ(qz::ReaderTurn::waiting(), 2);
@@ -100,7 +100,7 @@ TEST(ReaderTurn, ItemsHandedOutDuringTheTurnRunAfterIt) {
         }
         supervisor.wakeUp();
         // Both workers were handed an item and wait for the turn before its first step.
-        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }, 30s));
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 2; }));
         EXPECT_EQ(stepsOf(items), 0);
     }
     EXPECT_TRUE(eventually([&] { return stepsOf(items) == 12; }));
@@ -119,7 +119,7 @@ TEST(ReaderTurn, ASupervisorStartedDuringTheTurnBeginsAfterIt) {
         supervisor.start();
         EXPECT_TRUE(supervisor.isRunning());
         // The loop waits for the turn before it makes its workers or asks for work.
-        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 1; }, 30s));
+        ASSERT_TRUE(eventually([&] { return qz::ReaderTurn::waiting() == 1; }));
         EXPECT_EQ(provider.calls.load(), 0);
         EXPECT_EQ(item->stepsRun, 0);
     }

@@ -1,0 +1,37 @@
+// Skips for what the project's package lists install (a locale, a font, a program). Run by
+// hand on a machine without them, such a test is skipped; under CTest, whose environment sets
+// QZ_REQUIRE_INSTALLED (the test command installs every listed package first), it fails instead,
+// so a lost package cannot turn its suites into silent passes. Skips for what no package brings
+// (root rights, a free port, a seed folder asked for) stay plain GTEST_SKIPs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace testskip {
+
+inline bool installedRequired() {
+    const char* value = std::getenv("QZ_REQUIRE_INSTALLED");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+inline ::testing::TestPartResult::Type resultType() {
+    return installedRequired() ? ::testing::TestPartResult::kFatalFailure
+                               : ::testing::TestPartResult::kSkip;
+}
+
+inline std::string text(const std::string& reason) {
+    return installedRequired() ? reason + ", although the package lists install it" : reason;
+}
+
+}  // namespace testskip
+
+// Ends the test (or SetUp) with the reason: failed under CTest, skipped otherwise. One statement
+// without an else of its own, as GTEST_SKIP and GTEST_FAIL are, so it may follow an if.
+#define QZ_SKIP_UNLESS_INSTALLED(reason)                                                 \
+    return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__, \
+                                             testskip::text(reason).c_str()) =           \
+               ::testing::Message()
