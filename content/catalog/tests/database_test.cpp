@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "TestWait.h"
 #include "catalog_fixture.h"
 #include "ccat_internal.h"
 
@@ -176,7 +177,7 @@ TEST_F(DbChangedTest, SavedEventIsSentOnceAfterFrameworkStarted) {
         SipcSubscribeExt(peer, "com.vexo33.dbchangedsender", "db_changed", onDbChanged, &received),
         0u);
     ccat::onFrameworkStarted(ccat, "FrameworkStarted", nullptr, ccat);
-    for (int i = 0; i < 3000 && received.count.load() == 0; ++i) usleep(10000);
+    testwait::until([&] { return received.count.load() > 0; });
     EXPECT_EQ(received.count.load(), 1);
     EXPECT_EQ(received.value, 2);
     EXPECT_EQ(received.metadata, "meta");

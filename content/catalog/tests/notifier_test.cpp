@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "ccat_internal.h"
 
 namespace {
@@ -41,12 +42,7 @@ void countNoticeMarker(SipcHandleStruct*, const char*, SipcEventHandleStruct*, v
 
 // Waits for a condition with a bound no healthy run comes near.
 bool notifierEventually(const std::function<bool()>& holds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testwait::until(holds);
 }
 
 TEST(ChangeNotifier, ChangesWithinTheDelayWaitForOneNoticeWhenItEnds) {

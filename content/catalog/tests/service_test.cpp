@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
 #include "ccat_internal.h"
@@ -199,10 +200,7 @@ size_t threadCount() {
 bool markerPassed(SipcHandleStruct* marker) {
     const int before = g_markers.load();
     SipcCreateAndSendEvent(marker, "marker");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (g_markers.load() == before && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return g_markers.load() > before;
+    return testwait::until([&] { return g_markers.load() > before; });
 }
 
 // What makes a start fail once its notifier runs.
@@ -281,10 +279,7 @@ TEST(CatalogStartDeathTest, ATransactionBringsAChangeNotice) {
         SipcSubscribeExt(listener, "com.vexo33.ccat", "updated", onUpdated, nullptr);
         const std::string reply = askCatalog(context, insertRequest("t", "en", 100));
         if (reply != kChangeAccepted) endStart("not stored: " + reply);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (noticesSeen() == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        endStart(noticesSeen() > 0 ? "" : "no notice");
+        endStart(testwait::until([] { return noticesSeen() > 0; }) ? "" : "no notice");
     };
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
     dropStartRoot(root);
@@ -517,12 +512,11 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
     // The change re-indexes on a worker: wait for the new locale itself, since the name may pass
     // through an empty value while the collator is replaced.
-    for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != "ru"; ++i) usleep(20000);
+    testwait::until([] { return std::string(g_context->collatorLocale) == "ru"; });
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
     // Back to the suite's locale, which the other tests' orders follow.
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ja_JP.UTF-8");
-    for (int i = 0; i < 1500 && std::string(g_context->collatorLocale) != before; ++i)
-        usleep(20000);
+    testwait::until([&] { return std::string(g_context->collatorLocale) == before; });
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcClose(locale);
     g_vexo33_log_mask = mask;

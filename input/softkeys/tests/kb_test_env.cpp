@@ -256,13 +256,11 @@ void installLanguage(const std::string& language, int width, int height, bool wi
 }
 
 bool pumpUntil(const std::function<bool()>& pred) {
-    return testwait::untilStepping(
-        [&] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            return pred();
-        },
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    return testwait::until([&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return pred();
+    });
 }
 
 namespace {
