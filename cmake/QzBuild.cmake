@@ -272,7 +272,8 @@ function(qz_link_ion target mode)
 endfunction()
 
 # qz_test_support: what every test tree shares (cmake/testing/: TestWait.h, the tests' bounded
-# waits; TestSkip.h, skips for what the package lists install). Test programs and benchmarks
+# waits, and TestWaitGlib.h, the same over a GLib main loop; TestSkip.h, skips for what the
+# package lists install). Test programs and benchmarks
 # link it; a test-support library links it too when its headers use it.
 if(NOT TARGET qz_test_support)
   add_library(qz_test_support INTERFACE)

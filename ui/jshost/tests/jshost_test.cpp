@@ -14,14 +14,12 @@
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
+#include "TestWaitGlib.h"
 #include "pagehost_env.h"
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -53,20 +51,10 @@ bool syslogged(const std::string& piece) {
     return false;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 // Evaluates a script in the host's page, once it has loaded and has its bridge.
 std::string hostEval(const char* script) {
-    if (!pumpUntil(
-            [] { return pWebView && jshostGetWindow()->context && pagehost_is_loaded(pWebView); },
-            30000))
+    if (!testwait::pumping(
+            [] { return pWebView && jshostGetWindow()->context && pagehost_is_loaded(pWebView); }))
         return "<no page>";
     char* value = pagehost_eval(pWebView, script);
     std::string out = value ? value : "<no answer>";
@@ -141,14 +129,19 @@ class Service {
 };
 
 TEST(ScriptHost, RequestsReachThePageOnceItListens) {
+    // A page keeps its callback for its window's life: a fresh window's page has not listened,
+    // whichever tests ran before.
+    gtk_widget_destroy(jshostGetWindow()->window);
+    createMainWindow();
+    ASSERT_NE(jshostGetWindow()->window, nullptr);
     Service sender("com.vexo33.jshostsender");
     syslogcap::clear();
     ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "early"), 0u);
-    ASSERT_TRUE(pumpUntil([] { return syslogged("jsutils_sendToJS can not send"); }));
+    ASSERT_TRUE(testwait::pumping([] { return syslogged("jsutils_sendToJS can not send"); }));
     EXPECT_EQ(hostEval("typeof fluvanId"), "undefined");
     hostEval("listen()");
     ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "{\"a\":1}"), 0u);
-    ASSERT_TRUE(pumpUntil([] { return hostEval("got.join('|')") == "{\"a\":1}"; }));
+    ASSERT_TRUE(testwait::pumping([] { return hostEval("got.join('|')") == "{\"a\":1}"; }));
     EXPECT_FALSE(geventcb_handleRequest(nullptr));
     EXPECT_TRUE(glibLogged("invalid NULL userData"));
 }
@@ -174,7 +167,7 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
     ASSERT_EQ(hostEval("mouse.length"), "0");
     // The size the window manager would give it.
     gtk_window_resize(GTK_WINDOW(jshostGetWindow()->window), 300, 200);
-    ASSERT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000))
+    ASSERT_TRUE(testwait::pumping([] { return hostPixel(20, 20) == 0x0000ff; }))
         << jshostGetWindow()->window->allocation.width << "x"
         << jshostGetWindow()->window->allocation.height;
     GdkWindow* window = jshostGetWindow()->window->window;
@@ -193,7 +186,7 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
         XTestFakeButtonEvent(display, button, False, 0);
     }
     XFlush(display);
-    ASSERT_TRUE(pumpUntil([&] { return winmgr.positions().size() == 7; }, 30000));
+    ASSERT_TRUE(testwait::pumping([&] { return winmgr.positions().size() == 7; }));
     EXPECT_EQ(winmgr.positions(), (std::vector<int>{1, 2, 3, 4, 0, 1, 2}));
     EXPECT_EQ(curPage, 2);
     for (const char* line : {"scroll dir=0", "scroll dir=1", "scroll dir=2", "scroll dir=3"})
@@ -207,16 +200,16 @@ TEST(ScriptHost, RealClicksAdvanceTheAppPositionAndNeverReachThePage) {
 
 TEST(ScriptHost, ARepaintOfThePageExposesTheView) {
     gtk_window_resize(GTK_WINDOW(jshostGetWindow()->window), 300, 200);
-    ASSERT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+    ASSERT_TRUE(testwait::pumping([] { return hostPixel(20, 20) == 0x0000ff; }));
     {
         std::lock_guard lock(g_logMutex);
         g_glibLines.clear();
     }
     hostEval("document.body.style.background = 'rgb(255, 0, 0)'; 1");
-    EXPECT_TRUE(pumpUntil([] { return glibLogged("+++++expose here"); }, 30000));
-    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0xff0000; }, 30000));
+    EXPECT_TRUE(testwait::pumping([] { return glibLogged("+++++expose here"); }));
+    EXPECT_TRUE(testwait::pumping([] { return hostPixel(20, 20) == 0xff0000; }));
     hostEval("document.body.style.background = ''; 1");
-    EXPECT_TRUE(pumpUntil([] { return hostPixel(20, 20) == 0x0000ff; }, 30000));
+    EXPECT_TRUE(testwait::pumping([] { return hostPixel(20, 20) == 0x0000ff; }));
 }
 
 TEST(ScriptHost, ThePageGetsTheChromesWebSettings) {
@@ -272,7 +265,7 @@ TEST(ScriptHost, FlashTriggersCarryNoFlags) {
     ASSERT_NE(observer, nullptr);
     XSelectInput(observer, DefaultRootWindow(observer), SubstructureNotifyMask);
     XSync(observer, False);
-    ASSERT_TRUE(pumpUntil([] { return jshostGetWindow()->window->window != nullptr; }));
+    ASSERT_TRUE(testwait::pumping([] { return jshostGetWindow()->window->window != nullptr; }));
     hostEval("nativeBridge.createFlashTrigger(1, 2, 3, 4, 5, 6, 7, 8, 9)");
     hostEval("nativeBridge.createFlashTrigger(1, 2, 3)");
     XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
@@ -300,7 +293,7 @@ TEST(ScriptHost, LocaleChangesAreReceivedAndDropped) {
     Service locale("com.vexo33.locale");
     std::string before = hostEval("got.length");
     SipcCreateAndSendEventWithParameters(locale.handle(), "localeChange", "%s", "de_DE");
-    EXPECT_TRUE(pumpUntil([] { return glibLogged("event localeChange received"); }));
+    EXPECT_TRUE(testwait::pumping([] { return glibLogged("event localeChange received"); }));
     EXPECT_EQ(hostEval("got.length"), before);
 }
 
