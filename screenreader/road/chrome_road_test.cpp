@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +21,7 @@
 #include <private_bus.h>
 
 #include "TestSkip.h"
-#include "TestWait.h"
+#include "TestWaitGlib.h"
 #include "pagehost_env.h"
 #include "road_util.h"
 #include "scripted_wm.h"
@@ -43,7 +42,6 @@ constexpr const char* kCase = "wifi_wizard_dialog";
 constexpr const char* kCaseHint = "FLUVAN:wifi-wizard-dialog";
 constexpr const char* kMessage = "Wireless is off";
 constexpr const char* kButton = "Turn on wireless";
-constexpr auto kBound = testwait::kHangGuard;
 
 // The case's page: it shows itself once loaded and loads its interrogate scripts when the chrome
 // asks (the device's pages do the same).
@@ -124,36 +122,24 @@ Window mappedWindowWith(Display* display, const std::string& piece) {
     return found;
 }
 
-// Waits, on the X server's events, until such a window is mapped; 0 when none was within the
-// bound.
+// Waits, on the X server's events, until such a window is mapped (a hang guard only bounds the
+// wait); 0 when none was.
 Window waitForWindow(Display* display, const std::string& piece) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    auto end = std::chrono::steady_clock::now() + kBound;
-    for (;;) {
-        if (Window w = mappedWindowWith(display, piece)) return w;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return 0;
-        while (XPending(display)) {
-            XEvent ev;
-            XNextEvent(display, &ev);
-        }
-        pollfd p{ConnectionNumber(display), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(left.count()));
-    }
-}
-
-// Waits until done holds, within the bound; answers done().
-bool waitUntil(const std::function<bool()>& done) {
-    return testwait::untilStepping(
-        done,
-        [] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            poll(nullptr, 0, 5);
-        },
-        kBound);
+    Window found = 0;
+    testwait::untilStepping([&] { return (found = mappedWindowWith(display, piece)) != 0; },
+                            [display] {
+                                // The next change below the root (or a short while) before the
+                                // next look.
+                                pollfd p{ConnectionNumber(display), POLLIN, 0};
+                                if (!XPending(display)) poll(&p, 1, 100);
+                                while (XPending(display)) {
+                                    XEvent ev;
+                                    XNextEvent(display, &ev);
+                                }
+                            });
+    return found;
 }
 
 // The peers, started once for the program: a private bus (every handle opened after it is on
@@ -184,7 +170,8 @@ struct Peers {
     int stopChrome() {
         if (chrome <= 0) return -1;
         kill(chrome, SIGTERM);
-        int status = sipc_testing::waitExit(chrome, 30000);
+        int status = sipc_testing::waitExit(
+            chrome, static_cast<int>(std::chrono::milliseconds(testwait::kHangGuard).count()));
         chrome = -1;
         return status;
     }
@@ -216,7 +203,7 @@ bool pageAnswers() {
     getAllVisibleWindowInfo(&list);
     uint32_t request = list.count == 1 ? queryWidgets(list.windows[0], "turnOn", 1) : 0;
     deleteZELMWindows(&list);
-    return request != 0 && waitUntil([&] { return srroad::answered(request); }) &&
+    return request != 0 && testwait::pumping([&] { return srroad::answered(request); }) &&
            srroad::queriedNames(srroad::answerTo(request)) == "turnOn";
 }
 
@@ -233,7 +220,7 @@ class ScreenReaderWithChrome : public ::testing::Test {
         p.wm->list("[" + srroad::windowRecord(p.display, p.caseWindow) + "]");
         static bool loaded = false;
         if (!loaded) {
-            loaded = testwait::untilStepping([] { return pageAnswers(); }, [] {}, kBound);
+            loaded = testwait::untilStepping([] { return pageAnswers(); }, [] {});
         }
         ASSERT_TRUE(loaded) << "the case's page never answered a query";
     }
@@ -260,7 +247,7 @@ TEST_F(ScreenReaderWithChrome, CaseWindowIsListedAndItsPageAnswersAWidgetQuery) 
     uint32_t request = queryWidgets(window, "turnOn", 1);
     deleteZELMWindows(&list);
     ASSERT_NE(request, 0u);
-    ASSERT_TRUE(waitUntil([&] { return srroad::answered(request); }));
+    ASSERT_TRUE(testwait::pumping([&] { return srroad::answered(request); }));
     std::string answer = srroad::answerTo(request);
     EXPECT_EQ(srroad::queriedNames(answer), "turnOn");
     EXPECT_NE(answer.find(kButton), std::string::npos) << answer;
@@ -270,7 +257,7 @@ TEST_F(ScreenReaderWithChrome, FocusMoveInTheCaseWindowIsReadOutAndSpoken) {
     Peers& p = peers();
     // The reader resumes: it lists the windows and asks the chrome for the case's widgets.
     srroad::postReaderEvent(SR_EVENT_RESUMED);
-    ASSERT_TRUE(waitUntil([] { return isScreenWidgetsAvailable() == 1; }))
+    ASSERT_TRUE(testwait::pumping([] { return isScreenWidgetsAvailable() == 1; }))
         << "status " << getScreenReaderStatus();
     ScreenReaderInfo* info = getScreenReaderInfo();
     std::string names;

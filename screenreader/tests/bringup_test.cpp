@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "TestWait.h"
 #include "sr_test_host.h"
 #include "srbringup.h"
 
@@ -36,9 +38,10 @@ class SrBringUp : public ::testing::Test {
         g_main_loop_unref(main_loop);
         main_loop = nullptr;
     }
-    // Runs the main loop until the library ends it (true) or the time is up (false).
-    // The report arrives while the loop runs, as the bus delivers it.
-    static bool reportAndRun(int cmd, int ms) {
+    // Runs the main loop until the library ends it (true) or until all the loop had ready, and
+    // what that made ready, has run (false). The report arrives while the loop runs, as the bus
+    // delivers it.
+    static bool reportAndRun(int cmd) {
         static int pending;
         pending = cmd;
         g_idle_add(
@@ -47,21 +50,28 @@ class SrBringUp : public ::testing::Test {
                 return G_SOURCE_REMOVE;
             },
             nullptr);
-        return runUntilQuit(ms);
+        return runUntilQuit();
     }
-    static bool runUntilQuit(int ms) {
-        bool timedOut = false;
-        guint timer = g_timeout_add(
-            ms,
-            [](gpointer p) -> gboolean {
-                *static_cast<bool*>(p) = true;
-                g_main_loop_quit(main_loop);
-                return G_SOURCE_REMOVE;
-            },
-            &timedOut);
+    // The library's work runs from sources of the main loop; a source of a lower priority than
+    // all of them is the marker after which it can no longer end the loop. A hang guard stops
+    // a loop that neither ends nor reaches the marker.
+    static bool runUntilQuit() {
+        bool marked = false, hung = false;
+        guint marker = g_idle_add_full(G_PRIORITY_LOW, stopLoop, &marked, nullptr);
+        guint guard = g_timeout_add(
+            static_cast<guint>(std::chrono::milliseconds(testwait::kHangGuard).count()), stopLoop,
+            &hung);
         g_main_loop_run(main_loop);
-        if (!timedOut) g_source_remove(timer);
-        return !timedOut;
+        if (!marked) g_source_remove(marker);
+        if (!hung) g_source_remove(guard);
+        EXPECT_FALSE(hung) << "the main loop neither ended nor ran out of work";
+        return !marked && !hung;
+    }
+    // Sets the flag and ends the loop.
+    static gboolean stopLoop(gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        g_main_loop_quit(main_loop);
+        return G_SOURCE_REMOVE;
     }
     static std::string ran() {
         std::ifstream in(srtest::deviceFile(std::string(kScriptDir) + "ran.log"));
@@ -78,16 +88,16 @@ TEST_F(SrBringUp, StartRequestRunsTheScriptWithItsValueUntilStarted) {
     EXPECT_EQ(SipcSetStringProperty(srtest::hostHandle(), "com.vexo33.test.vocarohelper",
                                     "startVocaro", "fast; rm -rf /"),
               sipcErrNone);
-    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_FALSE(runUntilQuit());
     SipcClose(service);
     EXPECT_EQ(ran(), "initVocaro.sh 1:fast; rm -rf /\n");
-    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED));
 }
 
 TEST_F(SrBringUp, RequestWhoseCallerCannotBeNamedIsRefused) {
     if (SipcGetCaller == nullptr) GTEST_SKIP() << "the bus library cannot name callers";
     EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast", nullptr), sipcErrAccessNotAllowed);
-    EXPECT_FALSE(runUntilQuit(100));
+    EXPECT_FALSE(runUntilQuit());
     EXPECT_EQ(ran(), "");
 }
 
@@ -95,31 +105,31 @@ TEST_F(SrBringUp, RequestWhoseCallerCannotBeNamedIsRefused) {
 TEST_F(SrBringUp, OverABusThatCannotNameCallersRequestsAreTaken) {
     if (SipcGetCaller != nullptr) GTEST_SKIP() << "the bus library names callers";
     EXPECT_EQ(vocaroPropCallback(nullptr, "startVocaro", "fast", nullptr), sipcErrNone);
-    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_FALSE(runUntilQuit());
     EXPECT_EQ(ran(), "initVocaro.sh 1:fast\n");
-    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED));
 }
 
 TEST_F(SrBringUp, StoppedWhileStartingRunsTheStartScriptAgain) {
     handleVocaroCmd(VOCARO_START, nullptr);
     handleVocaroCmd(VOCARO_STOPPED, nullptr);
-    EXPECT_FALSE(runUntilQuit(300));
+    EXPECT_FALSE(runUntilQuit());
     EXPECT_EQ(ran(), "initVocaro.sh 1:startVocaro\ninitVocaro.sh 1:startVocaro\n");
 }
 
 TEST_F(SrBringUp, StopBeforeStartedWaitsForStarted) {
     handleVocaroCmd(VOCARO_START, "x");
     handleVocaroCmd(VOCARO_STOP, "y");
-    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_FALSE(runUntilQuit());
     EXPECT_EQ(ran(), "initVocaro.sh 1:x\n");
     handleVocaroCmd(VOCARO_STARTED, nullptr);
-    EXPECT_FALSE(runUntilQuit(200));
+    EXPECT_FALSE(runUntilQuit());
     EXPECT_EQ(ran(), "initVocaro.sh 1:x\nstopVocaro.sh 1:stopVocaro\n");
-    EXPECT_TRUE(reportAndRun(VOCARO_STOPPED, 200));
+    EXPECT_TRUE(reportAndRun(VOCARO_STOPPED));
 }
 
 TEST_F(SrBringUp, ReportBeforeAnyRequestEndsAtOnce) {
-    EXPECT_TRUE(reportAndRun(VOCARO_STARTED, 200));
+    EXPECT_TRUE(reportAndRun(VOCARO_STARTED));
     EXPECT_EQ(ran(), "");
     EXPECT_EQ(processVocaroCmd(createVocaroCmdData(7, nullptr)), 0);
 }

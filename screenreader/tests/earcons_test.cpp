@@ -1,7 +1,6 @@
 // Sound cues: the newest cue wins, the loading cue waits and repeats.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -10,7 +9,7 @@
 
 #include <glib.h>
 
-#include "TestWait.h"
+#include "TestWaitGlib.h"
 #include "audiolink_testhooks.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
@@ -67,9 +66,7 @@ class SoundCues : public ::testing::Test {
     }
     // Runs the main loop (which puts repeating cues back) until `holds`, within a bound no
     // healthy run comes near.
-    static bool eventually(const std::function<bool()>& holds) {
-        return testwait::untilStepping(holds, [] { srtest::runMainLoopFor(5); });
-    }
+    static bool eventually(const std::function<bool()>& holds) { return testwait::pumping(holds); }
     // Every cue handed to the stream has ended: each one begun is in the log.
     static bool idle() {
         return eventually([] { return audio_filesFinished() == audio_filesStarted(); });
@@ -122,8 +119,7 @@ TEST_F(SoundCues, LoadingCueCancelledBeforeItStarts) {
     EXPECT_EQ(processLoadingEarcon(1), 0);
     // Its timer is gone before the main loop could run it.
     EXPECT_EQ(g_main_context_find_source_by_id(nullptr, static_cast<guint>(timer)), nullptr);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    testwait::drainMainContext();
     EXPECT_TRUE(played().empty());
     EXPECT_EQ(audio_filesStarted(), started);
     EXPECT_EQ(processLoadingEarcon(5), 5);

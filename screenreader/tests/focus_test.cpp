@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "TestSkip.h"
+#include "TestWaitGlib.h"
 #include "sr_test_host.h"
 #include "srearcons.h"
 #include "srfocus.h"
@@ -186,8 +187,8 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
     resume.kind = SR_EVENT_RESUMED;
     post(resume);
     EXPECT_EQ(getScreenReaderStatus(), 1);
-    srtest::runMainLoopFor(50);  // both answers are parsed on the main loop
-    EXPECT_EQ(getScreenReaderStatus(), 2);
+    // Both answers are parsed on the main loop; the screen is ready once the last one is.
+    ASSERT_TRUE(testwait::pumping([] { return getScreenReaderStatus() == 2; }));
     EXPECT_EQ(isScreenWidgetsAvailable(), 1);
     ScreenReaderInfo* info = getScreenReaderInfo();
     EXPECT_EQ(names(info->accessibleWidgets, info->accessibleCount), "ACDBMenu");
@@ -207,9 +208,9 @@ TEST_F(SrScreenChange, OwnersAnswerFocusFollowsFlowAndDamageIsReadOnce) {
     damage.damage = {11, 0, 100, 100, 40};
     int queriesBefore = app.queries;
     post(damage);
-    srtest::runMainLoopFor(50);
+    // The answer is parsed on the main loop.
+    ASSERT_TRUE(testwait::pumping([] { return isScreenWidgetsAvailable() == 1; }));
     EXPECT_EQ(app.queries, queriesBefore + 1);
-    EXPECT_EQ(isScreenWidgetsAvailable(), 1);
     EXPECT_STREQ(getCurrentWidget()->name, "B");
     EXPECT_STREQ(getCurrentWidget()->value, "Two");
     size_t spokenBefore = speech.settled().size();
@@ -241,7 +242,7 @@ TEST_F(SrScreenChange, DamageInsideAnIgnoredWidgetSendsNoQuery) {
     ScreenReaderEvent resume{};
     resume.kind = SR_EVENT_RESUMED;
     post(resume);
-    srtest::runMainLoopFor(50);
+    ASSERT_TRUE(testwait::pumping([] { return isScreenWidgetsAvailable() == 1; }));
     ASSERT_EQ(getScreenReaderInfo()->ignoreDamageCount, 1);
     EXPECT_EQ(getScreenReaderInfo()->accessibleCount, 1);
     int queries = app.queries;
@@ -249,7 +250,8 @@ TEST_F(SrScreenChange, DamageInsideAnIgnoredWidgetSendsNoQuery) {
     damage.kind = SR_EVENT_DAMAGE;
     damage.damage = {11, 510, 5, 10, 10};
     post(damage);
-    srtest::runMainLoopFor(20);
+    // A query is sent while the damage is handled; whatever the main loop has ready is run too.
+    testwait::drainMainContext();
     EXPECT_EQ(app.queries, queries);
     EXPECT_EQ(isScreenWidgetsAvailable(), 1);
 }
@@ -268,7 +270,7 @@ TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
     resume.kind = SR_EVENT_RESUMED;
     post(resume);
     processEventForViewHeader(&resume, 4);
-    srtest::runMainLoopFor(50);
+    ASSERT_TRUE(testwait::pumping([] { return isScreenWidgetsAvailable() == 1; }));
     ScreenReaderEvent answered{};
     answered.kind = SR_EVENT_QUERY_RESPONSE;
     processEventForViewHeader(&answered, 4);
@@ -283,8 +285,8 @@ TEST_F(SrScreenChange, DialogTitleIsAnnouncedOncePerView) {
     damage.damage = {21, 0, 100, 10, 10};
     processEventForViewHeader(&damage, 4);
     processEventForViewHeader(&answered, 4);  // same dialog: nothing more
-    srtest::runMainLoopFor(50);
-    EXPECT_EQ(speech.settled().size(), 1u);
+    testwait::drainMainContext();
+    EXPECT_EQ(speech.settled().size(), 1u);  // behind the recorder's marker
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Gestures, key events and highlight flashes as the window manager receives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "TestWaitGlib.h"
 #include "sr_test_host.h"
 #include "srevents.h"
 #include "srflash.h"
@@ -57,16 +60,27 @@ TEST_F(SrFlash, FlashRequestText) {
     EXPECT_EQ(wm.sets("viglFlash"), (Records{"10:20:30:40:8:0", "0:0:600:800:13:0"}));
 }
 
+// A selection is highlighted once it has stood for the settle time (600 ms); a new one started
+// before starts the time again.
 TEST_F(SrFlash, OnlyTheSettledRectangleIsHighlighted) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kSettle = std::chrono::milliseconds(600);
     selectRectangle(1, 2, 3, 4);
-    srtest::runMainLoopFor(300);
-    selectRectangle(5, 6, 7, 8);
-    srtest::runMainLoopFor(400);
+    // Half the first selection's settle time runs out: the time is what is tested.
+    const auto half = Clock::now() + kSettle / 2;
+    testwait::pumping([&] { return Clock::now() >= half; });
     EXPECT_TRUE(wm.sets("viglFlash").empty());
-    srtest::runMainLoopFor(350);
-    EXPECT_EQ(wm.sets("viglFlash"), (Records{"0:0:600:800:3:0", "5:6:7:8:8:0"}));
+    const auto second = Clock::now();
     selectRectangle(5, 6, 7, 8);
-    srtest::runMainLoopFor(700);
+    ASSERT_TRUE(testwait::pumping([&] { return wm.sets("viglFlash").size() >= 2; }));
+    EXPECT_GE(Clock::now() - second, kSettle);
+    // The screen's flash and the settled selection's, the first selection's never.
+    EXPECT_EQ(wm.sets("viglFlash"), (Records{"0:0:600:800:3:0", "5:6:7:8:8:0"}));
+    // The same rectangle again: highlighted after its settle time, without the screen's flash.
+    const auto again = Clock::now();
+    selectRectangle(5, 6, 7, 8);
+    ASSERT_TRUE(testwait::pumping([&] { return wm.sets("viglFlash").size() >= 3; }));
+    EXPECT_GE(Clock::now() - again, kSettle);
     EXPECT_EQ(wm.sets("viglFlash").back(), "5:6:7:8:8:0");
     EXPECT_EQ(wm.sets("viglFlash").size(), 3u);
 }

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include <cjson/cJSON.h>
 
@@ -409,15 +407,6 @@ std::string readoutOf(AccessibleWidget* widget) {
         out.append(e == list ? "" : "|").append(static_cast<const char*>(e->data));
     g_list_free_full(list, free);
     return out;
-}
-
-void runMainLoopFor(int milliseconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 }  // namespace srtest

@@ -110,9 +110,6 @@ bool useCatalogues();
 // Frees a main-loop event with what it still holds.
 void freeEvent(ScreenReaderEvent* event);
 
-// Runs the default GLib main context for a while.
-void runMainLoopFor(int milliseconds);
-
 // A test with the catalogues, the SSML tags and the role parsers in place over empty controller
 // lists; skipped without the English locale, failed under CTest (a derived SetUp checks
 // IsSkipped() and HasFatalFailure()).

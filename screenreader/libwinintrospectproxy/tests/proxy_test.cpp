@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "TestWait.h"
 #include "shifted_wall_clock.h"
 #include "zelm.h"
 #include "zelmproxy.h"
@@ -71,8 +72,8 @@ class SrProxy : public ::testing::Test {
                               SipcHasharrayPutString(out, 0, "value", R"({"widgets":["ok"]})");
                               return sipcErrNone;
                           });
-        // The browser answers only once the test lets it, or after five seconds: later than
-        // any wait the tests set, sooner than the proxy's default wait.
+        // The browser answers only once the test lets it: after the waits the tests set have
+        // run out.
         browser_.recordString("getWebViewWidgets", [this](const std::string& request) {
             threads_.emplace_back([this, request] { answerLate(request); });
         });
@@ -89,7 +90,7 @@ class SrProxy : public ::testing::Test {
     void answerLate(const std::string& request) {
         {
             std::unique_lock lock(releaseLock_);
-            releaseCv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+            testwait::on(releaseCv_, lock, [this] { return released_; });
         }
         cJSON* asked = cJSON_Parse(request.c_str());
         cJSON* answer = cJSON_CreateObject();
@@ -135,7 +136,8 @@ TEST_F(SrProxy, VisibleWindowsAsNiceNamesAndTitles) {
 }
 
 TEST_F(SrProxy, AnOwnerThatDoesNotAnswerInTimeEndsTheWaitAtTheTimeout) {
-    // Each call ends empty before the browser's answer is let through.
+    // Each call ends empty before the browser's answer is let through (the proxy's own time-out
+    // is what is tested).
     setenv("ZELM_RESPONSE_TIMEOUT", "150", 1);
     EXPECT_EQ(getAllWidgets("com.vexo33.web", 1), nullptr);
     setenv("ZELM_RESPONSE_TIMEOUT", "20000", 1);  // out of range: the 150 stays
@@ -149,7 +151,7 @@ TEST_F(SrProxy, AWallClockSetDuringTheWaitNeitherStretchesNorCutsIt) {
     for (const auto& setting : monoclock_testing::hourSettings()) {
         const auto run = monoclock_testing::runWithClockSet(
             setting, [] { return getAllWidgets("com.vexo33.web", 1) == nullptr ? 0 : 1; },
-            [this] { release(); }, std::chrono::seconds(10));
+            [this] { release(); }, testwait::kHangGuard);
         EXPECT_FALSE(run.hung) << setting.name;
         EXPECT_EQ(run.result, 0) << setting.name;
         EXPECT_GE(run.took.count(), kWaitMs) << setting.name;

@@ -4,11 +4,11 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
+#include "TestWait.h"
 #include "speech_host.h"
 #include "sr_test_host.h"
 #include "srspeech.h"
@@ -33,8 +33,7 @@ class SpeechService {
     // The next request spoken, waited for with a generous bound.
     bool next(Spoken* out) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !texts_.empty(); }))
-            return false;
+        if (!testwait::on(changed_, lock, [&] { return !texts_.empty(); })) return false;
         out->text = texts_.front();
         texts_.erase(texts_.begin());
         lock.unlock();
