@@ -1,6 +1,7 @@
 // The tests' chrome process: Xvfb, GTK, the test root and the chrome on an in-process bus.
 #include "chrome_env.h"
 
+#include "TestWaitGlib.h"
 #include "jsutils.h"
 #include "pagehost_env.h"
 
@@ -12,9 +13,7 @@
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 extern "C" {
 uint32_t g_vexo33_log_mask = 0xffffffffu;
@@ -88,27 +87,19 @@ void writeHtmlPage(const std::string& name, const std::string& html) {
 }
 
 bool waitForPage(const char* caseName) {
-    return pumpUntil(
-        [caseName] {
-            FluvanCase* c = fluvanCaseGetByName(caseName);
-            GtkWidget* view = c ? prvGetWebView(c->window) : nullptr;
-            return view && c->jsContext && pagehost_is_loaded(view);
-        },
-        kPageWaitMs);
+    return pumpUntil([caseName] {
+        FluvanCase* c = fluvanCaseGetByName(caseName);
+        GtkWidget* view = c ? prvGetWebView(c->window) : nullptr;
+        return view && c->jsContext && pagehost_is_loaded(view);
+    });
 }
 
 void pumpIdle() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    testwait::drainMainContext();
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+bool pumpUntil(const std::function<bool()>& done) {
+    return testwait::pumping(done);
 }
 
 std::vector<std::string> logLinesWith(const std::string& piece) {

@@ -18,12 +18,11 @@ const std::string& testRoot();
 void writePage(const std::string& name, const std::string& script, bool alt = false);
 // Writes a page "<name>.html" of its own markup into the chrome's pages folder.
 void writeHtmlPage(const std::string& name, const std::string& html);
-// How long a test waits for WebKit (a page's load, a drawn frame) at most.
-constexpr int kPageWaitMs = 30000;
 // Waits until the case's page has loaded and has its bridge; false when it did not.
 bool waitForPage(const char* caseName);
-// Runs the GTK main loop until done() or the timeout; returns done().
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// Runs the GTK main loop until done() (a hang guard only bounds the wait); returns done().
+bool pumpUntil(const std::function<bool()>& done);
+// Runs what the main loop has ready now, and what that makes ready.
 void pumpIdle();
 // Log lines containing the piece.
 std::vector<std::string> logLinesWith(const std::string& piece);

@@ -68,8 +68,7 @@ class Flash : public ::testing::Test {
         fluvanAlertDialog(kFlashPage, nullptr, nullptr, "dialog");
         FluvanCase* c = fluvanCaseGetByName(kFlashPage);
         ASSERT_NE(c, nullptr);
-        ASSERT_TRUE(chrometest::pumpUntil([c] { return c->window->window != nullptr; },
-                                          chrometest::kPageWaitMs));
+        ASSERT_TRUE(chrometest::pumpUntil([c] { return c->window->window != nullptr; }));
         xid_ = GDK_WINDOW_XID(c->window->window);
         ASSERT_TRUE(observer_.ok());
         observer_.take();

@@ -5,13 +5,13 @@
 #include <pagehost.h>
 #include <signal.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "chrome_env.h"
 
 // Absent from a device's bus library, over which these tests also run.
@@ -69,8 +69,7 @@ class Interrogation : public ::testing::Test {
         __atomic_store_n(&g_isWidgetizationDone, 1, __ATOMIC_SEQ_CST);
         ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
         FluvanCase* c = fluvanCaseGetByName("asked_bar");
-        ASSERT_TRUE(pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; },
-                              chrometest::kPageWaitMs));
+        ASSERT_TRUE(pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; }));
     }
     void TearDown() override {
         fluvanCaseRemove("asked_bar");
@@ -206,8 +205,7 @@ TEST_F(Interrogation, HashAnswersCarryTheirRequestStringErrorsToo) {
     };
     for (const auto& r : rows) {
         ASSERT_TRUE(asker.ask(r.request, r.requestString));
-        EXPECT_TRUE(pumpUntil([&] { return asker.answer()["requestString"] == r.requestString; },
-                              chrometest::kPageWaitMs))
+        EXPECT_TRUE(pumpUntil([&] { return asker.answer()["requestString"] == r.requestString; }))
             << r.requestString;
         auto answer = asker.answer();
         if (r.error)
@@ -237,8 +235,7 @@ FluvanCase* askedBar(const char* name, const char* page) {
     std::ofstream(scripts + "interrogate_" + name + ".js") << "";
     if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
     FluvanCase* c = fluvanCaseGetByName(name);
-    if (!pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; }, chrometest::kPageWaitMs))
-        return nullptr;
+    if (!pumpUntil([c] { return c && c->isInterrogateFilesLoaded == 1; })) return nullptr;
     return c;
 }
 
@@ -246,7 +243,7 @@ FluvanCase* askedBar(const char* name, const char* page) {
 std::string ask(Asker& asker, const char* request) {
     if (SipcSetStringProperty(asker.handle(), kService, "interrogateFluvan", request) != 0)
         return std::string();
-    pumpUntil([&] { return !asker.reply().empty(); }, chrometest::kPageWaitMs);
+    pumpUntil([&] { return !asker.reply().empty(); });
     return asker.reply();
 }
 
@@ -271,9 +268,7 @@ TEST_F(Interrogation, APageHostKilledMidQueryGivesAnErrorAndANewHostServesTheNex
     pid_t host = pagehost_process_id();
     ASSERT_GT(host, 0);
     std::thread killer([host] {
-        auto seen = [] { return !chrometest::logLinesWith("def:stuck:in:list").empty(); };
-        for (int i = 0; i < 3000 && !seen(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testwait::until([] { return !chrometest::logLinesWith("def:stuck:in:list").empty(); });
         kill(host, SIGKILL);
     });
     Asker asker;

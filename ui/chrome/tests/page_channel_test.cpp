@@ -37,13 +37,11 @@ struct Pair {
     // came).
     Json awaitFar() {
         Json got;
-        chrometest::pumpUntil(
-            [&] {
-                readFar();
-                if (!got) got = framer.next();
-                return got != nullptr;
-            },
-            20000);
+        chrometest::pumpUntil([&] {
+            readFar();
+            if (!got) got = framer.next();
+            return got != nullptr;
+        });
         return got;
     }
     std::unique_ptr<pagechan::Peer> near;

@@ -70,11 +70,9 @@ FluvanCase* shownBar(const char* name, const char* html) {
 TEST(PageHost, APageWithCssDrawsItsBarIntoTheCaseWindow) {
     FluvanCase* c = shownBar("painted_bar", kBarPage);
     ASSERT_NE(c, nullptr);
-    EXPECT_TRUE(
-        pumpUntil([&] { return pixelOf(c->window, 20, 20) == 0xc81e28; }, chrometest::kPageWaitMs))
+    EXPECT_TRUE(pumpUntil([&] { return pixelOf(c->window, 20, 20) == 0xc81e28; }))
         << std::hex << pixelOf(c->window, 20, 20);
-    EXPECT_TRUE(
-        pumpUntil([&] { return pixelOf(c->window, 20, 80) == 0xffffff; }, chrometest::kPageWaitMs))
+    EXPECT_TRUE(pumpUntil([&] { return pixelOf(c->window, 20, 80) == 0xffffff; }))
         << std::hex << pixelOf(c->window, 20, 80);
     fluvanCaseRemove("painted_bar");
     chrometest::keepChromeAlive();
@@ -126,13 +124,11 @@ TEST(PageHost, AButtonsScriptCallsTheBridgeAndGetsItsValue) {
     Counter counter;
     FluvanCase* c = shownBar("button_bar", kButtonPage);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(
-        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }));
     clickAt(c->window, 30, 30);
-    EXPECT_TRUE(pumpUntil(
-        [&] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "got 42") == 0; },
-        chrometest::kPageWaitMs))
-        << gtk_window_get_title(GTK_WINDOW(c->window));
+    EXPECT_TRUE(pumpUntil([&] {
+        return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "got 42") == 0;
+    })) << gtk_window_get_title(GTK_WINDOW(c->window));
     EXPECT_EQ(counter.asked(), 1);
     fluvanCaseRemove("button_bar");
     chrometest::keepChromeAlive();
@@ -205,10 +201,9 @@ TEST(PageHost, APageTheViewNavigatesToElsewhereGetsNoBridge) {
         ASSERT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "object");
         std::string go = "location.href = '" + target + "'; 'going'";
         ASSERT_EQ(chrometest::pageEval("roaming_bar", go.c_str()), "going");
-        EXPECT_TRUE(pumpUntil(
-            [&] { return chrometest::pageEval("roaming_bar", "document.title") == "elsewhere"; },
-            chrometest::kPageWaitMs))
-            << target;
+        EXPECT_TRUE(pumpUntil([&] {
+            return chrometest::pageEval("roaming_bar", "document.title") == "elsewhere";
+        })) << target;
         EXPECT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "undefined")
             << target;
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c->window)), "roaming") << target;
@@ -310,16 +305,13 @@ TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
                   static_cast<ssize_t>(r.bytes.size()));
         std::string answer;
         bool closed = false;
-        EXPECT_TRUE(pumpUntil(
-            [&] {
-                char buffer[256];
-                ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) answer.append(buffer, static_cast<size_t>(n));
-                closed = n == 0;
-                return closed;
-            },
-            chrometest::kPageWaitMs))
-            << r.name;
+        EXPECT_TRUE(pumpUntil([&] {
+            char buffer[256];
+            ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+            closed = n == 0;
+            return closed;
+        })) << r.name;
         EXPECT_EQ(answer, "") << r.name;
         close(fd);
     }
@@ -352,10 +344,9 @@ function register(n) {
         chrometest::pumpIdle();
     }
     fluvanCaseUpdateClientParams(c, "{\"round\":3}", nullptr);
-    EXPECT_TRUE(pumpUntil(
-        [] { return chrometest::pageEval("fickle_bar", "String(got)") == "4499:{\"round\":3}"; },
-        chrometest::kPageWaitMs))
-        << chrometest::pageEval("fickle_bar", "String(got)");
+    EXPECT_TRUE(pumpUntil([] {
+        return chrometest::pageEval("fickle_bar", "String(got)") == "4499:{\"round\":3}";
+    })) << chrometest::pageEval("fickle_bar", "String(got)");
     fluvanCaseRemove("fickle_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
@@ -379,7 +370,7 @@ TEST(PageHost, AViewLetGoOfInItsWindowObjectCallbackIsNotTouchedAfterwards) {
     chrometest::writePage("let_go", "");
     std::string path = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/let_go.html";
     ASSERT_EQ(pagehost_load_uri(owner.view, path.c_str()), 1);
-    EXPECT_TRUE(pumpUntil([&] { return owner.cleared; }, chrometest::kPageWaitMs));
+    EXPECT_TRUE(pumpUntil([&] { return owner.cleared; }));
     EXPECT_EQ(owner.view, nullptr);
     chrometest::pumpIdle();
 }
@@ -434,9 +425,9 @@ FluvanCase* titledBar(const char* name) {
     chrometest::writePage(name, kTitledPage);
     if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
     FluvanCase* c = fluvanCaseGetByName(name);
-    if (!c || !pumpUntil(
-                  [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
-                  chrometest::kPageWaitMs))
+    if (!c || !pumpUntil([c] {
+            return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
+        }))
         return nullptr;
     return c;
 }
@@ -450,9 +441,8 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     ASSERT_FALSE(webs.empty());
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
     for (pid_t pid : webs) kill(pid, SIGKILL);
-    EXPECT_TRUE(
-        pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
-                  chrometest::kPageWaitMs));
+    EXPECT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
     // The ended processes' connections are let go of.
     EXPECT_TRUE(pumpUntil([] { return pagehost::closedWebConnections() == 0; }));
@@ -470,9 +460,8 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     ASSERT_GT(host, 0);
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
     kill(host, SIGKILL);
-    EXPECT_TRUE(
-        pumpUntil([c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; },
-                  chrometest::kPageWaitMs));
+    EXPECT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
     EXPECT_NE(pagehost_process_id(), host);
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
     EXPECT_EQ(settings(), before);
@@ -492,12 +481,10 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
         std::vector<pid_t> webs = webProcesses();
         ASSERT_FALSE(webs.empty());
         for (pid_t pid : webs) kill(pid, SIGKILL);
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
-                return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
-            },
-            chrometest::kPageWaitMs));
+        ASSERT_TRUE(pumpUntil([&] {
+            givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
+            return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
+        }));
     }
     EXPECT_TRUE(givenUp);
     EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 4u);
@@ -556,8 +543,7 @@ void pressButton(GtkWidget* window, unsigned button) {
 TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
     FluvanCase* c = shownBar("input_bar", kInputPage);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(
-        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }));
     chrometest::clearLog();
     // Away from where the test before clicked, so that no double click is made of the two.
     clickAt(c->window, 60, 40);
@@ -565,8 +551,7 @@ TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
     // had been decided on.
     for (unsigned button : {3u, 2u}) pressButton(c->window, button);
     clickAt(c->window, 60, 40);
-    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "4"; },
-                          chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "4"; }));
     EXPECT_EQ(chrometest::pageEval("input_bar", "mouse.join(',') + ':' + menus"),
               "down0,up0,down0,up0:0");
     const struct {
@@ -587,8 +572,7 @@ TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
 
     // Up, down, left and right.
     for (unsigned button : {4u, 5u, 6u, 7u}) pressButton(c->window, button);
-    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "got.length") == "4"; },
-                          chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "got.length") == "4"; }));
     EXPECT_EQ(chrometest::pageEval("input_bar", "got.join(',')"),
               "{\"gesture\":\"swipeDown\"},{\"gesture\":\"swipeUp\"},"
               "{\"gesture\":\"swipeRight\"},{\"gesture\":\"swipeLeft\"}");
@@ -598,8 +582,7 @@ TEST(PageHostInput, OnlyTheFirstButtonReachesAPageAndScrollsBecomeGestures) {
         EXPECT_EQ(chrometest::logLinesWith(line).size(), 1u) << line;
     // A click after the scrolls marks that they went by.
     clickAt(c->window, 60, 40);
-    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "6"; },
-                          chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([] { return chrometest::pageEval("input_bar", "mouse.length") == "6"; }));
     EXPECT_EQ(chrometest::pageEval("input_bar", "wheels"), "0");
     // A button of a view whose case is unknown, or not named, goes on to the view.
     GtkWidget* view = gtk_bin_get_child(GTK_BIN(c->window));
@@ -624,25 +607,19 @@ function listen() { nativeBridge.registerClientParamsCallback(function (p) { got
 </script></head><body></body></html>
 )");
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(
-        pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }, chrometest::kPageWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }));
     chrometest::clearLog();
     int ox = 0, oy = 0;
     gdk_window_get_origin(c->window->window, &ox, &oy);
     XTestFakeMotionEvent(GDK_WINDOW_XDISPLAY(c->window->window), -1, ox + 60, oy + 40, 0);
     pressButton(c->window, 4);
     ASSERT_TRUE(pumpUntil(
-        [] { return !chrometest::logLinesWith("I def:scroll:target=late_bar,dir=0:").empty(); },
-        chrometest::kPageWaitMs));
+        [] { return !chrometest::logLinesWith("I def:scroll:target=late_bar,dir=0:").empty(); }));
     EXPECT_EQ(chrometest::pageEval("late_bar", "got.length"), "0");
     chrometest::pageEval("late_bar", "listen()");
-    EXPECT_TRUE(pumpUntil(
-        [] {
-            return chrometest::pageEval("late_bar", "got.join(',')") ==
-                   "{\"gesture\":\"swipeDown\"}";
-        },
-        chrometest::kPageWaitMs))
-        << chrometest::pageEval("late_bar", "got.join(',')");
+    EXPECT_TRUE(pumpUntil([] {
+        return chrometest::pageEval("late_bar", "got.join(',')") == "{\"gesture\":\"swipeDown\"}";
+    })) << chrometest::pageEval("late_bar", "got.join(',')");
     // A scroll of a view whose case is not named is taken, and goes nowhere.
     GdkEventScroll scroll{};
     scroll.direction = GDK_SCROLL_UP;

@@ -1,5 +1,6 @@
 // Window and page signals reaching the page: client messages, delete requests, search
 // results, and the start-up helpers of the chrome (buttons and scrolling: pagehost_test.cpp).
+#include <configvalues.h>
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <pagehost.h>
@@ -167,6 +168,8 @@ TEST_F(Signals, MissingNamesAndCasesOnlyWarn) {
 }
 
 TEST_F(Signals, StartUpHelpers) {
+    // No display mode stored yet, whichever tests ran before.
+    setDynamicConfigValue("current.display.mode", nullptr);
     setDisplayMode(0);
     chrometest::clearLog();
     initializeDisplayMode();
@@ -178,6 +181,7 @@ TEST_F(Signals, StartUpHelpers) {
     initializeDisplayMode();
     EXPECT_EQ(getDisplayMode(), 1);
     setDisplayMode(0);
+    EXPECT_EQ(setDynamicConfigValue("current.display.mode", nullptr), DYNCONFIG_OK);
 
     EXPECT_EQ(utilsIsThisGEventMainLoop(), 0);  // between iterations nobody owns it
     std::atomic<int> inLoop{-1};

@@ -151,7 +151,7 @@ TEST_F(Messaging, LimitedChromeAnswersOnlyItsThreeProperties) {
     EXPECT_EQ(
         SipcSetStringProperty(peer.handle(), kService, "fluvanAlert", "{\"name\":\"x_alert\"}"),
         0u);
-    chrometest::pumpUntil([] { return fluvanCaseGetByName("x_alert") != nullptr; });
+    EXPECT_TRUE(pumpUntil([] { return fluvanCaseGetByName("x_alert") != nullptr; }));
     fluvanCaseRemove("x_alert");
 }
 

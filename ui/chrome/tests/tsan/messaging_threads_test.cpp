@@ -2,7 +2,8 @@
 #include <fluvan.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include "TestWaitGlib.h"
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,15 +34,10 @@ TEST(MessagingThreads, ConcurrentRequestsAllArriveOnTheMainLoop) {
             SipcClose(h);
         });
     }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_queue_get_length(bar->pendingClientParams) < kClients * kEach &&
-           std::chrono::steady_clock::now() < end) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testwait::pumping(
+        [&] { return g_queue_get_length(bar->pendingClientParams) >= kClients * kEach; });
     for (auto& c : clients) c.join();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    testwait::drainMainContext();
     EXPECT_EQ(g_queue_get_length(bar->pendingClientParams), static_cast<guint>(kClients * kEach));
     cleanupSipcInterface();
     fluvanCaseCleanup();

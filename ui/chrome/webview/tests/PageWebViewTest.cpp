@@ -8,28 +8,15 @@
 #include <webappjs/ZIzaScreen.h>
 #include <xvfb_server.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "TestWaitGlib.h"
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
 
 namespace {
-
-constexpr int kWaitMs = 30000;
-
-bool pumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
 
 std::string g_dir;
 
@@ -84,9 +71,10 @@ TEST(PageWebView, HistoryEventsAndWidgetOfARealPage) {
     EXPECT_EQ(view.getMainFrame()->getGlobalContext(), nullptr);
 
     ASSERT_TRUE(view.load(writePage("one", "One").c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
     ASSERT_TRUE(view.load(writePage("two", "Two").c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view.loaded() && eval(view, "document.title") == "Two"; }));
+    ASSERT_TRUE(
+        testwait::pumping([&] { return view.loaded() && eval(view, "document.title") == "Two"; }));
 
     auto* list = view.getBackForwardList();
     EXPECT_EQ(list->getBackLength(), 1);
@@ -107,7 +95,7 @@ TEST(PageWebView, HistoryEventsAndWidgetOfARealPage) {
     EXPECT_EQ(eval(view, "seen.join(',')"), "custom:true:false");
 
     EXPECT_EQ(gtk_widget_get_toplevel(view.getWidget()), window);
-    EXPECT_TRUE(pumpUntil([&] { return view.getWidget()->allocation.width == 300; }));
+    EXPECT_TRUE(testwait::pumping([&] { return view.getWidget()->allocation.width == 300; }));
     gtk_widget_destroy(window);
 }
 
@@ -138,7 +126,7 @@ std::string storedValue(const std::string& folder, const char* store) {
     pagewebview::PageWebView::setDataFolder(folder.c_str());
     pagewebview::PageWebView view;
     if (!view.load(writePage("storage", "Storage").c_str()) ||
-        !pumpUntil([&] { return view.loaded(); }))
+        !testwait::pumping([&] { return view.loaded(); }))
         return "<no page>";
     if (store)
         eval(view, (std::string("localStorage.setItem('k', '") + store + "'); 'ok'").c_str());
@@ -150,7 +138,7 @@ std::string storedValue(const std::string& folder, const char* store) {
 TEST(PageWebView, EachDataFolderHasAStoreOfItsOwn) {
     std::string first = g_dir + "/first-app", second = g_dir + "/second-app";
     EXPECT_EQ(storedValue(first, "first-app-secret"), "first-app-secret");
-    EXPECT_TRUE(pumpUntil([&] { return folderHolds(first, "first-app-secret"); }));
+    EXPECT_TRUE(testwait::pumping([&] { return folderHolds(first, "first-app-secret"); }));
     EXPECT_EQ(storedValue(second, nullptr), "null");
     EXPECT_FALSE(folderHolds(g_dir + "/xdg", "first-app-secret"));
     EXPECT_EQ(storedValue(first, nullptr), "first-app-secret");
@@ -161,13 +149,13 @@ TEST(PageWebView, EachDataFolderHasAStoreOfItsOwn) {
 TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesState) {
     pagewebview::PageWebView view;
     ASSERT_TRUE(view.load(writePage("pushing", "Pushing").c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
     auto* list = view.getBackForwardList();
     ASSERT_NE(list->getCurrentItem(), nullptr);
     EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
 
     eval(view, "history.pushState({a: 1, b: 'x'}, '', '#two'); 1");
-    ASSERT_TRUE(pumpUntil([&] { return list->getBackLength() == 1; }));
+    ASSERT_TRUE(testwait::pumping([&] { return list->getBackLength() == 1; }));
     auto* pushed = list->getCurrentItem();
     auto* first = list->getBackListWithLimit(1)[0];
     EXPECT_STREQ(pushed->getState(nullptr, nullptr), "{\"a\":1,\"b\":\"x\"}");
@@ -177,7 +165,7 @@ TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesStat
     EXPECT_STREQ(list->getCurrentItem()->getState(nullptr, nullptr), "null");
 
     ASSERT_TRUE(view.load(writePage("next", "Next").c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view.loaded() && list->getBackLength() == 2; }));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded() && list->getBackLength() == 2; }));
     auto* next = list->getCurrentItem();
     EXPECT_NE(next->getDocumentNumber(), pushed->getDocumentNumber());
     auto back = list->getBackListWithLimit(-1);
@@ -229,7 +217,7 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
     gtk_widget_set_size_request(view->getWidget(), 321, 123);
     gtk_widget_show_all(window);
     ASSERT_TRUE(view->load(writePage("live", "Live").c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view->loaded(); }));
+    ASSERT_TRUE(testwait::pumping([&] { return view->loaded(); }));
 
     const char* size = "widget.width + 'x' + widget.height";
     EXPECT_EQ(eval(*view, size), "321x123");
@@ -326,7 +314,7 @@ TEST(PageWebView, LiveObjectsThePageLetsGoOfAreReleasedAndOneTooManyThrows) {
            "}\n"
            "</script></head><body>Fresh</body></html>\n";
     ASSERT_TRUE(view.load(path.c_str()));
-    ASSERT_TRUE(pumpUntil([&] { return view.loaded(); }));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
 
     // "source" itself is one of the 4,096 objects held.
     std::string kept;
@@ -338,7 +326,7 @@ TEST(PageWebView, LiveObjectsThePageLetsGoOfAreReleasedAndOneTooManyThrows) {
     // More than 4,096 fresh ones again, the page letting each go.
     for (int round = 0; round < 10; ++round) {
         std::string got;
-        bool read = pumpUntil([&] {
+        bool read = testwait::pumping([&] {
             eval(view, "churn()");
             got = eval(view, "read(500)");
             return got == "500";
