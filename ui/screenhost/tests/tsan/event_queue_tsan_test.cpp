@@ -13,6 +13,8 @@
 
 #include <shaltor.h>
 
+#include "TestWait.h"
+
 extern "C" {
 uint32_t g_shaltor_plog_mask = 0;
 }
@@ -71,11 +73,14 @@ TEST_F(QueueRace, ConcurrentLoaderWritesAreAllDelivered) {
             ++done;
         });
     int received = 0;
-    while (done.load() < kThreads || !shaltor_event_is_Q_empty(&conf_.queue)) {
-        pollfd p{readFd_, POLLIN, 0};
-        poll(&p, 1, 5);
-        received += drain();
-    }
+    // Drained as the writes wake the main thread, until the producers are done and it is empty.
+    EXPECT_TRUE(testwait::untilStepping(
+        [&] { return done.load() == kThreads && shaltor_event_is_Q_empty(&conf_.queue); },
+        [&] {
+            pollfd p{readFd_, POLLIN, 0};
+            poll(&p, 1, 5);
+            received += drain();
+        }));
     for (std::thread& t : producers) t.join();
     received += drain();
     EXPECT_EQ(received, kThreads * kWrites * 2);
