@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestWaitGlib.h"
 #include "softkeys.h"
 #include "xvfb_server.h"
 
@@ -50,7 +51,7 @@ struct World {
         kb_globals_init();
         lang_set_language("en_US");
         kb_main();
-        while (!globals.pixmap) g_main_context_iteration(nullptr, TRUE);
+        if (!testwait::pumping([] { return globals.pixmap != nullptr; })) abort();
         globals.id = KB_ID_LOWER;
         globals.lang = 1;
         keyboard_draw_keyboard(globals.drawing_area, globals.pixmap);
