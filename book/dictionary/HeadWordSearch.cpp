@@ -57,6 +57,8 @@ struct FoundIds {
     qzsdk::IDigitalBook* book;
     HeadWordSearch::IdList* ids;
     std::vector<std::string>* texts;
+    HeadWordSearch::FoundHook hook;
+    void* hookContext;
 };
 
 void appendFoundId(void* context, const char* id, unsigned size) {
@@ -65,18 +67,19 @@ void appendFoundId(void* context, const char* id, unsigned size) {
     if (symbol == 0) return;
     found.ids->push_back(std::make_shared<qzsdk::VZTIdBase>(symbol, found.book));
     if (found.texts != nullptr) found.texts->emplace_back(id, size);
+    if (found.hook != nullptr) found.hook(found.hookContext, symbol);
 }
 
 }  // namespace
 
-bool HeadWordSearch::find(const std::string& text, IdList& ids,
-                          std::vector<std::string>* texts) const {
+bool HeadWordSearch::find(const std::string& text, IdList& ids, std::vector<std::string>* texts,
+                          FoundHook hook, void* hookContext) const {
     if (text.empty()) return false;
     qzsdk::ISymbolTable* table = book_->getSymbolTable();
     if (table == nullptr) return false;
     const std::size_t before = ids.size();
     const std::size_t textsBefore = texts != nullptr ? texts->size() : 0;
-    FoundIds found{table, book_, &ids, texts};
+    FoundIds found{table, book_, &ids, texts, hook, hookContext};
     if (qzsdk::dbStorageResultToError(reader_->read(text, appendFoundId, &found)) != 0) {
         // A failed search finds nothing.
         ids.resize(before);

@@ -26,11 +26,14 @@ class HeadWordSearch {
     static std::unique_ptr<HeadWordSearch> make(const std::shared_ptr<qzsdk::IDigitalBook>& book,
                                                 qzsdk::PropertyName property);
 
+    // Told each found id's symbol as soon as it is made, while the search goes on.
+    using FoundHook = void (*)(void* context, qzsdk::SymbolID symbol);
+
     // The entries whose property equals the text, in the store's order, appended to `ids`,
     // and with `texts` each id's text. False when the store fails. An empty text is not
     // searched here (false, nothing found): the book's search manager decides what it matches.
-    bool find(const std::string& text, IdList& ids,
-              std::vector<std::string>* texts = nullptr) const;
+    bool find(const std::string& text, IdList& ids, std::vector<std::string>* texts = nullptr,
+              FoundHook hook = nullptr, void* hookContext = nullptr) const;
 
     HeadWordSearch(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IDBStorage> database,
                    std::unique_ptr<qzsdk::IndexIdReader> reader);

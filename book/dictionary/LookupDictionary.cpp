@@ -182,9 +182,18 @@ int LookupDictionary::lookupInflectedWord(const std::string& word, std::size_t r
     return validateAndGetLookupResults(base, ids, idTexts, true, results, rule.getId());
 }
 
+void LookupDictionary::prefetchRange(void* context, qzsdk::SymbolID symbol) {
+    auto& dictionary = *static_cast<LookupDictionary*>(context);
+    const std::lock_guard<std::mutex> lock(dictionary.rangeMutex_);
+    dictionary.ranges_.prefetch(symbol);
+}
+
 bool LookupDictionary::findHeadWord(const std::string& text, IdList& ids,
                                     std::vector<std::string>& idTexts) {
-    if (headWords_ && !text.empty()) return headWords_->find(text, ids, &idTexts);
+    // Each found entry's memo slot is fetched while the search ends, before entryRange asks it.
+    if (headWords_ && !text.empty()) {
+        return headWords_->find(text, ids, &idTexts, prefetchRange, this);
+    }
     std::shared_ptr<qzsdk::ISearchResult> found;
     if (!LookupUtils::lookupHeadWord(book_, text, termProperty_, found, 0, LookupUtils::kNoLimit)) {
         return false;
@@ -244,12 +253,7 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id,
     }
     {
         const std::lock_guard<std::mutex> lock(rangeMutex_);
-        const auto kept = ranges_.find(symbol);
-        if (kept != ranges_.end()) {
-            start = kept->second.first;
-            end = kept->second.second;
-            return true;
-        }
+        if (ranges_.find(symbol, start, end)) return true;
     }
     // Most entries hold their text themselves: their end is read without building them.
     using End = LookupUtils::TextEntryEnd;
@@ -262,8 +266,7 @@ bool LookupDictionary::entryRange(const std::shared_ptr<qzsdk::IVZTId>& id,
                                                  entryEnd(id, kept, end);
     if (!found) return false;
     const std::lock_guard<std::mutex> lock(rangeMutex_);
-    if (ranges_.size() >= kRangeMemoSize) ranges_.clear();
-    ranges_.emplace(symbol, std::make_pair(start, end));
+    ranges_.keep(symbol, start, end);
     return true;
 }
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "HeadWordSearch.h"
 #include "INormalizer.h"
 #include "LookupUtils.h"
+#include "RangeMemo.h"
 #include "Rule.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -119,6 +119,8 @@ class LookupDictionary : public ILookupDictionary {
     // With the kept search, each id's text goes to `idTexts`.
     bool findHeadWord(const std::string& text, std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                       std::vector<std::string>& idTexts);
+    // The kept search's hook: brings the found entry's memo slot into the cache.
+    static void prefetchRange(void* context, qzsdk::SymbolID symbol);
     // The entry's first and last pid, from the memo when the entry was looked up before.
     // `idText` is the id's text, or null.
     bool entryRange(const std::shared_ptr<qzsdk::IVZTId>& id, const std::string* idText,
@@ -155,7 +157,7 @@ class LookupDictionary : public ILookupDictionary {
     std::shared_ptr<qzsdk::IDBStorage> entryStore_;
     std::unique_ptr<qzsdk::FragmentPayloadReader> entryReader_;
     std::mutex rangeMutex_;
-    std::unordered_map<qzsdk::SymbolID, std::pair<uint32_t, uint32_t>> ranges_;
+    RangeMemo ranges_{kRangeMemoSize};
 };
 
 }  // namespace QZDictionary

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -385,6 +388,155 @@ void BM_PlainSelectUnseen(benchmark::State& state, bool entries) {
 }
 BENCHMARK_CAPTURE(BM_PlainSelectUnseen, HeadWord, false);
 BENCHMARK_CAPTURE(BM_PlainSelectUnseen, HeadWordAndEntry, true);
+
+// One side's cost of a batch of calls: nanoseconds a call by the thread's CPU clock and by
+// the wall clock.
+struct CallCost {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `call` on each of `count` words from `first`; the cost a call, or nothing when a call
+// found nothing.
+template <typename Call>
+std::optional<CallCost> timeBatch(std::size_t first, std::size_t count, Call&& call) {
+    const double cpuBefore = threadCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (!call(i)) return std::nullopt;
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    return CallCost{cpu * 1e9 / static_cast<double>(count),
+                    wall * 1e9 / static_cast<double>(count)};
+}
+
+// The sides of BM_InTurn, each timed over the same batch of words in every iteration.
+enum InTurnSide : std::size_t {
+    kSelectRepeated,  // the SELECT over the 1,024 words read before the timing
+    kSelectUnseen,    // the SELECT on the batch's words, not read before by its connection
+    kEntryUnseen,     // the SELECT and each found entry's fragment row, on the batch's words
+    kFirstLookup,     // the dictionary's first lookup of the batch's words
+    kManagerSearch,   // the head word through the search manager, over the 1,024 words
+    kInTurnSides
+};
+
+constexpr const char* kInTurnNames[kInTurnSides] = {"select", "select_unseen", "sqlite_entry",
+                                                    "first_lookup", "manager_search"};
+
+// Every side in turn, a batch of kInTurnBatch calls each per iteration, in an order that
+// rotates: the machine's drift and the other work on the core reach all sides alike. The
+// unseen sides (a connection or book each, warmed as BM_FirstLookup and BM_PlainSelectUnseen
+// warm theirs) take the same words in the same iteration, words none of them read before;
+// the repeated sides cycle over the 1,024 words every one of them read before the timing. The
+// counters are medians over the iterations: nanoseconds a call (CPU time, and `wall_` by the
+// wall clock) and each iteration's ratio of the first lookup and of the manager's search to
+// the SELECTs, by CPU time.
+constexpr std::size_t kInTurnBatch = 512;
+
+void BM_InTurn(benchmark::State& state) {
+    BenchBook& shared = benchBook();
+    const auto unseen = unseenQueries();
+    const auto repeated = benchQueries();
+    auto first = warmedBook(unseen);
+    PlainConnection select;
+    PlainConnection entry;
+    if (!shared.book || !first || !select.ready() || !entry.ready()) {
+        return state.SkipWithError("the test dictionary did not open");
+    }
+    sqlite3_exec(select.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(entry.db, "BEGIN", nullptr, nullptr, nullptr);
+    for (std::size_t i = 0; i < kWarmWords; ++i) {
+        selectRows(select.select, unseen[i]);
+        entryRows(entry, unseen[i]);
+    }
+    // The repeated sides read their words once before the timing, as their own benchmarks do.
+    for (const std::string& word : repeated) {
+        selectRows(select.select, word);
+        std::shared_ptr<qzsdk::ISearchResult> found;
+        QZDictionary::LookupUtils::lookupHeadWord(shared.book, word, shared.term, found, 0,
+                                                  QZDictionary::LookupUtils::kNoLimit);
+    }
+    QZDictionary::LookupResults results;
+    const auto side = [&](std::size_t which, std::size_t from) -> std::optional<CallCost> {
+        switch (which) {
+            case kSelectRepeated:
+                return timeBatch(from, kInTurnBatch, [&](std::size_t i) {
+                    return selectOnce(select.select, repeated[i % repeated.size()]) != 0;
+                });
+            case kSelectUnseen:
+                return timeBatch(from, kInTurnBatch, [&](std::size_t i) {
+                    return selectOnce(select.select, unseen[i]) != 0;
+                });
+            case kEntryUnseen:
+                return timeBatch(from, kInTurnBatch, [&](std::size_t i) {
+                    return entryQueriesOnce(entry, unseen[i]) != 0;
+                });
+            case kFirstLookup:
+                return timeBatch(from, kInTurnBatch, [&](std::size_t i) {
+                    return lookupUnseen(*first->dictionary, unseen[i], results) == 0;
+                });
+            default:
+                return timeBatch(from, kInTurnBatch, [&](std::size_t i) {
+                    std::shared_ptr<qzsdk::ISearchResult> found;
+                    QZDictionary::LookupUtils::lookupHeadWord(
+                        shared.book, repeated[i % repeated.size()], shared.term, found, 0,
+                        QZDictionary::LookupUtils::kNoLimit);
+                    return found && found->hasNext();
+                });
+        }
+    };
+    std::vector<double> cpu[kInTurnSides];
+    std::vector<double> wall[kInTurnSides];
+    std::vector<double> firstBySelect, firstByUnseen, firstByEntry, managerBySelect;
+    std::size_t next = kWarmWords;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        if (next + kInTurnBatch > unseen.size()) return state.SkipWithError("out of unseen words");
+        CallCost costs[kInTurnSides];
+        for (std::size_t k = 0; k < kInTurnSides; ++k) {
+            const std::size_t which = (turn + k) % kInTurnSides;
+            // The repeated sides go round their words from where the unseen ones are.
+            const auto cost = side(which, next);
+            if (!cost) return state.SkipWithError("a word was not found");
+            costs[which] = *cost;
+        }
+        next += kInTurnBatch;
+        ++turn;
+        for (std::size_t s = 0; s < kInTurnSides; ++s) {
+            cpu[s].push_back(costs[s].cpu);
+            wall[s].push_back(costs[s].wall);
+        }
+        firstBySelect.push_back(costs[kFirstLookup].cpu / costs[kSelectRepeated].cpu);
+        firstByUnseen.push_back(costs[kFirstLookup].cpu / costs[kSelectUnseen].cpu);
+        firstByEntry.push_back(costs[kFirstLookup].cpu / costs[kEntryUnseen].cpu);
+        managerBySelect.push_back(costs[kManagerSearch].cpu / costs[kSelectRepeated].cpu);
+    }
+    sqlite3_exec(select.db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(entry.db, "COMMIT", nullptr, nullptr, nullptr);
+    for (std::size_t s = 0; s < kInTurnSides; ++s) {
+        state.counters[std::string(kInTurnNames[s]) + "_ns"] = medianOf(cpu[s]);
+        state.counters[std::string("wall_") + kInTurnNames[s] + "_ns"] = medianOf(wall[s]);
+    }
+    state.counters["first/select"] = medianOf(firstBySelect);
+    state.counters["first/select_unseen"] = medianOf(firstByUnseen);
+    state.counters["first/sqlite_entry"] = medianOf(firstByEntry);
+    state.counters["manager/select"] = medianOf(managerBySelect);
+}
+BENCHMARK(BM_InTurn)->Iterations(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem.hpp>
 #include <thread>
+#include <vector>
 
 #include "DictionaryFixture.h"
 #include "HeadWordSearch.h"
@@ -234,14 +235,24 @@ TEST_F(DictionaryBookTest, KeptHeadWordSearchFindsWhatTheBookFinds) {
             viaBook += text + " ";
         }
         QZDictionary::HeadWordSearch::IdList ids;
-        ASSERT_TRUE(kept->find(word, ids)) << word;
+        // The hook hears of every id found, as it is found.
+        std::vector<qzsdk::SymbolID> heard;
+        const auto hear = [](void* context, qzsdk::SymbolID symbol) {
+            static_cast<std::vector<qzsdk::SymbolID>*>(context)->push_back(symbol);
+        };
+        ASSERT_TRUE(kept->find(word, ids, nullptr, hear, &heard)) << word;
         std::string viaKept;
+        std::vector<qzsdk::SymbolID> symbols;
         for (const auto& id : ids) {
             std::string text;
             id->toString(text);
             viaKept += text + " ";
+            qzsdk::SymbolID symbol = 0;
+            id->getSymbol(symbol);
+            symbols.push_back(symbol);
         }
         EXPECT_EQ(viaKept, viaBook) << word;
+        EXPECT_EQ(heard, symbols) << word;
     }
     QZDictionary::HeadWordSearch::IdList none;
     EXPECT_FALSE(kept->find("", none));
