@@ -85,8 +85,8 @@ SipcStatus registered(SipcHandleStruct*, const char*, int* value, void*) {
     return 0;
 }
 
-// A book of the container format: the sample book with title metadata.
-void writeContainerBook(const std::string& path) {
+// A book of the container format: the sample book with title metadata and the given key.
+void writeContainerBook(const std::string& path, const std::string& cdeKey) {
     storagetest::ContainerSpec spec = example::sampleBook();
     auto numbering = [](std::string const& name) -> qzsdk::SymbolID {
         for (std::size_t i = 0; i < qzsdk::kQZSymbolCount; ++i)
@@ -97,7 +97,9 @@ void writeContainerBook(const std::string& path) {
     const std::string ion =
         "{categorised_metadata: [{category: \"pruvet_title_metadata\", metadata: ["
         "{key: \"title\", value: \"The Ferry at Dawn\"}, {key: \"author\", value: \"Ada Writer\"},"
-        "{key: \"language\", value: \"en\"}, {key: \"VUVI\", value: \"B0ROAD\"},"
+        "{key: \"language\", value: \"en\"}, {key: \"VUVI\", value: \"" +
+        cdeKey +
+        "\"},"
         "{key: \"cde_content_type\", value: \"EBOK\"}]}]}";
     storagetest::PackedEntity metadata;
     metadata.id = qzsdk::qzSymbol("book_metadata");
@@ -124,10 +126,29 @@ scanner_extract_fn loadExtractor(const char* module, const char* entry) {
     return extract;
 }
 
+// Points link at target, replacing what an earlier run left there.
+bool relink(const std::string& target, const std::string& link) {
+    unlink(link.c_str());
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+
 class BookRoadTest : public ::testing::Test {
   protected:
+    // The catalog keeps its bus name, port and root for the life of the process: it starts in
+    // the first run of the suite and serves every later one, whose books carry keys of their own.
     static void SetUpTestSuite() {
+        ++run_;
+        if (run_ == 1) startServices();
+        qzsdk::BookFactory::initialize();
+    }
+    static void TearDownTestSuite() { qzsdk::BookFactory::terminate(); }
+    void SetUp() override {
+        ASSERT_NE(context_, nullptr);
+        scanclient::useCatalog();
+    }
+    static void startServices() {
         root_ = ccattest::makeDeviceRoot(kToken);
+        ccattest::removeRootAtExit(root_);
         // The titles' sort rule drops a leading article.
         ccattest::writeFile(root_ + "/usr/share/ccat/resources/locales/titleformat.json",
                             R"({"search":"^(the|a|an)\\s+","replace":""})");
@@ -144,16 +165,9 @@ class BookRoadTest : public ::testing::Test {
         registration_ = SipcOpen("com.vexo33.quorinRegistrationService");
         SipcRegisterIntProperty(registration_, "isRegistered", registered, nullptr, nullptr);
         scanner_ = SipcOpen("com.vexo33.scanner");
-        qzsdk::BookFactory::initialize();
     }
-    static void TearDownTestSuite() {
-        qzsdk::BookFactory::terminate();
-        ccattest::removeRoot(root_);
-    }
-    void SetUp() override {
-        ASSERT_NE(context_, nullptr);
-        scanclient::useCatalog();
-    }
+    // A name that no earlier run of the suite has given to the catalog.
+    static std::string ofThisRun(const std::string& name) { return name + std::to_string(run_); }
     static int run(scanner_extract_fn extract, int kind, const std::string& file,
                    const char* uuid = nullptr, const char* glob = "*") {
         const std::string dir = root_ + "/books";
@@ -191,6 +205,7 @@ class BookRoadTest : public ::testing::Test {
         const cJSON* title = cJSON_GetArrayItem(cJSON_GetObjectItem(entry, "titles"), 0);
         return {text(entry, "uuid"), text(title, "display"), text(title, "collation")};
     }
+    static inline int run_ = 0;
     static inline std::string root_;
     static inline CatalogContext* context_ = nullptr;
     static inline SipcHandleStruct* listener_ = nullptr;
@@ -202,19 +217,22 @@ class BookRoadTest : public ::testing::Test {
 TEST_F(BookRoadTest, AnAddedBookIsStoredAnnouncedFoundDeletedAndItsArchivedItemReturns) {
     const scanner_extract_fn extract = loadExtractor(BOOKEXTRACT_MODULE, "load_vzt_extractor");
     ASSERT_NE(extract, nullptr);
+    const std::string cdeKey = ofThisRun("B0ROAD");
     // The book's archived item, as the device's sync puts it into the catalog.
     int before = noticesSoFar();
-    ASSERT_TRUE(post(R"({"type":"ChangeRequest","commands":[{"insert":{"uuid":"archived-1",
-        "type":"Entry:Item","isArchived":true,"isVisibleInHome":true,"cdeKey":"B0ROAD",
-        "cdeType":"EBOK","titles":[{"display":"The Ferry at Dawn","language":"en"}]}}]})"));
+    const std::string archived =
+        R"({"type":"ChangeRequest","commands":[{"insert":{"uuid":")" + ofThisRun("archived-") +
+        R"(","type":"Entry:Item","isArchived":true,"isVisibleInHome":true,"cdeKey":")" + cdeKey +
+        R"(","cdeType":"EBOK","titles":[{"display":"The Ferry at Dawn","language":"en"}]}}]})";
+    ASSERT_TRUE(post(archived));
     ASSERT_TRUE(noticeAfter(before));
-    const std::string archivedShown = "{\"And\":[" + equals("cdeKey", "B0ROAD") +
+    const std::string archivedShown = "{\"And\":[" + equals("cdeKey", cdeKey) +
                                       R"(,{"Equals":{"path":"isArchived","value":true}},)" +
                                       R"({"Equals":{"path":"isVisibleInHome","value":true}}]})";
     EXPECT_EQ(cJSON_GetArraySize(values("cde_data", archivedShown).get()), 1);
 
     const std::string location = root_ + "/books/ferry.vzt";
-    writeContainerBook(location);
+    writeContainerBook(location, cdeKey);
     before = noticesSoFar();
     ASSERT_EQ(run(extract, 0, "ferry.vzt", nullptr, "*.vzt"), 0);
     ASSERT_TRUE(noticeAfter(before));
@@ -259,10 +277,9 @@ TEST_F(BookRoadTest, CompactAndScannedBooksTakeTheSameRoad) {
     EXPECT_EQ(tale.sortTitle, "Compact Tale");
 
     // The scanned-book plug-in loads its reader by path.
-    ASSERT_EQ(symlink("/usr/lib/x86_64-linux-gnu/libstdc++.so.6",
-                      (root_ + "/usr/lib/libstdc++.so").c_str()),
-              0);
-    ASSERT_EQ(symlink(GIZEL_READER, (root_ + "/usr/java/lib/libGizel.so").c_str()), 0);
+    ASSERT_TRUE(
+        relink("/usr/lib/x86_64-linux-gnu/libstdc++.so.6", root_ + "/usr/lib/libstdc++.so"));
+    ASSERT_TRUE(relink(GIZEL_READER, root_ + "/usr/java/lib/libGizel.so"));
     const scanner_extract_fn scanned = loadExtractor(GIZELEXTRACT_MODULE, "load_gizel_extractor");
     ASSERT_NE(scanned, nullptr);
     std::ofstream(root_ + "/books/scan.gzl")

@@ -207,6 +207,7 @@ typedef struct KbCandidateView {
     const char* const* texts;
     const int* widths;
     const int* xs;
+    int refresh_pending; /* a key press's refresh is due; draws are skipped until it runs */
 } KbCandidateView;
 void candidate_get_view(KbCandidateView* view);
 

@@ -644,4 +644,5 @@ extern "C" void candidate_get_view(KbCandidateView* view) {
     view->texts = s_list.texts;
     view->widths = s_list.widths;
     view->xs = s_list.xs;
+    view->refresh_pending = s_list.refreshTimer != 0;
 }

@@ -123,7 +123,9 @@ TEST_F(Candidates, BackspaceClearsTheBarAtOnceALetterWaitsForTheRefresh) {
     TestClock clock;
     candidate_key_press('x');
     EXPECT_NE(globals.candidate_area_widgets, nullptr);
+    EXPECT_TRUE(view().refresh_pending);
     clock.advance(450);  // the refresh has run
+    EXPECT_FALSE(view().refresh_pending);
     candidate_key_press(8);  // no refresh pending any more
     EXPECT_EQ(globals.candidate_area_widgets, nullptr);
     clock.advance(449);

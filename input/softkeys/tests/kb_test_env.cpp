@@ -435,6 +435,13 @@ void resetKeyboard() {
     globals.export_widget_info = 0;
     keyboard_reset();
     input_reset();
+    // A key typed on the wall clock leaves the candidate bar's refresh pending, and the bar
+    // draws nothing until it has run; without prediction flags it runs without drawing.
+    EXPECT_TRUE(pumpUntil([] {
+        KbCandidateView view{};
+        candidate_get_view(&view);
+        return view.refresh_pending == 0;
+    })) << "the candidate refresh never ran";
     settle();
     clearClientRequests();
     clearReadingTexts();

@@ -25,8 +25,13 @@
 #include "qzds/StringTable.h"
 #include "qzsdk/PropertyValue.h"
 
-// libhyphen's loader leaks a little on some of Debian's dictionaries (fr, de, ru); what it
-// allocates itself is not counted.
+// libhyphen's loader leaks a little while it reads the pattern lines of some of Debian's
+// dictionaries (fr, de, ru): short strings copied in hnj_hyphen_load_line that hnj_hyphen_free
+// does not reach, as many for a dictionary the library loads and frees on its own as for one of
+// ours. The entry names the library, not that function: libhyphen is built without frame
+// pointers, so the stacks recorded at malloc end at its allocator hnj_malloc, the frame above
+// which every block of the library is made. That the dictionaries we load are all freed is
+// checked by LoadedDictionariesGoWithTheSystemAndTheirLastHandle.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libhyphen.so";
 }
@@ -779,6 +784,39 @@ TEST_F(HyphenationTest, CorruptPacksAreRefusedLevelByLevel) {
         HyphenDictPtr d = readHyphenationPack(pack.data(), pack.size());
         if (d) libraryMarks(d.get(), "xabcdefzwx", 1, 1);
     }
+}
+
+// Dictionaries read from text and from packs, and books' own, are freed once the system and the
+// last handle on them are gone; a handle keeps its own past the system's end.
+TEST_F(HyphenationTest, LoadedDictionariesGoWithTheSystemAndTheirLastHandle) {
+    write("test_text.dic", kSmallDictionary);
+    const std::vector<uint8_t> pack = packOf(kSmallDictionary);
+    write("test_pack.bin", std::string(pack.begin(), pack.end()));
+    std::shared_ptr<qzds::IStringTable> table = qzds::IStringTable::create();
+    const std::vector<qzsdk::PropertyValue> words = {
+        qzsdk::PropertyValue::fromString(table.get(), "ab-cd", -1)};
+    auto handleOn = [&](const char* name) {
+        return system_->getHyphenator(testInfo(name, 1, 1), makeBookDictionary(words, table.get()));
+    };
+    std::unique_ptr<Hyphenator> text = handleOn("test_text");
+    std::unique_ptr<Hyphenator> packed = handleOn("test_pack");
+    ASSERT_TRUE(text && text->getPatterns() && text->getBookDictionary());
+    ASSERT_TRUE(packed && packed->getPatterns() && packed->getBookDictionary());
+    const std::weak_ptr<HyphenDict> textPatterns = text->getPatterns();
+    const std::weak_ptr<HyphenDict> textBook = text->getBookDictionary();
+    const std::weak_ptr<HyphenDict> packPatterns = packed->getPatterns();
+    const std::weak_ptr<HyphenDict> packBook = packed->getBookDictionary();
+    text.reset();
+    EXPECT_FALSE(textPatterns.expired());  // the system keeps what it loaded
+    EXPECT_TRUE(textBook.expired());       // a book's own goes with its handle
+    HyphenationSystem::destroy();
+    system_ = nullptr;
+    EXPECT_TRUE(textPatterns.expired());
+    EXPECT_FALSE(packPatterns.expired());
+    EXPECT_FALSE(packBook.expired());
+    packed.reset();
+    EXPECT_TRUE(packPatterns.expired());
+    EXPECT_TRUE(packBook.expired());
 }
 
 // Writes the fuzzer's seeds when QZ_HYPHENATION_SEED_DIR names a folder.
