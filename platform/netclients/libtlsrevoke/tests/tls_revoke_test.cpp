@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "tlsrevoke.h"
 
 namespace {
@@ -206,13 +207,12 @@ class TlsRevoke : public ::testing::Test {
         std::string stamp = "stamp-" + std::to_string(++stampNumber);
         SipcCreateAndSendEventWithParameters(daemon_, "invalidateCache", "%s", stamp.c_str());
         std::string file = g_dir + "/data/invalidatedTimeStamp";
-        for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(testwait::until([&] {
             gchar* text = nullptr;
             bool done = g_file_get_contents(file.c_str(), &text, nullptr, nullptr) && stamp == text;
             g_free(text);
-            if (done) return;
-            usleep(10000);
-        }
+            return done;
+        })) << "the daemon never invalidated the caches";
     }
 
     static SipcHandleStruct* daemon_;
