@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "TestWait.h"
+
 namespace {
 
 void usePythonModule() {
@@ -22,8 +24,9 @@ TEST(PythonBinding, TwoProcessesOverTheBus) {
     ASSERT_TRUE(bus.running());
     usePythonModule();
     std::string scripts = PYIPC_SCRIPTS;
-    pid_t server = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/server.py"});
-    pid_t client = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/client.py"});
+    const std::string guard = std::to_string(testwait::kHangGuard.count());
+    pid_t server = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/server.py", guard});
+    pid_t client = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/client.py", guard});
     EXPECT_EQ(sipc_testing::waitExit(client), 0);
     EXPECT_EQ(sipc_testing::waitExit(server), 0);
     unsetenv("LD_PRELOAD");
