@@ -86,6 +86,7 @@ inline SipcStatus echo(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct
 }
 
 inline SipcStatus getSlow(SipcHandleStruct*, const char*, char* buffer, size_t* size, void*) {
+    // The five seconds are part of the time-out test: longer than the impatient handle waits.
     for (int waited = 0; waited < 500 && !g_released; ++waited) usleep(10 * 1000);
     return putText("late", buffer, size);
 }
