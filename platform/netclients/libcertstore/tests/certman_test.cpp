@@ -163,10 +163,18 @@ TEST(CertmanStore, WhitelistFileIsPrivateAndInvalidatedByTheDaemon) {
     g_free(key);
     g_free(text);
 
+    // The stamp is written once the whitelist is dropped; one left by an earlier test goes first.
+    std::string stamp = g_dataDir + "/invalidatedTimeStamp";
+    unlink(stamp.c_str());
     ASSERT_EQ(SipcCreateAndSendEventWithParameters(g_daemon, "invalidateCache", "%s", "stamp-2"),
               0u);
-    std::string stamp = g_dataDir + "/invalidatedTimeStamp";
-    ASSERT_TRUE(testwait::until([&] { return g_file_test(stamp.c_str(), G_FILE_TEST_EXISTS); }));
+    ASSERT_TRUE(testwait::until([&] {
+        gchar* written = nullptr;
+        bool done = g_file_get_contents(stamp.c_str(), &written, nullptr, nullptr) &&
+                    std::string(written) == "stamp-2";
+        g_free(written);
+        return done;
+    }));
     EXPECT_FALSE(g_file_test(file.c_str(), G_FILE_TEST_EXISTS));
     ASSERT_TRUE(g_file_get_contents(stamp.c_str(), &text, nullptr, nullptr));
     EXPECT_STREQ(text, "stamp-2");
