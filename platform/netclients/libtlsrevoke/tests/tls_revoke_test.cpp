@@ -77,6 +77,7 @@ class TlsServer {
     }
     ~TlsServer() {
         stop_ = true;
+        shutdown(listener_, SHUT_RDWR);  // wakes the server's wait for a connection
         thread_.join();
         close(listener_);
         SSL_CTX_free(ctx_);
@@ -87,7 +88,7 @@ class TlsServer {
     void serve() {
         while (!stop_) {
             pollfd pfd{listener_, POLLIN, 0};
-            if (poll(&pfd, 1, 50) <= 0) continue;
+            if (poll(&pfd, 1, -1) <= 0 || stop_) continue;
             int conn = accept(listener_, nullptr, nullptr);
             if (conn < 0) continue;
             SSL* ssl = SSL_new(ctx_);
