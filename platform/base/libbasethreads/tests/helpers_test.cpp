@@ -78,7 +78,7 @@ TEST(Sync, MutexAndEvents) {
     m.lock();
     struct timespec before, after;
     clock_gettime(CLOCK_MONOTONIC, &before);
-    EXPECT_FALSE(event.wait(50UL));
+    EXPECT_FALSE(event.wait(50UL));  // the event's own time-out, which is what is measured
     clock_gettime(CLOCK_MONOTONIC, &after);
     m.unlock();
     long ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;

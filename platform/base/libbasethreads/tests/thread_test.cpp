@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+
+#include "TestWait.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(Threads, StartRunCancelAndJoin) {
     Counter counter;
     EXPECT_FALSE(counter.is_running());
     counter.start();
-    while (counter.loops <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(testwait::until([&] { return counter.loops > 3; }));
     EXPECT_TRUE(counter.is_running());
     counter.cancel();
     EXPECT_EQ(counter.last_error(), 0);

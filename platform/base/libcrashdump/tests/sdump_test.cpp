@@ -18,6 +18,8 @@
 
 #include <string>
 
+#include "TestWait.h"
+
 namespace {
 
 // The test thread (and the children it forks) in a network namespace of its own with the
@@ -93,7 +95,8 @@ TEST_F(CrashDumpTest, TheServerGetsTheRequestAndTheProcessDies) {
     pid_t pid = crashingChild("reader-with-a-rather-long-name-of-forty");
     // The child waits for the answer (up to its 90-second alarm): it connects if it ever will.
     pollfd incoming{server, POLLIN, 0};
-    ASSERT_EQ(poll(&incoming, 1, 60 * 1000), 1) << "no request came";
+    const auto guard = std::chrono::milliseconds(testwait::kHangGuard).count();
+    ASSERT_EQ(poll(&incoming, 1, static_cast<int>(guard)), 1) << "no request came";
     struct sockaddr_in peer = {};
     socklen_t peerSize = sizeof peer;
     int client = accept(server, reinterpret_cast<sockaddr*>(&peer), &peerSize);

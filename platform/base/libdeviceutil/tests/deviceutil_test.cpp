@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
+
 namespace {
 
 class DeviceUtilTest : public ::testing::Test {
@@ -241,6 +243,8 @@ SipcStatus asrGetter(SipcHandleStruct*, const char*, int* value, void*) {
 
 TEST_F(DeviceUtilTest, WidgetizationFollowsTheWindowManager) {
     unsetenv("SIPC_BUS_ADDRESS");
+    g_asrMode = 0;
+    g_lastMode = -5;  // nothing called back yet, also when the test runs again
     SipcHandleStruct* winmgr = SipcOpen("com.vexo33.winmgr");
     SipcHandleStruct* widget = SipcOpen("com.vexo33.widgetization");
     SipcHandleStruct* self = SipcOpen("com.test.deviceutil");
@@ -253,13 +257,11 @@ TEST_F(DeviceUtilTest, WidgetizationFollowsTheWindowManager) {
     write("/var/local/system/EMIT_WIDGETIZATION", "");
     g_asrMode = 1;
     ASSERT_EQ(SipcCreateAndSendEvent(widget, "modeChange"), sipcErrNone);
-    for (int i = 0; i < 3000 && g_lastMode != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::until([] { return g_lastMode == 1; });
     EXPECT_EQ(g_lastMode, 1);  // the window manager's mode wins over the marker
     g_asrMode = 0;
     ASSERT_EQ(SipcCreateAndSendEvent(widget, "modeChange"), sipcErrNone);
-    for (int i = 0; i < 3000 && g_lastMode != 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::until([] { return g_lastMode == 2; });
     EXPECT_EQ(g_lastMode, 2);
     WidgetizationModeChangeDeregister();
     EXPECT_EQ(getWidgetizationMode(), -1);

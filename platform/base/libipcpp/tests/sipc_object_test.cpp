@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace {
 
 struct Received {
@@ -87,13 +89,10 @@ TEST(SipcObject, CallsReachTheBus) {
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "both", true, "t", true, 4), 0u);
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "emptyText", true, "", true, 6), 0u);
     EXPECT_EQ(bus->createAndSendEventWithParams(server, "none", false, "t", false, 6), 0u);
-    for (int i = 0; i < 3000; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(received.mutex);
-            if (received.events.size() >= 4) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(testwait::until([&] {
+        std::lock_guard<std::mutex> lock(received.mutex);
+        return received.events.size() >= 4;
+    }));
     std::lock_guard<std::mutex> lock(received.mutex);
     EXPECT_EQ(received.events,
               (std::vector<std::string>{"plain", "both s:t i:4", "emptyText i:6", "none"}));

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <plog.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "TestWait.h"
 #include "plog_fixture.h"
 #include "plog_properties.h"
 #include "private_bus.h"
@@ -225,8 +228,7 @@ class MaskChanges {
     // Waits until the mask has changed to `mask`; the bound only ends a test whose peer died.
     static bool waitFor(uint32_t mask) {
         std::unique_lock<std::mutex> lock(s_mutex);
-        return s_changed.wait_for(lock, std::chrono::seconds(60),
-                                  [mask] { return s_seen == mask; });
+        return testwait::on(s_changed, lock, [mask] { return s_seen == mask; });
     }
 
   private:
@@ -259,8 +261,12 @@ class Peer {
         for (auto& e : env) envp.push_back(e.data());
         argv.push_back(nullptr);
         envp.push_back(nullptr);
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // The peer waits for its end without a bound of its own: it goes with a test that dies.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(126);
             fcntl(fds[1], F_SETFD, 0);
             execve(PLOG_TEST_PEER, argv.data(), envp.data());
             _exit(127);
@@ -270,19 +276,24 @@ class Peer {
     }
     ~Peer() {
         if (ready_ >= 0) close(ready_);
-        if (pid_ > 0) sipc_testing::waitExit(pid_, 1);
+        // A peer still running here belongs to a test that failed before it ended the peer.
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
     // 'c' or 'n' once the peer's properties are up (its bus can or cannot name callers); 0 when
     // it ended first.
     char waitUntilReady() {
         pollfd p{ready_, POLLIN, 0};
         char kind = 0;
-        if (poll(&p, 1, 60 * 1000) != 1 || read(ready_, &kind, 1) != 1) return 0;
+        const auto guard = std::chrono::milliseconds(testwait::kHangGuard).count();
+        if (poll(&p, 1, static_cast<int>(guard)) != 1 || read(ready_, &kind, 1) != 1) return 0;
         return kind;
     }
     // The peer's exit status, once its level is "none".
     int exitStatus() {
-        int status = sipc_testing::waitExit(pid_, 60 * 1000);
+        int status = sipc_testing::waitExit(pid_);
         pid_ = -1;
         return status;
     }
@@ -294,8 +305,11 @@ class Peer {
 
 class TwoProcesses : public ::testing::Test {
   protected:
-    // The bus's call timeout is left generous: a loaded machine may be slow to answer.
-    void SetUp() override { setenv("SIPC_TIMEOUT_MS", "60000", 1); }
+    // The bus's call timeout is the hang guard: a loaded machine may be slow to answer.
+    void SetUp() override {
+        const auto guard = std::chrono::milliseconds(testwait::kHangGuard).count();
+        setenv("SIPC_TIMEOUT_MS", std::to_string(guard).c_str(), 1);
+    }
     void TearDown() override {
         if (h_) SipcClose(h_);
         unsetenv("SIPC_TIMEOUT_MS");
@@ -387,7 +401,7 @@ TEST_F(TwoProcesses, AnotherUserMayReadButNotChangeTheLevel) {
             execv(SIPC_PROP, argv.data());
             _exit(101);
         }
-        return sipc_testing::waitExit(pid, 10000);
+        return sipc_testing::waitExit(pid);
     };
     EXPECT_EQ(asNobody({kService, "logLevel"}), 0);
     EXPECT_EQ(asNobody({kService, "logLevel", "all"}), 1);

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "TestWait.h"
 
 namespace {
 
@@ -287,16 +290,21 @@ TEST_F(PasscodeTest, TheDialogReportsItsAnswerAndCanBeClosed) {
     write("/sipc-send-event", "#!/bin/sh\necho \"$@\" >> '" + file("/events") + "'\n");
     chmod(file("/passwdlg").c_str(), 0700);
     chmod(file("/sipc-send-event").c_str(), 0700);
+    // The events file holds a line for each answer sent.
+    auto eventsSent = [&] {
+        std::string events = read("/events");
+        return events == "(missing)" ? 0 : std::count(events.begin(), events.end(), '\n');
+    };
     EXPECT_EQ(vexo33_password_dialog(7), 0);
-    for (int i = 0; i < 500 && read("/events") == "(missing)"; ++i) usleep(10000);
+    EXPECT_TRUE(testwait::until([&] { return eventsSent() >= 1; }));
     EXPECT_EQ(vexo33_password_dialog(8), 0);
-    for (int i = 0; i < 500 && read("/events").size() < 50; ++i) usleep(10000);
+    EXPECT_TRUE(testwait::until([&] { return eventsSent() >= 2; }));
     EXPECT_EQ(read("/events"),
               "-r 3 com.vexo33.hal passwordIsValid\n-r 3 com.vexo33.hal passwordIsInvalid\n");
     write("/passwdlg", "#!/bin/sh\nexec /bin/sleep 30\n");
     EXPECT_EQ(vexo33_password_dialog(1), 0);
     EXPECT_EQ(vexo33_password_dialog_close(), 0);
-    for (int i = 0; i < 500 && read("/events").size() < 100; ++i) usleep(10000);
+    EXPECT_TRUE(testwait::until([&] { return eventsSent() >= 3; }));
     EXPECT_EQ(read("/events"),
               "-r 3 com.vexo33.hal passwordIsValid\n"
               "-r 3 com.vexo33.hal passwordIsInvalid\n"

@@ -41,10 +41,10 @@ TEST(Watchdog, AnIdleProcessIsEnded) {
 TEST(Watchdog, ActivityKeepsTheProcessAlive) {
     auto [signal, seconds] = inChild([] {
         if (initialize("busy-daemon", 1) != 0) _exit(3);
-        sleep(2);  // still busy from the start
+        sleep(2);  // still busy from the start, for longer than the watchdog's period
         decrementProcessActivity();
         incrementProcessActivity();
-        sleep(2);
+        sleep(2);  // busy again for a period
     });
     EXPECT_EQ(signal, 0);
     EXPECT_GE(seconds, 4.0);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace monoclock_testing {
 
 // When the clock is set: before the code under test first reads it (its deadline is then taken
@@ -43,6 +45,6 @@ struct ShiftedRun {
 // still runs a guard later ends the program with a failure.
 ShiftedRun runWithClockSet(const ClockSetting& setting, const std::function<int()>& wait,
                            const std::function<void()>& unblock,
-                           std::chrono::seconds guard = std::chrono::seconds(20));
+                           std::chrono::seconds guard = testwait::kHangGuard);
 
 }  // namespace monoclock_testing

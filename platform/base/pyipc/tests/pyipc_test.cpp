@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "TestWait.h"
+
 namespace {
 
 void usePythonModule() {
@@ -22,10 +24,11 @@ TEST(PythonBinding, TwoProcessesOverTheBus) {
     ASSERT_TRUE(bus.running());
     usePythonModule();
     std::string scripts = PYIPC_SCRIPTS;
-    pid_t server = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/server.py"});
-    pid_t client = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/client.py"});
-    EXPECT_EQ(sipc_testing::waitExit(client, 30000), 0);
-    EXPECT_EQ(sipc_testing::waitExit(server, 30000), 0);
+    const std::string guard = std::to_string(testwait::kHangGuard.count());
+    pid_t server = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/server.py", guard});
+    pid_t client = sipc_testing::spawn("/usr/bin/python3.11", {scripts + "/client.py", guard});
+    EXPECT_EQ(sipc_testing::waitExit(client), 0);
+    EXPECT_EQ(sipc_testing::waitExit(server), 0);
     unsetenv("LD_PRELOAD");
 }
 
@@ -53,7 +56,7 @@ TEST(PythonBinding, StatusTextsAreTheModulesOwn) {
     usePythonModule();
     pid_t reader = sipc_testing::spawn("/usr/bin/python3.11",
                                        {std::string(PYIPC_SCRIPTS) + "/statuses.py", service});
-    EXPECT_EQ(sipc_testing::waitExit(reader, 30000), 0);
+    EXPECT_EQ(sipc_testing::waitExit(reader), 0);
     unsetenv("LD_PRELOAD");
     SipcClose(handle);
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "devmodule.h"
 
 uint32_t g_vexo33_log_mask = 0xfff0000;
@@ -141,18 +142,16 @@ class ModuleFixture : public ::testing::Test {
     std::vector<std::string> eventsSoFar() {
         constexpr const char* kMarker = "devtestMarker";
         EXPECT_EQ(SipcCreateAndSendEvent(daemon_, kMarker), 0u);
-        for (int i = 0; i < 6000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(eventMutex_);
-                auto marker = std::find(events_.begin(), events_.end(), kMarker);
-                if (marker != events_.end()) {
-                    std::vector<std::string> sent(events_.begin(), marker);
-                    events_.erase(marker);
-                    return sent;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        std::vector<std::string> sent;
+        const bool arrived = testwait::until([&] {
+            std::lock_guard<std::mutex> lock(eventMutex_);
+            auto marker = std::find(events_.begin(), events_.end(), kMarker);
+            if (marker == events_.end()) return false;
+            sent.assign(events_.begin(), marker);
+            events_.erase(marker);
+            return true;
+        });
+        if (arrived) return sent;
         ADD_FAILURE() << "the marker event never arrived";
         std::lock_guard<std::mutex> lock(eventMutex_);
         return events_;

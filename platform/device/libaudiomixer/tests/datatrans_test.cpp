@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "TestWait.h"
 #include "mixer/datatrans.h"
 #include "mixer_test_support.h"
 #include "shifted_wall_clock.h"
@@ -189,8 +190,7 @@ TEST_F(DataTransFixture, CommandWaitsForTheReaderOrTimesOut) {
     DataTrans r;
     ASSERT_EQ(r.Init(name_.c_str()), 0);
     std::thread reader([&r] {
-        for (int i = 0; i < 5000 && r.GetCmd() == mixer::CMD_NONE; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testwait::until([&r] { return r.GetCmd() != mixer::CMD_NONE; });
         r.CmdExecuted(r.GetCmd());
     });
     // The writer returns when the reader has carried the command out, not at the time-out.

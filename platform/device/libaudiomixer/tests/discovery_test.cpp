@@ -2,11 +2,10 @@
 // are removed, the directory is prepared and removed, names stay in the directory.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
+#include "TestWait.h"
 #include "mixer/discovery.h"
 #include "mixer_host.h"
 #include "mixer_test_support.h"
@@ -36,12 +35,6 @@ class DiscoveryFixture : public MixerLogFixture {
         struct stat st;
         return stat((dir_ + "/" + name).c_str(), &st) == 0;
     }
-    template <typename Pred>
-    bool eventually(Pred pred) {
-        for (int i = 0; i < 200 && !pred(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return pred();
-    }
     std::string root_, dir_;
 };
 
@@ -58,7 +51,7 @@ TEST_F(DiscoveryFixture, StreamsAndPingsReachTheProgram) {
     info.third = 2;
     info.meta = "speech";
     ASSERT_EQ(mixer::UtilWriteFile(info), 0);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(testwait::until([&] {
         std::lock_guard<std::mutex> l(host.mutex);
         return !host.added.empty();
     }));
@@ -77,9 +70,9 @@ TEST_F(DiscoveryFixture, StreamsAndPingsReachTheProgram) {
     host.refuse = true;
     info.name = "client2";
     ASSERT_EQ(mixer::UtilWriteFile(info), 0);
-    EXPECT_TRUE(eventually([&] { return !exists("client2"); }));
+    EXPECT_TRUE(testwait::until([&] { return !exists("client2"); }));
     mixer::UtilPing();
-    EXPECT_TRUE(eventually([&] { return host.pings.load() == 1; }));
+    EXPECT_TRUE(testwait::until([&] { return host.pings.load() == 1; }));
     EXPECT_FALSE(exists("Ping"));
     info.name = "../escape";
     EXPECT_EQ(mixer::UtilWriteFile(info), -1);
@@ -93,8 +86,8 @@ TEST_F(DiscoveryFixture, DirectoryRemovalEndsTheThread) {
     mixer::Discovery d;
     ASSERT_TRUE(d.Init(&host));
     ASSERT_EQ(rmdir(dir_.c_str()), 0);
-    EXPECT_TRUE(
-        eventually([] { return mixerLogged("E Mixer_Discovery:runLoop:IN_DELETE_SELF:Exiting"); }));
+    EXPECT_TRUE(testwait::until(
+        [] { return mixerLogged("E Mixer_Discovery:runLoop:IN_DELETE_SELF:Exiting"); }));
     d.DeInit();
 }
 

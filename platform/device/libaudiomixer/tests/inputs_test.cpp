@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "TestWait.h"
 #include "mixer/inputs.h"
 #include "mixer_host.h"
 #include "mixer_test_support.h"
@@ -94,7 +95,7 @@ TEST_F(InputsFixture, DrainPauseDelayAndFlush) {
     mixer::InputDataTrans in(queue, 48000, 1, 2, "speech");
     commit(2);
     std::thread poster([&client] { client.SetCmd(mixer::CMD_DRAIN); });
-    while (in.GetCmd() == mixer::CMD_NONE) std::this_thread::yield();
+    EXPECT_TRUE(testwait::until([&in] { return in.GetCmd() != mixer::CMD_NONE; }));
     EXPECT_EQ(in.HandleCmd(in.GetCmd()), 0);
     poster.join();
     EXPECT_EQ(in.state, mixer::IO_DRAINING);

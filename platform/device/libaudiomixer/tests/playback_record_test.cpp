@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestWait.h"
 #include "mixer_host.h"
 #include "mixer_test_support.h"
 
@@ -206,8 +207,7 @@ TEST_F(RecordFixture, StreamsGetSeparateCopiesWhileTheMicIsOn) {
     // Microphone off: the input is paused and the thread sleeps on its queue until enabled,
     // which comes once the pause is logged.
     std::thread enabler([this] {
-        for (int i = 0; i < 6000 && !mixerLogged("I Mixer_Record:Process:Pause:"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testwait::until([] { return mixerLogged("I Mixer_Record:Process:Pause:"); });
         r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgEnableMic>(1));
     });
     r_.Cycle();

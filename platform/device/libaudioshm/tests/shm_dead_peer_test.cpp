@@ -9,10 +9,11 @@
 
 namespace {
 
-// Runs body in a child that is killed after two seconds; its exit status, 100 when killed.
+// Runs body in a child that is killed when the hang guard runs out; its exit status, 100 when
+// killed.
 int shmRunGuarded(const std::function<int()>& body) {
     return shmRunPeer([&body] {
-        alarm(2);
+        alarm(static_cast<unsigned>(testwait::kHangGuard.count()));
         return body();
     });
 }

@@ -10,7 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "TestWait.h"
+
 extern uint32_t g_vexo33_log_mask;
+
+// The tests' hang guard in milliseconds, for the waits that take their bound as a number.
+inline constexpr int kShmGuardMs =
+    static_cast<int>(std::chrono::milliseconds(testwait::kHangGuard).count());
 
 inline std::string shmTestName(const std::string& tag) {
     static int counter = 0;

@@ -110,7 +110,7 @@ TEST_F(ShmbufFixture, ReadWaitTimesOutAndPollSignals) {
     EXPECT_EQ(::poll(&p, 1, 0), 0);
     uint32_t msg[2] = {7, 8};
     ASSERT_EQ(ShmbufWrite(writer, msg, 2), 2);
-    EXPECT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_EQ(::poll(&p, 1, kShmGuardMs), 1);
     ShmbufPollAckFd(poll);
     EXPECT_EQ(::poll(&p, 1, 0), 0);
     EXPECT_EQ(ShmbufReadWait(reader, out, 2, 0), 2);
@@ -168,13 +168,14 @@ TEST_F(ShmbufFixture, WriterInAnotherProcess) {
         for (uint32_t m = 0; m < 50; ++m) {
             for (uint32_t i = 0; i < msg.size(); ++i) msg[i] = shmTestSample(m * 160 + i);
             if (ShmbufWrite(w, msg.data(), 1) != 1) _exit(2);
+            // Pauses now and then, so that the reader waits for more several times.
             if (m % 8 == 7) usleep(2000);
         }
         ShmbufClose(w);
         _exit(0);
     }
     std::vector<int16_t> all(50 * 160);
-    int got = ShmbufReadWait(reader, all.data(), 50, 5000);
+    int got = ShmbufReadWait(reader, all.data(), 50, kShmGuardMs);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -85,9 +85,11 @@ TEST_F(ShmQFixture, WriterWaitsForSpaceAndPollFollowsThreshold) {
     ShmQPollSetThreshold(poll, 4);
     struct pollfd p = {ShmQPollGetFd(poll), POLLIN, 0};
     ASSERT_EQ(ShmQWrite(q, "ab", 2), 2);
-    EXPECT_EQ(::poll(&p, 1, 100), 0);  // below the threshold
+    // Below the threshold. The poll thread shows nothing once it has looked and let it be, so it
+    // is given a while to.
+    EXPECT_EQ(::poll(&p, 1, 100), 0);
     std::thread producer([q] { EXPECT_EQ(ShmQWrite(q, "cdefghijkl", 10), 10); });
-    EXPECT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_EQ(::poll(&p, 1, kShmGuardMs), 1);
     ShmQPollAckFd(poll);
     char out[12];
     EXPECT_EQ(ShmQRead(q, out, 12, 12), 12);

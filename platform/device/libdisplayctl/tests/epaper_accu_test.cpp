@@ -1,9 +1,7 @@
 // Reported damage: merged bursts, the unpaused area, a paused driver, rotation around pauses.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "TestWait.h"
 #include "vigl_test_host.h"
 
 namespace {
@@ -16,11 +14,7 @@ constexpr const char* kAccuTurn = "vigl:perf::AccuGlobal";
 
 // Waits until the accumulation thread has ended `turns` more turns than `before` lines show.
 bool waitForAccuTurns(size_t before, size_t turns) {
-    for (int i = 0; i < 3000; ++i) {
-        if (linesWith(kAccuTurn).size() >= before + turns) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testwait::until([&] { return linesWith(kAccuTurn).size() >= before + turns; });
 }
 
 // The accumulated area, read under the lock its threads hold while they look at it.

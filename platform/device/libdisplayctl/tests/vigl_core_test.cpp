@@ -45,6 +45,10 @@ class ViglEmulation : public ::testing::Test {
         vigl_implementations impl{1, 0, 1};
         config = vigl_init_nondefault(&impl, "com.vexo33.winmgr.vigl.emu");
         ASSERT_NE(config, nullptr);
+        // Automatic refresh outlives a restart in the process; every test starts with it off.
+        testing::internal::CaptureStdout();
+        vigl_display_pause(config);
+        testing::internal::GetCapturedStdout();
     }
     void TearDown() override { vigl_deinit(config); }
     vigl_config* config = nullptr;

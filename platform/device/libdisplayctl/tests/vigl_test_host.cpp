@@ -5,9 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <chrono>
-#include <thread>
-
+#include "TestWait.h"
 #include "syslogcap.h"
 #include "xvfb_server.h"
 
@@ -78,19 +76,11 @@ void EpaperTest::TearDown() {
 }
 
 bool EpaperTest::waitForUpdates(size_t n) {
-    for (int i = 0; i < 500; ++i) {
-        if (model->updates().size() >= n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testwait::until([&] { return model->updates().size() >= n; });
 }
 
 bool EpaperTest::waitForLine(const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-        if (!linesWith(text).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testwait::until([&] { return !linesWith(text).empty(); });
 }
 
 }  // namespace vigltest

@@ -26,9 +26,9 @@ class EpaperTest : public ::testing::Test {
     void TearDown() override;
     // Starts the back end (done by SetUp with the default panel).
     void start(devmodels::PanelSettings settings = {});
-    // Waits until the model has received at least n update requests; false after 5 s.
+    // Waits until the model has received at least n update requests; false on a hang.
     bool waitForUpdates(size_t n);
-    // Waits up to five seconds for a captured log line holding the text.
+    // Waits until a captured log line holds the text; false on a hang.
     bool waitForLine(const std::string& text);
 
     devmodels::DeviceModel* model = nullptr;

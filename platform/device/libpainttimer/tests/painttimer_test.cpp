@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "TestWait.h"
 #include "painttimer.h"
 
 namespace {
@@ -48,14 +48,10 @@ class PaintTimer : public ::testing::Test {
         return v;
     }
 
-    // Waits up to five seconds for the watcher to have counted the updates (it reads the log
-    // every 100 ms).
+    // Waits for the watcher to have counted the updates (it reads the log every 100 ms).
     static bool waitForUpdates(painttimer_record* t, int count) {
-        for (int i = 0; i < 500; ++i) {
-            if (__atomic_load_n(&t->results.total_updates, __ATOMIC_ACQUIRE) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testwait::until(
+            [&] { return __atomic_load_n(&t->results.total_updates, __ATOMIC_ACQUIRE) >= count; });
     }
 
     std::string root;
@@ -99,6 +95,7 @@ TEST_F(PaintTimer, RotatedLogIsReadFromItsBeginning) {
 }
 
 TEST_F(PaintTimer, TimedWatchEndsAfterQuietTimeout) {
+    // The quiet time-out itself is what is measured here.
     auto begin = std::chrono::steady_clock::now();
     painttimer_record* t = painttimer_start_timer(1000, timerDone);
     ASSERT_NE(t, nullptr);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "paperview.h"
 #include "xvfb_server.h"
 
@@ -55,6 +56,8 @@ bool fullDrawSince(Clock::time_point t) {
     return false;
 }
 
+// The pauses between input events are part of the gestures tested: the viewer tells taps,
+// double taps, drags and pinch steps apart by their timing.
 void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -91,12 +94,22 @@ class Fingers {
     Display* d_;
 };
 
+// The X server lives as long as the program: the toolkit keeps its first connection to the end.
+devmodels::XvfbServer* g_server = nullptr;
+class XServerEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { g_server = new devmodels::XvfbServer(); }
+    void TearDown() override {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_xserver = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
+
 class Viewer : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { server = new devmodels::XvfbServer(); }
-    static void TearDownTestSuite() { delete server; }
     void SetUp() override {
-        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(g_server->ok());
         std::lock_guard<std::mutex> hold(g_lock);
         g_updates.clear();
         g_closed = false;
@@ -112,11 +125,14 @@ class Viewer : public ::testing::Test {
             g_updates.clear();
         }
         std::thread player([&] {
-            for (int i = 0; i < 500 && updateCount() == 0; ++i) pause(20);
-            pause(800);  // the first draw ends a while after the callback; taps wait for it
+            testwait::until([] { return updateCount() > 0; });
+            // The first draw ends a while after the callback, and taps right after a draw are
+            // not taken; nothing the viewer shows marks its end, so the taps wait long enough.
+            pause(800);
             Fingers fingers;
             if (updateCount() > 0) actions(fingers, updates()[0].info);
-            for (int i = 0; i < 100 && !g_closed; ++i) pause(20);
+            // Nothing marks input the viewer has taken without closing: it is given a while.
+            testwait::until([] { return g_closed.load(); }, std::chrono::seconds(2));
             closedByActions = g_closed;
             if (!g_closed) fingers.key(XK_Next);
         });
@@ -125,9 +141,7 @@ class Viewer : public ::testing::Test {
         player.join();
         return closedByActions;
     }
-    static devmodels::XvfbServer* server;
 };
-devmodels::XvfbServer* Viewer::server = nullptr;
 
 TEST_F(Viewer, DoubleTapClosesAfterAFullQualityFirstDraw) {
     for (int gray : {0, 1}) {
@@ -177,7 +191,7 @@ TEST_F(Viewer, PanDrawsFastThenFlashesInFullQuality) {
         released = Clock::now();
         // The full redraw comes by itself once the countdown ends; wait for it (a busy machine
         // only makes it later), then close.
-        for (int i = 0; i < 500 && !fullDrawSince(released); ++i) pause(20);
+        testwait::until([&] { return fullDrawSince(released); });
         keyAt = Clock::now();
         f.key(XK_Next);
     });

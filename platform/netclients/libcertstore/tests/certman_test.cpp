@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -161,10 +163,18 @@ TEST(CertmanStore, WhitelistFileIsPrivateAndInvalidatedByTheDaemon) {
     g_free(key);
     g_free(text);
 
+    // The stamp is written once the whitelist is dropped; one left by an earlier test goes first.
+    std::string stamp = g_dataDir + "/invalidatedTimeStamp";
+    unlink(stamp.c_str());
     ASSERT_EQ(SipcCreateAndSendEventWithParameters(g_daemon, "invalidateCache", "%s", "stamp-2"),
               0u);
-    std::string stamp = g_dataDir + "/invalidatedTimeStamp";
-    for (int i = 0; i < 200 && !g_file_test(stamp.c_str(), G_FILE_TEST_EXISTS); ++i) usleep(10000);
+    ASSERT_TRUE(testwait::until([&] {
+        gchar* written = nullptr;
+        bool done = g_file_get_contents(stamp.c_str(), &written, nullptr, nullptr) &&
+                    std::string(written) == "stamp-2";
+        g_free(written);
+        return done;
+    }));
     EXPECT_FALSE(g_file_test(file.c_str(), G_FILE_TEST_EXISTS));
     ASSERT_TRUE(g_file_get_contents(stamp.c_str(), &text, nullptr, nullptr));
     EXPECT_STREQ(text, "stamp-2");

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "TestWait.h"
+
 namespace netconn_testing {
 std::string testRoot();
 }
@@ -121,7 +123,7 @@ TEST(ConBt, StateSwitchingTrackDataAndCallbacks) {
     EXPECT_EQ(ConRegisterBtCallback(&other), 5);
     SipcCreateAndSendEventWithParameters(daemon.handle, "BTstateChanged", "%d", 0);
     SipcCreateAndSendEventWithParameters(daemon.handle, "BTavrcpCommand", "%d", 7);
-    for (int i = 0; i < 200 && (g_lastState != 0 || g_lastCommand != 7); ++i) usleep(10000);
+    EXPECT_TRUE(testwait::until([] { return g_lastState == 0 && g_lastCommand == 7; }));
     EXPECT_EQ(g_lastState, 0);
     EXPECT_EQ(g_lastCommand, 7);
     EXPECT_EQ(ConDeregisterBtCallback(), 0);

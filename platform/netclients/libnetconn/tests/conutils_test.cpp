@@ -8,16 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "TestWait.h"
 #include "fake_peers.h"
 
 namespace {
@@ -65,16 +63,6 @@ class NetconnEnvironment : public ::testing::Environment {
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new NetconnEnvironment());
 
-// Polls until `condition` holds, with a bound that only a hang reaches; true when it held.
-bool becomes(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Whether some process waits for the lock on the file, as the kernel's list of locks shows.
 bool waitsForLock(const std::string& path) {
     struct stat st {};
@@ -100,10 +88,10 @@ class Handover {
         changed_.notify_all();
     }
     void reset() { set(-1); }
-    // The value handed over within five seconds, else -1.
+    // The value handed over, else (the hang guard ran out) -1.
     int wait() {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait_for(hold, std::chrono::seconds(5), [this] { return value_ != -1; });
+        testwait::on(changed_, hold, [this] { return value_ != -1; });
         return value_;
     }
 
@@ -126,8 +114,8 @@ void forgetResults() {
 // Sends interfaceChange and waits until the library has taken it.
 void presetInterface(const char* text, int expected) {
     g_peers->sendCmdEvent("interfaceChange", text, text);
-    for (int i = 0; i < 200 && ConActiveInterface() != expected; ++i) usleep(10000);
-    ASSERT_EQ(ConActiveInterface(), expected);
+    ASSERT_TRUE(testwait::until([expected] { return ConActiveInterface() == expected; }))
+        << "active interface " << ConActiveInterface() << ", not " << expected;
 }
 
 void setRadio(int on) {
@@ -331,12 +319,13 @@ TEST(ConEnsure, TwoProcessesShareOneRequest) {
     // The answer to the first process waits until the second is queued behind its request.
     g_peers->holdAnswers();
     pid_t first = sipc_testing::spawn(NETCONN_TEST_PEER, {"com.test.netconn.one", "0"});
-    EXPECT_TRUE(becomes([&] { return g_peers->ensurePosts() == posts + 1; }));
+    EXPECT_TRUE(testwait::until([&] { return g_peers->ensurePosts() == posts + 1; }));
     pid_t second = sipc_testing::spawn(NETCONN_TEST_PEER, {"com.test.netconn.two", "0"});
-    EXPECT_TRUE(becomes([] { return waitsForLock(g_root + "/var/lock/con_utils_any_lock"); }));
+    EXPECT_TRUE(
+        testwait::until([] { return waitsForLock(g_root + "/var/lock/con_utils_any_lock"); }));
     g_peers->releaseAnswers();
-    EXPECT_EQ(sipc_testing::waitExit(first, 20000), 0);
-    EXPECT_EQ(sipc_testing::waitExit(second, 20000), 0);
+    EXPECT_EQ(sipc_testing::waitExit(first), 0);
+    EXPECT_EQ(sipc_testing::waitExit(second), 0);
     EXPECT_EQ(g_peers->ensurePosts(), posts + 1);
     EXPECT_EQ(sharedData->anyResult, 0);
 }

@@ -43,10 +43,7 @@ FakePeers::~FakePeers() {
 
 void FakePeers::later(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex_);
-    workers_.emplace_back([work] {
-        usleep(20000);
-        work();
-    });
+    workers_.emplace_back(std::move(work));
 }
 
 void FakePeers::holdAnswers() {
@@ -212,7 +209,6 @@ SipcStatus FakePeers::onDialog(SipcHandleStruct*, const char* property, const ch
     std::string client = self->client_;
     SipcHandleStruct* chrome = self->chrome_;
     self->workers_.emplace_back([chrome, client, replyProperty, reply] {
-        usleep(20000);
         SipcSetStringProperty(chrome, client.c_str(), replyProperty.c_str(), reply.c_str());
     });
     return sipcErrNone;

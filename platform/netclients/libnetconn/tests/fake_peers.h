@@ -68,6 +68,7 @@ class FakePeers {
                                           SipcHasharrayHandleStruct*, SipcHasharrayHandleStruct*,
                                           void*);
     static SipcStatus radioText(SipcHandleStruct*, const char*, char*, size_t*, void*);
+    // Runs the work on a thread of its own, so that it answers after the request has returned.
     void later(std::function<void()> work);
     void waitWhileHeld();
 

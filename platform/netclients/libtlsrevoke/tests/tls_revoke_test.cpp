@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "tlsrevoke.h"
 
 namespace {
@@ -76,6 +77,7 @@ class TlsServer {
     }
     ~TlsServer() {
         stop_ = true;
+        shutdown(listener_, SHUT_RDWR);  // wakes the server's wait for a connection
         thread_.join();
         close(listener_);
         SSL_CTX_free(ctx_);
@@ -86,7 +88,7 @@ class TlsServer {
     void serve() {
         while (!stop_) {
             pollfd pfd{listener_, POLLIN, 0};
-            if (poll(&pfd, 1, 50) <= 0) continue;
+            if (poll(&pfd, 1, -1) <= 0 || stop_) continue;
             int conn = accept(listener_, nullptr, nullptr);
             if (conn < 0) continue;
             SSL* ssl = SSL_new(ctx_);
@@ -206,13 +208,12 @@ class TlsRevoke : public ::testing::Test {
         std::string stamp = "stamp-" + std::to_string(++stampNumber);
         SipcCreateAndSendEventWithParameters(daemon_, "invalidateCache", "%s", stamp.c_str());
         std::string file = g_dir + "/data/invalidatedTimeStamp";
-        for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(testwait::until([&] {
             gchar* text = nullptr;
             bool done = g_file_get_contents(file.c_str(), &text, nullptr, nullptr) && stamp == text;
             g_free(text);
-            if (done) return;
-            usleep(10000);
-        }
+            return done;
+        })) << "the daemon never invalidated the caches";
     }
 
     static SipcHandleStruct* daemon_;

@@ -1,5 +1,6 @@
 // To-do documents and wire formats: both document grammars, the handler item text and the status
 // report text byte for byte, and the dispatch of items to the services of their topics.
+#include <conutils.h>
 #include <gtest/gtest.h>
 #include <registry.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestWait.h"
 #include "todo_item_host.h"
 #include "todo_module.h"
 
@@ -119,6 +121,31 @@ TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
     }
 }
 
+// The connection utilities keep the first handle they are given for the life of the process: the
+// program gives them one of its own that lives as long, before the module, whose handle each test
+// closes, is started.
+class ConnectionHandleEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/todoconn.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string root = tmpl;
+        mkdir((root + "/var").c_str(), 0700);
+        mkdir((root + "/var/lock").c_str(), 0700);
+        setenv("QZ_TEST_ROOT", root.c_str(), 1);
+        handle_ = SipcOpen("com.test.todoconnections");
+        ASSERT_NE(handle_, nullptr);
+        EXPECT_EQ(ConInit(handle_), 1);
+        unsetenv("QZ_TEST_ROOT");
+        EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+    }
+
+  private:
+    SipcHandleStruct* handle_ = nullptr;  // never closed: the library may use it until the end
+};
+const auto* const g_connectionHandle =
+    ::testing::AddGlobalTestEnvironment(new ConnectionHandleEnvironment);
+
 class TodoDispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -218,20 +245,20 @@ TEST_F(TodoDispatchTest, PropertiesAndEventsReachTheDaemon) {
     EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "scheduleToDo", 1), 0u);
     EXPECT_EQ(todo_testing::takeSchedules(), std::vector<std::string>{"Customer"});
     SipcClose(peer);
+    // The events are taken in the order they were sent: once the rings have been taken the drive
+    // is taken away, and the last event gives it back.
     SipcHandleStruct* hal = SipcOpen("com.vexo33.hal");
+    SipcCreateAndSendEvent(hal, "usbConfigured");
     for (int reason : {0, 4, 7}) SipcCreateAndSendEventWithParameters(hal, "wanRing", "%d", reason);
     SipcCreateAndSendEvent(hal, "usbUnconfigured");
     SipcClose(hal);
     std::vector<std::string> seen;
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 500 && seen.size() < 3; ++i) {
-            for (auto& s : todo_testing::takeSchedules()) seen.push_back(s);
-            usleep(10000);
-        }
-        return seen.size() == 3;
-    }());
+    ASSERT_TRUE(testwait::until([&] {
+        for (auto& s : todo_testing::takeSchedules()) seen.push_back(s);
+        return seen.size() >= 3;
+    }));
     EXPECT_EQ(seen, (std::vector<std::string>{"SMS_TPH", "UDP_TPH", "TPH"}));
-    EXPECT_EQ(is_internal_storage_available(), 1);
+    EXPECT_TRUE(testwait::until([] { return is_internal_storage_available() == 1; }));
     todo_testing::takeReports();
 }
 

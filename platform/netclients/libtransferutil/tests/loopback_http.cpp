@@ -27,6 +27,7 @@ LoopbackHttp::LoopbackHttp(std::string body) : body_(std::move(body)) {
 
 LoopbackHttp::~LoopbackHttp() {
     stop_ = true;
+    shutdown(listener_, SHUT_RDWR);  // wakes the server's wait for a connection
     thread_.join();
     close(listener_);
 }
@@ -43,7 +44,7 @@ std::string LoopbackHttp::lastRequestBody() {
 void LoopbackHttp::serve() {
     while (!stop_) {
         pollfd pfd{listener_, POLLIN, 0};
-        if (poll(&pfd, 1, 50) <= 0) continue;
+        if (poll(&pfd, 1, -1) <= 0 || stop_) continue;
         int conn = accept(listener_, nullptr, nullptr);
         if (conn < 0) continue;
         std::string request;

@@ -4,13 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
+#include "TestWait.h"
 #include "fake_transfer_service.h"
 #include "loopback_http.h"
 #include "tmd_transfer.h"
@@ -60,10 +60,10 @@ class RecordingListener : public tmd::TransferListener {
     void setTransfer(tmd::Transfer* transfer) override { transfer_ = transfer; }
     tmd::Transfer* getTransfer() override { return transfer_; }
 
-    // Waits until at least n statuses arrived (or the time passed); returns them.
-    std::vector<Seen> waitFor(size_t n, int ms = 2000) {
+    // Waits until at least n statuses arrived (or the hang guard ran out); returns them.
+    std::vector<Seen> waitFor(size_t n) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return seen_.size() >= n; });
+        testwait::on(changed_, lock, [&] { return seen_.size() >= n; });
         return seen_;
     }
 
@@ -102,6 +102,18 @@ class TransferClientTest : public ::testing::Test {
         tmd::Transfer* t = client_->transfer(&desc);
         if (t) handles_.emplace_back(t);
         return t;
+    }
+
+    // Has the fake tell the client of a status of one transfer.
+    SipcStatus notifyStatus(int id, int status) {
+        SipcHasharrayHandleStruct* a = SipcHasharrayNew(fake_->handle());
+        int index = 0;
+        SipcHasharrayAddHash(a, &index);
+        SipcHasharrayPutInt(a, 0, "id", id);
+        SipcHasharrayPutInt(a, 0, "status", status);
+        SipcStatus result = fake_->notify(kClientName, a);
+        SipcHasharrayDestroy(a);
+        return result;
     }
 
     RecordedRequest lastRequest() {
@@ -307,7 +319,11 @@ TEST_F(TransferClientTest, NotificationsMapToStatusesByListenerKind) {
               12u);
     SipcClose(impostor);
     SipcHasharrayDestroy(a);
-    EXPECT_EQ(plain.waitFor(plainCount + 1, 300).size(), plainCount);
+    // Statuses reach the listeners in order: once a later one has come, neither came before it.
+    ASSERT_EQ(notifyStatus(plainId, 2), 0u);
+    auto seen = plain.waitFor(plainCount + 1);
+    ASSERT_EQ(seen.size(), plainCount + 1);
+    EXPECT_EQ(seen.back().status, 2);
 }
 
 TEST_F(TransferClientTest, RestartEndsEveryActiveTransferWithAPlainFailure) {
@@ -316,8 +332,8 @@ TEST_F(TransferClientTest, RestartEndsEveryActiveTransferWithAPlainFailure) {
     ASSERT_NE(submit(plain, "request_download", "u", "/tmp/p", false), nullptr);
     ASSERT_NE(submit(detail, "request_upload", "u", "/tmp/d", true), nullptr);
     EXPECT_FALSE(client_->cleanup(false));
-    EXPECT_TRUE(plain.waitFor(1, 300).empty());
 
+    // Statuses reach the listeners in order: the restart's is the first each listener sees.
     ASSERT_EQ(fake_->announceRestart(), 0u);
     for (RecordingListener* l : {&plain, &detail}) {
         auto seen = l->waitFor(1);
@@ -328,14 +344,19 @@ TEST_F(TransferClientTest, RestartEndsEveryActiveTransferWithAPlainFailure) {
         EXPECT_EQ(seen[0].id, *l->getTransfer()->getId());
         EXPECT_NE(client_->getTransferListener(seen[0].id), nullptr);  // entries stay
     }
-    EXPECT_EQ(detail.waitFor(2, 300).size(), 1u);  // exactly one each
+    // Exactly one each: a later status is the next one the listener sees.
+    ASSERT_EQ(notifyStatus(*detail.getTransfer()->getId(), 9), 0u);
+    auto seen = detail.waitFor(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[1].detail);
+    EXPECT_EQ(seen[1].status, 9);
 }
 
 TEST_F(TransferClientTest, ProcessorObliteratesIdsWithoutListener) {
     ASSERT_TRUE(client_->getTransferStatusProcessor()->enqueueTransferStatus(
         new tmd::TransferStatusImpl(777, 5, 0, 6, nullptr, -1)));
     EXPECT_FALSE(client_->getTransferStatusProcessor()->enqueueTransferStatus(nullptr));
-    for (int i = 0; i < 200 && fake_->requests().empty(); ++i) usleep(10000);
+    ASSERT_TRUE(testwait::until([&] { return !fake_->requests().empty(); }));
     RecordedRequest r = lastRequest();
     EXPECT_EQ(r.property, "obliterate");
     EXPECT_EQ(r.keys["id"].number, 777);

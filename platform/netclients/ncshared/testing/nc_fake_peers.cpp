@@ -77,9 +77,9 @@ std::vector<std::string> FakeTransfer::uploads() {
     return uploads_;
 }
 
-std::vector<Request> FakeTransfer::waitFor(const std::string& property, size_t n, int ms) {
+std::vector<Request> FakeTransfer::waitFor(const std::string& property, size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+    testwait::on(changed_, lock, [&] {
         size_t seen = 0;
         for (const auto& r : requests_) seen += r.property == property;
         return seen >= n;
@@ -192,9 +192,9 @@ std::vector<std::string> FakeTodo::reports() {
     return reports_;
 }
 
-std::vector<std::string> FakeTodo::waitForReports(size_t n, int ms) {
+std::vector<std::string> FakeTodo::waitForReports(size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return reports_.size() >= n; });
+    testwait::on(changed_, lock, [&] { return reports_.size() >= n; });
     return reports_;
 }
 

@@ -52,8 +52,9 @@ class FakeTransfer {
     std::vector<Request> requests();
     // The bodies of the uploads performed, in the order they were read.
     std::vector<std::string> uploads();
-    // Waits until `n` requests of `property` arrived; all requests then.
-    std::vector<Request> waitFor(const std::string& property, size_t n, int ms = 10000);
+    // Waits until `n` requests of `property` arrived (or the hang guard ran out); all requests
+    // then.
+    std::vector<Request> waitFor(const std::string& property, size_t n);
     // Sets a notification hash (id, status, ...) on the client's property as the transfer service.
     SipcStatus notify(const std::string& client, const std::string& property, const Hash& values);
     SipcHandleStruct* handle() const { return handle_; }
@@ -91,7 +92,8 @@ class FakeTodo {
         return checks_;
     }
     std::vector<std::string> reports();
-    std::vector<std::string> waitForReports(size_t n, int ms = 10000);
+    // Waits until `n` reports arrived (or the hang guard ran out); all reports then.
+    std::vector<std::string> waitForReports(size_t n);
     // Hands an item text to a handler's "handleToDoItem" as the to-do service.
     SipcStatus handItem(const std::string& handler, const std::string& text);
     SipcHandleStruct* handle() const { return handle_; }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestWait.h"
+
 namespace devmodels {
 
 XvfbServer::XvfbServer(const char* screen, const char* dpi) {
@@ -38,7 +40,8 @@ XvfbServer::XvfbServer(const char* screen, const char* dpi) {
     }
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
+    const auto guard = std::chrono::milliseconds(testwait::kHangGuard).count();
+    while (poll(&p, 1, static_cast<int>(guard)) > 0) {
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n') break;
         number += c;

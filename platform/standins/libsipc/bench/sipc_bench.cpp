@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "TestWait.h"
 #include "private_bus.h"
 
 namespace {
@@ -58,7 +61,12 @@ struct BusWorld {
         if (server == 0) serve(bus->address());
         client = SipcOpenNoName();
         int v = 0;
-        while (SipcGetIntProperty(client, "com.vexo33.benchpeer", "number", &v) != 0) usleep(1000);
+        if (!testwait::until([&] {
+                return SipcGetIntProperty(client, "com.vexo33.benchpeer", "number", &v) == 0;
+            })) {
+            fprintf(stderr, "the serving process did not come up\n");
+            abort();
+        }
         bare = g_dbus_connection_new_for_address_sync(
             bus->address().c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |

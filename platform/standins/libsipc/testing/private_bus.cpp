@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
+
+#include "TestWait.h"
 
 namespace sipc_testing {
 
@@ -61,7 +62,8 @@ PrivateBus::PrivateBus() {
     char buf[512];
     ssize_t n = 0;
     // It prints its address once it listens; the bound only ends a test whose daemon hangs.
-    if (poll(&p, 1, 60 * 1000) > 0) n = read(fds[0], buf, sizeof buf - 1);
+    const auto guard = std::chrono::milliseconds(testwait::kHangGuard).count();
+    if (poll(&p, 1, static_cast<int>(guard)) > 0) n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
     if (n <= 0) throw std::runtime_error("dbus-daemon did not start");
     buf[n] = '\0';
@@ -75,7 +77,7 @@ PrivateBus::~PrivateBus() {
     unsetenv("SIPC_BUS_ADDRESS");
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        waitExit(pid_, 5000);
+        waitExit(pid_);
     }
     std::string cmd = "rm -rf '" + dir_ + "'";
     if (system(cmd.c_str()) != 0) perror("rm");
@@ -95,19 +97,20 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
 }
 
 int waitExit(pid_t pid, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0) return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int status = 0;
+    pid_t reaped = 0;
+    if (!testwait::until([&] { return (reaped = waitpid(pid, &status, WNOHANG)) != 0; },
+                         std::chrono::milliseconds(timeoutMs))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
     }
+    if (reaped != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int waitExit(pid_t pid) {
+    return waitExit(pid, static_cast<int>(std::chrono::milliseconds(testwait::kHangGuard).count()));
 }
 
 }  // namespace sipc_testing

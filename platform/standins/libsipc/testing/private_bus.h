@@ -28,5 +28,7 @@ class PrivateBus {
 pid_t spawn(const std::string& program, const std::vector<std::string>& args);
 // Waits for a pid; returns its exit status, or -1 after a timeout (the process is killed).
 int waitExit(pid_t pid, int timeoutMs);
+// The same, bounded only by the tests' hang guard.
+int waitExit(pid_t pid);
 
 }  // namespace sipc_testing

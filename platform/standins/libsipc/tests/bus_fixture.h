@@ -5,14 +5,14 @@
 #include <signal.h>
 #include <sipc.h>
 
-#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "peer/peer_service.h"
 #include "private_bus.h"
 
@@ -59,10 +59,9 @@ class Collector {
         self->cv_.notify_all();
     }
 
-    bool waitFor(size_t count, int ms = 5000) {
+    bool waitFor(size_t count) {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(ms),
-                            [&] { return events_.size() >= count; });
+        return testwait::on(cv_, lock, [&] { return events_.size() >= count; });
     }
     std::vector<Received> events() {
         std::lock_guard lock(mutex_);
@@ -103,7 +102,7 @@ class PeerTest : public ::testing::TestWithParam<Mode> {
     void TearDown() override {
         if (peerPid_ > 0) {
             SipcSetIntProperty(client_, kPeer, "quit", 1);
-            EXPECT_EQ(sipc_testing::waitExit(peerPid_, 5000), 0);
+            EXPECT_EQ(sipc_testing::waitExit(peerPid_), 0);
         }
         if (client_) SipcClose(client_);
         if (peerHandle_) SipcClose(peerHandle_);
@@ -111,12 +110,10 @@ class PeerTest : public ::testing::TestWithParam<Mode> {
     }
 
     bool waitForPeer() {
-        for (int i = 0; i < 500; ++i) {
+        return testwait::until([&] {
             int v = 0;
-            if (SipcGetIntProperty(client_, kPeer, "number", &v) == sipcErrNone) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return SipcGetIntProperty(client_, kPeer, "number", &v) == sipcErrNone;
+        });
     }
 
     std::string getText(const char* service, const char* property, SipcStatus* status = nullptr) {

@@ -6,10 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "TestWait.h"
 
 namespace {
 
@@ -44,19 +45,13 @@ void record(void* data) {
     t->log->add(t->tag);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
-
 // Registers a job due at once and waits until it has run: whatever the timer had due before it
 // has run by then.
 bool timerWentRound(TimerManager& manager) {
     std::atomic<bool> ran{false};
     manager.Register(
         1UL, [](void* data) { static_cast<std::atomic<bool>*>(data)->store(true); }, &ran, 1);
-    return waitFor([&] { return ran.load(); }, 30000);
+    return testwait::until([&] { return ran.load(); });
 }
 
 TEST(Timer, EqualExpiriesRunInRegistrationOrder) {
@@ -70,9 +65,9 @@ TEST(Timer, EqualExpiriesRunInRegistrationOrder) {
     std::vector<uint32_t> ids;
     for (auto& t : tags) ids.push_back(manager.RegisterAbs(&when, record, &t, nullptr, 5));  // once
     manager.start();
-    ASSERT_TRUE(waitFor([&] { return log.size() == 5; }));
+    ASSERT_TRUE(testwait::until([&] { return log.size() == 5; }));
     // A job is registered until its run has ended; a job no longer registered never runs again.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testwait::until([&] {
         return std::none_of(ids.begin(), ids.end(),
                             [&](uint32_t id) { return manager.Registered(id); });
     }));
@@ -91,11 +86,11 @@ TEST(Timer, CountsAndPeriods) {
     EXPECT_NE(c, 0u);
     EXPECT_FALSE(manager.Registered(c));
     EXPECT_TRUE(manager.Registered(a));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testwait::until([&] {
         auto t = log.tags();
         return std::count(t.begin(), t.end(), 3) == 3;
     }));
-    EXPECT_TRUE(waitFor([&] { return !manager.Registered(a); }));
+    EXPECT_TRUE(testwait::until([&] { return !manager.Registered(a); }));
     manager.Unregister(b);
     EXPECT_FALSE(manager.Registered(b));
     std::vector<Clock::time_point> times;
@@ -146,7 +141,7 @@ void slowJob(void* data) {
     s->inside = true;
     {
         std::unique_lock<std::mutex> lock(s->gateLock);
-        s->gateChanged.wait_for(lock, std::chrono::seconds(30), [&] { return s->open; });
+        testwait::on(s->gateChanged, lock, [&] { return s->open; });
     }
     ++s->runs;
     s->finished = true;
@@ -158,12 +153,12 @@ TEST(Timer, UnregisterWaitsForARunningJob) {
     TimerManager manager;
     manager.start();
     uint32_t id = manager.Register(10UL, slowJob, &slow, -1);
-    ASSERT_TRUE(waitFor([&] { return slow.inside.load(); }));
+    ASSERT_TRUE(testwait::until([&] { return slow.inside.load(); }));
     EXPECT_TRUE(manager.Registered(id));
     // The job is let go only once the unregistering has begun; it returns after the job ended.
     std::atomic<bool> unregistering{false};
     std::thread releaser([&] {
-        waitFor([&] { return unregistering.load(); }, 30000);
+        testwait::until([&] { return unregistering.load(); });
         slow.letGo();
     });
     unregistering = true;
@@ -193,7 +188,7 @@ TEST(Timer, CallbacksMayRegisterOtherJobs) {
             o->manager->Register(10UL, record, o->inner, 1);
         },
         &outer, 1);
-    EXPECT_TRUE(waitFor([&] { return log.size() == 1; }));
+    EXPECT_TRUE(testwait::until([&] { return log.size() == 1; }));
 }
 
 class SelfDeleting : public Thread {
@@ -214,8 +209,8 @@ TEST(Threads, AThreadMayDeleteItsOwnObject) {
     t->done = &done;
     t->deleted = &deleted;
     t->start();
-    EXPECT_TRUE(waitFor([&] { return done.load(); }));
-    EXPECT_TRUE(waitFor([&] { return deleted.load(); }));
+    EXPECT_TRUE(testwait::until([&] { return done.load(); }));
+    EXPECT_TRUE(testwait::until([&] { return deleted.load(); }));
 }
 
 }  // namespace

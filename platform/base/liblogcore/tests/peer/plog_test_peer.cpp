@@ -19,10 +19,10 @@ void noteChange(uint32_t mask) {
     if (mask == 0) (void)!write(g_changes[1], "0", 1);
 }
 
-// Waits for the level "none"; a test that dies leaves no process behind for long.
+// Waits for the level "none"; the test that starts this process ends it if it never comes.
 bool waitForNone() {
     pollfd p{g_changes[0], POLLIN, 0};
-    return poll(&p, 1, 120 * 1000) == 1;
+    return poll(&p, 1, -1) == 1;
 }
 
 }  // namespace

@@ -8,14 +8,19 @@ def check(condition, what):
         print("failed:", what, file=sys.stderr)
         sys.exit(1)
 
+# The server is up once its property answers; the tests' hang guard (seconds, the first argument)
+# only ends a run whose server never comes.
+guard = time.monotonic() + float(sys.argv[1])
 bus = sipc.Sipc("com.test.pyclient")
 check(bus.name == "com.test.pyclient", "name")
-for _ in range(200):
+while True:
     try:
         bus.getIntegerProperty("com.test.pyserver", "level")
         break
     except sipc.SipcError:
-        time.sleep(0.05)
+        if time.monotonic() > guard:
+            break
+        time.sleep(0.002)
 check(bus.getIntegerProperty("com.test.pyserver", "level") == 3, "int get")
 bus.setProperty("com.test.pyserver", "level", 42)
 check(bus.getIntegerProperty(publisher="com.test.pyserver", name="level") == 42, "int set")

@@ -30,14 +30,17 @@ def on_event(source, event, params):
         done.set()
 
 bus = sipc.Sipc("com.test.pyserver")
+# Subscribed before the first property answers: the client starts once "level" does.
+bus.subscribe("com.test.pyclient", "*", on_event)
 bus.registerIntegerPropertyCallbacks("level", get_level, set_level)
 bus.registerStringPropertyCallbacks("title", getMethod=get_title, setMethod=set_title)
 bus.registerStringPropertyCallbacks("readonly", getMethod=get_title)
 bus.registerHasharrayPropertyCallback("lookup", lookup)
-bus.subscribe("com.test.pyclient", "*", on_event)
 bus.sendEvent("ready")
 print("ready", flush=True)
-if not done.wait(20):
+# The client's last event ends the run; the tests' hang guard (seconds, the first argument) only
+# ends one whose client never sends it.
+if not done.wait(float(sys.argv[1])):
     sys.exit(2)
 expected = [("com.test.pyclient", "mixed", [7, "x"]),
             ("com.test.pyclient", "bare", None),

@@ -7,18 +7,12 @@
 #include <future>
 #include <thread>
 
+#include "TestWait.h"
 #include "mixer/inputs.h"
 #include "mixer_host.h"
 #include "mixer_test_support.h"
 
 namespace {
-
-template <typename Pred>
-bool threadsEventually(Pred pred, int ms = 5000) {
-    for (int i = 0; i < ms / 5 && !pred(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return pred();
-}
 
 TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
     g_vexo33_log_mask = 0xfff0000;
@@ -60,7 +54,7 @@ TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
     p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
         std::make_shared<mixer::InputShmQ>(qName, 48000, 1, 2, "speech")));
     p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetStreamVol>("music", 52, 52));
-    ASSERT_TRUE(threadsEventually([&] {
+    ASSERT_TRUE(testwait::until([&] {
         std::lock_guard<std::mutex> lock(host.defaultOutput->mutex);
         for (const auto& f : host.defaultOutput->frames)
             if (mixerSample(f, 0) == 120) return true;
@@ -91,8 +85,8 @@ TEST(MixerThreads, ThreadsStopWhileWaiting) {
     p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetSpeakerVol>(30));
     // Both threads have started; recording, with the microphone off, and playback, with
     // nothing to play (its output paused), wait without a limit for their next message.
-    ASSERT_TRUE(threadsEventually(
-        [&] { return host.recordInputs > 0 && host.defaultOutput->pauses > 0; }));
+    ASSERT_TRUE(
+        testwait::until([&] { return host.recordInputs > 0 && host.defaultOutput->pauses > 0; }));
     std::promise<void> stopped;
     std::future<void> done = stopped.get_future();
     std::thread stopper([&] {
@@ -100,7 +94,7 @@ TEST(MixerThreads, ThreadsStopWhileWaiting) {
         r.DeInit();
         stopped.set_value();
     });
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (done.wait_for(testwait::kHangGuard) != std::future_status::ready) {
         ADD_FAILURE() << "the threads did not stop";
         std::abort();  // the threads still use what this frame owns
     }

@@ -5,21 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "device_models.h"
 #include "vigl.h"
 #include "xvfb_server.h"
 
 namespace {
-
-// Polls the model until it has been sent an update, up to `bound`; true when it has.
-bool sentWithin(devmodels::DeviceModel& model, std::chrono::milliseconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (model.updates().empty()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 TEST(DamageThreads, ReportsRefreshesAndRepairsShareTheBackEnd) {
     devmodels::XvfbServer server;
@@ -35,6 +26,7 @@ TEST(DamageThreads, ReportsRefreshesAndRepairsShareTheBackEnd) {
         reporters.emplace_back([config, t] {
             for (int i = 0; i < 100; ++i) {
                 vigl_display_damage_notify(config, 10 * t + i, 20 * t, 30, 30);
+                // Spreads the reports out, so that the refresh threads run between them.
                 if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -44,7 +36,7 @@ TEST(DamageThreads, ReportsRefreshesAndRepairsShareTheBackEnd) {
     }
     for (auto& r : reporters) r.join();
     // The refresh threads have sent the damage on before the display pauses.
-    EXPECT_TRUE(sentWithin(model, std::chrono::seconds(30)));
+    EXPECT_TRUE(testwait::until([&] { return !model.updates().empty(); }));
     vigl_display_pause(config);
     vigl_display_flash_rect(config, 0, 0, 300, 300, 5, 0);  // a repair left pending
     EXPECT_EQ(vigl_deinit(config), 0);

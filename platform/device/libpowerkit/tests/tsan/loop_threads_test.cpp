@@ -3,18 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "TestWait.h"
 #include "powerkit_host.h"
 
 namespace {
 
 std::atomic<int> g_first{0}, g_early{0}, g_removed{0}, g_late{0}, g_last{0};
-
-template <typename Pred>
-bool loopEventually(Pred done) {
-    for (int i = 0; i < 10000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
 
 void threadFirst(void*) {
     ++g_first;
@@ -35,6 +29,7 @@ void threadReArm(void*) {
 }
 
 TEST(LoopThreads, TimersFromOtherThreadsWhileTheLoopWaits) {
+    for (auto* count : {&g_first, &g_early, &g_removed, &g_late, &g_last}) *count = 0;
     ASSERT_EQ(loop_init(), 0);
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -45,14 +40,14 @@ TEST(LoopThreads, TimersFromOtherThreadsWhileTheLoopWaits) {
     std::thread loop([] { loop_run(); });
     // Once its first timer has run the loop has none left and waits without a limit.
     ASSERT_EQ(loop_add_timer(0, 1000, threadFirst, nullptr), 0);
-    ASSERT_TRUE(loopEventually([] { return g_first == 1; }));
+    ASSERT_TRUE(testwait::until([] { return g_first == 1; }));
     ASSERT_EQ(loop_add_timer(0, 10000, threadEarly, nullptr), 0);
     ASSERT_EQ(loop_add_timer(0, 50000, threadRemoved, nullptr), 0);
     ASSERT_EQ(loop_add_timer(0, 5000, threadReArm, nullptr), 0);
     EXPECT_EQ(loop_remove_timer(threadRemoved), threadRemoved);
     // Timers run in the order they fall due: the removed one would have run before the last.
     ASSERT_EQ(loop_add_timer(0, 60000, threadLast, nullptr), 0);
-    ASSERT_TRUE(loopEventually([] { return g_last == 1; }));
+    ASSERT_TRUE(testwait::until([] { return g_last == 1; }));
     loop_stop();
     loop.join();
     EXPECT_EQ(g_early.load(), 1);

@@ -398,6 +398,10 @@ TEST_F(MetricBatchTest, EncodingReadsWholeLinesAndKeepsTheLogUntilItsBatchIsWrit
 // The whole road: lines in the generic log, a push requested over the bus, batch files posted to
 // the transfer service, uploaded to a loopback endpoint, and deleted once reported.
 TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
+    // The daemon starts once in a process (it keeps its service and timer thread to the end).
+    static bool started = false;
+    if (started) GTEST_SKIP() << "the daemon has run in this process already";
+    started = true;
     signal(SIGHUP, SIG_IGN);
     write("/var/run/syslog-ng.pid", std::to_string(getpid()) + "\n");
     write("/proc/usid", "G0A1SERIAL\n");
@@ -446,7 +450,7 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushHighPriorityMetricsX", 1),
               8u);
     std::vector<nc_testing::Request> requests;
-    for (auto& r : transfer.waitFor("request_upload", 2, 20000))
+    for (auto& r : transfer.waitFor("request_upload", 2))
         if (r.property == "request_upload") requests.push_back(r);
     ASSERT_EQ(requests.size(), 2u);
     // The summary batch is posted first, then the file's batch.

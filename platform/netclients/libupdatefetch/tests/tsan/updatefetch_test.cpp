@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "nc_fake_peers.h"
 #include "ota_fetch.h"
 
@@ -211,10 +212,17 @@ TEST_F(UpdateFetchTest, TransferServiceRestartsRepostTheDownloadAtMostFiveTimes)
     nc_testing::FakeTransfer transfer;
     transfer.setPerform(false);
     std::atomic<bool> done{false};
+    auto downloadPosts = [&] {
+        size_t posts = 0;
+        for (const auto& r : transfer.requests()) posts += r.property == "request_download";
+        return posts;
+    };
     std::thread restarts([&] {
-        for (size_t posts = 1; posts <= 6 && !done; ++posts) {
-            // As above: the restart notice is looked at once the fetcher waits for this post.
-            transfer.waitFor("request_download", posts, posts <= 5 ? 3000 : 300);
+        for (size_t posts = 1; posts <= 6; ++posts) {
+            // As above: the restart notice is looked at once the fetcher waits for this post. A
+            // sixth post, which must not come, is looked for until the fetcher has given up.
+            testwait::until([&] { return done || downloadPosts() >= posts; });
+            if (done) break;
             SipcCreateAndSendEvent(transfer.handle(), "tmdReady");
         }
     });
@@ -227,9 +235,7 @@ TEST_F(UpdateFetchTest, TransferServiceRestartsRepostTheDownloadAtMostFiveTimes)
         -3);
     done = true;
     restarts.join();
-    size_t posts = 0;
-    for (const auto& r : transfer.requests()) posts += r.property == "request_download";
-    EXPECT_EQ(posts, 5u);
+    EXPECT_EQ(downloadPosts(), 5u);
 }
 
 TEST_F(UpdateFetchTest, NewerItemCancelsTheRunningDownload) {

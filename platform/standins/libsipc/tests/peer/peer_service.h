@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace peer {
@@ -21,6 +23,8 @@ namespace peer {
 inline std::string g_text = "initial";
 inline int g_number = 7;
 inline std::atomic<bool> g_quit{false};
+inline std::mutex g_quitLock;  // with g_quitSet, tells the peer program that g_quit was set
+inline std::condition_variable g_quitSet;
 inline volatile sig_atomic_t g_released = 0;  // set by the peer program's SIGUSR1
 inline const char* g_relayTarget = nullptr;
 
@@ -86,6 +90,7 @@ inline SipcStatus echo(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct
 }
 
 inline SipcStatus getSlow(SipcHandleStruct*, const char*, char* buffer, size_t* size, void*) {
+    // The five seconds are part of the time-out test: longer than the impatient handle waits.
     for (int waited = 0; waited < 500 && !g_released; ++waited) usleep(10 * 1000);
     return putText("late", buffer, size);
 }
@@ -114,7 +119,11 @@ inline SipcStatus getCaller(SipcHandleStruct* h, const char*, char* buffer, size
 }
 
 inline SipcStatus setQuit(SipcHandleStruct*, const char*, int, void*) {
-    g_quit = true;
+    {
+        std::lock_guard<std::mutex> hold(g_quitLock);
+        g_quit = true;
+    }
+    g_quitSet.notify_all();
     return sipcErrNone;
 }
 

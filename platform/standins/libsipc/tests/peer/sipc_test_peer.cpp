@@ -13,7 +13,10 @@ int main(int argc, char** argv) {
     }
     signal(SIGUSR1, [](int) { peer::g_released = 1; });
     peer::registerPeerProperties(h);
-    while (!peer::g_quit) usleep(10 * 1000);
+    {
+        std::unique_lock<std::mutex> hold(peer::g_quitLock);
+        peer::g_quitSet.wait(hold, [] { return peer::g_quit.load(); });
+    }
     SipcClose(h);
     return 0;
 }

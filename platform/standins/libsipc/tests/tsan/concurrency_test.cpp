@@ -4,17 +4,23 @@
 #include <sipc.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "private_bus.h"
 
 namespace {
 
 std::atomic<int> g_gets{0};
-std::atomic<int> g_events{0};
+
+// The sum of the event parameters the listener has received, and the wait for it.
+std::mutex g_eventsLock;
+std::condition_variable g_eventsChanged;
+int g_events = 0;
 
 SipcStatus countGet(SipcHandleStruct*, const char*, int* value, void*) {
     *value = ++g_gets;
@@ -23,14 +29,22 @@ SipcStatus countGet(SipcHandleStruct*, const char*, int* value, void*) {
 
 void countEvent(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
     int v = 0;
-    if (SipcGetIntParam(event, &v) == sipcErrNone) g_events += v;
+    if (SipcGetIntParam(event, &v) != sipcErrNone) return;
+    {
+        std::lock_guard<std::mutex> hold(g_eventsLock);
+        g_events += v;
+    }
+    g_eventsChanged.notify_all();
 }
 
 void hammer(bool overBus) {
     std::unique_ptr<sipc_testing::PrivateBus> bus;
     if (overBus) bus = std::make_unique<sipc_testing::PrivateBus>();
     g_gets = 0;
-    g_events = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_eventsLock);
+        g_events = 0;
+    }
     SipcHandleStruct* server = SipcOpen("com.vexo33.counter");
     ASSERT_NE(server, nullptr);
     ASSERT_EQ(SipcRegisterIntProperty(server, "n", countGet, nullptr, nullptr), 0u);
@@ -59,9 +73,13 @@ void hammer(bool overBus) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(g_gets.load(), kThreads * kRounds);
-    for (int i = 0; i < 500 && g_events.load() < kThreads * kRounds; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(g_events.load(), kThreads * kRounds);
+    {
+        std::unique_lock<std::mutex> hold(g_eventsLock);
+        EXPECT_TRUE(
+            testwait::on(g_eventsChanged, hold, [] { return g_events >= kThreads * kRounds; }))
+            << g_events << " events arrived";
+        EXPECT_EQ(g_events, kThreads * kRounds);
+    }
     SipcClose(listener);
     SipcClose(server);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "private_bus.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace {
 constexpr const char* kSender = "com.vexo33.gatesender";
 constexpr const char* kListener = "com.vexo33.gatelistener";
 constexpr const char* kEvent = "held";
-constexpr auto kHangGuard = std::chrono::seconds(30);
 
 enum class Transport { InProcess, Bus };
 enum class Op { Unsubscribe, Close };
@@ -122,7 +122,7 @@ TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
     send();
     {
         std::unique_lock lock(held_->mutex);
-        ASSERT_TRUE(held_->changed.wait_for(lock, kHangGuard, [&] { return held_->entered; }));
+        ASSERT_TRUE(testwait::on(held_->changed, lock, [&] { return held_->entered; }));
     }
     std::atomic<pid_t> tid{0};
     SipcStatus status = sipcErrUnknown;
@@ -132,10 +132,9 @@ TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
         held_->opReturned = true;
     });
     // The call has either returned already, or sleeps waiting for the callback.
-    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
-    while (!held_->opReturned && (tid == 0 || !threadSleeps(tid)) &&
-           std::chrono::steady_clock::now() < guard)
-        std::this_thread::yield();
+    EXPECT_TRUE(testwait::untilStepping(
+        [&] { return held_->opReturned || (tid != 0 && threadSleeps(tid)); },
+        [] { std::this_thread::yield(); }));
     {
         std::lock_guard lock(held_->mutex);
         held_->released = true;
@@ -151,10 +150,15 @@ TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
 }
 
 TEST_P(UnsubscribeWait, FromInsideTheCallbackReturns) {
-    held_->selfOp = true;
+    {
+        // Under the lock: the event reaches the callback through a socket, which orders nothing
+        // the race checker can see.
+        std::lock_guard lock(held_->mutex);
+        held_->selfOp = true;
+    }
     send();
     std::unique_lock lock(held_->mutex);
-    ASSERT_TRUE(held_->changed.wait_for(lock, kHangGuard, [&] { return held_->finished; }));
+    ASSERT_TRUE(testwait::on(held_->changed, lock, [&] { return held_->finished; }));
     EXPECT_EQ(held_->selfStatus, sipcErrNone);
     lock.unlock();
     // The subscription, or the whole handle, is gone.
