@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "modem_sim.h"
 #include "syslogcap.h"
 #include "vesk_internal.h"
@@ -58,13 +58,10 @@ class PktioTest : public ::testing::Test {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     std::vector<modemsim::Bytes> waitPackets(size_t n) {
-        for (int i = 0; i < 200; ++i) {
-            {
-                std::lock_guard lock(gPacketsMutex);
-                if (gPackets.size() >= n) return gPackets;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testwait::until([n] {
+            std::lock_guard lock(gPacketsMutex);
+            return gPackets.size() >= n;
+        });
         std::lock_guard lock(gPacketsMutex);
         return gPackets;
     }
@@ -131,9 +128,7 @@ TEST_F(PktioTest, WholeUsbPacketFramesGetAnExtraFlag) {
 TEST_F(PktioTest, DeviceGoneEndsTheReaderOnce) {
     close(master_);
     master_ = -1;
-    for (int i = 0; i < 200 && gShutdowns == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(testwait::until([] { return gShutdowns > 0; }));
     EXPECT_EQ(gShutdowns.load(), 1);
     const uint8_t byte = 1;
     EXPECT_EQ(pktio_send_raw_packet(&byte, 1), 1);  // the descriptor is closed
