@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "ContainerPacker.h"
 #include "FragmentIon.h"
 #include "SampleBook.h"
+#include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
 #include "qzsdk/SymbolIDs.h"
@@ -39,8 +39,6 @@ namespace {
 const std::string kToken = "road-token-0123456789";
 const char* const kCatalogUri = "http://127.0.0.1:9101/query";
 const char* const kCover = "/mnt/us/system/thumbnails/thumbnail_B0ROAD_EBOK_portrait.jpg";
-// A generous bound for a notice that is due; nothing waits for it to run out on success.
-constexpr auto kNoticeBound = std::chrono::seconds(60);
 
 struct JsonDelete {
     void operator()(cJSON* json) const { cJSON_Delete(json); }
@@ -68,7 +66,7 @@ int noticesSoFar() {
 
 bool noticeAfter(int before) {
     std::unique_lock<std::mutex> lock(g_notices.mutex);
-    return g_notices.changed.wait_for(lock, kNoticeBound, [&] { return g_notices.count > before; });
+    return testwait::on(g_notices.changed, lock, [&] { return g_notices.count > before; });
 }
 
 // The cover-art service answers every book with one cover; the account is registered.
@@ -127,7 +125,12 @@ scanner_extract_fn loadExtractor(const char* module, const char* entry) {
 class BookRoadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        qzsdk::BookFactory::initialize();
+        // The catalog runs until the process ends, serving from its root: a repeated run of the
+        // suite uses the one started first.
+        if (!root_.empty()) return;
         root_ = ccattest::makeDeviceRoot(kToken);
+        ccattest::removeRootAtExit(root_);
         // The titles' sort rule drops a leading article.
         ccattest::writeFile(root_ + "/usr/share/ccat/resources/locales/titleformat.json",
                             R"({"search":"^(the|a|an)\\s+","replace":""})");
@@ -144,12 +147,8 @@ class BookRoadTest : public ::testing::Test {
         registration_ = SipcOpen("com.vexo33.quorinRegistrationService");
         SipcRegisterIntProperty(registration_, "isRegistered", registered, nullptr, nullptr);
         scanner_ = SipcOpen("com.vexo33.scanner");
-        qzsdk::BookFactory::initialize();
     }
-    static void TearDownTestSuite() {
-        qzsdk::BookFactory::terminate();
-        ccattest::removeRoot(root_);
-    }
+    static void TearDownTestSuite() { qzsdk::BookFactory::terminate(); }
     void SetUp() override {
         ASSERT_NE(context_, nullptr);
         scanclient::useCatalog();
@@ -243,6 +242,12 @@ TEST_F(BookRoadTest, AnAddedBookIsStoredAnnouncedFoundDeletedAndItsArchivedItemR
     ASSERT_TRUE(noticeAfter(before));
     EXPECT_EQ(cJSON_GetArraySize(values("file_data", equals("uuid", book.uuid)).get()), 0);
     EXPECT_EQ(cJSON_GetArraySize(values("cde_data", archivedShown).get()), 1);
+
+    // The archived item goes too, so that a repeated run starts from an empty catalog.
+    before = noticesSoFar();
+    ASSERT_TRUE(post(R"({"type":"ChangeRequest","commands":[{"delete":{"uuid":"archived-1"}}]})"));
+    ASSERT_TRUE(noticeAfter(before));
+    EXPECT_EQ(cJSON_GetArraySize(values("cde_data", archivedShown).get()), 0);
 }
 
 TEST_F(BookRoadTest, CompactAndScannedBooksTakeTheSameRoad) {
@@ -258,7 +263,9 @@ TEST_F(BookRoadTest, CompactAndScannedBooksTakeTheSameRoad) {
     EXPECT_EQ(tale.display, "A Compact Tale");
     EXPECT_EQ(tale.sortTitle, "Compact Tale");
 
-    // The scanned-book plug-in loads its reader by path.
+    // The scanned-book plug-in loads its reader by path (the links of an earlier run go first).
+    for (const char* link : {"/usr/lib/libstdc++.so", "/usr/java/lib/libGizel.so"})
+        unlink((root_ + link).c_str());
     ASSERT_EQ(symlink("/usr/lib/x86_64-linux-gnu/libstdc++.so.6",
                       (root_ + "/usr/lib/libstdc++.so").c_str()),
               0);
