@@ -13,6 +13,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "TestWait.h"
+
 namespace modemsim {
 
 namespace {
@@ -73,13 +75,15 @@ Bytes frame(const Bytes& packet) {
 }
 
 bool waitTerminalRead(int fd) {
-    for (int i = 0; i < 10000; ++i) {
-        int pending = 0;
-        if (ioctl(fd, FIONREAD, &pending) != 0) return false;
-        if (pending == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    bool failed = false;
+    const bool drained = testwait::until(
+        [&] {
+            int pending = 0;
+            failed = ioctl(fd, FIONREAD, &pending) != 0;
+            return failed || pending == 0;
+        },
+        testwait::kHangGuard, std::chrono::milliseconds(1));
+    return drained && !failed;
 }
 
 std::vector<Bytes> Deframer::feed(const uint8_t* bytes, size_t length) {
@@ -203,7 +207,8 @@ void ModemSim::writeFrame(Bytes framed) {
     if (split_next_.exchange(false) && framed.size() > 1) {
         const size_t half = framed.size() / 2;
         put(framed.data(), half);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The reader has taken the first half before the second comes: it must join the two.
+        waitTerminalRead(slave_);
         put(framed.data() + half, framed.size() - half);
     } else {
         put(framed.data(), framed.size());

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "modem_sim.h"
 #include "syslogcap.h"
 #include "vesk_internal.h"
@@ -58,25 +58,28 @@ class PktioTest : public ::testing::Test {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     std::vector<modemsim::Bytes> waitPackets(size_t n) {
-        for (int i = 0; i < 200; ++i) {
-            {
-                std::lock_guard lock(gPacketsMutex);
-                if (gPackets.size() >= n) return gPackets;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testwait::until([n] {
+            std::lock_guard lock(gPacketsMutex);
+            return gPackets.size() >= n;
+        });
         std::lock_guard lock(gPacketsMutex);
         return gPackets;
     }
-    modemsim::Bytes readMaster() {
+    // What the device side got from the writes before this call, at least `length` bytes: a
+    // marker byte written after them comes last, so nothing they wrote is still on its way.
+    modemsim::Bytes readWritten(size_t length) {
+        const uint8_t marker = 0x55;
         modemsim::Bytes got;
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, 100) > 0) {
-            uint8_t buf[512];
-            const ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.insert(got.end(), buf, buf + n);
-        }
+        if (pktio_send_raw_packet(&marker, 1) != 0) return got;
+        testwait::untilStepping([&] { return got.size() > length && got.back() == marker; },
+                                [&] {
+                                    pollfd p{master_, POLLIN, 0};
+                                    if (poll(&p, 1, 20) <= 0) return;
+                                    uint8_t buf[512];
+                                    const ssize_t n = read(master_, buf, sizeof buf);
+                                    if (n > 0) got.insert(got.end(), buf, buf + n);
+                                });
+        if (!got.empty() && got.back() == marker) got.pop_back();
         return got;
     }
     int master_ = -1;
@@ -121,9 +124,9 @@ TEST_F(PktioTest, WholeUsbPacketFramesGetAnExtraFlag) {
          {std::pair{61, true}, std::pair{62, false}, std::pair{125, true}, std::pair{60, false}}) {
         const modemsim::Bytes packet(static_cast<size_t>(n), 0x21);
         ASSERT_EQ(pktio_send_packet(packet.data(), n), 0);
-        const modemsim::Bytes got = readMaster();
         modemsim::Bytes want = modemsim::frame(packet);
         if (extra) want.push_back(0x7E);
+        const modemsim::Bytes got = readWritten(want.size());
         EXPECT_EQ(got, want) << n;
     }
 }
@@ -131,9 +134,7 @@ TEST_F(PktioTest, WholeUsbPacketFramesGetAnExtraFlag) {
 TEST_F(PktioTest, DeviceGoneEndsTheReaderOnce) {
     close(master_);
     master_ = -1;
-    for (int i = 0; i < 200 && gShutdowns == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(testwait::until([] { return gShutdowns > 0; }));
     EXPECT_EQ(gShutdowns.load(), 1);
     const uint8_t byte = 1;
     EXPECT_EQ(pktio_send_raw_packet(&byte, 1), 1);  // the descriptor is closed

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "wanmodem/pktio.h"
 #include "wanmodem/vepkt.h"
@@ -30,13 +30,10 @@ void record(uint16_t id, uint16_t len, void* payload) {
 }
 
 std::vector<Seen> waitSeen(size_t count) {
-    for (int i = 0; i < 1000; ++i) {
-        {
-            std::lock_guard lock(gSeenMutex);
-            if (gSeen.size() >= count) return gSeen;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testwait::until([count] {
+        std::lock_guard lock(gSeenMutex);
+        return gSeen.size() >= count;
+    });
     std::lock_guard lock(gSeenMutex);
     return gSeen;
 }
@@ -102,8 +99,8 @@ TEST_F(VepktTest, LateAnswerIsNotTakenForTheNextRequest) {
     // answers the next request.
     auto gaveUp = std::make_shared<std::atomic<bool>>(false);
     sim().on({0x4B, 0x00, 0x29, 0x00}, [gaveUp](const modemsim::Bytes& req) {
-        for (int i = 0; i < 30000 && !*gaveUp; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testwait::until([&] { return gaveUp->load(); }, testwait::kHangGuard,
+                        std::chrono::milliseconds(1));
         modemsim::Bytes a(req.begin(), req.begin() + 4);
         a.insert(a.end(), {0xAA, 0xAA});
         return std::optional<modemsim::Bytes>(a);

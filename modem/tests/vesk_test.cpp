@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "TestWait.h"
 #include "modem_fixture.h"
 #include "wanmodem/vepkt.h"
 #include "wanmodem/vesk.h"
@@ -43,9 +42,7 @@ TEST_F(VeskTest, SecondOpenIsRefusedAndBadIdsAreRejected) {
 TEST_F(VeskTest, PdpEventIsConvertedForItsCallback) {
     ASSERT_EQ(vesk_set_callback_for_event_id(VESK_EVENT_PDP_ACTIVATION_ALLOWED, onPdp), VESK_OK);
     sim().sendEvents({0x01, 0xAC, 0, 0, 0x31});
-    for (int i = 0; i < 200 && gAttached == 99u; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testwait::until([] { return gAttached != 99u; }));
     EXPECT_EQ(gAttached.load(), 3u);
     EXPECT_EQ(gAllowed.load(), 1u);
 }
@@ -82,9 +79,7 @@ TEST_F(VeskTest, EventMaskSetsOnlyTheLibraryEventBits) {
 
 TEST_F(VeskTest, UnpluggedModemReportsLinkDownUntilReopened) {
     sim().hangUp();
-    for (int i = 0; i < 200 && vesklib_check_library_status() == VESK_OK; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testwait::until([] { return vesklib_check_library_status() != VESK_OK; }));
     EXPECT_EQ(vesklib_check_library_status(), VESK_LINK_DOWN);
     uint32_t card = 0, pin = 0;
     EXPECT_EQ(vesk_get_sim_status(&card, &pin), VESK_LINK_DOWN);

@@ -261,7 +261,7 @@ TEST_F(WabsTest, DetailedLoggingRepeatsAndStopsAtOnce) {
         prv_veskd_stop_logging_thread();
         stopped->set_value();
     });
-    const bool woken = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool woken = done.wait_for(testwait::kHangGuard) == std::future_status::ready;
     wanmodem::setLogRepeatSeconds(1);
     if (woken) {
         stopper.join();

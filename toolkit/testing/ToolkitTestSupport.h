@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "log/Log.h"
 #include "log/LogHandlers.h"
 
@@ -115,11 +116,11 @@ class LogCapture {
     pndk::log::LogLevel previous_;
 };
 
-// Runs `work` on its own thread and reports whether it returned within `limit`. The thread
-// is joined when it returns in time; one that does not is left behind (the test has failed
-// by then).
+// Runs `work` on its own thread and reports whether it returned before the hang guard ran out.
+// The thread is joined when it returns in time; one that does not is left behind (the test has
+// failed by then).
 inline bool completesWithin(std::function<void()> work,
-                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                            std::chrono::milliseconds limit = testwait::kHangGuard) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     std::thread runner([work = std::move(work), done] {

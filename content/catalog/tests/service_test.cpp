@@ -441,7 +441,7 @@ TEST_F(CatalogServiceTest, ScriptErrorsCarryTheirOwnCodes) {
     // until a garbled error comes from a script that refused before.
     std::set<std::string> refused;
     bool followedARefusal = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + testwait::kHangGuard;
     while (!followedARefusal && std::chrono::steady_clock::now() < end) {
         const std::string refusal = post("/refuse", "", token());
         ASSERT_EQ(refusal.rfind("HTTP/1.1 404 ", 0), 0u) << refusal;
@@ -497,9 +497,7 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     const size_t refusals = linesWith(kNoLocaleId);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s", "only-one");
     // The handler's last word on an event without the id is its complaint.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (linesWith(kNoLocaleId) == refusals && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::until([&] { return linesWith(kNoLocaleId) > refusals; });
     EXPECT_EQ(linesWith(kNoLocaleId), refusals + 1);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     // Handed over outside a request, where the bus cannot name the sender: ignored.

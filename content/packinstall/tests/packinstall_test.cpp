@@ -11,7 +11,7 @@
 
 #include <cjson/cJSON.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,13 +19,18 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "TestWait.h"
 
 extern "C" int postProcessUpdatePrestepRequestHandle(CpdRequest* request, int status);
 
 namespace {
+
+// An event the daemon sends on the tests' behalf: it reaches the listener after every screen
+// event the daemon sent before it.
+constexpr const char* kScreenMarker = "cpdTestScreenMarker";
 
 // The services the daemon talks to, played in this process: the screen-module host, the power
 // daemon, the chrome's alerts, the application manager, and a listener of the daemon's events.
@@ -43,7 +48,7 @@ class Services {
         appmgrd_ = SipcOpen("com.vexo33.appmgrd");
         SipcRegisterStringProperty(appmgrd_, "activeApp", &Services::getActive, nullptr, this);
         listener_ = SipcOpen("com.vexo33.cpdscreenlistener");
-        for (const char* event : {"showScreen", "hideScreen"})
+        for (const char* event : {"showScreen", "hideScreen", kScreenMarker})
             SipcSubscribeExt(listener_, "com.vexo33.voruvidevedo", event, &Services::onEvent, this);
     }
     ~Services() {
@@ -121,9 +126,13 @@ class Services {
     std::vector<std::string> events;
 };
 
+// The daemon's start holds its bus service until the process ends and cannot be repeated, so
+// the daemon runs once per program (PackageDaemonRun below), also when the tests are repeated.
 class PackageDaemonTest : public ::testing::Test {
+    friend class PackageDaemonRun;
+
   protected:
-    static void SetUpTestSuite() {
+    static void startDaemon() {
         char tmpl[] = "/tmp/cpdroot.XXXXXX";
         root_ = mkdtemp(tmpl);
         for (const char* dir : {"/bin", "/var", "/var/local", "/var/local/system", "/mnt",
@@ -146,7 +155,7 @@ class PackageDaemonTest : public ::testing::Test {
         services_ = new Services;
         ASSERT_EQ(sipc_init(), 0);
     }
-    static void TearDownTestSuite() {
+    static void endDaemon() {
         sipc_cleanup();
         delete services_;
         (void)!system(("rm -rf '" + root_ + "'").c_str());
@@ -161,11 +170,16 @@ class PackageDaemonTest : public ::testing::Test {
             if (t.find(text) != std::string::npos) return true;
         return false;
     }
-    // Waits, with a generous bound, until the condition holds.
-    static bool eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
+    // Sends the marker from the daemon and waits until the listener has it: the screen events
+    // the daemon sent before have all arrived by then.
+    static bool screenEventsArrived() {
+        if (SipcHelperCreateAndSendEventWithVAListParameters(kScreenMarker, "%s", "end") != 0)
+            return false;
+        const std::string seen = std::string(kScreenMarker) + ":end";
+        return testwait::until([&] { return contains(services_->eventsSeen(), seen); });
+    }
+    static bool contains(const std::vector<std::string>& all, const std::string& one) {
+        return std::find(all.begin(), all.end(), one) != all.end();
     }
     bool exists(const char* devicePath) { return access((root_ + devicePath).c_str(), F_OK) == 0; }
     std::vector<std::string> commands() {
@@ -177,6 +191,14 @@ class PackageDaemonTest : public ::testing::Test {
     static inline std::string root_;
     static inline Services* services_ = nullptr;
 };
+
+class PackageDaemonRun : public ::testing::Environment {
+  public:
+    void SetUp() override { PackageDaemonTest::startDaemon(); }
+    void TearDown() override { PackageDaemonTest::endDaemon(); }
+};
+::testing::Environment* const kPackageDaemonRun =
+    ::testing::AddGlobalTestEnvironment(new PackageDaemonRun);
 
 TEST_F(PackageDaemonTest, TypesAndPriorities) {
     struct Case {
@@ -294,6 +316,8 @@ TEST_F(PackageDaemonTest, CommandsReportTheirExitStatus) {
 }
 
 TEST_F(PackageDaemonTest, ChecksumFollowsTheFontFolder) {
+    // The device root lives as long as the daemon: the font this test adds is not there yet.
+    unlink((root_ + "/mnt/us/system/fonts/xx.font").c_str());
     ASSERT_EQ(persistDirectoryListingChecksum(), 0);
     EXPECT_EQ(compareChecksum(), 0);
     std::ifstream in(root_ + "/var/local/system/fontBundle.checksum");
@@ -316,7 +340,7 @@ TEST_F(PackageDaemonTest, FontUpdateScreenGoesUpAndDown) {
     // The alert that asked about the update is withdrawn first.
     ASSERT_EQ(services_->alerts.size(), 1u);
     EXPECT_NE(services_->alerts[0].find("\"hide\":true"), std::string::npos);
-    ASSERT_TRUE(eventually([] { return services_->eventsSeen().size() == 1; }));
+    ASSERT_TRUE(testwait::until([] { return services_->eventsSeen().size() == 1; }));
     EXPECT_EQ(services_->eventsSeen()[0], "showScreen:fontupdate");
     // Already up: nothing more happens.
     EXPECT_EQ(SetFontUpdateScreenVisibility(1), 0);
@@ -327,7 +351,7 @@ TEST_F(PackageDaemonTest, FontUpdateScreenGoesUpAndDown) {
     EXPECT_TRUE(services_->unloadRequested);
     EXPECT_EQ(services_->ints.back(), std::make_pair(std::string("preventScreenSaver"), 0));
     EXPECT_FALSE(exists("/var/local/system/font_updating"));
-    ASSERT_TRUE(eventually([] { return services_->eventsSeen().size() == 2; }));
+    ASSERT_TRUE(testwait::until([] { return services_->eventsSeen().size() == 2; }));
     EXPECT_EQ(services_->eventsSeen()[1], "hideScreen:reallyUnmap");
     EXPECT_EQ(SetFontUpdateScreenVisibility(0), 0);
 }
@@ -342,7 +366,9 @@ TEST_F(PackageDaemonTest, AScreenThatCannotGoUpLeavesNothingBehind) {
     EXPECT_TRUE(services_->unloadRequested);
     EXPECT_EQ(services_->ints.back(), std::make_pair(std::string("preventScreenSaver"), 0));
     EXPECT_FALSE(exists("/var/local/system/font_updating"));
-    EXPECT_TRUE(services_->eventsSeen().empty());
+    ASSERT_TRUE(screenEventsArrived());
+    EXPECT_EQ(services_->eventsSeen(),
+              std::vector<std::string>{std::string(kScreenMarker) + ":end"});
 }
 
 // An update asks the user unless an application during which no alert is shown is in front;
@@ -414,7 +440,7 @@ TEST_F(PackageDaemonTest, SuspendDefersForPendingFontWork) {
     services_->deferFails = false;
     suspend(1);
     EXPECT_EQ(services_->ints.at(0), std::make_pair(std::string("deferSuspend"), 100));
-    ASSERT_TRUE(eventually([] { return getPendingRestartState() == 1; }));
+    ASSERT_TRUE(testwait::until([] { return getPendingRestartState() == 1; }));
     EXPECT_TRUE(logged("def:pushCpdRequest:Bp:,Lang:,requestType:8:Inserting"));
     unlink((root_ + "/mnt/us/system/fonts/de.bin").c_str());
     updatePendingRestartState(0);

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "ContainerPacker.h"
 #include "FragmentIon.h"
 #include "SampleBook.h"
+#include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
 #include "qzsdk/SymbolIDs.h"
@@ -39,8 +39,6 @@ namespace {
 const std::string kToken = "road-token-0123456789";
 const char* const kCatalogUri = "http://127.0.0.1:9101/query";
 const char* const kCover = "/mnt/us/system/thumbnails/thumbnail_B0ROAD_EBOK_portrait.jpg";
-// A generous bound for a notice that is due; nothing waits for it to run out on success.
-constexpr auto kNoticeBound = std::chrono::seconds(60);
 
 struct JsonDelete {
     void operator()(cJSON* json) const { cJSON_Delete(json); }
@@ -68,7 +66,7 @@ int noticesSoFar() {
 
 bool noticeAfter(int before) {
     std::unique_lock<std::mutex> lock(g_notices.mutex);
-    return g_notices.changed.wait_for(lock, kNoticeBound, [&] { return g_notices.count > before; });
+    return testwait::on(g_notices.changed, lock, [&] { return g_notices.count > before; });
 }
 
 // The cover-art service answers every book with one cover; the account is registered.
@@ -261,6 +259,13 @@ TEST_F(BookRoadTest, AnAddedBookIsStoredAnnouncedFoundDeletedAndItsArchivedItemR
     ASSERT_TRUE(noticeAfter(before));
     EXPECT_EQ(cJSON_GetArraySize(values("file_data", equals("uuid", book.uuid)).get()), 0);
     EXPECT_EQ(cJSON_GetArraySize(values("cde_data", archivedShown).get()), 1);
+
+    // The archived item can be deleted too.
+    before = noticesSoFar();
+    ASSERT_TRUE(post(R"({"type":"ChangeRequest","commands":[{"delete":{"uuid":")" +
+                     ofThisRun("archived-") + R"("}}]})"));
+    ASSERT_TRUE(noticeAfter(before));
+    EXPECT_EQ(cJSON_GetArraySize(values("cde_data", archivedShown).get()), 0);
 }
 
 TEST_F(BookRoadTest, CompactAndScannedBooksTakeTheSameRoad) {

@@ -32,6 +32,7 @@ void countDispatch(uint16_t, uint16_t, void*) {
 class ModemThreads : public modemtest::ModemTest {};
 
 TEST_F(ModemThreads, ConcurrentRequestsWithEventsAndLogs) {
+    gDispatched = 0;
     vepkt_set_default_event_callback(countDispatch);
     vepkt_set_default_log_callback(countDispatch);
     sim().answerCommand(31, {0x05, 0x00});
@@ -48,14 +49,12 @@ TEST_F(ModemThreads, ConcurrentRequestsWithEventsAndLogs) {
     for (int i = 0; i < 20; ++i) {
         sim().sendEvents({0x20, 0x8C, 0, 0});
         sim().sendLog(0x050, {1, 2, 3, 4});
+        // Spreads the events over the callers' requests, so the two meet.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     for (std::thread& t : callers) t.join();
     EXPECT_EQ(ok.load(), 40);
-    for (int i = 0; i < 200 && gDispatched < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_GT(gDispatched.load(), 0);
+    EXPECT_TRUE(testwait::until([] { return gDispatched >= 40; }));
 }
 
 // The logging thread and the dispatch thread together, from open to close.
@@ -81,6 +80,7 @@ TEST(WabsThreads, EventsWhileTheLoggingThreadRuns) {
     for (int i = 0; i < 5; ++i) {
         sim.sendEvents({0x01, 0xAC, 0, 0, static_cast<uint8_t>(i % 2 ? 0x11 : 0x01)});
         sim.sendEvents({0x05, 0x8C, 0, 0});
+        // Spreads the events over the logging thread's run, so the two meet.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     wabs_close();
@@ -113,16 +113,12 @@ TEST(PktioThreads, WritesWhileTheDeviceGoesAway) {
     for (int t = 0; t < kWriters; ++t) {
         writers.emplace_back([&writing, &hungUp, &failed] {
             const uint8_t byte = 0x42;
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             if (pktio_send_raw_packet(&byte, 1) == 0) ++writing;
             while (!hungUp.load()) std::this_thread::yield();
-            while (std::chrono::steady_clock::now() < giveUp) {
-                if (pktio_send_raw_packet(&byte, 1) != 0) {
-                    ++failed;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
+            if (testwait::untilStepping(
+                    [&byte] { return pktio_send_raw_packet(&byte, 1) != 0; },
+                    [] { std::this_thread::sleep_for(std::chrono::microseconds(100)); }))
+                ++failed;
         });
     }
     testwait::until([&] { return writing.load() == kWriters; }, testwait::kHangGuard,

@@ -58,7 +58,8 @@ TEST_F(RelayThreads, WritesWhileThePortGoesAway) {
                 ++sent;
             }
         });
-        while (sent < 100) std::this_thread::yield();
+        EXPECT_TRUE(testwait::untilStepping([&] { return sent >= 100; },
+                                            [] { std::this_thread::yield(); }));
         toolGone = true;
         tool.join();
         close(master);  // the tool goes away: the relay thread closes its port

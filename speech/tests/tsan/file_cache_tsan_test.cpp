@@ -15,6 +15,7 @@ std::atomic<int> g_loads{0};
 
 void* slow_load(const char* path, void*) {
     ++g_loads;
+    // A load that takes a while, so the other threads ask for the file while it runs.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ufw_strdup(path);
 }
@@ -22,6 +23,7 @@ void* slow_load(const char* path, void*) {
 void plain_free(void* data) { ufw_free(data); }
 
 TEST(FileCacheThreads, ConcurrentAcquireLoadsOnce) {
+    g_loads = 0;
     std::string path = testing::TempDir() + "speech_tsan_cache.dat";
     FILE* f = fopen(path.c_str(), "wb");
     fputs("data", f);

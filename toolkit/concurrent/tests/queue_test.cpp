@@ -214,7 +214,7 @@ TEST(SubmittedTasksQueue, HandleActsOnItsSubmissionAndOutlivesIt) {
     auto waiter = std::async(std::launch::async, [handle] { handle->waitForCompletion(); });
     ASSERT_EQ(queue->getNextTask(), task);
     EXPECT_EQ(task->execute(), Result::SUCCESS);
-    EXPECT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(waiter.wait_for(testwait::kHangGuard), std::future_status::ready);
     handle->cancel();  // after the end: changes nothing
     EXPECT_EQ(task->getState(), State::DONE);
 

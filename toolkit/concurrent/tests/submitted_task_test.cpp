@@ -347,8 +347,8 @@ TEST(SubmittedTaskSignal, TwoWaitersOnOneHandleBothReturn) {
     auto first = std::async(std::launch::async, [h = s.handle] { h->waitForCompletion(); });
     auto second = std::async(std::launch::async, [h = s.handle] { h->waitForCompletion(); });
     s.task->execute();
-    EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(first.wait_for(testwait::kHangGuard), std::future_status::ready);
+    EXPECT_EQ(second.wait_for(testwait::kHangGuard), std::future_status::ready);
     EXPECT_NO_THROW(first.get());
     EXPECT_NO_THROW(second.get());
     // And a third, later waiter returns at once.

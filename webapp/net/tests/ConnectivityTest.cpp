@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "IpcTestSupport.h"
 #include "webappipc/SipcHandlerFactory.h"
 #include "webappnet/ConutilsWrapper.h"
 #include "webappnet/ProxyResolver.h"
@@ -146,8 +147,7 @@ TEST(ProxyResolver, NoProxyInUseAndMissingOutput) {
         },
         &answer);
     EXPECT_FALSE(answer.called);
-    for (int i = 0; i < 100 && !answer.called; ++i) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_TRUE(answer.called);
+    EXPECT_TRUE(webappipc_test::pumpUntil([&] { return answer.called; }));
     EXPECT_EQ(static_cast<guint>(SOUP_STATUS_OK), answer.status);
     soup_uri_free(target);
     g_object_unref(made);

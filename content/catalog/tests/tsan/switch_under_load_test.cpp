@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
 
@@ -26,25 +26,43 @@ std::string query(int port, const std::string& token) {
         port, ccattest::postRequest("/query", everyTitle, "AuthToken: " + token + "\r\n"));
 }
 
-// Waits until `served` reaches `count`, with a bound that only a hang reaches.
+// Waits until `served` reaches `count`.
 bool servedAgain(const std::atomic<int>& served, int count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (served.load() < count) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testwait::until([&] { return served.load() >= count; });
+}
+
+const char* const kSwitchToken = "tsan-token-0123456789";
+
+// The service starts once and runs until the process ends; a repeated run of the test uses it.
+struct RunningCatalog {
+    std::string root;
+    int port = 0;
+    CatalogContext* context = nullptr;
+};
+
+const RunningCatalog& runningCatalog() {
+    static const RunningCatalog running = [] {
+        RunningCatalog started;
+        started.root = ccattest::makeDeviceRoot(kSwitchToken);
+        ccattest::removeRootAtExit(started.root);
+        started.port = ccattest::freePort();
+        setenv("CCAT_TEST_PORT", std::to_string(started.port).c_str(), 1);
+        started.context = run_ccat();
+        return started;
+    }();
+    return running;
 }
 
 TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
-    const std::string token = "tsan-token-0123456789";
-    const std::string root = ccattest::makeDeviceRoot(token);
-    // The service runs until the process ends.
-    ccattest::removeRootAtExit(root);
-    const int port = ccattest::freePort();
-    setenv("CCAT_TEST_PORT", std::to_string(port).c_str(), 1);
-    CatalogContext* context = run_ccat();
+    const std::string token = kSwitchToken;
+    const RunningCatalog& running = runningCatalog();
+    const std::string& root = running.root;
+    const int port = running.port;
+    CatalogContext* context = running.context;
     ASSERT_NE(context, nullptr);
+    // Each run's catalogs carry its number, so no run meets another's files.
+    static int run = 0;
+    const std::string prefix = root + "/var/local/cc/r" + std::to_string(++run) + "p";
     std::atomic<bool> stop{false};
     std::atomic<int> served{0}, refused{0}, other{0};
     std::vector<std::thread> clients;
@@ -61,8 +79,8 @@ TEST(CatalogSwitchUnderLoad, RequestsAreServedOrTurnedAway) {
             }
         });
     for (int i = 0; i < 4; ++i) {
-        const std::string aside = root + "/var/local/cc/p" + std::to_string(i) + ".db";
-        const std::string fresh = root + "/var/local/cc/p" + std::to_string(i + 1) + ".db";
+        const std::string aside = prefix + std::to_string(i) + ".db";
+        const std::string fresh = prefix + std::to_string(i + 1) + ".db";
         EXPECT_EQ(re_init_db_data(context, aside.c_str(), fresh.c_str(), "p"), 0);
         // The clients are served from the new catalog before the next switch.
         EXPECT_TRUE(servedAgain(served, served.load() + 3));

@@ -9,13 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "TestWait.h"
 
 namespace {
 
@@ -36,21 +35,12 @@ std::vector<std::string> lines(const std::string& path) {
     return out;
 }
 
-// Waits for a condition with a bound no healthy run comes near.
-bool eventually(const std::function<bool()>& holds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 bool contains(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-TEST(PackageWorker, StartupThenRequestsByPriority) {
+// The daemon's start, with its worker, which a process makes once.
+void startupThenRequestsByPriority() {
     char tmpl[] = "/tmp/cpdworker.XXXXXX";
     const std::string root = mkdtemp(tmpl);
     for (const char* dir : {"/bin", "/var", "/var/local", "/var/local/system", "/mnt", "/mnt/us",
@@ -74,7 +64,7 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     SipcSubscribeExt(listener, "com.vexo33.voruvidevedo", "fontsMounted", onMounted, nullptr);
     ASSERT_EQ(sipc_init(), 0);
     ASSERT_EQ(cpd_main(), 0);
-    ASSERT_TRUE(eventually([] { return g_mounted.load() > 0; }));
+    ASSERT_TRUE(testwait::until([] { return g_mounted.load() > 0; }));
     ASSERT_EQ(g_mounted.load(), 1);
     // No checksum file yet: the first start installs without checking.
     EXPECT_EQ(lines(root + "/commands").at(0), "csp-instbundle --skip-checksum");
@@ -86,7 +76,7 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
                                     R"({"path":"/mnt/us/a.kbd","lang":"de"})"),
               0u);
-    ASSERT_TRUE(eventually(
+    ASSERT_TRUE(testwait::until(
         [&] { return contains(lines(root + "/commands"), "csp-unbundle /mnt/us/a.kbd"); }));
     ASSERT_EQ(SipcSetStringProperty(listener, "com.vexo33.voruvidevedo", "installKeyboard",
                                     R"({"path":"/mnt/us/b.kbd","lang":"fr"})"),
@@ -97,9 +87,9 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     ASSERT_GE(release, 0);
     unlink(gate.c_str());
     close(release);
-    ASSERT_TRUE(eventually([] { return g_mounted.load() >= 2; }));
+    ASSERT_TRUE(testwait::until([] { return g_mounted.load() >= 2; }));
     std::vector<std::string> ran;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(testwait::until([&] {
         ran = lines(root + "/commands");
         return !ran.empty() && ran.back() == "csp-unbundle /mnt/us/b.kbd";
     }));
@@ -115,6 +105,17 @@ TEST(PackageWorker, StartupThenRequestsByPriority) {
     EXPECT_EQ(g_mounted.load(), 2);
     SipcClose(listener);
     (void)!system(("rm -rf '" + root + "'").c_str());
+}
+
+// Each run gets a process of its own, so the test also holds when it is repeated; what failed
+// in the child is on its output.
+TEST(PackageWorker, StartupThenRequestsByPriority) {
+    EXPECT_EXIT(
+        {
+            startupThenRequestsByPriority();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

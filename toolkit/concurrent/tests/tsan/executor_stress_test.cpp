@@ -51,13 +51,11 @@ TEST(ExecutorStress, ManyProducersEveryTaskRunsOnce) {
     }
     go.store(true);
     for (auto& t : producers) t.join();
-    ASSERT_TRUE(completesWithin(
-        [&] {
-            for (auto& list : handles) {
-                for (auto& h : list) h->waitForCompletion();
-            }
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(completesWithin([&] {
+        for (auto& list : handles) {
+            for (auto& h : list) h->waitForCompletion();
+        }
+    }));
     executor.reset();  // joins the workers: every callback has run
     for (int id = 0; id < kProducers * kTasksEach; ++id) ASSERT_EQ(runs[id].load(), 1) << id;
     EXPECT_EQ(callbacks.load(), kProducers * kTasksEach);
@@ -112,13 +110,11 @@ TEST(ExecutorStress, ShutdownWhileWaitersWait) {
         while (!queue->isClosed()) std::this_thread::yield();
         gate.open();
     });
-    ASSERT_TRUE(completesWithin(
-        [&] {
-            destroyer.join();
-            opener.join();
-            for (auto& t : waiters) t.join();
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(completesWithin([&] {
+        destroyer.join();
+        opener.join();
+        for (auto& t : waiters) t.join();
+    }));
     EXPECT_EQ(returned.load(), 10);
     for (const auto& h : running) EXPECT_EQ(h->getState(), State::DONE);
     for (const auto& h : queued) {
@@ -159,11 +155,9 @@ TEST(ExecutorStress, CancellationsRaceWithExecution) {
     });
     producer.join();
     canceller.join();
-    ASSERT_TRUE(completesWithin(
-        [&] {
-            for (auto& h : handles) h->waitForCompletion();
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(completesWithin([&] {
+        for (auto& h : handles) h->waitForCompletion();
+    }));
     executor.reset();
 
     int cancelledUnrun = 0;
@@ -199,15 +193,13 @@ TEST(ExecutorStress, NoWakeUpIsMissed) {
     // One worker, one task at a time: the worker sleeps between submissions, so every
     // submission must wake it.
     auto executor = noStarveExecutor(1);
-    ASSERT_TRUE(completesWithin(
-        [&] {
-            for (int i = 0; i < 3000; ++i) {
-                auto handle = executor->submitTask([] { return Result::SUCCESS; },
-                                                   TaskPriority::LOW, nullptr, "ping");
-                handle->waitForCompletion();
-            }
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(completesWithin([&] {
+        for (int i = 0; i < 3000; ++i) {
+            auto handle = executor->submitTask([] { return Result::SUCCESS; }, TaskPriority::LOW,
+                                               nullptr, "ping");
+            handle->waitForCompletion();
+        }
+    }));
 }
 
 TEST(ExecutorStress, PriorityChangesWhileTasksWait) {
@@ -233,11 +225,9 @@ TEST(ExecutorStress, PriorityChangesWhileTasksWait) {
         });
     }
     for (auto& t : shufflers) t.join();
-    ASSERT_TRUE(completesWithin(
-        [&] {
-            for (auto& h : handles) h->waitForCompletion();
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(completesWithin([&] {
+        for (auto& h : handles) h->waitForCompletion();
+    }));
     EXPECT_EQ(ran.load(), 600);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TaskTestSupport.h"
+#include "TestWait.h"
 #include "ToolkitTestSupport.h"
 #include "concurrent/TaskExecutor.h"
 #include "concurrent/TaskExecutorImpl.h"
@@ -34,15 +35,10 @@ std::shared_ptr<SubmittedTasksQueue> strictQueue() {
         std::make_shared<HighestPriorityTaskRankingStrategy>());
 }
 
-// Waits, with a bound, until the process has no more than `expected` threads again; a
-// detached thread cannot be joined, so this is the only way to see it end.
+// Waits until the process has no more than `expected` threads again; a detached thread cannot
+// be joined, so this is the only way to see it end.
 bool threadCountReaches(std::size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadCount() > expected) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testwait::until([expected] { return threadCount() <= expected; });
 }
 
 // The ids of this process's threads.
@@ -66,16 +62,6 @@ bool allSleeping(const std::vector<std::string>& ids) {
         const auto nameEnd = line.rfind(')');
         if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return false;
         if (line[nameEnd + 2] != 'S') return false;
-    }
-    return true;
-}
-
-// Polls until `condition` holds, with a bound that only a hang reaches; true when it held.
-bool holdsWithin(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -256,7 +242,7 @@ TEST(TaskExecutor, EverySleepingWorkerWakesForItsOwnSubmission) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // Every idle worker has stopped watching and gone to sleep.
-        ASSERT_TRUE(holdsWithin([&] { return allSleeping(workers); }));
+        ASSERT_TRUE(testwait::until([&] { return allSleeping(workers); }));
         // Each task holds its worker until all have arrived: only if every submission woke a
         // worker of its own do they all arrive.
         Gate gate;
@@ -353,10 +339,7 @@ TEST(TaskExecutor, ShutdownFinishesRunningTasksAndCancelsQueuedOnes) {
     std::thread opener([&] {
         // The running tasks are let go once the destructor has closed the queue, so the
         // queued ones can no longer be picked up.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!queue->isClosed() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(testwait::until([&] { return queue->isClosed(); }));
         gate.open();
     });
     executor.reset();
@@ -503,7 +486,8 @@ TEST(TaskHandleWait, AfterTheSubmissionIsGoneSeesWhatTheTaskWrote) {
                 held->performCallback();
                 held.reset();
             });
-            while (!watch.expired()) std::this_thread::yield();
+            EXPECT_TRUE(testwait::untilStepping([&] { return watch.expired(); },
+                                                [] { std::this_thread::yield(); }));
             handle->waitForCompletion();
             EXPECT_EQ(written, 42);
             worker.join();

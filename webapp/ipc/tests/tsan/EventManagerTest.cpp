@@ -142,15 +142,6 @@ TEST(TirroSystemEventManager, FailedSubscriptionReleasesTheHandler) {
     EXPECT_TRUE(weak.expired());
 }
 
-// Waits, without running it, until the default main loop has something ready.
-bool mainLoopHasWork() {
-    for (int i = 0; i < 15000; ++i) {
-        if (g_main_context_pending(nullptr)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 TEST(TirroSystemEventManager, RecordsNeverReachADestroyedManager) {
     RecordingListener listener;
     {
@@ -160,8 +151,8 @@ TEST(TirroSystemEventManager, RecordsNeverReachADestroyedManager) {
         ASSERT_FALSE(g_main_context_pending(nullptr));  // what comes next is the record
         sendEvent(kSource, "late", {"i1"});
         // Once the messaging thread has put the record on the main loop, everything is dropped
-        // before the main loop runs it.
-        ASSERT_TRUE(mainLoopHasWork());
+        // before the main loop runs it (the wait does not run the main loop).
+        ASSERT_TRUE(testwait::until([] { return g_main_context_pending(nullptr) != FALSE; }));
         handler->unsubscribe(kSource, "late", &listener);
     }
     pumpBriefly();

@@ -10,6 +10,7 @@
 
 #include "FakeSipcHandler.h"
 #include "IpcTestSupport.h"
+#include "TestWait.h"
 #include "fake_peers.h"
 #include "webappipc/SipcHandlerFactory.h"
 #include "webappnet/ConnectivityRequestor.h"
@@ -36,10 +37,29 @@ struct Results : EnsureConnectionCallbackInterface {
     }
 };
 
-void dropSharedRecord() {
+// Starts from a device where no process has stored a result. The library keeps the record
+// mapped for the rest of the process, so the record stays until the program ends and its
+// results are cleared instead: a success stored by an earlier run of this test would otherwise
+// answer the next request at once.
+void clearSharedRecord() {
     int id = shmget(kSharedRecordKey, 0, 0);
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    if (id < 0) return;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) return;
+    *static_cast<ConSharedData*>(address) = ConSharedData{-1, 0, -1, 0};
+    shmdt(address);
 }
+
+// Removes the record once every test has run.
+class SharedRecordRemoval : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        int id = shmget(kSharedRecordKey, 0, 0);
+        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    }
+};
+::testing::Environment* const kSharedRecordRemoval =
+    ::testing::AddGlobalTestEnvironment(new SharedRecordRemoval);
 
 TEST(ConnectionPeer, RequestAnsweredOnTheMainLoop) {
     char dir[] = "/tmp/webappnetXXXXXX";
@@ -49,14 +69,14 @@ TEST(ConnectionPeer, RequestAnsweredOnTheMainLoop) {
         std::filesystem::create_directories(root + sub);
     std::ofstream(root + "/var/local/policy.conf") << "[policy]\nrestricted_actions=\n";
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
-    dropSharedRecord();
+    clearSharedRecord();
     {
         netconn_testing::FakePeers peers(kClient);
         peers.setWireless(1);
         auto handler = quorin::qwa::sipc::SipcHandlerFactory::getSipcHandler(kClient);
         TirroConutilsWrapper wrapper(handler);
         peers.sendCmdEvent("interfaceChange", "wan", "wan");
-        for (int i = 0; i < 200 && ConActiveInterface() != 1; ++i) usleep(10000);
+        ASSERT_TRUE(testwait::until([] { return ConActiveInterface() == 1; }));
         ASSERT_EQ(1, wrapper.getActiveInterface());
         peers.setAnswer({"connectionAvailable", "wan", "full"});
 
@@ -99,7 +119,6 @@ TEST(ConnectionPeer, RequestAnsweredOnTheMainLoop) {
         g_object_unref(made);
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
-    dropSharedRecord();
     std::filesystem::remove_all(root);
 }
 

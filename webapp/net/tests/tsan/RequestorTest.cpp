@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "FakeSipcHandler.h"
 #include "IpcTestSupport.h"
+#include "TestWait.h"
 #include "webappnet/ConnectivityRequestor.h"
 
 namespace {
@@ -37,13 +36,13 @@ struct FakeConutils : ConutilsWrapper {
     std::atomic<int> attempts{0};
     std::atomic<bool> proxy{false};
     std::atomic<int> active{2};
-    std::atomic<int> holdMs{0};
     ConnectivityRequestFinalStatusCode result = CONNECTIVITY_CONNECTED;
     ConnectivityRequestFinalStatusCode ensureConnection(ConnectivityPromptLevel,
                                                         bool) const override {
-        const_cast<FakeConutils*>(this)->attempts++;
-        if (prompts) return const_cast<FakeConutils*>(this)->prompt();
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs.load()));
+        auto* self = const_cast<FakeConutils*>(this);
+        self->attempts++;
+        if (prompts) return self->prompt();
+        self->passHold();
         return result;
     }
     int getActiveInterface() const override { return active; }
@@ -53,15 +52,32 @@ struct FakeConutils : ConutilsWrapper {
     bool callConWirelessEnabled() const override { return true; }
     void cancelUIPrompts() const override { const_cast<FakeConutils*>(this)->cancelPrompts(); }
 
+    // While held, an attempt waits until the test lets it go.
+    void hold() {
+        std::lock_guard lock(holdMutex);
+        held = true;
+    }
+    void letGo() {
+        std::lock_guard lock(holdMutex);
+        held = false;
+        holdChanged.notify_all();
+    }
+    void passHold() {
+        std::unique_lock lock(holdMutex);
+        testwait::on(holdChanged, lock, [&] { return !held; });
+    }
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
+
     // An attempt that shows prompts: it ends when the prompts are cancelled (or, should they
-    // never be, after a generous bound, as a user who never answers).
+    // never be, after the hang guard, as a user who never answers).
     std::atomic<bool> prompts{false};
     std::atomic<int> cancels{0};
     std::atomic<bool> endedByCancel{false};
     ConnectivityRequestFinalStatusCode prompt() {
         std::unique_lock lock(promptMutex);
-        endedByCancel =
-            promptDone.wait_for(lock, std::chrono::seconds(30), [&] { return cancelled; });
+        endedByCancel = testwait::on(promptDone, lock, [&] { return cancelled; });
         return CONNECTIVITY_FAILED;
     }
     void cancelPrompts() {
@@ -128,25 +144,23 @@ TEST(ConnectivityRequestor, AnswersOnTheMainLoop) {
 
 // Waits until the requestor's worker has made its attempts and handed the answers over.
 bool attemptsHandedOver(FakeConutils& conutils, ConnectivityRequestor& requestor, int count) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (conutils.attempts < count || requestor.isWorkerProcessing()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return testwait::until(
+        [&] { return conutils.attempts >= count && !requestor.isWorkerProcessing(); });
 }
 
 TEST(ConnectivityRequestor, CancelledRequestsAreNeverAnswered) {
     Rig rig;
     auto results = std::make_shared<Results>();
     int a = 0, b = 0;
-    rig.conutils.holdMs = 200;
+    // The first attempt is held while both requests are cancelled, so the second is still
+    // queued then.
+    rig.conutils.hold();
     rig.requestor.ensureConnection(0, {}, results, &a);
     rig.requestor.ensureConnection(0, {}, results, &b);
     ASSERT_TRUE(pumpUntil([&] { return rig.conutils.attempts == 1; }));
     rig.requestor.cancelConnectivityRequest(&a);
     rig.requestor.cancelAllConnectivityRequests();
-    rig.conutils.holdMs = 0;
+    rig.conutils.letGo();
     // The held attempt has ended and its answer is on the main loop, which then runs it.
     ASSERT_TRUE(attemptsHandedOver(rig.conutils, rig.requestor, 1));
     pumpBriefly();
@@ -201,9 +215,7 @@ TEST(ConnectivityRequestor, DestructionCancelsAWaitingPrompt) {
     parts.conutils.prompts = true;
     requestor.emplace(parts.bus, parts.blacklist, parts.device, parts.conutils);
     requestor->ensureConnection(0, {}, results, &handle);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (parts.conutils.attempts == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
+    ASSERT_TRUE(testwait::until([&] { return parts.conutils.attempts > 0; }));
     ASSERT_EQ(1, parts.conutils.attempts);
     requestor.reset();
     EXPECT_EQ(1, parts.conutils.cancels);

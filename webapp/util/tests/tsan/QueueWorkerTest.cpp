@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "webapputil/AsynchronousQueueWorker.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,11 +34,11 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
 
     bool waitFor(size_t count) {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 30s, [&] { return seen_.size() >= count; });
+        return testwait::on(cv_, lock, [&] { return seen_.size() >= count; });
     }
     bool waitBlocked() {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 30s, [&] { return blocked_; });
+        return testwait::on(cv_, lock, [&] { return blocked_; });
     }
     void release() {
         std::lock_guard lock(m_);
@@ -52,11 +50,7 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
         return seen_;
     }
     bool waitUntilSleeping() {
-        for (int i = 0; i < 3000; ++i) {
-            if (!isWorkerProcessing()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return testwait::until([this] { return !isWorkerProcessing(); });
     }
 
     // Every wake-up sent to the worker is counted: a worker asleep that was sent none cannot
@@ -76,7 +70,7 @@ class RecordingWorker : public quorin::qwa::AsynchronousQueueWorker<int> {
     }
     bool waitForShutdowns(int count) {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 30s, [&] { return shutdowns_ >= count; });
+        return testwait::on(cv_, lock, [&] { return shutdowns_ >= count; });
     }
 
   private:

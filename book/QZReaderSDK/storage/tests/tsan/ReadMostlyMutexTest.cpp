@@ -2,30 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "storage/ReadMostlyMutex.h"
 
 namespace {
 
 using qzsdk::ReadMostlyMutex;
-using namespace std::chrono_literals;
-
-// Spins until `done` holds or a generous time has passed; true when it held.
-template <typename Done>
-bool waitFor(Done done) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 TEST(ReadMostlyMutex, WritersExcludeReadersAndEachOther) {
     ReadMostlyMutex mutex;
@@ -87,13 +75,13 @@ TEST(ReadMostlyMutex, ReadersHoldTogetherAndAWriterWaitsForThem) {
             std::shared_lock<ReadMostlyMutex> lock(mutex);
             readersInside.fetch_add(1);
             // Every reader is inside at once, or none gets past here in time.
-            EXPECT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
+            EXPECT_TRUE(testwait::until([&] { return readersInside.load() == 3; }));
             // Held until the writer is on its way in.
-            EXPECT_TRUE(waitFor([&] { return writerCalled.load(); }));
+            EXPECT_TRUE(testwait::until([&] { return writerCalled.load(); }));
             note("reader released");
         });
     }
-    ASSERT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
+    ASSERT_TRUE(testwait::until([&] { return readersInside.load() == 3; }));
     std::thread writer([&] {
         writerCalled.store(true);
         std::unique_lock<ReadMostlyMutex> lock(mutex);

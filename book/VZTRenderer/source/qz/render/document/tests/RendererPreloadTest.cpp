@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/layout/ContainerFactory.h"
 #include "qz/render/document/ContentLayoutParams.h"
@@ -174,10 +173,10 @@ TEST_F(RendererPreloadTest, AShownPageHasThePageAfterItLaidOut) {
 
         page.afterShown(true, false, false, false);
         std::shared_ptr<PageStateSet> next;
-        for (int i = 0; i < 1000 && !next; ++i) {
+        testwait::until([&] {
             next = set->getNextPage(PageStateSet::NavCachedLink);
-            if (!next) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return next != nullptr;
+        });
         ASSERT_TRUE(next);
         EXPECT_EQ(next->getFirstPid(), set->getLastPid() + 1);
         EXPECT_EQ(next->getSectionId(), set->getSectionId());

@@ -35,7 +35,7 @@ bool timerCaughtUp(qz::LaunchTimer& timer) {
         std::future<void> done = ran->get_future();
         if (timer.schedule(qz::LaunchTimer::Clock::now(), [ran] { ran->set_value(); }) == 0)
             return false;
-        if (done.wait_for(30s) != std::future_status::ready) return false;
+        if (done.wait_for(testwait::kHangGuard) != std::future_status::ready) return false;
     }
     return true;
 }
@@ -150,7 +150,7 @@ TEST_F(HeldSupervisor, ACancelOrResetBeforeTheHoldOpensIsKept) {
 TEST_F(HeldSupervisor, AStopEndsTheWaitAtOnce) {
     supervisor.start();
     auto stopped = std::async(std::launch::async, [&] { supervisor.stop(); });
-    EXPECT_EQ(stopped.wait_for(1min), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(testwait::kHangGuard), std::future_status::ready);
     stopped.get();
     EXPECT_TRUE(supervisor.needsRestart());
     EXPECT_EQ(provider.calls.load(), 0);

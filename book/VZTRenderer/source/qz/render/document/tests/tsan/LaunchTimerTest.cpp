@@ -72,7 +72,7 @@ TEST(LaunchTimer, AReadyLaunchRunsAtTheNextLookAndATakenOneNever) {
     auto marked = std::make_shared<std::promise<void>>();
     std::future<void> markerRan = marked->get_future();
     timer.schedule(TimerClock::now() + 10ms, [marked] { marked->set_value(); });
-    ASSERT_EQ(markerRan.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(markerRan.wait_for(testwait::kHangGuard), std::future_status::ready);
     EXPECT_EQ(late.load(), 0);
     EXPECT_EQ(looks.load(), looked);  // nothing is looked at once nothing waits
     launch();                         // the taken job is the caller's to run

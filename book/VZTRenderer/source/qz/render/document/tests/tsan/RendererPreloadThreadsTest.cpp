@@ -3,9 +3,7 @@
 // work still queued.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "TestWait.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
@@ -21,11 +19,10 @@ TEST(RendererPreloadThreadsTest, PostedSectionLayoutsAreCollectedWhileTheWorkerR
     ASSERT_TRUE(renderer.getPreloader() && renderer.getPreloader()->hasWorker());
     for (int c = 2; c <= 6; ++c) renderer.preloadSection(book.section(c), false);
     size_t collected = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (collected < 5 && std::chrono::steady_clock::now() < deadline) {
+    testwait::until([&] {
         collected += renderer.collectPreloads();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return collected >= 5;
+    });
     EXPECT_EQ(collected, 5u);
     for (int c = 2; c <= 6; ++c) {
         const auto entry = renderer.getPageCache()->getSectionPageCache(book.section(c), false);
