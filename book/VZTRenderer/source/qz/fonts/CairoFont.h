@@ -18,6 +18,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontStream.h"
+#include "qz/fonts/GlyphRunBlit.h"
 #include "qz/fonts/IFontFactory.h"
 
 namespace qz::fontaccess {
@@ -161,6 +162,8 @@ class CairoFontInstance : public FontInstance {
     bool hinted_;
     // This instance's number among all the process made: its glyphs' extents are kept by it.
     const uint64_t serial_;
+    // The coverages of the glyphs drawn, for runs written straight into image surfaces.
+    GlyphCoverageCache coverages_;
 };
 
 }  // namespace qz::fontaccess

@@ -53,7 +53,8 @@ CairoFontInstance::CairoFontInstance(cairo_scaled_font_t* scaledFont, float size
       size_(size),
       emboldenOffset_(emboldenOffset),
       hinted_(true),
-      serial_(gNextCairoInstanceSerial.fetch_add(1, std::memory_order_relaxed)) {
+      serial_(gNextCairoInstanceSerial.fetch_add(1, std::memory_order_relaxed)),
+      coverages_(scaledFont) {
     const int upem =
         withLockedFace([](FT_Face face) { return face ? int(face->units_per_EM) : 0; });
     scale_ = upem > 0 ? size / float(upem) : 0.0f;
@@ -319,10 +320,11 @@ bool CairoFontInstance::drawGlyphs(std::shared_ptr<GraphicsContext> context, uin
         out[i] = {glyphs[i].glyph, x * cosA - y * sinA, x * sinA + y * cosA};
     }
     cairo_set_scaled_font(cr, scaledFont_);
-    cairo_show_glyphs(cr, out, count);
+    // Straight into an image surface when that draws the same pixels, else through cairo.
+    if (!coverages_.draw(cr, out, count)) cairo_show_glyphs(cr, out, count);
     if (emboldenOffset_ != 0) {
         for (int i = 0; i < count; ++i) out[i].x += emboldenOffset_;
-        cairo_show_glyphs(cr, out, count);
+        if (!coverages_.draw(cr, out, count)) cairo_show_glyphs(cr, out, count);
     }
     cairo_restore(cr);
     return true;

@@ -164,6 +164,7 @@ void TextLineRenderer::drawInlineBackgrounds(__AbstractCanvas& canvas) {
     if (root == nullptr) return;
     const std::vector<InlineBoxDecoration> boxes =
         root->buildLineDecorations(line_, lineLeftToRight(line_));
+    noInlineBoxes_ = boxes.empty();
     for (const InlineBoxDecoration& box : boxes) {
         const RenderPropertyList* list = box.box.getPropertyList().get();
         if (list == nullptr) continue;
@@ -188,7 +189,7 @@ void TextLineRenderer::drawInlineBackgrounds(__AbstractCanvas& canvas) {
 
 void TextLineRenderer::drawInlineBorders(__AbstractCanvas& canvas) {
     InlineStyleNode* root = inlineRootOf(line_);
-    if (root == nullptr) return;
+    if (root == nullptr || noInlineBoxes_) return;
     const std::vector<InlineBoxDecoration> boxes =
         root->buildLineDecorations(line_, lineLeftToRight(line_));
     for (const InlineBoxDecoration& box : boxes) {

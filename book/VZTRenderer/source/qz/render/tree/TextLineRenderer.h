@@ -88,6 +88,8 @@ class TextLineRenderer : public ContainerRenderer {
                     uint32_t color, float baseline);
 
     const TextLine& line_;
+    // Set when the backgrounds found no inline box on the line: the borders then look for none.
+    bool noInlineBoxes_ = false;
 };
 
 }  // namespace qz

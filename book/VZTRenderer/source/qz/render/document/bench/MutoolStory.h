@@ -117,15 +117,21 @@ class StoredZip {
     uint32_t count_ = 0;
 };
 
-// The paragraphs as one chapter of an EPUB, between the margins; whether it was written.
+// The paragraphs as one chapter of an EPUB, between the margins; with a line pitch (in ems) the
+// lines are set that far apart and justified, else as the reader sets them. Whether it was
+// written.
 inline bool writeEpub(const std::string& path, const std::vector<std::string>& paragraphs,
-                      const Margins& margins) {
+                      const Margins& margins, double lineHeightEm = 0) {
     std::ostringstream chapter;
     chapter << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Story</title>"
                "<style>@page { margin: "
             << margins.top << "pt " << margins.side << "pt " << margins.bottom << "pt "
-            << margins.side << "pt } body { margin: 0 } p { margin: 0 }</style></head><body>\n";
+            << margins.side << "pt } body { margin: 0 } p { margin: 0 }";
+    if (lineHeightEm > 0) {
+        chapter << " body { line-height: " << lineHeightEm << "; text-align: justify }";
+    }
+    chapter << "</style></head><body>\n";
     for (const std::string& p : paragraphs) {
         chapter << "<p>";
         for (const char c : p) {
@@ -241,14 +247,15 @@ struct StorySession {
     StorySession& operator=(const StorySession&) = delete;
 };
 
-// A story of those paragraphs written as a book (opened as a document) and as an EPUB, in a
-// folder of its own; neither when there are no paragraphs.
+// A story of those paragraphs written as a book (opened as a document) and as an EPUB (at the
+// line pitch given, if any), in a folder of its own; neither when there are no paragraphs.
 struct StoryDocument {
     std::string dir;
     qz::IDocument* document = nullptr;
     std::string epub;
 
-    StoryDocument(const std::vector<std::string>& text, const Margins& margins) {
+    StoryDocument(const std::vector<std::string>& text, const Margins& margins,
+                  double lineHeightEm = 0) {
         static StorySession session;
         if (text.empty()) return;
         char pattern[] = "/tmp/mutoolstoryXXXXXX";
@@ -261,7 +268,7 @@ struct StoryDocument {
             document = nullptr;
         }
         epub = dir + "/story.epub";
-        if (!writeEpub(epub, text, margins)) epub.clear();
+        if (!writeEpub(epub, text, margins, lineHeightEm)) epub.clear();
     }
     ~StoryDocument() {
         if (document != nullptr) document->release();
@@ -280,15 +287,17 @@ inline std::vector<std::string> storyText(int which, int paragraphs) {
                            : pagetest::generatedStory(paragraphs);
 }
 
-// The story of that text made once a process, labelled on the benchmark; null (the benchmark
-// ended with the reason) when it could not be opened.
+// The story of that text made once a process (its EPUB at the line pitch given at the first
+// call, if any), labelled on the benchmark; null (the benchmark ended with the reason) when it
+// could not be opened.
 template <int Paragraphs, const Margins& PageMargins>
-StoryDocument* openedStory(benchmark::State& state) {
-    static StoryDocument generated(storyText(kGeneratedStory, Paragraphs), PageMargins);
+StoryDocument* openedStory(benchmark::State& state, double lineHeightEm = 0) {
+    static StoryDocument generated(storyText(kGeneratedStory, Paragraphs), PageMargins,
+                                   lineHeightEm);
     const bool prose = state.range(0) == kProse;
     StoryDocument* story = &generated;
     if (prose) {
-        static StoryDocument real(storyText(kProse, Paragraphs), PageMargins);
+        static StoryDocument real(storyText(kProse, Paragraphs), PageMargins, lineHeightEm);
         story = &real;
     }
     state.SetLabel(prose ? "prose" : "generated story");

@@ -3,7 +3,8 @@
 // the renderer's background threads), beside MuPDF laying out and drawing the same paragraphs
 // written as an EPUB by `mutool draw` (a separate program; its start-up is inside its time, and
 // its time a page less the start-up, timed on a one-paragraph story, is reported too). All draw
-// 600 × 800 pages at 167 dpi with 10-point text between the same margins; each reports its page
+// 600 × 800 pages at 167 dpi with 10-point text between the same margins at the same line
+// pitch, justified, so that both sides' pages hold about the same lines; each reports its page
 // count and its time per page, on the generated story (argument 0) and on real prose (1).
 // BM_InTurn times what a reader waits for on both sides in turn within each run: our pages laid
 // out and drawn (with the background preloading and indexing, and without), mutool drawing the
@@ -39,9 +40,14 @@ constexpr double kBottomPoints = 36.0;
 
 constexpr mutoolstory::Margins kMargins{kTopPoints, kSidePoints, kBottomPoints};
 
+// Our pages' line pitch, in ems of the text: 30 px at 10 points and 167 dpi. mutool's pages
+// get it too, justified as ours, so that both hold the same lines a page; mutool keeps its own
+// face, the one it draws fastest.
+constexpr double kLineHeightEm = 1.2935;
+
 // The story of the benchmark's text (its argument), or null.
 mutoolstory::StoryDocument* story(benchmark::State& state) {
-    return mutoolstory::openedStory<kParagraphs, kMargins>(state);
+    return mutoolstory::openedStory<kParagraphs, kMargins>(state, kLineHeightEm);
 }
 
 qz::LayoutSettings storyLayout() {
@@ -78,6 +84,20 @@ void BM_LayOutAndDrawEveryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutAndDrawEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
+// The same without the background preloading and indexing: the reader's thread alone, as a
+// profiler sees it.
+void BM_LayOutAndDrawEveryPageAlone(benchmark::State& state) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    mutoolstory::timePages(
+        state, [&] { return layOutAndDrawEveryPage(*s->document, false); }, "no page was drawn");
+}
+BENCHMARK(BM_LayOutAndDrawEveryPageAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
+
 std::vector<std::string> mutoolDraw(const std::string& epub, const std::string& output,
                                     const std::string& format) {
     return mutoolstory::mutoolDraw(epub, output, kWidth, kHeight, kDpi, kFontPoints, format);
@@ -107,7 +127,8 @@ double secondsOfRun(const std::vector<std::string>& run) {
 // A story of one short paragraph (one page) written beside the story; its path, or empty.
 std::string oneLineEpub(const mutoolstory::StoryDocument& s) {
     const std::string one = s.dir + "/one.epub";
-    return mutoolstory::writeEpub(one, {"One line."}, kMargins) ? one : std::string();
+    return mutoolstory::writeEpub(one, {"One line."}, kMargins, kLineHeightEm) ? one
+                                                                               : std::string();
 }
 
 // The median seconds of mutool drawing a story of one short paragraph (one page): its
@@ -151,8 +172,8 @@ BENCHMARK(BM_MutoolLaysOutAndDrawsEveryPage)
 
 // Our pages laid out and drawn by a fresh renderer, with and without the background work;
 // mutool drawing the story; mutool drawing one line: each once a run in turn (wall time). The
-// counters are the medians of the milliseconds a page (mutool's less its start-up) and of the
-// per-run ratios.
+// counters are the medians of the milliseconds a page (mutool's: the median whole run less the
+// median start-up, a page) and their ratios.
 void BM_InTurn(benchmark::State& state) {
     mutoolstory::StoryDocument* s = story(state);
     if (s == nullptr) return;
@@ -192,8 +213,7 @@ void BM_InTurn(benchmark::State& state) {
     };
     // Each side once untimed: a side's first run in a process costs more than a later one.
     for (int which = 0; which < 4; ++which) side(which);
-    std::vector<double> with, without, peer, started, withRatio, withoutRatio, aloneCpu, peerCpu,
-        cpuRatio;
+    std::vector<double> with, without, aloneCpu, storyRuns, storyRunsCpu, started, startedCpu;
     int turn = 0;
     for (auto _ : state) {
         Took took[4];
@@ -202,39 +222,44 @@ void BM_InTurn(benchmark::State& state) {
             took[which] = side(which);
         }
         ++turn;
-        const double peerPerPage = (took[2].wall - took[3].wall) * 1e3 / counted;
-        const double peerCpuPerPage = (took[2].cpu - took[3].cpu) * 1e3 / counted;
         if (ourPages <= 0) {
             state.SkipWithError("a page could not be drawn");
             return;
         }
-        if (took[2].wall < 0 || took[3].wall < 0 || peerPerPage <= 0 || peerCpuPerPage <= 0) {
-            state.SkipWithError("mutool failed, or drew the story faster than one line");
+        if (took[2].wall < 0 || took[3].wall < 0) {
+            state.SkipWithError("mutool failed");
             return;
         }
         with.push_back(took[0].wall * 1e3 / ourPages);
         without.push_back(took[1].wall * 1e3 / ourPages);
-        peer.push_back(peerPerPage);
-        started.push_back(took[3].wall * 1e3);
-        withRatio.push_back(with.back() / peerPerPage);
-        withoutRatio.push_back(without.back() / peerPerPage);
         aloneCpu.push_back(took[1].cpu * 1e3 / ourPages);
-        peerCpu.push_back(peerCpuPerPage);
-        cpuRatio.push_back(aloneCpu.back() / peerCpuPerPage);
+        storyRuns.push_back(took[2].wall * 1e3);
+        storyRunsCpu.push_back(took[2].cpu * 1e3);
+        started.push_back(took[3].wall * 1e3);
+        startedCpu.push_back(took[3].cpu * 1e3);
+    }
+    // mutool's start-up varies from run to run by more than a page's worth of the whole story,
+    // so its median is taken out of the median whole run rather than run by run.
+    using mutoolstory::medianOf;
+    const double peer = (medianOf(storyRuns) - medianOf(started)) / counted;
+    const double peerCpu = (medianOf(storyRunsCpu) - medianOf(startedCpu)) / counted;
+    if (peer <= 0 || peerCpu <= 0) {
+        state.SkipWithError("mutool drew the story faster than one line");
+        return;
     }
     state.counters["pages"] = ourPages;
     state.counters["mutool_pages"] = counted;
-    state.counters["ours_ms_per_page"] = mutoolstory::medianOf(with);
-    state.counters["ours_alone_ms_per_page"] = mutoolstory::medianOf(without);
-    state.counters["mutool_ms_per_page_less_startup"] = mutoolstory::medianOf(peer);
-    state.counters["mutool_startup_ms"] = mutoolstory::medianOf(started);
-    state.counters["ours/mutool"] = mutoolstory::medianOf(withRatio);
-    state.counters["ours_alone/mutool"] = mutoolstory::medianOf(withoutRatio);
-    state.counters["ours_alone_cpu_ms_per_page"] = mutoolstory::medianOf(aloneCpu);
-    state.counters["mutool_cpu_ms_per_page_less_startup"] = mutoolstory::medianOf(peerCpu);
-    state.counters["cpu:ours_alone/mutool"] = mutoolstory::medianOf(cpuRatio);
+    state.counters["ours_ms_per_page"] = medianOf(with);
+    state.counters["ours_alone_ms_per_page"] = medianOf(without);
+    state.counters["mutool_ms_per_page_less_startup"] = peer;
+    state.counters["mutool_startup_ms"] = medianOf(started);
+    state.counters["ours/mutool"] = medianOf(with) / peer;
+    state.counters["ours_alone/mutool"] = medianOf(without) / peer;
+    state.counters["ours_alone_cpu_ms_per_page"] = medianOf(aloneCpu);
+    state.counters["mutool_cpu_ms_per_page_less_startup"] = peerCpu;
+    state.counters["cpu:ours_alone/mutool"] = medianOf(aloneCpu) / peerCpu;
 }
-BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7)->Arg(0)->Arg(1);
+BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15)->Arg(0)->Arg(1);
 
 }  // namespace
 
