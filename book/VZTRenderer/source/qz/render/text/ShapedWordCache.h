@@ -34,7 +34,9 @@ bool shapesWordByWord(int32_t script);
 class ShapedWordCache {
   public:
     static constexpr size_t kMaxFonts = 4;
-    static constexpr size_t kMaxWordsPerFont = 2048;
+    // Room for the distinct words (with their punctuation and capitals) of a novel in one
+    // font, at a few hundred bytes a word: a full font shapes each later new word every time.
+    static constexpr size_t kMaxWordsPerFont = 8192;
 
     // The words of a font, or null when the font does not keep its spaces apart. Holds the
     // font while its words are kept.
