@@ -115,9 +115,8 @@ TEST(PktioThreads, WritesWhileTheDeviceGoesAway) {
             const uint8_t byte = 0x42;
             if (pktio_send_raw_packet(&byte, 1) == 0) ++writing;
             while (!hungUp.load()) std::this_thread::yield();
-            if (testwait::untilStepping(
-                    [&byte] { return pktio_send_raw_packet(&byte, 1) != 0; },
-                    [] { std::this_thread::sleep_for(std::chrono::microseconds(100)); }))
+            if (testwait::untilStepping([&byte] { return pktio_send_raw_packet(&byte, 1) != 0; },
+                                        [] { std::this_thread::yield(); }))
                 ++failed;
         });
     }

@@ -88,13 +88,9 @@ bool boxesOverlap(const std::vector<PlacedGlyph>& glyphs) {
 struct Target {
     uint8_t* data = nullptr;
     int stride = 0;
-    uint32_t source = 0;          // opaque, premultiplied
-    uint32_t sourceIn[256] = {};  // the source times each coverage
+    uint32_t source = 0;  // opaque, premultiplied
     PixelBox clip;
 
-    void prepare() {
-        for (uint32_t m = 0; m < 256; ++m) sourceIn[m] = mulBytes(source, m);
-    }
     uint32_t* row(int y) const {
         return reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
     }
@@ -105,7 +101,7 @@ struct Target {
             pixel = source;
             return;
         }
-        const uint32_t s = sourceIn[m];
+        const uint32_t s = mulBytes(source, m);
         pixel = mulBytes(pixel, 255 - (s >> 24)) + s;
     }
     // The source through the coverage rows (their top left at (x, y)) over the pixels.
@@ -527,7 +523,6 @@ bool GlyphCoverageCache::draw(cairo_t* cr, const cairo_glyph_t* glyphs, int coun
     if (target.data == nullptr) return false;
     target.source = 0xff000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
                     static_cast<uint32_t>(b);
-    target.prepare();
     PixelBox dirty = pixelsOf(placed.front());
     for (const PlacedGlyph& p : placed) dirty.add(pixelsOf(p));
     if (overlap) {

@@ -39,6 +39,10 @@ extern char** environ;
 
 namespace mutoolstory {
 
+// Our pages' line pitch, in ems of the text, at 10 points and 167 dpi (30 px). mutool's pages
+// given it, justified as ours, hold the same lines a page as ours.
+inline constexpr double kOurLineHeightEm = 1.2935;
+
 // The page's margins in points.
 struct Margins {
     double top = 0;

@@ -40,10 +40,9 @@ constexpr double kBottomPoints = 36.0;
 
 constexpr mutoolstory::Margins kMargins{kTopPoints, kSidePoints, kBottomPoints};
 
-// Our pages' line pitch, in ems of the text: 30 px at 10 points and 167 dpi. mutool's pages
-// get it too, justified as ours, so that both hold the same lines a page; mutool keeps its own
-// face, the one it draws fastest.
-constexpr double kLineHeightEm = 1.2935;
+// mutool's pages get our line pitch, so that both hold the same lines a page; mutool keeps its
+// own face, the one it draws fastest.
+constexpr double kLineHeightEm = mutoolstory::kOurLineHeightEm;
 
 // The story of the benchmark's text (its argument), or null.
 mutoolstory::StoryDocument* story(benchmark::State& state) {

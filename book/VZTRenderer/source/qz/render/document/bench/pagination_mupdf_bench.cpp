@@ -36,10 +36,9 @@ constexpr int kPageHeight = 800;
 constexpr int kPageDpi = 167;
 constexpr double kTextPoints = 10.0;
 constexpr mutoolstory::Margins kPageMargins{30.0, 24.0, 36.0};
-// Our pages' line pitch, in ems of the text (30 px at 10 points and 167 dpi): MuPDF's pages get
-// it too, justified as ours, so that both sides break the same text into as many pages and the
-// times a page compare the same work.
-constexpr double kLineHeightEm = 1.2935;
+// MuPDF's pages get our line pitch, so that both sides break the same text into as many pages
+// and the times a page compare the same work.
+constexpr double kLineHeightEm = mutoolstory::kOurLineHeightEm;
 
 // The story of the benchmark's text (its argument), or null.
 mutoolstory::StoryDocument* pagedStory(benchmark::State& state) {
