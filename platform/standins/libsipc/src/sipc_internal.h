@@ -144,7 +144,8 @@ Transport& inProcessTransport();
 // The bus transport for an address; null when the address is unusable.
 Transport* busTransport(const std::string& address);
 
-// The process's messaging thread, started on first use.
+// The process's messaging thread, started on first use; named so in the system's thread lists.
+constexpr const char* kMessagingThreadName = "sipc-messaging";
 void runOnMessagingThread(std::function<void()> fn);  // waits for it to run
 void postToMessagingThread(std::function<void()> fn);
 bool onMessagingThread();
