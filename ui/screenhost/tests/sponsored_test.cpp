@@ -527,11 +527,10 @@ TEST_F(SponsoredOnTheBus, PropertiesReadFromAnotherProcessWhileTheModuleComesAnd
     appmgr_.onGet([&](const std::string& property) {
         if (!unloading || property != "activeApp") return;
         const size_t answered = letters.total();
-        EXPECT_TRUE(testwait::until(
-            [&] {
-                return sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId()) ||
-                       letters.total() > answered + kMoreAnswers;
-            }));
+        EXPECT_TRUE(testwait::until([&] {
+            return sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId()) ||
+                   letters.total() > answered + kMoreAnswers;
+        }));
     });
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         HangWatch watch(cycle);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+
 #include <syslogcap.h>
 
 #include "IpcTestSupport.h"
@@ -155,16 +156,15 @@ TEST(SipcPropertyPublisherToGTKBridge, AReadOverTheBusNeedsNoGdkLock) {
         quorin::qwa::util::GdkThreadsAutoLock gdk;  // as the main loop holds it in an idle
         // The reading program is not what is checked here; the race checker built into it
         // stays quiet about GLib's own hand-overs between its threads.
-        reader = sipc_testing::spawn("/usr/bin/env",
-                                     {"TSAN_OPTIONS=report_bugs=0", SIPC_PROP, kBusService, "title"});
+        reader = sipc_testing::spawn(
+            "/usr/bin/env", {"TSAN_OPTIONS=report_bugs=0", SIPC_PROP, kBusService, "title"});
         ASSERT_GT(reader, 0);
         // The read has been answered, or waits on a lock on the messaging thread.
         int status = 0;
         pid_t reaped = 0;
         ASSERT_TRUE(testwait::until([&] {
             if (reaped == 0) reaped = waitpid(reader, &status, WNOHANG);
-            return reaped != 0 ||
-                   sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId());
+            return reaped != 0 || sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId());
         }));
         if (reaped == reader) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -182,4 +182,3 @@ TEST(SipcPropertyPublisherToGTKBridge, AReadOverTheBusNeedsNoGdkLock) {
         EXPECT_EQ(0, sipc_testing::waitExit(reader));
     }
 }
-

@@ -122,9 +122,9 @@ class CallbackWait : public ::testing::TestWithParam<Case> {
             ASSERT_EQ(SipcSubscribeExt(listener_, kSender, kEvent, heldCallback, held_.get()),
                       sipcErrNone);
         else
-            ASSERT_EQ(SipcRegisterIntProperty(listener_, kProperty, heldGetter, nullptr,
-                                              held_.get()),
-                      sipcErrNone);
+            ASSERT_EQ(
+                SipcRegisterIntProperty(listener_, kProperty, heldGetter, nullptr, held_.get()),
+                sipcErrNone);
     }
 
     void TearDown() override {
