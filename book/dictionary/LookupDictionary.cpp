@@ -2,6 +2,7 @@
 #include "LookupDictionary.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "DisInflection.h"
 #include "LookupUtils.h"
@@ -136,11 +137,17 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
     results.clear();
     std::vector<std::string> candidates;
     normalize(word, candidates);
-    int result = lookupCandidates(candidates, results);
-    if (result != 0) {
+    // A derived dictionary may replace either phase, and sees the candidates as its own
+    // copy; this class's own phases read them in place, where nothing can tell the difference.
+    const bool ownPhases = typeid(*this) == typeid(LookupDictionary);
+    int result = ownPhases ? lookupCandidates(candidates, results)
+                           : lookupHeadWordAndInflectedWord(candidates, results);
+    // A replaced normaliser may give no candidate: then there is nothing to stem.
+    if (result != 0 && !candidates.empty()) {
         std::vector<std::string> stems;
         stem(candidates[0], stems);
-        result = lookupCandidates(stems, results);
+        result = ownPhases ? lookupCandidates(stems, results)
+                           : lookupHeadWordAndInflectedWord(std::move(stems), results);
     }
     LookupUtils::resetStoryLineCache();
     return result == 0 ? 0 : 2;

@@ -112,7 +112,7 @@ class LookupDictionary : public ILookupDictionary {
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                                     const std::vector<std::string>& idTexts, bool checkRule,
                                     LookupResults& results, int ruleId = -1);
-    // lookupHeadWordAndInflectedWord over candidates it need not copy.
+    // The two phases of lookupHeadWordAndInflectedWord over candidates read in place.
     int lookupCandidates(const std::vector<std::string>& candidates, LookupResults& results);
     int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
     // False when the search fails; otherwise the entries found under the text (maybe none).
