@@ -58,7 +58,8 @@ int LookupDictionary::initialize(const char* initText) {
     }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
-    entriesFixed_ = LookupUtils::keepReadLock(book_);
+    // The kept and in-place reads stand in for the book's own calls: only for the SDK's book.
+    entriesFixed_ = LookupUtils::keepReadLock(book_) && LookupUtils::isBookSdkBook(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);

@@ -147,7 +147,8 @@ class LookupDictionary : public ILookupDictionary {
     qzsdk::PropertyName rulesProperty_ = 0;
     // Entries of a dictionary opened read-only never change while it is open: the pids of
     // each entry already looked up are kept (at most kRangeMemoSize, then started afresh),
-    // so a word looked up again does not read its entry's structure again.
+    // so a word looked up again does not read its entry's structure again. Only over the
+    // book SDK's own book: a book of a derived kind is asked through its calls every time.
     static constexpr std::size_t kRangeMemoSize = 8192;
     bool entriesFixed_ = false;
     // The head-word search kept while the dictionary is open read-only, or null.

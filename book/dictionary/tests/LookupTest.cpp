@@ -13,6 +13,7 @@
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
+#include "model/DigitalBook.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTIdBase.h"
@@ -307,6 +308,55 @@ TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
     }
     EXPECT_EQ(found("nothing"), "(none)");
     EXPECT_EQ(found("nothing"), "(none)");
+}
+
+// A book of a kind derived from the SDK's own, counting how often a lookup asks it for its
+// search manager and its position info.
+class CallsCountingBook : public qzsdk::DigitalBook {
+  public:
+    int getSearchManager(std::shared_ptr<qzsdk::ISearchManager>& out) override {
+        ++searchManagers;
+        return DigitalBook::getSearchManager(out);
+    }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out) override {
+        ++positionInfos;
+        return DigitalBook::getBookPositionInfo(out);
+    }
+    int searchManagers = 0;
+    int positionInfos = 0;
+};
+
+// Such a book may answer its calls its own way, so no kept search, memo or in-place read
+// stands in for them: every search of every lookup asks it for its search manager, every
+// entry's pids ask it for its position info, a word looked up again too, and the lookups find
+// what they find over the SDK's own book.
+TEST_F(DictionaryBookTest, ABookOfADerivedKindIsAskedThroughItsCallsAtEveryLookup) {
+    auto book = std::make_shared<CallsCountingBook>();
+    ASSERT_EQ(book->loadFromPath((boost::filesystem::path(*folder_) / "book.vzb").c_str()), 0);
+    std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+    ASSERT_EQ(QZDictionary::LookupDictionary::getInstance(book, "", "name", dictionary), 0);
+    const auto ranges = [](QZDictionary::ILookupDictionary& from, const char* word) {
+        QZDictionary::LookupResults results;
+        std::string text = from.lookup(word, results) == 0 ? "" : "(none)";
+        for (const auto& r : results) {
+            text += std::string(r->getHeadword()) + ":" + std::to_string(r->getStartPosition()) +
+                    "-" + std::to_string(r->getEndPosition()) + " ";
+        }
+        return text;
+    };
+    struct Case {
+        const char* word;
+        int searches;  // the head word; for "walked", its own and its base form by the rule
+    } const cases[] = {{"apple", 1}, {"apple", 1}, {"walked", 2}, {"walked", 2}, {"echo", 1}};
+    for (const Case& c : cases) {
+        const int managers = book->searchManagers;
+        const int infos = book->positionInfos;
+        const std::string found = ranges(*dictionary, c.word);
+        EXPECT_EQ(book->searchManagers - managers, c.searches) << c.word;
+        EXPECT_GT(book->positionInfos, infos) << c.word;
+        EXPECT_EQ(found, ranges(*dictionary_, c.word)) << c.word;
+        EXPECT_NE(found.find(':'), std::string::npos) << c.word;
+    }
 }
 
 // The kept head-word search finds what the book's search manager finds, in the same order.
