@@ -60,7 +60,12 @@ extern const char* const CAPTIVE_PORTAL_BROWSER_FAILED;
 extern ConSharedData* sharedData;
 
 /* Set-up and state. */
+/* Once initialised, a later call with another handle makes the library's subscriptions and reply
+ * properties on that one and uses it from then on. */
 int ConInit(SipcHandleStruct* handle);
+/* Called before closing the handle last given to ConInit: the library takes back what it made on
+ * it and holds no handle until the next ConInit (which may get a new handle at the old address). */
+void ConReleaseHandle(SipcHandleStruct* handle);
 int ConActiveInterface(void);
 const char* ConActiveInterfaceName(void);
 int ConWirelessEnabled(void);
