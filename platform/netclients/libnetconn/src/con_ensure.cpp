@@ -482,8 +482,8 @@ void releaseHandle(SipcHandleStruct* h) {
     setHandle(nullptr);
 }
 
-// An initialised library given another handle (its own was let go, or is closed or about to
-// be): everything it made on a handle is made on this one, and the caches are read again.
+// An initialised library given a handle after it let its own go: everything it made on a handle
+// is made on this one, and the caches are read again.
 bool takeHandle(SipcHandleStruct* h) {
     plog_info("conutils:ConInit::taking a new messaging handle");
     setHandle(h);
@@ -626,7 +626,8 @@ int handleCaptiveDialog(int deleteProfileOnCancel) {
 }
 
 int ConInit(SipcHandleStruct* h) {
-    if (g_initialised && h == handle()) return 1;
+    // While the library holds a handle, setting it up again changes nothing (hosts rely on it).
+    if (g_initialised && handle()) return 1;
     if (g_initialised) return takeHandle(h) ? 1 : 0;
     setHandle(h);
     pthread_condattr_t attr;
