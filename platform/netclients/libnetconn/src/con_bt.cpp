@@ -84,7 +84,7 @@ void onEnsureResult(SipcEventHandleStruct* event) {
 }
 
 void btEvent(SipcHandleStruct* handle, const char* name, SipcEventHandleStruct* event, void*) {
-    // A handle given up for a newer one that still delivers is not listened to.
+    // An event still under way on a handle that was let go is not taken.
     if (!name || handle != g_btHandle) return;
     if (strcmp(name, "BTstateChanged") == 0)
         onBtState(event);

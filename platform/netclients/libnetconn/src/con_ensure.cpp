@@ -362,7 +362,7 @@ void onInternetConnected(SipcEventHandleStruct* event) {
 
 void cmdEventsCallback(SipcHandleStruct* from, const char* name, SipcEventHandleStruct* event,
                        void*) {
-    // A handle given up for a newer one that still delivers is not listened to.
+    // An event still under way on a handle that was let go is not taken.
     if (from != handle()) return;
     plog_debug(0, "conutils:CMDEventsCallback::eventName = %s", name ? name : "");
     std::string event_name = name ? name : "";
@@ -424,11 +424,10 @@ const char* const kCmdEvents[] = {"connectionAvailable",   "connectionNotAvailab
                                   "wirelessEnableChanged", "InternetConnected"};
 
 bool subscribeToCmdEvents() {
-    const char* const* kEvents = kCmdEvents;
     SipcSubscriptionEntry entries[7] = {};
     for (int i = 0; i < 6; ++i) {
-        entries[i] = {kCmdService, kEvents[i], cmdEventsCallback, nullptr, 0};
-        plog_debug(0, "conutils:subscribeToCMDEvents::eventName = %s", kEvents[i]);
+        entries[i] = {kCmdService, kCmdEvents[i], cmdEventsCallback, nullptr, 0};
+        plog_debug(0, "conutils:subscribeToCMDEvents::eventName = %s", kCmdEvents[i]);
     }
     SipcStatus st = SipcSubscribeExtMulti(handle(), entries);
     if (st == sipcErrNone) return true;
