@@ -19,6 +19,7 @@
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/PlainLine.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/ScriptTags.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -459,7 +460,13 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
         }
     };
 
-    if (agrees) {
+    // A line of one plain run is placed by the short steps.
+    const bool placedPlain = previousRun == nullptr && isLastRun &&
+                             line->getRuns().size() == 1 &&
+                             plainline::placeRun(*this, run, builder, placement);
+    if (placedPlain) {
+        // Placed.
+    } else if (agrees) {
         for (int32_t c = run.firstChar; c <= run.lastChar;) {
             const ClusterRange cluster = clusterAround(c, run, chars, glyphArray);
             if (cluster.lastGlyph >= cluster.firstGlyph) placeOne(cluster);
