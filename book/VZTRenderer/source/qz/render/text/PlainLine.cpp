@@ -36,7 +36,7 @@ constexpr uint32_t kPlainIdeographicSpace = 0x3000;
 
 Decline paragraphDecision(TextLayout& layout) {
     if (!enabled()) return Decline::kSwitchedOff;
-    if (!layout.characters || !layout.glyphs || layout.input == nullptr) return Decline::kNoRecord;
+    if (!layout.characters || !layout.glyphs || layout.input == nullptr) return Decline::kNoText;
     // The space justifier is final and a single instance: no glue between classes, no
     // override of its steps.
     if (layout.justifier != SpaceJustifier::get()) return Decline::kJustifier;
@@ -50,9 +50,6 @@ Decline paragraphDecision(TextLayout& layout) {
     }
     if (layout.input->getDropCapChars() != 0) return Decline::kDropCap;
     if (!layout.input->getInlineObjectsForLayout().empty()) return Decline::kObjects;
-    if (!layout.clusterRecord || !layout.clusterRecord->describes(layout)) {
-        return Decline::kNoRecord;
-    }
     return Decline::kTaken;
 }
 
@@ -98,6 +95,7 @@ Decline runDecision(TextLayout& layout, int32_t first, int32_t last, int32_t& in
 // The records that cover the run piece's characters one whole grapheme cluster each, in
 // order, with their glyphs inside the piece's: [begin, end). False when they do not.
 bool recordSpan(const TextLayout& layout, const TextRun& run, size_t& begin, size_t& end) {
+    if (!layout.clusterRecord || !layout.clusterRecord->describes(layout)) return false;
     const std::vector<ClusterRecord>& records = layout.clusterRecord->records();
     const UnicodeEntryArray& chars = *layout.characters;
     const GlyphEntryVector& glyphs = *layout.glyphs;
@@ -149,10 +147,7 @@ Decline lineDecision(TextLayout& layout, int32_t first, int32_t last) {
     int32_t index = -1;
     const Decline run = runDecision(layout, first, last, index);
     if (run != Decline::kTaken) return run;
-    TextRun piece(layout.runs[static_cast<size_t>(index)], first, last, nullptr);
-    size_t begin = 0;
-    size_t end = 0;
-    return recordSpan(layout, piece, begin, end) ? Decline::kTaken : Decline::kClusters;
+    return Decline::kTaken;
 }
 
 MeasureRun measureRunOf(TextLayout& layout, int32_t first, int32_t last) {
@@ -217,82 +212,98 @@ bool measureCluster(const TextLayout& layout, const MeasureRun& plain, const Clu
     return true;
 }
 
-bool placeRun(TextLayout& layout, TextRun& run, LineBuilder& builder, LinePlacement& placement) {
-    if (placement.dropcapCharacters != 0 || !builder.leftToRight ||
-        paragraphDecision(layout) != Decline::kTaken || !plainRun(run) || !run.getFontInstance()) {
+bool placesRun(TextLayout& layout, TextRun& run, const LineBuilder& builder,
+               const LinePlacement& placement) {
+    return placement.dropcapCharacters == 0 && builder.leftToRight &&
+           paragraphDecision(layout) == Decline::kTaken && plainRun(run) && run.getFontInstance();
+}
+
+bool placeCluster(TextLayout& layout, TextRun& run, const ClusterRange& cluster, float fontSize,
+                  LineBuilder& builder, LinePlacement& placement) {
+    const UnicodeEntryArray& chars = *layout.characters;
+    GlyphEntryVector& glyphs = *layout.glyphs;
+    const int32_t firstGlyph = cluster.firstGlyph;
+    const int32_t lastGlyph = cluster.lastGlyph;
+    const uint32_t capacity = glyphs.capacity();
+    if (cluster.firstChar < 0 || cluster.lastChar < cluster.firstChar ||
+        static_cast<size_t>(cluster.lastChar) >= chars.size() || firstGlyph < 0 ||
+        lastGlyph < firstGlyph || static_cast<uint32_t>(lastGlyph) >= capacity ||
+        (cluster.firstChar > 0 &&
+         chars[static_cast<size_t>(cluster.firstChar - 1)].codePoint == kPlainObject)) {
         return false;
     }
+    bool counts = true;
+    if (placement.endAligned && builder.isBefore(firstGlyph)) {
+        glyphs[static_cast<uint32_t>(firstGlyph)].advance = 0;
+        counts = false;
+    }
+    const int cls = chars[static_cast<size_t>(cluster.firstChar)].justifyClass;
+    const bool lineStart = placement.lineStart;
+
+    // The cluster's glue between classes is none: its head cell only settles its start.
+    if (builder.prevClass == justify::kClassLineEdge) builder.prevFontSize = fontSize;
+    if (cls == justify::kClassBreak) {
+        widenRun(run, builder.getPen());
+    } else {
+        GlyphEntry& head = glyphs[static_cast<uint32_t>(firstGlyph)];
+        const int32_t previous = firstGlyph - 1;
+        if (lineStart || previous < 0 || static_cast<uint32_t>(previous) >= capacity) {
+            head.cellStart = head.getCellStart() - 0.0f;
+        }
+        widenRun(run, builder.getPen());
+        builder.advance(0.0f);
+        builder.advance(0.0f);
+    }
+    builder.advance(leftBearingCorrection(run, firstGlyph, lineStart, false));
+    const bool opportunity = cls == justify::kClassSpace;
+    for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
+        GlyphEntry& e = glyphs[static_cast<uint32_t>(g)];
+        if (opportunity && g == firstGlyph) {
+            const float width = builder.glueWidth(&SpaceJustifier::kSpaceGlue,
+                                                  e.advance == FLT_MAX ? 0.0f : e.advance);
+            e.advance = width;
+            e.cellEnd = width;
+        }
+        const float advance = e.advance == FLT_MAX ? 0.0f : e.advance;
+        e.x = builder.getPen() + e.offsetMain;
+        builder.advance(advance);
+    }
+    if (counts) widenRun(run, builder.getPen());
+    if (cls != justify::kClassZeroWidthBreak) builder.prevClass = cls;
+    builder.prevFontSize = fontSize;
+    placement.lineStart = false;
+
+    // The line-end glue between classes is none as well.
+    if (lastGlyph == builder.lastIndex && builder.withLineEndGlue) {
+        builder.advance(0.0f);
+        builder.advance(0.0f);
+        GlyphEntry& g = glyphs[static_cast<uint32_t>(lastGlyph)];
+        g.cellEnd = g.getCellEnd() + 0.0f;
+        if (counts) widenRun(run, g.x + g.cellEnd);
+    }
+    if (!placement.hasVisibleContent) {
+        for (int32_t c = cluster.firstChar; c <= cluster.lastChar; ++c) {
+            if (u_isUWhiteSpace(static_cast<UChar32>(chars[static_cast<size_t>(c)].codePoint)) ==
+                0) {
+                placement.hasVisibleContent = true;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool placeRun(TextLayout& layout, TextRun& run, LineBuilder& builder, LinePlacement& placement) {
     size_t begin = 0;
     size_t end = 0;
     if (!recordSpan(layout, run, begin, end)) return false;
-
     const std::vector<ClusterRecord>& records = layout.clusterRecord->records();
-    const UnicodeEntryArray& chars = *layout.characters;
-    GlyphEntryVector& glyphs = *layout.glyphs;
     const float s = run.getFontSize();
-    const uint32_t capacity = glyphs.capacity();
     for (size_t k = begin; k < end; ++k) {
         const ClusterRecord& r = records[k];
-        const int32_t firstGlyph = r.firstCluster;
-        const int32_t lastGlyph = r.lastCluster;
-        bool counts = true;
-        if (placement.endAligned && builder.isBefore(firstGlyph)) {
-            glyphs[static_cast<uint32_t>(firstGlyph)].advance = 0;
-            counts = false;
-        }
-        const int cls = chars[static_cast<size_t>(r.firstChar)].justifyClass;
-        const bool lineStart = placement.lineStart;
-
-        // The cluster's glue between classes is none: its head cell only settles its start.
-        if (builder.prevClass == justify::kClassLineEdge) builder.prevFontSize = s;
-        if (cls == justify::kClassBreak) {
-            widenRun(run, builder.getPen());
-        } else {
-            GlyphEntry& head = glyphs[static_cast<uint32_t>(firstGlyph)];
-            const int32_t previous = firstGlyph - 1;
-            if (lineStart || previous < 0 || static_cast<uint32_t>(previous) >= capacity) {
-                head.cellStart = head.getCellStart() - 0.0f;
-            }
-            widenRun(run, builder.getPen());
-            builder.advance(0.0f);
-            builder.advance(0.0f);
-        }
-        builder.advance(leftBearingCorrection(run, firstGlyph, lineStart, false));
-        const bool opportunity = cls == justify::kClassSpace;
-        for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
-            GlyphEntry& e = glyphs[static_cast<uint32_t>(g)];
-            if (opportunity && g == firstGlyph) {
-                const float width = builder.glueWidth(&SpaceJustifier::kSpaceGlue,
-                                                      e.advance == FLT_MAX ? 0.0f : e.advance);
-                e.advance = width;
-                e.cellEnd = width;
-            }
-            const float advance = e.advance == FLT_MAX ? 0.0f : e.advance;
-            e.x = builder.getPen() + e.offsetMain;
-            builder.advance(advance);
-        }
-        if (counts) widenRun(run, builder.getPen());
-        if (cls != justify::kClassZeroWidthBreak) builder.prevClass = cls;
-        builder.prevFontSize = s;
-        placement.lineStart = false;
-
-        // The line-end glue between classes is none as well.
-        if (lastGlyph == builder.lastIndex && builder.withLineEndGlue) {
-            builder.advance(0.0f);
-            builder.advance(0.0f);
-            GlyphEntry& g = glyphs[static_cast<uint32_t>(lastGlyph)];
-            g.cellEnd = g.getCellEnd() + 0.0f;
-            if (counts) widenRun(run, g.x + g.cellEnd);
-        }
-        if (!placement.hasVisibleContent) {
-            for (int32_t c = r.firstChar; c <= r.lastChar; ++c) {
-                if (u_isUWhiteSpace(static_cast<UChar32>(chars[static_cast<size_t>(c)].codePoint)) ==
-                    0) {
-                    placement.hasVisibleContent = true;
-                    break;
-                }
-            }
-        }
+        // Every cluster of the span passed the checks that placeCluster makes.
+        placeCluster(layout, run, ClusterRange{r.firstChar, r.lastChar, r.firstCluster, r.lastCluster},
+                     s, builder, placement);
     }
     return true;
 }

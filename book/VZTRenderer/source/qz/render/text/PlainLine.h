@@ -1,7 +1,8 @@
 // The short path of plain lines: a line whose characters lie in one run of one style, left to
 // right, without inline boxes, notes, letter or word spacing, objects, floats, annotations or a
 // drop cap, under the space justifier (the only justifier without glue between classes), is
-// measured and placed in small loops over the paragraph's cluster record. Each step takes the
+// measured and placed in small loops, over the paragraph's cluster record where it still
+// describes the paragraph, cluster by cluster otherwise. Each step takes the
 // decisions the general walk takes for such a cluster (addGlyphClusterToLineBuilder measuring,
 // placeGlyphClusterOnLine placing), in the same order and with the same arithmetic, so that
 // lines, positions and pixels stay the same; every other line, run or cluster takes the general
@@ -16,6 +17,7 @@ class LineBuilder;
 class TextLayout;
 class TextLine;
 class TextRun;
+struct ClusterRange;
 struct ClusterRecord;
 struct LinePlacement;
 
@@ -29,7 +31,7 @@ bool enabled();
 enum class Decline {
     kTaken,
     kSwitchedOff,
-    kNoRecord,        // no cluster record describes the paragraph
+    kNoText,          // no characters, glyphs or input paragraph
     kJustifier,       // not the space justifier: glue between classes, East Asian spacing
     kParagraphForm,   // vertical, right to left, bidi levels, hanging punctuation or fitted text
     kAnnotations,     // ruby or other annotations
@@ -37,7 +39,6 @@ enum class Decline {
     kObjects,         // inline objects or floats anchored in the paragraph
     kMixedRuns,       // the line spans more than one run
     kRunForm,         // an inline box, a note, spacing, fixed width or no font
-    kClusters,        // its clusters are not whole grapheme clusters in order
 };
 
 // Whether the short path takes the line of characters [first, last] of the layout: what the
@@ -61,8 +62,16 @@ MeasureRun measureRunOf(TextLayout& layout, int32_t first, int32_t last);
 bool measureCluster(const TextLayout& layout, const MeasureRun& run, const ClusterRecord& r,
                     int32_t lineStart, LineBuilder& builder);
 
-// Places every cluster of the line's run (its piece cut to the line) as placeRunClusters places
-// them one by one; false (nothing changed) when the line needs the general walk.
+// Whether the short path places the run (the line's only run, cut to the line): what
+// placeRunClusters' steps reduce to for its clusters under the paragraph's plain form.
+bool placesRun(TextLayout& layout, TextRun& run, const LineBuilder& builder,
+               const LinePlacement& placement);
+// Places one cluster of such a run as placeRunClusters places it (placeGlyphClusterOnLine and
+// the line-end glue); false (nothing changed) when the cluster needs the general step.
+bool placeCluster(TextLayout& layout, TextRun& run, const ClusterRange& cluster, float fontSize,
+                  LineBuilder& builder, LinePlacement& placement);
+// Places every cluster of such a run from the paragraph's cluster record, in order; false
+// (nothing changed) when the record does not describe the paragraph or the run's clusters.
 bool placeRun(TextLayout& layout, TextRun& run, LineBuilder& builder, LinePlacement& placement);
 
 }  // namespace plainline

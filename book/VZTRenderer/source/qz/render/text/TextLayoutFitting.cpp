@@ -188,9 +188,22 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
             addGlyphClusterToLineBuilder(cursor, *state.run, line, options);
         }
     };
+    // The cursor's group by the short step where it may take it, else by the general one.
+    const auto addAtCursor = [&] {
+        if (plain.run >= 0 && cursor.charIndex == cursor.groupLastChar) {
+            ClusterRecord group;
+            group.firstChar = cursor.groupFirstChar;
+            group.lastChar = cursor.groupLastChar;
+            group.firstCluster = cursor.groupFirstCluster;
+            group.lastCluster = cursor.groupLastCluster;
+            group.run = cursor.run;
+            if (plainline::measureCluster(layout, plain, group, lineStartGlyph, line)) return;
+        }
+        add();
+    };
     for (; !cursor.atEnd && guard < bound; ++guard) {
         if (cursor.groupFirstChar > last) break;
-        add();
+        addAtCursor();
         if (const int32_t at = recordOfCursorGroup(layout, cursor); at >= 0) {
             ParagraphClusters& record = *layout.clusterRecord;
             const std::vector<ClusterRecord>& records = record.records();

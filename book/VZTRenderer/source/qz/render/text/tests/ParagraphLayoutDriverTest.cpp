@@ -1004,19 +1004,18 @@ TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
         std::vector<float> widths;
         float size;
         bool largerSpan;
-        bool plainLines;  // the short path takes some of its lines
     };
     const std::u32string ligatures =
         U"The officer\u2019s affable staff fled; final efforts fizzled.\tTabs\u00A0and  double  "
         U"spaces\u3000end. " +
         kText;
     const Case cases[] = {
-        {"prose in even bands", kText, {260}, 18, false, true},
-        {"prose in wide bands", kText + U" " + kText, {520}, 14, false, true},
-        {"ligatures, tabs and odd spaces", ligatures, {300}, 18, false, true},
-        {"a larger span among plain lines", kText, {260}, 18, true, true},
-        {"narrow bands", kText, {90}, 18, false, true},
-        {"bands of changing widths", kText, {260, 180, 320, 200, 240, 300}, 18, false, false},
+        {"prose in even bands", kText, {260}, 18, false},
+        {"prose in wide bands", kText + U" " + kText, {520}, 14, false},
+        {"ligatures, tabs and odd spaces", ligatures, {300}, 18, false},
+        {"a larger span among plain lines", kText, {260}, 18, true},
+        {"narrow bands", kText, {90}, 18, false},
+        {"bands of changing widths", kText, {260, 180, 320, 200, 240, 300}, 18, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1031,7 +1030,7 @@ TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
         const std::string plain = placed(true, c.widths, c.size, &taken);
         EXPECT_FALSE(general.empty());
         EXPECT_EQ(plain, general);
-        EXPECT_EQ(taken > 0, c.plainLines) << taken;
+        EXPECT_GT(taken, 0u);
     }
 }
 
