@@ -222,6 +222,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                       WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
+        sendViewEvent(GPOINTER_TO_INT(data), "refused");
         return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -231,8 +232,8 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (view && (pageaddr::isBelow(view->folder, uri) || g_strcmp0(uri, "about:srcdoc") == 0))
         return FALSE;
-    g_message("page host: view %d may not go to %s", GPOINTER_TO_INT(data), uri ? uri : "");
     webkit_policy_decision_ignore(decision);
+    sendViewEvent(GPOINTER_TO_INT(data), "refused");
     return TRUE;
 }
 
@@ -246,7 +247,7 @@ struct CommitQuestion {
     guint timeout;
 };
 std::vector<CommitQuestion*> s_questions;
-constexpr guint kCommitAnswerMs = 10000;
+constexpr guint kCommitAnswerMs = 5000;
 constexpr size_t kMaxClearedPages = 16;
 
 // The address committed in the view when its page sent the number; empty when it never did.

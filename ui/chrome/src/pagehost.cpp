@@ -445,11 +445,13 @@ Json liveCall(Page* page, const char* op, const cJSON* r) {
                 context, "too many live objects are held for the page: let some of them go");
         }
     } else if (g_strcmp0(op, "liveSet") == 0) {
-        // Only the object's own properties are written: never its prototype, nor a name its
-        // prototype chain answers.
+        // The object's own properties are written, and new ones made: never its prototype,
+        // nor a name only its prototype chain answers.
+        bool present = JSObjectHasProperty(context, object, n);
         JSValueRef own =
             propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
-        if (g_strcmp0(name, "__proto__") == 0 || !own || !JSValueToBoolean(context, own)) {
+        bool inherited = present && !(own && JSValueToBoolean(context, own));
+        if (g_strcmp0(name, "__proto__") == 0 || !own || inherited) {
             exception = pagechan::makeError(context, "no such property of the object");
         } else {
             JSValueRef value = pagechan::valueFromJson(
@@ -602,6 +604,8 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+    } else if (g_strcmp0(op, "refused") == 0) {
+        plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
         plog_error(
             "def:pagehost-web-abandoned:view=%d:the page keeps ending its web processes; "

@@ -352,6 +352,12 @@ void setDataFolder(const char* folder) {
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {
     s_webHandler = std::move(handler);
 }
+const pagechan::Peer::RequestHandler& webRequestHandler() {
+    return s_webHandler;
+}
+std::string webToken() {
+    return running() ? s_process->token : std::string();
+}
 void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler) {
     s_webClosedHandler = std::move(handler);
 }
