@@ -21,17 +21,19 @@ std::string realFolder(const char* path) {
 
 namespace {
 
-// The decoded path of a file: address of this machine; empty for any other address.
+// The decoded path of a file: address of this machine; empty for any other address, and for a
+// path with an escaped slash or NUL (the names it decodes to are not the ones it shows).
 std::string localFilePath(const char* uri) {
-    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr) : nullptr;
     if (!parsed) return std::string();
     const char* scheme = g_uri_get_scheme(parsed);
     const char* host = g_uri_get_host(parsed);
-    const char* path = g_uri_get_path(parsed);
     bool local = g_ascii_strcasecmp(scheme, "file") == 0 && !g_uri_get_userinfo(parsed) &&
                  g_uri_get_port(parsed) == -1 &&
                  (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0);
-    std::string out = local && path && g_path_is_absolute(path) ? path : "";
+    gchar* path = local ? g_uri_unescape_string(g_uri_get_path(parsed), "/") : nullptr;
+    std::string out = path && g_path_is_absolute(path) ? path : "";
+    g_free(path);
     g_uri_unref(parsed);
     return out;
 }
