@@ -49,6 +49,8 @@ struct View {
     // process sent when their window objects were cleared, with the address committed then
     // (the newest last).
     std::string committed;
+    // The page the hosting process loaded last.
+    std::string loaded;
     std::deque<std::pair<std::string, std::string>> clearedPages;
 };
 
@@ -84,6 +86,26 @@ void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gp
     g_object_set_data(G_OBJECT(added), "qz-item-document", GINT_TO_POINTER(view.document));
 }
 
+// A page the view's frame markup (srcdoc) names may be asked for by the page itself as well,
+// and the engine does not say which frame asks: such a page committed in the view is left at
+// once for the one before it (or the hosting process's page again). It never has the bridge.
+void leaveCommitted(int viewId) {
+    sendViewEvent(viewId, "refused");
+    g_idle_add(
+        [](gpointer data) {
+            auto found = s_views.find(GPOINTER_TO_INT(data));
+            if (found == s_views.end()) return G_SOURCE_REMOVE;
+            View& view = found->second;
+            if (pageaddr::isBelow(view.folder, view.committed.c_str())) return G_SOURCE_REMOVE;
+            if (webkit_web_view_can_go_back(view.web))
+                webkit_web_view_go_back(view.web);
+            else if (!view.loaded.empty())
+                webkit_web_view_load_uri(view.web, view.loaded.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        GINT_TO_POINTER(viewId));
+}
+
 void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     int viewId = GPOINTER_TO_INT(data);
     auto found = s_views.find(viewId);
@@ -96,6 +118,7 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) {
         const gchar* uri = webkit_web_view_get_uri(web);
         view.committed = uri ? uri : "";
+        if (!pageaddr::isBelow(view.folder, uri) && !view.folder.empty()) leaveCommitted(viewId);
     }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         // Back and forward show the document of the item they go to.
@@ -565,6 +588,7 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         const char* uri = pagechan::textField(request, "uri");
         const char* folder = pagechan::textField(request, "folder");
         view.folder = folder ? pageaddr::realFolder(folder) : std::string();
+        view.loaded = uri ? uri : "";
         if (uri) webkit_web_view_load_uri(view.web, uri);
     } else if (g_strcmp0(op, "committed") == 0) {
         return committedAddress(peer, viewId, view, request);

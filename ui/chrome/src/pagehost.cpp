@@ -399,6 +399,17 @@ void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
         pagechan::stringOf(context, pagechan::propertyOf(context, error, "message")).c_str());
 }
 
+// Whether only the object's prototype chain answers the name (a name no object has is new).
+bool inheritedOnly(JSContextRef context, JSObjectRef object, JSStringRef name,
+                   JSValueRef nameValue) {
+    JSValueRef prototype = JSObjectGetPrototype(context, object);
+    JSObjectRef chain =
+        JSValueIsObject(context, prototype) ? JSValueToObject(context, prototype, nullptr) : nullptr;
+    if (!chain || !JSObjectHasProperty(context, chain, name)) return false;
+    JSValueRef own = propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
+    return !own || !JSValueToBoolean(context, own);
+}
+
 // The page reads, sets, deletes or lists a property of one of its live objects; the object's
 // own properties only (what its prototype has, the page's objects have as well).
 Json liveCall(Page* page, const char* op, const cJSON* r) {
@@ -447,11 +458,7 @@ Json liveCall(Page* page, const char* op, const cJSON* r) {
     } else if (g_strcmp0(op, "liveSet") == 0) {
         // The object's own properties are written, and new ones made: never its prototype,
         // nor a name only its prototype chain answers.
-        bool present = JSObjectHasProperty(context, object, n);
-        JSValueRef own =
-            propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
-        bool inherited = present && !(own && JSValueToBoolean(context, own));
-        if (g_strcmp0(name, "__proto__") == 0 || !own || inherited) {
+        if (g_strcmp0(name, "__proto__") == 0 || inheritedOnly(context, object, n, nameValue)) {
             exception = pagechan::makeError(context, "no such property of the object");
         } else {
             JSValueRef value = pagechan::valueFromJson(

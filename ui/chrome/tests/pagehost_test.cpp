@@ -197,6 +197,7 @@ TEST(PageHost, ACasePageNeverLeavesItsFolder) {
         {"a link into the folder", go(fileUri(inLink))},
         {"a file of another host", go("file://elsewhere" + pagesFolder() + "neighbour.html")},
         {"about:blank", go("about:blank")},
+        {"about:srcdoc", go("about:srcdoc")},
         {"a data: document", go("data:text/html,<title>elsewhere</title>")},
         {"a blob: document",
          "location.href = URL.createObjectURL(new Blob(['<title>elsewhere</title>'], "
@@ -210,7 +211,12 @@ TEST(PageHost, ACasePageNeverLeavesItsFolder) {
         size_t before = refusals();
         std::string script = row.script + "; 'going'";
         ASSERT_EQ(chrometest::pageEval("roaming_bar", script.c_str()), "going") << row.name;
-        EXPECT_TRUE(pumpUntil([&] { return refusals() > before; })) << row.name;
+        // The page stays, or (a frame's own markup asked for by the page) comes back at once.
+        EXPECT_TRUE(pumpUntil([&] {
+            return refusals() > before &&
+                   chrometest::pageEval("roaming_bar", "location.href") == uri &&
+                   chrometest::pageEval("roaming_bar", "typeof nativeBridge") == "object";
+        })) << row.name;
         expectStayed("roaming_bar", uri, row.name);
         std::string open = "String(window.open('" + server.url() + "'))";
         EXPECT_EQ(chrometest::pageEval("roaming_bar", open.c_str()), "null")
