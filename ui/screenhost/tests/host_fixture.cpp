@@ -156,21 +156,21 @@ void BusHost::TearDown() {
     shaltor_deinit(&conf_, &readFd_);
 }
 
-int BusHost::unloadByName(const char* name) {
-    pthread_mutex_lock(&conf_.module_mutex);
-    ShaltorModule* m = shaltor_loader_module_find(conf_.modules_head, name);
+int unloadModule(ShaltorConf* conf, const char* name) {
+    pthread_mutex_lock(&conf->module_mutex);
+    ShaltorModule* m = shaltor_loader_module_find(conf->modules_head, name);
     if (m) {
         if (m->prev)
             m->prev->next = m->next;
         else
-            conf_.modules_head = m->next;
+            conf->modules_head = m->next;
         if (m->next)
             m->next->prev = m->prev;
         else
-            conf_.modules_tail = m->prev;
+            conf->modules_tail = m->prev;
     }
-    pthread_mutex_unlock(&conf_.module_mutex);
-    return m ? shaltor_loader_unload(&conf_, m) : 2;
+    pthread_mutex_unlock(&conf->module_mutex);
+    return m ? shaltor_loader_unload(conf, m) : 2;
 }
 
 int BusHost::subscriptionCount(const char* source, const char* event) {
