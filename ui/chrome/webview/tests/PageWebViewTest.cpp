@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pagehost.h>
 #include <plog.h>
+#include <sanitizer/lsan_interface.h>
 #include <stdlib.h>
 #include <syslogcap.h>
 #include <webappjs/DomEvents.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FontLibraryLeaks.h"
 #include "TestWaitGlib.h"
 #include "loopback_server.h"
 #include "pagehost_env.h"
@@ -241,10 +243,16 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
               "2|50|3|5");
     EXPECT_EQ(provider->calls, (std::vector<std::string>{"mode 2", "threshold 50"}));
     EXPECT_EQ(provider->widgets, (std::vector<GtkWidget*>{view->getWidget(), view->getWidget()}));
-    EXPECT_EQ(eval(*view,
-                   "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
-                   "e.name + ': ' + e.message }"),
-              "com.pruvet.IllegalArgumentException: Not a valid mode");
+    {
+        // The text the engine makes of the exception a native setter raised is lost by the
+        // engine once the objects around it are collected: what this one assignment allocates
+        // on this thread is left out of the leak check.
+        __lsan::ScopedDisabler engineKeepsTheExceptionText;
+        EXPECT_EQ(eval(*view,
+                       "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
+                       "e.name + ': ' + e.message }"),
+                  "com.pruvet.IllegalArgumentException: Not a valid mode");
+    }
     EXPECT_EQ(provider->calls.size(), 2u);
     // Names only the prototype chain answers are never written, the prototype least of all.
     for (const char* name : {"__proto__", "constructor", "toString", "hasOwnProperty"}) {
@@ -354,13 +362,11 @@ extern "C" const char* __asan_default_options() {
 }
 
 // Kept by the engine for the process's life where the leak checker does not look: each global
-// object's start-up strings, the names it interns and the code its compiler thread links. The
-// font map keeps fontconfig's configuration. The text the engine makes of an exception a native
-// setter raised is lost by the engine once the objects around it are collected (as they are
-// when the page lets its live objects go). Anything else is reported.
+// object's start-up strings, the names it interns and the code its compiler thread links; and
+// what the font libraries keep. Anything else is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\nleak:JSC::JSObject::toString\n";
+           "leak:JSC::LinkBuffer::linkCode\n" QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace {
