@@ -489,28 +489,35 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     ASSERT_EQ(fluvanConfigureBar("other_bar", nullptr, "other", 3, nullptr), 1);
     ASSERT_TRUE(chrometest::waitForPage("own_bar"));
     ASSERT_TRUE(chrometest::waitForPage("other_bar"));
+    FluvanCase* own = fluvanCaseGetByName("own_bar");
     FluvanCase* other = fluvanCaseGetByName("other_bar");
     pagechan::Peer::RequestHandler serve = pagehost::webRequestHandler();
     ASSERT_TRUE(serve);
-    // The cleared window objects' requests: forwarded, or caught.
-    bool catching = false;
-    double otherPage = -1, ownPage = -1;
+    // The cleared window objects' requests: each forwarded, and the page id of a case's noted
+    // when the forwarding gave the case a fresh context; or, once a page is named, its request
+    // caught on its way.
+    double otherPage = -1, ownPage = -1, catchPage = -1;
     std::string number;
     pagehost::setWebRequestHandler([&](pagechan::Peer& peer, const cJSON* r) -> pagechan::Json {
         if (g_strcmp0(pagechan::textField(r, "op"), "cleared") != 0) return serve(peer, r);
         double page = cJSON_GetNumberValue(cJSON_GetObjectItemCaseSensitive(r, "page"));
-        if (!catching) {
-            otherPage = page;
-            return serve(peer, r);
+        if (page == catchPage) {
+            const char* n = pagechan::textField(r, "number");
+            number = n ? n : "";
+            return pagechan::Json(cJSON_CreateObject());
         }
-        ownPage = page;
-        number = pagechan::textField(r, "number") ? pagechan::textField(r, "number") : "";
-        return pagechan::Json(cJSON_CreateObject());
+        JSGlobalContextRef ownBefore = own->jsContext, otherBefore = other->jsContext;
+        pagechan::Json reply = serve(peer, r);
+        if (own->jsContext != ownBefore) ownPage = page;
+        if (other->jsContext != otherBefore) otherPage = page;
+        return reply;
     });
     chrometest::pageEval("other_bar", "location.reload(); 'ok'");
-    EXPECT_TRUE(pumpUntil([&] { return otherPage >= 0; }));
+    chrometest::pageEval("own_bar", "location.reload(); 'ok'");
+    EXPECT_TRUE(pumpUntil([&] { return otherPage >= 0 && ownPage >= 0; }));
     ASSERT_TRUE(chrometest::waitForPage("other_bar"));
-    catching = true;
+    ASSERT_TRUE(chrometest::waitForPage("own_bar"));
+    catchPage = ownPage;
     chrometest::pageEval("own_bar", "location.reload(); 'ok'");
     EXPECT_TRUE(pumpUntil([&] { return !number.empty(); }));
     pagehost::setWebRequestHandler(serve);
@@ -550,7 +557,7 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     chrometest::clearLog();
     for (const auto& row : rows) {
         pagechan::Json reply = web.ask(row.request);
-        ASSERT_TRUE(reply) << row.name;
+        EXPECT_TRUE(reply) << row.name;
         EXPECT_EQ(hasField(reply, "value"), row.served) << row.name;
         EXPECT_EQ(hasField(reply, "exception"), !row.served) << row.name;
     }
