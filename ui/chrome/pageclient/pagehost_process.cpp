@@ -355,6 +355,9 @@ void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {
 const pagechan::Peer::RequestHandler& webRequestHandler() {
     return s_webHandler;
 }
+std::string webSocketPath() {
+    return running() ? s_process->socketPath : std::string();
+}
 std::string webToken() {
     return running() ? s_process->token : std::string();
 }

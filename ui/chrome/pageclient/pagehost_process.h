@@ -36,7 +36,9 @@ void setEndedHandler(std::function<void()> handler);
 void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler);
 // The closed connections of the running page host's web processes still held.
 size_t closedWebConnections();
-// The token the running page host's web processes greet with; empty when none runs.
+// The socket the running page host's web processes connect to, and the token they greet
+// with; empty when none runs.
+std::string webSocketPath();
 std::string webToken();
 
 }  // namespace pagehost

@@ -523,7 +523,7 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     pagehost::setWebRequestHandler(serve);
     ASSERT_FALSE(number.empty());
 
-    int fd = connectTo(bridgeSocketPath());
+    int fd = connectTo(pagehost::webSocketPath());
     ASSERT_GE(fd, 0);
     HandMadeWeb web(fd);
     ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
