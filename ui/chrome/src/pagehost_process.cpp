@@ -356,6 +356,12 @@ size_t closedWebConnections() {
     for (const auto& web : s_process->webs) closed += web->peer->alive() ? 0 : 1;
     return closed;
 }
+size_t greetedWebConnections() {
+    if (!s_process) return 0;
+    size_t greeted = 0;
+    for (const auto& web : s_process->webs) greeted += web->greeted && web->peer->alive() ? 1 : 0;
+    return greeted;
+}
 void setWebEventHandler(pagechan::Peer::EventHandler handler) {
     s_webEventHandler = std::move(handler);
 }

@@ -393,7 +393,7 @@ TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
     chrometest::pumpIdle();
 }
 
-// The page host's processes of WebKit's web content.
+// The page host's processes of WebKit's web content that have not ended.
 std::vector<pid_t> webProcesses() {
     std::vector<pid_t> out;
     pid_t host = pagehost_process_id();
@@ -403,8 +403,12 @@ std::vector<pid_t> webProcesses() {
         if (!e) break;
         pid_t pid = static_cast<pid_t>(atoi(e->d_name));
         if (pid <= 0 || pid == host) continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile leaves a file that cannot be read.
+        gchar* contents = nullptr;
+        std::string path = std::string("/proc/") + e->d_name + "/stat";
+        if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr)) continue;
+        std::string text(contents);
+        g_free(contents);
         size_t close = text.rfind(')');
         size_t open = text.find('(');
         if (close == std::string::npos || open == std::string::npos) continue;
@@ -412,10 +416,26 @@ std::vector<pid_t> webProcesses() {
         std::istringstream rest(text.substr(close + 2));
         std::string state, ppid, pgrp;
         rest >> state >> ppid >> pgrp;
-        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0) out.push_back(pid);
+        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0 && state != "Z")
+            out.push_back(pid);
     }
     if (dir) closedir(dir);
     return out;
+}
+
+// Whether every web process has started up and reached this process, and every one that ended
+// has been noticed: a process still being launched is not there to be killed (WebKit notices
+// its end only once the launch is over, maybe in the next test).
+bool webProcessesSettled() {
+    size_t running = webProcesses().size();
+    return running > 0 && running == pagehost::greetedWebConnections() &&
+           pagehost::closedWebConnections() == 0;
+}
+
+// Ends the page host's web processes, as a crash would, once they are settled.
+void killWebProcesses() {
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    for (pid_t pid : webProcesses()) kill(pid, SIGKILL);
 }
 
 // A page whose script names its window through the bridge at every load.
@@ -437,10 +457,8 @@ FluvanCase* titledBar(const char* name) {
 TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     FluvanCase* c = titledBar("phoenix_bar");
     ASSERT_NE(c, nullptr);
-    std::vector<pid_t> webs = webProcesses();
-    ASSERT_FALSE(webs.empty());
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
-    for (pid_t pid : webs) kill(pid, SIGKILL);
+    killWebProcesses();
     EXPECT_TRUE(pumpUntil(
         [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
@@ -478,9 +496,7 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     bool givenUp = false;
     for (int round = 0; round < 6 && !givenUp; ++round) {
         gtk_window_set_title(GTK_WINDOW(c->window), "down");
-        std::vector<pid_t> webs = webProcesses();
-        ASSERT_FALSE(webs.empty());
-        for (pid_t pid : webs) kill(pid, SIGKILL);
+        killWebProcesses();
         ASSERT_TRUE(pumpUntil([&] {
             givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
             return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
@@ -490,6 +506,8 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 4u);
     fluvanCaseRemove("doomed_bar");
     chrometest::keepChromeAlive();
+    // The other views' new web process is under way: the next test starts once it is up.
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
 }
 
