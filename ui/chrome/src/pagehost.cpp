@@ -172,6 +172,12 @@ JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObject
         *exception = pagechan::makeError(context, "the page cannot be reached");
         return JSValueMakeUndefined(context);
     }
+    // A function of a window object cleared since: a new web process numbers its functions
+    // afresh, so its number could name another function of the page now shown.
+    if (fn->generation != page->generation) {
+        *exception = pagechan::makeError(context, "the page of this function was loaded again");
+        return JSValueMakeUndefined(context);
+    }
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn->id);
     cJSON_AddItemToObject(r.get(), "args",

@@ -441,8 +441,8 @@ void killWebProcesses() {
 // A page whose script names its window through the bridge at every load.
 constexpr const char* kTitledPage = "nativeBridge.setWindowTitle('up');";
 
-FluvanCase* titledBar(const char* name) {
-    chrometest::writePage(name, kTitledPage);
+FluvanCase* titledBar(const char* name, const char* script = kTitledPage) {
+    chrometest::writePage(name, script);
     if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
     FluvanCase* c = fluvanCaseGetByName(name);
     if (!c || !pumpUntil([c] {
@@ -485,6 +485,50 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     EXPECT_EQ(settings(), before);
     fluvanCaseRemove("phoenix_bar");
     chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// The page registers its callbacks when asked; it names its window at every load.
+constexpr const char* kListeningPage = R"(var got = [], events = [];
+function listen() { nativeBridge.registerClientParamsCallback(function (p) { got.push(p); }); }
+function watch() { nativeBridge.registerEventsWatchCallback(function (p) { events.push(p); }); }
+nativeBridge.setWindowTitle('up');)";
+
+// The callbacks of a page whose web process ended belong to that page: texts sent before the
+// page loaded again registers its own wait for it, and a function of the old page kept here
+// reaches nothing in the new one (whose web process numbers its functions afresh).
+TEST(PageHost, CallbacksOfAPageGoWithItsWindowObject) {
+    FluvanCase* c = titledBar("relisten_bar", kListeningPage);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "listen(); watch(); 'listening'"), "listening");
+    JSGlobalContextRef oldContext = c->jsContext;
+    JSValueRef kept = c->clientParamsCallback;
+    ASSERT_NE(kept, nullptr);
+    JSValueProtect(oldContext, kept);
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    killWebProcesses();
+    ASSERT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
+    EXPECT_EQ(c->clientParamsCallback, nullptr);
+    EXPECT_EQ(c->eventsWatchCallback, nullptr);
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "watch(); 'watching'"), "watching");
+    chrometest::clearLog();
+    fluvanCaseUpdateClientParams(c, "{\"early\":1}", nullptr);
+    JSValueRef argument = jsutilsGetStringValueRef(c->jsContext, "{\"stale\":1}");
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(c->jsContext, JSValueToObject(c->jsContext, kept, nullptr), nullptr, 1,
+                           &argument, &exception);
+    EXPECT_NE(exception, nullptr);
+    JSValueUnprotect(c->jsContext, kept);
+    EXPECT_TRUE(chrometest::logLinesWith("send-json-exception").empty());
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "listen(); 'listening'"), "listening");
+    EXPECT_TRUE(pumpUntil([] {
+        return chrometest::pageEval("relisten_bar", "got.join(',')") == "{\"early\":1}";
+    })) << chrometest::pageEval("relisten_bar", "got.join(',')");
+    EXPECT_EQ(chrometest::pageEval("relisten_bar", "events.join(',')"), "");
+    fluvanCaseRemove("relisten_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
 }
 
