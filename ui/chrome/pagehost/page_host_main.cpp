@@ -37,7 +37,7 @@ struct View {
     // The hosting process hears of each repaint of the view.
     bool forwardDraws = false;
     // The document shown: its history items share its number; a load makes a new one.
-    int document = 0;
+    gint64 document = 0;
     bool newDocument = true;
 };
 
@@ -49,6 +49,13 @@ WebKitWebView* s_anchor = nullptr;
 bool s_anchorDown = false;
 WebKitWebContext* s_context = nullptr;
 std::map<int, View> s_views;
+// History items and documents are numbered from here on (the hosting process gives each page
+// host a range of its own, so that numbers stay unique when a new page host takes the views).
+gint64 s_nextNumber = 1;
+
+gint64 newNumber() {
+    return s_nextNumber++;
+}
 
 void sendViewEvent(int viewId, const char* op) {
     Json event(cJSON_CreateObject());
@@ -57,20 +64,21 @@ void sendViewEvent(int viewId, const char* op) {
     if (s_control) s_control->send(event.get());
 }
 
-int documentOf(WebKitBackForwardListItem* item) {
-    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qz-item-document"));
+gint64 documentOf(WebKitBackForwardListItem* item) {
+    return static_cast<gint64>(
+        GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), "qz-item-document")));
 }
 
 // Items added by a load belong to a new document; those a page pushes, to the page's own.
 void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer,
                     gpointer data) {
-    static int next = 1;
     auto found = s_views.find(GPOINTER_TO_INT(data));
     if (!added || found == s_views.end() || documentOf(added)) return;
     View& view = found->second;
-    if (view.newDocument || !view.document) view.document = next++;
+    if (view.newDocument || !view.document) view.document = newNumber();
     view.newDocument = false;
-    g_object_set_data(G_OBJECT(added), "qz-item-document", GINT_TO_POINTER(view.document));
+    g_object_set_data(G_OBJECT(added), "qz-item-document",
+                      GSIZE_TO_POINTER(static_cast<gsize>(view.document)));
 }
 
 void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
@@ -272,19 +280,18 @@ Json createView(int viewId) {
 
 // A history item's number: given once, kept by the item.
 double itemNumber(WebKitBackForwardListItem* item) {
-    static int next = 1;
     gpointer n = g_object_get_data(G_OBJECT(item), "qz-item-number");
     if (!n) {
-        n = GINT_TO_POINTER(next++);
+        n = GSIZE_TO_POINTER(static_cast<gsize>(newNumber()));
         g_object_set_data(G_OBJECT(item), "qz-item-number", n);
     }
-    return GPOINTER_TO_INT(n);
+    return static_cast<double>(GPOINTER_TO_SIZE(n));
 }
 
 cJSON* itemJson(WebKitBackForwardListItem* item) {
     cJSON* json = cJSON_CreateObject();
     cJSON_AddNumberToObject(json, "number", itemNumber(item));
-    cJSON_AddNumberToObject(json, "document", documentOf(item));
+    cJSON_AddNumberToObject(json, "document", static_cast<double>(documentOf(item)));
     cJSON_AddStringToObject(json, "uri", webkit_back_forward_list_item_get_uri(item));
     const char* title = webkit_back_forward_list_item_get_title(item);
     cJSON_AddStringToObject(json, "title", title ? title : "");
@@ -502,6 +509,9 @@ void setUpWebContext(const cJSON* setup) {
 // The first message of the hosting process: the context is made, the anchor view loaded.
 void setUp(const cJSON* setup) {
     if (s_context) return;
+    const cJSON* numbers = cJSON_GetObjectItemCaseSensitive(setup, "numbers");
+    if (cJSON_IsNumber(numbers) && numbers->valuedouble >= 1 && numbers->valuedouble < 0x1p53)
+        s_nextNumber = static_cast<gint64>(numbers->valuedouble);
     setUpWebContext(setup);
     s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(s_context)));
     g_signal_connect(s_anchor, "web-process-terminated", G_CALLBACK(webProcessEnded), nullptr);

@@ -942,6 +942,10 @@ char* pagehost_history(GtkWidget* view) {
                      : nullptr;
     const char* text = state ? pagechan::textField(state.get(), "value") : nullptr;
     if (text) cJSON_AddStringToObject(current, "state", text);
+    if (state && cJSON_GetObjectItemCaseSensitive(state.get(), "exception")) {
+        const char* message = pagechan::textField(state.get(), "message");
+        cJSON_AddStringToObject(current, "stateError", message ? message : "");
+    }
     char* printed = cJSON_PrintUnformatted(reply.get());
     char* out = g_strdup(printed);
     cJSON_free(printed);
