@@ -39,6 +39,11 @@ struct View {
     // The document shown: its history items share its number; a load makes a new one.
     gint64 document = 0;
     bool newDocument = true;
+    // The page the hosting process asked for last, and whether it came: when the web process
+    // ends before it came, it is asked for again (a reload would load the page before it, or
+    // nothing when there was none).
+    std::string requested;
+    bool requestCame = true;
 };
 
 pagechan::Peer* s_control = nullptr;
@@ -90,6 +95,7 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         view.failed = false;
         view.newDocument = true;
     }
+    if (event == WEBKIT_LOAD_COMMITTED) view.requestCame = true;
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         // Back and forward show the document of the item they go to.
         WebKitBackForwardListItem* current =
@@ -226,6 +232,10 @@ void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reaso
         ends.push_back(now);
         if (ends.size() > kMaxQuickEnds) {
             sendViewEvent(viewId, "abandoned");
+            return;
+        }
+        if (!found->second.requestCame) {
+            webkit_web_view_load_uri(web, found->second.requested.c_str());
             return;
         }
     }
@@ -439,7 +449,11 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
     View& view = found->second;
     if (g_strcmp0(op, "load") == 0) {
         const char* uri = pagechan::textField(request, "uri");
-        if (uri) webkit_web_view_load_uri(view.web, uri);
+        if (uri) {
+            view.requested = uri;
+            view.requestCame = false;
+            webkit_web_view_load_uri(view.web, uri);
+        }
     } else if (g_strcmp0(op, "reload") == 0) {
         webkit_web_view_reload(view.web);
     } else if (g_strcmp0(op, "destroy") == 0) {

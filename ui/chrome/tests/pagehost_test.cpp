@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -527,6 +528,49 @@ TEST(PageHost, CallbacksOfAPageGoWithItsWindowObject) {
     })) << chrometest::pageEval("relisten_bar", "got.join(',')");
     EXPECT_EQ(chrometest::pageEval("relisten_bar", "events.join(',')"), "");
     fluvanCaseRemove("relisten_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
+// Stops the page host's web processes while a page is asked for (ask gives the view), and then
+// kills them: the process ends before the page came.
+void endWebProcessesWhileAskingFor(const std::function<GtkWidget*()>& ask) {
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    std::vector<pid_t> webs = webProcesses();
+    for (pid_t pid : webs) kill(pid, SIGSTOP);
+    GtkWidget* view = ask();
+    // A call the page host answers once it took what was asked.
+    char* settings = view ? pagehost_get_settings(view) : nullptr;
+    EXPECT_NE(settings, nullptr);
+    g_free(settings);
+    for (pid_t pid : webs) kill(pid, SIGKILL);
+}
+
+// A view whose web process ends before the page asked for came loads that page in the new one:
+// its first page, and another one after it.
+TEST(PageHost, APageWhoseWebProcessEndsBeforeItCameIsAskedForAgain) {
+    chrometest::writePage("late_page_bar", kTitledPage);
+    endWebProcessesWhileAskingFor([] {
+        EXPECT_EQ(fluvanConfigureBar("late_page_bar", nullptr, nullptr, 2, nullptr), 1);
+        FluvanCase* c = fluvanCaseGetByName("late_page_bar");
+        return c ? prvGetWebView(c->window) : nullptr;
+    });
+    FluvanCase* c = fluvanCaseGetByName("late_page_bar");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
+    chrometest::writePage("late_page_next", "nativeBridge.setWindowTitle('next');");
+    std::string next = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/late_page_next.html";
+    endWebProcessesWhileAskingFor([&] {
+        GtkWidget* view = prvGetWebView(c->window);
+        EXPECT_EQ(pagehost_load_uri(view, next.c_str()), 1);
+        return view;
+    });
+    EXPECT_TRUE(pumpUntil([c] {
+        return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "next") == 0;
+    })) << gtk_window_get_title(GTK_WINDOW(c->window));
+    fluvanCaseRemove("late_page_bar");
     chrometest::keepChromeAlive();
     EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
