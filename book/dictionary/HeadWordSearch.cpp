@@ -12,10 +12,13 @@ namespace QZDictionary {
 
 std::unique_ptr<HeadWordSearch> HeadWordSearch::make(
     const std::shared_ptr<qzsdk::IDigitalBook>& book, qzsdk::PropertyName property) {
+    // The kept query answers in place of the book's own search manager, as it would: a book
+    // of another kind may hand out searches of its own, which are then asked every time.
+    if (!LookupUtils::isBookSdkBook(book)) return nullptr;
     std::shared_ptr<qzsdk::IDBStorage> database;
     std::shared_ptr<qzsdk::ISearchManager> manager;
     std::shared_ptr<qzsdk::ISearchCriteria> criteria;
-    if (!book || book->getDatabaseStorage(database) != 0 || !database ||
+    if (book->getDatabaseStorage(database) != 0 || !database ||
         book->getSearchManager(manager) != 0 || !manager ||
         manager->getNewSearchCriteria(criteria) != 0 || !criteria) {
         return nullptr;

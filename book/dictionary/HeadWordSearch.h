@@ -20,9 +20,9 @@ class HeadWordSearch {
   public:
     using IdList = std::vector<std::shared_ptr<qzsdk::IVZTId>>;
 
-    // Null unless the book is a database book whose "dictionary" namespace indexes the
-    // property and whose store keeps a query of that index. Only for a book whose indexes
-    // cannot change while it is open.
+    // Null unless the book is the book SDK's own database book (whose searches the kept one
+    // answers for), its "dictionary" namespace indexes the property and its store keeps a
+    // query of that index. Only for a book whose indexes cannot change while it is open.
     static std::unique_ptr<HeadWordSearch> make(const std::shared_ptr<qzsdk::IDigitalBook>& book,
                                                 qzsdk::PropertyName property);
 

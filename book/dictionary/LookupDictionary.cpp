@@ -2,6 +2,7 @@
 #include "LookupDictionary.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "DisInflection.h"
 #include "LookupUtils.h"
@@ -57,7 +58,8 @@ int LookupDictionary::initialize(const char* initText) {
     }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
-    entriesFixed_ = LookupUtils::keepReadLock(book_);
+    // The kept and in-place reads stand in for the book's own calls: only for the SDK's book.
+    entriesFixed_ = LookupUtils::keepReadLock(book_) && LookupUtils::isBookSdkBook(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);
@@ -136,11 +138,17 @@ int LookupDictionary::lookup(const std::string& word, LookupResults& results) {
     results.clear();
     std::vector<std::string> candidates;
     normalize(word, candidates);
-    int result = lookupCandidates(candidates, results);
-    if (result != 0) {
+    // A derived dictionary may replace either phase, and sees the candidates as its own
+    // copy; this class's own phases read them in place, where nothing can tell the difference.
+    const bool ownPhases = typeid(*this) == typeid(LookupDictionary);
+    int result = ownPhases ? lookupCandidates(candidates, results)
+                           : lookupHeadWordAndInflectedWord(candidates, results);
+    // A replaced normaliser may give no candidate: then there is nothing to stem.
+    if (result != 0 && !candidates.empty()) {
         std::vector<std::string> stems;
         stem(candidates[0], stems);
-        result = lookupCandidates(stems, results);
+        result = ownPhases ? lookupCandidates(stems, results)
+                           : lookupHeadWordAndInflectedWord(std::move(stems), results);
     }
     LookupUtils::resetStoryLineCache();
     return result == 0 ? 0 : 2;

@@ -112,7 +112,7 @@ class LookupDictionary : public ILookupDictionary {
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                                     const std::vector<std::string>& idTexts, bool checkRule,
                                     LookupResults& results, int ruleId = -1);
-    // lookupHeadWordAndInflectedWord over candidates it need not copy.
+    // The two phases of lookupHeadWordAndInflectedWord over candidates read in place.
     int lookupCandidates(const std::vector<std::string>& candidates, LookupResults& results);
     int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
     // False when the search fails; otherwise the entries found under the text (maybe none).
@@ -147,7 +147,8 @@ class LookupDictionary : public ILookupDictionary {
     qzsdk::PropertyName rulesProperty_ = 0;
     // Entries of a dictionary opened read-only never change while it is open: the pids of
     // each entry already looked up are kept (at most kRangeMemoSize, then started afresh),
-    // so a word looked up again does not read its entry's structure again.
+    // so a word looked up again does not read its entry's structure again. Only over the
+    // book SDK's own book: a book of a derived kind is asked through its calls every time.
     static constexpr std::size_t kRangeMemoSize = 8192;
     bool entriesFixed_ = false;
     // The head-word search kept while the dictionary is open read-only, or null.

@@ -2,6 +2,7 @@
 #include "LookupUtils.h"
 
 #include <cctype>
+#include <typeinfo>
 
 #include "NormalizerFactory.h"
 #include "Utf16Text.h"
@@ -9,6 +10,7 @@
 #include "fragments/StructureCreator.h"
 #include "model/AuxiliaryData.h"
 #include "model/CategorisedMetadata.h"
+#include "model/DigitalBook.h"
 #include "model/DocSection.h"
 #include "model/DocumentData.h"
 #include "model/IBookPositionInfo.h"
@@ -148,6 +150,12 @@ bool LookupUtils::isDictionary(const Book& book) {
     auto declaration = utilsDeclaration(book);
     return declaration && declaration->hasProperty(utilsSymbol(book, "source"), true) &&
            declaration->hasProperty(utilsSymbol(book, "target"), true);
+}
+
+bool LookupUtils::isBookSdkBook(const Book& book) {
+    if (!book) return false;
+    const qzsdk::IDigitalBook& itself = *book;
+    return typeid(itself) == typeid(qzsdk::DigitalBook);
 }
 
 bool LookupUtils::keepReadLock(const Book& book) {

@@ -52,6 +52,10 @@ class LookupUtils {
 
     // True when the title metadata declares the book a dictionary with both languages.
     static bool isDictionary(const Book& book);
+    // True when the book is the book SDK's own, not of a kind derived from it: what its calls
+    // answer is known, so reads kept or made in place may stand in for them. A derived book
+    // may replace any of its calls, and is asked each time.
+    static bool isBookSdkBook(const Book& book);
     // A dictionary is a file nobody writes while it is read: a read-only database book keeps
     // its shared lock from its first read until it closes, so later reads skip taking the
     // lock and checking the file for changes. A writer of that same file gets SQLITE_BUSY

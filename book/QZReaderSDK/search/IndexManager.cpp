@@ -2,6 +2,8 @@
 // index tables themselves belong to the database storage.
 #include "search/IndexManager.h"
 
+#include <typeinfo>
+
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
 #include "model/StoryLine.h"
@@ -72,19 +74,24 @@ int IndexManager::tableOf(std::string const& nameSpace, IndexTable const*& table
     if (!keptValid_ || keptNamespace_ != nameSpace || keptIndexes_ != indexes) {
         keptValid_ = false;
         keptTable_.clear();
-        if (int rc = makeTable(indexes, keptTable_); rc != 0) return rc;
+        bool ownKind = false;
+        if (int rc = makeTable(indexes, keptTable_, ownKind); rc != 0) return rc;
         keptNamespace_ = nameSpace;
         keptIndexes_ = std::move(indexes);
-        keptValid_ = true;
+        // Identifiers of a kind derived from ours are asked for their properties every time.
+        keptValid_ = ownKind;
     }
     table = &keptTable_;
     return 0;
 }
 
 int IndexManager::makeTable(std::vector<std::shared_ptr<IIndexIdentifier>> const& indexes,
-                            IndexTable& table) {
+                            IndexTable& table, bool& ownKind) {
+    ownKind = true;
     for (auto const& index : indexes) {
         if (!dynamic_cast<IndexIdentifier const*>(index.get())) return result::kFailed;
+        IIndexIdentifier const& identifier = *index;
+        ownKind = ownKind && typeid(identifier) == typeid(IndexIdentifier);
         ElementTypeExt property{};
         if (int rc = index->getProperty(book_, property); rc != 0) return rc;
         table.emplace(static_cast<std::uint32_t>(property), index);

@@ -44,8 +44,9 @@ class IndexManager {
     explicit IndexManager(IDigitalBook* book) : book_(book) {}
 
     // A manager keeps the table of the namespace it planned for last, used again while the
-    // storage lists the same index objects (a store that cannot change keeps them). A
-    // manager shared by several users is used under one lock.
+    // storage lists the same index objects (a store that cannot change keeps them) and all of
+    // them are plain IndexIdentifiers, whose properties never change. A manager shared by
+    // several users is used under one lock.
 
     // The empty namespace holds only the built-in type index. 34 for a namespace that is not
     // all letters, 1 for an index of another implementation, or the storage's error.
@@ -81,9 +82,9 @@ class IndexManager {
                     bool& allIndexed);
     // The namespace's table, the kept one while the storage lists the same indexes.
     int tableOf(std::string const& nameSpace, IndexTable const*& table);
-    // The table of the listed indexes.
-    int makeTable(std::vector<std::shared_ptr<IIndexIdentifier>> const& indexes,
-                  IndexTable& table);
+    // The table of the listed indexes; `ownKind` tells whether all are plain IndexIdentifiers.
+    int makeTable(std::vector<std::shared_ptr<IIndexIdentifier>> const& indexes, IndexTable& table,
+                  bool& ownKind);
 
     IDigitalBook* book_;
     // The last namespace's listed indexes (held, so none of their addresses is reused while

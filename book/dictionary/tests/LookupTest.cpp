@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <boost/filesystem.hpp>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
+#include "model/DigitalBook.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTIdBase.h"
@@ -116,6 +118,98 @@ TEST_F(DictionaryBookTest, RulesAreTriedInStoredOrderOverAllCandidates) {
     EXPECT_EQ(headwords({}), "(none)");
 }
 
+// A lookup dictionary whose steps are all replaced. Each step writes what it was given to
+// the log and hands it to the dictionary's own step, unless the test gave it an answer of its
+// own; the two phases then write over their own copy of the candidates.
+class StepsDictionary : public QZDictionary::LookupDictionary {
+  public:
+    explicit StepsDictionary(std::shared_ptr<qzsdk::IDigitalBook> book)
+        : LookupDictionary(std::move(book), "steps") {}
+    int open() { return initialize(""); }
+
+    void normalize(const std::string& word, std::vector<std::string>& candidates) override {
+        log += "normalize(" + word + ") ";
+        if (auto own = candidatesOf.find(word); own != candidatesOf.end()) {
+            candidates.insert(candidates.end(), own->second.begin(), own->second.end());
+            return;
+        }
+        LookupDictionary::normalize(word, candidates);
+    }
+    void stem(const std::string& word, std::vector<std::string>& stems) override {
+        log += "stem(" + word + ") ";
+        if (auto own = stemsOf.find(word); own != stemsOf.end()) {
+            stems = own->second;
+            return;
+        }
+        LookupDictionary::stem(word, stems);
+    }
+    int lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
+                                       QZDictionary::LookupResults& results) override {
+        log += "phases(";
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            log += (i == 0 ? "" : ",") + candidates[i];
+        }
+        log += ") ";
+        int result = 2;
+        if (candidates.size() == 1 && candidates.front() == answered) {
+            results.push_back(
+                std::make_shared<QZDictionary::LookupResult>(answered, "own", nullptr, 7, 9));
+            result = 0;
+        } else {
+            result = LookupDictionary::lookupHeadWordAndInflectedWord(candidates, results);
+        }
+        candidates.assign(1, "scribbled");
+        return result;
+    }
+
+    std::string log;
+    std::map<std::string, std::vector<std::string>> candidatesOf;
+    std::map<std::string, std::vector<std::string>> stemsOf;
+    std::string answered;
+};
+
+// Every step of a lookup goes through its virtual slot: a derived dictionary sees each call
+// the lookup makes (one phase for a head word or an inflected word, two and a stem for a
+// missing word), with the candidates as they stand at that step, and its own answers are the
+// lookup's answers.
+TEST_F(DictionaryBookTest, ADerivedDictionaryReplacesEachStepOfALookup) {
+    auto steps = std::make_shared<StepsDictionary>(book_);
+    ASSERT_EQ(steps->open(), 0);
+    steps->candidatesOf = {{"pomme", {"apple"}}, {"void", {}}};
+    steps->stemsOf = {{"xyzzy", {"nothing", "box"}}};
+    steps->answered = "unicorn";
+    struct Case {
+        const char* word;
+        const char* log;
+        const char* found;
+    } const cases[] = {
+        {"apple", "normalize(apple) phases(apple) ", "apple"},
+        {"walked", "normalize(walked) phases(walked) ", "walk"},
+        {"Nothing", "normalize(Nothing) phases(nothing) stem(nothing) phases() ", "(none)"},
+        {"classes", "normalize(classes) phases(classes) stem(classes) phases(class,classe) ",
+         "class"},
+        // Its own candidates, its own stems, its own answer, and no candidate at all.
+        {"pomme", "normalize(pomme) phases(apple) ", "apple"},
+        {"xyzzy", "normalize(xyzzy) phases(xyzzy) stem(xyzzy) phases(nothing,box) ", "box"},
+        {"unicorn", "normalize(unicorn) phases(unicorn) ", "unicorn"},
+        {"void", "normalize(void) phases() ", "(none)"},
+    };
+    for (const Case& c : cases) {
+        steps->log.clear();
+        QZDictionary::LookupResults results;
+        std::string found = steps->lookup(c.word, results) == 0 ? "" : "(none)";
+        for (const auto& r : results)
+            found += (found.empty() ? "" : ",") + std::string(r->getHeadword());
+        EXPECT_EQ(steps->log, c.log) << c.word;
+        EXPECT_EQ(found, c.found) << c.word;
+    }
+    QZDictionary::LookupResults own;
+    ASSERT_EQ(steps->lookup("unicorn", own), 0);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.front()->getStartPosition(), 7u);
+    EXPECT_EQ(own.front()->getEndPosition(), 9u);
+}
+
 TEST_F(DictionaryBookTest, RulesAreLoadedInStoredOrder) {
     auto* dictionary = dynamic_cast<QZDictionary::LookupDictionary*>(dictionary_.get());
     ASSERT_NE(dictionary, nullptr);
@@ -214,6 +308,55 @@ TEST_F(DictionaryBookTest, LookingUpAgainGivesTheSamePids) {
     }
     EXPECT_EQ(found("nothing"), "(none)");
     EXPECT_EQ(found("nothing"), "(none)");
+}
+
+// A book of a kind derived from the SDK's own, counting how often a lookup asks it for its
+// search manager and its position info.
+class CallsCountingBook : public qzsdk::DigitalBook {
+  public:
+    int getSearchManager(std::shared_ptr<qzsdk::ISearchManager>& out) override {
+        ++searchManagers;
+        return DigitalBook::getSearchManager(out);
+    }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out) override {
+        ++positionInfos;
+        return DigitalBook::getBookPositionInfo(out);
+    }
+    int searchManagers = 0;
+    int positionInfos = 0;
+};
+
+// Such a book may answer its calls its own way, so no kept search, memo or in-place read
+// stands in for them: every search of every lookup asks it for its search manager, every
+// entry's pids ask it for its position info, a word looked up again too, and the lookups find
+// what they find over the SDK's own book.
+TEST_F(DictionaryBookTest, ABookOfADerivedKindIsAskedThroughItsCallsAtEveryLookup) {
+    auto book = std::make_shared<CallsCountingBook>();
+    ASSERT_EQ(book->loadFromPath((boost::filesystem::path(*folder_) / "book.vzb").c_str()), 0);
+    std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+    ASSERT_EQ(QZDictionary::LookupDictionary::getInstance(book, "", "name", dictionary), 0);
+    const auto ranges = [](QZDictionary::ILookupDictionary& from, const char* word) {
+        QZDictionary::LookupResults results;
+        std::string text = from.lookup(word, results) == 0 ? "" : "(none)";
+        for (const auto& r : results) {
+            text += std::string(r->getHeadword()) + ":" + std::to_string(r->getStartPosition()) +
+                    "-" + std::to_string(r->getEndPosition()) + " ";
+        }
+        return text;
+    };
+    struct Case {
+        const char* word;
+        int searches;  // the head word; for "walked", its own and its base form by the rule
+    } const cases[] = {{"apple", 1}, {"apple", 1}, {"walked", 2}, {"walked", 2}, {"echo", 1}};
+    for (const Case& c : cases) {
+        const int managers = book->searchManagers;
+        const int infos = book->positionInfos;
+        const std::string found = ranges(*dictionary, c.word);
+        EXPECT_EQ(book->searchManagers - managers, c.searches) << c.word;
+        EXPECT_GT(book->positionInfos, infos) << c.word;
+        EXPECT_EQ(found, ranges(*dictionary_, c.word)) << c.word;
+        EXPECT_NE(found.find(':'), std::string::npos) << c.word;
+    }
 }
 
 // The kept head-word search finds what the book's search manager finds, in the same order.

@@ -6,12 +6,12 @@
 #include <map>
 #include <set>
 
+#include "MemoryBookStorage.h"
 #include "model/ObjectCache.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
 #include "model/VZTObjectInfo.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -19,6 +19,7 @@
 #include "search/IndexManager.h"
 #include "search/SearchManager.h"
 #include "search/SearchResult.h"
+#include "storage/BookFactory.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/NoteFragment.h"
 #include "storage/TDXStorage.h"
@@ -277,6 +278,61 @@ TEST_F(IndexManagerTest, AKeptTableFollowsTheIndexesTheStoreLists) {
     ASSERT_EQ(writer->dropPropertyIndex(words), 0);
     EXPECT_EQ(planned(), "headword not indexed; tags:tag");
     EXPECT_EQ(planned(), "headword not indexed; tags:tag");
+}
+
+// An index identifier of a kind derived from ours, counting how often it is asked for its
+// property.
+class CountingIdentifier : public IndexIdentifier {
+  public:
+    using IndexIdentifier::getProperty;
+    using IndexIdentifier::IndexIdentifier;
+    int getProperty(IDigitalBook const* book, ElementTypeExt& property) const override {
+        ++asked;
+        return IndexIdentifier::getProperty(book, property);
+    }
+    mutable int asked = 0;
+};
+
+// A book whose storage lists the same identifiers every time, as a store that cannot change.
+class ListingBook : public DatabaseBook {
+  public:
+    class Listing : public fragtest::MemoryBookStorage {
+      public:
+        int listPropertyIndexesFor(std::string const&,
+                                   std::vector<std::shared_ptr<IIndexIdentifier>>& out) override {
+            out = indexes;
+            return 0;
+        }
+        std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
+    };
+    int getBookStorage(std::shared_ptr<IBookStorage>& out) override {
+        out = listing;
+        return 0;
+    }
+    std::shared_ptr<Listing> listing = std::make_shared<Listing>();
+};
+
+// Identifiers of another kind may answer otherwise another time: each planning asks them for
+// their properties again, even while the store lists the same ones.
+TEST_F(IndexManagerTest, IdentifiersOfAnotherKindAreAskedAtEveryPlanning) {
+    auto book = std::make_shared<ListingBook>();
+    auto words = std::make_shared<CountingIdentifier>("dict", "words", "headword");
+    book->listing->indexes = {words};
+    IndexManager manager(book.get());
+    const SymbolID headword = book->getSymbolTable()->registerSymbol("headword", 0);
+    for (int planning = 1; planning <= 3; ++planning) {
+        std::vector<IndexQuery> queries;
+        bool all = false;
+        ASSERT_EQ(
+            manager.resolveLookups(
+                "dict", {{headword, PropertyValue::fromString(book->getStringTable(), "apple", 5)}},
+                queries, all),
+            0);
+        EXPECT_TRUE(all);
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries.front().index, words);
+        EXPECT_EQ(words->asked, planning);
+    }
 }
 
 TEST_F(IndexManagerTest, ValueTexts) {
