@@ -1,8 +1,10 @@
 // Skips for what the project's package lists install (a locale, a font, a program). Run by
 // hand on a machine without them, such a test is skipped; under CTest, whose environment sets
 // QZ_REQUIRE_INSTALLED (the test command installs every listed package first), it fails instead,
-// so a lost package cannot turn its suites into silent passes. Skips for what no package brings
-// (root rights, a free port, a seed folder asked for) stay plain GTEST_SKIPs.
+// so a lost package cannot turn its suites into silent passes. The same holds for what the
+// test's own set-up must get under CTest (a fixed port in a network of its own): see
+// QZ_SKIP_OUTSIDE_CTEST. Skips for what no run is promised (root rights, a seed folder asked
+// for) stay plain GTEST_SKIPs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +29,10 @@ inline std::string text(const std::string& reason) {
     return installedRequired() ? reason + ", although the package lists install it" : reason;
 }
 
+inline std::string ctestText(const std::string& reason) {
+    return installedRequired() ? reason + ", which a run under CTest must not skip" : reason;
+}
+
 }  // namespace testskip
 
 // Ends the test (or SetUp) with the reason: failed under CTest, skipped otherwise. One statement
@@ -34,4 +40,11 @@ inline std::string text(const std::string& reason) {
 #define QZ_SKIP_UNLESS_INSTALLED(reason)                                                 \
     return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__, \
                                              testskip::text(reason).c_str()) =           \
+               ::testing::Message()
+
+// Ends the test (or SetUp) with the reason: failed under CTest, skipped otherwise, for what the
+// test's set-up must get under CTest but may miss when run by hand.
+#define QZ_SKIP_OUTSIDE_CTEST(reason)                                                    \
+    return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__, \
+                                             testskip::ctestText(reason).c_str()) =      \
                ::testing::Message()

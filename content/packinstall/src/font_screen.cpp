@@ -10,6 +10,9 @@
 #include <unicode/ustring.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,18 +56,63 @@ int isShutdownShaltorLoaded() {
     return loaded;
 }
 
+// The screen host's announcement that it loaded the shutdown module.
+std::mutex shutdownAnnouncedMutex;
+std::condition_variable shutdownAnnouncedChanged;
+bool shutdownAnnounced = false;
+
+void onModuleLoaded(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
+    const char* name = nullptr;
+    if (!event || SipcGetStringParam(event, &name) != 0 || !name || strcmp(name, "shutdown") != 0)
+        return;
+    std::lock_guard<std::mutex> lock(shutdownAnnouncedMutex);
+    shutdownAnnounced = true;
+    shutdownAnnouncedChanged.notify_all();
+}
+
+// Waits until the host announced the module or the guard has passed; true when it did.
+bool waitForShutdownAnnouncement(std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> lock(shutdownAnnouncedMutex);
+    return shutdownAnnouncedChanged.wait_until(lock, until, [] { return shutdownAnnounced; });
+}
+
+// Without the announcement to listen to, the host's "load" property is read until the guard.
+bool pollShutdownLoaded(std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
+        usleep(200000);
+        if (isShutdownShaltorLoaded()) return true;
+    }
+    return false;
+}
+
 int loadShutdownShaltor() {
     plog_info("def:loadShutdownShaltor:Loading shaltor module:");
+    {
+        std::lock_guard<std::mutex> lock(shutdownAnnouncedMutex);
+        shutdownAnnounced = false;
+    }
+    // The host announces the module once it has loaded it, however busy it is: listen first.
+    const SipcStatus listening =
+        SipcSubscribeExt(cpd::handle(), kShaltor, "moduleLoaded", onModuleLoaded, nullptr);
+    if (listening != 0)
+        plog_error("def:loadShutdownShaltor:status: %d:Unable to listen for the loaded module",
+                   static_cast<int>(listening));
     SipcStatus status = SipcSetStringProperty(cpd::handle(), kShaltor, "load", "shutdown");
+    bool loaded = false;
+    if (status == 0) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(cpd::screenHostGuardMs.load());
+        // A module loaded before is not announced again.
+        loaded = isShutdownShaltorLoaded() ||
+                 (listening == 0 ? waitForShutdownAnnouncement(until) : pollShutdownLoaded(until));
+    }
+    if (listening == 0) SipcUnsubscribeExt(cpd::handle(), kShaltor, "moduleLoaded", nullptr);
     if (status != 0) {
         plog_error("def:loadShutdownShaltor:status: %d:Unable to load shutdown module",
                    static_cast<int>(status));
         return static_cast<int>(status);
     }
-    for (int check = 0; check < 16; ++check) {
-        if (isShutdownShaltorLoaded()) return 0;
-        usleep(200000);
-    }
+    if (loaded) return 0;
     plog_error("def:loadShutdownShaltor:status: %d:Shaltor retry count exceeded max limit", 0);
     return 1;
 }
@@ -136,6 +184,8 @@ std::string printed(cJSON* object) {
 }
 
 }  // namespace
+
+std::atomic<int> cpd::screenHostGuardMs{60 * 1000};
 
 extern "C" void updatePendingRestartState(int state) {
     std::lock_guard<std::mutex> lock(restart_state_mutex);

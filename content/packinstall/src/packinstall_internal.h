@@ -1,6 +1,7 @@
 // Pieces the units of the package daemon share.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "packinstall.h"
@@ -26,5 +27,8 @@ bool callerTrusted(SipcHandleStruct* handle);
 // Runs a command given as its words, found on the search path.
 int runCommand(std::initializer_list<const char*> words);
 void recordMetric(const char* source, const char* name, int count);
+// How long the font update screen waits for the screen host to announce the shutdown module: a
+// hang guard, a minute (tests shorten it).
+extern std::atomic<int> screenHostGuardMs;
 
 }  // namespace cpd

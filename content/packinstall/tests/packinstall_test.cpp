@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "TestWait.h"
+#include "packinstall_internal.h"
 
 extern "C" int postProcessUpdatePrestepRequestHandle(CpdRequest* request, int status);
 
@@ -57,6 +58,7 @@ class Services {
     void reset() {
         std::lock_guard lock(mutex_);
         loadedAtCheck = 1;
+        announceAtCheck = 0;
         checks = 0;
         loadRequested = unloadRequested = false;
         activeApp = "com.vexo33.booklet.home";
@@ -72,6 +74,9 @@ class Services {
 
     // The shutdown module reports loaded from this check on (0: never).
     int loadedAtCheck = 1;
+    // The host announces the loaded module at this check (0: never): a busy host's announcement
+    // and its "load" property need not agree in time.
+    int announceAtCheck = 0;
     int checks = 0;
     bool loadRequested = false, unloadRequested = false;
     std::string activeApp;
@@ -87,6 +92,8 @@ class Services {
         ++s.checks;
         const bool loaded = s.loadRequested && s.loadedAtCheck != 0 && s.checks >= s.loadedAtCheck;
         snprintf(buffer, *size, "%s", loaded ? "screensaver,shutdown" : "screensaver");
+        if (s.loadRequested && s.checks == s.announceAtCheck)
+            SipcCreateAndSendEventWithParameters(s.shaltor_, "moduleLoaded", "%s", "shutdown");
         return 0;
     }
     static SipcStatus setLoad(SipcHandleStruct*, const char*, const char* value, void* data) {
@@ -329,12 +336,14 @@ TEST_F(PackageDaemonTest, ChecksumFollowsTheFontFolder) {
     EXPECT_EQ(isFirstTimeBoot(), 0);
 }
 
-// The font update screen: the marker, the screensaver held off, the shutdown module loaded
-// (checked up to 16 times) and its screen shown; then all of it undone.
+// The font update screen: the marker, the screensaver held off, the shutdown module loaded and
+// its screen shown; then all of it undone. The host is busy: its "load" property shows the module
+// only from the 17th read, and the daemon waits for the host's announcement instead of reading.
 TEST_F(PackageDaemonTest, FontUpdateScreenGoesUpAndDown) {
-    services_->loadedAtCheck = 16;
+    services_->loadedAtCheck = 17;
+    services_->announceAtCheck = 1;
     ASSERT_EQ(SetFontUpdateScreenVisibility(1), 0);
-    EXPECT_EQ(services_->checks, 16);
+    EXPECT_EQ(services_->checks, 1);
     EXPECT_TRUE(exists("/var/local/system/font_updating"));
     EXPECT_EQ(services_->ints.at(0), std::make_pair(std::string("preventScreenSaver"), 1));
     // The alert that asked about the update is withdrawn first.
@@ -356,12 +365,14 @@ TEST_F(PackageDaemonTest, FontUpdateScreenGoesUpAndDown) {
     EXPECT_EQ(SetFontUpdateScreenVisibility(0), 0);
 }
 
-// A shutdown module that never reports loaded: the screen does not go up and nothing is left
-// behind (no marker, no module, no screensaver block).
+// A shutdown module that is never loaded: past the hang guard (shortened here) the screen does
+// not go up and nothing is left behind (no marker, no module, no screensaver block).
 TEST_F(PackageDaemonTest, AScreenThatCannotGoUpLeavesNothingBehind) {
     services_->loadedAtCheck = 0;
+    const int guard = cpd::screenHostGuardMs.exchange(100);
     EXPECT_EQ(showFontUpdateScreen(), 1);
-    EXPECT_EQ(services_->checks, 16);
+    cpd::screenHostGuardMs = guard;
+    EXPECT_EQ(services_->checks, 1);
     EXPECT_TRUE(logged("def:loadShutdownShaltor:status: 0:Shaltor retry count exceeded max limit"));
     EXPECT_TRUE(services_->unloadRequested);
     EXPECT_EQ(services_->ints.back(), std::make_pair(std::string("preventScreenSaver"), 0));

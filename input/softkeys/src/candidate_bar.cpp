@@ -319,6 +319,12 @@ bool candidateFlagsOn() {
     return flagsOn();
 }
 
+void cancelCandidateRefresh() {
+    if (!s_list.refreshTimer) return;
+    g_source_remove(s_list.refreshTimer);
+    s_list.refreshTimer = 0;
+}
+
 }  // namespace kb
 
 extern "C" int candidate_load_language(const char* language) {
@@ -358,6 +364,7 @@ extern "C" int candidate_load_language(const char* language) {
 }
 
 extern "C" int candidate_unload(void) {
+    kb::cancelCandidateRefresh();
     if (!s_library) return -1;
     kb::Lock hold;
     if (s_predictor && s_predictor->unload) s_predictor->unload(s_predictor->data);
@@ -384,6 +391,7 @@ extern "C" int candidate_open(int flags) {
 }
 
 extern "C" int candidate_close(void) {
+    kb::cancelCandidateRefresh();
     if (!s_predictor || !flagsOn()) return -1;
     kb::candidateCloseExtAndRedraw();
     if (s_predictor->close) {
@@ -420,8 +428,7 @@ extern "C" int candidate_key_press(int code) {
     if (!s_predictor) return 0;
     kb::candidateCloseExtAndRedraw();
     if (s_list.refreshTimer) {
-        g_source_remove(s_list.refreshTimer);
-        s_list.refreshTimer = 0;
+        kb::cancelCandidateRefresh();
     } else if (code == 8) {
         candidate_clear_candidate_list(globals.drawing_area, globals.pixmap);
     }

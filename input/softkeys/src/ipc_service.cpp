@@ -357,6 +357,8 @@ gboolean keyboard_close_timer(gpointer) {
 
 void closeNow() {
     cancelCloseTimer();
+    // A refresh armed in the closing field must not fill the bar of a field opened meanwhile.
+    kb::cancelCandidateRefresh();
     s_close_timer = kb::addTimeout(100, keyboard_close_timer, nullptr);
     win_set_window_title(2);
     kb::replaceText(&globals.appID, nullptr);
@@ -407,6 +409,7 @@ void prv_keyboard_close(const char* value) {
         } else if (app != parts[0]) {
             KB_DEBUG("def:appIDs don't match: open=%s close=%s (%s:%s:%d)", app.c_str(), value);
         } else if (globals.display_only_state) {
+            kb::cancelCandidateRefresh();
             kb::Lock hold;
             globals.display_only_state = 1;
             globals.disabled = 1;

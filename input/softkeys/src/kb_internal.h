@@ -88,6 +88,8 @@ void clearWidgets(cJSON** published, cJSON** local, const char* function, const 
 
 // Candidate bar pieces called by the messaging side.
 void candidateCloseExtAndRedraw();
+// Drops the refresh a key press armed: the field it was armed in has closed.
+void cancelCandidateRefresh();
 
 // Prediction plug-in access under g_mutex for the messaging thread.
 bool candidateFlagsOn();

@@ -136,6 +136,46 @@ TEST_F(Candidates, BackspaceClearsTheBarAtOnceALetterWaitsForTheRefresh) {
     globals.export_widget_info = 0;
 }
 
+// A refresh armed by a key in one field is dropped when that field closes (the client's close)
+// or the bar closes: a field opened before it was due draws its own row at once, and no row of
+// the closed field's comes after.
+TEST_F(Candidates, ARefreshArmedInAClosedFieldNeverRuns) {
+    const struct {
+        const char* what;
+        void (*close)();
+    } closes[] = {
+        {"the field closes", [] { clientSet("close", kClient); }},
+        {"the bar closes", [] { candidate_close(); }},
+    };
+    globals.export_widget_info = 1;
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.what);
+        setenv("SOFTKEYS_TEST_CANDIDATES", "alpha|beta", 1);
+        openKeyboard("abc", 1);
+        {
+            TestClock clock;
+            candidate_key_press('x');
+            ASSERT_TRUE(view().refresh_pending);
+            c.close();
+            settle();
+            EXPECT_FALSE(view().refresh_pending);
+            setenv("SOFTKEYS_TEST_CANDIDATES", "gamma", 1);
+            openKeyboard("abc", 1);
+            candidate_draw_candidate_list(globals.drawing_area, globals.pixmap);
+            EXPECT_NE(globals.candidate_area_widgets, nullptr);
+            ASSERT_EQ(view().count, 1);
+            EXPECT_STREQ(view().texts[0], "gamma");
+            // The old field's refresh would be due now: the bar keeps the new field's row.
+            setenv("SOFTKEYS_TEST_CANDIDATES", "stale", 1);
+            clock.advance(450);
+            ASSERT_EQ(view().count, 1);
+            EXPECT_STREQ(view().texts[0], "gamma");
+        }
+        closeKeyboard();
+    }
+    globals.export_widget_info = 0;
+}
+
 // Clearing the bar drops the published widgets and the draw's own reference to them: a later
 // draw without the screen reader frees nothing twice.
 TEST_F(Candidates, ClearingTheBarLeavesNoWidgetArrayToFreeAgain) {

@@ -18,15 +18,20 @@
 #include <sstream>
 #include <thread>
 
+#include "FontLibraryLeaks.h"
 #include "plog.h"
 #include "sipc.h"
 #include "xvfb_server.h"
 
 int g_is_multitouch_supported = 0;
 
-// Pango's font map keeps fontconfig's configuration for the life of the process.
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace kbtest {

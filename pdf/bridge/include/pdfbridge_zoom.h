@@ -131,7 +131,7 @@ class CacheElemLoadFit {
     void* get_page() const { return page; }
     CoordSysFit* get_csf() const { return csf; }
 
-    float msStamp = 0;
+    uint64_t msStamp = 0;  // the renderer's use tick at the last use
 
   private:
     void* page;
@@ -224,11 +224,11 @@ class CacheElemChunk {
     int get_xPrePan() const { return xPrePan; }
     int get_yPrePan() const { return yPrePan; }
     int get_refcount() const { return refcount; }
-    float get_msStamp() const { return msStamp; }
+    uint64_t get_msStamp() const { return msStamp; }
     void increment_refcount() { ++refcount; }
     void decrement_refcount() { --refcount; }
 
-    float msStamp = 0;
+    uint64_t msStamp = 0;  // the renderer's use tick at the last use
 
   private:
     ChunkImage* chi;
@@ -338,7 +338,8 @@ class FoxitCachedRender {
     void discretizeScale(int stepsPerOctave, int octaves);
     int getScaleIndex(float zoom);
     float ChooseSrcBilinear() { return scale; }
-    void updateTimeStamp(float* stamp);
+    // Writes the next use tick: greater than every stamp the renderer wrote before.
+    void updateTimeStamp(uint64_t* stamp);
     float GetMsecDiff(const timeval& from, const timeval& to);
     void initCache(int w, int h);
     void emptyCache();
@@ -398,7 +399,7 @@ class FoxitCachedRender {
     int lDisplay = 0, tDisplay = 0, rDisplay = 0, bDisplay = 0;
     int wScreen = 0, hScreen = 0;
     int xScreen = 0, yScreen = 0;
-    timeval tvStart{};
-    timeval tvNow{};
+    // Counts uses, so that recency neither follows the wall clock nor ties.
+    uint64_t useTick = 0;
     int chunksRendered = 0;  // chunk renders since construction
 };

@@ -51,8 +51,6 @@ int renderChunk(FPDFEMB_PAGE page, unsigned char* pixels, int l, int t, int w, i
 FoxitCachedRender::FoxitCachedRender() : csf(new CoordSysFit()), css(new CoordSysScaled()) {
     discretizeScale(4, 5);
     g_pdf_log_mask = -1;
-    gettimeofday(&tvStart, nullptr);
-    tvNow = tvStart;
 }
 
 FoxitCachedRender::~FoxitCachedRender() {
@@ -401,9 +399,8 @@ int FoxitCachedRender::getScaleIndex(float zoom) {
     return static_cast<int>(std::round(steps));
 }
 
-void FoxitCachedRender::updateTimeStamp(float* stamp) {
-    gettimeofday(&tvNow, nullptr);
-    *stamp = GetMsecDiff(tvStart, tvNow);
+void FoxitCachedRender::updateTimeStamp(uint64_t* stamp) {
+    *stamp = ++useTick;
 }
 
 float FoxitCachedRender::GetMsecDiff(const timeval& from, const timeval& to) {

@@ -8,12 +8,17 @@
 #include <limits>
 #include <vector>
 
+#include "FontLibraryLeaks.h"
 #include "bridge_fixture.h"
 #include "syslogcap.h"
 
-// cairo's font lookups keep fontconfig's caches for the life of the process.
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace {

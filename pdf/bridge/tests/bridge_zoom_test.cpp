@@ -1,6 +1,10 @@
 // The fit and chunk caches, contrast translation, chunk interpolation and the zoom and pan
 // renderer.
+#include <sys/time.h>
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -10,7 +14,25 @@
 
 namespace {
 
-CacheElemChunk* chunkOf(int bytes, float stamp, int scaleIndex = -1, int refcount = 0) {
+// How far the tests have moved the process's wall clock.
+std::atomic<int64_t> g_wallClockMoveUs{0};
+
+}  // namespace
+
+// The wall clock the libraries of this program read, moved by g_wallClockMoveUs.
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t us = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000 +
+                       g_wallClockMoveUs.load();
+    tv->tv_sec = static_cast<time_t>(us / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(us % 1000000);
+    return 0;
+}
+
+namespace {
+
+CacheElemChunk* chunkOf(int bytes, uint64_t stamp, int scaleIndex = -1, int refcount = 0) {
     auto* entry = new CacheElemChunk(new ChunkImage(bytes, 1, bytes), scaleIndex, 0, 0, refcount);
     entry->msStamp = stamp;
     return entry;
@@ -20,9 +42,9 @@ TEST(ChunkCache, DropsTheLeastRecentFirstInKeyOrder) {
     CacheManagerChunk cache;
     EXPECT_EQ(cache.dropLRUChunk(), 0);
     const KeyLoadFit page(600, 800, 1, 0);
-    cache.addChunk(KeyChunk(page, 100, 100, 0, 0), chunkOf(10, 5.0f));
-    cache.addChunk(KeyChunk(page, 100, 100, 0, 50), chunkOf(20, 2.0f));
-    cache.addChunk(KeyChunk(page, 100, 100, 50, 0), chunkOf(40, 2.0f));
+    cache.addChunk(KeyChunk(page, 100, 100, 0, 0), chunkOf(10, 5));
+    cache.addChunk(KeyChunk(page, 100, 100, 0, 50), chunkOf(20, 2));
+    cache.addChunk(KeyChunk(page, 100, 100, 50, 0), chunkOf(40, 2));
     EXPECT_EQ(cache.dropLRUChunk(), 50);
     EXPECT_EQ(cache.getChunk(KeyChunk(page, 100, 100, 0, 50)), nullptr);
     EXPECT_NE(cache.getChunk(KeyChunk(page, 100, 100, 50, 0)), nullptr);
@@ -37,7 +59,7 @@ TEST(ChunkCache, ByteLimitEviction) {
     EXPECT_EQ(syslogcap::texts().size(), 1u);
     const KeyLoadFit page(600, 800, 1, 0);
     for (int i = 0; i < 6; ++i)
-        cache.addChunk(KeyChunk(page, 1, 1, i, 0), chunkOf(480000, 1.0f + i));
+        cache.addChunk(KeyChunk(page, 1, 1, i, 0), chunkOf(480000, 1 + i));
     cache.dropLRULoopChunk(480000);
     EXPECT_EQ(cache.get_elementCount(), 5);
     EXPECT_EQ(cache.getChunk(KeyChunk(page, 1, 1, 0, 0)), nullptr);  // the oldest went
@@ -51,8 +73,8 @@ TEST(ChunkCache, ByteLimitEviction) {
 TEST(ChunkCache, EmptyingKeepsUnzoomedOnRequest) {
     CacheManagerChunk cache;
     const KeyLoadFit page(600, 800, 1, 0);
-    cache.addChunk(KeyChunk(page, 1, 1, 0, 0), chunkOf(4, 1.0f, 0));
-    cache.addChunk(KeyChunk(page, 1, 1, 0, 1), chunkOf(4, 1.0f, -1));
+    cache.addChunk(KeyChunk(page, 1, 1, 0, 0), chunkOf(4, 1, 0));
+    cache.addChunk(KeyChunk(page, 1, 1, 0, 1), chunkOf(4, 1, -1));
     cache.emptyCacheChunk(true);
     EXPECT_EQ(cache.get_elementCount(), 1);
     EXPECT_NE(cache.getChunk(KeyChunk(page, 1, 1, 0, 0)), nullptr);
@@ -64,10 +86,10 @@ TEST(ChunkCache, SizesAndOverlapReleaseAcrossPages) {
     CacheManagerChunk cache;
     CacheManagerLoadFit fits;
     const KeyLoadFit page0(100, 100, 7, 0), page1(100, 100, 7, 1), other(100, 100, 8, 0);
-    cache.addChunk(KeyChunk(page0, 400, 400, 0, 0), chunkOf(100, 1.0f, -1, 1));
-    cache.addChunk(KeyChunk(page1, 800, 800, 0, 0), chunkOf(100, 1.0f, -1, 2));
-    cache.addChunk(KeyChunk(page1, 800, 800, 500, 500), chunkOf(100, 1.0f, -1, 1));
-    cache.addChunk(KeyChunk(other, 400, 400, 0, 0), chunkOf(100, 1.0f));
+    cache.addChunk(KeyChunk(page0, 400, 400, 0, 0), chunkOf(100, 1, -1, 1));
+    cache.addChunk(KeyChunk(page1, 800, 800, 0, 0), chunkOf(100, 1, -1, 2));
+    cache.addChunk(KeyChunk(page1, 800, 800, 500, 500), chunkOf(100, 1, -1, 1));
+    cache.addChunk(KeyChunk(other, 400, 400, 0, 0), chunkOf(100, 1));
     KeyLoadFit all(100, 100, 7, -1);
     EXPECT_EQ(cache.getCacheSizeChunk(fits, all, 1.0f), 300);
     // A window of 100 x 100 at pan (0, 0) meets the chunks at the origin only.
@@ -81,11 +103,44 @@ TEST(ChunkCache, SizesAndOverlapReleaseAcrossPages) {
     EXPECT_EQ(cache.get_elementCount(), 1);
 }
 
+// Recency follows the order of use, whatever the wall clock does: a clock set back between two
+// uses, or two uses hours into a renderer's life a microsecond apart, leave the older chunk to go
+// first. The older chunk comes later in key order, where a tie would keep it.
+TEST(ChunkCache, TheLeastRecentlyUsedChunkGoesFirstWhateverTheWallClockSays) {
+    constexpr int64_t kHourUs = 3600LL * 1000000;
+    const struct {
+        const char* what;
+        int64_t olderUseUs, newerUseUs;  // the wall clock's moves at the two uses
+    } cases[] = {
+        {"the clock set back an hour", 0, -kHourUs},
+        {"five hours on, a microsecond apart", 5 * kHourUs, 5 * kHourUs + 1},
+    };
+    const KeyLoadFit page(600, 800, 1, 0);
+    const KeyChunk olderKey(page, 100, 100, 50, 0), newerKey(page, 100, 100, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FoxitCachedRender renderer;
+        CacheElemChunk* older = chunkOf(10, 0);
+        CacheElemChunk* newer = chunkOf(10, 0);
+        g_wallClockMoveUs = c.olderUseUs;
+        renderer.updateTimeStamp(&older->msStamp);
+        g_wallClockMoveUs = c.newerUseUs;
+        renderer.updateTimeStamp(&newer->msStamp);
+        g_wallClockMoveUs = 0;
+        CacheManagerChunk& cache = renderer.chunks();
+        cache.addChunk(olderKey, older);
+        cache.addChunk(newerKey, newer);
+        cache.dropLRUChunk();
+        EXPECT_EQ(cache.getChunk(olderKey), nullptr);
+        EXPECT_EQ(cache.getChunk(newerKey), newer);
+    }
+}
+
 TEST(FitCache, HoldsAtMostTwoHundred) {
     CacheManagerLoadFit fits;
     for (int i = 0; i < 200; ++i) {
         auto* entry = new CacheElemLoadFit(nullptr, new CoordSysFit());
-        entry->msStamp = static_cast<float>(i);
+        entry->msStamp = static_cast<uint64_t>(i);
         fits.addLoadFit(KeyLoadFit(1, 1, 1, i), entry);
     }
     fits.dropLRULoopLoadFit(1);

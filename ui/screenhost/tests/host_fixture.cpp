@@ -17,11 +17,16 @@
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
+#include "FontLibraryLeaks.h"
 #include "TestWait.h"
 
-// Pango's font map keeps fontconfig's configuration for the life of the process.
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 // Golden screens are drawn with the tests' fonts only; set before fontconfig starts.
@@ -156,21 +161,21 @@ void BusHost::TearDown() {
     shaltor_deinit(&conf_, &readFd_);
 }
 
-int BusHost::unloadByName(const char* name) {
-    pthread_mutex_lock(&conf_.module_mutex);
-    ShaltorModule* m = shaltor_loader_module_find(conf_.modules_head, name);
+int unloadModule(ShaltorConf* conf, const char* name) {
+    pthread_mutex_lock(&conf->module_mutex);
+    ShaltorModule* m = shaltor_loader_module_find(conf->modules_head, name);
     if (m) {
         if (m->prev)
             m->prev->next = m->next;
         else
-            conf_.modules_head = m->next;
+            conf->modules_head = m->next;
         if (m->next)
             m->next->prev = m->prev;
         else
-            conf_.modules_tail = m->prev;
+            conf->modules_tail = m->prev;
     }
-    pthread_mutex_unlock(&conf_.module_mutex);
-    return m ? shaltor_loader_unload(&conf_, m) : 2;
+    pthread_mutex_unlock(&conf->module_mutex);
+    return m ? shaltor_loader_unload(conf, m) : 2;
 }
 
 int BusHost::subscriptionCount(const char* source, const char* event) {

@@ -48,6 +48,9 @@ class TestRoot {
 // when the hang guard ran out first.
 bool pump(ShaltorConf* conf, int readFd, const std::function<bool()>& done);
 
+// Unlinks a loaded module and unloads it as the host's unload event does; 2 when not loaded.
+int unloadModule(ShaltorConf* conf, const char* name);
+
 // The host without a display: its record, wakeup pipe and bus service.
 class BusHost : public ::testing::Test {
   protected:
@@ -55,7 +58,7 @@ class BusHost : public ::testing::Test {
     void TearDown() override;
     bool pumpUntil(const std::function<bool()>& done) { return pump(&conf_, readFd_, done); }
     int load(const char* name) { return shaltor_loader_load(&conf_, name); }
-    int unloadByName(const char* name);
+    int unloadByName(const char* name) { return unloadModule(&conf_, name); }
     int subscriptionCount(const char* source, const char* event);
 
     TestRoot root_;
@@ -74,6 +77,7 @@ class XHost : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     bool pumpUntil(const std::function<bool()>& done) { return pump(&conf_, readFd_, done); }
+    int unloadByName(const char* name) { return unloadModule(&conf_, name); }
     // Shuts the host down now (TearDown then does nothing).
     int deinitNow();
     // The gray level (blue byte) of a pixel of a window, -1 when it cannot be read.

@@ -5,10 +5,23 @@
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <locale.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "TestWait.h"
 #include "host_fixture.h"
+#include "private_bus.h"
 #include "test_service.h"
 
 using shtest::XHost;
@@ -27,8 +40,19 @@ bool hasSet(shtest::TestService& s, const std::string& prefix) {
 
 }  // namespace
 
-class Sponsored : public XHost {
+// Starts a private bus before the test services open their handles, for the tests that reach
+// the module from another process.
+class BusFirst {
   protected:
+    explicit BusFirst(bool onTheBus) {
+        if (onTheBus) bus_ = std::make_unique<sipc_testing::PrivateBus>();
+    }
+    std::unique_ptr<sipc_testing::PrivateBus> bus_;
+};
+
+class Sponsored : public XHost, protected BusFirst {
+  protected:
+    explicit Sponsored(bool onTheBus = false) : BusFirst(onTheBus) {}
     void SetUp() override {
         XHost::SetUp();
         setlocale(LC_ALL, "C.utf8");
@@ -398,4 +422,129 @@ TEST_F(SponsoredEvents, EveryOtherEventOfTheTable) {
     pumpUntil([&] { return events.count() == 1; });
     EXPECT_EQ(events.seen(), std::vector<std::string>{"dtcp_active_generic_ad_click"});
     EXPECT_FALSE(viewable(m->window));
+}
+
+namespace {
+
+// The letters the property reader appended to its file so far, counted as the file grows.
+class ReaderLetters {
+  public:
+    explicit ReaderLetters(std::string path) : path_(std::move(path)) {}
+    size_t count(char letter) {
+        readNew();
+        return counts_[static_cast<unsigned char>(letter)];
+    }
+    size_t total() {
+        readNew();
+        return read_;
+    }
+
+  private:
+    void readNew() {
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(read_));
+        char buffer[4096];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            for (std::streamsize i = 0; i < in.gcount(); ++i)
+                ++counts_[static_cast<unsigned char>(buffer[i])];
+            read_ += static_cast<size_t>(in.gcount());
+        }
+    }
+    std::string path_;
+    size_t read_ = 0;
+    std::array<size_t, 256> counts_{};
+};
+
+// The reader process, ended when the test is.
+class ReaderProcess {
+  public:
+    ReaderProcess(const char* service, const std::string& letters)
+        : pid_(sipc_testing::spawn(SHALTOR_PROP_READER, {service, letters})) {}
+    ~ReaderProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        sipc_testing::waitExit(pid_);
+    }
+    ReaderProcess(const ReaderProcess&) = delete;
+    ReaderProcess& operator=(const ReaderProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_;
+};
+
+// Ends the process when one cycle of the test hangs past the guard: a host deadlocked in a
+// module's call can be left no other way.
+class HangWatch {
+  public:
+    explicit HangWatch(int cycle)
+        : thread_([this, cycle] {
+              std::unique_lock lock(mutex_);
+              if (testwait::on(changed_, lock, [this] { return finished_; })) return;
+              fprintf(stderr, "cycle %d of loading and unloading the module hung\n", cycle);
+              std::abort();
+          }) {}
+    ~HangWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+class SponsoredOnTheBus : public Sponsored {
+  protected:
+    SponsoredOnTheBus() : Sponsored(true) {}
+};
+
+// Another process reads both properties without a pause while the module is loaded, shown,
+// raised and unloaded, again and again: the getters answer on the messaging thread meanwhile,
+// and no load, event or unload of the module waits for them. Each unload asks the application
+// manager what runs; that answer waits until the messaging thread has served more reads, or
+// sleeps on a lock, so the unload goes on while a read is being answered.
+TEST_F(SponsoredOnTheBus, PropertiesReadFromAnotherProcessWhileTheModuleComesAndGoes) {
+    constexpr int kCycles = 8;
+    constexpr size_t kMoreAnswers = 16;  // beyond the answers under way in the reader's threads
+    ASSERT_TRUE(bus_ && bus_->running());
+    shtest::TestService rotation("com.vexo33.adRotationManager",
+                                 {{"nextAd", kOffer}, {"peekNextAd", kOffer}});
+    ReaderLetters letters(root_.path() + "/reader-letters");
+    ReaderProcess reader("com.vexo33.shaltor.sponsoredsaver", root_.path() + "/reader-letters");
+    ASSERT_TRUE(reader.started());
+    std::atomic<bool> unloading{false};
+    appmgr_.onGet([&](const std::string& property) {
+        if (!unloading || property != "activeApp") return;
+        const size_t answered = letters.total();
+        EXPECT_TRUE(testwait::until([&] {
+            return sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId()) ||
+                   letters.total() > answered + kMoreAnswers;
+        }));
+    });
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        HangWatch watch(cycle);
+        ShaltorModule* m = load();
+        ASSERT_NE(m, nullptr);
+        const size_t shown = letters.count('S');
+        powerd_.sendInt("goingToScreenSaver", 1);
+        ASSERT_TRUE(pumpUntil([&] { return letters.count('S') > shown; })) << "cycle " << cycle;
+        const size_t centres = letters.count('c');
+        powerd_.sendInt("outOfScreenSaver", 1);  // the active layer: a button centre to serve
+        ASSERT_TRUE(pumpUntil([&] { return letters.count('c') > centres; })) << "cycle " << cycle;
+        unloading = true;
+        ASSERT_EQ(unloadByName("sponsoredsaver"), 0) << "cycle " << cycle;
+        unloading = false;
+    }
+    appmgr_.onGet(nullptr);
 }

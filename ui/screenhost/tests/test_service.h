@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -39,6 +40,11 @@ class TestService {
         std::lock_guard<std::mutex> hold(lock_);
         return values_[property];
     }
+    // Called with the property's name on every get, on the asking thread, before the answer.
+    void onGet(std::function<void(const std::string&)> hook) {
+        std::lock_guard<std::mutex> hold(lock_);
+        getHook_ = std::move(hook);
+    }
     // "<property>=<value>" for every set, in order.
     std::vector<std::string> sets() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -58,7 +64,14 @@ class TestService {
     }
     static SipcStatus get(SipcHandleStruct*, const char* name, char* buffer, size_t* size,
                           void* data) {
-        std::string v = static_cast<TestService*>(data)->value(name);
+        auto* self = static_cast<TestService*>(data);
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard<std::mutex> hold(self->lock_);
+            hook = self->getHook_;
+        }
+        if (hook) hook(name);
+        std::string v = self->value(name);
         if (*size < v.size() + 1) {
             *size = v.size() + 1;
             return 10;
@@ -78,6 +91,7 @@ class TestService {
     std::mutex lock_;
     std::map<std::string, std::string> values_;
     std::vector<std::string> sets_;
+    std::function<void(const std::string&)> getHook_;
 };
 
 // Records the names of the events of one service it subscribed to, in order.

@@ -3,12 +3,12 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "MainLoopHandoff.h"
 #include "webappipc/PropertyPublisherRegistrar.h"
-#include "webapputil/GdkUtil.h"
 #include "webapputil/QwaLog.h"
 
 namespace quorin::qwa::sipc {
@@ -19,6 +19,19 @@ constexpr const char* kDetached = "Asynchronous publisher has detached from this
 
 void checkName(const char* name) {
     if (name == nullptr) throw std::invalid_argument("propertyName argument was NULL");
+}
+
+// What a read hands out. A text is a copy that stays valid on the reading thread until that
+// thread's next read, whatever the main loop reads from the UI object meanwhile.
+template <typename T>
+T handOut(const typename BridgeValue<T>::Stored& value) {
+    return BridgeValue<T>::give(value);
+}
+template <>
+const char* handOut<const char*>(const std::string& value) {
+    thread_local std::string copy;
+    copy = value;
+    return copy.c_str();
 }
 
 }  // namespace
@@ -45,6 +58,9 @@ SipcPropertyPublisherToGTKBridge<T>::createNewInstance(std::shared_ptr<SipcHandl
     if (properties.empty())
         QWA_LOG_W("SipcPropertyPublisherToGTKBridge.createNewInstance",
                   "SipcPropertyPublisherToGTKBridge created with no published properties.");
+    // The first values come from the main loop, once the UI object is complete.
+    std::lock_guard lock(bridge->lock_);
+    bridge->scheduleRead();
     return bridge;
 }
 
@@ -73,15 +89,81 @@ bool SipcPropertyPublisherToGTKBridge<T>::isWritable(const char* name) {
     return it != properties_.end() && it->second.second;
 }
 
+// Answers from the values the main loop last read from the UI object, without the GDK lock: the
+// main thread may hold that lock while it waits for the messaging thread (unsubscribing, closing
+// a handler). Each read asks the main loop to read the UI object again for the reads after it.
 template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::getValue(const char* name, T* out) {
     checkName(name);
-    util::GdkThreadsAutoLock gdk;
+    {
+        std::lock_guard lock(lock_);
+        if (uiPublisher_ == nullptr) throw SipcException(kDetached);
+        if (!isReadable(name))
+            throw SipcException(std::string(name) +
+                                " is not a readable property for this publisher.");
+        scheduleRead();
+    }
+    std::lock_guard values(valuesLock_);
+    auto it = values_.find(name);
+    if (it == values_.end())
+        throw SipcException(std::string(name) + " has not been read from the UI object yet.");
+    if (out != nullptr) *out = handOut<T>(it->second);
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::scheduleRead() {
+    if (readSource_ != 0 || uiPublisher_ == nullptr) return;
+    if (std::none_of(properties_.begin(), properties_.end(),
+                     [](const auto& entry) { return entry.second.first; }))
+        return;
+    auto* bridge = new std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>(this->weak_from_this());
+    publishHandoff();
+    readSource_ = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, onGDKIdle_read, bridge,
+                                            onSourceDestroy_read);
+}
+
+template <typename T>
+gboolean SipcPropertyPublisherToGTKBridge<T>::onGDKIdle_read(gpointer data) {
+    takeHandoff();
+    auto* weak = static_cast<std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>*>(data);
+    if (auto bridge = weak->lock()) {
+        {
+            std::lock_guard lock(bridge->lock_);
+            bridge->readSource_ = 0;  // reads from now on ask for the read after this one
+        }
+        bridge->readFromUI();
+    }
+    return FALSE;
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::onSourceDestroy_read(gpointer data) {
+    takeHandoff();
+    delete static_cast<std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>*>(data);
+}
+
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::readFromUI() {
     std::lock_guard lock(lock_);
-    if (uiPublisher_ == nullptr) throw SipcException(kDetached);
-    if (!isReadable(name))
-        throw SipcException(std::string(name) + " is not a readable property for this publisher.");
-    uiPublisher_->getValue(name, out);
+    if (uiPublisher_ == nullptr) return;
+    for (const auto& [name, access] : properties_) {
+        if (!access.first) continue;
+        T value{};
+        bool read = true;
+        try {
+            uiPublisher_->getValue(name.c_str(), &value);
+        } catch (const std::exception& e) {
+            // Readers are refused until the UI object answers again.
+            QWA_LOG_E("SipcPropertyPublisherToGTKBridge.readFromUI", "name=%s error=%s",
+                      name.c_str(), e.what());
+            read = false;
+        }
+        std::lock_guard values(valuesLock_);
+        if (read)
+            values_[name] = BridgeValue<T>::keep(value);
+        else
+            values_.erase(name);
+    }
 }
 
 template <typename T>
@@ -140,6 +222,7 @@ void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* messa
                   "recoverable manner.",
                   e.what());
     }
+    readFromUI();  // a read after the write finds what the write changed
 }
 
 template <typename T>
@@ -182,6 +265,13 @@ void SipcPropertyPublisherToGTKBridge<T>::detachFromUI() {
                   static_cast<int>(sourceId));
         pending_.erase(first);
         delete message;
+    }
+    if (readSource_ != 0 && g_main_context_find_source_by_id(nullptr, readSource_) != nullptr)
+        g_source_remove(readSource_);  // its destroy notification frees its data
+    readSource_ = 0;
+    {
+        std::lock_guard values(valuesLock_);
+        values_.clear();
     }
     handler_.reset();
     uiPublisher_ = nullptr;

@@ -7,14 +7,19 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "FontLibraryLeaks.h"
 #include "PdfDocument.h"
 #include "PdfTestSupport.h"
 #include "RenderablePage.h"
 #include "RenderedImage.h"
 
-// Fontconfig keeps what cairo's text drawing of the test pages asked of it until exit.
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "TestSkip.h"
 #include "TestWait.h"
 
 namespace {
@@ -91,7 +92,7 @@ pid_t crashingChild(const char* name) {
 
 TEST_F(CrashDumpTest, TheServerGetsTheRequestAndTheProcessDies) {
     int server = listenSocket();
-    if (server < 0) GTEST_SKIP() << "port 55555 is taken";
+    if (server < 0) QZ_SKIP_OUTSIDE_CTEST("port 55555 is taken");
     pid_t pid = crashingChild("reader-with-a-rather-long-name-of-forty");
     // The child waits for the answer (up to its 90-second alarm): it connects if it ever will.
     pollfd incoming{server, POLLIN, 0};
@@ -137,7 +138,7 @@ TEST_F(CrashDumpTest, NoServerStillEndsTheProcessAndNoSignalSendsNothing) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
 
     int server = listenSocket();
-    if (server < 0) GTEST_SKIP() << "port 55555 is taken";
+    if (server < 0) QZ_SKIP_OUTSIDE_CTEST("port 55555 is taken");
     fcntl(server, F_SETFL, O_NONBLOCK);
     sdump_log_stack_for(getpid(), 0);  // returns without connecting
     sdump_log_stack_for(getpid(), SIGRTMAX + 1);

@@ -11,13 +11,19 @@
 
 #include <plog.h>
 
+#include "FontLibraryLeaks.h"
 #include "device_models.h"
 #include "imgconvert.h"
 #include "mo_catalog.h"
 #include "syslogcap.h"
 
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace {

@@ -311,12 +311,7 @@ void dynconfigFreePairs(GList* pairs) {
 int initializeDynamicConfig(void) {
     if (!setlocale(LC_ALL, ""))
         plog_warn("dynconfig_download:InitializeDynamicConfigWarning:reason=setLocaleFailed:");
-    int rc = sipcInit();
-    if (rc != 0) {
-        plog_error(
-            "dynconfig_download:InitializeDynamicConfigFailed:reason=sipcFailed,errorCode=%d:", rc);
-        return -1;
-    }
+    // What the messaging callbacks post and push to is made before they can run.
     if (sem_init(&dynconfig::gDownloadSem, 0, 0) != 0) {
         plog_error("dynconfig_download:InitializeSemaphoreFailed:reason=semInit,errorCode=%d:",
                    errno);
@@ -330,6 +325,17 @@ int initializeDynamicConfig(void) {
     }
     gKnownKeys = g_hash_table_new(g_str_hash, g_str_equal);
     for (const char* key : kKnownKeys) g_hash_table_add(gKnownKeys, const_cast<char*>(key));
+    int rc = sipcInit();
+    if (rc != 0) {
+        plog_error(
+            "dynconfig_download:InitializeDynamicConfigFailed:reason=sipcFailed,errorCode=%d:", rc);
+        g_async_queue_unref(todoQueue);
+        todoQueue = nullptr;
+        g_hash_table_destroy(gKnownKeys);
+        gKnownKeys = nullptr;
+        sem_destroy(&dynconfig::gDownloadSem);
+        return -1;
+    }
     return 0;
 }
 

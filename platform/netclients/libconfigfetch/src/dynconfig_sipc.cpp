@@ -140,6 +140,11 @@ int handleTransferStatusNotification(SipcHasharrayHandleStruct* array) {
 
 int sipcInit(void) {
     if (dynconfig::gHandle) return 0;
+    // The to-do answer's callback posts the semaphore as soon as it is subscribed.
+    if (sem_init(&dynconfig::gAnswerSem, 0, 0) != 0) {
+        plog_error("dynconfig_sipc:InitializeSemaphoreFailed:reason=semInit,errorCode=%d:", errno);
+        return -1;
+    }
     SipcStatus st = sipcErrNone;
     for (int attempt = 0; attempt < 20 && !dynconfig::gHandle; ++attempt) {
         if (attempt) sleep(1);
@@ -148,6 +153,7 @@ int sipcInit(void) {
     if (!dynconfig::gHandle) {
         plog_error("dynconfig_sipc:SipcInitFailed:source=%s,reason=%d:Unable to open Sipc",
                    dynconfig::kService, st);
+        sem_destroy(&dynconfig::gAnswerSem);
         return 1;
     }
     PlogInitLogProperties(dynconfig::gHandle, &g_vexo33_log_mask);
@@ -168,13 +174,8 @@ int sipcInit(void) {
             failed, st);
         SipcClose(dynconfig::gHandle);
         dynconfig::gHandle = nullptr;
+        sem_destroy(&dynconfig::gAnswerSem);
         return 2;
-    }
-    if (sem_init(&dynconfig::gAnswerSem, 0, 0) != 0) {
-        plog_error("dynconfig_sipc:InitializeSemaphoreFailed:reason=semInit,errorCode=%d:", errno);
-        SipcClose(dynconfig::gHandle);
-        dynconfig::gHandle = nullptr;
-        return -1;
     }
     return 0;
 }

@@ -60,7 +60,12 @@ extern const char* const CAPTIVE_PORTAL_BROWSER_FAILED;
 extern ConSharedData* sharedData;
 
 /* Set-up and state. */
+/* While the library holds a handle, a later call changes nothing; after ConReleaseHandle, it
+ * makes the library's subscriptions and reply properties on the handle given and uses it. */
 int ConInit(SipcHandleStruct* handle);
+/* Called before closing the handle the library holds: it takes back what it made on it and holds
+ * no handle until the next ConInit (whose handle may be a new one at the old address). */
+void ConReleaseHandle(SipcHandleStruct* handle);
 int ConActiveInterface(void);
 const char* ConActiveInterfaceName(void);
 int ConWirelessEnabled(void);

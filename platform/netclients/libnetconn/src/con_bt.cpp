@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <time.h>
 
+#include <atomic>
 #include <string>
 
 #include "conutils.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* kBtService = "com.vexo33.btfd";
 constexpr int kBtAnswerSeconds = 120;
 
-SipcHandleStruct* g_btHandle = nullptr;
+// Read by callers while a new handle may be taken.
+std::atomic<SipcHandleStruct*> g_btHandle{nullptr};
 ConBtCallbacks* g_btCallbacks = nullptr;
 pthread_mutex_t g_btEnsureMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t g_btAnswerMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -81,8 +83,9 @@ void onEnsureResult(SipcEventHandleStruct* event) {
     pthread_mutex_unlock(&g_btAnswerMutex);
 }
 
-void btEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
-    if (!name) return;
+void btEvent(SipcHandleStruct* handle, const char* name, SipcEventHandleStruct* event, void*) {
+    // An event still under way on a handle that was let go is not taken.
+    if (!name || handle != g_btHandle) return;
     if (strcmp(name, "BTstateChanged") == 0)
         onBtState(event);
     else if (strcmp(name, "BTavrcpCommand") == 0)
@@ -176,6 +179,28 @@ bool putBtText(SipcHasharrayHandleStruct* array, int index, const char* key, con
 
 }  // namespace
 
+bool conutils_detail::bindBt(SipcHandleStruct* handle) {
+    g_btHandle = handle;
+    if (!handle) return false;
+    plog_debug(
+        0, "btConnUtils:subscribeToBtfdBtEvents::Registering for BTstateChange and AvrcpCommand");
+    if (SipcSubscribeExt(handle, kBtService, "BTavrcpCommand", btEvent, nullptr) != sipcErrNone)
+        return false;
+    if (SipcSubscribeExt(handle, kBtService, "BTstateChanged", btEvent, nullptr) != sipcErrNone) {
+        if (SipcUnsubscribeExt(handle, kBtService, "BTavrcpCommand", nullptr) != sipcErrNone)
+            plog_error("btConnUtils:subscribeToBtfdBtEvents::Unsubscribing to AvrcpCommand failed");
+        return false;
+    }
+    return SipcSubscribeExt(handle, kBtService, "BTEnsureconnectResult", btEvent, nullptr) ==
+           sipcErrNone;
+}
+
+void conutils_detail::releaseBt(SipcHandleStruct* handle) {
+    for (const char* event : {"BTavrcpCommand", "BTstateChanged", "BTEnsureconnectResult"})
+        SipcUnsubscribeExt(handle, kBtService, event, nullptr);
+    if (g_btHandle == handle) g_btHandle = nullptr;
+}
+
 extern "C" {
 
 int lockBt(void) {
@@ -194,7 +219,6 @@ int unlockBt(void) {
 
 int ConInitBtUtils(SipcHandleStruct* handle) {
     plog_debug(0, "btConnUtils:ConInitBtUtils::Initializing btConUtils");
-    g_btHandle = handle;
     g_btCallbacks = nullptr;
     g_btAnswer = -1;
     g_btWaiting = false;
@@ -206,20 +230,7 @@ int ConInitBtUtils(SipcHandleStruct* handle) {
         pthread_condattr_destroy(&attr);
         g_btCondReady = true;
     }
-    if (!handle) return 0;
-    plog_debug(
-        0, "btConnUtils:subscribeToBtfdBtEvents::Registering for BTstateChange and AvrcpCommand");
-    if (SipcSubscribeExt(handle, kBtService, "BTavrcpCommand", btEvent, nullptr) != sipcErrNone)
-        return 0;
-    if (SipcSubscribeExt(handle, kBtService, "BTstateChanged", btEvent, nullptr) != sipcErrNone) {
-        if (SipcUnsubscribeExt(handle, kBtService, "BTavrcpCommand", nullptr) != sipcErrNone)
-            plog_error("btConnUtils:subscribeToBtfdBtEvents::Unsubscribing to AvrcpCommand failed");
-        return 0;
-    }
-    if (SipcSubscribeExt(handle, kBtService, "BTEnsureconnectResult", btEvent, nullptr) !=
-        sipcErrNone)
-        return 0;
-    return 1;
+    return conutils_detail::bindBt(handle) ? 1 : 0;
 }
 
 int ConGetBtState(void) {

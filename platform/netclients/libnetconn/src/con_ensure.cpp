@@ -360,7 +360,10 @@ void onInternetConnected(SipcEventHandleStruct* event) {
     callEventListener(3, &mapped);
 }
 
-void cmdEventsCallback(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
+void cmdEventsCallback(SipcHandleStruct* from, const char* name, SipcEventHandleStruct* event,
+                       void*) {
+    // An event still under way on a handle that was let go is not taken.
+    if (from != handle()) return;
     plog_debug(0, "conutils:CMDEventsCallback::eventName = %s", name ? name : "");
     std::string event_name = name ? name : "";
     if (event_name == "connectionAvailable") {
@@ -416,14 +419,15 @@ bool startWorker() {
     return rc == 0;
 }
 
+const char* const kCmdEvents[] = {"connectionAvailable",   "connectionNotAvailable",
+                                  "interfaceChange",       "networkReset",
+                                  "wirelessEnableChanged", "InternetConnected"};
+
 bool subscribeToCmdEvents() {
-    static const char* const kEvents[] = {"connectionAvailable",   "connectionNotAvailable",
-                                          "interfaceChange",       "networkReset",
-                                          "wirelessEnableChanged", "InternetConnected"};
     SipcSubscriptionEntry entries[7] = {};
     for (int i = 0; i < 6; ++i) {
-        entries[i] = {kCmdService, kEvents[i], cmdEventsCallback, nullptr, 0};
-        plog_debug(0, "conutils:subscribeToCMDEvents::eventName = %s", kEvents[i]);
+        entries[i] = {kCmdService, kCmdEvents[i], cmdEventsCallback, nullptr, 0};
+        plog_debug(0, "conutils:subscribeToCMDEvents::eventName = %s", kCmdEvents[i]);
     }
     SipcStatus st = SipcSubscribeExtMulti(handle(), entries);
     if (st == sipcErrNone) return true;
@@ -452,6 +456,50 @@ bool initParts(SipcHandleStruct* h) {
         plog_error("conutils:BT_UTILS_INIT_FAILED::Could not initialize BT utils");
         return false;
     }
+    return true;
+}
+
+// The caches filled from the connection manager while the library listened on a handle: read
+// again, since its events did not reach a closed one.
+void refreshCaches() {
+    lockInterface();
+    refreshActiveInterface();
+    if (*activeInterfaceCell() == 2) fetchSsid();
+    unlockInterface();
+    forgetWireless();
+    ConWirelessEnabled();
+}
+
+// Takes back the library's subscriptions and properties on a handle that stays open or is about
+// to close; the library then holds no handle.
+void releaseHandle(SipcHandleStruct* h) {
+    for (const char* event : kCmdEvents) SipcUnsubscribeExt(h, kCmdService, event, nullptr);
+    releaseUi(h);
+    releaseBt(h);
+    ConInitWifiUtils(nullptr);
+    ConInitWanUtils(nullptr);
+    setHandle(nullptr);
+}
+
+// An initialised library given a handle after it let its own go: everything it made on a handle
+// is made on this one, and the caches are read again.
+bool takeHandle(SipcHandleStruct* h) {
+    plog_info("conutils:ConInit::taking a new messaging handle");
+    setHandle(h);
+    bool ok = subscribeToCmdEvents() && ConInitWifiUtils(h) && ConInitWanUtils(h);
+    if (ok && !ConInitUIUtils(h)) {
+        plog_error("conutils:UI_UTILS_INIT_FAILED::Could not initialize UI utils");
+        ok = false;
+    }
+    if (ok && !bindBt(h)) {
+        plog_error("conutils:BT_UTILS_INIT_FAILED::Could not initialize BT utils");
+        ok = false;
+    }
+    if (!ok) {
+        releaseHandle(h);  // a later ConInit with it starts afresh
+        return false;
+    }
+    refreshCaches();
     return true;
 }
 
@@ -577,7 +625,9 @@ int handleCaptiveDialog(int deleteProfileOnCancel) {
 }
 
 int ConInit(SipcHandleStruct* h) {
-    if (g_initialised) return 1;
+    // While the library holds a handle, setting it up again changes nothing (hosts rely on it).
+    if (g_initialised && handle()) return 1;
+    if (g_initialised) return takeHandle(h) ? 1 : 0;
     setHandle(h);
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
@@ -587,11 +637,7 @@ int ConInit(SipcHandleStruct* h) {
     if (!startWorker()) return 0;
     if (!subscribeToCmdEvents()) return 0;
     if (!initParts(h)) return 0;
-    lockInterface();
-    refreshActiveInterface();
-    if (*activeInterfaceCell() == 2) fetchSsid();
-    unlockInterface();
-    ConWirelessEnabled();
+    refreshCaches();
     mode_t previous = umask(0);
     bool ok = openLockFiles();
     if (ok && !attachSharedData()) {
@@ -602,6 +648,12 @@ int ConInit(SipcHandleStruct* h) {
     if (!ok) return 0;
     g_initialised = true;
     return 1;
+}
+
+void ConReleaseHandle(SipcHandleStruct* h) {
+    if (!h || h != handle()) return;
+    plog_info("conutils:ConReleaseHandle::letting the messaging handle go");
+    releaseHandle(h);
 }
 
 static int queueEnsureRequest(int promptLevel, bool wifi, ConEnsureCallback callback, void* user) {

@@ -3,13 +3,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "conutils.h"
 #include "conutils_internal.h"
 
 namespace {
 
-SipcHandleStruct* g_wifiHandle = nullptr;
-SipcHandleStruct* g_wanHandle = nullptr;
+// Read by callers while a new handle may be taken.
+std::atomic<SipcHandleStruct*> g_wifiHandle{nullptr};
+std::atomic<SipcHandleStruct*> g_wanHandle{nullptr};
 constexpr const char* kWanService = "com.vexo33.wan";
 
 // A copy of the daemon's string property, or null (with the status) when it cannot be read.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "conutils.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-SipcHandleStruct* g_handle = nullptr;
+// Read by the worker and messaging threads while a new handle may be taken.
+std::atomic<SipcHandleStruct*> g_handle{nullptr};
 pthread_mutex_t g_interfaceMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t g_wirelessMutex = PTHREAD_MUTEX_INITIALIZER;
 int g_activeInterface = -1;
@@ -65,6 +67,12 @@ SipcHandleStruct* handle() {
 }
 void setHandle(SipcHandleStruct* handle) {
     g_handle = handle;
+}
+
+void forgetWireless() {
+    pthread_mutex_lock(&g_wirelessMutex);
+    g_wireless = -1;
+    pthread_mutex_unlock(&g_wirelessMutex);
 }
 
 bool callerIs(SipcHandleStruct* handle, const char* service) {

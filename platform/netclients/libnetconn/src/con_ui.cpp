@@ -122,6 +122,28 @@ SipcStatus demoModeCallback(SipcHandleStruct* handle, const char*, const char*, 
     return sipcErrNone;
 }
 
+}  // extern "C"
+
+namespace {
+
+// The chrome's answers to the dialogs: setters of the process's own service.
+struct Reply {
+    const char* name;
+    SipcStringSetter setter;
+};
+const Reply kReplies[] = {{"wirelessOn", turnOnDiagCallback},
+                          {"captivePortalResponse", captivePortalCallback},
+                          {"wifiPopupDone", wifiPopupCallback},
+                          {"demoWifiNotAvailableAlertResponse", demoModeCallback}};
+
+}  // namespace
+
+void conutils_detail::releaseUi(SipcHandleStruct* handle) {
+    for (const Reply& r : kReplies) SipcUnregisterProperty(handle, r.name, nullptr);
+}
+
+extern "C" {
+
 int ConInitUIUtils(SipcHandleStruct* handle) {
     conutils_detail::setHandle(handle);
     if (!g_uiCondReady) {
@@ -132,16 +154,8 @@ int ConInitUIUtils(SipcHandleStruct* handle) {
         pthread_condattr_destroy(&attr);
         g_uiCondReady = true;
     }
-    struct Reply {
-        const char* name;
-        SipcStringSetter setter;
-    };
-    const Reply replies[] = {{"wirelessOn", turnOnDiagCallback},
-                             {"captivePortalResponse", captivePortalCallback},
-                             {"wifiPopupDone", wifiPopupCallback},
-                             {"demoWifiNotAvailableAlertResponse", demoModeCallback}};
     int ok = 1;
-    for (const Reply& r : replies) {
+    for (const Reply& r : kReplies) {
         SipcStatus st = SipcRegisterStringProperty(handle, r.name, nullptr, r.setter, nullptr);
         if (st != sipcErrNone) {
             plog_error("conutils:UI_UTILS: error=%d:sipc error", static_cast<int>(st));

@@ -15,9 +15,18 @@ inline constexpr const char* kAppManagerService = "com.vexo33.appmgrd";
 inline constexpr int kPolicyToggleWireless = 22;
 inline constexpr int kPolicyChooseWifi = 11;
 
-// The handle given to ConInit (and to the part initialisers).
+// The handle given to ConInit (and to the part initialisers); null once it was let go.
 SipcHandleStruct* handle();
 void setHandle(SipcHandleStruct* handle);
+
+// The Bluetooth part's handle and its subscriptions to the daemon's events, its callbacks and
+// answer left as they are; false when the handle is null or a subscription failed.
+bool bindBt(SipcHandleStruct* handle);
+// Takes back what bindBt and ConInitUIUtils made on a handle that is about to close.
+void releaseBt(SipcHandleStruct* handle);
+void releaseUi(SipcHandleStruct* handle);
+// The radio state is read again at its next use.
+void forgetWireless();
 
 // Reply properties and events are taken only from the service that owns them, where the bus
 // names callers.

@@ -362,6 +362,36 @@ TEST(ConState, EventsReachListenersAndFilesAreNotWorldWritable) {
     EXPECT_EQ(ConInit(g_client), 1);
 }
 
+// Set up again while it holds a handle, the library changes nothing; once its handle is let go,
+// the next handle given is taken (the same one again too): the connection manager's events come
+// in on it.
+TEST(ConState, AfterItsHandleIsLetGoTheNextOneGivenIsTaken) {
+    Handover got;  // the listener's value of an InternetConnected event
+    ConSetEventListener(
+        [](int kind, void* data, void* user) {
+            if (kind == 3) Handover::put(*static_cast<int*>(data), user);
+        },
+        &got);
+    auto eventArrives = [&got] {
+        got.reset();
+        g_peers->sendCmdIntEvent("InternetConnected", 1);
+        return got.wait() == 2;
+    };
+    SipcHandleStruct* other = SipcOpen("com.test.netconn.other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ConInit(other), 1);
+    ConReleaseHandle(other);  // not the library's handle: nothing happens
+    EXPECT_TRUE(eventArrives());
+    ConReleaseHandle(g_client);
+    EXPECT_EQ(ConInit(other), 1);
+    EXPECT_TRUE(eventArrives());
+    ConReleaseHandle(other);
+    SipcClose(other);
+    EXPECT_EQ(ConInit(g_client), 1);
+    EXPECT_TRUE(eventArrives());
+    ConSetEventListener(nullptr, nullptr);
+}
+
 TEST(ConUi, RepliesFromOthersAreRefusedAndTextsEscaped) {
     SipcHandleStruct* other = SipcOpen("com.test.notchrome");
     EXPECT_EQ(SipcSetStringProperty(other, kClient, "wifiPopupDone", "connected"), 12u);

@@ -706,6 +706,8 @@ int todoSipcInit(void) {
 }
 
 void todoSipcClose(void) {
+    // The connection utilities outlive the module: they let the handle go before it closes.
+    if (gTodoHandle) ConReleaseHandle(gTodoHandle);
     if (gTodoHandle) SipcClose(gTodoHandle);
     gTodoHandle = nullptr;
 }

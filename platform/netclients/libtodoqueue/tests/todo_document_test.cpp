@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -121,31 +122,6 @@ TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
     }
 }
 
-// The connection utilities keep the first handle they are given for the life of the process: the
-// program gives them one of its own that lives as long, before the module, whose handle each test
-// closes, is started.
-class ConnectionHandleEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        char tmpl[] = "/tmp/todoconn.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string root = tmpl;
-        mkdir((root + "/var").c_str(), 0700);
-        mkdir((root + "/var/lock").c_str(), 0700);
-        setenv("QZ_TEST_ROOT", root.c_str(), 1);
-        handle_ = SipcOpen("com.test.todoconnections");
-        ASSERT_NE(handle_, nullptr);
-        EXPECT_EQ(ConInit(handle_), 1);
-        unsetenv("QZ_TEST_ROOT");
-        EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-    }
-
-  private:
-    SipcHandleStruct* handle_ = nullptr;  // never closed: the library may use it until the end
-};
-const auto* const g_connectionHandle =
-    ::testing::AddGlobalTestEnvironment(new ConnectionHandleEnvironment);
-
 class TodoDispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -196,6 +172,62 @@ class TodoDispatchTest : public ::testing::Test {
     SipcHandleStruct* fileHandler_ = nullptr;
     std::vector<std::string> received_;
 };
+
+// The connection manager as the connection utilities see it: its events, and its radio switch.
+class FakeConnectionManager {
+  public:
+    FakeConnectionManager() : handle_(SipcOpen("com.vexo33.cmd")) {
+        SipcRegisterIntProperty(handle_, "wirelessEnable", &FakeConnectionManager::getRadio,
+                                &FakeConnectionManager::setRadio, this);
+    }
+    ~FakeConnectionManager() { SipcClose(handle_); }
+    FakeConnectionManager(const FakeConnectionManager&) = delete;
+    FakeConnectionManager& operator=(const FakeConnectionManager&) = delete;
+    void joinNetwork(const std::string& ssid) {
+        SipcCreateAndSendEventWithParameters(handle_, "interfaceChange", "%s%s", "wifi",
+                                             ("wifi:" + ssid).c_str());
+    }
+    std::atomic<int> radio{1};
+
+  private:
+    static SipcStatus getRadio(SipcHandleStruct*, const char*, int* value, void* data) {
+        *value = static_cast<FakeConnectionManager*>(data)->radio;
+        return sipcErrNone;
+    }
+    static SipcStatus setRadio(SipcHandleStruct*, const char*, int value, void* data) {
+        static_cast<FakeConnectionManager*>(data)->radio = value;
+        return sipcErrNone;
+    }
+    SipcHandleStruct* handle_;
+};
+
+std::string currentSsid() {
+    char* ssid = ConGetCurrentWifiSSID();
+    std::string out = ssid ? ssid : "";
+    free(ssid);
+    return out;
+}
+
+// The module's clean-up closes its handle while the connection utilities live on in the
+// process: started again, the module's new handle is theirs, so the connection manager's events
+// reach them and their requests go out.
+TEST_F(TodoDispatchTest, TheConnectionUtilitiesTakeTheModulesNewHandle) {
+    FakeConnectionManager cmd;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            cleanupModule();
+            ASSERT_EQ(initializeModule(), 0);
+        }
+        const std::string ssid = "network-" + std::to_string(round);
+        cmd.joinNetwork(ssid);
+        ASSERT_TRUE(testwait::until([&] { return currentSsid() == ssid; }));
+        const int on = round % 2;
+        EXPECT_EQ(ConSetWirelessEnabled(on), 1);
+        EXPECT_EQ(cmd.radio, on);
+    }
+    todo_testing::takeSchedules();  // the module's own answers to the interface changes
+}
 
 TEST_F(TodoDispatchTest, ItemsGoToTheRegistryHandlerBeforeTheFileHandler) {
     struct Case {

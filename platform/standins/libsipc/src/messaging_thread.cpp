@@ -1,5 +1,6 @@
 // The process's one messaging thread: a GLib main loop on a context of its own.
 #include <glib.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
@@ -24,6 +25,7 @@ MessagingThread& instance() {
         m->context = g_main_context_new();
         m->loop = g_main_loop_new(m->context, FALSE);
         std::thread thread([m] {
+            pthread_setname_np(pthread_self(), kMessagingThreadName);
             g_main_context_push_thread_default(m->context);
             g_main_loop_run(m->loop);
             g_main_context_pop_thread_default(m->context);

@@ -62,6 +62,23 @@ std::optional<Property> findProperty(SipcHandleStruct* h, const std::string& nam
     return it->second;
 }
 
+// One call of a property's callback through the property's gate: not entered once the property
+// was unregistered or its handle closed, and waited for by those until it leaves.
+class PropertyCall {
+  public:
+    explicit PropertyCall(const Property& p) : gate_(p.gate), entered_(gate_->enter()) {}
+    ~PropertyCall() {
+        if (entered_) gate_->leave();
+    }
+    PropertyCall(const PropertyCall&) = delete;
+    PropertyCall& operator=(const PropertyCall&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    std::shared_ptr<DeliveryGate> gate_;
+    bool entered_;
+};
+
 SipcStatus registerProperty(SipcHandleStruct* h, const char* name, Property p) {
     if (!h) return sipcErrInvalidHandle;
     if (!name || !*name) return sipcErrInvalidArg;
@@ -133,6 +150,8 @@ SipcStatus serveGetString(SipcHandleStruct* h, const std::string& property, std:
     if (!p) return sipcErrNoSuchProp;
     if (p->kind != Property::Kind::String) return sipcErrOpNotSupported;
     if (!p->stringGetter) return sipcErrOpNotAllowed;
+    PropertyCall call(*p);
+    if (!call.entered()) return sipcErrNoSuchProp;
     std::vector<char> buffer(kFirstGetterBuffer);
     for (;;) {
         size_t size = buffer.size();
@@ -155,6 +174,8 @@ SipcStatus serveSetString(SipcHandleStruct* h, const std::string& property,
     if (!p) return sipcErrNoSuchProp;
     if (p->kind != Property::Kind::String) return sipcErrOpNotSupported;
     if (!p->stringSetter) return sipcErrOpNotAllowed;
+    PropertyCall call(*p);
+    if (!call.entered()) return sipcErrNoSuchProp;
     return p->stringSetter(h, property.c_str(), value.c_str(), p->data);
 }
 
@@ -163,6 +184,8 @@ SipcStatus serveGetInt(SipcHandleStruct* h, const std::string& property, int& va
     if (!p) return sipcErrNoSuchProp;
     if (p->kind != Property::Kind::Int) return sipcErrOpNotSupported;
     if (!p->intGetter) return sipcErrOpNotAllowed;
+    PropertyCall call(*p);
+    if (!call.entered()) return sipcErrNoSuchProp;
     return p->intGetter(h, property.c_str(), &value, p->data);
 }
 
@@ -171,6 +194,8 @@ SipcStatus serveSetInt(SipcHandleStruct* h, const std::string& property, int val
     if (!p) return sipcErrNoSuchProp;
     if (p->kind != Property::Kind::Int) return sipcErrOpNotSupported;
     if (!p->intSetter) return sipcErrOpNotAllowed;
+    PropertyCall call(*p);
+    if (!call.entered()) return sipcErrNoSuchProp;
     return p->intSetter(h, property.c_str(), value, p->data);
 }
 
@@ -181,6 +206,8 @@ SipcStatus serveHasharray(SipcHandleStruct* h, const std::string& property,
     if (!p) return sipcErrNoSuchProp;
     if (p->kind != Property::Kind::Hasharray) return sipcErrOpNotSupported;
     if (!p->hashCallback) return sipcErrOpNotAllowed;
+    PropertyCall call(*p);
+    if (!call.entered()) return sipcErrNoSuchProp;
     // The callback sees its own copy of the request, alive for the call.
     std::unique_ptr<SipcHasharrayHandleStruct> request;
     if (input) request = std::make_unique<SipcHasharrayHandleStruct>(*input);
@@ -355,6 +382,7 @@ SipcStatus SipcClose(SipcHandleStruct* handle) {
     {
         std::lock_guard lock(h->mutex);
         for (auto& sub : h->subscriptions) gates.push_back(sub.gate);
+        for (auto& [name, property] : h->properties) gates.push_back(property.gate);
     }
     for (auto& gate : gates) gate->close();
     h->transport->close(h.get());
@@ -559,8 +587,16 @@ SipcStatus SipcRegisterStringProperties(SipcHandleStruct* handle,
 SipcStatus SipcUnregisterProperty(SipcHandleStruct* handle, const char* name, void*) {
     if (!handle) return sipcErrInvalidHandle;
     if (!name) return sipcErrInvalidArg;
-    std::lock_guard lock(handle->mutex);
-    return handle->properties.erase(name) ? sipcErrNone : sipcErrNoSuchProp;
+    std::shared_ptr<DeliveryGate> gate;
+    {
+        std::lock_guard lock(handle->mutex);
+        auto it = handle->properties.find(name);
+        if (it == handle->properties.end()) return sipcErrNoSuchProp;
+        gate = it->second.gate;
+        handle->properties.erase(it);
+    }
+    gate->close();
+    return sipcErrNone;
 }
 
 SipcStatus SipcSubscribeExt(SipcHandleStruct* handle, const char* service, const char* event,

@@ -23,23 +23,14 @@ using Hash = std::map<std::string, Value>;
 // Largest text a property or an event parameter may carry.
 constexpr size_t kMaxText = 1u << 20;
 
-struct Property {
-    enum class Kind { String, Int, Hasharray } kind = Kind::String;
-    SipcStringGetter stringGetter = nullptr;
-    SipcStringSetter stringSetter = nullptr;
-    SipcIntGetter intGetter = nullptr;
-    SipcIntSetter intSetter = nullptr;
-    SipcHasharrayCallback hashCallback = nullptr;
-    void* data = nullptr;
-};
-
-// Lets a subscription's deliveries through until it is closed. Closing waits for the deliveries
-// still running on other threads, so whoever unsubscribes may free the callback's data once that
-// returns; a callback that closes its own subscription is not waited for.
+// Lets a subscription's deliveries, or a property's getter and setter calls, through until it
+// is closed. Closing waits for the calls still running on other threads, so whoever unsubscribes,
+// unregisters or closes may free the callback's data once that returns; a callback that closes
+// its own gate (from inside the call) is not waited for.
 class DeliveryGate {
   public:
     bool isOpen() const;
-    // Enters one delivery; false once closed. Every true is paired with a leave().
+    // Enters one call; false once closed. Every true is paired with a leave().
     bool enter();
     void leave();
     void close();
@@ -49,6 +40,17 @@ class DeliveryGate {
     std::condition_variable left_;
     bool open_ = true;
     std::vector<std::thread::id> running_;
+};
+
+struct Property {
+    enum class Kind { String, Int, Hasharray } kind = Kind::String;
+    SipcStringGetter stringGetter = nullptr;
+    SipcStringSetter stringSetter = nullptr;
+    SipcIntGetter intGetter = nullptr;
+    SipcIntSetter intSetter = nullptr;
+    SipcHasharrayCallback hashCallback = nullptr;
+    void* data = nullptr;
+    std::shared_ptr<DeliveryGate> gate = std::make_shared<DeliveryGate>();
 };
 
 struct Subscription {
@@ -142,7 +144,8 @@ Transport& inProcessTransport();
 // The bus transport for an address; null when the address is unusable.
 Transport* busTransport(const std::string& address);
 
-// The process's messaging thread, started on first use.
+// The process's messaging thread, started on first use; named so in the system's thread lists.
+constexpr const char* kMessagingThreadName = "sipc-messaging";
 void runOnMessagingThread(std::function<void()> fn);  // waits for it to run
 void postToMessagingThread(std::function<void()> fn);
 bool onMessagingThread();

@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -111,6 +113,22 @@ int waitExit(pid_t pid, int timeoutMs) {
 
 int waitExit(pid_t pid) {
     return waitExit(pid, static_cast<int>(std::chrono::milliseconds(testwait::kHangGuard).count()));
+}
+
+pid_t messagingThreadId() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "sipc-messaging")
+            return static_cast<pid_t>(std::stol(task.path().filename().string()));
+    }
+    return 0;
+}
+
+bool sleepsOnALock(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return tid > 0 && (in >> number) && number == SYS_futex;
 }
 
 }  // namespace sipc_testing

@@ -31,4 +31,11 @@ int waitExit(pid_t pid, int timeoutMs);
 // The same, bounded only by the tests' hang guard.
 int waitExit(pid_t pid);
 
+// The thread id of this process's messaging thread, found by the name the bus library gives it;
+// 0 while it has not started.
+pid_t messagingThreadId();
+// Whether a thread of this process sleeps on a lock (in the futex call), rather than running or
+// waiting for input.
+bool sleepsOnALock(pid_t tid);
+
 }  // namespace sipc_testing

@@ -2,6 +2,7 @@
 // two loads, a DOM event sent to the page's window, and the view's widget in its window.
 #include <gtest/gtest.h>
 #include <pagehost.h>
+#include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <webappjs/DomEvents.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FontLibraryLeaks.h"
 #include "TestWaitGlib.h"
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
@@ -294,10 +296,16 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
               "2|50|3|5");
     EXPECT_EQ(provider->calls, (std::vector<std::string>{"mode 2", "threshold 50"}));
     EXPECT_EQ(provider->widgets, (std::vector<GtkWidget*>{view->getWidget(), view->getWidget()}));
-    EXPECT_EQ(eval(*view,
-                   "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
-                   "e.name + ': ' + e.message }"),
-              "com.pruvet.IllegalArgumentException: Not a valid mode");
+    {
+        // The text the engine makes of the exception a native setter raised is lost by the
+        // engine once the objects around it are collected: what this one assignment allocates
+        // on this thread is left out of the leak check.
+        __lsan::ScopedDisabler engineKeepsTheExceptionText;
+        EXPECT_EQ(eval(*view,
+                       "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
+                       "e.name + ': ' + e.message }"),
+                  "com.pruvet.IllegalArgumentException: Not a valid mode");
+    }
     EXPECT_EQ(provider->calls.size(), 2u);
     gtk_widget_destroy(window);
 }
@@ -400,11 +408,9 @@ extern "C" const char* __asan_default_options() {
 }
 
 // Kept by the engine for the process's life where the leak checker does not look: each global
-// object's start-up strings, the names it interns and the code its compiler thread links. The
-// font map keeps fontconfig's configuration. The text the engine makes of an exception a native
-// setter raised is lost by the engine once the objects around it are collected (as they are
-// when the page lets its live objects go). Anything else is reported.
+// object's start-up strings, the names it interns and the code its compiler thread links; and
+// what the font libraries keep. Anything else is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\nleak:JSC::JSObject::toString\n";
+           "leak:JSC::LinkBuffer::linkCode\n" QZ_FONT_LIBRARY_LEAKS;
 }

@@ -83,7 +83,10 @@ struct AdscreensaverGlobals {
     int kid_ss_index = 0;
     int adtcp = 0;
     int hibernate = 0;
+    // When the active layer was raised: the date it is reported with, and the boot-time clock
+    // its duration is measured on, which a clock set (a network time sync on waking) leaves alone.
     timespec active_start{0, 0};
+    timespec active_start_boot{0, 0};
     adscreensaver_rect default_hotspot{0, 0, 0, 0};
 };
 extern AdscreensaverGlobals g_adscreensaver;

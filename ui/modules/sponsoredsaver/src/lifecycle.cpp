@@ -4,7 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <mutex>
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include <modcommon.h>
@@ -21,13 +22,53 @@ namespace {
 
 const char kOwnService[] = "com.vexo33.shaltor.sponsoredsaver";
 
-// Held by every entry point on the main thread and by the two property getters, which run on
-// the messaging thread: they never read buttons or the offer while those are being replaced.
-std::mutex g_adLock;
-
 adscreensaver_ctx* adCtx(void* data) {
     return static_cast<adscreensaver_ctx*>(data);
 }
+
+// What the two property getters answer. They run on the messaging thread and read these alone,
+// without a lock: the main thread publishes them from the context when an entry point returns,
+// so a getter never touches buttons or an offer being replaced or freed, and never waits for an
+// entry point that waits for the messaging thread (opening or closing a handle does).
+constexpr int64_t kNoCentre = INT64_MIN;  // no centre: a centre of bounded rectangles never is
+std::atomic<int> g_servedShowing{0};
+std::atomic<int64_t> g_servedCentre{kNoCentre};
+
+int64_t packCentre(int32_t x, int32_t y) {
+    return static_cast<int64_t>(x) * (int64_t{1} << 32) + static_cast<uint32_t>(y);
+}
+
+// The centre "activeButtonCoordinate" gives, kNoCentre while it gives none.
+int64_t buttonCentre(const adscreensaver_ctx* ctx) {
+    if (!ctx->active_state) return kNoCentre;
+    adscreensaver_rect r{};
+    if (ctx->button_count > 1 && ctx->buttons[1].enabled && ctx->buttons[1].image_loaded)
+        r = ctx->buttons[1].hotspot;
+    else if (ctx->button_count == 0 && ctx->current_ad)
+        r = ctx->current_ad->cta_rect;
+    else
+        return kNoCentre;
+    return packCentre(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+void publish(const adscreensaver_ctx* ctx) {
+    g_servedShowing.store(ctx && (ctx->state == 1 || ctx->state == 2) ? 1 : 0);
+    g_servedCentre.store(ctx ? buttonCentre(ctx) : kNoCentre);
+}
+
+// Held by every entry point that may change what the getters answer; publishes it on return.
+class Publishing {
+  public:
+    explicit Publishing(void* data) : ctx_(adCtx(data)) {}
+    ~Publishing() {
+        if (ctx_) publish(ctx_);
+    }
+    Publishing(const Publishing&) = delete;
+    Publishing& operator=(const Publishing&) = delete;
+
+  private:
+    const adscreensaver_ctx* ctx_;
+};
 
 int intParam(const ShaltorSipcEvent* ev, bool* ok) {
     *ok = ev && ev->param_type == SHALTOR_PARAM_INT;
@@ -150,6 +191,7 @@ int module_adscreensaver_control_active_layer(ShaltorModule* module, adscreensav
         }
         ctx->raise_pending = 0;
         clock_gettime(CLOCK_REALTIME, &g_adscreensaver.active_start);
+        clock_gettime(CLOCK_BOOTTIME, &g_adscreensaver.active_start_boot);
         ctx->active_state = 1;
         return 0;
     }
@@ -257,7 +299,7 @@ void tap(ShaltorModule* module, adscreensaver_ctx* ctx, int x, int y) {
 
 // Handlers of the bus events.
 int module_adscreensaver_map(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_map", "(userData != NULL)");
@@ -318,7 +360,7 @@ int module_adscreensaver_map(ShaltorModule* module, ShaltorSipcEvent* ev, void* 
 }
 
 int module_adscreensaver_oss_handler(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_oss_handler", "(userData != NULL)");
@@ -369,14 +411,14 @@ int module_adscreensaver_oss_handler(ShaltorModule* module, ShaltorSipcEvent* ev
 }
 
 int module_adscreensaver_map_blank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_map_blank", "(userData != NULL)");
     return blankScreen(module, adCtx(data));
 }
 
 int module_adscreensaver_unmap_blank(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_unmap_blank", "(userData != NULL)");
     leaveBlankScreen(module, adCtx(data));
@@ -397,7 +439,7 @@ void rotateOffer(ShaltorModule* module, adscreensaver_ctx* ctx) {
 }
 
 int module_adscreensaver_rotate(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_rotate", "(userData != NULL)");
     if (adCtx(data)->state == 1) rotateOffer(module, adCtx(data));
@@ -405,12 +447,12 @@ int module_adscreensaver_rotate(ShaltorModule* module, ShaltorSipcEvent* ev, voi
 }
 
 int onProfileSwitch(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     return module_adscreensaver_profile_switch(module, ev, data);
 }
 
 int module_adscreensaver_userstore_available(ShaltorModule* module, ShaltorSipcEvent*, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx) return 22;
     if (ctx->userstore_rerender) {
@@ -422,7 +464,7 @@ int module_adscreensaver_userstore_available(ShaltorModule* module, ShaltorSipcE
 
 int module_adscreensaver_unmap_sponsoredsaver(ShaltorModule* module, ShaltorSipcEvent* ev,
                                               void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !ev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_unmap_sponsoredsaver", "(userData != NULL)");
@@ -456,7 +498,7 @@ int unwrapButtonVisibility(adscreensaver_ctx* ctx, const char* text) {
 }
 
 int module_adscreensaver_update_visibility(ShaltorModule*, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx || !ev) return 22;
     if (!ctx->active_state) return 0;
@@ -478,7 +520,7 @@ int module_adscreensaver_update_visibility(ShaltorModule*, ShaltorSipcEvent* ev,
 }
 
 int module_adscreensaver_dismiss(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     if (!module || !ev || !data)
         return SH_BAD_ARGS_IN("module_adscreensaver_dismiss", "(userData != NULL)");
     module_adscreensaver_dismissAd(module, adCtx(data),
@@ -487,7 +529,7 @@ int module_adscreensaver_dismiss(ShaltorModule* module, ShaltorSipcEvent* ev, vo
 }
 
 int module_adscreensaver_handleAdEvent(ShaltorModule* module, ShaltorSipcEvent* ev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ev || ev->param_type != SHALTOR_PARAM_STRING)
         return SH_BAD_ARGS_IN("module_adscreensaver_handleAdEvent", "(eventParam != NULL)");
@@ -502,7 +544,7 @@ int module_adscreensaver_handleAdEvent(ShaltorModule* module, ShaltorSipcEvent* 
 
 int module_adscreensaver_handleOrientationChanged(ShaltorModule* module, ShaltorSipcEvent*,
                                                   void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx) return 22;
     int err = 0;
@@ -521,13 +563,13 @@ int module_adscreensaver_handleOrientationChanged(ShaltorModule* module, Shaltor
 }
 
 int module_adscreensaver_set_rerender(ShaltorModule*, ShaltorSipcEvent*, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     if (adscreensaver_ctx* ctx = adCtx(data)) ctx->rerender = 1;
     return 0;
 }
 
 int module_adscreensaver_repaint(ShaltorModule* module, XEvent* xev, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
+    Publishing publishing(data);
     adscreensaver_ctx* ctx = adCtx(data);
     if (!module || !xev || !ctx)
         return SH_BAD_ARGS_IN("module_adscreensaver_repaint", "(userData != NULL)");
@@ -565,26 +607,19 @@ int module_adscreensaver_repaint(ShaltorModule* module, XEvent* xev, void* data)
 }
 
 SipcStatus getShowing(SipcHandleStruct*, const char*, int* value, void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
-    adscreensaver_ctx* ctx = adCtx(data);
-    if (!ctx || !value) return 258;
-    *value = ctx->state == 1 || ctx->state == 2 ? 1 : 0;
+    if (!data || !value) return 258;
+    *value = g_servedShowing.load();
     return 0;
 }
 
 SipcStatus getButtonCoordinate(SipcHandleStruct*, const char*, char* buffer, size_t* size,
                                void* data) {
-    std::lock_guard<std::mutex> hold(g_adLock);
-    adscreensaver_ctx* ctx = adCtx(data);
-    if (!ctx || !ctx->active_state) return 258;
-    adscreensaver_rect r{};
-    if (ctx->button_count > 1 && ctx->buttons[1].enabled && ctx->buttons[1].image_loaded)
-        r = ctx->buttons[1].hotspot;
-    else if (ctx->button_count == 0 && ctx->current_ad)
-        r = ctx->current_ad->cta_rect;
-    else
-        return 258;
-    std::string text = std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2);
+    if (!data) return 258;
+    const int64_t centre = g_servedCentre.load();
+    if (centre == kNoCentre) return 258;
+    const auto x = static_cast<int32_t>(centre >> 32);
+    const auto y = static_cast<int32_t>(static_cast<uint32_t>(centre));
+    std::string text = std::to_string(x) + "," + std::to_string(y);
     if (*size < text.size() + 1) {
         *size = text.size() + 1;
         return 10;
@@ -641,7 +676,6 @@ cJSON* unlockWidget(const adscreensaver_ctx* ctx) {
 
 char* module_adscreensaver_widgets_handler(ShaltorModule* module, ShaltorZelmRequest* rq,
                                            ShaltorConf*) {
-    std::lock_guard<std::mutex> hold(g_adLock);
     if (!module || !rq || rq->mode < 0 || rq->mode > 2) return nullptr;
     adscreensaver_ctx* ctx = adCtx(module->data);
     if (!ctx) return nullptr;
@@ -776,18 +810,20 @@ int init(ShaltorModule* module, void** slot) {
                             {1}};
         module_adscreensaver_map(module, &ev, ctx);
     }
+    publish(ctx);
     return 0;
 }
 
 int deinit(ShaltorModule* module, void* data) {
     adscreensaver_ctx* ctx = adCtx(data);
     if (!ctx) return 0;
-    std::lock_guard<std::mutex> hold(g_adLock);
     module_adscreensaver_unload_adviewer(ctx);
+    // Once these return no getter runs any more.
     SipcUnregisterProperty(ctx->sipcHandle, "screensaver_showing", ctx);
     SipcUnregisterProperty(ctx->sipcHandle, "activeButtonCoordinate", ctx);
     SipcClose(ctx->sipcHandle);
     ctx->sipcHandle = nullptr;
+    publish(nullptr);
     module_adscreensaver_destroy_window_surface(ctx);
     if (ctx->window) {
         shaltor_image_window_teardown(module, ctx->window);

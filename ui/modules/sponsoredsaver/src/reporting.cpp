@@ -171,8 +171,8 @@ void module_adscreensaver_record_active_duration(void) {
         return;
     }
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    int32_t duration = computeTimeDifferenceInMillis(now, start);
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    int32_t duration = computeTimeDifferenceInMillis(now, g_adscreensaver.active_start_boot);
     GHashTable* clicks = stringTable();
     GHashTable* discrete = stringTable();
     put(clicks, "page-type", "AppUsageStats");
@@ -192,4 +192,5 @@ void module_adscreensaver_record_active_duration(void) {
     g_hash_table_destroy(clicks);
     g_hash_table_destroy(discrete);
     g_adscreensaver.active_start = timespec{0, 0};
+    g_adscreensaver.active_start_boot = timespec{0, 0};
 }

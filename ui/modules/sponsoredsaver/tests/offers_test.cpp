@@ -61,6 +61,14 @@ size_t logged(const std::string& piece) {
     return n;
 }
 
+// The value of a "key=value" field of a metrics line, or an empty text.
+std::string metricField(const std::string& line, const std::string& key) {
+    const size_t at = line.find("," + key + "=");
+    if (at == std::string::npos) return {};
+    const size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(',', start) - start);
+}
+
 }  // namespace
 
 TEST_F(Offers, UnwrappingOffers) {
@@ -218,8 +226,10 @@ TEST_F(Offers, ImpressionsClicksAndViewerCommands) {
 
 TEST_F(Offers, DurationMetricOncePerRaise) {
     clock_gettime(CLOCK_REALTIME, &g_adscreensaver.active_start);
+    clock_gettime(CLOCK_BOOTTIME, &g_adscreensaver.active_start_boot);
     module_adscreensaver_record_active_duration();
     EXPECT_EQ(g_adscreensaver.active_start.tv_sec, 0);
+    EXPECT_EQ(g_adscreensaver.active_start_boot.tv_sec, 0);
     module_adscreensaver_record_active_duration();
     EXPECT_EQ(logged("adviewer_start_time_epoch does not have epoch time"), 1u);
     module_adscreensaver_emit_error_metric("9", 3, "LOAD_IMAGE_FAILED");
@@ -232,4 +242,28 @@ TEST_F(Offers, DurationMetricOncePerRaise) {
     f << fast.rdbuf();
     EXPECT_NE(f.str().find("ereader_screensaver_error_metric"), std::string::npos) << f.str();
     EXPECT_NE(f.str().find("LOAD_IMAGE_FAILED"), std::string::npos) << f.str();
+}
+
+TEST_F(Offers, DurationMetricSpansTheBootClockWhenTheDateWentBack) {
+    // Raised two seconds ago by the boot clock; since then the date was set back an hour, so the
+    // date of the raise lies an hour ahead of now.
+    timespec date{};
+    clock_gettime(CLOCK_REALTIME, &date);
+    date.tv_sec += 3600;
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    boot.tv_sec -= 2;
+    g_adscreensaver.active_start = date;
+    g_adscreensaver.active_start_boot = boot;
+    module_adscreensaver_record_active_duration();
+    std::ifstream clicks(root_ + "/var/log/non_anonymous_clickstream_metrics");
+    std::string line;
+    ASSERT_TRUE(std::getline(clicks, line));
+    const long duration = std::stol("0" + metricField(line, "durationMS"));
+    EXPECT_GE(duration, 2000) << line;
+    EXPECT_LT(duration, 2000 + 60000) << line;  // the rest is this test's own run time
+    // The date reported is still the one the layer was raised at.
+    EXPECT_EQ(metricField(line, "startTimeEpoch"),
+              std::to_string(int64_t{date.tv_sec} * 1000 + date.tv_nsec / 1000000))
+        << line;
 }

@@ -1,6 +1,6 @@
 // The publisher-to-GTK bridge: lets a UI object on the GTK main thread publish messaging
-// properties. Reads are answered on the messaging thread under the GDK lock; writes are queued
-// to the main loop.
+// properties. Reads are answered on the messaging thread from values the main loop read from the
+// UI object under the GDK lock, never waiting for that lock; writes are queued to the main loop.
 #pragma once
 
 #include <glib.h>
@@ -17,7 +17,7 @@
 
 namespace quorin::qwa::sipc {
 
-// What the UI object implements; both run with the GDK lock held.
+// What the UI object implements; both run on the main thread with the GDK lock held.
 template <typename T>
 class SipcPropertyPublisherUI {
   public:
@@ -48,16 +48,19 @@ class SharedData : public tamarelo::util::NotCopyable {
     std::string name;
 };
 
-// The value of a queued write as the bridge keeps it, and as the UI object receives it.
+// The value of a queued write or of a read as the bridge keeps it, and as the UI object and a
+// reader receive it.
 template <typename T>
 struct BridgeValue {
     using Stored = T;
     static T give(const Stored& v) { return v; }
+    static Stored keep(T v) { return v; }
 };
 template <>
 struct BridgeValue<const char*> {
     using Stored = std::string;
     static const char* give(const Stored& v) { return v.c_str(); }
+    static Stored keep(const char* v) { return v != nullptr ? v : ""; }
 };
 
 template <typename T>
@@ -100,12 +103,24 @@ class SipcPropertyPublisherToGTKBridge
     // Hands a queued write to the UI object: the value itself, or a text's characters.
     static void callSetValueOnUIPublisher(SipcPropertyPublisherUI<T>* ui,
                                           const SetValueArgs<T>& message);
+    // Asks the main loop to read the readable properties from the UI object again, unless it is
+    // asked already.
+    void scheduleRead();
+    static gboolean onGDKIdle_read(gpointer data);
+    static void onSourceDestroy_read(gpointer data);
+    // Main thread, GDK lock held: reads every readable property from the UI object.
+    void readFromUI();
 
     std::recursive_mutex lock_;
     std::weak_ptr<SipcHandler> handler_;
     SipcPropertyPublisherUI<T>* uiPublisher_;
     const BridgePropertyTable properties_;
     std::map<SetValueArgs<T>*, guint> pending_;
+    // The main-loop source of the next read from the UI object, 0 when none is queued.
+    guint readSource_ = 0;
+    // What the messaging thread answers: the values last read from the UI object.
+    std::mutex valuesLock_;
+    std::map<std::string, typename BridgeValue<T>::Stored> values_;
 };
 
 template <typename T>

@@ -1,11 +1,17 @@
-// The publisher-to-GTK bridge: reads on the messaging thread, writes on the main loop, detaching.
+// The publisher-to-GTK bridge: reads on the messaging thread from what the main loop read, writes
+// on the main loop, detaching; a read over the bus while the GDK lock is held elsewhere.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
 
 #include <syslogcap.h>
 
 #include "IpcTestSupport.h"
+#include "private_bus.h"
 #include "webappipc/SipcHandlerFactory.h"
 #include "webappipc/SipcPropertyPublisherToGTKBridge.h"
+#include "webapputil/GdkUtil.h"
 #include "webapputil/QwaLog.h"
 
 using namespace webappipc_test;
@@ -20,7 +26,7 @@ class UiObject : public SipcPropertyPublisherUI<const char*> {
         : bridge(createNewBridge<const char*>(std::move(handler), this, table)) {}
     ~UiObject() override { bridge->detachFromUI(); }
     void getValue(const char* name, const char** out) override {
-        current = std::string("value of ") + name;
+        current = std::string("value of ") + name + suffix;
         *out = current.c_str();
     }
     void setValue(const char* name, const char* value) override {
@@ -33,6 +39,7 @@ class UiObject : public SipcPropertyPublisherUI<const char*> {
     }
     std::shared_ptr<SipcPropertyPublisherToUIBridge<const char*>> bridge;
     std::string current;
+    std::string suffix;  // changed by the test on the main thread
     std::mutex mutex;
     std::vector<std::string> writes;
 };
@@ -46,10 +53,23 @@ TEST(SipcPropertyPublisherToGTKBridge, ReadsAnswerAtOnceWritesRunOnTheMainLoop) 
     auto handler = SipcHandlerFactory::getSipcHandler(kService);
     auto client = SipcHandlerFactory::getSipcHandler("com.vexo33.webapptest.uiclient");
     UiObject ui(handler, kTable);
+    // Nothing to answer before the main loop has read the UI object.
+    EXPECT_THROW(ui.bridge->getValue("title", nullptr), SipcException);
+    pumpBriefly();
     std::string read;
     std::thread reader([&] { read = client->getStringProperty(kService, "title"); });
     reader.join();
     EXPECT_EQ("value of title", read);
+    // A change of the UI object reaches the reads after the main loop read it again, which the
+    // read before asked for.
+    ui.suffix = " again";
+    std::thread rereader([&] { read = client->getStringProperty(kService, "title"); });
+    rereader.join();
+    EXPECT_EQ("value of title", read);
+    pumpBriefly();
+    std::thread third([&] { read = client->getStringProperty(kService, "title"); });
+    third.join();
+    EXPECT_EQ("value of title again", read);
     // Registered without a getter: the messaging read fails.
     EXPECT_THROW(client->getStringProperty(kService, "secret"), SipcException);
     try {
@@ -113,4 +133,52 @@ TEST_F(SipcPropertyPublisherToGTKBridgeDeathTest, DestroyingAnAttachedBridgeExit
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// A read from another process while the GDK lock is held by a thread that waits for the
+// messaging thread, as a main-loop idle that unsubscribes does: the read is answered without the
+// GDK lock, so the unsubscribing ends and the reader gets the value.
+TEST(SipcPropertyPublisherToGTKBridge, AReadOverTheBusNeedsNoGdkLock) {
+    constexpr const char* kBusService = "com.vexo33.webapptest.busui";
+    quorin::qwa::util::initGdk(false);
+    sipc_testing::PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    auto handler = SipcHandlerFactory::getSipcHandler(kBusService);
+    UiObject ui(handler, kTable);
+    pumpBriefly();
+    RecordingListener listener;
+    handler->subscribe("com.vexo33.webapptest.elsewhere", "ping", &listener);
+    pid_t reader = -1;
+    std::atomic<bool> unsubscribed{false};
+    std::thread unsubscriber;
+    bool ended = false;
+    {
+        quorin::qwa::util::GdkThreadsAutoLock gdk;  // as the main loop holds it in an idle
+        // The reading program is not what is checked here; the race checker built into it
+        // stays quiet about GLib's own hand-overs between its threads.
+        reader = sipc_testing::spawn(
+            "/usr/bin/env", {"TSAN_OPTIONS=report_bugs=0", SIPC_PROP, kBusService, "title"});
+        ASSERT_GT(reader, 0);
+        // The read has been answered, or waits on a lock on the messaging thread.
+        int status = 0;
+        pid_t reaped = 0;
+        ASSERT_TRUE(testwait::until([&] {
+            if (reaped == 0) reaped = waitpid(reader, &status, WNOHANG);
+            return reaped != 0 || sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId());
+        }));
+        if (reaped == reader) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            reader = -1;
+        }
+        unsubscriber = std::thread([&] {
+            EXPECT_TRUE(handler->unsubscribe("com.vexo33.webapptest.elsewhere", "ping", &listener));
+            unsubscribed = true;
+        });
+        ended = testwait::until([&] { return unsubscribed.load(); });
+    }
+    unsubscriber.join();
+    EXPECT_TRUE(ended) << "unsubscribing waited for a read that waited for the GDK lock";
+    if (reader > 0) {
+        EXPECT_EQ(0, sipc_testing::waitExit(reader));
+    }
 }

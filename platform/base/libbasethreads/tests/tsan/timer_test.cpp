@@ -86,24 +86,24 @@ TEST(Timer, CountsAndPeriods) {
     EXPECT_NE(c, 0u);
     EXPECT_FALSE(manager.Registered(c));
     EXPECT_TRUE(manager.Registered(a));
-    ASSERT_TRUE(testwait::until([&] {
+    // The job without a count repeats until it is unregistered: its runs are waited for, not
+    // expected at a rate.
+    auto runsOf = [&log](int tag) {
         auto t = log.tags();
-        return std::count(t.begin(), t.end(), 3) == 3;
-    }));
+        return std::count(t.begin(), t.end(), tag);
+    };
+    ASSERT_TRUE(testwait::until([&] { return runsOf(3) == 3 && runsOf(-1) >= 5; }));
     EXPECT_TRUE(testwait::until([&] { return !manager.Registered(a); }));
     manager.Unregister(b);
     EXPECT_FALSE(manager.Registered(b));
     std::vector<Clock::time_point> times;
-    size_t forevers = 0;
     {
         std::lock_guard<std::mutex> lock(log.mutex);
         for (auto& r : log.runs) {
             if (r.first == 3) times.push_back(r.second);
-            if (r.first == -1) ++forevers;
             EXPECT_NE(r.first, 0);
         }
     }
-    EXPECT_GE(forevers, 5u);
     ASSERT_EQ(times.size(), 3u);
     auto ms = [](Clock::duration d) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -111,9 +111,9 @@ TEST(Timer, CountsAndPeriods) {
     EXPECT_GE(ms(times[0] - start), 95);
     EXPECT_GE(ms(times[1] - times[0]), 95);
     EXPECT_GE(ms(times[2] - times[1]), 95);
+    // Runs counted between two marks, the unregistering and a later job's run (the timer went
+    // round its list): none of the three.
     size_t after = log.size();
-    // Nothing of the three is left to run: a later job, once it has run, shows that the timer
-    // went round its list without them.
     EXPECT_FALSE(manager.Registered(a) || manager.Registered(b) || manager.Registered(c));
     ASSERT_TRUE(timerWentRound(manager));
     EXPECT_EQ(log.size(), after);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "FontLibraryLeaks.h"
 #include "model/Resource.h"
 #include "qz/graphics/CairoResources.h"
 #include "qz/pdf/PDFDocCache.h"
@@ -22,9 +23,13 @@
 #include "qzsdk/PropertyList.h"
 #include "tests/PdfTestSupport.h"
 
-// Fontconfig keeps what cairo's text drawing of the test pages asked of it until exit.
+// What the font libraries keep for the life of the process (see FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace qz {

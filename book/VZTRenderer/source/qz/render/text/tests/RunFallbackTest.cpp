@@ -3,6 +3,8 @@
 // kept across a font change, and white space the font lacks gets its typographic width.
 #include <gtest/gtest.h>
 
+#include "TestSkip.h"
+
 #include "ShapingFixture.h"
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontTraits.h"
@@ -192,7 +194,7 @@ TEST_F(RunFallbackTest, WhiteSpaceTheFontLacksGetsItsTypographicWidth) {
         EXPECT_FLOAT_EQ(g.naturalAdvance, f->getSize()) << family;
         return;
     }
-    GTEST_SKIP() << "every candidate font has U+2003";
+    QZ_SKIP_UNLESS_INSTALLED("every candidate font has U+2003");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Unsubscribing and closing while an event's callback runs: the call waits for the callback,
-// unless the callback makes it itself.
+// Unsubscribing, unregistering and closing while an event's callback or a property's getter
+// runs: the call waits for the callback, unless the callback makes it itself.
 #include <gtest/gtest.h>
 #include <sipc.h>
 #include <sys/syscall.h>
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -24,13 +23,17 @@ namespace {
 constexpr const char* kSender = "com.vexo33.gatesender";
 constexpr const char* kListener = "com.vexo33.gatelistener";
 constexpr const char* kEvent = "held";
+constexpr const char* kProperty = "heldProperty";
 
 enum class Transport { InProcess, Bus };
-enum class Op { Unsubscribe, Close };
+// What is held: an event's callback, or a property's getter asked from another thread.
+enum class Callback { Event, Getter };
+enum class Op { Unsubscribe, Unregister, Close };
 
 struct Case {
     const char* name;
     Transport transport;
+    Callback callback;
     Op op;
 };
 
@@ -39,8 +42,15 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 SipcStatus runOp(Op op, SipcHandleStruct* listener) {
-    return op == Op::Unsubscribe ? SipcUnsubscribeExt(listener, kSender, kEvent, nullptr)
-                                 : SipcClose(listener);
+    switch (op) {
+        case Op::Unsubscribe:
+            return SipcUnsubscribeExt(listener, kSender, kEvent, nullptr);
+        case Op::Unregister:
+            return SipcUnregisterProperty(listener, kProperty, nullptr);
+        case Op::Close:
+            return SipcClose(listener);
+    }
+    return sipcErrUnknown;
 }
 
 // Whether a thread of this process sleeps in the kernel (state 'S' in its stat line).
@@ -53,7 +63,7 @@ bool threadSleeps(pid_t tid) {
     return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
-// What the callback shares with the test; freed by the test once the subscription is gone.
+// What the callback shares with the test; freed by the test once the callback is gone.
 struct Held {
     std::mutex mutex;
     std::condition_variable changed;
@@ -62,14 +72,14 @@ struct Held {
     bool finished = false;
     std::atomic<bool> opReturned{false};
     bool opReturnedWhileRunning = false;
-    // Set for the case where the callback itself unsubscribes or closes.
+    // Set for the case where the callback itself unsubscribes, unregisters or closes.
     bool selfOp = false;
     Op op = Op::Unsubscribe;
     SipcStatus selfStatus = sipcErrUnknown;
 };
 
-void heldCallback(SipcHandleStruct* handle, const char*, SipcEventHandleStruct*, void* data) {
-    auto* held = static_cast<Held*>(data);
+// The body of both callbacks: runs the case's call itself, or stays until the test releases it.
+void holdOrRunOp(SipcHandleStruct* handle, Held* held) {
     std::unique_lock lock(held->mutex);
     if (held->selfOp) {
         lock.unlock();
@@ -87,7 +97,17 @@ void heldCallback(SipcHandleStruct* handle, const char*, SipcEventHandleStruct*,
     held->finished = true;
 }
 
-class UnsubscribeWait : public ::testing::TestWithParam<Case> {
+void heldCallback(SipcHandleStruct* handle, const char*, SipcEventHandleStruct*, void* data) {
+    holdOrRunOp(handle, static_cast<Held*>(data));
+}
+
+SipcStatus heldGetter(SipcHandleStruct* handle, const char*, int* value, void* data) {
+    *value = 1;
+    holdOrRunOp(handle, static_cast<Held*>(data));
+    return sipcErrNone;
+}
+
+class CallbackWait : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         if (GetParam().transport == Transport::Bus)
@@ -98,28 +118,50 @@ class UnsubscribeWait : public ::testing::TestWithParam<Case> {
         ASSERT_NE(listener_, nullptr);
         held_ = std::make_unique<Held>();
         held_->op = GetParam().op;
-        ASSERT_EQ(SipcSubscribeExt(listener_, kSender, kEvent, heldCallback, held_.get()),
-                  sipcErrNone);
+        if (GetParam().callback == Callback::Event)
+            ASSERT_EQ(SipcSubscribeExt(listener_, kSender, kEvent, heldCallback, held_.get()),
+                      sipcErrNone);
+        else
+            ASSERT_EQ(
+                SipcRegisterIntProperty(listener_, kProperty, heldGetter, nullptr, held_.get()),
+                sipcErrNone);
     }
 
     void TearDown() override {
+        release();
+        if (reader_.joinable()) reader_.join();
         if (listener_) SipcClose(listener_);
         SipcClose(sender_);
         bus_.reset();
     }
 
-    void send() {
-        ASSERT_EQ(SipcCreateAndSendEventWithParameters(sender_, kEvent, "%d", 1), sipcErrNone);
+    // Starts the callback: sends the event, or asks for the property from a thread of its own.
+    void trigger() {
+        if (GetParam().callback == Callback::Event) {
+            ASSERT_EQ(SipcCreateAndSendEventWithParameters(sender_, kEvent, "%d", 1), sipcErrNone);
+            return;
+        }
+        reader_ = std::thread([this] {
+            int value = 0;
+            SipcGetIntProperty(sender_, kListener, kProperty, &value);
+        });
+    }
+
+    void release() {
+        std::lock_guard lock(held_->mutex);
+        held_->released = true;
+        held_->changed.notify_all();
     }
 
     std::unique_ptr<sipc_testing::PrivateBus> bus_;
     SipcHandleStruct* sender_ = nullptr;
     SipcHandleStruct* listener_ = nullptr;
     std::unique_ptr<Held> held_;
+    std::thread reader_;
 };
 
-TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
-    send();
+TEST_P(CallbackWait, FromAnotherThreadWaitsForTheRunningCallback) {
+    trigger();
     {
         std::unique_lock lock(held_->mutex);
         ASSERT_TRUE(testwait::on(held_->changed, lock, [&] { return held_->entered; }));
@@ -135,11 +177,7 @@ TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
     EXPECT_TRUE(testwait::untilStepping(
         [&] { return held_->opReturned || (tid != 0 && threadSleeps(tid)); },
         [] { std::this_thread::yield(); }));
-    {
-        std::lock_guard lock(held_->mutex);
-        held_->released = true;
-        held_->changed.notify_all();
-    }
+    release();
     other.join();
     if (GetParam().op == Op::Close) listener_ = nullptr;
     EXPECT_EQ(status, sipcErrNone);
@@ -149,34 +187,45 @@ TEST_P(UnsubscribeWait, FromAnotherThreadWaitsForTheRunningCallback) {
     EXPECT_FALSE(held_->opReturnedWhileRunning);
 }
 
-TEST_P(UnsubscribeWait, FromInsideTheCallbackReturns) {
+TEST_P(CallbackWait, FromInsideTheCallbackReturns) {
     {
         // Under the lock: the event reaches the callback through a socket, which orders nothing
         // the race checker can see.
         std::lock_guard lock(held_->mutex);
         held_->selfOp = true;
     }
-    send();
+    trigger();
     std::unique_lock lock(held_->mutex);
     ASSERT_TRUE(testwait::on(held_->changed, lock, [&] { return held_->finished; }));
     EXPECT_EQ(held_->selfStatus, sipcErrNone);
     lock.unlock();
-    // The subscription, or the whole handle, is gone.
-    if (GetParam().op == Op::Close) {
-        EXPECT_EQ(SipcClose(listener_), sipcErrInvalidHandle);
-        listener_ = nullptr;
-    } else {
-        EXPECT_EQ(SipcUnsubscribeExt(listener_, kSender, kEvent, nullptr),
-                  sipcErrUnsubscribeFailed);
+    if (reader_.joinable()) reader_.join();
+    // The subscription, the property or the whole handle is gone.
+    switch (GetParam().op) {
+        case Op::Close:
+            EXPECT_EQ(SipcClose(listener_), sipcErrInvalidHandle);
+            listener_ = nullptr;
+            break;
+        case Op::Unsubscribe:
+            EXPECT_EQ(runOp(Op::Unsubscribe, listener_), sipcErrUnsubscribeFailed);
+            break;
+        case Op::Unregister:
+            EXPECT_EQ(runOp(Op::Unregister, listener_), sipcErrNoSuchProp);
+            break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnsubscribeWait,
-    ::testing::Values(Case{"UnsubscribeInProcess", Transport::InProcess, Op::Unsubscribe},
-                      Case{"CloseInProcess", Transport::InProcess, Op::Close},
-                      Case{"UnsubscribeOverTheBus", Transport::Bus, Op::Unsubscribe},
-                      Case{"CloseOverTheBus", Transport::Bus, Op::Close}),
+    Cases, CallbackWait,
+    ::testing::Values(
+        Case{"UnsubscribeInProcess", Transport::InProcess, Callback::Event, Op::Unsubscribe},
+        Case{"CloseInProcess", Transport::InProcess, Callback::Event, Op::Close},
+        Case{"UnsubscribeOverTheBus", Transport::Bus, Callback::Event, Op::Unsubscribe},
+        Case{"CloseOverTheBus", Transport::Bus, Callback::Event, Op::Close},
+        Case{"GetterUnregisterInProcess", Transport::InProcess, Callback::Getter, Op::Unregister},
+        Case{"GetterCloseInProcess", Transport::InProcess, Callback::Getter, Op::Close},
+        Case{"GetterUnregisterOverTheBus", Transport::Bus, Callback::Getter, Op::Unregister},
+        Case{"GetterCloseOverTheBus", Transport::Bus, Callback::Getter, Op::Close}),
     caseName);
 
 }  // namespace
