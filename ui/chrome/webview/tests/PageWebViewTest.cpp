@@ -187,8 +187,14 @@ TEST(PageWebView, AStateThatCannotBeSerialisedGivesItsException) {
     ASSERT_NE(context, nullptr);
     JSValueRef exception = nullptr;
     EXPECT_EQ(view.getCurrentItem()->getState(context, &exception), nullptr);
-    ASSERT_NE(exception, nullptr);
-    JSStringRef text = JSValueToStringCopy(context, exception, nullptr);
+    ASSERT_TRUE(exception && JSValueIsObject(context, exception));
+    // The error's message, a string already: no text is made of the error object.
+    JSStringRef name = JSStringCreateWithUTF8CString("message");
+    JSValueRef value =
+        JSObjectGetProperty(context, JSValueToObject(context, exception, nullptr), name, nullptr);
+    JSStringRelease(name);
+    ASSERT_TRUE(JSValueIsString(context, value));
+    JSStringRef text = JSValueToStringCopy(context, value, nullptr);
     ASSERT_NE(text, nullptr);
     std::string message(JSStringGetMaximumUTF8CStringSize(text), '\0');
     message.resize(JSStringGetUTF8CString(text, message.data(), message.size()) - 1);
