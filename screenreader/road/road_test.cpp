@@ -27,6 +27,7 @@
 #include <softkeys.h>
 #include <zlib.h>
 
+#include "FontLibraryLeaks.h"
 #include "TestSkip.h"
 #include "TestWait.h"
 #include "device_models.h"
@@ -44,9 +45,14 @@
 // The keyboard process's global of multi-touch support.
 int g_is_multitouch_supported = 0;
 
-// Pango's font map (the keyboard's) keeps fontconfig's configuration for the life of the process.
+// What the font libraries (the keyboard's) keep for the life of the process (see
+// FontLibraryLeaks.h).
+extern "C" const char* __asan_default_options() {
+    return QZ_FULL_ALLOCATION_STACKS;
+}
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
+    return QZ_FONT_LIBRARY_LEAKS;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include "FontLibraryLeaks.h"
+
 namespace {
 
 gboolean onTerminate(gpointer) {
@@ -35,9 +37,9 @@ extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 
-// Kept by the engine for the process's life where the leak checker does not look; the font map
-// keeps fontconfig's configuration.
+// Kept by the engine for the process's life where the leak checker does not look; and what the
+// font libraries keep.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
+           "leak:JSC::LinkBuffer::linkCode\n" QZ_FONT_LIBRARY_LEAKS;
 }

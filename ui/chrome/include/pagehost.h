@@ -30,8 +30,10 @@ typedef void (*PagehostLoadFinished)(GtkWidget* view, void* data);
  * data lasts only as long as the page host: the system's pages keep none. */
 void pagehost_set_data_folder(const char* folder);
 
-/* A page view. The page loaded with pagehost_load_uri and the other files of its folder get the
- * bridge of the context; a page the view navigates to elsewhere gets none. */
+/* A page view. The page loaded with pagehost_load_uri and the other files of its folder (by
+ * their real paths) get the bridge of the context; the view never leaves that folder: the page
+ * host refuses a navigation of the page or of its frames to any other address before it loads,
+ * and never opens a window. */
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
@@ -52,7 +54,8 @@ void pagehost_set_settings(GtkWidget* view, const char* settings);
 /* The view's settings that the engine has, as JSON text of names and values; NULL when
  * unreachable. Freed with g_free. */
 char* pagehost_get_settings(GtkWidget* view);
-/* Starts loading a page file; 1 when the page host took the request. */
+/* Starts loading a page file (by its real path), whose folder the view keeps to from now on; 1
+ * when the page host took the request. */
 int pagehost_load_uri(GtkWidget* view, const char* path);
 /* Loads the page again (its window object is cleared again). */
 void pagehost_reload(GtkWidget* view);

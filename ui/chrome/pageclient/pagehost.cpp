@@ -5,15 +5,16 @@
 #include <glib.h>
 #include <limits.h>
 #include <plog.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "page_address.h"
 #include "page_channel.h"
 #include "page_values.h"
 #include "pagehost_process.h"
@@ -38,10 +39,12 @@ struct Page {
     pagechan::Peer* web = nullptr;
     pagechan::Peer* control = nullptr;
     bool loaded = false;
-    // The real folder of the page this process loaded, with a final '/': pages below it get the
-    // bridge; a page the view navigated to elsewhere gets none.
+    // The real folder of the page this process loaded, with a final '/': the page host keeps
+    // the view below it, and only pages committed below it get the bridge.
     std::string folder;
     bool bridged = false;
+    // The bridge's methods the page was given: the only names its calls may run.
+    std::set<std::string> methods;
     // The page loaded last, loaded again in a new page host with the view's rules (input rules,
     // repaint events, web settings: the last request of each, the settings merged).
     std::string uri;
@@ -104,19 +107,18 @@ Page* pageByContext(JSContextRef context) {
     return nullptr;
 }
 
-// Whether a web process's connection has ended, though this process has not read its end yet.
-bool hungUp(pagechan::Peer* web) {
-    if (!web || !web->alive()) return true;
-    struct pollfd p = {web->fd(), POLLRDHUP, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+// The view showing the page of that id, whichever connection it has.
+Page* findPage(double pageId) {
+    for (auto& [id, page] : s_pages)
+        if (page->pageId == pageId && page->control && page->control->alive()) return page;
+    return nullptr;
 }
 
+// The view of that page id when the page belongs to the connection (the page host confirmed
+// that the connection's process shows it).
 Page* findPageOfWeb(const pagechan::Peer& peer, double pageId) {
-    for (auto& [id, page] : s_pages)
-        if (page->pageId == pageId && page->control && page->control->alive() &&
-            (page->web == &peer || hungUp(page->web)))
-            return page;
-    return nullptr;
+    Page* page = findPage(pageId);
+    return page && page->web == &peer ? page : nullptr;
 }
 
 Json controlRequest(const char* op, const Page* page);
@@ -136,13 +138,16 @@ void refreshPageIds() {
     }
 }
 
+// The view whose page the request names: one of the connection's own pages, or for a cleared
+// window object any view's, which the page host must confirm.
 Page* pageOfWeb(const pagechan::Peer& peer, const cJSON* request) {
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(request, "page");
     if (!cJSON_IsNumber(pageId)) return nullptr;
-    if (Page* page = findPageOfWeb(peer, pageId->valuedouble)) return page;
-    if (g_strcmp0(pagechan::textField(request, "op"), "cleared") != 0) return nullptr;
+    if (g_strcmp0(pagechan::textField(request, "op"), "cleared") != 0)
+        return findPageOfWeb(peer, pageId->valuedouble);
+    if (Page* page = findPage(pageId->valuedouble)) return page;
     refreshPageIds();
-    return findPageOfWeb(peer, pageId->valuedouble);
+    return findPage(pageId->valuedouble);
 }
 
 bool reachable(const Page* page) {
@@ -314,10 +319,11 @@ Json bridgeDescription(Page* page) {
         if (text == "nativeBridge" && JSValueIsObject(context, value)) {
             JSObjectRef bridge = JSValueToObject(context, value, nullptr);
             JSPropertyNameArrayRef members = JSObjectCopyPropertyNames(context, bridge);
-            for (size_t j = 0, m = JSPropertyNameArrayGetCount(members); j < m; ++j)
-                cJSON_AddItemToArray(
-                    methods, cJSON_CreateString(
-                                 nameText(JSPropertyNameArrayGetNameAtIndex(members, j)).c_str()));
+            for (size_t j = 0, m = JSPropertyNameArrayGetCount(members); j < m; ++j) {
+                std::string member = nameText(JSPropertyNameArrayGetNameAtIndex(members, j));
+                page->methods.insert(member);
+                cJSON_AddItemToArray(methods, cJSON_CreateString(member.c_str()));
+            }
             JSPropertyNameArrayRelease(members);
         } else {
             bool full = false;
@@ -333,41 +339,37 @@ Json bridgeDescription(Page* page) {
     return reply;
 }
 
-// The real path of a file, or of a file: URI (its query and fragment left out); empty when it
-// names nothing.
-std::string realPathOf(const char* path) {
-    char resolved[PATH_MAX];
-    return path && realpath(path, resolved) ? std::string(resolved) : std::string();
-}
-
-std::string realPathOfUri(const char* uri) {
-    if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return std::string();
-    std::string plain(uri, strcspn(uri, "?#"));
-    gchar* path = g_filename_from_uri(plain.c_str(), nullptr, nullptr);
-    std::string out = realPathOf(path);
-    g_free(path);
-    return out;
-}
-
-// Whether the page at that address is one of this process's own: a file below the folder of
-// the page it loaded into the view.
-bool isOwnPage(const Page* page, const char* uri) {
-    if (page->folder.empty()) return false;
-    std::string path = realPathOfUri(uri);
-    return path.size() > page->folder.size() &&
-           path.compare(0, page->folder.size(), page->folder) == 0;
+// The address the view committed when the page sent this number with its cleared window
+// object, as the page host saw it; empty when the page host knows no such page of the view
+// (the connection's process does not show the view's page).
+std::string committedAddress(Page* page, const char* number) {
+    if (!number || !page->control || !page->control->alive()) return std::string();
+    Json r = controlRequest("committed", page);
+    cJSON_AddStringToObject(r.get(), "number", number);
+    Json reply = page->control->call(std::move(r));
+    const char* uri = reply ? pagechan::textField(reply.get(), "uri") : nullptr;
+    return uri ? uri : "";
 }
 
 Json windowObjectCleared(pagechan::Peer& peer, Page* page, const cJSON* r) {
+    int number = page->id;
+    std::string committed = committedAddress(page, pagechan::textField(r, "number"));
+    // The view may have gone while the page host was asked.
+    if (committed.empty() || pageById(number) != page) {
+        Json none(cJSON_CreateObject());
+        cJSON_AddStringToObject(none.get(), "exception", "no such page");
+        return none;
+    }
     page->web = &peer;
     page->loaded = false;
-    page->bridged = isOwnPage(page, pagechan::textField(r, "uri"));
+    // The real path is checked here, once: the page gets the bridge for what it committed.
+    page->bridged = pageaddr::isBelow(page->folder, committed.c_str());
+    page->methods.clear();
     page->functions.clear();
     ++page->generation;
     releaseContext(page);
     page->context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
     JSGlobalContextRef context = page->context;
-    int number = page->id;
     if (page->cleared) page->cleared(page->socket, context, page->data);
     // The callback may have destroyed the view (and the page with it) or cleared it again.
     if (pageById(number) != page || page->context != context || !page->bridged)
@@ -401,6 +403,17 @@ void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
     cJSON_AddStringToObject(
         reply, "errorMessage",
         pagechan::stringOf(context, pagechan::propertyOf(context, error, "message")).c_str());
+}
+
+// Whether only the object's prototype chain answers the name (a name no object has is new).
+bool inheritedOnly(JSContextRef context, JSObjectRef object, JSStringRef name,
+                   JSValueRef nameValue) {
+    JSValueRef prototype = JSObjectGetPrototype(context, object);
+    JSObjectRef chain =
+        JSValueIsObject(context, prototype) ? JSValueToObject(context, prototype, nullptr) : nullptr;
+    if (!chain || !JSObjectHasProperty(context, chain, name)) return false;
+    JSValueRef own = propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
+    return !own || !JSValueToBoolean(context, own);
 }
 
 // The page reads, sets, deletes or lists a property of one of its live objects; the object's
@@ -449,9 +462,15 @@ Json liveCall(Page* page, const char* op, const cJSON* r) {
                 context, "too many live objects are held for the page: let some of them go");
         }
     } else if (g_strcmp0(op, "liveSet") == 0) {
-        JSValueRef value =
-            pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(r, "value"), nullptr);
-        JSObjectSetProperty(context, object, n, value, kJSPropertyAttributeNone, &exception);
+        // The object's own properties are written, and new ones made: never its prototype,
+        // nor a name only its prototype chain answers.
+        if (g_strcmp0(name, "__proto__") == 0 || inheritedOnly(context, object, n, nameValue)) {
+            exception = pagechan::makeError(context, "no such property of the object");
+        } else {
+            JSValueRef value = pagechan::valueFromJson(
+                context, cJSON_GetObjectItemCaseSensitive(r, "value"), nullptr);
+            JSObjectSetProperty(context, object, n, value, kJSPropertyAttributeNone, &exception);
+        }
     } else if (g_strcmp0(op, "liveDelete") == 0) {
         bool deleted = JSObjectDeleteProperty(context, object, n, &exception);
         cJSON_AddBoolToObject(reply.get(), "value", deleted);
@@ -473,7 +492,8 @@ Json bridgeCall(Page* page, const cJSON* r) {
     JSObjectRef bridgeObject =
         JSValueIsObject(context, bridge) ? JSValueToObject(context, bridge, nullptr) : nullptr;
     JSValueRef method = nullptr;
-    if (bridgeObject && name) {
+    // Only the methods the page was given: no name the bridge object inherits.
+    if (bridgeObject && name && page->methods.count(name)) {
         JSStringRef n = JSStringCreateWithUTF8CString(name);
         method = JSObjectGetProperty(context, bridgeObject, n, nullptr);
         JSStringRelease(n);
@@ -597,6 +617,8 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+    } else if (g_strcmp0(op, "refused") == 0) {
+        plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
         plog_error(
             "def:pagehost-web-abandoned:view=%d:the page keeps ending its web processes; "
@@ -727,6 +749,7 @@ void sendRule(Page* page, Json request) {
 bool loadUri(Page* page) {
     Json r = controlRequest("load", page);
     cJSON_AddStringToObject(r.get(), "uri", page->uri.c_str());
+    cJSON_AddStringToObject(r.get(), "folder", page->folder.c_str());
     page->loaded = false;
     return page->control->send(r.get());
 }
@@ -816,12 +839,14 @@ int pagehost_is_page_view(GtkWidget* widget) {
 int pagehost_load_uri(GtkWidget* view, const char* path) {
     Page* page = pageOf(view);
     if (!page || !path || !page->control || !page->control->alive()) return 0;
+    // The page is loaded by its real path: its links resolve below its real folder.
+    std::string real = pageaddr::realPath(path);
+    if (!real.empty()) path = real.c_str();
     gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     if (!uri) return 0;
     gchar* dir = g_path_get_dirname(path);
-    page->folder = realPathOf(dir);
+    page->folder = pageaddr::realFolder(dir);
     g_free(dir);
-    if (!page->folder.empty() && page->folder.back() != '/') page->folder += '/';
     page->uri = uri;
     g_free(uri);
     return loadUri(page) ? 1 : 0;

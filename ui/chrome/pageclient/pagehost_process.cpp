@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -89,12 +90,16 @@ std::string extensionsDir() {
     return libraryDir() + "/qz-pagehost/webext";
 }
 
+// 128 bits of the system's random source, as hex; empty when it gives none (no page host is
+// started then).
 std::string randomToken() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
     std::string token;
-    for (int i = 0; i < 4; ++i) {
-        char part[16];
-        snprintf(part, sizeof part, "%08x", g_random_int());
-        token += part;
+    for (unsigned char b : bytes) {
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02x", b);
+        token += hex;
     }
     return token;
 }
@@ -319,7 +324,7 @@ pagechan::Peer* control() {
     s_process = new Process;
     s_process->token = randomToken();
     pagechan::setCallGuard([] { return s_process && !s_process->ended; });
-    if (!openBridgeSocket(*s_process) || !spawn(*s_process)) {
+    if (s_process->token.empty() || !openBridgeSocket(*s_process) || !spawn(*s_process)) {
         s_process->ended = true;
         return nullptr;
     }
@@ -352,6 +357,15 @@ void setDataFolder(const char* folder) {
 
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler) {
     s_webHandler = std::move(handler);
+}
+const pagechan::Peer::RequestHandler& webRequestHandler() {
+    return s_webHandler;
+}
+std::string webSocketPath() {
+    return running() ? s_process->socketPath : std::string();
+}
+std::string webToken() {
+    return running() ? s_process->token : std::string();
 }
 void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler) {
     s_webClosedHandler = std::move(handler);

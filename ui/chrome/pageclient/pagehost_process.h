@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 #include "page_channel.h"
 
@@ -26,6 +27,7 @@ void setDataFolder(const char* folder);
 // Requests and events of the web processes (after their greeting), and events of the page
 // host (run from the main loop, never inside a call), and the page host's end.
 void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
+const pagechan::Peer::RequestHandler& webRequestHandler();
 void setWebEventHandler(pagechan::Peer::EventHandler handler);
 void setEventHandler(std::function<void(const cJSON*)> handler);
 void setEndedHandler(std::function<void()> handler);
@@ -37,5 +39,9 @@ size_t closedWebConnections();
 // The open connections of the running page host's web processes that greeted with the token:
 // one for each web process that has started up.
 size_t greetedWebConnections();
+// The socket the running page host's web processes connect to, and the token they greet
+// with; empty when none runs.
+std::string webSocketPath();
+std::string webToken();
 
 }  // namespace pagehost

@@ -11,10 +11,13 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "page_address.h"
 #include "page_channel.h"
 
 namespace {
@@ -39,11 +42,19 @@ struct View {
     // The document shown: its history items share its number; a load makes a new one.
     gint64 document = 0;
     bool newDocument = true;
-    // The page the hosting process asked for last, and whether it came: when the web process
-    // ends before it came, it is asked for again (a reload would load the page before it, or
-    // nothing when there was none).
-    std::string requested;
-    bool requestCame = true;
+    // The real folder of the page the hosting process loaded: the view's pages and frames stay
+    // below it.
+    std::string folder;
+    // The address of the page committed last, and the numbers the pages of the view's web
+    // process sent when their window objects were cleared, with the address committed then
+    // (the newest last).
+    std::string committed;
+    // The page the hosting process loaded last, and whether it came: when the web process ends
+    // before it came, it is asked for again (a reload would load the page before it, or nothing
+    // when there was none).
+    std::string loaded;
+    bool loadedCame = true;
+    std::deque<std::pair<std::string, std::string>> clearedPages;
 };
 
 pagechan::Peer* s_control = nullptr;
@@ -86,6 +97,26 @@ void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gp
                       GSIZE_TO_POINTER(static_cast<gsize>(view.document)));
 }
 
+// A page the view's frame markup (srcdoc) names may be asked for by the page itself as well,
+// and the engine does not say which frame asks: such a page committed in the view is left at
+// once for the one before it (or the hosting process's page again). It never has the bridge.
+void leaveCommitted(int viewId) {
+    sendViewEvent(viewId, "refused");
+    g_idle_add(
+        [](gpointer data) {
+            auto found = s_views.find(GPOINTER_TO_INT(data));
+            if (found == s_views.end()) return G_SOURCE_REMOVE;
+            View& view = found->second;
+            if (pageaddr::isBelow(view.folder, view.committed.c_str())) return G_SOURCE_REMOVE;
+            if (webkit_web_view_can_go_back(view.web))
+                webkit_web_view_go_back(view.web);
+            else if (!view.loaded.empty())
+                webkit_web_view_load_uri(view.web, view.loaded.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        GINT_TO_POINTER(viewId));
+}
+
 void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     int viewId = GPOINTER_TO_INT(data);
     auto found = s_views.find(viewId);
@@ -95,7 +126,12 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         view.failed = false;
         view.newDocument = true;
     }
-    if (event == WEBKIT_LOAD_COMMITTED) view.requestCame = true;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        view.loadedCame = true;
+        const gchar* uri = webkit_web_view_get_uri(web);
+        view.committed = uri ? uri : "";
+        if (!pageaddr::isBelow(view.folder, uri) && !view.folder.empty()) leaveCommitted(viewId);
+    }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         // Back and forward show the document of the item they go to.
         WebKitBackForwardListItem* current =
@@ -212,6 +248,109 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
     return FALSE;
 }
 
+// A view never leaves the folder of the page the hosting process loaded: a navigation of the
+// page or of one of its frames to anything else (another folder, a link out of it, another
+// scheme, about:blank) is refused before it loads, and the page stays. The engine does not say
+// which frame a navigation is for, so frames keep to the folder too; a frame's own markup
+// (srcdoc) is the page's. Windows are never opened.
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                      WebKitPolicyDecisionType type, gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        sendViewEvent(GPOINTER_TO_INT(data), "refused");
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    View* view = viewOf(data);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (view && (pageaddr::isBelow(view->folder, uri) || g_strcmp0(uri, "about:srcdoc") == 0))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    sendViewEvent(GPOINTER_TO_INT(data), "refused");
+    return TRUE;
+}
+
+// The hosting process's questions about a page whose window object was cleared, waiting for
+// the page's number to come from the view.
+struct CommitQuestion {
+    pagechan::Peer* peer;
+    int id;
+    int view;
+    std::string number;
+    guint timeout;
+};
+std::vector<CommitQuestion*> s_questions;
+constexpr guint kCommitAnswerMs = 5000;
+constexpr size_t kMaxClearedPages = 16;
+
+// The address committed in the view when its page sent the number; empty when it never did.
+void answerCommit(CommitQuestion* question, const std::string& uri) {
+    s_questions.erase(std::find(s_questions.begin(), s_questions.end(), question));
+    if (question->timeout) g_source_remove(question->timeout);
+    Json reply(cJSON_CreateObject());
+    if (!uri.empty()) cJSON_AddStringToObject(reply.get(), "uri", uri.c_str());
+    if (s_control == question->peer) question->peer->reply(question->id, std::move(reply));
+    delete question;
+}
+
+// Finds and forgets the number among the view's cleared pages.
+bool takeClearedPage(View& view, const std::string& number, std::string* uri) {
+    for (auto it = view.clearedPages.begin(); it != view.clearedPages.end(); ++it) {
+        if (it->first != number) continue;
+        *uri = it->second;
+        view.clearedPages.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// A page of the view tells the number it gives the hosting process with its cleared window
+// object. It comes over the engine's own connection of the view, after the commit of the
+// page's document, so the address committed now is that page's.
+gboolean userMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    View* view = viewOf(data);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (g_strcmp0(webkit_user_message_get_name(message), "qz-cleared") != 0) return FALSE;
+    if (!view || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+        return TRUE;
+    std::string number = g_variant_get_string(parameters, nullptr);
+    for (CommitQuestion* question : s_questions)
+        if (question->view == GPOINTER_TO_INT(data) && question->number == number) {
+            answerCommit(question, view->committed);
+            return TRUE;
+        }
+    view->clearedPages.emplace_back(number, view->committed);
+    if (view->clearedPages.size() > kMaxClearedPages) view->clearedPages.pop_front();
+    return TRUE;
+}
+
+// The committed address of the view's page that gave the hosting process this number; the
+// answer waits for the page's message when it has not come yet.
+Json committedAddress(pagechan::Peer& peer, int viewId, View& view, const cJSON* request) {
+    const char* number = pagechan::textField(request, "number");
+    std::string uri;
+    Json reply(cJSON_CreateObject());
+    if (!number || !*number) return reply;
+    if (takeClearedPage(view, number, &uri)) {
+        cJSON_AddStringToObject(reply.get(), "uri", uri.c_str());
+        return reply;
+    }
+    auto* question =
+        new CommitQuestion{&peer, pagechan::intField(request, "id"), viewId, number, 0};
+    question->timeout = g_timeout_add(
+        kCommitAnswerMs,
+        [](gpointer q) {
+            static_cast<CommitQuestion*>(q)->timeout = 0;
+            answerCommit(static_cast<CommitQuestion*>(q), std::string());
+            return G_SOURCE_REMOVE;
+        },
+        question);
+    s_questions.push_back(question);
+    return nullptr;
+}
+
 // A web process that ended (a crash, the out-of-memory killer) leaves its views blank: they
 // load their pages again in a new one.
 constexpr size_t kMaxQuickEnds = 3;
@@ -234,15 +373,24 @@ void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reaso
             sendViewEvent(viewId, "abandoned");
             return;
         }
-        if (!found->second.requestCame) {
-            webkit_web_view_load_uri(web, found->second.requested.c_str());
+        if (!found->second.loadedCame) {
+            webkit_web_view_load_uri(web, found->second.loaded.c_str());
             return;
         }
     }
     webkit_web_view_reload(web);
 }
 
+// A view that goes answers the questions about its pages: they have none.
+void forgetQuestions(int viewId) {
+    std::vector<CommitQuestion*> questions;
+    for (CommitQuestion* question : s_questions)
+        if (question->view == viewId) questions.push_back(question);
+    for (CommitQuestion* question : questions) answerCommit(question, std::string());
+}
+
 void destroyView(int viewId) {
+    forgetQuestions(viewId);
     auto found = s_views.find(viewId);
     if (found == s_views.end()) return;
     GtkWidget* plug = found->second.plug;
@@ -252,6 +400,7 @@ void destroyView(int viewId) {
 
 // A plug goes with its socket's window: the view is gone then.
 void plugDestroyed(GtkWidget*, gpointer data) {
+    forgetQuestions(GPOINTER_TO_INT(data));
     s_views.erase(GPOINTER_TO_INT(data));
 }
 
@@ -273,6 +422,9 @@ Json createView(int viewId) {
                      GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "scroll-event", G_CALLBACK(scrollEvent), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "context-menu", G_CALLBACK(contextMenu), GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "decide-policy", G_CALLBACK(decidePolicy), GINT_TO_POINTER(viewId));
+    g_signal_connect(view.web, "user-message-received", G_CALLBACK(userMessage),
+                     GINT_TO_POINTER(viewId));
     g_signal_connect_after(view.web, "draw", G_CALLBACK(viewDrawn), GINT_TO_POINTER(viewId));
     g_signal_connect(webkit_web_view_get_back_forward_list(view.web), "changed",
                      G_CALLBACK(historyChanged), GINT_TO_POINTER(viewId));
@@ -449,11 +601,13 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
     View& view = found->second;
     if (g_strcmp0(op, "load") == 0) {
         const char* uri = pagechan::textField(request, "uri");
-        if (uri) {
-            view.requested = uri;
-            view.requestCame = false;
-            webkit_web_view_load_uri(view.web, uri);
-        }
+        const char* folder = pagechan::textField(request, "folder");
+        view.folder = folder ? pageaddr::realFolder(folder) : std::string();
+        view.loaded = uri ? uri : "";
+        view.loadedCame = !uri;
+        if (uri) webkit_web_view_load_uri(view.web, uri);
+    } else if (g_strcmp0(op, "committed") == 0) {
+        return committedAddress(peer, viewId, view, request);
     } else if (g_strcmp0(op, "reload") == 0) {
         webkit_web_view_reload(view.web);
     } else if (g_strcmp0(op, "destroy") == 0) {

@@ -1,6 +1,7 @@
 // The tests' chrome process: Xvfb, GTK, the test root and the chrome on an in-process bus.
 #include "chrome_env.h"
 
+#include "FontLibraryLeaks.h"
 #include "TestWaitGlib.h"
 #include "jsutils.h"
 #include "pagehost_env.h"
@@ -163,10 +164,10 @@ extern "C" const char* __asan_default_options() {
 // object's start-up strings, the names it interns and the code its compiler thread links. A
 // helper thread of the engine (its collector's, after a full collection) that ends makes its
 // thread record again while its thread-local data is torn down, and the record is never freed.
-// The font map keeps fontconfig's configuration. Anything else, GTK's and the engine's
-// allocations on our behalf included, is reported.
+// And what the font libraries keep. Anything else, GTK's and the engine's allocations on our
+// behalf included, is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:WTF::Thread::initializeCurrentTLS\n"
-           "leak:libfontconfig.so\n";
+           "leak:JSC::LinkBuffer::linkCode\n"
+           "leak:WTF::Thread::initializeCurrentTLS\n" QZ_FONT_LIBRARY_LEAKS;
 }

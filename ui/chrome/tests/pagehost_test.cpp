@@ -11,10 +11,8 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,14 +21,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "chrome_env.h"
+#include "loopback_server.h"
 #include "jsutils.h"
 #include "pagehost_process.h"
 
@@ -136,47 +137,6 @@ TEST(PageHost, AButtonsScriptCallsTheBridgeAndGetsItsValue) {
     chrometest::pumpIdle();
 }
 
-// A loopback HTTP server answering every request with one page, until it is destroyed.
-class LoopbackServer {
-  public:
-    explicit LoopbackServer(std::string page) : page_(std::move(page)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 8) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        close(fd_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-  private:
-    void serve() {
-        while (true) {
-            int conn = accept(fd_, nullptr, nullptr);
-            if (conn < 0) return;
-            char buffer[4096];
-            (void)recv(conn, buffer, sizeof buffer, 0);
-            std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" +
-                                 page_;
-            (void)send(conn, answer.data(), answer.size(), MSG_NOSIGNAL);
-            close(conn);
-        }
-    }
-    std::string page_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 // A page that tries the bridge, then names itself.
 constexpr const char* kForeignPage = R"(<!DOCTYPE html><html><head><script>
 try { nativeBridge.setWindowTitle('taken over'); } catch (e) {}
@@ -184,35 +144,155 @@ document.title = 'elsewhere';
 </script></head><body></body></html>
 )";
 
-// A case page that navigates to a page outside the pages folders: the case page has the
-// bridge, the page it went to has none and cannot act as the chrome.
-TEST(PageHost, APageTheViewNavigatesToElsewhereGetsNoBridge) {
-    LoopbackServer server(kForeignPage);
-    std::string outside = chrometest::testRoot() + "/outside/foreign.html";
+std::string pagesFolder() {
+    return chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/";
+}
+
+std::string fileUri(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    return out;
+}
+
+// Navigations the page host refused (each is logged by this process).
+size_t refusals() {
+    return chrometest::logLinesWith("def:pagehost-refused:").size();
+}
+
+// The case's page is still the one it loaded, with its bridge.
+void expectStayed(const char* name, const std::string& uri, const std::string& row) {
+    EXPECT_EQ(chrometest::pageEval(name, "location.href"), uri) << row;
+    EXPECT_EQ(chrometest::pageEval(name, "typeof nativeBridge"), "object") << row;
+    EXPECT_EQ(chrometest::pageEval(name, "nativeBridge.setWindowTitle('still'); 'ok'"), "ok")
+        << row;
+}
+
+// A case page whose script goes elsewhere: the page host refuses it before it loads, so the
+// page stays with its bridge and nothing elsewhere is read. Only pages of its own folder (by
+// their real paths, query and fragment as they like) are shown.
+TEST(PageHost, ACasePageNeverLeavesItsFolder) {
+    pagehosttest::LoopbackServer server(kForeignPage);
+    std::string outside = chrometest::testRoot() + "/outside/";
     chrometest::writeRootFile("/outside/foreign.html", kForeignPage);
-    gchar* outsideUri = g_filename_to_uri(outside.c_str(), nullptr, nullptr);
-    // Its escaped slashes climb out of the pages folder when the name is decoded.
-    std::string climbing =
-        "file://" + chrometest::testRoot() +
-        "/usr/share/webkit-1.0/fluvan/..%2F..%2F..%2F..%2Foutside%2Fforeign.html";
-    for (const std::string& target : {server.url(), std::string(outsideUri), climbing}) {
+    chrometest::writeRootFile("/outside/roaming_bar.html", kForeignPage);
+    chrometest::writeHtmlPage("neighbour", "<!DOCTYPE html><title>neighbour</title>");
+    std::string outLink = pagesFolder() + "out_link.html";
+    std::string inLink = outside + "in_link.html";
+    unlink(outLink.c_str());
+    unlink(inLink.c_str());
+    ASSERT_EQ(symlink((outside + "foreign.html").c_str(), outLink.c_str()), 0);
+    ASSERT_EQ(symlink((pagesFolder() + "neighbour.html").c_str(), inLink.c_str()), 0);
+    auto go = [](const std::string& target) { return "location.href = '" + target + "'"; };
+    const struct {
+        const char* name;
+        std::string script;
+    } rows[] = {
+        {"loopback HTTP", go(server.url())},
+        {"another folder", go(fileUri(outside + "foreign.html"))},
+        {"a page of that name elsewhere, with a query and fragment",
+         go(fileUri(outside + "roaming_bar.html") + "?from=bar#top")},
+        {"escaped slashes that climb out",
+         go("file://" + pagesFolder() + "..%2F..%2F..%2F..%2Foutside%2Fforeign.html")},
+        {"a link out of the folder", go(fileUri(outLink))},
+        {"a link into the folder", go(fileUri(inLink))},
+        {"a file of another host", go("file://elsewhere" + pagesFolder() + "neighbour.html")},
+        {"about:blank", go("about:blank")},
+        {"about:srcdoc", go("about:srcdoc")},
+        {"a data: document", go("data:text/html,<title>elsewhere</title>")},
+        {"a blob: document",
+         "location.href = URL.createObjectURL(new Blob(['<title>elsewhere</title>'], "
+         "{type: 'text/html'}))"},
+    };
+    for (const auto& row : rows) {
         chrometest::writePage("roaming_bar", "");
         ASSERT_EQ(fluvanConfigureBar("roaming_bar", nullptr, "roaming", 2, nullptr), 1);
-        FluvanCase* c = fluvanCaseGetByName("roaming_bar");
-        ASSERT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "object");
-        std::string go = "location.href = '" + target + "'; 'going'";
-        ASSERT_EQ(chrometest::pageEval("roaming_bar", go.c_str()), "going");
+        ASSERT_TRUE(chrometest::waitForPage("roaming_bar"));
+        std::string uri = chrometest::pageEval("roaming_bar", "location.href");
+        size_t before = refusals();
+        std::string script = row.script + "; 'going'";
+        ASSERT_EQ(chrometest::pageEval("roaming_bar", script.c_str()), "going") << row.name;
+        // The page stays, or (a frame's own markup asked for by the page) comes back at once.
         EXPECT_TRUE(pumpUntil([&] {
-            return chrometest::pageEval("roaming_bar", "document.title") == "elsewhere";
-        })) << target;
-        EXPECT_EQ(chrometest::pageEval("roaming_bar", "typeof nativeBridge"), "undefined")
-            << target;
-        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(c->window)), "roaming") << target;
+            return refusals() > before &&
+                   chrometest::pageEval("roaming_bar", "location.href") == uri &&
+                   chrometest::pageEval("roaming_bar", "typeof nativeBridge") == "object";
+        })) << row.name;
+        expectStayed("roaming_bar", uri, row.name);
+        std::string open = "String(window.open('" + server.url() + "'))";
+        EXPECT_EQ(chrometest::pageEval("roaming_bar", open.c_str()), "null")
+            << row.name;
         fluvanCaseRemove("roaming_bar");
         chrometest::keepChromeAlive();
         chrometest::pumpIdle();
     }
-    g_free(outsideUri);
+    EXPECT_EQ(server.requests(), 0);
+
+    // A page of the folder, with a query and a fragment: shown, with its bridge.
+    chrometest::writePage("roaming_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("roaming_bar", nullptr, "roaming", 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("roaming_bar"));
+    std::string neighbour = fileUri(pagesFolder() + "neighbour.html") + "?from=bar#top";
+    ASSERT_EQ(chrometest::pageEval("roaming_bar", (go(neighbour) + "; 'going'").c_str()), "going");
+    EXPECT_TRUE(pumpUntil([&] {
+        return chrometest::pageEval("roaming_bar", "document.title") == "neighbour" &&
+               chrometest::pageEval("roaming_bar", "typeof nativeBridge") == "object";
+    }));
+    EXPECT_EQ(chrometest::pageEval("roaming_bar", "location.href"), neighbour);
+    fluvanCaseRemove("roaming_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// Links clicked on a case page (real clicks): one to loopback HTTP and one to a new window
+// are refused before anything loads; the server never hears of them.
+TEST(PageHost, ALinkClickedOnACasePageLeavesItWhereItIs) {
+    pagehosttest::LoopbackServer server(kForeignPage);
+    for (const char* target : {"", "_blank"}) {
+        std::string html =
+            "<!DOCTYPE html><html><head><style>html, body { margin: 0; padding: 0; }\n"
+            "#l { position: absolute; left: 0; top: 0; width: 120px; height: 60px;\n"
+            "     display: block; background: rgb(0, 0, 255); }</style></head><body>\n"
+            "<a id=\"l\" href=\"" +
+            server.url() + "\" target=\"" + target + "\">go</a></body></html>\n";
+        FluvanCase* c = shownBar("link_bar", html.c_str());
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return pixelOf(c->window, 30, 30) == 0x0000ff; }));
+        std::string uri = chrometest::pageEval("link_bar", "location.href");
+        size_t before = refusals();
+        clickAt(c->window, 30, 30);
+        EXPECT_TRUE(pumpUntil([&] { return refusals() > before; })) << target;
+        expectStayed("link_bar", uri, target);
+        EXPECT_EQ(server.requests(), 0) << target;
+        fluvanCaseRemove("link_bar");
+        chrometest::keepChromeAlive();
+        chrometest::pumpIdle();
+    }
+}
+
+// Frames of a case page: one of loopback HTTP is refused like any page elsewhere; one of the
+// page's own markup runs, without a bridge of its own.
+TEST(PageHost, OnlyTheMainFrameOfACasePageHasTheBridge) {
+    pagehosttest::LoopbackServer server(kForeignPage);
+    std::string html = "<!DOCTYPE html><html><body><iframe src=\"" + server.url() +
+                       "\"></iframe>\n"
+                       "<iframe srcdoc=\"<script>parent.frameSaw = typeof nativeBridge + ',' + "
+                       "typeof window.fluvanId;</script>\"></iframe></body></html>\n";
+    chrometest::clearLog();
+    chrometest::writeHtmlPage("framed_bar", html);
+    ASSERT_EQ(fluvanConfigureBar("framed_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("framed_bar"));
+    EXPECT_TRUE(pumpUntil([&] {
+        return chrometest::pageEval("framed_bar", "String(window.frameSaw)") != "undefined";
+    }));
+    EXPECT_EQ(chrometest::pageEval("framed_bar", "String(window.frameSaw)"),
+              "undefined,undefined");
+    EXPECT_TRUE(pumpUntil([&] { return refusals() > 0; }));
+    EXPECT_EQ(chrometest::pageEval("framed_bar", "typeof nativeBridge"), "object");
+    EXPECT_EQ(server.requests(), 0);
+    fluvanCaseRemove("framed_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
 }
 
 // A bridge call whose argument is over the channel's limit fails alone: the page's bridge and
@@ -319,6 +399,176 @@ TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
     EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(c->window)), "taken");
     EXPECT_EQ(chrometest::pageEval("socket_bar", "typeof nativeBridge"), "object");
     fluvanCaseRemove("socket_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+int connectTo(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A hand-made web process's end of the bridge socket: requests go out from the test, the
+// hosting process's own requests (into the page) get empty answers from a thread of its own,
+// since the hosting process waits for them inside its answer to the test's request.
+class HandMadeWeb {
+  public:
+    explicit HandMadeWeb(int fd) : fd_(fd), thread_([this] { serve(); }) {}
+    ~HandMadeWeb() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    bool send(const std::string& json) {
+        std::string bytes = framed(json.c_str());
+        std::lock_guard<std::mutex> lock(writing_);
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Sends a request and waits for its reply (this process serves it meanwhile).
+    pagechan::Json ask(const std::string& json) {
+        if (!send(json)) return nullptr;
+        pagechan::Json reply;
+        pumpUntil([&] {
+            std::lock_guard<std::mutex> lock(receiving_);
+            if (!replies_.empty()) {
+                reply = std::move(replies_.front());
+                replies_.pop_front();
+            }
+            return reply || ended_;
+        });
+        return reply;
+    }
+
+  private:
+    void serve() {
+        pagechan::Framer framer;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = recv(fd_, buffer, sizeof buffer, 0)) > 0) {
+            framer.append(buffer, static_cast<size_t>(n));
+            while (pagechan::Json message = framer.next()) {
+                if (cJSON_GetObjectItemCaseSensitive(message.get(), "re")) {
+                    std::lock_guard<std::mutex> lock(receiving_);
+                    replies_.push_back(std::move(message));
+                } else if (cJSON_GetObjectItemCaseSensitive(message.get(), "id")) {
+                    send("{\"re\":" +
+                         std::to_string(pagechan::intField(message.get(), "id")) + "}");
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(receiving_);
+        ended_ = true;
+    }
+    int fd_;
+    std::mutex writing_;
+    std::mutex receiving_;
+    std::deque<pagechan::Json> replies_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+bool hasField(const pagechan::Json& reply, const char* key) {
+    return reply && cJSON_GetObjectItemCaseSensitive(reply.get(), key);
+}
+
+// A connection greeted with the token, as a web process's: it gets a page only when the page
+// host confirms that it shows the page (here with the number the page's own process sent,
+// caught on its way), and then only that page and the methods its bridge lists.
+TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
+    chrometest::writePage("own_bar", "");
+    chrometest::writePage("other_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("own_bar", nullptr, "own", 2, nullptr), 1);
+    ASSERT_EQ(fluvanConfigureBar("other_bar", nullptr, "other", 3, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("own_bar"));
+    ASSERT_TRUE(chrometest::waitForPage("other_bar"));
+    FluvanCase* own = fluvanCaseGetByName("own_bar");
+    FluvanCase* other = fluvanCaseGetByName("other_bar");
+    pagechan::Peer::RequestHandler serve = pagehost::webRequestHandler();
+    ASSERT_TRUE(serve);
+    // The cleared window objects' requests: each forwarded, and the page id of a case's noted
+    // when the forwarding gave the case a fresh context; or, once a page is named, its request
+    // caught on its way.
+    double otherPage = -1, ownPage = -1, catchPage = -1;
+    std::string number;
+    pagehost::setWebRequestHandler([&](pagechan::Peer& peer, const cJSON* r) -> pagechan::Json {
+        if (g_strcmp0(pagechan::textField(r, "op"), "cleared") != 0) return serve(peer, r);
+        double page = cJSON_GetNumberValue(cJSON_GetObjectItemCaseSensitive(r, "page"));
+        if (page == catchPage) {
+            const char* n = pagechan::textField(r, "number");
+            number = n ? n : "";
+            return pagechan::Json(cJSON_CreateObject());
+        }
+        JSGlobalContextRef ownBefore = own->jsContext, otherBefore = other->jsContext;
+        pagechan::Json reply = serve(peer, r);
+        if (own->jsContext != ownBefore) ownPage = page;
+        if (other->jsContext != otherBefore) otherPage = page;
+        return reply;
+    });
+    chrometest::pageEval("other_bar", "location.reload(); 'ok'");
+    chrometest::pageEval("own_bar", "location.reload(); 'ok'");
+    EXPECT_TRUE(pumpUntil([&] { return otherPage >= 0 && ownPage >= 0; }));
+    ASSERT_TRUE(chrometest::waitForPage("other_bar"));
+    ASSERT_TRUE(chrometest::waitForPage("own_bar"));
+    catchPage = ownPage;
+    chrometest::pageEval("own_bar", "location.reload(); 'ok'");
+    EXPECT_TRUE(pumpUntil([&] { return !number.empty(); }));
+    pagehost::setWebRequestHandler(serve);
+    ASSERT_FALSE(number.empty());
+
+    int fd = connectTo(pagehost::webSocketPath());
+    ASSERT_GE(fd, 0);
+    HandMadeWeb web(fd);
+    ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
+    auto cleared = [](double page, const std::string& n) {
+        return "{\"op\":\"cleared\",\"id\":1,\"page\":" + std::to_string(page) +
+               ",\"number\":\"" + n + "\"}";
+    };
+    // Another view's page, with a number its page never sent: refused.
+    EXPECT_FALSE(hasField(web.ask(cleared(otherPage, std::string(32, '0'))), "bridge"));
+    // The caught number names this view's page: the connection has it now.
+    EXPECT_TRUE(hasField(web.ask(cleared(ownPage, number)), "bridge"));
+    auto call = [](double page, const char* method, const char* args) {
+        return "{\"op\":\"call\",\"id\":2,\"page\":" + std::to_string(page) + ",\"method\":\"" +
+               method + "\",\"args\":" + args + "}";
+    };
+    const struct {
+        const char* name;
+        std::string request;
+        bool served;
+    } rows[] = {
+        {"a listed method", call(ownPage, "logInfo", "[\"hand\",\"made\",\"call\"]"), true},
+        {"an inherited method", call(ownPage, "__defineGetter__", "[\"x\",1]"), false},
+        {"the constructor", call(ownPage, "constructor", "[]"), false},
+        {"an own method of the prototype", call(ownPage, "hasOwnProperty", "[\"x\"]"), false},
+        {"another view's page", call(otherPage, "setWindowTitle", "[\"taken\"]"), false},
+        {"another view's live object",
+         "{\"op\":\"liveGet\",\"id\":3,\"page\":" + std::to_string(otherPage) +
+             ",\"object\":0,\"name\":\"x\"}",
+         false},
+    };
+    chrometest::clearLog();
+    for (const auto& row : rows) {
+        pagechan::Json reply = web.ask(row.request);
+        EXPECT_TRUE(reply) << row.name;
+        EXPECT_EQ(hasField(reply, "value"), row.served) << row.name;
+        EXPECT_EQ(hasField(reply, "exception"), !row.served) << row.name;
+    }
+    EXPECT_EQ(chrometest::logLinesWith("def:hand:made:call").size(), 1u);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(other->window)), "other");
+    EXPECT_EQ(chrometest::pageEval("other_bar", "nativeBridge.setWindowTitle('fine'); 'ok'"),
+              "ok");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(other->window)), "fine");
+    fluvanCaseRemove("own_bar");
+    fluvanCaseRemove("other_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }

@@ -3,7 +3,9 @@
 // channel; serves the hosting process's calls into the page (callbacks, queries, globals).
 #include <JavaScriptCore/JavaScript.h>
 #include <glib-unix.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -333,17 +335,37 @@ JSGlobalContextRef mainContext(WebKitWebPage* page) {
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
+// A number of 128 random bits, as hex; empty when the system gives none.
+std::string randomNumber() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    std::string out;
+    for (unsigned char b : bytes) {
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02x", b);
+        out += hex;
+    }
+    return out;
+}
+
+// The hosting process learns which page this is and what address it committed from the page
+// host: the number goes to the view over the engine's connection and to the hosting process
+// with the request, which it matches.
 void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (!webkit_frame_is_main_frame(frame) || !s_chrome || !s_chrome->alive()) return;
     guint64 pageId = webkit_web_page_get_id(page);
     PageScript& script = s_pages[pageId];
     forgetPage(script);
+    std::string number = randomNumber();
+    if (number.empty()) return;
     script.context = JSGlobalContextRetain(mainContext(page));
+    webkit_web_page_send_message_to_view(
+        page, webkit_user_message_new("qz-cleared", g_variant_new_string(number.c_str())),
+        nullptr, nullptr, nullptr);
     Json request(cJSON_CreateObject());
     cJSON_AddStringToObject(request.get(), "op", "cleared");
     cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
-    const gchar* uri = webkit_frame_get_uri(frame);
-    cJSON_AddStringToObject(request.get(), "uri", uri ? uri : "");
+    cJSON_AddStringToObject(request.get(), "number", number.c_str());
     JSGlobalContextRef context = script.context;
     Json reply = s_chrome->call(std::move(request));
     // The page may have gone, or been cleared again, while the call waited.

@@ -15,6 +15,7 @@
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
+#include "FontLibraryLeaks.h"
 #include "TestWaitGlib.h"
 #include "pagehost_env.h"
 
@@ -334,10 +335,10 @@ extern "C" const char* __asan_default_options() {
 }
 
 // Kept by the engine for the process's life where the leak checker does not look: each global
-// object's start-up strings, the names it interns and the code its compiler thread links. The
-// font map keeps fontconfig's configuration. Anything else, GTK's and the engine's allocations on
-// our behalf included, is reported.
+// object's start-up strings, the names it interns and the code its compiler thread links; and
+// what the font libraries keep. Anything else, GTK's and the engine's allocations on our behalf
+// included, is reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
-           "leak:JSC::LinkBuffer::linkCode\nleak:libfontconfig.so\n";
+           "leak:JSC::LinkBuffer::linkCode\n" QZ_FONT_LIBRARY_LEAKS;
 }

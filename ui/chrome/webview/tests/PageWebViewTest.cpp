@@ -2,9 +2,11 @@
 // two loads, a DOM event sent to the page's window, and the view's widget in its window.
 #include <gtest/gtest.h>
 #include <pagehost.h>
+#include <plog.h>
 #include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <syslogcap.h>
 #include <webappjs/DomEvents.h>
 #include <webappjs/JSClassWidget.h>
 #include <webappjs/ZIzaScreen.h>
@@ -16,6 +18,7 @@
 
 #include "FontLibraryLeaks.h"
 #include "TestWaitGlib.h"
+#include "loopback_server.h"
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
 
@@ -313,6 +316,13 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
                   "com.pruvet.IllegalArgumentException: Not a valid mode");
     }
     EXPECT_EQ(provider->calls.size(), 2u);
+    // Names only the prototype chain answers are never written, the prototype least of all.
+    for (const char* name : {"__proto__", "constructor", "toString", "hasOwnProperty"}) {
+        std::string write = std::string("try { widget['") + name +
+                            "'] = 1; 'written' } catch (e) { e.message }";
+        EXPECT_EQ(eval(*view, write.c_str()), "no such property of the object") << name;
+    }
+    EXPECT_EQ(eval(*view, "widget.name"), "Reader");
     gtk_widget_destroy(window);
 }
 
@@ -419,4 +429,58 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:JSC::JSGlobalObject::init\nleak:WTF::AtomStringImpl::add\n"
            "leak:JSC::LinkBuffer::linkCode\n" QZ_FONT_LIBRARY_LEAKS;
+}
+
+namespace {
+
+size_t refusals() {
+    size_t n = 0;
+    for (const auto& text : syslogcap::texts())
+        n += text.find("def:pagehost-refused:") != std::string::npos ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// A web application's view goes where its own folder's pages lead, but a page elsewhere (here
+// loopback HTTP) never loads where the bridge is: the engine cannot give it a web process of
+// its own without the bridge's token, so the view refuses it and stays; nothing reached the
+// server, and no other web process was started for it.
+TEST(PageWebView, APageElsewhereNeverRunsWhereTheBridgeIs) {
+    pagehosttest::LoopbackServer server("<!DOCTYPE html><title>elsewhere</title>");
+    pagewebview::PageWebView view;
+    view.setWindowObjectClearedHandler([](JSGlobalContextRef context) {
+        JSStringRef text = JSStringCreateWithUTF8CString("runtime");
+        setGlobal(context, "given", JSValueMakeString(context, text));
+        JSStringRelease(text);
+    });
+    ASSERT_TRUE(view.load(writePage("home", "Home").c_str()));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
+    std::string home = eval(view, "location.href");
+    ASSERT_TRUE(view.load(writePage("next", "Next").c_str()));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
+    ASSERT_EQ(eval(view, "history.back(); 'back'"), "back");
+    ASSERT_TRUE(testwait::pumping([&] { return eval(view, "document.title") == "Home"; }));
+    EXPECT_EQ(eval(view, "given"), "runtime");
+
+    std::string pid = std::to_string(pagehost_process_id());
+    auto webProcesses = [&pid] {
+        std::string list = "pgrep -g " + pid + " -c WebKitWebProc";
+        FILE* out = popen(list.c_str(), "r");
+        char count[16] = {};
+        if (out && !fgets(count, sizeof count, out)) count[0] = '\0';
+        if (out) pclose(out);
+        return std::string(count);
+    };
+    std::string before = webProcesses();
+    // The refusal is logged as an error.
+    g_vexo33_log_mask |= PLOG_ERROR;
+    size_t refused = refusals();
+    std::string go = "location.href = '" + server.url() + "'; 'going'";
+    ASSERT_EQ(eval(view, go.c_str()), "going");
+    EXPECT_TRUE(testwait::pumping([&] { return refusals() > refused; }));
+    EXPECT_EQ(eval(view, "location.href"), home);
+    EXPECT_EQ(eval(view, "given"), "runtime");
+    EXPECT_EQ(server.requests(), 0);
+    EXPECT_EQ(webProcesses(), before);
 }

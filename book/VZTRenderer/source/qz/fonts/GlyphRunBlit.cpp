@@ -182,6 +182,16 @@ struct RunScratch {
     std::vector<uint8_t> sum;
 };
 
+// What a context whose runs may go straight into its target gives the drawing.
+struct RunContext {
+    cairo_surface_t* surface = nullptr;    // the image target
+    cairo_scaled_font_t* drawn = nullptr;  // the font cairo would draw with
+    double dx = 0, dy = 0;                 // the context's translation
+    glyphrun::PixelBox whole;              // the target's pixels
+    glyphrun::PixelBox clip;               // the clip within them
+    uint32_t source = 0;                   // opaque, premultiplied
+};
+
 namespace glyphrun {
 
 // Draws one group: a lone glyph straight from its coverage, else the saturated sum of the
@@ -392,6 +402,125 @@ bool clipBox(cairo_t* cr, const cairo_matrix_t& m, PixelBox& box) {
     return ok;
 }
 
+// The context's target when glyphs go straight into it: an image of 32-bit pixels without
+// device offset or scale, drawn on directly (not through a group); null otherwise.
+cairo_surface_t* plainImageTarget(cairo_t* cr) {
+    cairo_surface_t* surface = cairo_get_group_target(cr);
+    if (surface != cairo_get_target(cr) ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return nullptr;
+    double offsetX = 0, offsetY = 0, scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1) return nullptr;
+    return surface;
+}
+
+// Whether the font cairo draws with (made from the context's font for the target's options and
+// transformation) is of font's face, unskewed, with grey or no antialiasing.
+bool plainDrawnFont(cairo_scaled_font_t* drawn, cairo_scaled_font_t* font) {
+    if (drawn == nullptr || cairo_scaled_font_status(drawn) != CAIRO_STATUS_SUCCESS ||
+        cairo_scaled_font_get_font_face(drawn) != cairo_scaled_font_get_font_face(font)) {
+        return false;
+    }
+    cairo_matrix_t fontMatrix;
+    cairo_scaled_font_get_font_matrix(drawn, &fontMatrix);
+    cairo_matrix_t fontCtm;
+    cairo_scaled_font_get_ctm(drawn, &fontCtm);
+    if (fontMatrix.x0 != 0 || fontMatrix.y0 != 0 || fontCtm.xx != 1 || fontCtm.yy != 1 ||
+        fontCtm.xy != 0 || fontCtm.yx != 0) {
+        return false;
+    }
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_scaled_font_get_font_options(drawn, options);
+    const bool subpixel = cairo_font_options_get_antialias(options) == CAIRO_ANTIALIAS_SUBPIXEL;
+    cairo_font_options_destroy(options);
+    return !subpixel;
+}
+
+// The context's source as an opaque premultiplied pixel, when it is an opaque solid colour of
+// whole bytes.
+bool opaqueSolidSource(cairo_t* cr, uint32_t& pixel) {
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (cairo_pattern_get_type(pattern) != CAIRO_PATTERN_TYPE_SOLID ||
+        cairo_pattern_get_rgba(pattern, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS ||
+        alpha != 1.0) {
+        return false;
+    }
+    const int r = wholeChannelByte(red), g = wholeChannelByte(green), b = wholeChannelByte(blue);
+    if (r < 0 || g < 0 || b < 0) return false;
+    pixel = 0xff000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+            static_cast<uint32_t>(b);
+    return true;
+}
+
+// Whether glyphs of the font drawn through the context come out as drawn here (see
+// GlyphCoverageCache::draw), with what drawing them needs; the one place that decides.
+bool drawsAsCairo(cairo_t* cr, cairo_scaled_font_t* font, RunContext& out) {
+    if (cr == nullptr || font == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+    out.surface = plainImageTarget(cr);
+    if (out.surface == nullptr || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    out.drawn = cairo_get_scaled_font(cr);
+    if (!plainDrawnFont(out.drawn, font) || !opaqueSolidSource(cr, out.source)) return false;
+    // A translation only.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    PixelBox clip;
+    if (!clipBox(cr, m, clip)) return false;
+    out.dx = m.x0;
+    out.dy = m.y0;
+    out.whole = {0, 0, cairo_image_surface_get_width(out.surface),
+                 cairo_image_surface_get_height(out.surface)};
+    out.clip = clip.within(out.whole);
+    return true;
+}
+
+// Tells cairo which of the target's pixels the placed glyphs may have changed.
+void markDrawn(cairo_surface_t* surface, const std::vector<PlacedGlyph>& placed,
+               const PixelBox& clip) {
+    PixelBox dirty = pixelsOf(placed.front());
+    for (const PlacedGlyph& p : placed) dirty.add(pixelsOf(p));
+    dirty = dirty.within(clip);
+    if (!dirty.empty()) {
+        cairo_surface_mark_dirty_rectangle(surface, dirty.left, dirty.top, dirty.right - dirty.left,
+                                           dirty.bottom - dirty.top);
+    }
+}
+
+// Composites the placed glyphs over the target as cairo does; false when its pixels cannot be
+// reached.
+bool drawPlaced(const RunContext& context, RunScratch& scratch) {
+    std::vector<PlacedGlyph>& placed = scratch.placed;
+    const bool overlap = boxesOverlap(placed);
+    placed.erase(std::remove_if(placed.begin(), placed.end(),
+                                [](const PlacedGlyph& p) { return p.coverage->width == 0; }),
+                 placed.end());
+    Target target;
+    target.clip = context.clip;
+    if (placed.empty() || target.clip.empty()) return true;
+    cairo_surface_flush(context.surface);
+    target.data = cairo_image_surface_get_data(context.surface);
+    target.stride = cairo_image_surface_get_stride(context.surface);
+    if (target.data == nullptr) return false;
+    target.source = context.source;
+    if (overlap) {
+        drawSummed(target, scratch);
+    } else {
+        for (const PlacedGlyph& p : placed) {
+            target.over(p.coverage->alpha.data(), p.coverage->width, p.x, p.y, p.coverage->width,
+                        p.coverage->height);
+        }
+    }
+    markDrawn(context.surface, placed, target.clip);
+    return true;
+}
+
 }  // namespace glyphrun
 
 GlyphCoverageCache::GlyphCoverageCache(cairo_scaled_font_t* font) : font_(font) {}
@@ -421,64 +550,16 @@ void GlyphCoverageCache::forgetGlyphs() {
 }
 
 bool GlyphCoverageCache::draw(cairo_t* cr, const cairo_glyph_t* glyphs, int count) {
-    using namespace glyphrun;
-    if (cr == nullptr || font_ == nullptr || glyphs == nullptr || count < 1 ||
-        cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    RunContext context;
+    if (glyphs == nullptr || count < 1 || !glyphrun::drawsAsCairo(cr, font_, context)) {
         return false;
     }
-    cairo_surface_t* surface = cairo_get_group_target(cr);
-    if (surface != cairo_get_target(cr) ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        return false;
-    }
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
-    double offsetX = 0, offsetY = 0, scaleX = 0, scaleY = 0;
-    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1) return false;
-    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
-    // The font cairo draws with (this one made for the target's options and transformation)
-    // must be unskewed, with grey or no antialiasing.
-    cairo_scaled_font_t* drawn = cairo_get_scaled_font(cr);
-    if (drawn == nullptr || cairo_scaled_font_status(drawn) != CAIRO_STATUS_SUCCESS ||
-        cairo_scaled_font_get_font_face(drawn) != cairo_scaled_font_get_font_face(font_)) {
-        return false;
-    }
-    cairo_matrix_t fontMatrix;
-    cairo_scaled_font_get_font_matrix(drawn, &fontMatrix);
-    cairo_matrix_t fontCtm;
-    cairo_scaled_font_get_ctm(drawn, &fontCtm);
-    if (fontMatrix.x0 != 0 || fontMatrix.y0 != 0 || fontCtm.xx != 1 || fontCtm.yy != 1 ||
-        fontCtm.xy != 0 || fontCtm.yx != 0) {
-        return false;
-    }
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_scaled_font_get_font_options(drawn, options);
-    const bool subpixel = cairo_font_options_get_antialias(options) == CAIRO_ANTIALIAS_SUBPIXEL;
-    cairo_font_options_destroy(options);
-    if (subpixel) return false;
-    // An opaque solid source of whole bytes.
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_type(pattern) != CAIRO_PATTERN_TYPE_SOLID ||
-        cairo_pattern_get_rgba(pattern, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS ||
-        alpha != 1.0) {
-        return false;
-    }
-    const int r = wholeChannelByte(red), g = wholeChannelByte(green), b = wholeChannelByte(blue);
-    if (r < 0 || g < 0 || b < 0) return false;
-    // A translation only.
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
-    PixelBox clip;
-    if (!clipBox(cr, m, clip)) return false;
-    const PixelBox whole{0, 0, cairo_image_surface_get_width(surface),
-                         cairo_image_surface_get_height(surface)};
-
     std::lock_guard<std::mutex> lock(mutex_);
+    keepCoveragesOf(context.drawn, count);
+    return placeGlyphs(context, glyphs, count) && glyphrun::drawPlaced(context, *scratch_);
+}
+
+void GlyphCoverageCache::keepCoveragesOf(cairo_scaled_font_t* drawn, int count) {
     if (drawn != drawn_) {
         forgetGlyphs();
         if (drawn_ != nullptr) cairo_scaled_font_destroy(drawn_);
@@ -486,12 +567,18 @@ bool GlyphCoverageCache::draw(cairo_t* cr, const cairo_glyph_t* glyphs, int coun
     }
     if (glyphs_.size() + static_cast<size_t>(count) > kMaxGlyphs) forgetGlyphs();
     if (!scratch_) scratch_ = std::make_unique<RunScratch>();
+}
+
+bool GlyphCoverageCache::placeGlyphs(const RunContext& context, const cairo_glyph_t* glyphs,
+                                     int count) {
+    using glyphrun::PlacedGlyph;
     std::vector<PlacedGlyph>& placed = scratch_->placed;
     placed.clear();
+    const glyphrun::PixelBox& whole = context.whole;
     for (int i = 0; i < count; ++i) {
         // Device positions as cairo makes them: the translation added, rounded half up.
-        const double x = glyphs[i].x + m.x0;
-        const double y = glyphs[i].y + m.y0;
+        const double x = glyphs[i].x + context.dx;
+        const double y = glyphs[i].y + context.dy;
         // Every glyph must stand on the target: cairo leaves out glyphs far off it.
         if (!(x >= whole.left && x <= whole.right && y >= whole.top && y <= whole.bottom)) {
             return false;
@@ -509,34 +596,6 @@ bool GlyphCoverageCache::draw(cairo_t* cr, const cairo_glyph_t* glyphs, int coun
         p.boxTop = py * 256 + coverage->boxTop;
         p.boxBottom = py * 256 + coverage->boxBottom;
         placed.push_back(p);
-    }
-    const bool overlap = boxesOverlap(placed);
-    placed.erase(std::remove_if(placed.begin(), placed.end(),
-                                [](const PlacedGlyph& p) { return p.coverage->width == 0; }),
-                 placed.end());
-    Target target;
-    target.clip = clip.within(whole);
-    if (placed.empty() || target.clip.empty()) return true;
-    cairo_surface_flush(surface);
-    target.data = cairo_image_surface_get_data(surface);
-    target.stride = cairo_image_surface_get_stride(surface);
-    if (target.data == nullptr) return false;
-    target.source = 0xff000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-                    static_cast<uint32_t>(b);
-    PixelBox dirty = pixelsOf(placed.front());
-    for (const PlacedGlyph& p : placed) dirty.add(pixelsOf(p));
-    if (overlap) {
-        drawSummed(target, *scratch_);
-    } else {
-        for (const PlacedGlyph& p : placed) {
-            target.over(p.coverage->alpha.data(), p.coverage->width, p.x, p.y, p.coverage->width,
-                        p.coverage->height);
-        }
-    }
-    dirty = dirty.within(target.clip);
-    if (!dirty.empty()) {
-        cairo_surface_mark_dirty_rectangle(surface, dirty.left, dirty.top, dirty.right - dirty.left,
-                                           dirty.bottom - dirty.top);
     }
     return true;
 }

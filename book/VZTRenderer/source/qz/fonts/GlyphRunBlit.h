@@ -29,6 +29,7 @@ struct GlyphCoverage {
 };
 
 struct RunScratch;
+struct RunContext;
 
 // The coverages of one scaled font's glyphs, taken on first use; at most kMaxGlyphs at once.
 class GlyphCoverageCache {
@@ -55,6 +56,10 @@ class GlyphCoverageCache {
     // The glyph's coverage in drawn_, taken from cairo when new; null when it cannot be.
     const GlyphCoverage* coverageOf(uint32_t glyph);
     void forgetGlyphs();
+    // Keeps the coverages of drawn (the font cairo draws with), with room for count more.
+    void keepCoveragesOf(cairo_scaled_font_t* drawn, int count);
+    // The glyphs at their pixels on the target, in scratch_; false when one cannot be drawn.
+    bool placeGlyphs(const RunContext& context, const cairo_glyph_t* glyphs, int count);
 
     cairo_scaled_font_t* font_;
     // The font cairo draws font_ with on image surfaces (held), whose coverages are kept.

@@ -25,7 +25,9 @@ class PageWebView final : public quorin::qwa::engine::WebView,
     // only as long as the page host.
     static void setDataFolder(const char* folder);
 
-    // Starts loading a page file; false when the page host did not take it.
+    // Starts loading a page file; false when the page host did not take it. The view goes where
+    // the pages of the file's folder lead, never elsewhere: no web process of the page host may
+    // run a page from outside it, and the engine cannot give one a process of its own.
     bool load(const char* path);
     // True once the current page finished loading.
     bool loaded() const;

@@ -18,6 +18,7 @@
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/ParagraphClusters.h"
 #include "qz/render/text/ParagraphCursor.h"
+#include "qz/render/text/PlainLine.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -179,31 +180,57 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
                                                    skipAnnotations, annotationLengths);
     const int32_t bound = characterCount(layout) + 1;
     int32_t guard = 0;
+    // A line of one plain run takes the short steps for the groups after its first.
+    const plainline::MeasureRun plain = plainline::measureRunOf(layout, first, last);
     const auto add = [&] {
         if (cursor.run != state.index || state.run == nullptr) enterRun(cursor, state, options);
         if (state.run != nullptr) {
             addGlyphClusterToLineBuilder(cursor, *state.run, line, options);
         }
     };
+    // The cursor's group by the short step where it may take it, else by the general one.
+    const auto addAtCursor = [&] {
+        if (plain.run >= 0 && cursor.charIndex == cursor.groupLastChar) {
+            ClusterRecord group;
+            group.firstChar = cursor.groupFirstChar;
+            group.lastChar = cursor.groupLastChar;
+            group.firstCluster = cursor.groupFirstCluster;
+            group.lastCluster = cursor.groupLastCluster;
+            group.run = cursor.run;
+            if (plainline::measureCluster(layout, plain, group, lineStartGlyph, line)) return;
+        }
+        add();
+    };
     for (; !cursor.atEnd && guard < bound; ++guard) {
         if (cursor.groupFirstChar > last) break;
-        add();
+        addAtCursor();
         if (const int32_t at = recordOfCursorGroup(layout, cursor); at >= 0) {
             ParagraphClusters& record = *layout.clusterRecord;
             const std::vector<ClusterRecord>& records = record.records();
             auto i = static_cast<size_t>(at);
+            // The cursor stands on the last group a short step took only when a general step
+            // or the walk after the record needs it.
+            bool cursorBehind = false;
             while (i + 1 < records.size() && !records[i].has(ClusterRecord::kTab) &&
                    !records[i + 1].has(ClusterRecord::kFormatFailed) && guard + 1 < bound) {
                 const ClusterRecord& next = records[i + 1];
-                standOnRecord(cursor, next, records[i].lastCluster + 1);
+                const int32_t nextCluster = records[i].lastCluster + 1;
                 ++guard;
                 ++i;
-                if (cursor.groupFirstChar > last) {
+                if (next.firstChar > last) {
                     record.resumeAt = i;
                     return;
                 }
+                if (plain.run >= 0 &&
+                    plainline::measureCluster(layout, plain, next, lineStartGlyph, line)) {
+                    cursorBehind = true;
+                    continue;
+                }
+                standOnRecord(cursor, next, nextCluster);
+                cursorBehind = false;
                 add();
             }
+            if (cursorBehind) standOnRecord(cursor, records[i], records[i - 1].lastCluster + 1);
             record.resumeAt = i + 1;
         }
         if (!stepPastGroup(cursor)) break;

@@ -19,6 +19,7 @@
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/PlainLine.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/ScriptTags.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -402,7 +403,15 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     options.annotations = &rubyAnnotations;
     options.line = line;
 
+    // A line of one plain run takes the short steps: over the paragraph's cluster record where
+    // it describes the run, else cluster by cluster.
+    const bool plain = previousRun == nullptr && isLastRun && line->getRuns().size() == 1 &&
+                       plainline::placesRun(*this, run, builder, placement);
     const auto placeOne = [&](const ClusterRange& cluster) {
+        if (plain &&
+            plainline::placeCluster(*this, run, cluster, fontSize, builder, placement)) {
+            return;
+        }
         const UnicodeEntry& head = chars[static_cast<size_t>(cluster.firstChar)];
         if (placement.dropcapCharacters > 0 && cluster.firstChar == placement.dropcapCharacters &&
             cluster.firstGlyph == cluster.lastGlyph &&
@@ -459,7 +468,9 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
         }
     };
 
-    if (agrees) {
+    if (plain && plainline::placeRun(*this, run, builder, placement)) {
+        // Placed.
+    } else if (agrees) {
         for (int32_t c = run.firstChar; c <= run.lastChar;) {
             const ClusterRange cluster = clusterAround(c, run, chars, glyphArray);
             if (cluster.lastGlyph >= cluster.firstGlyph) placeOne(cluster);

@@ -12,20 +12,28 @@
 // start-up, which is taken out of its time; run it pinned to one core. Beside the wall times
 // it gives the CPU time a page of our pages without the background work and of mutool's: on a
 // core that other work shares, those hold where the wall times do not.
+// BM_PlainLinesDrawTheGeneralPages draws every page with the short path of plain lines and
+// with the general walk alone and fails unless they are the same, pixel for pixel.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "qz/base/SessionResult.h"
+#include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/bench/MutoolStory.h"
 #include "qz/render/layout/DocumentRender.h"
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/RenderSettings.h"
+#include "qz/render/text/PlainLine.h"
 
 namespace {
 
@@ -43,6 +51,13 @@ constexpr mutoolstory::Margins kMargins{kTopPoints, kSidePoints, kBottomPoints};
 // mutool's pages get our line pitch, so that both hold the same lines a page; mutool keeps its
 // own face, the one it draws fastest.
 constexpr double kLineHeightEm = mutoolstory::kOurLineHeightEm;
+
+// QZ_GENERAL_LINES=1 in the environment lays every line out by the general walk alone (the
+// figures before the short path of plain lines).
+[[maybe_unused]] const bool kGeneralLinesAsked = [] {
+    if (std::getenv("QZ_GENERAL_LINES") != nullptr) qz::plainline::setEnabled(false);
+    return true;
+}();
 
 // The story of the benchmark's text (its argument), or null.
 mutoolstory::StoryDocument* story(benchmark::State& state) {
@@ -94,6 +109,75 @@ void BM_LayOutAndDrawEveryPageAlone(benchmark::State& state) {
 BENCHMARK(BM_LayOutAndDrawEveryPageAlone)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
+
+// Every page laid out and drawn once by a fresh renderer without the background work, each
+// page's pixels kept; empty when a page could not be drawn.
+std::vector<std::vector<uint8_t>> pixelsOfEveryPage(qz::IDocument& document) {
+    std::vector<std::vector<uint8_t>> out;
+    qz::DocumentRender* renderer = nullptr;
+    if (document.createDocumentRender(storyLayout(), qz::RenderSettings(),
+                                      mutoolstory::storyExperience(false),
+                                      &renderer) != qz::SessionResult::Success ||
+        renderer == nullptr) {
+        return out;
+    }
+    bool drawn = renderer->ensureCanvas(qz::kBufferRGB24, kWidth, kHeight) &&
+                 renderer->goToFirstPage();
+    while (drawn) {
+        const std::shared_ptr<qz::__AbstractCanvas> canvas = renderer->getCanvas();
+        canvas->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
+        const auto* cairoCanvas = dynamic_cast<const qz::__CairoCanvas*>(canvas.get());
+        if (renderer->renderPage(qz::RenderSettings()) != qz::SessionResult::Success ||
+            cairoCanvas == nullptr || cairoCanvas->surface() == nullptr) {
+            out.clear();
+            break;
+        }
+        cairo_surface_t* surface = cairoCanvas->surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                            static_cast<size_t>(cairo_image_surface_get_height(surface));
+        out.emplace_back(data, data + size);
+        drawn = renderer->goToNextPage(true, false);
+    }
+    document.destroyDocumentRender(renderer);
+    return out;
+}
+
+// The short path of plain lines against the general walk alone: every page of the story, laid
+// out and drawn with each, must come out the same, pixel for pixel; the run fails otherwise.
+// Reports the pages compared.
+void BM_PlainLinesDrawTheGeneralPages(benchmark::State& state) {
+    mutoolstory::StoryDocument* s = story(state);
+    if (s == nullptr) return;
+    const bool wasOn = qz::plainline::enabled();
+    size_t compared = 0;
+    for (auto _ : state) {
+        qz::plainline::setEnabled(false);
+        const std::vector<std::vector<uint8_t>> general = pixelsOfEveryPage(*s->document);
+        qz::plainline::setEnabled(true);
+        const std::vector<std::vector<uint8_t>> plain = pixelsOfEveryPage(*s->document);
+        qz::plainline::setEnabled(wasOn);
+        if (general.empty() || plain.size() != general.size()) {
+            state.SkipWithError("the two walks drew different numbers of pages");
+            return;
+        }
+        for (size_t page = 0; page < plain.size(); ++page) {
+            if (plain[page] != general[page]) {
+                state.SkipWithError(("page " + std::to_string(page + 1) + " differs").c_str());
+                return;
+            }
+        }
+        compared = plain.size();
+    }
+    qz::plainline::setEnabled(wasOn);
+    state.counters["pages_compared"] = static_cast<double>(compared);
+}
+BENCHMARK(BM_PlainLinesDrawTheGeneralPages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->Arg(0)
     ->Arg(1);
 

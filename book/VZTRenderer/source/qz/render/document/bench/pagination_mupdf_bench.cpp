@@ -6,6 +6,7 @@
 // text format (a separate program; its start-up is inside its time). All use 600 × 800 pages at 167
 // dpi with 10-point text between the same margins; each reports its page count, its time per page
 // and its pages per second. Each runs on the generated story (argument 0) and on real prose (1).
+// BM_PaginateEveryPageAlone walks without the background work: the reader's thread alone.
 // BM_InTurn times our walk (with the background preloading and indexing, and without) and
 // MuPDF's script in turn within each run, so that both meet the same phase of a machine whose
 // speed drifts; run it pinned to one core to see what one core gives. Beside the wall times it
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,7 @@
 #include "qz/render/layout/IDocument.h"
 #include "qz/render/settings/ExperienceSettings.h"
 #include "qz/render/settings/RenderSettings.h"
+#include "qz/render/text/PlainLine.h"
 
 namespace {
 
@@ -39,6 +42,13 @@ constexpr mutoolstory::Margins kPageMargins{30.0, 24.0, 36.0};
 // MuPDF's pages get our line pitch, so that both sides break the same text into as many pages
 // and the times a page compare the same work.
 constexpr double kLineHeightEm = mutoolstory::kOurLineHeightEm;
+
+// QZ_GENERAL_LINES=1 in the environment lays every line out by the general walk alone (the
+// figures before the short path of plain lines).
+[[maybe_unused]] const bool kGeneralLinesAsked = [] {
+    if (std::getenv("QZ_GENERAL_LINES") != nullptr) qz::plainline::setEnabled(false);
+    return true;
+}();
 
 // The story of the benchmark's text (its argument), or null.
 mutoolstory::StoryDocument* pagedStory(benchmark::State& state) {
@@ -65,13 +75,14 @@ qz::DocumentRender* makeStoryRenderer(qz::IDocument& document, bool background =
     return renderer;
 }
 
-void BM_PaginateEveryPage(benchmark::State& state) {
+// Times walks of fresh renderers of the story, with or without the background work.
+void timeFreshWalks(benchmark::State& state, bool background) {
     mutoolstory::StoryDocument* s = pagedStory(state);
     if (s == nullptr) return;
     mutoolstory::timePages(
         state,
         [&] {
-            qz::DocumentRender* renderer = makeStoryRenderer(*s->document);
+            qz::DocumentRender* renderer = makeStoryRenderer(*s->document, background);
             if (renderer == nullptr) return -1;
             const int pages = walkEveryPage(*renderer);
             s->document->destroyDocumentRender(renderer);
@@ -79,7 +90,22 @@ void BM_PaginateEveryPage(benchmark::State& state) {
         },
         "no page was laid out");
 }
+
+void BM_PaginateEveryPage(benchmark::State& state) {
+    timeFreshWalks(state, true);
+}
 BENCHMARK(BM_PaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
+
+// The same walk without the background preloading and indexing: the reader's thread alone, as
+// a profiler sees it.
+void BM_PaginateEveryPageAlone(benchmark::State& state) {
+    timeFreshWalks(state, false);
+}
+BENCHMARK(BM_PaginateEveryPageAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
 
 // The second walk over one renderer finds the pages it laid out in the first.
 void BM_RepaginateEveryPage(benchmark::State& state) {

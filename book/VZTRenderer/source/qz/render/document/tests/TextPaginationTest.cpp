@@ -2,13 +2,16 @@
 // page over the device fonts, every character on exactly one page, in order, with and without
 // the keep rules and with blocks between paragraphs; a cancelled layout makes no page; golden
 // tables of every page's first and last position (our own story and the sample book, at two
-// page sizes); and pagination started at a page's first position gives the pages that follow.
+// page sizes); the short path of plain lines gives the general walk's pages; and pagination
+// started at a page's first position gives the pages that follow.
 #include <sstream>
 
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
+#include "qz/render/text/PlainLine.h"
 #include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/PlacedLines.h"
 #include "qz/render/text/tests/SourceFolder.h"
 
 namespace pagetest {
@@ -228,6 +231,38 @@ INSTANTIATE_TEST_SUITE_P(Books, TextGoldenPagination,
                          [](const testing::TestParamInfo<TextGoldenCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every page's lines written out to the bit, with their places on the page.
+std::string placedPage(const qz::PaginatedPage& page) {
+    std::string out = pageEdges(page) + "\n";
+    for (const qz::Container* c : qz::ContainerUtils::getDescendantsByType(page.page.get(), 19)) {
+        const qz::Point origin = qz::Container::getPageOrigin(c);
+        out += "line at";
+        qz::testing::appendFloat(out, origin.x);
+        qz::testing::appendFloat(out, origin.y);
+        out += " " + qz::testing::placedLine(static_cast<const qz::TextLine&>(*c));
+    }
+    return out;
+}
+
+// The short path of plain lines against the general walk alone: the story's pages, at both
+// page sizes, hold the same lines, broken at the same characters, each glyph placed the same.
+TEST_F(TextPaginationTest, PlainLinesGiveTheGeneralWalksPages) {
+    openTextBook(storyBookText(generatedStory(kStoryParagraphs)));
+    for (auto [width, height] : {std::pair{600, 800}, std::pair{1072, 1448}}) {
+        SCOPED_TRACE(width);
+        std::vector<std::string> walks[2];
+        for (const bool plain : {false, true}) {
+            qz::plainline::setEnabled(plain);
+            const auto pages = paginate(*newState(sectionAt(sectionNames().at(0), width, height)));
+            for (const auto& page : pages) walks[plain ? 1 : 0].push_back(placedPage(*page));
+        }
+        qz::plainline::setEnabled(true);
+        ASSERT_GE(walks[0].size(), 3u);
+        ASSERT_EQ(walks[1].size(), walks[0].size());
+        for (size_t i = 0; i < walks[0].size(); ++i) EXPECT_EQ(walks[1][i], walks[0][i]) << i;
+    }
+}
 
 // From a page's first position (a paragraph's start, or inside a paragraph) the pages that
 // follow are those of the pagination from the start: a paragraph laid out from its middle

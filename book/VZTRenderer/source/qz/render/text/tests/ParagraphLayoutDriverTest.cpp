@@ -2,11 +2,13 @@
 // frames of given band widths against the lines fitted directly, total fit and greedy fitting
 // covering the paragraph, frames that have no room or never settle, an empty paragraph and a
 // position at its end, a line taller than its frame or its page, floats anchored in the text,
-// drop caps, the first-line style, cached lines reused or dropped, and the first word's
-// width.
+// drop caps, the first-line style, cached lines reused or dropped, the first word's width,
+// and the short path of plain lines against the general walk and what it declines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "qz/base/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/PlainLine.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
+#include "qz/render/text/tests/PlacedLines.h"
 
 namespace qz {
 namespace {
@@ -950,6 +954,169 @@ TEST_F(ParagraphLayoutDriverTest, APositionAtTheParagraphsEndFinishesItWithoutAL
         EXPECT_TRUE(layout->isDone);
         EXPECT_EQ(layout->breakIterators, nullptr);
         EXPECT_EQ(frame.requests, 0);
+    }
+}
+
+
+// --- Plain lines ---------------------------------------------------------------------------------
+
+// Paragraphs laid out with the short path of plain lines and with the general walk alone.
+class PlainLineTest : public ParagraphLayoutDriverTest {
+  protected:
+    void TearDown() override {
+        plainline::setEnabled(true);
+        ParagraphLayoutDriverTest::TearDown();
+    }
+
+    // The input paragraph laid out afresh in bands of the widths, every line written out to the
+    // bit; taken counts the lines the short path takes.
+    std::string placed(bool plain, const std::vector<float>& widths, float size,
+                       size_t* taken = nullptr) {
+        plainline::setEnabled(plain);
+        lines.clear();
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), style(size));
+        BandFrame frame;
+        frame.widths = widths;
+        frame.exclusionBelow = widths.size() > 1;
+        const std::vector<LineRange> ranges = layOut(&frame);
+        plainline::setEnabled(true);
+        std::string out;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            out += testing::placedLine(*lines[i]);
+            if (taken != nullptr && plainline::lineDecision(*layout, ranges[i].first,
+                                                            ranges[i].last) ==
+                                        plainline::Decline::kTaken) {
+                ++*taken;
+            }
+        }
+        return out;
+    }
+};
+
+// Plain and less plain paragraphs (ligatures, tabs, no-break and ideographic spaces, a larger
+// span, narrow bands that hyphenate or break anywhere, bands of changing widths) come out the
+// same by either path: the same breaks, sizes, extents and glyph positions, advances and cells.
+TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::vector<float> widths;
+        float size;
+        bool largerSpan;
+    };
+    const std::u32string ligatures =
+        U"The officer\u2019s affable staff fled; final efforts fizzled.\tTabs\u00A0and  double  "
+        U"spaces\u3000end. " +
+        kText;
+    const Case cases[] = {
+        {"prose in even bands", kText, {260}, 18, false},
+        {"prose in wide bands", kText + U" " + kText, {520}, 14, false},
+        {"ligatures, tabs and odd spaces", ligatures, {300}, 18, false},
+        {"a larger span among plain lines", kText, {260}, 18, true},
+        {"narrow bands", kText, {90}, 18, false},
+        {"bands of changing widths", kText, {260, 180, 320, 200, 240, 300}, 18, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input = std::make_unique<LineInput>(testing::utf8(c.text));
+        input->inSection = true;
+        if (c.largerSpan) {
+            const auto at = static_cast<uint32_t>(c.text.find(U"hallway"));
+            input->addSpan(at, 7)->setProperty(qzSymbol("font_size"), testing::px(24));
+        }
+        size_t taken = 0;
+        const std::string general = placed(false, c.widths, c.size);
+        const std::string plain = placed(true, c.widths, c.size, &taken);
+        EXPECT_FALSE(general.empty());
+        EXPECT_EQ(plain, general);
+        EXPECT_GT(taken, 0u);
+    }
+}
+
+// What the short path leaves to the general walk: floats, inline objects, mixed styles, East
+// Asian text and drop caps; a plain paragraph's line is taken.
+TEST_F(PlainLineTest, RunsItDeclinesGoToTheGeneralWalk) {
+    const auto withObject = [this](bool floats) {
+        return [this, floats] {
+            std::u32string text = kText;
+            const size_t anchor = text.find(U"The hallway");
+            text.insert(anchor, 1, U'\uFFFC');
+            input = std::make_unique<LineInput>(testing::utf8(text));
+            auto structure = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+            structure->getPropertyList()->setProperty(
+                qzSymbol("float"), qzsdk::PropertyValue::fromUnsignedInt(floats ? 1 : 0));
+            InlineObjectRecord record;
+            record.structure = structure;
+            record.key = static_cast<uint32_t>(anchor);
+            input->objects.push_back(std::move(record));
+            return anchor;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<size_t()> make;  // the character whose line is asked
+        std::function<std::shared_ptr<RenderPropertyList>()> paragraphStyle;
+        plainline::Decline expected;
+    };
+    const auto plainStyle = [this] { return style(18); };
+    const Case cases[] = {
+        {"a plain paragraph",
+         [this] {
+             input = std::make_unique<LineInput>(testing::utf8(kText));
+             return size_t{0};
+         },
+         plainStyle, plainline::Decline::kTaken},
+        {"a float", withObject(true), plainStyle, plainline::Decline::kObjects},
+        {"an inline object", withObject(false), plainStyle, plainline::Decline::kObjects},
+        {"mixed styles",
+         [this] {
+             input = std::make_unique<LineInput>(testing::utf8(kText));
+             const size_t at = kText.find(U"cold");
+             input->addSpan(static_cast<uint32_t>(at), 4)
+                 ->setProperty(qzSymbol("font_size"), testing::px(24));
+             return at;
+         },
+         plainStyle, plainline::Decline::kMixedRuns},
+        {"East Asian text",
+         [this] {
+             input = std::make_unique<LineInput>(testing::utf8(
+                 U"\u543E\u8F29\u306F\u732B\u3067\u3042\u308B\u3002\u540D\u524D\u306F\u307E"
+                 U"\u3060\u7121\u3044\u3002\u3069\u3053\u3067\u751F\u308C\u305F\u304B\u3068"
+                 U"\u3093\u3068\u898B\u5F53\u304C\u3064\u304B\u306C\u3002"));
+             return size_t{0};
+         },
+         [this] {
+             auto s = style(18);
+             s->setProperty(qzSymbol("language"), testing::text("ja"), false);
+             return s;
+         },
+         plainline::Decline::kJustifier},
+        {"a drop cap",
+         [this] {
+             input = std::make_unique<LineInput>(testing::utf8(kText));
+             input->dropCapLines = 2;
+             input->dropCapChars = 1;
+             return size_t{0};
+         },
+         plainStyle, plainline::Decline::kDropCap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        const size_t at = c.make();
+        input->inSection = true;
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), c.paragraphStyle());
+        BandFrame frame;
+        frame.widths = {300};
+        const std::vector<LineRange> ranges = layOut(&frame);
+        ASSERT_FALSE(ranges.empty());
+        const auto holding = std::find_if(ranges.begin(), ranges.end(), [&](const LineRange& r) {
+            return r.first <= static_cast<int32_t>(at) && static_cast<int32_t>(at) <= r.last;
+        });
+        ASSERT_NE(holding, ranges.end());
+        EXPECT_EQ(plainline::lineDecision(*layout, holding->first, holding->last), c.expected);
     }
 }
 
