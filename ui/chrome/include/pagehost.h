@@ -93,8 +93,9 @@ int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const c
 /* The view's back/forward list as JSON text: {"current": item, "back": [items], "forward":
  * [items]}, nearest items first, each {"number", "document", "uri", "title"}: items of one
  * document (those a page pushed) share the document number. The current item carries "state",
- * the page's history state as JSON text, when the page is reachable. NULL when unreachable.
- * Freed with g_free. */
+ * the page's history state as JSON text, when the page is reachable, or "stateError", the
+ * message of the exception, when the state cannot be serialised. Numbers are never given twice
+ * in a process, across page hosts too. NULL when unreachable. Freed with g_free. */
 char* pagehost_history(GtkWidget* view);
 
 /* Runs a script in the page and returns its result as text (NULL on failure); for tests. */

@@ -177,6 +177,12 @@ JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObject
         *exception = pagechan::makeError(context, "the page cannot be reached");
         return JSValueMakeUndefined(context);
     }
+    // A function of a window object cleared since: a new web process numbers its functions
+    // afresh, so its number could name another function of the page now shown.
+    if (fn->generation != page->generation) {
+        *exception = pagechan::makeError(context, "the page of this function was loaded again");
+        return JSValueMakeUndefined(context);
+    }
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn->id);
     cJSON_AddItemToObject(r.get(), "args",
@@ -961,6 +967,10 @@ char* pagehost_history(GtkWidget* view) {
                      : nullptr;
     const char* text = state ? pagechan::textField(state.get(), "value") : nullptr;
     if (text) cJSON_AddStringToObject(current, "state", text);
+    if (state && cJSON_GetObjectItemCaseSensitive(state.get(), "exception")) {
+        const char* message = pagechan::textField(state.get(), "message");
+        cJSON_AddStringToObject(current, "stateError", message ? message : "");
+    }
     char* printed = cJSON_PrintUnformatted(reply.get());
     char* out = g_strdup(printed);
     cJSON_free(printed);

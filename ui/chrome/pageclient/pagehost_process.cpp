@@ -65,6 +65,10 @@ std::deque<Json> s_events;
 guint s_eventIdle = 0;
 // The website data of the pages (local storage, databases, cookies); none kept when empty.
 std::string s_dataFolder;
+// Page hosts started so far: each numbers its history items and documents from its own range,
+// so no number names two items across page hosts.
+double s_started = 0;
+constexpr double kNumbersPerHost = 4294967296.0;
 
 // The folder of the library holding this code.
 std::string libraryDir() {
@@ -238,13 +242,15 @@ bool openBridgeSocket(Process& p) {
 
 // What the page host learns first, over its control connection (never on its command line,
 // which every user can read): the bridge socket and its token, where the pages' website data
-// goes, and the folders of this process's pages, which its web processes' sandbox must show.
+// goes, the first of its history numbers, and the folders of this process's pages, which its
+// web processes' sandbox must show.
 Json setupMessage(const Process& p) {
     Json setup(cJSON_CreateObject());
     cJSON_AddStringToObject(setup.get(), "op", "setup");
     cJSON_AddStringToObject(setup.get(), "bridge", p.socketPath.c_str());
     cJSON_AddStringToObject(setup.get(), "token", p.token.c_str());
     if (!s_dataFolder.empty()) cJSON_AddStringToObject(setup.get(), "data", s_dataFolder.c_str());
+    cJSON_AddNumberToObject(setup.get(), "numbers", ++s_started * kNumbersPerHost);
     cJSON* paths = cJSON_AddArrayToObject(setup.get(), "paths");
     for (const char* folder : {"/usr/share/webkit-1.0", "/usr/local/tests"}) {
         std::string real = qzDevicePath(folder);
@@ -369,6 +375,12 @@ size_t closedWebConnections() {
     size_t closed = 0;
     for (const auto& web : s_process->webs) closed += web->peer->alive() ? 0 : 1;
     return closed;
+}
+size_t greetedWebConnections() {
+    if (!s_process) return 0;
+    size_t greeted = 0;
+    for (const auto& web : s_process->webs) greeted += web->greeted && web->peer->alive() ? 1 : 0;
+    return greeted;
 }
 void setWebEventHandler(pagechan::Peer::EventHandler handler) {
     s_webEventHandler = std::move(handler);

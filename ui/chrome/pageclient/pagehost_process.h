@@ -36,6 +36,9 @@ void setEndedHandler(std::function<void()> handler);
 void setWebClosedHandler(std::function<void(pagechan::Peer&)> handler);
 // The closed connections of the running page host's web processes still held.
 size_t closedWebConnections();
+// The open connections of the running page host's web processes that greeted with the token:
+// one for each web process that has started up.
+size_t greetedWebConnections();
 // The socket the running page host's web processes connect to, and the token they greet
 // with; empty when none runs.
 std::string webSocketPath();

@@ -40,7 +40,7 @@ struct View {
     // The hosting process hears of each repaint of the view.
     bool forwardDraws = false;
     // The document shown: its history items share its number; a load makes a new one.
-    int document = 0;
+    gint64 document = 0;
     bool newDocument = true;
     // The real folder of the page the hosting process loaded: the view's pages and frames stay
     // below it.
@@ -49,8 +49,11 @@ struct View {
     // process sent when their window objects were cleared, with the address committed then
     // (the newest last).
     std::string committed;
-    // The page the hosting process loaded last.
+    // The page the hosting process loaded last, and whether it came: when the web process ends
+    // before it came, it is asked for again (a reload would load the page before it, or nothing
+    // when there was none).
     std::string loaded;
+    bool loadedCame = true;
     std::deque<std::pair<std::string, std::string>> clearedPages;
 };
 
@@ -62,6 +65,13 @@ WebKitWebView* s_anchor = nullptr;
 bool s_anchorDown = false;
 WebKitWebContext* s_context = nullptr;
 std::map<int, View> s_views;
+// History items and documents are numbered from here on (the hosting process gives each page
+// host a range of its own, so that numbers stay unique when a new page host takes the views).
+gint64 s_nextNumber = 1;
+
+gint64 newNumber() {
+    return s_nextNumber++;
+}
 
 void sendViewEvent(int viewId, const char* op) {
     Json event(cJSON_CreateObject());
@@ -70,20 +80,21 @@ void sendViewEvent(int viewId, const char* op) {
     if (s_control) s_control->send(event.get());
 }
 
-int documentOf(WebKitBackForwardListItem* item) {
-    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qz-item-document"));
+gint64 documentOf(WebKitBackForwardListItem* item) {
+    return static_cast<gint64>(
+        GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), "qz-item-document")));
 }
 
 // Items added by a load belong to a new document; those a page pushes, to the page's own.
 void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer,
                     gpointer data) {
-    static int next = 1;
     auto found = s_views.find(GPOINTER_TO_INT(data));
     if (!added || found == s_views.end() || documentOf(added)) return;
     View& view = found->second;
-    if (view.newDocument || !view.document) view.document = next++;
+    if (view.newDocument || !view.document) view.document = newNumber();
     view.newDocument = false;
-    g_object_set_data(G_OBJECT(added), "qz-item-document", GINT_TO_POINTER(view.document));
+    g_object_set_data(G_OBJECT(added), "qz-item-document",
+                      GSIZE_TO_POINTER(static_cast<gsize>(view.document)));
 }
 
 // A page the view's frame markup (srcdoc) names may be asked for by the page itself as well,
@@ -116,6 +127,7 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         view.newDocument = true;
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+        view.loadedCame = true;
         const gchar* uri = webkit_web_view_get_uri(web);
         view.committed = uri ? uri : "";
         if (!pageaddr::isBelow(view.folder, uri) && !view.folder.empty()) leaveCommitted(viewId);
@@ -361,6 +373,10 @@ void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reaso
             sendViewEvent(viewId, "abandoned");
             return;
         }
+        if (!found->second.loadedCame) {
+            webkit_web_view_load_uri(web, found->second.loaded.c_str());
+            return;
+        }
     }
     webkit_web_view_reload(web);
 }
@@ -426,19 +442,18 @@ Json createView(int viewId) {
 
 // A history item's number: given once, kept by the item.
 double itemNumber(WebKitBackForwardListItem* item) {
-    static int next = 1;
     gpointer n = g_object_get_data(G_OBJECT(item), "qz-item-number");
     if (!n) {
-        n = GINT_TO_POINTER(next++);
+        n = GSIZE_TO_POINTER(static_cast<gsize>(newNumber()));
         g_object_set_data(G_OBJECT(item), "qz-item-number", n);
     }
-    return GPOINTER_TO_INT(n);
+    return static_cast<double>(GPOINTER_TO_SIZE(n));
 }
 
 cJSON* itemJson(WebKitBackForwardListItem* item) {
     cJSON* json = cJSON_CreateObject();
     cJSON_AddNumberToObject(json, "number", itemNumber(item));
-    cJSON_AddNumberToObject(json, "document", documentOf(item));
+    cJSON_AddNumberToObject(json, "document", static_cast<double>(documentOf(item)));
     cJSON_AddStringToObject(json, "uri", webkit_back_forward_list_item_get_uri(item));
     const char* title = webkit_back_forward_list_item_get_title(item);
     cJSON_AddStringToObject(json, "title", title ? title : "");
@@ -589,6 +604,7 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         const char* folder = pagechan::textField(request, "folder");
         view.folder = folder ? pageaddr::realFolder(folder) : std::string();
         view.loaded = uri ? uri : "";
+        view.loadedCame = !uri;
         if (uri) webkit_web_view_load_uri(view.web, uri);
     } else if (g_strcmp0(op, "committed") == 0) {
         return committedAddress(peer, viewId, view, request);
@@ -661,6 +677,9 @@ void setUpWebContext(const cJSON* setup) {
 // The first message of the hosting process: the context is made, the anchor view loaded.
 void setUp(const cJSON* setup) {
     if (s_context) return;
+    const cJSON* numbers = cJSON_GetObjectItemCaseSensitive(setup, "numbers");
+    if (cJSON_IsNumber(numbers) && numbers->valuedouble >= 1 && numbers->valuedouble < 0x1p53)
+        s_nextNumber = static_cast<gint64>(numbers->valuedouble);
     setUpWebContext(setup);
     s_anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(s_context)));
     g_signal_connect(s_anchor, "web-process-terminated", G_CALLBACK(webProcessEnded), nullptr);

@@ -75,6 +75,10 @@ void geventcb_windowObjectCleared(GtkWidget*, JSGlobalContextRef context, void* 
         plog_warn("def:fluvan::windowObjectCleared but hash key is bad");
         return;
     }
+    // The callbacks were functions of the page whose window object went: texts for the page
+    // wait in the stash until the new page registers its own.
+    unprotectCallback(context, &c->clientParamsCallback);
+    unprotectCallback(context, &c->eventsWatchCallback);
     c->jsContext = context;
     if (!context) {
         plog_warn("def:fluvan::no context on web kit top bar frame available");

@@ -36,6 +36,17 @@ void warmUpPageHost() {
     pumpIdle();
 }
 
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+
+// Collects the pages' bridge contexts let go of: the engine keeps what a context made (the names
+// of its classes' methods among them) in memory the leak checker does not read, until the
+// context is collected.
+void collectPageContexts() {
+    JSGlobalContextRef context = JSGlobalContextCreateInGroup(pagehost_context_group(), nullptr);
+    JSSynchronousGarbageCollectForDebugging(context);
+    JSGlobalContextRelease(context);
+}
+
 class ChromeEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -59,6 +70,7 @@ class ChromeEnvironment : public ::testing::Environment {
     void TearDown() override {
         cleanupFluvan();
         EXPECT_EQ(pagehost_process_id(), 0);
+        collectPageContexts();
         delete xvfb_;
         std::string cmd = "rm -rf '" + g_root + "'";
         (void)system(cmd.c_str());

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -643,7 +644,7 @@ TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
     chrometest::pumpIdle();
 }
 
-// The page host's processes of WebKit's web content.
+// The page host's processes of WebKit's web content that have not ended.
 std::vector<pid_t> webProcesses() {
     std::vector<pid_t> out;
     pid_t host = pagehost_process_id();
@@ -653,8 +654,12 @@ std::vector<pid_t> webProcesses() {
         if (!e) break;
         pid_t pid = static_cast<pid_t>(atoi(e->d_name));
         if (pid <= 0 || pid == host) continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile leaves a file that cannot be read.
+        gchar* contents = nullptr;
+        std::string path = std::string("/proc/") + e->d_name + "/stat";
+        if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr)) continue;
+        std::string text(contents);
+        g_free(contents);
         size_t close = text.rfind(')');
         size_t open = text.find('(');
         if (close == std::string::npos || open == std::string::npos) continue;
@@ -662,17 +667,33 @@ std::vector<pid_t> webProcesses() {
         std::istringstream rest(text.substr(close + 2));
         std::string state, ppid, pgrp;
         rest >> state >> ppid >> pgrp;
-        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0) out.push_back(pid);
+        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0 && state != "Z")
+            out.push_back(pid);
     }
     if (dir) closedir(dir);
     return out;
 }
 
+// Whether every web process has started up and reached this process, and every one that ended
+// has been noticed: a process still being launched is not there to be killed (WebKit notices
+// its end only once the launch is over, maybe in the next test).
+bool webProcessesSettled() {
+    size_t running = webProcesses().size();
+    return running > 0 && running == pagehost::greetedWebConnections() &&
+           pagehost::closedWebConnections() == 0;
+}
+
+// Ends the page host's web processes, as a crash would, once they are settled.
+void killWebProcesses() {
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    for (pid_t pid : webProcesses()) kill(pid, SIGKILL);
+}
+
 // A page whose script names its window through the bridge at every load.
 constexpr const char* kTitledPage = "nativeBridge.setWindowTitle('up');";
 
-FluvanCase* titledBar(const char* name) {
-    chrometest::writePage(name, kTitledPage);
+FluvanCase* titledBar(const char* name, const char* script = kTitledPage) {
+    chrometest::writePage(name, script);
     if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
     FluvanCase* c = fluvanCaseGetByName(name);
     if (!c || !pumpUntil([c] {
@@ -687,10 +708,8 @@ FluvanCase* titledBar(const char* name) {
 TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     FluvanCase* c = titledBar("phoenix_bar");
     ASSERT_NE(c, nullptr);
-    std::vector<pid_t> webs = webProcesses();
-    ASSERT_FALSE(webs.empty());
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
-    for (pid_t pid : webs) kill(pid, SIGKILL);
+    killWebProcesses();
     EXPECT_TRUE(pumpUntil(
         [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
     EXPECT_EQ(chrometest::pageEval("phoenix_bar", "typeof nativeBridge"), "object");
@@ -720,6 +739,93 @@ TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
     chrometest::pumpIdle();
 }
 
+// The page registers its callbacks when asked; it names its window at every load.
+constexpr const char* kListeningPage = R"(var got = [], events = [];
+function listen() { nativeBridge.registerClientParamsCallback(function (p) { got.push(p); }); }
+function watch() { nativeBridge.registerEventsWatchCallback(function (p) { events.push(p); }); }
+nativeBridge.setWindowTitle('up');)";
+
+// The callbacks of a page whose web process ended belong to that page: texts sent before the
+// page loaded again registers its own wait for it, and a function of the old page kept here
+// reaches nothing in the new one (whose web process numbers its functions afresh).
+TEST(PageHost, CallbacksOfAPageGoWithItsWindowObject) {
+    FluvanCase* c = titledBar("relisten_bar", kListeningPage);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "listen(); watch(); 'listening'"), "listening");
+    JSGlobalContextRef oldContext = c->jsContext;
+    JSValueRef kept = c->clientParamsCallback;
+    ASSERT_NE(kept, nullptr);
+    JSValueProtect(oldContext, kept);
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    killWebProcesses();
+    ASSERT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
+    EXPECT_EQ(c->clientParamsCallback, nullptr);
+    EXPECT_EQ(c->eventsWatchCallback, nullptr);
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "watch(); 'watching'"), "watching");
+    chrometest::clearLog();
+    fluvanCaseUpdateClientParams(c, "{\"early\":1}", nullptr);
+    JSValueRef argument = jsutilsGetStringValueRef(c->jsContext, "{\"stale\":1}");
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(c->jsContext, JSValueToObject(c->jsContext, kept, nullptr), nullptr, 1,
+                           &argument, &exception);
+    EXPECT_NE(exception, nullptr);
+    JSValueUnprotect(c->jsContext, kept);
+    EXPECT_TRUE(chrometest::logLinesWith("send-json-exception").empty());
+    ASSERT_EQ(chrometest::pageEval("relisten_bar", "listen(); 'listening'"), "listening");
+    EXPECT_TRUE(pumpUntil([] {
+        return chrometest::pageEval("relisten_bar", "got.join(',')") == "{\"early\":1}";
+    })) << chrometest::pageEval("relisten_bar", "got.join(',')");
+    EXPECT_EQ(chrometest::pageEval("relisten_bar", "events.join(',')"), "");
+    fluvanCaseRemove("relisten_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
+// Stops the page host's web processes while a page is asked for (ask gives the view), and then
+// kills them: the process ends before the page came.
+void endWebProcessesWhileAskingFor(const std::function<GtkWidget*()>& ask) {
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    std::vector<pid_t> webs = webProcesses();
+    for (pid_t pid : webs) kill(pid, SIGSTOP);
+    GtkWidget* view = ask();
+    // A call the page host answers once it took what was asked.
+    char* settings = view ? pagehost_get_settings(view) : nullptr;
+    EXPECT_NE(settings, nullptr);
+    g_free(settings);
+    for (pid_t pid : webs) kill(pid, SIGKILL);
+}
+
+// A view whose web process ends before the page asked for came loads that page in the new one:
+// its first page, and another one after it.
+TEST(PageHost, APageWhoseWebProcessEndsBeforeItCameIsAskedForAgain) {
+    chrometest::writePage("late_page_bar", kTitledPage);
+    endWebProcessesWhileAskingFor([] {
+        EXPECT_EQ(fluvanConfigureBar("late_page_bar", nullptr, nullptr, 2, nullptr), 1);
+        FluvanCase* c = fluvanCaseGetByName("late_page_bar");
+        return c ? prvGetWebView(c->window) : nullptr;
+    });
+    FluvanCase* c = fluvanCaseGetByName("late_page_bar");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
+    chrometest::writePage("late_page_next", "nativeBridge.setWindowTitle('next');");
+    std::string next = chrometest::testRoot() + "/usr/share/webkit-1.0/fluvan/late_page_next.html";
+    endWebProcessesWhileAskingFor([&] {
+        GtkWidget* view = prvGetWebView(c->window);
+        EXPECT_EQ(pagehost_load_uri(view, next.c_str()), 1);
+        return view;
+    });
+    EXPECT_TRUE(pumpUntil([c] {
+        return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "next") == 0;
+    })) << gtk_window_get_title(GTK_WINDOW(c->window));
+    fluvanCaseRemove("late_page_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
 // A page whose web processes keep ending is loaded again a few times, then no more.
 TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     FluvanCase* c = titledBar("doomed_bar");
@@ -728,9 +834,7 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     bool givenUp = false;
     for (int round = 0; round < 6 && !givenUp; ++round) {
         gtk_window_set_title(GTK_WINDOW(c->window), "down");
-        std::vector<pid_t> webs = webProcesses();
-        ASSERT_FALSE(webs.empty());
-        for (pid_t pid : webs) kill(pid, SIGKILL);
+        killWebProcesses();
         ASSERT_TRUE(pumpUntil([&] {
             givenUp = !chrometest::logLinesWith("pagehost-web-abandoned").empty();
             return givenUp || g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
@@ -740,6 +844,8 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 4u);
     fluvanCaseRemove("doomed_bar");
     chrometest::keepChromeAlive();
+    // The other views' new web process is under way: the next test starts once it is up.
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
 }
 

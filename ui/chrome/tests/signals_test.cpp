@@ -1,5 +1,6 @@
-// Window and page signals reaching the page: client messages, delete requests, search
-// results, and the start-up helpers of the chrome (buttons and scrolling: pagehost_test.cpp).
+// Window and page signals reaching the page: client messages and close requests sent through
+// the X server, search results, and the start-up helpers of the chrome (buttons and scrolling:
+// pagehost_test.cpp).
 #include <configvalues.h>
 #include <fluvan.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 #include <string.h>
 
 #include <dlfcn.h>
+
+// X11 after the test framework: its macros (None, Bool) would clash with it.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +63,35 @@ class Signals : public ::testing::Test {
         return pageEval(name, "got.length ? got[got.length - 1] : ''");
     }
     GtkWidget* view() const { return gtk_bin_get_child(GTK_BIN(page_->window)); }
+    // Sends the page's window a client message through the X server, as another client would:
+    // 20 bytes of data for a format of 8, the first five longs for 32.
+    void sendClientMessage(const char* type, int format, const void* data) {
+        gtk_widget_realize(page_->window);
+        // The window exists in the server before another client names it.
+        gdk_flush();
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = GDK_WINDOW_XID(page_->window->window);
+        event.xclient.message_type = XInternAtom(display, type, False);
+        event.xclient.format = format;
+        if (format == 8)
+            memcpy(event.xclient.data.b, data, sizeof event.xclient.data.b);
+        else
+            memcpy(event.xclient.data.l, data, 2 * sizeof(long));
+        XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+        XCloseDisplay(display);
+    }
+    // What a window manager sends when the window's close button is used.
+    void askToClose() {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        long data[2] = {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+                        CurrentTime};
+        XCloseDisplay(display);
+        sendClientMessage("WM_PROTOCOLS", 32, data);
+    }
     FluvanCase* page_ = nullptr;
 };
 
@@ -97,43 +131,67 @@ TEST_F(Signals, ClientMessagesBecomePageTexts) {
         {"vexo33_screen_saver", "\x01", "{\"screenSaverUp\":true}"},
         {"vexo33_screen_saver", "\x00", "{\"screenSaverUp\":false}"},
         {"vexo33_chrome_reset", "", "{\"chromeReset\":true}"},
-        {"vexo33_other", "\x01", ""},
+        {"vexo33_other", "\x01", nullptr},
     };
+    ASSERT_TRUE(chrometest::waitForPage("signal_page"));
+    const char reset[20] = {};
     for (const auto& r : rows) {
         pageEval("signal_page", "got = []");
-        GdkEventClient event{};
-        event.type = GDK_CLIENT_EVENT;
-        event.message_type = gdk_atom_intern(r.atom, FALSE);
-        event.data_format = 8;
-        memcpy(event.data.b, r.data, sizeof event.data.b);
-        gboolean handled = FALSE;
-        g_signal_emit_by_name(page_->window, "client-event", &event, &handled);
-        EXPECT_TRUE(handled) << r.atom;
-        EXPECT_EQ(last(), r.expected) << r.atom;
+        sendClientMessage(r.atom, 8, r.data);
+        // A message that always reaches the page marks that the one before went by.
+        sendClientMessage("vexo33_chrome_reset", 8, reset);
+        std::string count = r.expected ? "2" : "1";
+        ASSERT_TRUE(pumpUntil([&] { return pageEval("signal_page", "got.length") == count; }))
+            << r.atom;
+        std::string expected = r.expected ? std::string(r.expected) + "," : std::string();
+        EXPECT_EQ(pageEval("signal_page", "got.join(',')"), expected + "{\"chromeReset\":true}")
+            << r.atom;
     }
     // A full 20-byte button name without a terminating zero stays within the message.
-    GdkEventClient full{};
-    full.type = GDK_CLIENT_EVENT;
-    full.message_type = gdk_atom_intern("vexo33_tap_away_child", FALSE);
-    memset(full.data.b, 'b', sizeof full.data.b);
-    gboolean handled = FALSE;
-    g_signal_emit_by_name(page_->window, "client-event", &full, &handled);
-    EXPECT_EQ(last(),
-              "{\"tapAwayChild\":{\"visible\":true,\"button\":\"" + std::string(19, 'b') + "\"}}");
-    EXPECT_TRUE(geventcb_clientEvent(nullptr, &full, nullptr));
+    char full[20];
+    memset(full, 'b', sizeof full);
+    sendClientMessage("vexo33_tap_away_child", 8, full);
+    std::string longName =
+        "{\"tapAwayChild\":{\"visible\":true,\"button\":\"" + std::string(19, 'b') + "\"}}";
+    EXPECT_TRUE(pumpUntil([&] { return last() == longName; })) << last();
+    GdkEventClient event{};
+    event.type = GDK_CLIENT_EVENT;
+    EXPECT_TRUE(geventcb_clientEvent(nullptr, &event, nullptr));
 }
 
+// The window manager's close request closes a case window, unless its page asked for the
+// request itself (the option "sendDeleteEvents" true): then the page gets it and the window
+// stays.
 TEST_F(Signals, DeleteRequestsGoToPagesThatAskForThem) {
-    gboolean keep = TRUE;
-    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
-    EXPECT_FALSE(keep);
-    pageEval("signal_page", "var fluvanCaseOptions = {sendDeleteEvents: 'yes'}");
-    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
-    EXPECT_FALSE(keep);
-    pageEval("signal_page", "fluvanCaseOptions = {sendDeleteEvents: true}");
-    g_signal_emit_by_name(page_->window, "delete-event", nullptr, &keep);
-    EXPECT_TRUE(keep);
-    EXPECT_EQ(last(), "{\"windowDeleteEvent\":true}");
+    const char* const options[] = {nullptr, "'yes'", "true"};
+    for (const char* option : options) {
+        if (!fluvanCaseGetByName("signal_page")) {
+            fluvanAlertDialog("signal_page", nullptr, nullptr, "dialog");
+            page_ = fluvanCaseGetByName("signal_page");
+            ASSERT_NE(page_, nullptr);
+        }
+        if (option) {
+            std::string script =
+                std::string("var fluvanCaseOptions = {sendDeleteEvents: ") + option + "}; 'set'";
+            ASSERT_EQ(pageEval("signal_page", script.c_str()), "set");
+        } else {
+            ASSERT_TRUE(chrometest::waitForPage("signal_page"));
+        }
+        GtkWidget* window = page_->window;
+        g_object_ref(window);
+        askToClose();
+        if (g_strcmp0(option, "true") == 0) {
+            EXPECT_TRUE(pumpUntil([] { return last() == "{\"windowDeleteEvent\":true}"; }))
+                << last();
+            EXPECT_EQ(fluvanCaseGetByName("signal_page"), page_);
+            EXPECT_NE(window->window, nullptr);
+        } else {
+            EXPECT_TRUE(pumpUntil([] { return fluvanCaseGetByName("signal_page") == nullptr; }))
+                << (option ? option : "no options");
+            EXPECT_EQ(window->window, nullptr) << (option ? option : "no options");
+        }
+        g_object_unref(window);
+    }
     EXPECT_FALSE(geventcb_windowDeleteEvent(nullptr, nullptr, nullptr));
 }
 

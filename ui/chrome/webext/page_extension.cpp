@@ -475,8 +475,8 @@ Json dispatchEvent(JSContextRef context, const cJSON* request) {
 }
 
 // The state of the page's current history entry, serialised as JSON text (null when it has
-// none that serialises).
-Json historyState(JSContextRef context) {
+// none); a state that cannot be serialised (a cycle, say) gives the exception instead.
+Json historyState(JSContextRef context, guint64 pageId) {
     Json reply(cJSON_CreateObject());
     JSValueRef history =
         pagechan::propertyOf(context, JSContextGetGlobalObject(context), "history");
@@ -484,7 +484,9 @@ Json historyState(JSContextRef context) {
         JSValueIsObject(context, history)
             ? pagechan::propertyOf(context, JSValueToObject(context, history, nullptr), "state")
             : nullptr;
-    JSStringRef text = state ? JSValueCreateJSONString(context, state, 0, nullptr) : nullptr;
+    JSValueRef exception = nullptr;
+    JSStringRef text = state ? JSValueCreateJSONString(context, state, 0, &exception) : nullptr;
+    if (exception) return outcome(context, nullptr, exception, pageId);
     if (text) {
         cJSON_AddStringToObject(
             reply.get(), "value",
@@ -510,7 +512,7 @@ Json serveChrome(pagechan::Peer&, const cJSON* request) {
     if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
     if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);
     if (g_strcmp0(op, "dispatchEvent") == 0) return dispatchEvent(context, request);
-    if (g_strcmp0(op, "historyState") == 0) return historyState(context);
+    if (g_strcmp0(op, "historyState") == 0) return historyState(context, pageId);
     const char* name = pagechan::textField(request, "name");
     if (g_strcmp0(op, "setGlobal") == 0 && name) {
         auto attributes = static_cast<JSPropertyAttributes>(

@@ -27,6 +27,12 @@ constexpr int kPageCount = 5;
 JshostWindow s_window = {};
 
 void onContextCleared(GtkWidget*, JSGlobalContextRef context, void*) {
+    // A new page: the old page's callback goes with it, and the page counter starts again (a
+    // new page host or web process loads the page afresh).
+    if (context && s_window.requestCallback && JSValueIsObject(context, s_window.requestCallback))
+        JSValueUnprotect(context, s_window.requestCallback);
+    s_window.requestCallback = nullptr;
+    curPage = 0;
     s_window.context = context;
     if (!context) {
         JSH_WARN_TEXT("no context on web kit top bar frame available");

@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 #include <jshost.h>
 #include <pagehost.h>
+#include <signal.h>
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
@@ -145,6 +146,33 @@ TEST(ScriptHost, RequestsReachThePageOnceItListens) {
     ASSERT_TRUE(testwait::pumping([] { return hostEval("got.join('|')") == "{\"a\":1}"; }));
     EXPECT_FALSE(geventcb_handleRequest(nullptr));
     EXPECT_TRUE(glibLogged("invalid NULL userData"));
+}
+
+// The page host ends (a crash): a new one loads the page again. The old page's callback went
+// with it, so a request sent before the new page listens is dropped with a warning, and the page
+// counter starts again at 0.
+TEST(ScriptHost, APageLoadedAgainByANewPageHostStartsAfresh) {
+    ASSERT_EQ(hostEval("listen(); 'listening'"), "listening");
+    ASSERT_NE(jshostGetWindow()->requestCallback, nullptr);
+    curPage = 3;
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    kill(host, SIGKILL);
+    ASSERT_TRUE(testwait::pumping([host] {
+        pid_t now = pagehost_process_id();
+        return now > 0 && now != host && pagehost_is_loaded(pWebView) && jshostGetWindow()->context;
+    }));
+    EXPECT_EQ(jshostGetWindow()->requestCallback, nullptr);
+    EXPECT_EQ(curPage, 0);
+    Service sender("com.vexo33.jshostsender");
+    syslogcap::clear();
+    ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "early"), 0u);
+    ASSERT_TRUE(testwait::pumping([] { return syslogged("jsutils_sendToJS can not send"); }));
+    EXPECT_FALSE(syslogged("send-json-exception"));
+    ASSERT_EQ(hostEval("listen(); got.length"), "0");
+    ASSERT_EQ(SipcSetStringProperty(sender.handle(), kHostService, "request", "{\"b\":2}"), 0u);
+    EXPECT_TRUE(testwait::pumping([] { return hostEval("got.join('|')") == "{\"b\":2}"; }))
+        << hostEval("got.join('|')");
 }
 
 // The colour of a pixel of the host's window as the X server has it, as 0xRRGGBB (or -1).

@@ -29,16 +29,24 @@ class Entry final : public HistoryEntry {
         title_ = title ? title : "";
         if (cJSON_IsNumber(document)) document_ = static_cast<int64_t>(document->valuedouble);
     }
-    void setState(const char* state) {
+    // The page's state as JSON text (null: none), or the message of the exception that
+    // serialising it raised.
+    void setState(const char* state, const char* error) {
         hasState_ = state != nullptr;
         state_ = state ? state : "";
+        hasError_ = error != nullptr;
+        error_ = error ? error : "";
     }
     int64_t getSequenceNumber() const override { return number_; }
     int64_t getDocumentNumber() const override { return document_; }
     const char* getUri() const override { return uri_.c_str(); }
     const char* getTitle() const override { return title_.c_str(); }
     const char* getAlternateTitle() const override { return nullptr; }
-    const char* getState(JSContextRef, JSValueRef*) const override {
+    const char* getState(JSContextRef context, JSValueRef* exception) const override {
+        if (hasError_) {
+            if (context && exception) *exception = pagechan::makeError(context, error_.c_str());
+            return nullptr;
+        }
         return hasState_ ? state_.c_str() : nullptr;
     }
 
@@ -49,6 +57,8 @@ class Entry final : public HistoryEntry {
     std::string title_;
     std::string state_;
     bool hasState_ = false;
+    std::string error_;
+    bool hasError_ = false;
 };
 
 // event.initEvent(type, canBubble, cancelable): kept on the event until it is dispatched.
@@ -122,7 +132,9 @@ void PageWebView::Impl::refresh() {
     const cJSON* currentItem = cJSON_GetObjectItemCaseSensitive(json, "current");
     current = entryOf(currentItem);
     if (auto* e = static_cast<Entry*>(current))
-        e->setState(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(currentItem, "state")));
+        e->setState(
+            cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(currentItem, "state")),
+            cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(currentItem, "stateError")));
     cJSON_Delete(json);
 }
 

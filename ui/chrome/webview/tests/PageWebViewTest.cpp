@@ -4,6 +4,7 @@
 #include <pagehost.h>
 #include <plog.h>
 #include <sanitizer/lsan_interface.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <syslogcap.h>
 #include <webappjs/DomEvents.h>
@@ -177,6 +178,67 @@ TEST(PageWebView, PushedEntriesShareTheirDocumentAndTheCurrentOneHasThePagesStat
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0]->getDocumentNumber(), back[1]->getDocumentNumber());
     EXPECT_EQ(back[0]->getDocumentNumber(), pushed->getDocumentNumber());
+}
+
+// A state the page cannot serialise (a cycle) gives the engine's exception, not "no state".
+TEST(PageWebView, AStateThatCannotBeSerialisedGivesItsException) {
+    pagewebview::PageWebView view;
+    ASSERT_TRUE(view.load(writePage("cyclic", "Cyclic").c_str()));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
+    eval(view, "var o = {}; o.self = o; history.replaceState(o, ''); 1");
+    JSGlobalContextRef context = view.getGlobalContext();
+    ASSERT_NE(context, nullptr);
+    JSValueRef exception = nullptr;
+    EXPECT_EQ(view.getCurrentItem()->getState(context, &exception), nullptr);
+    ASSERT_TRUE(exception && JSValueIsObject(context, exception));
+    // The error's message, a string already: no text is made of the error object.
+    JSStringRef name = JSStringCreateWithUTF8CString("message");
+    JSValueRef value =
+        JSObjectGetProperty(context, JSValueToObject(context, exception, nullptr), name, nullptr);
+    JSStringRelease(name);
+    ASSERT_TRUE(JSValueIsString(context, value));
+    JSStringRef text = JSValueToStringCopy(context, value, nullptr);
+    ASSERT_NE(text, nullptr);
+    std::string message(JSStringGetMaximumUTF8CStringSize(text), '\0');
+    message.resize(JSStringGetUTF8CString(text, message.data(), message.size()) - 1);
+    JSStringRelease(text);
+    EXPECT_NE(message.find("cyclic"), std::string::npos) << message;
+    eval(view, "history.replaceState({n: 1}, ''); 1");
+    exception = nullptr;
+    EXPECT_STREQ(view.getCurrentItem()->getState(context, &exception), "{\"n\":1}");
+    EXPECT_EQ(exception, nullptr);
+}
+
+// A new page host that takes the view after the old one ended numbers its history items and
+// documents apart from the old one's, so no item of the old list stands for a new one.
+TEST(PageWebView, HistoryNumbersStayUniqueWhenANewPageHostTakesTheView) {
+    // A page host of its own, whose numbers start afresh.
+    pagehost_shutdown();
+    pagewebview::PageWebView view;
+    ASSERT_TRUE(view.load(writePage("before", "Before").c_str()));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
+    eval(view, "history.pushState({kept: 1}, '', '#pushed'); 1");
+    auto* list = view.getBackForwardList();
+    ASSERT_TRUE(testwait::pumping([&] { return list->getBackLength() == 1; }));
+    std::vector<int64_t> old;
+    for (auto* item : {list->getCurrentItem(), list->getBackListWithLimit(1)[0]}) {
+        old.push_back(item->getSequenceNumber());
+        old.push_back(item->getDocumentNumber());
+    }
+    pid_t host = pagehost_process_id();
+    ASSERT_GT(host, 0);
+    kill(host, SIGKILL);
+    ASSERT_TRUE(testwait::pumping([&] {
+        pid_t now = pagehost_process_id();
+        return now > 0 && now != host && view.loaded();
+    }));
+    auto* current = list->getCurrentItem();
+    ASSERT_NE(current, nullptr);
+    for (int64_t number : old) {
+        EXPECT_NE(current->getSequenceNumber(), number);
+        EXPECT_NE(current->getDocumentNumber(), number);
+    }
+    EXPECT_STREQ(current->getState(nullptr, nullptr), "null");
 }
 
 struct RecordingProvider : quorin::qwa::ZIzaViewModeProvider {
