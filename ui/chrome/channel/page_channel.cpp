@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <glib-unix.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace pagechan {
@@ -269,6 +271,18 @@ void pumpPeers(int timeoutMs) {
 
 void setCallGuard(std::function<bool()> guard) {
     callGuard() = std::move(guard);
+}
+
+std::string randomHex128() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    std::string hex;
+    for (unsigned char b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        hex += digits;
+    }
+    return hex;
 }
 
 }  // namespace pagechan

@@ -118,4 +118,7 @@ bool peersInUse();
 // A check run by every blocking call between reads: false aborts the call.
 void setCallGuard(std::function<bool()> guard);
 
+// 128 bits of the system's random source (getrandom) as hex; empty when it gives none.
+std::string randomHex128();
+
 }  // namespace pagechan

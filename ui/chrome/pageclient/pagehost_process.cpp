@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -88,20 +87,6 @@ std::string programPath() {
 std::string extensionsDir() {
     if (const char* env = getenv("QZ_PAGEHOST_EXTENSIONS")) return env;
     return libraryDir() + "/qz-pagehost/webext";
-}
-
-// 128 bits of the system's random source, as hex; empty when it gives none (no page host is
-// started then).
-std::string randomToken() {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
-    std::string token;
-    for (unsigned char b : bytes) {
-        char hex[3];
-        snprintf(hex, sizeof hex, "%02x", b);
-        token += hex;
-    }
-    return token;
 }
 
 gboolean dispatchEvents(gpointer) {
@@ -322,7 +307,7 @@ pagechan::Peer* control() {
     if (s_process && !s_process->ended) return s_process->control.get();
     if (s_process) s_ended.push_back(s_process);
     s_process = new Process;
-    s_process->token = randomToken();
+    s_process->token = pagechan::randomHex128();  // empty: no page host is started
     pagechan::setCallGuard([] { return s_process && !s_process->ended; });
     if (s_process->token.empty() || !openBridgeSocket(*s_process) || !spawn(*s_process)) {
         s_process->ended = true;

@@ -5,7 +5,6 @@
 #include <glib-unix.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -335,19 +334,6 @@ JSGlobalContextRef mainContext(WebKitWebPage* page) {
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-// A number of 128 random bits, as hex; empty when the system gives none.
-std::string randomNumber() {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
-    std::string out;
-    for (unsigned char b : bytes) {
-        char hex[3];
-        snprintf(hex, sizeof hex, "%02x", b);
-        out += hex;
-    }
-    return out;
-}
-
 // The hosting process learns which page this is and what address it committed from the page
 // host: the number goes to the view over the engine's connection and to the hosting process
 // with the request, which it matches.
@@ -356,12 +342,12 @@ void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
     guint64 pageId = webkit_web_page_get_id(page);
     PageScript& script = s_pages[pageId];
     forgetPage(script);
-    std::string number = randomNumber();
+    std::string number = pagechan::randomHex128();
     if (number.empty()) return;
     script.context = JSGlobalContextRetain(mainContext(page));
     webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new("qz-cleared", g_variant_new_string(number.c_str())),
-        nullptr, nullptr, nullptr);
+        page, webkit_user_message_new("qz-cleared", g_variant_new_string(number.c_str())), nullptr,
+        nullptr, nullptr);
     Json request(cJSON_CreateObject());
     cJSON_AddStringToObject(request.get(), "op", "cleared");
     cJSON_AddNumberToObject(request.get(), "page", static_cast<double>(pageId));
