@@ -371,9 +371,9 @@ size_t HyphenationSystem::loadedCount() {
 
 // Words already hyphenated.
 
-std::string HyphenationWordCache::keyOf(const std::string& word, int left, int right) {
-    std::string key;
-    key.reserve(word.size() + 2);
+const std::string& HyphenationWordCache::keyOf(const std::string& word, int left, int right) {
+    thread_local std::string key;
+    key.clear();
     key += static_cast<char>(std::clamp(left, 0, 255));
     key += static_cast<char>(std::clamp(right, 0, 255));
     key += word;
@@ -389,22 +389,22 @@ HyphenationWordCache::Shard& HyphenationWordCache::threadShard() {
 
 bool HyphenationWordCache::find(const std::string& word, int left, int right,
                                 std::vector<char>& marks) {
-    const std::string key = keyOf(word, left, right);
+    const std::string& key = keyOf(word, left, right);
     Shard& shard = threadShard();
     std::lock_guard<std::mutex> lock(shard.mutex);
-    const auto found = shard.words.find(key);
-    if (found == shard.words.end()) return false;
-    marks.assign(found->second.begin(), found->second.end());
+    const std::string* found = shard.words.find(key);
+    if (found == nullptr) return false;
+    marks.assign(found->begin(), found->end());
     return true;
 }
 
 void HyphenationWordCache::add(const std::string& word, int left, int right,
                                const std::vector<char>& marks) {
-    std::string key = keyOf(word, left, right);
+    const std::string& key = keyOf(word, left, right);
     Shard& shard = threadShard();
     std::lock_guard<std::mutex> lock(shard.mutex);
     if (shard.words.size() >= kMaxWords) shard.words.clear();
-    shard.words.insert_or_assign(std::move(key), std::string(marks.begin(), marks.end()));
+    shard.words.insertOrAssign(key, std::string(marks.begin(), marks.end()));
 }
 
 size_t HyphenationWordCache::size() {
