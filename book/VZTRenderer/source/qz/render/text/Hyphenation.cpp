@@ -114,10 +114,9 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-std::string utf8Of(const std::vector<uint32_t>& chars) {
-    std::string out;
+void utf8Into(const std::vector<uint32_t>& chars, std::string& out) {
+    out.clear();
     for (uint32_t c : chars) appendUtf8(out, c);
-    return out;
 }
 
 bool isApostropheOrSpace(uint32_t c) {
@@ -497,8 +496,10 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
         return i;
     };
     int32_t start = first;
-    std::vector<uint32_t> word;
-    word.reserve(static_cast<size_t>(end - first));
+    // Every word of a paragraph passes here: the calling thread's buffers keep their room.
+    thread_local std::vector<uint32_t> word;
+    thread_local std::string utf8;
+    word.clear();
     bool soft = false;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t c = entries[i].codePoint;
@@ -519,7 +520,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
         }
     }
     first = start;
-    const std::string utf8 = utf8Of(word);
+    utf8Into(word, utf8);
     if (word.empty() || utf8.size() >= kMaxWordBytes) return nullptr;
     auto mask = std::make_unique<HyphenationMask>();
     if (soft) {
