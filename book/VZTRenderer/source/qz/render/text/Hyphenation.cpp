@@ -114,10 +114,9 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-std::string utf8Of(const std::vector<uint32_t>& chars) {
-    std::string out;
+void utf8Into(const std::vector<uint32_t>& chars, std::string& out) {
+    out.clear();
     for (uint32_t c : chars) appendUtf8(out, c);
-    return out;
 }
 
 bool isApostropheOrSpace(uint32_t c) {
@@ -371,9 +370,9 @@ size_t HyphenationSystem::loadedCount() {
 
 // Words already hyphenated.
 
-std::string HyphenationWordCache::keyOf(const std::string& word, int left, int right) {
-    std::string key;
-    key.reserve(word.size() + 2);
+const std::string& HyphenationWordCache::keyOf(const std::string& word, int left, int right) {
+    thread_local std::string key;
+    key.clear();
     key += static_cast<char>(std::clamp(left, 0, 255));
     key += static_cast<char>(std::clamp(right, 0, 255));
     key += word;
@@ -389,22 +388,22 @@ HyphenationWordCache::Shard& HyphenationWordCache::threadShard() {
 
 bool HyphenationWordCache::find(const std::string& word, int left, int right,
                                 std::vector<char>& marks) {
-    const std::string key = keyOf(word, left, right);
+    const std::string& key = keyOf(word, left, right);
     Shard& shard = threadShard();
     std::lock_guard<std::mutex> lock(shard.mutex);
-    const auto found = shard.words.find(key);
-    if (found == shard.words.end()) return false;
-    marks.assign(found->second.begin(), found->second.end());
+    const std::string* found = shard.words.find(key);
+    if (found == nullptr) return false;
+    marks.assign(found->begin(), found->end());
     return true;
 }
 
 void HyphenationWordCache::add(const std::string& word, int left, int right,
                                const std::vector<char>& marks) {
-    std::string key = keyOf(word, left, right);
+    const std::string& key = keyOf(word, left, right);
     Shard& shard = threadShard();
     std::lock_guard<std::mutex> lock(shard.mutex);
     if (shard.words.size() >= kMaxWords) shard.words.clear();
-    shard.words.insert_or_assign(std::move(key), std::string(marks.begin(), marks.end()));
+    shard.words.insertOrAssign(key, std::string(marks.begin(), marks.end()));
 }
 
 size_t HyphenationWordCache::size() {
@@ -497,8 +496,10 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
         return i;
     };
     int32_t start = first;
-    std::vector<uint32_t> word;
-    word.reserve(static_cast<size_t>(end - first));
+    // Every word of a paragraph passes here: the calling thread's buffers keep their room.
+    thread_local std::vector<uint32_t> word;
+    thread_local std::string utf8;
+    word.clear();
     bool soft = false;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t c = entries[i].codePoint;
@@ -519,7 +520,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
         }
     }
     first = start;
-    const std::string utf8 = utf8Of(word);
+    utf8Into(word, utf8);
     if (word.empty() || utf8.size() >= kMaxWordBytes) return nullptr;
     auto mask = std::make_unique<HyphenationMask>();
     if (soft) {

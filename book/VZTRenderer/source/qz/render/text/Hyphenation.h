@@ -11,10 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "qz/render/resources/Proxy.h"
+#include "qz/render/text/FlatWordMap.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
 
@@ -75,12 +75,13 @@ class HyphenationWordCache {
     size_t size();
 
   private:
-    static std::string keyOf(const std::string& word, int left, int right);
+    // The key of the word with these minimums, in a buffer of the calling thread.
+    static const std::string& keyOf(const std::string& word, int left, int right);
 
     // Each on its own cache lines.
     struct alignas(64) Shard {
         std::mutex mutex;
-        std::unordered_map<std::string, std::string> words;  // marks by key
+        FlatWordMap<std::string> words;  // marks by key
     };
     Shard& threadShard();
 

@@ -81,8 +81,7 @@ uint32_t ShapedWordCache::styleOf(FontWords& words, const std::string& style) {
 }
 
 const ShapedWord* ShapedWordCache::find(FontWords& words, const std::string& key) {
-    const auto found = words.words.find(key);
-    return found != words.words.end() ? &found->second : nullptr;
+    return words.words.find(key);
 }
 
 const ShapedWord& ShapedWordCache::add(FontWords& words, const std::string& key, ShapedWord word) {
@@ -90,7 +89,7 @@ const ShapedWord& ShapedWordCache::add(FontWords& words, const std::string& key,
         words.passing = std::move(word);
         return words.passing;
     }
-    return words.words.insert_or_assign(key, std::move(word)).first->second;
+    return words.words.insertOrAssign(key, std::move(word));
 }
 
 }  // namespace qz

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "qz/render/text/FlatWordMap.h"
 
 namespace qz {
 
@@ -46,7 +47,7 @@ class ShapedWordCache {
         // What else decides the glyphs (script, language, features), one entry per kind seen;
         // a word's key starts with the index of its kind.
         std::vector<std::string> styles;
-        std::unordered_map<std::string, ShapedWord> words;
+        FlatWordMap<ShapedWord> words;
         // A word shaped once a font holds kMaxWordsPerFont words: the latest only, not kept.
         ShapedWord passing;
     };
