@@ -23,8 +23,8 @@ std::atomic<int64_t> g_wallClockMoveUs{0};
 extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t us = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000 +
-                       g_wallClockMoveUs.load();
+    const int64_t us =
+        static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000 + g_wallClockMoveUs.load();
     tv->tv_sec = static_cast<time_t>(us / 1000000);
     tv->tv_usec = static_cast<suseconds_t>(us % 1000000);
     return 0;
@@ -58,8 +58,7 @@ TEST(ChunkCache, ByteLimitEviction) {
     cache.dropLRULoopChunk(3145729);
     EXPECT_EQ(syslogcap::texts().size(), 1u);
     const KeyLoadFit page(600, 800, 1, 0);
-    for (int i = 0; i < 6; ++i)
-        cache.addChunk(KeyChunk(page, 1, 1, i, 0), chunkOf(480000, 1 + i));
+    for (int i = 0; i < 6; ++i) cache.addChunk(KeyChunk(page, 1, 1, i, 0), chunkOf(480000, 1 + i));
     cache.dropLRULoopChunk(480000);
     EXPECT_EQ(cache.get_elementCount(), 5);
     EXPECT_EQ(cache.getChunk(KeyChunk(page, 1, 1, 0, 0)), nullptr);  // the oldest went

@@ -409,8 +409,9 @@ void addException(JSContextRef context, cJSON* reply, JSValueRef exception) {
 bool inheritedOnly(JSContextRef context, JSObjectRef object, JSStringRef name,
                    JSValueRef nameValue) {
     JSValueRef prototype = JSObjectGetPrototype(context, object);
-    JSObjectRef chain =
-        JSValueIsObject(context, prototype) ? JSValueToObject(context, prototype, nullptr) : nullptr;
+    JSObjectRef chain = JSValueIsObject(context, prototype)
+                            ? JSValueToObject(context, prototype, nullptr)
+                            : nullptr;
     if (!chain || !JSObjectHasProperty(context, chain, name)) return false;
     JSValueRef own = propertyCall(context, "Object.prototype.hasOwnProperty", object, nameValue);
     return !own || !JSValueToBoolean(context, own);

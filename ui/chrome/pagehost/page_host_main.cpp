@@ -253,8 +253,8 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
 // scheme, about:blank) is refused before it loads, and the page stays. The engine does not say
 // which frame a navigation is for, so frames keep to the folder too; a frame's own markup
 // (srcdoc) is the page's. Windows are never opened.
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                      WebKitPolicyDecisionType type, gpointer data) {
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         sendViewEvent(GPOINTER_TO_INT(data), "refused");

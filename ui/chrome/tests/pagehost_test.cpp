@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "chrome_env.h"
-#include "loopback_server.h"
 #include "jsutils.h"
+#include "loopback_server.h"
 #include "pagehost_process.h"
 
 namespace {
@@ -220,8 +220,7 @@ TEST(PageHost, ACasePageNeverLeavesItsFolder) {
         })) << row.name;
         expectStayed("roaming_bar", uri, row.name);
         std::string open = "String(window.open('" + server.url() + "'))";
-        EXPECT_EQ(chrometest::pageEval("roaming_bar", open.c_str()), "null")
-            << row.name;
+        EXPECT_EQ(chrometest::pageEval("roaming_bar", open.c_str()), "null") << row.name;
         fluvanCaseRemove("roaming_bar");
         chrometest::keepChromeAlive();
         chrometest::pumpIdle();
@@ -285,8 +284,7 @@ TEST(PageHost, OnlyTheMainFrameOfACasePageHasTheBridge) {
     EXPECT_TRUE(pumpUntil([&] {
         return chrometest::pageEval("framed_bar", "String(window.frameSaw)") != "undefined";
     }));
-    EXPECT_EQ(chrometest::pageEval("framed_bar", "String(window.frameSaw)"),
-              "undefined,undefined");
+    EXPECT_EQ(chrometest::pageEval("framed_bar", "String(window.frameSaw)"), "undefined,undefined");
     EXPECT_TRUE(pumpUntil([&] { return refusals() > 0; }));
     EXPECT_EQ(chrometest::pageEval("framed_bar", "typeof nativeBridge"), "object");
     EXPECT_EQ(server.requests(), 0);
@@ -460,8 +458,8 @@ class HandMadeWeb {
                     std::lock_guard<std::mutex> lock(receiving_);
                     replies_.push_back(std::move(message));
                 } else if (cJSON_GetObjectItemCaseSensitive(message.get(), "id")) {
-                    send("{\"re\":" +
-                         std::to_string(pagechan::intField(message.get(), "id")) + "}");
+                    send("{\"re\":" + std::to_string(pagechan::intField(message.get(), "id")) +
+                         "}");
                 }
             }
         }
@@ -529,8 +527,8 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     HandMadeWeb web(fd);
     ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
     auto cleared = [](double page, const std::string& n) {
-        return "{\"op\":\"cleared\",\"id\":1,\"page\":" + std::to_string(page) +
-               ",\"number\":\"" + n + "\"}";
+        return "{\"op\":\"cleared\",\"id\":1,\"page\":" + std::to_string(page) + ",\"number\":\"" +
+               n + "\"}";
     };
     // Another view's page, with a number its page never sent: refused.
     EXPECT_FALSE(hasField(web.ask(cleared(otherPage, std::string(32, '0'))), "bridge"));
@@ -564,8 +562,7 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     }
     EXPECT_EQ(chrometest::logLinesWith("def:hand:made:call").size(), 1u);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(other->window)), "other");
-    EXPECT_EQ(chrometest::pageEval("other_bar", "nativeBridge.setWindowTitle('fine'); 'ok'"),
-              "ok");
+    EXPECT_EQ(chrometest::pageEval("other_bar", "nativeBridge.setWindowTitle('fine'); 'ok'"), "ok");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(other->window)), "fine");
     fluvanCaseRemove("own_bar");
     fluvanCaseRemove("other_bar");

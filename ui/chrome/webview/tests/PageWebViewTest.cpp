@@ -318,8 +318,8 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
     EXPECT_EQ(provider->calls.size(), 2u);
     // Names only the prototype chain answers are never written, the prototype least of all.
     for (const char* name : {"__proto__", "constructor", "toString", "hasOwnProperty"}) {
-        std::string write = std::string("try { widget['") + name +
-                            "'] = 1; 'written' } catch (e) { e.message }";
+        std::string write =
+            std::string("try { widget['") + name + "'] = 1; 'written' } catch (e) { e.message }";
         EXPECT_EQ(eval(*view, write.c_str()), "no such property of the object") << name;
     }
     EXPECT_EQ(eval(*view, "widget.name"), "Reader");

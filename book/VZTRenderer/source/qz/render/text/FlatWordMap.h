@@ -79,6 +79,10 @@ class FlatWordMap {
         Value value;
     };
 
+    // A slot: the tag in the high half, the entry's number (its index + 1) in the low half.
+    static constexpr uint64_t kNumberMask = 0xffffffff;
+    static constexpr uint64_t kTagMask = ~kNumberMask;
+
     static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
     // The slot's tag: the hash's high half, never 0 so that a slot of 0 stays empty.
     static uint64_t tagOf(uint64_t hash) { return (hash >> 32 | 1) << 32; }
@@ -91,10 +95,10 @@ class FlatWordMap {
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint64_t slot = slots_[i];
             if (slot == 0) return -1;
-            if ((slot & ~uint64_t{0xffffffff}) != tag) continue;
-            const Entry& e = entries_[(slot & 0xffffffff) - 1];
-            if (e.hash == hash && e.key() == key)
-                return static_cast<int64_t>((slot & 0xffffffff) - 1);
+            if ((slot & kTagMask) != tag) continue;
+            const size_t index = (slot & kNumberMask) - 1;
+            const Entry& e = entries_[index];
+            if (e.hash == hash && e.key() == key) return static_cast<int64_t>(index);
         }
     }
 

@@ -28,8 +28,8 @@ std::atomic<bool> plainLinesOn{true};
 
 // Ruby group and segment bits of a character entry: a cluster carrying any of them opens,
 // continues or closes an annotation segment.
-constexpr uint16_t kPlainAnnotationBits = kAnnotationGroupStart | kPerCharacterBaseB |
-                                          kPerCharacterBaseC | kAnnotationGroupEnd;
+constexpr uint16_t kPlainAnnotationBits =
+    kAnnotationGroupStart | kPerCharacterBaseB | kPerCharacterBaseC | kAnnotationGroupEnd;
 constexpr uint32_t kPlainObject = 0xFFFC;
 constexpr uint32_t kPlainTab = 0x09;
 constexpr uint32_t kPlainIdeographicSpace = 0x3000;
@@ -103,9 +103,9 @@ bool recordSpan(const TextLayout& layout, const TextRun& run, size_t& begin, siz
         static_cast<size_t>(run.lastChar) >= chars.size() || run.firstGlyph < 0) {
         return false;
     }
-    const auto from = std::partition_point(
-        records.begin(), records.end(),
-        [&](const ClusterRecord& r) { return r.lastChar < run.firstChar; });
+    const auto from =
+        std::partition_point(records.begin(), records.end(),
+                             [&](const ClusterRecord& r) { return r.lastChar < run.firstChar; });
     begin = static_cast<size_t>(from - records.begin());
     int32_t expect = run.firstChar;
     size_t k = begin;
@@ -117,7 +117,8 @@ bool recordSpan(const TextLayout& layout, const TextRun& run, size_t& begin, siz
             static_cast<uint32_t>(r.lastCluster) >= glyphs.count ||
             !chars[static_cast<size_t>(r.firstChar)].has(kClusterStart) ||
             !chars[static_cast<size_t>(r.lastChar)].has(kClusterEnd) ||
-            (r.firstChar > 0 && chars[static_cast<size_t>(r.firstChar - 1)].codePoint == kPlainObject)) {
+            (r.firstChar > 0 &&
+             chars[static_cast<size_t>(r.firstChar - 1)].codePoint == kPlainObject)) {
             return false;
         }
         expect = r.lastChar + 1;
@@ -145,9 +146,7 @@ Decline lineDecision(TextLayout& layout, int32_t first, int32_t last) {
     const Decline paragraph = paragraphDecision(layout);
     if (paragraph != Decline::kTaken) return paragraph;
     int32_t index = -1;
-    const Decline run = runDecision(layout, first, last, index);
-    if (run != Decline::kTaken) return run;
-    return Decline::kTaken;
+    return runDecision(layout, first, last, index);
 }
 
 MeasureRun measureRunOf(TextLayout& layout, int32_t first, int32_t last) {
@@ -302,8 +301,9 @@ bool placeRun(TextLayout& layout, TextRun& run, LineBuilder& builder, LinePlacem
     for (size_t k = begin; k < end; ++k) {
         const ClusterRecord& r = records[k];
         // Every cluster of the span passed the checks that placeCluster makes.
-        placeCluster(layout, run, ClusterRange{r.firstChar, r.lastChar, r.firstCluster, r.lastCluster},
-                     s, builder, placement);
+        placeCluster(layout, run,
+                     ClusterRange{r.firstChar, r.lastChar, r.firstCluster, r.lastCluster}, s,
+                     builder, placement);
     }
     return true;
 }

@@ -31,14 +31,14 @@ bool enabled();
 enum class Decline {
     kTaken,
     kSwitchedOff,
-    kNoText,          // no characters, glyphs or input paragraph
-    kJustifier,       // not the space justifier: glue between classes, East Asian spacing
-    kParagraphForm,   // vertical, right to left, bidi levels, hanging punctuation or fitted text
-    kAnnotations,     // ruby or other annotations
+    kNoText,         // no characters, glyphs or input paragraph
+    kJustifier,      // not the space justifier: glue between classes, East Asian spacing
+    kParagraphForm,  // vertical, right to left, bidi levels, hanging punctuation or fitted text
+    kAnnotations,    // ruby or other annotations
     kDropCap,
-    kObjects,         // inline objects or floats anchored in the paragraph
-    kMixedRuns,       // the line spans more than one run
-    kRunForm,         // an inline box, a note, spacing, fixed width or no font
+    kObjects,    // inline objects or floats anchored in the paragraph
+    kMixedRuns,  // the line spans more than one run
+    kRunForm,    // an inline box, a note, spacing, fixed width or no font
 };
 
 // Whether the short path takes the line of characters [first, last] of the layout: what the

@@ -10,9 +10,9 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "qz/base/RenderLog.h"
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/base/RenderLog.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
@@ -408,8 +408,7 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     const bool plain = previousRun == nullptr && isLastRun && line->getRuns().size() == 1 &&
                        plainline::placesRun(*this, run, builder, placement);
     const auto placeOne = [&](const ClusterRange& cluster) {
-        if (plain &&
-            plainline::placeCluster(*this, run, cluster, fontSize, builder, placement)) {
+        if (plain && plainline::placeCluster(*this, run, cluster, fontSize, builder, placement)) {
             return;
         }
         const UnicodeEntry& head = chars[static_cast<size_t>(cluster.firstChar)];

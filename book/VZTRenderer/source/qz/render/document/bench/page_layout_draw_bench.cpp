@@ -123,8 +123,8 @@ std::vector<std::vector<uint8_t>> pixelsOfEveryPage(qz::IDocument& document) {
         renderer == nullptr) {
         return out;
     }
-    bool drawn = renderer->ensureCanvas(qz::kBufferRGB24, kWidth, kHeight) &&
-                 renderer->goToFirstPage();
+    bool drawn =
+        renderer->ensureCanvas(qz::kBufferRGB24, kWidth, kHeight) && renderer->goToFirstPage();
     while (drawn) {
         const std::shared_ptr<qz::__AbstractCanvas> canvas = renderer->getCanvas();
         canvas->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -101,11 +101,7 @@ BENCHMARK(BM_PaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->A
 void BM_PaginateEveryPageAlone(benchmark::State& state) {
     timeFreshWalks(state, false);
 }
-BENCHMARK(BM_PaginateEveryPageAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Arg(0)
-    ->Arg(1);
+BENCHMARK(BM_PaginateEveryPageAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 // The second walk over one renderer finds the pages it laid out in the first.
 void BM_RepaginateEveryPage(benchmark::State& state) {

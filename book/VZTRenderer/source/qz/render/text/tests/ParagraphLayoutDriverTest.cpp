@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "model/Structure.h"
+#include "qz/base/SessionResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/ContainerCache.h"
 #include "qz/render/layout/LayoutResult.h"
-#include "qz/render/document/LayoutState.h"
 #include "qz/render/layout/PaginationLayoutPolicy.h"
-#include "qz/base/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/PlainLine.h"
@@ -957,7 +957,6 @@ TEST_F(ParagraphLayoutDriverTest, APositionAtTheParagraphsEndFinishesItWithoutAL
     }
 }
 
-
 // --- Plain lines ---------------------------------------------------------------------------------
 
 // Paragraphs laid out with the short path of plain lines and with the general walk alone.
@@ -984,9 +983,9 @@ class PlainLineTest : public ParagraphLayoutDriverTest {
         std::string out;
         for (size_t i = 0; i < lines.size(); ++i) {
             out += testing::placedLine(*lines[i]);
-            if (taken != nullptr && plainline::lineDecision(*layout, ranges[i].first,
-                                                            ranges[i].last) ==
-                                        plainline::Decline::kTaken) {
+            if (taken != nullptr &&
+                plainline::lineDecision(*layout, ranges[i].first, ranges[i].last) ==
+                    plainline::Decline::kTaken) {
                 ++*taken;
             }
         }

@@ -19,8 +19,8 @@ inline void appendFloat(std::string& out, float value) {
 }
 
 inline std::string placedLine(const TextLine& line) {
-    std::string out = "chars " + std::to_string(line.firstChar) + ".." +
-                      std::to_string(line.lastChar) + " size";
+    std::string out =
+        "chars " + std::to_string(line.firstChar) + ".." + std::to_string(line.lastChar) + " size";
     appendFloat(out, line.getWidth());
     appendFloat(out, line.getHeight());
     out += " hyphens " + std::to_string(line.hyphenHistory) + "\n";
