@@ -25,26 +25,24 @@ inline ::testing::TestPartResult::Type resultType() {
                                : ::testing::TestPartResult::kSkip;
 }
 
-inline std::string text(const std::string& reason) {
-    return installedRequired() ? reason + ", although the package lists install it" : reason;
-}
-
-inline std::string ctestText(const std::string& reason) {
-    return installedRequired() ? reason + ", which a run under CTest must not skip" : reason;
+// The reason, with why a run under CTest must not skip (when it is such a run).
+inline std::string text(const std::string& reason, const char* notUnderCtest) {
+    return installedRequired() ? reason + notUnderCtest : reason;
 }
 
 }  // namespace testskip
 
 // Ends the test (or SetUp) with the reason: failed under CTest, skipped otherwise. One statement
 // without an else of its own, as GTEST_SKIP and GTEST_FAIL are, so it may follow an if.
-#define QZ_SKIP_UNLESS_INSTALLED(reason)                                                 \
-    return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__, \
-                                             testskip::text(reason).c_str()) =           \
+#define QZ_SKIP_OR_FAIL_UNDER_CTEST_(reason, notUnderCtest)                                   \
+    return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__,      \
+                                             testskip::text(reason, notUnderCtest).c_str()) = \
                ::testing::Message()
 
-// Ends the test (or SetUp) with the reason: failed under CTest, skipped otherwise, for what the
-// test's set-up must get under CTest but may miss when run by hand.
-#define QZ_SKIP_OUTSIDE_CTEST(reason)                                                    \
-    return ::testing::internal::AssertHelper(testskip::resultType(), __FILE__, __LINE__, \
-                                             testskip::ctestText(reason).c_str()) =      \
-               ::testing::Message()
+// For what the package lists install.
+#define QZ_SKIP_UNLESS_INSTALLED(reason) \
+    QZ_SKIP_OR_FAIL_UNDER_CTEST_(reason, ", although the package lists install it")
+
+// For what the test's set-up must get under CTest but may miss when run by hand.
+#define QZ_SKIP_OUTSIDE_CTEST(reason) \
+    QZ_SKIP_OR_FAIL_UNDER_CTEST_(reason, ", which a run under CTest must not skip")

@@ -706,9 +706,11 @@ int todoSipcInit(void) {
 }
 
 void todoSipcClose(void) {
-    // The connection utilities outlive the module: they let the handle go before it closes.
-    if (gTodoHandle) ConReleaseHandle(gTodoHandle);
-    if (gTodoHandle) SipcClose(gTodoHandle);
+    if (gTodoHandle) {
+        // The connection utilities outlive the module: they let the handle go before it closes.
+        ConReleaseHandle(gTodoHandle);
+        SipcClose(gTodoHandle);
+    }
     gTodoHandle = nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "TestWait.h"
+#include "sipc_internal.h"
 
 namespace sipc_testing {
 
@@ -119,7 +120,7 @@ pid_t messagingThreadId() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
-        if (std::getline(comm, name) && name == "sipc-messaging")
+        if (std::getline(comm, name) && name == sipc_internal::kMessagingThreadName)
             return static_cast<pid_t>(std::stol(task.path().filename().string()));
     }
     return 0;

@@ -132,6 +132,13 @@ void widenRun(TextRun& run, float x) {
     run.right = std::max(run.right, x);
 }
 
+// The line's decision, and the run holding it when it is taken.
+Decline decide(TextLayout& layout, int32_t first, int32_t last, int32_t& index) {
+    const Decline paragraph = paragraphDecision(layout);
+    if (paragraph != Decline::kTaken) return paragraph;
+    return runDecision(layout, first, last, index);
+}
+
 }  // namespace
 
 void setEnabled(bool on) {
@@ -143,17 +150,14 @@ bool enabled() {
 }
 
 Decline lineDecision(TextLayout& layout, int32_t first, int32_t last) {
-    const Decline paragraph = paragraphDecision(layout);
-    if (paragraph != Decline::kTaken) return paragraph;
     int32_t index = -1;
-    return runDecision(layout, first, last, index);
+    return decide(layout, first, last, index);
 }
 
 MeasureRun measureRunOf(TextLayout& layout, int32_t first, int32_t last) {
     MeasureRun out;
-    if (paragraphDecision(layout) != Decline::kTaken) return out;
     int32_t index = -1;
-    if (runDecision(layout, first, last, index) != Decline::kTaken) return out;
+    if (decide(layout, first, last, index) != Decline::kTaken) return out;
     const auto font = layout.runs[static_cast<size_t>(index)].getFontInstance();
     out.run = index;
     out.fontSize = font->getSize();
