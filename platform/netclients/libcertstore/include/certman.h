@@ -19,12 +19,16 @@ enum {
     CERTMAN_NO_ANSWER = 3
 };
 
+/* Once set up, a later call changes nothing and keeps the first handle and directory; after
+ * CertmanDeinit, it sets the library up again on the handle given. */
 int CertmanInit(SipcHandleStruct* handle, const char* dataDir);
 int CertmanCheckStatus(const unsigned char* issuerKeyDigest, const unsigned char* serial,
                        unsigned serialLength, const unsigned char* certKeyDigest);
 int CertmanCheckCertValidity(const unsigned char* issuerDer, long issuerSize,
                              const unsigned char* certDer, long certSize, int checkCertKey);
 int CertmanWriteToKeyFile(void);
+/* Writes the whitelist and lets everything go, the handle first: called before the handle given
+ * to CertmanInit closes. */
 void CertmanDeinit(void);
 
 char* CertmanUtilsHexEncode(const unsigned char* data, int length);

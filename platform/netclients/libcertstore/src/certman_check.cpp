@@ -29,10 +29,11 @@ void handleDbError(int code) {
             return;
     }
     CertmanState& s = state();
+    // Held across the request: the handle is not let go, and then closed, while it is in use.
     pthread_mutex_lock(&s.subscriptionMutex);
-    SipcHandleStruct* handle = s.handle;
+    SipcStatus st = SipcSetStringProperty(s.handle, kDaemonService, "recoverDb", "true");
     pthread_mutex_unlock(&s.subscriptionMutex);
-    if (SipcSetStringProperty(handle, kDaemonService, "recoverDb", "true") != sipcErrNone)
+    if (st != sipcErrNone)
         plog_error("certman:CertmanHandleDbError:Unable to set Sipc prop on certmand:");
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "certman.h"
 #include "certman_internal.h"
@@ -181,6 +182,18 @@ void daemonEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* eve
     updateInvalidatedContents(stamp, static_cast<gssize>(strlen(stamp)));
 }
 
+// Forgets the handle and unsubscribes from the daemon; an event being handled ends first. No lock
+// is held while unsubscribing waits for it, as the event handler takes the store's locks.
+void releaseHandle() {
+    CertmanState& s = state();
+    pthread_mutex_lock(&s.subscriptionMutex);  // waits for a rebuild request using the handle
+    SipcHandleStruct* handle = std::exchange(s.handle, nullptr);
+    pthread_mutex_unlock(&s.subscriptionMutex);
+    if (handle &&
+        SipcUnsubscribeExt(handle, certman_detail::kDaemonService, nullptr, nullptr) != sipcErrNone)
+        plog_error("certman:CertmanDeinit:reason=Unable to subscribe:");
+}
+
 int initDb() {
     plog_info("certman:CertmanInitDb:Initializing the DB :");
     CertmanState& s = state();
@@ -234,9 +247,9 @@ int CertmanInit(SipcHandleStruct* handle, const char* dataDir) {
     pthread_mutex_unlock(&s.stampMutex);
 
     pthread_mutex_lock(&s.subscriptionMutex);
-    s.handle = handle;
     SipcStatus st =
         SipcSubscribeExt(handle, certman_detail::kDaemonService, nullptr, daemonEvent, nullptr);
+    s.handle = st == sipcErrNone ? handle : nullptr;  // a handle not subscribed is not kept
     pthread_mutex_unlock(&s.subscriptionMutex);
     if (st != sipcErrNone) {
         plog_error("certman:CertmanInit:reason=Unable to subscribe:");
@@ -289,6 +302,9 @@ int CertmanWriteToKeyFile(void) {
 
 void CertmanDeinit(void) {
     plog_info("certman:CertmanDeinit:Clearing the globals:");
+    // The handle goes first: no daemon event changes the whitelist or the stamp copy while they
+    // are written and dropped, and the caller may close the handle once this returns.
+    releaseHandle();
     CertmanWriteToKeyFile();
     CertmanState& s = state();
     pthread_mutex_lock(&s.pathMutex);
@@ -302,12 +318,6 @@ void CertmanDeinit(void) {
     if (s.whitelist) g_key_file_free(s.whitelist);
     s.whitelist = nullptr;
     pthread_mutex_unlock(&s.whitelistMutex);
-    pthread_mutex_lock(&s.subscriptionMutex);
-    if (s.handle && SipcUnsubscribeExt(s.handle, certman_detail::kDaemonService, nullptr,
-                                       nullptr) != sipcErrNone)
-        plog_error("certman:CertmanDeinit:reason=Unable to subscribe:");
-    s.handle = nullptr;
-    pthread_mutex_unlock(&s.subscriptionMutex);
 }
 
 }  // extern "C"

@@ -34,6 +34,7 @@ int is_drive_available_internally = 0;
 namespace {
 
 SipcHandleStruct* gTodoHandle = nullptr;
+bool gCertmanGivenHandle = false;  // the certificate store was given gTodoHandle
 GKeyFile* gHandlerRegistry = nullptr;
 GKeyFile* gHomeTopics = nullptr;
 std::mutex gRegistryMutex;
@@ -620,6 +621,7 @@ int todoSipcInit(void) {
         todoSipcClose();
         return 3;
     }
+    gCertmanGivenHandle = true;
     if (!CertmanInit(gTodoHandle, qzDevicePath("/var/local/todo/").c_str())) {
         plog_error("todo_sipc:CertmanInit::Init failed");
         todoSipcClose();
@@ -707,11 +709,14 @@ int todoSipcInit(void) {
 
 void todoSipcClose(void) {
     if (gTodoHandle) {
-        // The connection utilities outlive the module: they let the handle go before it closes.
+        // The connection utilities and the certificate store outlive the module: they let the
+        // handle go before it closes, and take the next one at the next start.
         ConReleaseHandle(gTodoHandle);
+        if (gCertmanGivenHandle) CertmanDeinit();
         SipcClose(gTodoHandle);
     }
     gTodoHandle = nullptr;
+    gCertmanGivenHandle = false;
 }
 
 int initializeModule(void) {

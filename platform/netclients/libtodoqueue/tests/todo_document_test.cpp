@@ -1,5 +1,7 @@
 // To-do documents and wire formats: both document grammars, the handler item text and the status
-// report text byte for byte, and the dispatch of items to the services of their topics.
+// report text byte for byte, the dispatch of items to the services of their topics, and the
+// libraries that keep working on the module's handle across its restarts.
+#include <certman.h>
 #include <conutils.h>
 #include <gtest/gtest.h>
 #include <registry.h>
@@ -9,7 +11,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestWait.h"
@@ -201,6 +206,47 @@ class FakeConnectionManager {
     SipcHandleStruct* handle_;
 };
 
+// The certificate daemon as the certificate store sees it: its events, and the services that ask
+// it to rebuild its database.
+class FakeCertificateDaemon {
+  public:
+    FakeCertificateDaemon() : handle_(SipcOpen("com.vexo33.certmand")) {
+        SipcRegisterStringProperty(handle_, "recoverDb", nullptr, &FakeCertificateDaemon::onRecover,
+                                   this);
+    }
+    ~FakeCertificateDaemon() { SipcClose(handle_); }
+    FakeCertificateDaemon(const FakeCertificateDaemon&) = delete;
+    FakeCertificateDaemon& operator=(const FakeCertificateDaemon&) = delete;
+    void invalidate(const std::string& stamp) {
+        SipcCreateAndSendEventWithParameters(handle_, "invalidateCache", "%s", stamp.c_str());
+    }
+    std::vector<std::string> takeRebuildCallers() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(rebuildCallers_, {});
+    }
+
+  private:
+    static SipcStatus onRecover(SipcHandleStruct* handle, const char*, const char* value,
+                                void* data) {
+        auto* self = static_cast<FakeCertificateDaemon*>(data);
+        uid_t uid = 0;
+        const char* caller = nullptr;
+        SipcGetCaller(handle, &uid, &caller);
+        std::lock_guard lock(self->mutex_);
+        self->rebuildCallers_.push_back(std::string(caller ? caller : "") + "|" + value);
+        return sipcErrNone;
+    }
+    SipcHandleStruct* handle_;
+    std::mutex mutex_;
+    std::vector<std::string> rebuildCallers_;
+};
+
+std::string fileText(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
 std::string currentSsid() {
     char* ssid = ConGetCurrentWifiSSID();
     std::string out = ssid ? ssid : "";
@@ -227,6 +273,32 @@ TEST_F(TodoDispatchTest, TheConnectionUtilitiesTakeTheModulesNewHandle) {
         EXPECT_EQ(cmd.radio, on);
     }
     todo_testing::takeSchedules();  // the module's own answers to the interface changes
+}
+
+// The certificate store outlives the module's handle too: after each start, the certificate
+// daemon's events reach the store, and a database error's rebuild request goes out on the
+// module's live handle. Set up again by someone else meanwhile, the store keeps the module's.
+TEST_F(TodoDispatchTest, TheCertificateStoreTakesTheModulesNewHandle) {
+    FakeCertificateDaemon certmand;
+    SipcHandleStruct* other = SipcOpen("com.test.certother");
+    const std::string stampCopy = root_ + "/var/local/todo/invalidatedTimeStamp";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            cleanupModule();
+            ASSERT_EQ(initializeModule(), 0);
+        }
+        EXPECT_EQ(CertmanInit(other, (root_ + "/other").c_str()), 1);
+        const std::string stamp = "stamp-" + std::to_string(round);
+        certmand.invalidate(stamp);
+        EXPECT_TRUE(testwait::until([&] { return fileText(stampCopy) == stamp; }));
+        // The daemon's database is an empty file: the store's query fails and asks for a rebuild.
+        const std::vector<unsigned char> issuer(32, static_cast<unsigned char>(round + 1));
+        const unsigned char serial[] = {0x42};
+        EXPECT_EQ(CertmanCheckStatus(issuer.data(), serial, 1, nullptr), 1);
+        EXPECT_EQ(certmand.takeRebuildCallers(), std::vector<std::string>{"com.vexo33.todo|true"});
+    }
+    SipcClose(other);
 }
 
 TEST_F(TodoDispatchTest, ItemsGoToTheRegistryHandlerBeforeTheFileHandler) {
