@@ -65,14 +65,18 @@ std::string readOrFailure(const Read& read) {
     }
 }
 
-// Reads on another thread while this one runs the main loop that answers.
+// Reads on another thread, then runs the main loop that answers once the read has been made: it
+// has ended, or it waits for the answer.
 std::string readPumping(const Read& read) {
+    std::atomic<pid_t> tid{0};
     std::atomic<bool> done{false};
     std::string result;
     std::thread reader([&] {
+        tid = gettid();
         result = readOrFailure(read);
         done = true;
     });
+    EXPECT_TRUE(testwait::until([&] { return done || sipc_testing::sleepsOnALock(tid); }));
     EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
     reader.join();
     return result;
@@ -258,8 +262,16 @@ TEST(SipcPropertyPublisherToGTKBridge, AReadOverTheBusNeedsNoGdkLock) {
         "/bin/sh", {"-c", std::string("TSAN_OPTIONS=report_bugs=0 ") + SIPC_PROP + " " +
                               kBusService + " title > " + printed});
     ASSERT_GT(first, 0);
+    // The main loop runs once the read has reached the messaging thread, or has ended.
     int status = 0;
-    ASSERT_TRUE(pumpUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
+    pid_t reaped = 0;
+    ASSERT_TRUE(testwait::until([&] {
+        reaped = waitpid(first, &status, WNOHANG);
+        return reaped != 0 || sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId());
+    }));
+    if (reaped == 0) {
+        ASSERT_TRUE(pumpUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(printed);
     EXPECT_EQ("value of title\n", std::string(std::istreambuf_iterator<char>(in), {}));
@@ -278,7 +290,7 @@ TEST(SipcPropertyPublisherToGTKBridge, AReadOverTheBusNeedsNoGdkLock) {
             "/usr/bin/env", {"TSAN_OPTIONS=report_bugs=0", SIPC_PROP, kBusService, "title"});
         ASSERT_GT(reader, 0);
         // The read has ended, or waits on the messaging thread.
-        pid_t reaped = 0;
+        reaped = 0;
         ASSERT_TRUE(testwait::until([&] {
             if (reaped == 0) reaped = waitpid(reader, &status, WNOHANG);
             return reaped != 0 || sipc_testing::sleepsOnALock(sipc_testing::messagingThreadId());
