@@ -165,10 +165,6 @@ void churn(const Load load) {
     Stage stage;
     Oddities odd;
     std::atomic<bool> stop{false};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kThreads; ++i)
-        workers.emplace_back(work, std::ref(stage), std::ref(odd), i % 2 == 0 ? client : nullptr,
-                             std::cref(stop));
     pid_t peer = -1;
     if (load.overTheBus) {
         peer = sipc_testing::spawn(
@@ -176,6 +172,10 @@ void churn(const Load load) {
             {"TSAN_OPTIONS=report_bugs=0", WEBAPPIPC_PROPERTY_HAMMER, kChurnService, "title"});
         ASSERT_GT(peer, 0);
     }
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kThreads; ++i)
+        workers.emplace_back(work, std::ref(stage), std::ref(odd), i % 2 == 0 ? client : nullptr,
+                             std::cref(stop));
 
     // The rounds run on a thread of their own, which is the main loop's; this one guards them.
     std::atomic<int> rounds{0};
