@@ -3,11 +3,12 @@
 
 #include <gdk/gdk.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "MainLoopHandoff.h"
+#include "PendingRead.h"
 #include "webappipc/PropertyPublisherRegistrar.h"
 #include "webapputil/QwaLog.h"
 
@@ -15,14 +16,17 @@ namespace quorin::qwa::sipc {
 
 namespace {
 
-constexpr const char* kDetached = "Asynchronous publisher has detached from this bridge.";
+// Queued reads run in the order of queued writes, so a read finds what a write before it changed.
+constexpr gint kQueuedPriority = 130;
+
+std::atomic<std::chrono::milliseconds::rep> readTimeoutMs{5000};
 
 void checkName(const char* name) {
     if (name == nullptr) throw std::invalid_argument("propertyName argument was NULL");
 }
 
 // What a read hands out. A text is a copy that stays valid on the reading thread until that
-// thread's next read, whatever the main loop reads from the UI object meanwhile.
+// thread's next read.
 template <typename T>
 T handOut(const typename BridgeValue<T>::Stored& value) {
     return BridgeValue<T>::give(value);
@@ -34,7 +38,17 @@ const char* handOut<const char*>(const std::string& value) {
     return copy.c_str();
 }
 
+// Whether the calling thread runs the main loop that answers queued reads: waiting there would
+// wait for itself.
+bool onMainLoopThread() {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
+
 }  // namespace
+
+void setBridgeReadTimeout(std::chrono::milliseconds bound) {
+    readTimeoutMs = bound.count();
+}
 
 template <typename T>
 SipcPropertyPublisherToGTKBridge<T>::SipcPropertyPublisherToGTKBridge(
@@ -58,9 +72,6 @@ SipcPropertyPublisherToGTKBridge<T>::createNewInstance(std::shared_ptr<SipcHandl
     if (properties.empty())
         QWA_LOG_W("SipcPropertyPublisherToGTKBridge.createNewInstance",
                   "SipcPropertyPublisherToGTKBridge created with no published properties.");
-    // The first values come from the main loop, once the UI object is complete.
-    std::lock_guard lock(bridge->lock_);
-    bridge->scheduleRead();
     return bridge;
 }
 
@@ -89,80 +100,68 @@ bool SipcPropertyPublisherToGTKBridge<T>::isWritable(const char* name) {
     return it != properties_.end() && it->second.second;
 }
 
-// Answers from the values the main loop last read from the UI object, without the GDK lock: the
-// main thread may hold that lock while it waits for the messaging thread (unsubscribing, closing
-// a handler). Each read asks the main loop to read the UI object again for the reads after it.
+// The UI object answers on the main loop, under the GDK lock, while the reader waits without that
+// lock: the main thread may hold it while it waits for the messaging thread (unsubscribing,
+// closing a handler). A main loop that does not answer within the bound fails the read; a read on
+// the main loop's own thread asks the UI object at once.
 template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::getValue(const char* name, T* out) {
     checkName(name);
+    std::shared_ptr<PendingRead<T>> read;
     {
         std::lock_guard lock(lock_);
-        if (uiPublisher_ == nullptr) throw SipcException(kDetached);
+        if (uiPublisher_ == nullptr) throw SipcException(kBridgeDetached);
         if (!isReadable(name))
             throw SipcException(std::string(name) +
                                 " is not a readable property for this publisher.");
-        scheduleRead();
-    }
-    std::lock_guard values(valuesLock_);
-    auto it = values_.find(name);
-    if (it == values_.end())
-        throw SipcException(std::string(name) + " has not been read from the UI object yet.");
-    if (out != nullptr) *out = handOut<T>(it->second);
-}
-
-template <typename T>
-void SipcPropertyPublisherToGTKBridge<T>::scheduleRead() {
-    if (readSource_ != 0 || uiPublisher_ == nullptr) return;
-    if (std::none_of(properties_.begin(), properties_.end(),
-                     [](const auto& entry) { return entry.second.first; }))
-        return;
-    auto* bridge = new std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>(this->weak_from_this());
-    publishHandoff();
-    readSource_ = gdk_threads_add_idle_full(G_PRIORITY_DEFAULT_IDLE, onGDKIdle_read, bridge,
-                                            onSourceDestroy_read);
-}
-
-template <typename T>
-gboolean SipcPropertyPublisherToGTKBridge<T>::onGDKIdle_read(gpointer data) {
-    takeHandoff();
-    auto* weak = static_cast<std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>*>(data);
-    if (auto bridge = weak->lock()) {
-        {
-            std::lock_guard lock(bridge->lock_);
-            bridge->readSource_ = 0;  // reads from now on ask for the read after this one
+        if (onMainLoopThread()) {
+            T value{};
+            uiPublisher_->getValue(name, &value);
+            if (out != nullptr) *out = value;
+            return;
         }
-        bridge->readFromUI();
+        read = queueRead(name);
     }
+    auto value = read->await(std::chrono::milliseconds(readTimeoutMs.load()));
+    if (out != nullptr) *out = handOut<T>(value);
+}
+
+template <typename T>
+std::shared_ptr<PendingRead<T>> SipcPropertyPublisherToGTKBridge<T>::queueRead(const char* name) {
+    auto read = std::make_shared<PendingRead<T>>(name, this->weak_from_this());
+    reads_.insert(read);
+    auto* data = new std::shared_ptr<PendingRead<T>>(read);
+    publishHandoff();
+    gdk_threads_add_idle_full(kQueuedPriority, onGDKIdle_getValue, data, onSourceDestroy_getValue);
+    return read;
+}
+
+template <typename T>
+gboolean SipcPropertyPublisherToGTKBridge<T>::onGDKIdle_getValue(gpointer data) {
+    takeHandoff();
+    const auto& read = *static_cast<std::shared_ptr<PendingRead<T>>*>(data);
+    if (auto bridge = read->bridge.lock()) bridge->onIdle_getValue(read);
     return FALSE;
 }
 
 template <typename T>
-void SipcPropertyPublisherToGTKBridge<T>::onSourceDestroy_read(gpointer data) {
+void SipcPropertyPublisherToGTKBridge<T>::onSourceDestroy_getValue(gpointer data) {
     takeHandoff();
-    delete static_cast<std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>>*>(data);
+    delete static_cast<std::shared_ptr<PendingRead<T>>*>(data);
 }
 
 template <typename T>
-void SipcPropertyPublisherToGTKBridge<T>::readFromUI() {
+void SipcPropertyPublisherToGTKBridge<T>::onIdle_getValue(
+    const std::shared_ptr<PendingRead<T>>& read) {
     std::lock_guard lock(lock_);
-    if (uiPublisher_ == nullptr) return;
-    for (const auto& [name, access] : properties_) {
-        if (!access.first) continue;
+    reads_.erase(read);
+    if (uiPublisher_ == nullptr || !read->awaited()) return;  // detached, or the reader gave up
+    try {
         T value{};
-        bool read = true;
-        try {
-            uiPublisher_->getValue(name.c_str(), &value);
-        } catch (const std::exception& e) {
-            // Readers are refused until the UI object answers again.
-            QWA_LOG_E("SipcPropertyPublisherToGTKBridge.readFromUI", "name=%s error=%s",
-                      name.c_str(), e.what());
-            read = false;
-        }
-        std::lock_guard values(valuesLock_);
-        if (read)
-            values_[name] = BridgeValue<T>::keep(value);
-        else
-            values_.erase(name);
+        uiPublisher_->getValue(read->name.c_str(), &value);
+        read->answer(BridgeValue<T>::keep(value));
+    } catch (...) {
+        read->fail(std::current_exception());  // the reader throws it
     }
 }
 
@@ -170,7 +169,7 @@ template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::setValue(const char* name, T value) {
     checkName(name);
     std::lock_guard lock(lock_);
-    if (uiPublisher_ == nullptr) throw SipcException(kDetached);
+    if (uiPublisher_ == nullptr) throw SipcException(kBridgeDetached);
     if (!isWritable(name))
         throw SipcException(std::string(name) + " is not a writable property for this publisher.");
     auto* message = new SetValueArgs<T>(name, this->weak_from_this(), value);
@@ -184,8 +183,8 @@ void SipcPropertyPublisherToGTKBridge<T>::setValue(const char* name, T value) {
         throw;
     }
     publishHandoff();
-    pending_[message] = gdk_threads_add_idle_full(kill ? -100 : 130, onGDKIdle_setValue, message,
-                                                  onSourceDestory_setValue);
+    pending_[message] = gdk_threads_add_idle_full(kill ? -100 : kQueuedPriority, onGDKIdle_setValue,
+                                                  message, onSourceDestory_setValue);
 }
 
 template <typename T>
@@ -222,7 +221,6 @@ void SipcPropertyPublisherToGTKBridge<T>::onIdle_setValue(SetValueArgs<T>* messa
                   "recoverable manner.",
                   e.what());
     }
-    readFromUI();  // a read after the write finds what the write changed
 }
 
 template <typename T>
@@ -243,14 +241,31 @@ void SipcPropertyPublisherToGTKBridge<T>::onSourceDestory_setValue(gpointer data
     delete message;
 }
 
+// Marks the bridge detached and wakes the waiting reads under the bridge lock, then unpublishes
+// without it: unpublishing waits for a getter or setter running on another thread, which may wait
+// for the bridge lock. The handler, when this holds its last reference, also closes without it.
 template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::detachFromUI() {
-    std::lock_guard lock(lock_);
-    if (uiPublisher_ == nullptr) return;
-    std::shared_ptr<SipcHandler> handler = handler_.lock();
+    std::shared_ptr<SipcHandler> handler;
+    {
+        std::lock_guard lock(lock_);
+        if (uiPublisher_ == nullptr) return;
+        uiPublisher_ = nullptr;
+        handler = handler_.lock();
+        handler_.reset();
+        for (const auto& read : reads_) read->detach();
+        reads_.clear();
+    }
     if (handler)
         for (auto it = properties_.rbegin(); it != properties_.rend(); ++it)
             unpublishProperty<T>(*handler, it->first.c_str());
+    cancelQueuedWrites();
+}
+
+// No write is queued any more once the bridge is detached.
+template <typename T>
+void SipcPropertyPublisherToGTKBridge<T>::cancelQueuedWrites() {
+    std::lock_guard lock(lock_);
     while (!pending_.empty()) {
         auto first = pending_.begin();
         SetValueArgs<T>* message = first->first;
@@ -266,15 +281,6 @@ void SipcPropertyPublisherToGTKBridge<T>::detachFromUI() {
         pending_.erase(first);
         delete message;
     }
-    if (readSource_ != 0 && g_main_context_find_source_by_id(nullptr, readSource_) != nullptr)
-        g_source_remove(readSource_);  // its destroy notification frees its data
-    readSource_ = 0;
-    {
-        std::lock_guard values(valuesLock_);
-        values_.clear();
-    }
-    handler_.reset();
-    uiPublisher_ = nullptr;
 }
 
 template class SipcPropertyPublisherToGTKBridge<int>;

@@ -1,14 +1,16 @@
 // The publisher-to-GTK bridge: lets a UI object on the GTK main thread publish messaging
-// properties. Reads are answered on the messaging thread from values the main loop read from the
-// UI object under the GDK lock, never waiting for that lock; writes are queued to the main loop.
+// properties. A read asks the main loop for the UI object's value and waits a bounded time for
+// it, never for the GDK lock; writes are queued to the main loop.
 #pragma once
 
 #include <glib.h>
 #include <sipc.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -48,8 +50,8 @@ class SharedData : public tamarelo::util::NotCopyable {
     std::string name;
 };
 
-// The value of a queued write or of a read as the bridge keeps it, and as the UI object and a
-// reader receive it.
+// The value of a queued write or of an answered read as the bridge keeps it, and as the UI
+// object and a reader receive it.
 template <typename T>
 struct BridgeValue {
     using Stored = T;
@@ -73,6 +75,13 @@ class SetValueArgs : public SharedData {
     std::weak_ptr<SipcPropertyPublisherToGTKBridge<T>> bridge;
     typename BridgeValue<T>::Stored value;
 };
+
+// A read waiting for the main loop's answer.
+template <typename T>
+class PendingRead;
+
+// How long a read waits for the main loop before it fails; 5 seconds unless set.
+void setBridgeReadTimeout(std::chrono::milliseconds bound);
 
 template <typename T>
 class SipcPropertyPublisherToGTKBridge
@@ -103,24 +112,22 @@ class SipcPropertyPublisherToGTKBridge
     // Hands a queued write to the UI object: the value itself, or a text's characters.
     static void callSetValueOnUIPublisher(SipcPropertyPublisherUI<T>* ui,
                                           const SetValueArgs<T>& message);
-    // Asks the main loop to read the readable properties from the UI object again, unless it is
-    // asked already.
-    void scheduleRead();
-    static gboolean onGDKIdle_read(gpointer data);
-    static void onSourceDestroy_read(gpointer data);
-    // Main thread, GDK lock held: reads every readable property from the UI object.
-    void readFromUI();
+    // Queues a read to the main loop (bridge lock held).
+    std::shared_ptr<PendingRead<T>> queueRead(const char* name);
+    static gboolean onGDKIdle_getValue(gpointer data);
+    static void onSourceDestroy_getValue(gpointer data);
+    // Main thread, GDK lock held: answers a queued read from the UI object.
+    void onIdle_getValue(const std::shared_ptr<PendingRead<T>>& read);
+    // Removes the sources of queued writes, whose destroy notifications delete the messages.
+    void cancelQueuedWrites();
 
     std::recursive_mutex lock_;
     std::weak_ptr<SipcHandler> handler_;
     SipcPropertyPublisherUI<T>* uiPublisher_;
     const BridgePropertyTable properties_;
     std::map<SetValueArgs<T>*, guint> pending_;
-    // The main-loop source of the next read from the UI object, 0 when none is queued.
-    guint readSource_ = 0;
-    // What the messaging thread answers: the values last read from the UI object.
-    std::mutex valuesLock_;
-    std::map<std::string, typename BridgeValue<T>::Stored> values_;
+    // Reads waiting for the main loop; a detach wakes them all.
+    std::set<std::shared_ptr<PendingRead<T>>> reads_;
 };
 
 template <typename T>
