@@ -354,13 +354,15 @@ std::string fetchingPage(const std::string& url) {
     return html;
 }
 
-// Nothing from elsewhere reaches a case page's web process: every kind of request to a loopback
-// server is refused before it leaves, so the server hears nothing and its script never runs;
-// the page's own script and image load.
+void killWebProcesses();
+
+// Nothing from elsewhere reaches a case page's web process, nor the one it has after its first
+// ended: every kind of request to a loopback server is refused before it leaves, so the server
+// hears nothing and its script never runs; the page's own script and image load.
 TEST(PageHost, ACasePageFetchesNothingFromOutsideItsFolder) {
     pagehosttest::LoopbackServer server(kRemoteScript);
     chrometest::writeRootFile("/usr/share/webkit-1.0/fluvan/own_script.js",
-                              "window.ownRan = true;");
+                              "window.ownRan = true; nativeBridge.setWindowTitle('up');");
     chrometest::writeRootFile("/usr/share/webkit-1.0/fluvan/own_image.svg",
                               "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
                               "<rect width='4' height='4'/></svg>");
@@ -370,22 +372,31 @@ TEST(PageHost, ACasePageFetchesNothingFromOutsideItsFolder) {
     ASSERT_EQ(symlink((chrometest::testRoot() + "/outside/foreign.js").c_str(), link.c_str()), 0);
     chrometest::writeHtmlPage("fetching_bar", fetchingPage(server.url()));
     ASSERT_EQ(fluvanConfigureBar("fetching_bar", nullptr, nullptr, 2, nullptr), 1);
-    ASSERT_TRUE(chrometest::waitForPage("fetching_bar"));
     FluvanCase* c = fluvanCaseGetByName("fetching_bar");
+    ASSERT_NE(c, nullptr);
     const char* kinds =
         "['script', 'style', 'font', 'image', 'own image', 'fetch', 'xhr', "
         "'websocket', 'media', 'worker', 'link', 'climb'].map(k => k + ':' + settled[k]).join()";
-    EXPECT_TRUE(pumpUntil([&] {
-        return chrometest::pageEval("fetching_bar", kinds).find("undefined") == std::string::npos;
-    })) << chrometest::pageEval("fetching_bar", kinds);
-    EXPECT_EQ(chrometest::pageEval("fetching_bar", kinds),
-              "script:refused,style:refused,font:refused,image:refused,own image:loaded,"
-              "fetch:refused,xhr:refused,websocket:refused,media:refused,worker:refused,"
-              "link:refused,climb:refused");
-    EXPECT_EQ(server.requests(), 0);
-    EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.remoteRan)"), "undefined");
-    EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(c->window)), "remote");
-    EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.ownRan)"), "true");
+    for (const char* when : {"first", "after its web process ended"}) {
+        if (when[0] != 'f') {
+            gtk_window_set_title(GTK_WINDOW(c->window), "down");
+            killWebProcesses();
+        }
+        EXPECT_TRUE(pumpUntil([&] {
+            return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0 &&
+                   chrometest::pageEval("fetching_bar", kinds).find("undefined") ==
+                       std::string::npos;
+        })) << when << ": " << chrometest::pageEval("fetching_bar", kinds);
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", kinds),
+                  "script:refused,style:refused,font:refused,image:refused,own image:loaded,"
+                  "fetch:refused,xhr:refused,websocket:refused,media:refused,worker:refused,"
+                  "link:refused,climb:refused")
+            << when;
+        EXPECT_EQ(server.requests(), 0) << when;
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.remoteRan)"), "undefined")
+            << when;
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.ownRan)"), "true") << when;
+    }
     fluvanCaseRemove("fetching_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
