@@ -386,7 +386,8 @@ TEST(PageHost, ACasePageFetchesNothingFromOutsideItsFolder) {
             return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0 &&
                    chrometest::pageEval("fetching_bar", kinds).find("undefined") ==
                        std::string::npos;
-        })) << when << ": " << chrometest::pageEval("fetching_bar", kinds);
+        })) << when
+            << ": " << chrometest::pageEval("fetching_bar", kinds);
         EXPECT_EQ(chrometest::pageEval("fetching_bar", kinds),
                   "script:refused,style:refused,font:refused,image:refused,own image:loaded,"
                   "fetch:refused,xhr:refused,websocket:refused,media:refused,worker:refused,"
