@@ -35,6 +35,12 @@ void pagehost_set_data_folder(const char* folder);
  * host refuses a navigation of the page or of its frames to any other address before it loads,
  * and never opens a window. */
 GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
+/* A system view (the default) fetches nothing from outside its folder: its pages' scripts,
+ * styles, images, fonts, media, frames, workers, fetch, XHR and WebSocket reach only the files of
+ * the folder (by their real paths) and data:, blob: and about: documents the page made. With
+ * on, the view is a web application's: its pages reach the network as the engine lets them.
+ * Given before the view loads a page. */
+void pagehost_set_network(GtkWidget* view, int on);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
 /* From now on the view's buttons and scrolling come to this process as events of the view's

@@ -42,6 +42,9 @@ struct Page {
     // The real folder of the page this process loaded, with a final '/': the page host keeps
     // the view below it, and only pages committed below it get the bridge.
     std::string folder;
+    // A web application's view reaches the network; a system view fetches nothing from
+    // outside its folder.
+    bool network = false;
     bool bridged = false;
     // The bridge's methods the page was given: the only names its calls may run.
     std::set<std::string> methods;
@@ -308,6 +311,7 @@ void onWebEvent(pagechan::Peer& peer, Json event) {
 Json bridgeDescription(Page* page) {
     JSContextRef context = page->context;
     Json reply(cJSON_CreateObject());
+    if (page->network) cJSON_AddBoolToObject(reply.get(), "network", true);
     cJSON* methods = cJSON_AddArrayToObject(reply.get(), "bridge");
     cJSON* globals = cJSON_AddObjectToObject(reply.get(), "globals");
     JSObjectRef global = JSContextGetGlobalObject(context);
@@ -751,6 +755,7 @@ bool loadUri(Page* page) {
     Json r = controlRequest("load", page);
     cJSON_AddStringToObject(r.get(), "uri", page->uri.c_str());
     cJSON_AddStringToObject(r.get(), "folder", page->folder.c_str());
+    if (page->network) cJSON_AddBoolToObject(r.get(), "network", true);
     page->loaded = false;
     return page->control->send(r.get());
 }
@@ -784,6 +789,10 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
     g_signal_connect(socket, "destroy", G_CALLBACK(viewDestroyed), nullptr);
     createRemoteView(page);
     return socket;
+}
+
+void pagehost_set_network(GtkWidget* view, int on) {
+    if (Page* page = pageOf(view)) page->network = on != 0;
 }
 
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data) {

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 
 #include <algorithm>
 #include <deque>
@@ -45,6 +46,12 @@ struct View {
     // The real folder of the page the hosting process loaded: the view's pages and frames stay
     // below it.
     std::string folder;
+    // A web application's view reaches what the engine lets it; a system view (the default)
+    // fetches nothing from outside its folder: its content filter refuses the rest.
+    bool network = false;
+    // Loads asked for, and the one whose content filter is in place (its page loads then).
+    unsigned loads = 0;
+    unsigned filtered = 0;
     // The address of the page committed last, and the numbers the pages of the view's web
     // process sent when their window objects were cleared, with the address committed then
     // (the newest last).
@@ -272,6 +279,119 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return TRUE;
 }
 
+// A system view fetches nothing from outside its folder: the engine's content filter of the view
+// refuses every load (subresources of every kind, sockets, frames) but file: addresses below
+// the folder's address and data:, blob: and about: documents. The web extension checks the
+// real path of each file: address the filter lets through. Filters are compiled once a folder.
+std::map<std::string, WebKitUserContentFilter*> s_filters;
+
+// The pattern of the filter's rules that matches the text itself.
+std::string literalPattern(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (strchr(".*+?^$()[]{}|\\/", c)) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string filterRules(const std::string& folder) {
+    Json rules(cJSON_CreateArray());
+    auto rule = [&rules](const std::string& pattern, const char* action) {
+        cJSON* r = cJSON_CreateObject();
+        cJSON* trigger = cJSON_AddObjectToObject(r, "trigger");
+        cJSON_AddStringToObject(trigger, "url-filter", pattern.c_str());
+        cJSON_AddBoolToObject(trigger, "url-filter-is-case-sensitive", true);
+        cJSON_AddStringToObject(cJSON_AddObjectToObject(r, "action"), "type", action);
+        cJSON_AddItemToArray(rules.get(), r);
+    };
+    rule(".*", "block");
+    gchar* uri = folder.empty() ? nullptr : g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+    if (uri) rule("^" + literalPattern(uri), "ignore-previous-rules");
+    g_free(uri);
+    for (const char* scheme : {"^data:", "^blob:", "^about:"})
+        rule(scheme, "ignore-previous-rules");
+    char* text = cJSON_PrintUnformatted(rules.get());
+    std::string out = text ? text : "";
+    cJSON_free(text);
+    return out;
+}
+
+// The view's content filter is in place for its last load: its page loads.
+void loadFiltered(int viewId, unsigned load, WebKitUserContentFilter* filter) {
+    auto found = s_views.find(viewId);
+    if (found == s_views.end() || found->second.loads != load) return;
+    View& view = found->second;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view.web);
+    webkit_user_content_manager_remove_all_filters(content);
+    if (filter) webkit_user_content_manager_add_filter(content, filter);
+    view.filtered = load;
+    if (!view.loaded.empty()) webkit_web_view_load_uri(view.web, view.loaded.c_str());
+}
+
+struct FilterCompile {
+    int view;
+    unsigned load;
+    std::string folder;
+    gchar* store;
+};
+
+// Compiled filters are kept in memory: their store is a folder of this compile only.
+void removeStore(gchar* store) {
+    if (GDir* dir = g_dir_open(store, 0, nullptr)) {
+        while (const gchar* name = g_dir_read_name(dir)) {
+            gchar* file = g_build_filename(store, name, nullptr);
+            g_unlink(file);
+            g_free(file);
+        }
+        g_dir_close(dir);
+    }
+    g_rmdir(store);
+    g_free(store);
+}
+
+void filterCompiled(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* compile = static_cast<FilterCompile*>(data);
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    g_object_unref(source);
+    removeStore(compile->store);
+    if (filter) {
+        auto [kept, added] = s_filters.emplace(compile->folder, filter);
+        if (!added) webkit_user_content_filter_unref(filter);
+        loadFiltered(compile->view, compile->load, kept->second);
+    } else {
+        // Nothing loads without its filter.
+        g_warning("page host: no content filter for %s: %s", compile->folder.c_str(),
+                  error ? error->message : "");
+        g_clear_error(&error);
+    }
+    delete compile;
+}
+
+// Loads the view's page once its content filter is in place: at once for a web application's
+// view or a folder whose filter is compiled, after the compile otherwise.
+void loadPage(int viewId, View& view) {
+    unsigned load = ++view.loads;
+    auto kept = s_filters.find(view.folder);
+    if (view.network || kept != s_filters.end()) {
+        loadFiltered(viewId, load, view.network ? nullptr : kept->second);
+        return;
+    }
+    gchar* store = g_dir_make_tmp("qz-pagehost-filter-XXXXXX", nullptr);
+    if (!store) {
+        g_warning("page host: no folder for a content filter");
+        return;
+    }
+    std::string rules = filterRules(view.folder);
+    GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+    webkit_user_content_filter_store_save(webkit_user_content_filter_store_new(store), "view",
+                                          bytes, nullptr, filterCompiled,
+                                          new FilterCompile{viewId, load, view.folder, store});
+    g_bytes_unref(bytes);
+}
+
 // The hosting process's questions about a page whose window object was cleared, waiting for
 // the page's number to come from the view.
 struct CommitQuestion {
@@ -373,6 +493,8 @@ void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reaso
             sendViewEvent(viewId, "abandoned");
             return;
         }
+        // A page waiting for its content filter loads once the filter is in place.
+        if (found->second.filtered != found->second.loads) return;
         if (!found->second.loadedCame) {
             webkit_web_view_load_uri(web, found->second.loaded.c_str());
             return;
@@ -404,14 +526,25 @@ void plugDestroyed(GtkWidget*, gpointer data) {
     s_views.erase(GPOINTER_TO_INT(data));
 }
 
+// A view related to the anchor (its settings too), with a content manager of its own for its
+// filter. While the anchor's web process is being replaced, a view gets a process of its own.
+WebKitWebView* newWebView() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    gpointer web = s_anchorDown ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context,
+                                               "user-content-manager", content, nullptr)
+                                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", s_anchor,
+                                               "settings", webkit_web_view_get_settings(s_anchor),
+                                               "user-content-manager", content, nullptr);
+    g_object_unref(content);
+    return WEBKIT_WEB_VIEW(web);
+}
+
 Json createView(int viewId) {
     Json reply(cJSON_CreateObject());
     if (viewId <= 0 || s_views.count(viewId)) return reply;
     View view;
     view.plug = gtk_plug_new(0);
-    // While the anchor's web process is being replaced, a view gets one of its own.
-    view.web = WEBKIT_WEB_VIEW(s_anchorDown ? webkit_web_view_new_with_context(s_context)
-                                            : webkit_web_view_new_with_related_view(s_anchor));
+    view.web = newWebView();
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
@@ -603,9 +736,10 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         const char* uri = pagechan::textField(request, "uri");
         const char* folder = pagechan::textField(request, "folder");
         view.folder = folder ? pageaddr::realFolder(folder) : std::string();
+        view.network = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "network"));
         view.loaded = uri ? uri : "";
         view.loadedCame = !uri;
-        if (uri) webkit_web_view_load_uri(view.web, uri);
+        loadPage(viewId, view);
     } else if (g_strcmp0(op, "committed") == 0) {
         return committedAddress(peer, viewId, view, request);
     } else if (g_strcmp0(op, "reload") == 0) {

@@ -269,14 +269,22 @@ TEST(PageHost, ALinkClickedOnACasePageLeavesItWhereItIs) {
     }
 }
 
-// Frames of a case page: one of loopback HTTP is refused like any page elsewhere; one of the
-// page's own markup runs, without a bridge of its own.
+// What a remote script would do if it ran in a case page.
+constexpr const char* kRemoteScript =
+    "window.remoteRan = true; try { nativeBridge.setWindowTitle('remote'); } catch (e) {}";
+
+// Frames of a case page: one of loopback HTTP is refused like any page elsewhere. One of the
+// page's own markup (srcdoc) runs as the page's own code, in the page's origin: it has no
+// bridge of its own but reaches the page's through its parent; a script it includes from
+// elsewhere is refused like the page's.
 TEST(PageHost, OnlyTheMainFrameOfACasePageHasTheBridge) {
-    pagehosttest::LoopbackServer server(kForeignPage);
+    pagehosttest::LoopbackServer server(kRemoteScript);
+    std::string frame = "<script src='" + server.url() +
+                        "'></script><script>parent.frameSaw = [typeof "
+                        "nativeBridge, typeof window.fluvanId, typeof parent.nativeBridge, typeof "
+                        "window.remoteRan].join();</script>";
     std::string html = "<!DOCTYPE html><html><body><iframe src=\"" + server.url() +
-                       "\"></iframe>\n"
-                       "<iframe srcdoc=\"<script>parent.frameSaw = typeof nativeBridge + ',' + "
-                       "typeof window.fluvanId;</script>\"></iframe></body></html>\n";
+                       "\"></iframe>\n<iframe srcdoc=\"" + frame + "\"></iframe></body></html>\n";
     chrometest::clearLog();
     chrometest::writeHtmlPage("framed_bar", html);
     ASSERT_EQ(fluvanConfigureBar("framed_bar", nullptr, nullptr, 2, nullptr), 1);
@@ -284,11 +292,113 @@ TEST(PageHost, OnlyTheMainFrameOfACasePageHasTheBridge) {
     EXPECT_TRUE(pumpUntil([&] {
         return chrometest::pageEval("framed_bar", "String(window.frameSaw)") != "undefined";
     }));
-    EXPECT_EQ(chrometest::pageEval("framed_bar", "String(window.frameSaw)"), "undefined,undefined");
+    EXPECT_EQ(chrometest::pageEval("framed_bar", "String(window.frameSaw)"),
+              "undefined,undefined,object,undefined");
     EXPECT_TRUE(pumpUntil([&] { return refusals() > 0; }));
     EXPECT_EQ(chrometest::pageEval("framed_bar", "typeof nativeBridge"), "object");
     EXPECT_EQ(server.requests(), 0);
     fluvanCaseRemove("framed_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A case page that includes a script, a style, an image, a font and a sound from a server
+// ("{http}" in the markup) and asks it by fetch, XHR, WebSocket ("{ws}") and a worker's fetch;
+// it notes how each one ended.
+// Scripts outside its folder, by a link in it and by escaped slashes, are refused too; its own
+// files below its folder (a script and an image) load beside them.
+constexpr const char* kFetchingPage = R"html(<!DOCTYPE html><html><head><script>
+window.settled = {};
+function saw(kind, loaded) { settled[kind] = loaded ? 'loaded' : 'refused'; }
+</script>
+<script src="{http}script.js" onload="saw('script', 1)" onerror="saw('script')"></script>
+<link rel="stylesheet" href="{http}style.css" onload="saw('style', 1)" onerror="saw('style')">
+<style>@font-face { font-family: remote; src: url({http}font.woff); }</style>
+<script src="own_script.js"></script>
+<script src="linked_script.js" onload="saw('link', 1)" onerror="saw('link')"></script>
+<script src="..%2F..%2F..%2F..%2Foutside%2Fforeign.js" onload="saw('climb', 1)"
+        onerror="saw('climb')"></script>
+</head><body>
+<img src="{http}image.png" onload="saw('image', 1)" onerror="saw('image')">
+<img src="own_image.svg" onload="saw('own image', 1)" onerror="saw('own image')">
+<audio src="{http}audio.wav" preload="auto" oncanplay="saw('media', 1)"
+       onerror="saw('media')"></audio>
+<script>
+const worker = new Worker(URL.createObjectURL(new Blob([
+  "fetch('{http}worker').then(() => postMessage(1), () => postMessage(0));"])));
+worker.onmessage = e => saw('worker', e.data);
+[...document.fonts][0].load().then(() => saw('font', 1), () => saw('font'));
+fetch('{http}fetch').then(() => saw('fetch', 1), () => saw('fetch'));
+try {
+  const x = new XMLHttpRequest();
+  x.open('GET', '{http}xhr');
+  x.onload = () => saw('xhr', 1);
+  x.onerror = () => saw('xhr');
+  x.send();
+} catch (e) { saw('xhr'); }
+try {
+  const s = new WebSocket('{ws}socket');
+  s.onopen = () => saw('websocket', 1);
+  s.onerror = () => saw('websocket');
+} catch (e) { saw('websocket'); }
+</script></body></html>
+)html";
+
+// The page asking the server of the address (http://host:port/).
+std::string fetchingPage(const std::string& url) {
+    std::string html = kFetchingPage;
+    for (const auto& [token, text] :
+         {std::pair<std::string, std::string>{"{http}", url}, {"{ws}", "ws" + url.substr(4)}})
+        for (size_t at = html.find(token); at != std::string::npos; at = html.find(token, at))
+            html.replace(at, token.size(), text);
+    return html;
+}
+
+void killWebProcesses();
+
+// Nothing from elsewhere reaches a case page's web process, nor the one it has after its first
+// ended: every kind of request to a loopback server is refused before it leaves, so the server
+// hears nothing and its script never runs; the page's own script and image load.
+TEST(PageHost, ACasePageFetchesNothingFromOutsideItsFolder) {
+    pagehosttest::LoopbackServer server(kRemoteScript);
+    chrometest::writeRootFile("/usr/share/webkit-1.0/fluvan/own_script.js",
+                              "window.ownRan = true; nativeBridge.setWindowTitle('up');");
+    chrometest::writeRootFile("/usr/share/webkit-1.0/fluvan/own_image.svg",
+                              "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                              "<rect width='4' height='4'/></svg>");
+    chrometest::writeRootFile("/outside/foreign.js", kRemoteScript);
+    std::string link = pagesFolder() + "linked_script.js";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink((chrometest::testRoot() + "/outside/foreign.js").c_str(), link.c_str()), 0);
+    chrometest::writeHtmlPage("fetching_bar", fetchingPage(server.url()));
+    ASSERT_EQ(fluvanConfigureBar("fetching_bar", nullptr, nullptr, 2, nullptr), 1);
+    FluvanCase* c = fluvanCaseGetByName("fetching_bar");
+    ASSERT_NE(c, nullptr);
+    const char* kinds =
+        "['script', 'style', 'font', 'image', 'own image', 'fetch', 'xhr', "
+        "'websocket', 'media', 'worker', 'link', 'climb'].map(k => k + ':' + settled[k]).join()";
+    for (const char* when : {"first", "after its web process ended"}) {
+        if (when[0] != 'f') {
+            gtk_window_set_title(GTK_WINDOW(c->window), "down");
+            killWebProcesses();
+        }
+        EXPECT_TRUE(pumpUntil([&] {
+            return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0 &&
+                   chrometest::pageEval("fetching_bar", kinds).find("undefined") ==
+                       std::string::npos;
+        })) << when
+            << ": " << chrometest::pageEval("fetching_bar", kinds);
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", kinds),
+                  "script:refused,style:refused,font:refused,image:refused,own image:loaded,"
+                  "fetch:refused,xhr:refused,websocket:refused,media:refused,worker:refused,"
+                  "link:refused,climb:refused")
+            << when;
+        EXPECT_EQ(server.requests(), 0) << when;
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.remoteRan)"), "undefined")
+            << when;
+        EXPECT_EQ(chrometest::pageEval("fetching_bar", "String(window.ownRan)"), "true") << when;
+    }
+    fluvanCaseRemove("fetching_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }

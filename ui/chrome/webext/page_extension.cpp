@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "page_address.h"
 #include "page_channel.h"
 #include "page_values.h"
 
@@ -43,6 +44,9 @@ struct PageScript {
     int nextFunction = 0;  // never reused while the page lives, across its loads too
     std::map<int, ReceivedLive> live;
     unsigned generation = 0;  // of the window object: stand-ins of an earlier one are stale
+    // A web application's page reaches what the engine lets it, once the hosting process said
+    // so; a system page fetches nothing from elsewhere.
+    bool network = false;
 };
 
 struct MethodData {
@@ -356,8 +360,29 @@ void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
     Json reply = s_chrome->call(std::move(request));
     // The page may have gone, or been cleared again, while the call waited.
     auto found = s_pages.find(pageId);
-    if (reply && found != s_pages.end() && found->second.context == context)
+    if (reply && found != s_pages.end() && found->second.context == context) {
+        found->second.network =
+            cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "network"));
         installBridge(context, pageId, reply.get());
+    }
+}
+
+// What a system page may load: a file: address whose decoded path is its own real path (the
+// view's content filter keeps it below the view's folder) or a data:, blob: or about: document
+// the page made itself. Nothing else leaves the web process.
+bool ownAddress(const char* uri) {
+    if (!uri) return false;
+    for (const char* scheme : {"data:", "blob:", "about:"})
+        if (g_ascii_strncasecmp(uri, scheme, strlen(scheme)) == 0) return true;
+    return pageaddr::isBelow("/", uri);
+}
+
+// Every request of a page (its frames' and workers' subresources of every kind, fetch, XHR,
+// redirects) comes here first: a system page's request for anything else is cancelled.
+gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+    auto found = s_pages.find(webkit_web_page_get_id(page));
+    if (found != s_pages.end() && found->second.network) return FALSE;
+    return ownAddress(webkit_uri_request_get_uri(request)) ? FALSE : TRUE;
 }
 
 void pageDestroyed(gpointer data, GObject*) {
@@ -371,6 +396,7 @@ void pageDestroyed(gpointer data, GObject*) {
 void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     guint64 id = webkit_web_page_get_id(page);
     g_object_weak_ref(G_OBJECT(page), pageDestroyed, GSIZE_TO_POINTER(static_cast<gsize>(id)));
+    g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
 }
 
 // The reply to a call into the page: its value or its exception.
@@ -543,6 +569,8 @@ int connectTo(const char* path) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* userData) {
+    // Pages are held to their own files even when the hosting process cannot be reached.
+    g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     const gchar* path = nullptr;
     const gchar* token = nullptr;
     if (!userData || !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE("(ss)")))
@@ -565,7 +593,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     s_chrome->send(hello.get());
     g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), chromeReadable,
                   nullptr);
-    g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(windowObjectCleared), nullptr);
 }

@@ -196,6 +196,8 @@ void mainFrameCleared(GtkWidget* view, JSGlobalContextRef context, void* data) {
 
 PageWebView::PageWebView() : d_(std::make_unique<Impl>()) {
     d_->widget = pagehost_new(mainFrameCleared, &d_->cleared);
+    // An application goes online as its configuration's access requests grant.
+    pagehost_set_network(d_->widget, 1);
     g_object_ref_sink(d_->widget);
 }
 

@@ -484,3 +484,21 @@ TEST(PageWebView, APageElsewhereNeverRunsWhereTheBridgeIs) {
     EXPECT_EQ(server.requests(), 0);
     EXPECT_EQ(webProcesses(), before);
 }
+
+// A web application's page keeps the network the engine gives it: a script it includes from a
+// loopback server runs, and its fetch reaches the server.
+TEST(PageWebView, AnApplicationsPageReachesTheNetwork) {
+    pagehosttest::LoopbackServer server("window.remoteRan = true;");
+    std::string path = g_dir + "/online.html";
+    std::ofstream(path) << "<!DOCTYPE html><html><head><script src=\"" << server.url()
+                        << "script.js\"></script><script>window.fetched = 'no';\n"
+                        << "fetch('" << server.url()
+                        << "fetch', {mode: 'no-cors'}).then(() => fetched = 'yes');\n"
+                        << "</script></head><body></body></html>\n";
+    pagewebview::PageWebView view;
+    ASSERT_TRUE(view.load(path.c_str()));
+    ASSERT_TRUE(testwait::pumping([&] { return view.loaded(); }));
+    EXPECT_EQ(eval(view, "String(window.remoteRan)"), "true");
+    EXPECT_TRUE(testwait::pumping([&] { return eval(view, "fetched") == "yes"; }));
+    EXPECT_EQ(server.requests(), 2);
+}
