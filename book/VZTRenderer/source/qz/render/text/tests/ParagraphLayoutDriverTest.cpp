@@ -1043,9 +1043,10 @@ TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
         const std::string plain = placed(true, c.widths, c.size, &forms);
         EXPECT_FALSE(general.empty());
         EXPECT_EQ(plain, general);
-        if (c.forms.measuredFromRecord) EXPECT_GT(forms.measuredFromRecord.clusters, 0u);
-        if (c.forms.placedFromRecord) EXPECT_GT(forms.placedFromRecord.clusters, 0u);
-        if (c.forms.placedClusterByCluster) EXPECT_GT(forms.placedClusterByCluster.clusters, 0u);
+        // At least one cluster by each form that runs.
+        EXPECT_GE(forms.measuredFromRecord.clusters, c.forms.measuredFromRecord ? 1u : 0u);
+        EXPECT_GE(forms.placedFromRecord.clusters, c.forms.placedFromRecord ? 1u : 0u);
+        EXPECT_GE(forms.placedClusterByCluster.clusters, c.forms.placedClusterByCluster ? 1u : 0u);
         // The line with the larger span holds two runs.
         const size_t oneRun = lines.size() - (c.largerSpan ? 1 : 0);
         EXPECT_EQ(forms.placedFromRecord.lines + forms.placedClusterByCluster.lines, oneRun);
