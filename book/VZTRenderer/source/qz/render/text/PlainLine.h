@@ -30,7 +30,7 @@ bool enabled();
 // How many lines and clusters each form of the short path took while counting was on: the
 // clusters measured in the record loop (a line there is one measuring walk over it), the runs
 // placed from the record, and those placed cluster by cluster. Off unless a check switches it
-// on: the steps then add nothing up.
+// on; while it is off the steps add nothing up.
 struct FormCount {
     uint64_t lines = 0;
     uint64_t clusters = 0;
