@@ -115,7 +115,8 @@ def main():
         print(failure)
     if failures:
         print("Sanitizer interface used where the default build (no sanitizer) cannot link it; "
-              "put it under `#if defined(__SANITIZE_ADDRESS__)` or its sanitizer's guard.")
+              "put it under its sanitizer's guard: `__SANITIZE_ADDRESS__` (GCC) or "
+              "`__has_feature(address_sanitizer)` (clang), and the like.")
     return 1 if failures else 0
 
 
