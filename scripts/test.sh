@@ -58,6 +58,9 @@ run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure 
 phase install bash scripts/install-deps.sh
 # The renderer's folders include only their own folder and those below it.
 phase layers python3 scripts/check-renderer-layers.py --allow scripts/renderer-layers-allowed.txt
+# Every use of a sanitizer's interface sits under its sanitizer's guard: the default configure
+# (GCC, no sanitizer) links every program, though no build here is made that way.
+phase sanitizer-guards python3 scripts/check-sanitizer-guards.py
 
 # The first configure asks pkg-config; the other trees take its answers (scripts/pkg-config-seed.py).
 seed=build-tsan/pkg-config-seed.cmake

@@ -58,8 +58,10 @@ int LookupDictionary::initialize(const char* initText) {
     }
     if (book_->getSearchManager(searchManager_) != 0 || !searchManager_) return 2;
     if (book_->getSymbolTable() == nullptr) return 2;
-    // The kept and in-place reads stand in for the book's own calls: only for the SDK's book.
-    entriesFixed_ = LookupUtils::keepReadLock(book_) && LookupUtils::isBookSdkBook(book_);
+    // The kept and in-place reads stand in for the book's own calls, and its store keeps its
+    // read lock: only for the SDK's book, asked first so that a derived book's store keeps its
+    // locking.
+    entriesFixed_ = LookupUtils::isBookSdkBook(book_) && LookupUtils::keepReadLock(book_);
     termProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_TERM_PROPERTY);
     wordProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_WORD_PROPERTY);
     rulesProperty_ = registerAndGetProperty(LookupUtils::s_DICTIONARY_RULES_PROPERTY);

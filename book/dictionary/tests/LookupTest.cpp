@@ -20,6 +20,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "search/SearchResult.h"
 #include "storage/BookFactory.h"
+#include "storage/DBStorageConfig.h"
 #include "storage/IDBStorage.h"
 
 namespace {
@@ -357,6 +358,33 @@ TEST_F(DictionaryBookTest, ABookOfADerivedKindIsAskedThroughItsCallsAtEveryLooku
         EXPECT_EQ(found, ranges(*dictionary_, c.word)) << c.word;
         EXPECT_NE(found.find(':'), std::string::npos) << c.word;
     }
+}
+
+// The locking mode the book's store now reads under.
+qzsdk::eLockingMode lockingMode(const std::shared_ptr<qzsdk::IDigitalBook>& book) {
+    std::shared_ptr<qzsdk::IDBStorage> database;
+    qzsdk::DBStorageConfig config;
+    qzsdk::eLockingMode mode = qzsdk::kLockingNormal;
+    if (book->getDatabaseStorage(database) == 0 && database && database->getConfig(config) == 0) {
+        config.getLockingMode(mode);
+    }
+    return mode;
+}
+
+// Only the SDK's own book has its store keep its read lock: a lookup dictionary over a book of
+// a derived kind leaves that book's store reading as it did.
+TEST_F(DictionaryBookTest, OnlyTheSdksOwnBookKeepsItsReadLock) {
+    EXPECT_EQ(lockingMode(book_), qzsdk::kLockingExclusive);
+    auto book = std::make_shared<CallsCountingBook>();
+    ASSERT_EQ(book->loadFromPath((boost::filesystem::path(*folder_) / "book.vzb").c_str()), 0);
+    const qzsdk::eLockingMode before = lockingMode(book);
+    ASSERT_EQ(before, qzsdk::kLockingNormal);
+    std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+    ASSERT_EQ(QZDictionary::LookupDictionary::getInstance(book, "", "name", dictionary), 0);
+    EXPECT_EQ(lockingMode(book), before);
+    QZDictionary::LookupResults results;
+    EXPECT_EQ(dictionary->lookup("apple", results), 0);
+    EXPECT_FALSE(results.empty());
 }
 
 // The kept head-word search finds what the book's search manager finds, in the same order.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pagehost.h>
 #include <plog.h>
-#include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <syslogcap.h>
@@ -22,7 +21,29 @@
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
 
+// The address sanitizer, and its leak checker with it: clang tells by __has_feature, GCC by
+// __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGEWEBVIEW_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGEWEBVIEW_TEST_ASAN 1
+#endif
+#ifdef PAGEWEBVIEW_TEST_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+#ifdef PAGEWEBVIEW_TEST_ASAN
+// What is allocated on this thread while one lives is left out of the leak check.
+using LeakCheckPause = __lsan::ScopedDisabler;
+#else
+// No leak check runs without the address sanitizer: nothing to leave out.
+struct LeakCheckPause {};
+#endif
 
 std::string g_dir;
 
@@ -309,7 +330,7 @@ TEST(PageWebView, TheWidgetAndDeviceObjectsReachThePageLive) {
         // The text the engine makes of the exception a native setter raised is lost by the
         // engine once the objects around it are collected: what this one assignment allocates
         // on this thread is left out of the leak check.
-        __lsan::ScopedDisabler engineKeepsTheExceptionText;
+        [[maybe_unused]] LeakCheckPause engineKeepsTheExceptionText;
         EXPECT_EQ(eval(*view,
                        "try { device.zIza.refreshMode = 4; 'set' } catch (e) { "
                        "e.name + ': ' + e.message }"),

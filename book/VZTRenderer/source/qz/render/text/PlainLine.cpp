@@ -26,6 +26,29 @@ namespace {
 
 std::atomic<bool> plainLinesOn{true};
 
+// The form counts: read by the steps only as the switch, unless a check turned it on.
+std::atomic<bool> countingOn{false};
+struct FormCounters {
+    std::atomic<uint64_t> lines{0};
+    std::atomic<uint64_t> clusters{0};
+
+    void note(uint64_t n) {
+        if (n == 0 || !countingOn.load(std::memory_order_relaxed)) return;
+        lines.fetch_add(1, std::memory_order_relaxed);
+        clusters.fetch_add(n, std::memory_order_relaxed);
+    }
+    FormCount read() const {
+        return {lines.load(std::memory_order_relaxed), clusters.load(std::memory_order_relaxed)};
+    }
+    void reset() {
+        lines.store(0, std::memory_order_relaxed);
+        clusters.store(0, std::memory_order_relaxed);
+    }
+};
+FormCounters measuredFromRecord;
+FormCounters placedFromRecord;
+FormCounters placedClusterByCluster;
+
 // Ruby group and segment bits of a character entry: a cluster carrying any of them opens,
 // continues or closes an annotation segment.
 constexpr uint16_t kPlainAnnotationBits =
@@ -147,6 +170,26 @@ void setEnabled(bool on) {
 
 bool enabled() {
     return plainLinesOn.load(std::memory_order_relaxed);
+}
+
+void countForms(bool on) {
+    countingOn.store(false, std::memory_order_relaxed);
+    for (FormCounters* c : {&measuredFromRecord, &placedFromRecord, &placedClusterByCluster}) {
+        c->reset();
+    }
+    countingOn.store(on, std::memory_order_relaxed);
+}
+
+FormCounts formCounts() {
+    return {measuredFromRecord.read(), placedFromRecord.read(), placedClusterByCluster.read()};
+}
+
+void noteMeasuredFromRecord(uint64_t clusters) {
+    measuredFromRecord.note(clusters);
+}
+
+void notePlacedClusterByCluster(uint64_t clusters) {
+    placedClusterByCluster.note(clusters);
 }
 
 Decline lineDecision(TextLayout& layout, int32_t first, int32_t last) {
@@ -309,6 +352,7 @@ bool placeRun(TextLayout& layout, TextRun& run, LineBuilder& builder, LinePlacem
                      ClusterRange{r.firstChar, r.lastChar, r.firstCluster, r.lastCluster}, s,
                      builder, placement);
     }
+    placedFromRecord.note(end - begin);
     return true;
 }
 

@@ -27,6 +27,27 @@ namespace plainline {
 void setEnabled(bool on);
 bool enabled();
 
+// How many lines and clusters each form of the short path took while counting was on: the
+// clusters measured in the record loop (a line there is one measuring walk over it), the runs
+// placed from the record, and those placed cluster by cluster. Off unless a check switches it
+// on; while it is off the steps add nothing up.
+struct FormCount {
+    uint64_t lines = 0;
+    uint64_t clusters = 0;
+};
+struct FormCounts {
+    FormCount measuredFromRecord;
+    FormCount placedFromRecord;
+    FormCount placedClusterByCluster;
+};
+// Switches counting on from zero, or off.
+void countForms(bool on);
+FormCounts formCounts();
+// What a measuring walk and a cluster-by-cluster placing took: one line of `clusters` (none
+// counted when `clusters` is 0, nor while counting is off).
+void noteMeasuredFromRecord(uint64_t clusters);
+void notePlacedClusterByCluster(uint64_t clusters);
+
 // Why a line goes to the general walk (kTaken when the short path takes it).
 enum class Decline {
     kTaken,

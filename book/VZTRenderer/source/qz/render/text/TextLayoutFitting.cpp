@@ -182,6 +182,13 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
     int32_t guard = 0;
     // A line of one plain run takes the short steps for the groups after its first.
     const plainline::MeasureRun plain = plainline::measureRunOf(layout, first, last);
+    // The groups the short steps of the record loop measured, counted once the walk ends.
+    struct MeasuredCount {
+        uint64_t clusters = 0;
+        ~MeasuredCount() {
+            if (clusters != 0) plainline::noteMeasuredFromRecord(clusters);
+        }
+    } measured;
     const auto add = [&] {
         if (cursor.run != state.index || state.run == nullptr) enterRun(cursor, state, options);
         if (state.run != nullptr) {
@@ -223,6 +230,7 @@ void addClusters(TextLayout& layout, LineBuilder& line, int32_t lineStartGlyph, 
                 }
                 if (plain.run >= 0 &&
                     plainline::measureCluster(layout, plain, next, lineStartGlyph, line)) {
+                    ++measured.clusters;
                     cursorBehind = true;
                     continue;
                 }

@@ -407,8 +407,10 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     // it describes the run, else cluster by cluster.
     const bool plain = previousRun == nullptr && isLastRun && line->getRuns().size() == 1 &&
                        plainline::placesRun(*this, run, builder, placement);
+    uint64_t placedPlain = 0;  // clusters the short step placed one by one
     const auto placeOne = [&](const ClusterRange& cluster) {
         if (plain && plainline::placeCluster(*this, run, cluster, fontSize, builder, placement)) {
+            ++placedPlain;
             return;
         }
         const UnicodeEntry& head = chars[static_cast<size_t>(cluster.firstChar)];
@@ -482,6 +484,7 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
             c = std::min(cluster.firstChar, c) - 1;
         }
     }
+    if (placedPlain != 0) plainline::notePlacedClusterByCluster(placedPlain);
 
     if (isLastRun && builder.hyphenated) {
         const float advance = font ? font->getHyphenAdvance() : 0.0f;

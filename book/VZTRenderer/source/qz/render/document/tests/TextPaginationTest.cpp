@@ -2,8 +2,10 @@
 // page over the device fonts, every character on exactly one page, in order, with and without
 // the keep rules and with blocks between paragraphs; a cancelled layout makes no page; golden
 // tables of every page's first and last position (our own story and the sample book, at two
-// page sizes); the short path of plain lines gives the general walk's pages; and pagination
-// started at a page's first position gives the pages that follow.
+// page sizes); the short path of plain lines gives the general walk's pages, of our story and of
+// a chapter of real prose; and pagination started at a page's first position gives the pages
+// that follow.
+#include <fstream>
 #include <sstream>
 
 #include "qz/render/document/APDCalculator.h"
@@ -245,24 +247,67 @@ std::string placedPage(const qz::PaginatedPage& page) {
     return out;
 }
 
-// The short path of plain lines against the general walk alone: the story's pages, at both
-// page sizes, hold the same lines, broken at the same characters, each glyph placed the same.
-TEST_F(TextPaginationTest, PlainLinesGiveTheGeneralWalksPages) {
-    openTextBook(storyBookText(generatedStory(kStoryParagraphs)));
+// The paragraphs of a chapter of real prose kept beside the tests, one a line.
+std::vector<std::string> proseChapter() {
+    std::ifstream in(qz::testing::sourceFolderOf(__FILE__) / "prose" / "persuasion_chapter_1.txt");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    }
+    return out;
+}
+
+// The texts laid out by both walks: our story, or the chapter of prose.
+struct PlainLineText {
+    const char* name;
+    bool prose;
+};
+
+class PlainLinePagination : public TextPaginationTest,
+                            public testing::WithParamInterface<PlainLineText> {};
+
+// The short path of plain lines against the general walk alone: the text's pages, at both page
+// sizes, hold the same lines, broken at the same characters, each glyph placed the same. The
+// short path measured lines in the record loop and placed them from the record.
+TEST_P(PlainLinePagination, PlainLinesGiveTheGeneralWalksPages) {
+    const std::vector<std::string> paragraphs =
+        GetParam().prose ? proseChapter() : generatedStory(kStoryParagraphs);
+    ASSERT_GT(paragraphs.size(), 10u);
+    openTextBook(storyBookText(paragraphs));
+    // Both walks and no counting again for the tests after this one, however it ends.
+    struct BothWalksAfter {
+        ~BothWalksAfter() {
+            qz::plainline::countForms(false);
+            qz::plainline::setEnabled(true);
+        }
+    } after;
     for (auto [width, height] : {std::pair{600, 800}, std::pair{1072, 1448}}) {
         SCOPED_TRACE(width);
         std::vector<std::string> walks[2];
+        qz::plainline::FormCounts forms;
         for (const bool plain : {false, true}) {
             qz::plainline::setEnabled(plain);
+            qz::plainline::countForms(plain);
             const auto pages = paginate(*newState(sectionAt(sectionNames().at(0), width, height)));
             for (const auto& page : pages) walks[plain ? 1 : 0].push_back(placedPage(*page));
+            if (plain) forms = qz::plainline::formCounts();
         }
+        qz::plainline::countForms(false);
         qz::plainline::setEnabled(true);
-        ASSERT_GE(walks[0].size(), 3u);
+        ASSERT_FALSE(walks[0].empty());
         ASSERT_EQ(walks[1].size(), walks[0].size());
         for (size_t i = 0; i < walks[0].size(); ++i) EXPECT_EQ(walks[1][i], walks[0][i]) << i;
+        EXPECT_GT(forms.measuredFromRecord.clusters, 0u);
+        EXPECT_GT(forms.placedFromRecord.clusters, 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlainLinePagination,
+                         testing::Values(PlainLineText{"our_story", false},
+                                         PlainLineText{"a_chapter_of_prose", true}),
+                         [](const testing::TestParamInfo<PlainLineText>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // From a page's first position (a paragraph's start, or inside a paragraph) the pages that
 // follow are those of the pagination from the start: a paragraph laid out from its middle

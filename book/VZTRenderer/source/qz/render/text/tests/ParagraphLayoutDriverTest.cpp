@@ -48,6 +48,8 @@ class LineInput : public testing::FakeInputParagraph {
     bool inSection = false;
     uint32_t getParagraphId() const override { return paragraphId; }
     uint32_t paragraphId = 7;
+    qzsdk::SymbolID getTextAlignment() const override { return alignment; }
+    qzsdk::SymbolID alignment = 0;
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
                                              int32_t lineCount, float baselineOffset,
                                              qzsdk::SymbolID align, bool vertical) override {
@@ -963,73 +965,91 @@ TEST_F(ParagraphLayoutDriverTest, APositionAtTheParagraphsEndFinishesItWithoutAL
 class PlainLineTest : public ParagraphLayoutDriverTest {
   protected:
     void TearDown() override {
+        plainline::countForms(false);
         plainline::setEnabled(true);
         ParagraphLayoutDriverTest::TearDown();
     }
 
     // The input paragraph laid out afresh in bands of the widths, every line written out to the
-    // bit; taken counts the lines the short path takes.
+    // bit; forms counts what each form of the short path took.
     std::string placed(bool plain, const std::vector<float>& widths, float size,
-                       size_t* taken = nullptr) {
+                       plainline::FormCounts* forms = nullptr) {
         plainline::setEnabled(plain);
+        plainline::countForms(forms != nullptr);
         lines.clear();
         layout = std::make_unique<TextLayout>();
         layout->setUp(nullptr, nullptr, input.get(), style(size));
         BandFrame frame;
         frame.widths = widths;
         frame.exclusionBelow = widths.size() > 1;
-        const std::vector<LineRange> ranges = layOut(&frame);
+        layOut(&frame);
+        if (forms != nullptr) *forms = plainline::formCounts();
+        plainline::countForms(false);
         plainline::setEnabled(true);
         std::string out;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            out += testing::placedLine(*lines[i]);
-            if (taken != nullptr &&
-                plainline::lineDecision(*layout, ranges[i].first, ranges[i].last) ==
-                    plainline::Decline::kTaken) {
-                ++*taken;
-            }
-        }
+        for (const auto& line : lines) out += testing::placedLine(*line);
         return out;
     }
 };
 
 // Plain and less plain paragraphs (ligatures, tabs, no-break and ideographic spaces, a larger
-// span, narrow bands that hyphenate or break anywhere, bands of changing widths) come out the
-// same by either path: the same breaks, sizes, extents and glyph positions, advances and cells.
+// span, narrow bands that hyphenate or break anywhere, bands of changing widths, justified
+// lines) come out the same by either path: the same breaks, sizes, extents and glyph
+// positions, advances and cells. Each form of the short path runs where it should: the record
+// loop measures the lines of a paragraph broken as a whole, their runs are placed from the
+// record, and cluster by cluster where there is none (lines asked one by one) or it ended (at a
+// TAB); every line of one run is placed by one of them.
 TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
+    struct Forms {
+        bool measuredFromRecord;
+        bool placedFromRecord;
+        bool placedClusterByCluster;
+    };
     struct Case {
         const char* name;
         std::u32string text;
         std::vector<float> widths;
         float size;
         bool largerSpan;
+        bool justified;
+        Forms forms;  // the forms that run
     };
     const std::u32string ligatures =
         U"The officer\u2019s affable staff fled; final efforts fizzled.\tTabs\u00A0and  double  "
         U"spaces\u3000end. " +
         kText;
+    const std::u32string twice = kText + U" " + kText;
+    const std::vector<float> changing{260, 180, 320, 200, 240, 300};
     const Case cases[] = {
-        {"prose in even bands", kText, {260}, 18, false},
-        {"prose in wide bands", kText + U" " + kText, {520}, 14, false},
-        {"ligatures, tabs and odd spaces", ligatures, {300}, 18, false},
-        {"a larger span among plain lines", kText, {260}, 18, true},
-        {"narrow bands", kText, {90}, 18, false},
-        {"bands of changing widths", kText, {260, 180, 320, 200, 240, 300}, 18, false},
+        {"prose in even bands", kText, {260}, 18, false, false, {true, true, false}},
+        {"prose in wide bands", twice, {520}, 14, false, false, {true, true, false}},
+        {"ligatures, tabs and odd spaces", ligatures, {300}, 18, false, false, {false, true, true}},
+        {"a larger span among plain lines", kText, {260}, 18, true, false, {true, true, false}},
+        {"narrow bands", kText, {90}, 18, false, false, {true, true, false}},
+        {"bands of changing widths", kText, changing, 18, false, false, {false, false, true}},
+        {"a justified paragraph", twice, {300}, 16, false, true, {true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         input = std::make_unique<LineInput>(testing::utf8(c.text));
         input->inSection = true;
+        if (c.justified) input->alignment = qzSymbol("justify");
         if (c.largerSpan) {
             const auto at = static_cast<uint32_t>(c.text.find(U"hallway"));
             input->addSpan(at, 7)->setProperty(qzSymbol("font_size"), testing::px(24));
         }
-        size_t taken = 0;
+        plainline::FormCounts forms;
         const std::string general = placed(false, c.widths, c.size);
-        const std::string plain = placed(true, c.widths, c.size, &taken);
+        const std::string plain = placed(true, c.widths, c.size, &forms);
         EXPECT_FALSE(general.empty());
         EXPECT_EQ(plain, general);
-        EXPECT_GT(taken, 0u);
+        // At least one cluster by each form that runs.
+        EXPECT_GE(forms.measuredFromRecord.clusters, c.forms.measuredFromRecord ? 1u : 0u);
+        EXPECT_GE(forms.placedFromRecord.clusters, c.forms.placedFromRecord ? 1u : 0u);
+        EXPECT_GE(forms.placedClusterByCluster.clusters, c.forms.placedClusterByCluster ? 1u : 0u);
+        // The line with the larger span holds two runs.
+        const size_t oneRun = lines.size() - (c.largerSpan ? 1 : 0);
+        EXPECT_EQ(forms.placedFromRecord.lines + forms.placedClusterByCluster.lines, oneRun);
     }
 }
 
