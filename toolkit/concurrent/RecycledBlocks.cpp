@@ -10,7 +10,16 @@
 #include <new>
 #include <vector>
 
+// The address sanitizer: GCC tells by __SANITIZE_ADDRESS__, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QZ_ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_ASAN_BUILD 1
+#endif
+#endif
+
+#if defined(QZ_ASAN_BUILD)
 #include <sanitizer/asan_interface.h>
 #define QZ_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define QZ_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
