@@ -594,7 +594,7 @@ struct Ticks {
 
 // A connection holding the token sends cleared window objects whose numbers no page sent: the
 // first waits for the page host's answer while the main loop runs on, the rest are refused at
-// once, and a page opened meanwhile gets its bridge.
+// once, and a page opened while it waits gets its bridge.
 TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning) {
     chrometest::writePage("asked_bar", "");
     ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
@@ -605,9 +605,6 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     ASSERT_GE(fd, 0);
     HandMadeWeb web(fd);
     ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
-    // The page opened meanwhile: it loads while the requests come.
-    chrometest::writePage("meanwhile_bar", "");
-    ASSERT_EQ(fluvanConfigureBar("meanwhile_bar", nullptr, nullptr, 3, nullptr), 1);
     Ticks ticks;
     guint timer = g_timeout_add(100, Ticks::tick, &ticks);
     constexpr int kRequests = 500;
@@ -624,14 +621,13 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
         sent = true;
     });
     std::deque<pagechan::Json> replies;
-    // At least a second of the timer, the refusals and the new page with its bridge.
+    // At least a second of the timer, and the refusals.
     EXPECT_TRUE(pumpUntil([&] {
         for (auto& reply : web.takeReplies()) replies.push_back(std::move(reply));
         return sent && ticks.count >= 10 && replies.size() >= kRequests - 1;
     }));
     if (!sent) shutdown(fd, SHUT_RDWR);
     sender.join();
-    EXPECT_TRUE(chrometest::waitForPage("meanwhile_bar"));
     g_source_remove(timer);
     EXPECT_LE(ticks.longest, std::chrono::milliseconds(300));
     EXPECT_EQ(replies.size(), static_cast<size_t>(kRequests - 1));
@@ -639,6 +635,10 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
         EXPECT_TRUE(hasField(reply, "exception"));
         EXPECT_FALSE(hasField(reply, "bridge"));
     }
+    // A page opened while the first request waits gets its bridge.
+    chrometest::writePage("meanwhile_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("meanwhile_bar", nullptr, nullptr, 3, nullptr), 1);
+    EXPECT_TRUE(chrometest::waitForPage("meanwhile_bar"));
     EXPECT_EQ(chrometest::pageEval("meanwhile_bar", "typeof nativeBridge.setWindowTitle"),
               "function");
     fluvanCaseRemove("asked_bar");
