@@ -100,6 +100,7 @@ void Peer::close() {
     fd_ = -1;
     queued_.clear();
     sent_ = 0;
+    pending_.clear();
     if (onClosed_) onClosed_(*this);
 }
 
@@ -208,6 +209,16 @@ Json Peer::call(Json request, int timeoutMs) {
     return reply;
 }
 
+int Peer::request(Json request, ReplyHandler onReply) {
+    if (!alive() || !request) return 0;
+    int id = nextId_++;
+    cJSON_DeleteItemFromObjectCaseSensitive(request.get(), "id");
+    cJSON_AddNumberToObject(request.get(), "id", id);
+    if (!send(request.get())) return 0;
+    pending_[id] = std::move(onReply);
+    return id;
+}
+
 void Peer::readAvailable() {
     OnTheStack inUse;
     char buffer[65536];
@@ -238,7 +249,13 @@ void Peer::handle(Json message) {
     int id = intField(message.get(), "id");
     if (re > 0) {
         // A reply no call waits for any more (it ran out of time) is dropped.
-        if (waiting_.count(re)) replies_[re] = std::move(message);
+        if (waiting_.count(re)) {
+            replies_[re] = std::move(message);
+        } else if (auto handler = pending_.find(re); handler != pending_.end()) {
+            ReplyHandler onReply = std::move(handler->second);
+            pending_.erase(handler);
+            onReply(std::move(message));
+        }
     } else if (id > 0) {
         Json body = onRequest_ ? onRequest_(*this, message.get()) : Json(cJSON_CreateObject());
         if (body) reply(id, std::move(body));

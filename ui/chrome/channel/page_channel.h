@@ -53,6 +53,7 @@ class Peer {
   public:
     using RequestHandler = std::function<Json(Peer&, const cJSON*)>;
     using EventHandler = std::function<void(Peer&, Json)>;
+    using ReplyHandler = std::function<void(Json)>;
 
     explicit Peer(int fd);
     ~Peer();
@@ -73,6 +74,11 @@ class Peer {
     // the process meanwhile. nullptr on a closed connection or after the timeout; a request over
     // the limit is not sent and gets a reply of its own with "exception" and "message".
     Json call(Json request, int timeoutMs = kCallTimeoutMs);
+    // Sends a request without waiting: its reply goes to the handler from the read that brings
+    // it. Returns the request's id, 0 when it was not sent. The handler never runs when the
+    // connection closes first or the request is forgotten.
+    int request(Json request, ReplyHandler onReply);
+    void forget(int id) { pending_.erase(id); }
     // Sends the reply to the request with that id; a reply over the limit becomes an exception.
     void reply(int id, Json body);
     // Reads what is waiting on the descriptor and handles the whole messages.
@@ -100,6 +106,8 @@ class Peer {
     // The ids of the calls waiting: only their replies are kept.
     std::set<int> waiting_;
     std::map<int, Json> replies_;
+    // The handlers of the requests sent without waiting, by id.
+    std::map<int, ReplyHandler> pending_;
     RequestHandler onRequest_;
     EventHandler onEvent_;
     std::function<void(Peer&)> onClosed_;

@@ -126,31 +126,21 @@ Page* findPageOfWeb(const pagechan::Peer& peer, double pageId) {
 
 Json controlRequest(const char* op, const Page* page);
 
-// The page host's current page ids of the views (a web process that replaced an ended one may
-// give a view's page a new id).
-void refreshPageIds() {
-    pagechan::Peer* control = pagehost::running() ? pagehost::control() : nullptr;
-    Json request(cJSON_CreateObject());
-    cJSON_AddStringToObject(request.get(), "op", "pages");
-    Json reply = control ? control->call(std::move(request)) : nullptr;
+// The page host's current page ids of the views, from its answer to "pages" (a web process that
+// replaced an ended one may give a view's page a new id).
+void takePageIds(const cJSON* reply) {
     const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(reply.get(), "pages")) {
+    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(reply, "pages")) {
         auto found = s_pages.find(pagechan::intField(item, "view"));
         const cJSON* id = cJSON_GetObjectItemCaseSensitive(item, "page");
         if (found != s_pages.end() && cJSON_IsNumber(id)) found->second->pageId = id->valuedouble;
     }
 }
 
-// The view whose page the request names: one of the connection's own pages, or for a cleared
-// window object any view's, which the page host must confirm.
+// The view whose page the request names: one of the connection's own pages.
 Page* pageOfWeb(const pagechan::Peer& peer, const cJSON* request) {
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(request, "page");
-    if (!cJSON_IsNumber(pageId)) return nullptr;
-    if (g_strcmp0(pagechan::textField(request, "op"), "cleared") != 0)
-        return findPageOfWeb(peer, pageId->valuedouble);
-    if (Page* page = findPage(pageId->valuedouble)) return page;
-    refreshPageIds();
-    return findPage(pageId->valuedouble);
+    return cJSON_IsNumber(pageId) ? findPageOfWeb(peer, pageId->valuedouble) : nullptr;
 }
 
 bool reachable(const Page* page) {
@@ -343,27 +333,9 @@ Json bridgeDescription(Page* page) {
     return reply;
 }
 
-// The address the view committed when the page sent this number with its cleared window
-// object, as the page host saw it; empty when the page host knows no such page of the view
-// (the connection's process does not show the view's page).
-std::string committedAddress(Page* page, const char* number) {
-    if (!number || !page->control || !page->control->alive()) return std::string();
-    Json r = controlRequest("committed", page);
-    cJSON_AddStringToObject(r.get(), "number", number);
-    Json reply = page->control->call(std::move(r));
-    const char* uri = reply ? pagechan::textField(reply.get(), "uri") : nullptr;
-    return uri ? uri : "";
-}
-
-Json windowObjectCleared(pagechan::Peer& peer, Page* page, const cJSON* r) {
+// The page gets its bridge for the address it committed, as the page host saw it.
+Json windowObjectCleared(pagechan::Peer& peer, Page* page, const std::string& committed) {
     int number = page->id;
-    std::string committed = committedAddress(page, pagechan::textField(r, "number"));
-    // The view may have gone while the page host was asked.
-    if (committed.empty() || pageById(number) != page) {
-        Json none(cJSON_CreateObject());
-        cJSON_AddStringToObject(none.get(), "exception", "no such page");
-        return none;
-    }
     page->web = &peer;
     page->loaded = false;
     // The real path is checked here, once: the page gets the bridge for what it committed.
@@ -525,23 +497,155 @@ Json bridgeCall(Page* page, const cJSON* r) {
     return reply;
 }
 
+Json refusal(const char* why) {
+    Json none(cJSON_CreateObject());
+    cJSON_AddStringToObject(none.get(), "exception", why);
+    return none;
+}
+
+// How long the page host waits for a page's number before it answers that none came.
+constexpr auto kHostNumberWait = std::chrono::milliseconds(5000);
+// How long a cleared window object waits here for the page host's answers at most (the page
+// host answers within its wait, twice at most): the web process gets its answer before its own
+// call gives up.
+constexpr guint kClearedWaitMs = 15000;
+
+// A connection's cleared window object waiting for the page host's answer (the main loop runs
+// meanwhile); a connection has at most one.
+struct ClearedWait {
+    int request = 0;
+    double pageId = -1;
+    std::string number;
+    int view = 0;
+    // The page host's connection asked, the request waiting there ("pages" or "committed") and
+    // when it went.
+    pagechan::Peer* control = nullptr;
+    int asked = 0;
+    std::chrono::steady_clock::time_point askedAt;
+    bool askedAgain = false;
+    guint deadline = 0;
+};
+std::map<pagechan::Peer*, ClearedWait> s_clearedWaits;
+
+void endClearedWait(pagechan::Peer* web) {
+    auto found = s_clearedWaits.find(web);
+    if (found == s_clearedWaits.end()) return;
+    ClearedWait& wait = found->second;
+    if (wait.asked && wait.control) wait.control->forget(wait.asked);
+    if (wait.deadline) g_source_remove(wait.deadline);
+    s_clearedWaits.erase(found);
+}
+
+// Answers the connection: the view's page gets its bridge for the address it committed, or
+// the page is refused when there is none.
+void finishClearedWait(pagechan::Peer* web, const char* committed) {
+    auto found = s_clearedWaits.find(web);
+    if (found == s_clearedWaits.end()) return;
+    int request = found->second.request;
+    Page* page = pageById(found->second.view);
+    endClearedWait(web);
+    if (!web->alive()) return;
+    web->reply(request, page && committed && *committed ? windowObjectCleared(*web, page, committed)
+                                                        : refusal("no such page"));
+}
+
+void committedAnswered(pagechan::Peer* web, Json reply);
+
+// Asks the page host for the address the view committed when its page sent the number.
+bool askCommitted(pagechan::Peer* web, ClearedWait& wait, Page* page) {
+    if (!page->control || !page->control->alive()) return false;
+    Json r = controlRequest("committed", page);
+    cJSON_AddStringToObject(r.get(), "number", wait.number.c_str());
+    wait.view = page->id;
+    wait.control = page->control;
+    wait.askedAt = std::chrono::steady_clock::now();
+    wait.asked = page->control->request(
+        std::move(r), [web](Json answer) { committedAnswered(web, std::move(answer)); });
+    return wait.asked != 0;
+}
+
+void committedAnswered(pagechan::Peer* web, Json reply) {
+    auto found = s_clearedWaits.find(web);
+    if (found == s_clearedWaits.end()) return;
+    ClearedWait& wait = found->second;
+    wait.asked = 0;
+    const char* committed = pagechan::textField(reply.get(), "uri");
+    Page* page = pageById(wait.view);
+    // An empty answer after the page host's own wait: on a busy device the page's number may
+    // reach it just after, and it keeps a number that came unasked, so it is asked once more.
+    bool late = std::chrono::steady_clock::now() - wait.askedAt >= kHostNumberWait;
+    if ((!committed || !*committed) && late && !wait.askedAgain && page &&
+        page->control == wait.control) {
+        wait.askedAgain = true;
+        if (askCommitted(web, wait, page)) return;
+    }
+    finishClearedWait(web, committed);
+}
+
+// The page id is none the views know yet: the page host gives their current ones.
+void pagesAnswered(pagechan::Peer* web, Json reply) {
+    auto found = s_clearedWaits.find(web);
+    if (found == s_clearedWaits.end()) return;
+    found->second.asked = 0;
+    takePageIds(reply.get());
+    Page* page = findPage(found->second.pageId);
+    if (!page || !askCommitted(web, found->second, page)) finishClearedWait(web, nullptr);
+}
+
+bool askPages(pagechan::Peer* web, ClearedWait& wait) {
+    wait.control = pagehost::running() ? pagehost::control() : nullptr;
+    Json r(cJSON_CreateObject());
+    cJSON_AddStringToObject(r.get(), "op", "pages");
+    wait.asked = wait.control ? wait.control->request(
+                                    std::move(r),
+                                    [web](Json answer) { pagesAnswered(web, std::move(answer)); })
+                              : 0;
+    return wait.asked != 0;
+}
+
+gboolean clearedWaitEnded(gpointer web) {
+    auto found = s_clearedWaits.find(static_cast<pagechan::Peer*>(web));
+    if (found != s_clearedWaits.end()) {
+        found->second.deadline = 0;
+        finishClearedWait(found->first, nullptr);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// A page's window object was cleared: the answer waits for the page host's confirmation of
+// the page's number, and goes once it comes.
+Json clearedWindowObject(pagechan::Peer& web, const cJSON* r) {
+    if (s_clearedWaits.count(&web))
+        return refusal("a cleared window object of this connection waits");
+    const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(r, "page");
+    const char* number = pagechan::textField(r, "number");
+    int request = pagechan::intField(r, "id");
+    if (!cJSON_IsNumber(pageId) || !number || !*number || request <= 0)
+        return refusal("no such page");
+    ClearedWait& wait = s_clearedWaits[&web];
+    wait.request = request;
+    wait.pageId = pageId->valuedouble;
+    wait.number = number;
+    Page* page = findPage(wait.pageId);
+    if (page ? !askCommitted(&web, wait, page) : !askPages(&web, wait)) {
+        endClearedWait(&web);
+        return refusal("no such page");
+    }
+    wait.deadline = g_timeout_add(kClearedWaitMs, clearedWaitEnded, &web);
+    return nullptr;
+}
+
 Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     const char* op = pagechan::textField(r, "op");
+    if (g_strcmp0(op, "cleared") == 0) return clearedWindowObject(peer, r);
     Page* page = pageOfWeb(peer, r);
-    if (!page) {
-        Json none(cJSON_CreateObject());
-        cJSON_AddStringToObject(none.get(), "exception", "no such page");
-        return none;
-    }
-    if (g_strcmp0(op, "cleared") == 0) return windowObjectCleared(peer, page, r);
+    if (!page) return refusal("no such page");
     if (g_strcmp0(op, "call") == 0 && page->context && page->bridged && page->web == &peer)
         return bridgeCall(page, r);
     if (g_str_has_prefix(op ? op : "", "live") && page->context && page->bridged &&
         page->web == &peer)
         return liveCall(page, op, r);
-    Json none(cJSON_CreateObject());
-    cJSON_AddStringToObject(none.get(), "exception", "not ready");
-    return none;
+    return refusal("not ready");
 }
 
 GdkEventType buttonType(const char* kind) {
@@ -680,6 +784,7 @@ void setUpHandlers() {
     pagehost::setWebRequestHandler(serveWeb);
     pagehost::setWebEventHandler(onWebEvent);
     pagehost::setWebClosedHandler([](pagechan::Peer& peer) {
+        endClearedWait(&peer);
         for (auto& [id, page] : s_pages)
             if (page->web == &peer) page->web = nullptr;
     });
@@ -1007,6 +1112,7 @@ void pagehost_shutdown(void) {
     if (s_releaseIdle) g_source_remove(s_releaseIdle);
     s_releaseIdle = 0;
     s_releases.clear();
+    while (!s_clearedWaits.empty()) endClearedWait(s_clearedWaits.begin()->first);
     pagehost::shutdown();
     for (auto& [id, page] : s_pages) {
         page->control = nullptr;

@@ -20,7 +20,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chrome_env.h"
@@ -429,35 +432,6 @@ TEST(PageHost, AnOversizedBridgeCallFailsAloneAndTheBridgeStays) {
     chrometest::pumpIdle();
 }
 
-// The bridge socket this process listens on (found through the kernel's table of sockets).
-std::string bridgeSocketPath() {
-    std::vector<std::string> inodes;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(dir)) {
-            char target[64] = {};
-            std::string link = std::string("/proc/self/fd/") + e->d_name;
-            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-            if (n > 8 && std::string(target, 8) == "socket:[")
-                inodes.push_back(std::string(target + 8, static_cast<size_t>(n) - 9));
-        }
-        closedir(dir);
-    }
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        // Num, RefCount, Protocol, Flags, Type, St, Inode, then the path.
-        std::string f[7];
-        for (auto& x : f) fields >> x;
-        std::string path;
-        fields >> path;
-        if (path.find("/qz-pagehost-") == std::string::npos) continue;
-        for (const auto& inode : inodes)
-            if (f[6] == inode) return path;
-    }
-    return std::string();
-}
-
 std::string framed(const char* json) {
     size_t n = strlen(json);
     std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
@@ -465,23 +439,34 @@ std::string framed(const char* json) {
     return out + json;
 }
 
-// A connection to the bridge socket that is not a greeted web process is closed unanswered.
+bool hasField(const pagechan::Json& reply, const char* key) {
+    return reply && cJSON_GetObjectItemCaseSensitive(reply.get(), key);
+}
+
+// A connection to the bridge socket that is not a greeted web process is closed unanswered;
+// one greeted with the token is answered (the socket is the live page host's: one of a page
+// host that ended closes every connection).
 TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
     chrometest::writePage("socket_bar", "");
     ASSERT_EQ(fluvanConfigureBar("socket_bar", nullptr, nullptr, 2, nullptr), 1);
     ASSERT_TRUE(chrometest::waitForPage("socket_bar"));
-    std::string path = bridgeSocketPath();
+    std::string path = pagehost::webSocketPath();
     ASSERT_FALSE(path.empty());
     FluvanCase* c = fluvanCaseGetByName("socket_bar");
+    const char* call =
+        R"({"op":"call","id":1,"page":1,"method":"setWindowTitle","args":["taken"]})";
+    std::string hello = R"({"op":"hello","token":")" + pagehost::webToken() + "\"}";
     const struct {
         const char* name;
         std::string bytes;
+        bool greeted;
     } rows[] = {
-        {"no token", framed(R"({"op":"hello"})")},
-        {"a wrong token", framed(R"({"op":"hello","token":"0123456789abcdef0123456789abcdef"})")},
-        {"a request before the greeting",
-         framed(R"({"op":"call","id":1,"page":1,"method":"setWindowTitle","args":["taken"]})")},
-        {"an over-long length", std::string("\xff\xff\xff\xff{}", 6)},
+        {"no token", framed(R"({"op":"hello"})"), false},
+        {"a wrong token", framed(R"({"op":"hello","token":"0123456789abcdef0123456789abcdef"})"),
+         false},
+        {"a request before the greeting", framed(call), false},
+        {"an over-long length", std::string("\xff\xff\xff\xff{}", 6), false},
+        {"the token", framed(hello.c_str()) + framed(call), true},
     };
     for (const auto& r : rows) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -494,14 +479,21 @@ TEST(PageHost, TheBridgeSocketClosesConnectionsThatDoNotGreetWithTheToken) {
                   static_cast<ssize_t>(r.bytes.size()));
         std::string answer;
         bool closed = false;
+        pagechan::Framer framer;
+        pagechan::Json reply;
+        // Closed, or (with the token) answered: the call names no page of the connection.
         EXPECT_TRUE(pumpUntil([&] {
             char buffer[256];
             ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+            if (n > 0) framer.append(buffer, static_cast<size_t>(n));
             closed = n == 0;
-            return closed;
+            if (!reply) reply = framer.next();
+            return closed || (r.greeted && reply);
         })) << r.name;
-        EXPECT_EQ(answer, "") << r.name;
+        EXPECT_EQ(closed, !r.greeted) << r.name;
+        EXPECT_EQ(answer.empty(), !r.greeted) << r.name;
+        EXPECT_EQ(hasField(reply, "exception"), r.greeted) << r.name;
         close(fd);
     }
     EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(c->window)), "taken");
@@ -540,6 +532,11 @@ class HandMadeWeb {
         std::lock_guard<std::mutex> lock(writing_);
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(bytes.size());
+    }
+    // The replies come so far.
+    std::deque<pagechan::Json> takeReplies() {
+        std::lock_guard<std::mutex> lock(receiving_);
+        return std::exchange(replies_, {});
     }
     // Sends a request and waits for its reply (this process serves it meanwhile).
     pagechan::Json ask(const std::string& json) {
@@ -584,10 +581,6 @@ class HandMadeWeb {
     std::thread thread_;
 };
 
-bool hasField(const pagechan::Json& reply, const char* key) {
-    return reply && cJSON_GetObjectItemCaseSensitive(reply.get(), key);
-}
-
 // A connection greeted with the token, as a web process's: it gets a page only when the page
 // host confirms that it shows the page (here with the number the page's own process sent,
 // caught on its way), and then only that page and the methods its bridge lists.
@@ -602,30 +595,33 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     FluvanCase* other = fluvanCaseGetByName("other_bar");
     pagechan::Peer::RequestHandler serve = pagehost::webRequestHandler();
     ASSERT_TRUE(serve);
-    // The cleared window objects' requests: each forwarded, and the page id of a case's noted
-    // when the forwarding gave the case a fresh context; or, once a page is named, its request
-    // caught on its way.
-    double otherPage = -1, ownPage = -1, catchPage = -1;
+    // The cleared window objects' requests: each forwarded, the page id of the last noted; or,
+    // once a page is named, its request caught on its way.
+    double lastPage = -1, catchPage = -1;
     std::string number;
     pagehost::setWebRequestHandler([&](pagechan::Peer& peer, const cJSON* r) -> pagechan::Json {
         if (g_strcmp0(pagechan::textField(r, "op"), "cleared") != 0) return serve(peer, r);
         double page = cJSON_GetNumberValue(cJSON_GetObjectItemCaseSensitive(r, "page"));
-        if (page == catchPage) {
-            const char* n = pagechan::textField(r, "number");
-            number = n ? n : "";
-            return pagechan::Json(cJSON_CreateObject());
+        if (page != catchPage) {
+            lastPage = page;
+            return serve(peer, r);
         }
-        JSGlobalContextRef ownBefore = own->jsContext, otherBefore = other->jsContext;
-        pagechan::Json reply = serve(peer, r);
-        if (own->jsContext != ownBefore) ownPage = page;
-        if (other->jsContext != otherBefore) otherPage = page;
-        return reply;
+        const char* n = pagechan::textField(r, "number");
+        number = n ? n : "";
+        return pagechan::Json(cJSON_CreateObject());
     });
-    chrometest::pageEval("other_bar", "location.reload(); 'ok'");
-    chrometest::pageEval("own_bar", "location.reload(); 'ok'");
-    EXPECT_TRUE(pumpUntil([&] { return otherPage >= 0 && ownPage >= 0; }));
-    ASSERT_TRUE(chrometest::waitForPage("other_bar"));
-    ASSERT_TRUE(chrometest::waitForPage("own_bar"));
+    // A case's page id: the page cleared last when the case got a fresh context.
+    auto reloadedPage = [&](const char* name, FluvanCase* c) {
+        JSGlobalContextRef before = c->jsContext;
+        chrometest::pageEval(name, "location.reload(); 'ok'");
+        EXPECT_TRUE(pumpUntil([&] { return c->jsContext != before; })) << name;
+        EXPECT_TRUE(chrometest::waitForPage(name)) << name;
+        return lastPage;
+    };
+    double otherPage = reloadedPage("other_bar", other);
+    double ownPage = reloadedPage("own_bar", own);
+    ASSERT_GE(otherPage, 0);
+    ASSERT_GE(ownPage, 0);
     catchPage = ownPage;
     chrometest::pageEval("own_bar", "location.reload(); 'ok'");
     EXPECT_TRUE(pumpUntil([&] { return !number.empty(); }));
@@ -676,6 +672,87 @@ TEST(PageHost, AConnectionReachesOnlyItsOwnPageAndTheListedMethods) {
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(other->window)), "fine");
     fluvanCaseRemove("own_bar");
     fluvanCaseRemove("other_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// The page id of a view the page host shows, as the page host gives it.
+double aShownPage() {
+    pagechan::Json request(cJSON_CreateObject());
+    cJSON_AddStringToObject(request.get(), "op", "pages");
+    pagechan::Peer* control = pagehost::control();
+    pagechan::Json reply = control ? control->call(std::move(request)) : nullptr;
+    const cJSON* pages = cJSON_GetObjectItemCaseSensitive(reply.get(), "pages");
+    const cJSON* page = cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(pages, 0), "page");
+    return cJSON_IsNumber(page) ? page->valuedouble : -1;
+}
+
+// The longest gap between two firings of a 100 ms timer of the main loop.
+struct Ticks {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    int count = 0;
+    static gboolean tick(gpointer data) {
+        auto* ticks = static_cast<Ticks*>(data);
+        auto now = std::chrono::steady_clock::now();
+        ticks->longest = std::max(ticks->longest, now - ticks->last);
+        ticks->last = now;
+        ++ticks->count;
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+// A connection holding the token sends cleared window objects whose numbers no page sent: the
+// first waits for the page host's answer while the main loop runs on, the rest are refused at
+// once, and a page opened while it waits gets its bridge.
+TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning) {
+    chrometest::writePage("asked_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("asked_bar"));
+    double page = aShownPage();
+    ASSERT_GE(page, 0);
+    int fd = connectTo(pagehost::webSocketPath());
+    ASSERT_GE(fd, 0);
+    HandMadeWeb web(fd);
+    ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
+    Ticks ticks;
+    guint timer = g_timeout_add(100, Ticks::tick, &ticks);
+    constexpr int kRequests = 500;
+    // Sent from a thread of their own, one every 2 ms, as a web process could.
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int i = 1; i <= kRequests; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::string number = std::to_string(i);
+            number.insert(0, 32 - number.size(), 'f');
+            web.send("{\"op\":\"cleared\",\"id\":" + std::to_string(i) +
+                     ",\"page\":" + std::to_string(page) + ",\"number\":\"" + number + "\"}");
+        }
+        sent = true;
+    });
+    std::deque<pagechan::Json> replies;
+    // At least a second of the timer, and the refusals.
+    EXPECT_TRUE(pumpUntil([&] {
+        for (auto& reply : web.takeReplies()) replies.push_back(std::move(reply));
+        return sent && ticks.count >= 10 && replies.size() >= kRequests - 1;
+    }));
+    if (!sent) shutdown(fd, SHUT_RDWR);
+    sender.join();
+    g_source_remove(timer);
+    EXPECT_LE(ticks.longest, std::chrono::milliseconds(300));
+    EXPECT_EQ(replies.size(), static_cast<size_t>(kRequests - 1));
+    for (const auto& reply : replies) {
+        EXPECT_TRUE(hasField(reply, "exception"));
+        EXPECT_FALSE(hasField(reply, "bridge"));
+    }
+    // A page opened while the first request waits gets its bridge.
+    chrometest::writePage("meanwhile_bar", "");
+    ASSERT_EQ(fluvanConfigureBar("meanwhile_bar", nullptr, nullptr, 3, nullptr), 1);
+    EXPECT_TRUE(chrometest::waitForPage("meanwhile_bar"));
+    EXPECT_EQ(chrometest::pageEval("meanwhile_bar", "typeof nativeBridge.setWindowTitle"),
+              "function");
+    fluvanCaseRemove("asked_bar");
+    fluvanCaseRemove("meanwhile_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }
@@ -745,7 +822,7 @@ TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
     std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_NE(line.find("--control-fd"), std::string::npos);
     EXPECT_EQ(line.find("token"), std::string::npos) << line;
-    EXPECT_EQ(line.find(bridgeSocketPath()), std::string::npos) << line;
+    EXPECT_EQ(line.find(pagehost::webSocketPath()), std::string::npos) << line;
     fluvanCaseRemove("quiet_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
