@@ -7,6 +7,7 @@
 #include <plog.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <map>
@@ -32,6 +33,8 @@ struct Page {
     void* data = nullptr;
     PagehostLoadFinished finished = nullptr;
     void* finishedData = nullptr;
+    PagehostProcessEnded ended = nullptr;
+    void* endedData = nullptr;
     GtkIMContext* im = nullptr;
     JSGlobalContextRef context = nullptr;
     double pageId = -1;
@@ -618,6 +621,7 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+        if (page->ended) page->ended(page->socket, page->endedData);
     } else if (g_strcmp0(op, "refused") == 0) {
         plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
@@ -791,6 +795,13 @@ void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, 
     if (!page) return;
     page->finished = finished;
     page->finishedData = data;
+}
+
+void pagehost_set_process_ended(GtkWidget* view, PagehostProcessEnded ended, void* data) {
+    Page* page = pageOf(view);
+    if (!page) return;
+    page->ended = ended;
+    page->endedData = data;
 }
 
 void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll) {
@@ -990,6 +1001,15 @@ char* pagehost_eval(GtkWidget* view, const char* script) {
 
 pid_t pagehost_process_id(void) {
     return pagehost::processId();
+}
+
+pid_t pagehost_web_process_id(GtkWidget* view) {
+    Page* page = pageOf(view);
+    struct ucred cred = {};
+    socklen_t size = sizeof cred;
+    if (!reachable(page) || getsockopt(page->web->fd(), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return 0;
+    return cred.pid;
 }
 
 void pagehost_shutdown(void) {
