@@ -911,7 +911,9 @@ TEST(PageHost, OnlyTheViewWhosePageKeepsEndingItsProcessesIsGivenUp) {
         ASSERT_TRUE(pumpUntil(webProcessesSettled));
         pid_t web = webProcessOf(doomed);
         ASSERT_GT(web, 0);
-        if (round > 0) EXPECT_NE(webProcessOf(steady), web);
+        if (round > 0) {
+            EXPECT_NE(webProcessOf(steady), web);
+        }
         gtk_window_set_title(GTK_WINDOW(doomed->window), "down");
         kill(web, SIGKILL);
         ASSERT_TRUE(pumpUntil([&] {
