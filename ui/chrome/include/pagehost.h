@@ -42,6 +42,12 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
  * Given before the view loads a page. */
 void pagehost_set_network(GtkWidget* view, int on);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
+/* Called as soon as the web process that showed the view's page ended (a crash, the
+ * out-of-memory killer): the page's functions handed over so far reach nothing any more. The
+ * page host shows the page again in a new web process (its window object is cleared then), or
+ * gives the view up when its processes keep ending. */
+typedef void (*PagehostProcessEnded)(GtkWidget* view, void* data);
+void pagehost_set_process_ended(GtkWidget* view, PagehostProcessEnded ended, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
 /* From now on the view's buttons and scrolling come to this process as events of the view's
  * widget ("button-press-event", "button-release-event", "scroll-event"; scroll directions up,
@@ -108,6 +114,8 @@ char* pagehost_history(GtkWidget* view);
 char* pagehost_eval(GtkWidget* view, const char* script);
 /* The page-host process (0 when none is running). */
 pid_t pagehost_process_id(void);
+/* The web process whose connection serves the view's page (0 when none does). */
+pid_t pagehost_web_process_id(GtkWidget* view);
 /* Ends the page-host process and its web processes. */
 void pagehost_shutdown(void);
 

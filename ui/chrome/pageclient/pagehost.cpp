@@ -5,8 +5,10 @@
 #include <glib.h>
 #include <limits.h>
 #include <plog.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <map>
@@ -32,6 +34,8 @@ struct Page {
     void* data = nullptr;
     PagehostLoadFinished finished = nullptr;
     void* finishedData = nullptr;
+    PagehostProcessEnded ended = nullptr;
+    void* endedData = nullptr;
     GtkIMContext* im = nullptr;
     JSGlobalContextRef context = nullptr;
     double pageId = -1;
@@ -711,6 +715,15 @@ void putExposeEvent(Page* page, const cJSON* drawn) {
     gdk_event_free(event);
 }
 
+// Whether the page is served by a web process that still runs: its connection was not closed
+// from the other end. The end of a page's process is told at idle time, maybe after the page
+// shown again in a new one was confirmed.
+bool servedByRunningProcess(const Page* page) {
+    if (!reachable(page)) return false;
+    struct pollfd hangUp = {page->web->fd(), POLLRDHUP, 0};
+    return poll(&hangUp, 1, 0) == 0;
+}
+
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
@@ -726,6 +739,7 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+        if (page->ended && !servedByRunningProcess(page)) page->ended(page->socket, page->endedData);
     } else if (g_strcmp0(op, "refused") == 0) {
         plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
@@ -905,6 +919,13 @@ void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, 
     if (!page) return;
     page->finished = finished;
     page->finishedData = data;
+}
+
+void pagehost_set_process_ended(GtkWidget* view, PagehostProcessEnded ended, void* data) {
+    Page* page = pageOf(view);
+    if (!page) return;
+    page->ended = ended;
+    page->endedData = data;
 }
 
 void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll) {
@@ -1104,6 +1125,15 @@ char* pagehost_eval(GtkWidget* view, const char* script) {
 
 pid_t pagehost_process_id(void) {
     return pagehost::processId();
+}
+
+pid_t pagehost_web_process_id(GtkWidget* view) {
+    Page* page = pageOf(view);
+    struct ucred cred = {};
+    socklen_t size = sizeof cred;
+    if (!reachable(page) || getsockopt(page->web->fd(), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return 0;
+    return cred.pid;
 }
 
 void pagehost_shutdown(void) {

@@ -472,7 +472,9 @@ Json committedAddress(pagechan::Peer& peer, int viewId, View& view, const cJSON*
 }
 
 // A web process that ended (a crash, the out-of-memory killer) leaves its views blank: they
-// load their pages again in a new one.
+// load their pages again, each in a new web process of its own (the engine's choice for a view
+// whose process ended), so the ends counted are those of the view's own processes after the
+// first.
 constexpr size_t kMaxQuickEnds = 3;
 constexpr gint64 kQuickEndsWindowUs = 60 * G_USEC_PER_SEC;
 

@@ -89,6 +89,15 @@ void geventcb_windowObjectCleared(GtkWidget*, JSGlobalContextRef context, void* 
     fluvanCaseSendLogMask(name, c, g_vexo33_log_mask);
 }
 
+// The page's web process ended: the callbacks it registered reach nothing now, so texts for
+// the page wait in the stash until the page shown again registers its own.
+void geventcb_webProcessEnded(GtkWidget*, void* data) {
+    FluvanCase* c = fluvanCaseGetByName(static_cast<const char*>(data));
+    if (!c) return;
+    unprotectCallback(c->jsContext, &c->clientParamsCallback);
+    unprotectCallback(c->jsContext, &c->eventsWatchCallback);
+}
+
 void geventcb_documentLoadFinished(GtkWidget*, void*, const char* name) {
     if (!name) {
         plog_warn(

@@ -967,6 +967,32 @@ TEST(PageHost, CallbacksOfAPageGoWithItsWindowObject) {
     chrometest::pumpIdle();
 }
 
+// A page that hears its texts from its first moment and then names its window.
+constexpr const char* kAttentivePage = R"(var got = [];
+nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });
+nativeBridge.setWindowTitle('up');)";
+
+// Texts sent to a case as soon as the end of its web process is reported, before the page is
+// shown again, wait for the new page and reach it once each.
+TEST(PageHost, TextsSentWhenTheWebProcessEndedReachTheNewPageOnce) {
+    FluvanCase* c = titledBar("attentive_bar", kAttentivePage);
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    killWebProcesses();
+    ASSERT_TRUE(pumpUntil([] { return !chrometest::logLinesWith("pagehost-web-ended").empty(); }));
+    fluvanCaseUpdateClientParams(c, "{\"late\":1}", nullptr);
+    fluvanCaseUpdateClientParams(c, "{\"late\":2}", nullptr);
+    ASSERT_TRUE(pumpUntil(
+        [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; }));
+    EXPECT_EQ(chrometest::pageEval("attentive_bar", "got.join('|')"), "{\"late\":1}|{\"late\":2}");
+    EXPECT_TRUE(chrometest::logLinesWith("send-json-exception").empty());
+    fluvanCaseRemove("attentive_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
 // Stops the page host's web processes while a page is asked for (ask gives the view), and then
 // kills them: the process ends before the page came.
 void endWebProcessesWhileAskingFor(const std::function<GtkWidget*()>& ask) {
@@ -1029,6 +1055,70 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     fluvanCaseRemove("doomed_bar");
     chrometest::keepChromeAlive();
     // The other views' new web process is under way: the next test starts once it is up.
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
+// The web process serving the case's page, once the page has its bridge.
+pid_t webProcessOf(FluvanCase* c) {
+    pid_t pid = 0;
+    EXPECT_TRUE(
+        pumpUntil([&] { return (pid = pagehost_web_process_id(prvGetWebView(c->window))) > 0; }));
+    return pid;
+}
+
+// A bar that answers clicks and a bar that names its window at every load, sharing one web
+// process. Views made while the process they would share is being replaced get processes of
+// their own: the two are made again until they share one.
+bool sharingBars(FluvanCase** steady, FluvanCase** doomed) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        *steady = shownBar("steady_bar", kButtonPage);
+        *doomed = titledBar("doomed_page_bar");
+        if (!*steady || !*doomed) return false;
+        if (webProcessOf(*steady) == webProcessOf(*doomed)) return true;
+        fluvanCaseRemove("steady_bar");
+        fluvanCaseRemove("doomed_page_bar");
+        if (!pumpUntil(webProcessesSettled)) return false;
+    }
+    return false;
+}
+
+// The page of one of two views that share a web process brings each of its processes down as
+// soon as it is shown. The other view loses only the shared process: a view whose process ended
+// goes on in a new one of its own. So only the first view is given up, and the other one keeps
+// its page and answers clicks.
+TEST(PageHost, OnlyTheViewWhosePageKeepsEndingItsProcessesIsGivenUp) {
+    Counter counter;
+    FluvanCase* steady = nullptr;
+    FluvanCase* doomed = nullptr;
+    ASSERT_TRUE(sharingBars(&steady, &doomed));
+    chrometest::clearLog();
+    auto givenUp = [] { return chrometest::logLinesWith("pagehost-web-abandoned").size(); };
+    for (int round = 0; round < 6 && givenUp() == 0; ++round) {
+        ASSERT_TRUE(pumpUntil(webProcessesSettled));
+        pid_t web = webProcessOf(doomed);
+        ASSERT_GT(web, 0);
+        if (round > 0) {
+            EXPECT_NE(webProcessOf(steady), web);
+        }
+        gtk_window_set_title(GTK_WINDOW(doomed->window), "down");
+        kill(web, SIGKILL);
+        ASSERT_TRUE(pumpUntil([&] {
+            return givenUp() > 0 ||
+                   g_strcmp0(gtk_window_get_title(GTK_WINDOW(doomed->window)), "up") == 0;
+        }));
+    }
+    EXPECT_EQ(givenUp(), 1u);
+    // The doomed view's four ends, and the steady one's end of the shared process.
+    EXPECT_EQ(chrometest::logLinesWith("pagehost-web-ended").size(), 5u);
+    EXPECT_TRUE(pumpUntil([&] { return pixelOf(steady->window, 30, 30) == 0x0000ff; }));
+    clickAt(steady->window, 30, 30);
+    EXPECT_TRUE(pumpUntil([&] {
+        return g_strcmp0(gtk_window_get_title(GTK_WINDOW(steady->window)), "got 42") == 0;
+    })) << gtk_window_get_title(GTK_WINDOW(steady->window));
+    fluvanCaseRemove("doomed_page_bar");
+    fluvanCaseRemove("steady_bar");
+    chrometest::keepChromeAlive();
     EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
 }
