@@ -20,7 +20,8 @@ SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".i
 USE = re.compile(r"\b(__(?:lsan|asan|tsan|sanitizer)_\w+|__(?:lsan|asan|tsan)::\w+|"
                  r"ASAN_(?:UN)?POISON_MEMORY_REGION)|#\s*include\s*<sanitizer/")
 RUNTIME_HOOK = re.compile(r"^__\w*san_default_(?:options|suppressions)$")
-FEATURE = re.compile(r"__SANITIZE_(?:ADDRESS|THREAD)__|__has_feature\s*\(\s*\w*_sanitizer\s*\)")
+# QZ_TEST_ASAN: the tests' own name for the address sanitizer (cmake/testing/TestSanitizers.h).
+FEATURE = re.compile(r"QZ_TEST_ASAN|__SANITIZE_(?:ADDRESS|THREAD)__|__has_feature\s*\(\s*\w*_sanitizer\s*\)")
 DIRECTIVE = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|else|endif|define)\b(.*)$")
 STRING = re.compile(r'"(?:\\.|[^"\\])*"')
 

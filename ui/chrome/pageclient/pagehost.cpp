@@ -5,7 +5,6 @@
 #include <glib.h>
 #include <limits.h>
 #include <plog.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -715,15 +714,6 @@ void putExposeEvent(Page* page, const cJSON* drawn) {
     gdk_event_free(event);
 }
 
-// Whether the page is served by a web process that still runs: its connection was not closed
-// from the other end. The end of a page's process is told at idle time, maybe after the page
-// shown again in a new one was confirmed.
-bool servedByRunningProcess(const Page* page) {
-    if (!reachable(page)) return false;
-    struct pollfd hangUp = {page->web->fd(), POLLRDHUP, 0};
-    return poll(&hangUp, 1, 0) == 0;
-}
-
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
@@ -739,7 +729,7 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
-        if (page->ended && !servedByRunningProcess(page)) page->ended(page->socket, page->endedData);
+        if (page->ended) page->ended(page->socket, page->endedData);
     } else if (g_strcmp0(op, "refused") == 0) {
         plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {

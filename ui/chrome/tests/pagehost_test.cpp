@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestWait.h"
 #include "chrome_env.h"
 #include "jsutils.h"
 #include "loopback_server.h"
@@ -718,11 +720,18 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     Ticks ticks;
     guint timer = g_timeout_add(100, Ticks::tick, &ticks);
     constexpr int kRequests = 500;
-    // Sent from a thread of their own, one every 2 ms, as a web process could.
+    // Sent from a thread of their own, as a web process could: each once the refusal of the one
+    // before the last has come (the first is never answered), so the main loop meets them one by
+    // one rather than in a single read.
     std::atomic<bool> sent{false};
+    std::mutex repliesLock;
+    std::condition_variable repliesCame;
+    size_t refused = 0;
     std::thread sender([&] {
         for (int i = 1; i <= kRequests; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::unique_lock lock(repliesLock);
+            if (!testwait::on(repliesCame, lock, [&] { return refused + 2 >= size_t(i); })) break;
+            lock.unlock();
             std::string number = std::to_string(i);
             number.insert(0, 32 - number.size(), 'f');
             web.send("{\"op\":\"cleared\",\"id\":" + std::to_string(i) +
@@ -734,9 +743,19 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     // At least a second of the timer, and the refusals.
     EXPECT_TRUE(pumpUntil([&] {
         for (auto& reply : web.takeReplies()) replies.push_back(std::move(reply));
+        {
+            std::lock_guard lock(repliesLock);
+            refused = replies.size();
+        }
+        repliesCame.notify_all();
         return sent && ticks.count >= 10 && replies.size() >= kRequests - 1;
     }));
-    if (!sent) shutdown(fd, SHUT_RDWR);
+    if (!sent) {
+        shutdown(fd, SHUT_RDWR);
+        std::lock_guard lock(repliesLock);
+        refused = kRequests;  // the rest go nowhere at once
+    }
+    repliesCame.notify_all();
     sender.join();
     g_source_remove(timer);
     EXPECT_LE(ticks.longest, std::chrono::milliseconds(300));

@@ -10,6 +10,7 @@
 
 #include "IonBytes.h"
 #include "Recorder.h"
+#include "TestSanitizers.h"
 #include "ionsdk/IonParser.h"
 
 namespace {
@@ -313,16 +314,7 @@ struct DeclaredLengthCase {
 
 class DeclaredLength : public ::testing::TestWithParam<DeclaredLengthCase> {};
 
-// The address sanitizer: GCC tells by __SANITIZE_ADDRESS__, clang by __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_ASAN_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_ASAN_BUILD 1
-#endif
-#endif
-
-#if defined(QZ_ASAN_BUILD)
+#if defined(QZ_TEST_ASAN)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 std::atomic<size_t> largestAllocation{0};

@@ -16,28 +16,19 @@
 #include <vector>
 
 #include "FontLibraryLeaks.h"
+#include "TestSanitizers.h"
 #include "TestWaitGlib.h"
 #include "loopback_server.h"
 #include "pagehost_env.h"
 #include "pagewebview/PageWebView.h"
 
-// The address sanitizer, and its leak checker with it: clang tells by __has_feature, GCC by
-// __SANITIZE_ADDRESS__.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PAGEWEBVIEW_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PAGEWEBVIEW_TEST_ASAN 1
-#endif
-#ifdef PAGEWEBVIEW_TEST_ASAN
+#ifdef QZ_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-#ifdef PAGEWEBVIEW_TEST_ASAN
+#ifdef QZ_TEST_ASAN
 // What is allocated on this thread while one lives is left out of the leak check.
 using LeakCheckPause = __lsan::ScopedDisabler;
 #else
