@@ -38,8 +38,10 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data);
 /* A system view (the default) fetches nothing from outside its folder: its pages' scripts,
  * styles, images, fonts, media, frames, workers, fetch, XHR and WebSocket reach only the files of
  * the folder (by their real paths) and data:, blob: and about: documents the page made. With
- * on, the view is a web application's: its pages reach the network as the engine lets them.
- * Given before the view loads a page. */
+ * on, the view is a web application's: its pages reach the network as the engine lets them, in
+ * a web process of its own (never the one of the system views and their bridge connection), and
+ * the view's web settings are its own. Given before the view loads a page (a page it showed
+ * loads again, without its history). */
 void pagehost_set_network(GtkWidget* view, int on);
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data);
 /* Called as soon as the web process that showed the view's page ended (a crash, the

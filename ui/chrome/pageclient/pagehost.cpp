@@ -821,14 +821,22 @@ void freePage(gpointer p) {
     delete page;
 }
 
+// The page host's request for a view: a web application's view is made apart from the
+// system views from the start.
+Json createRequest(const Page* page) {
+    Json r = controlRequest("create", page);
+    if (page->network) cJSON_AddBoolToObject(r.get(), "network", true);
+    return r;
+}
+
 // Asks the page host for a view; its plug is embedded once the socket is realized.
 void createRemoteView(Page* page) {
     pagechan::Peer* control = pagehost::control();
-    Json reply = control ? control->call(controlRequest("create", page)) : nullptr;
+    Json reply = control ? control->call(createRequest(page)) : nullptr;
     if (!reply && !pagehost::running()) {
         // The page host had ended unnoticed: a new one makes the view.
         control = pagehost::control();
-        reply = control ? control->call(controlRequest("create", page)) : nullptr;
+        reply = control ? control->call(createRequest(page)) : nullptr;
     }
     const cJSON* plug = cJSON_GetObjectItemCaseSensitive(reply.get(), "plug");
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
@@ -901,7 +909,21 @@ GtkWidget* pagehost_new(PagehostContextCleared cleared, void* data) {
 }
 
 void pagehost_set_network(GtkWidget* view, int on) {
-    if (Page* page = pageOf(view)) page->network = on != 0;
+    Page* page = pageOf(view);
+    if (!page || page->network == (on != 0)) return;
+    page->network = on != 0;
+    // Without a page host, the next one makes the view as it is now.
+    if (!page->control || !page->control->alive()) return;
+    // The page host gives the view a web view of the kind (and a page id) of its own: the page
+    // shown in the old one, if any, is gone, and the view's rules are its again.
+    Json r = controlRequest("network", page);
+    cJSON_AddBoolToObject(r.get(), "on", page->network);
+    Json reply = page->control->call(std::move(r));
+    const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
+    if (cJSON_IsNumber(pageId)) page->pageId = pageId->valuedouble;
+    page->web = nullptr;
+    page->loaded = false;
+    for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
 }
 
 void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, void* data) {

@@ -49,6 +49,9 @@ struct View {
     // A web application's view reaches what the engine lets it; a system view (the default)
     // fetches nothing from outside its folder: its content filter refuses the rest.
     bool network = false;
+    // The web view was made for a web application's view: a web process and settings of its
+    // own, not the system views'.
+    bool apart = false;
     // Loads asked for, and the one whose content filter is in place (its page loads then).
     unsigned loads = 0;
     unsigned filtered = 0;
@@ -65,7 +68,7 @@ struct View {
 };
 
 pagechan::Peer* s_control = nullptr;
-// A view never shown, loaded at start: every page view is related to it and so shares its web
+// A view never shown, loaded at start: every system view is related to it and so shares its web
 // process, which is running before the first page comes.
 WebKitWebView* s_anchor = nullptr;
 // The anchor's web process ended and its new one has not loaded yet.
@@ -528,25 +531,28 @@ void plugDestroyed(GtkWidget*, gpointer data) {
     s_views.erase(GPOINTER_TO_INT(data));
 }
 
-// A view related to the anchor (its settings too), with a content manager of its own for its
-// filter. While the anchor's web process is being replaced, a view gets a process of its own.
-WebKitWebView* newWebView() {
+// A system view is related to the anchor (its settings too); while the anchor's web process is
+// being replaced, it gets a process of its own. A web application's view, whose pages reach the
+// network, is related to no view: it has a web process and settings of its own, so what it
+// loads never runs in the process that holds the system views' bridge connection. Each view has
+// a content manager of its own for its filter.
+WebKitWebView* newWebView(bool network) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    gpointer web = s_anchorDown ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context,
-                                               "user-content-manager", content, nullptr)
-                                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", s_anchor,
-                                               "settings", webkit_web_view_get_settings(s_anchor),
-                                               "user-content-manager", content, nullptr);
+    gpointer web = network || s_anchorDown
+                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context,
+                                      "user-content-manager", content, nullptr)
+                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", s_anchor, "settings",
+                                      webkit_web_view_get_settings(s_anchor),
+                                      "user-content-manager", content, nullptr);
     g_object_unref(content);
     return WEBKIT_WEB_VIEW(web);
 }
 
-Json createView(int viewId) {
-    Json reply(cJSON_CreateObject());
-    if (viewId <= 0 || s_views.count(viewId)) return reply;
-    View view;
-    view.plug = gtk_plug_new(0);
-    view.web = newWebView();
+// Makes the view's web view, of a system view or of a web application's as the view is now, and
+// shows it in the view's plug.
+void makeWebView(int viewId, View& view) {
+    view.apart = view.network;
+    view.web = newWebView(view.network);
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "web-process-terminated", G_CALLBACK(webProcessEnded),
@@ -564,14 +570,47 @@ Json createView(int viewId) {
     g_signal_connect(webkit_web_view_get_back_forward_list(view.web), "changed",
                      G_CALLBACK(historyChanged), GINT_TO_POINTER(viewId));
     gtk_container_add(GTK_CONTAINER(view.plug), GTK_WIDGET(view.web));
-    g_signal_connect(view.plug, "destroy", G_CALLBACK(plugDestroyed), GINT_TO_POINTER(viewId));
     gtk_widget_show_all(view.plug);
+}
+
+Json createView(int viewId, const cJSON* request) {
+    Json reply(cJSON_CreateObject());
+    if (viewId <= 0 || s_views.count(viewId)) return reply;
+    View view;
+    view.plug = gtk_plug_new(0);
+    view.network = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "network"));
+    makeWebView(viewId, view);
+    g_signal_connect(view.plug, "destroy", G_CALLBACK(plugDestroyed), GINT_TO_POINTER(viewId));
     gtk_widget_realize(view.plug);
     cJSON_AddNumberToObject(reply.get(), "plug",
                             static_cast<double>(gtk_plug_get_id(GTK_PLUG(view.plug))));
     cJSON_AddNumberToObject(reply.get(), "page",
                             static_cast<double>(webkit_web_view_get_page_id(view.web)));
     s_views[viewId] = view;
+    return reply;
+}
+
+// The view becomes a web application's (on) or a system view. When its web view was made for
+// the other kind, a new one takes its place in the plug (the questions about the old one's
+// pages are answered empty): true then, and the page is for the caller to load again.
+bool setNetwork(int viewId, View& view, bool on) {
+    view.network = on;
+    if (view.apart == on) return false;
+    forgetQuestions(viewId);
+    view.clearedPages.clear();
+    gtk_widget_destroy(GTK_WIDGET(view.web));
+    makeWebView(viewId, view);
+    return true;
+}
+
+// The hosting process says whether the view is a web application's before it loads a page:
+// the answer gives the view's page id, which changes with its web view.
+Json networkOf(int viewId, View& view, const cJSON* request) {
+    bool on = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "on"));
+    if (setNetwork(viewId, view, on) && !view.loaded.empty()) loadPage(viewId, view);
+    Json reply(cJSON_CreateObject());
+    cJSON_AddNumberToObject(reply.get(), "page",
+                            static_cast<double>(webkit_web_view_get_page_id(view.web)));
     return reply;
 }
 
@@ -728,7 +767,7 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         return Json(cJSON_CreateObject());
     }
     if (!s_anchor) return Json(cJSON_CreateObject());
-    if (g_strcmp0(op, "create") == 0) return createView(viewId);
+    if (g_strcmp0(op, "create") == 0) return createView(viewId, request);
     if (g_strcmp0(op, "pages") == 0) return pageIds();
     Json done(cJSON_CreateObject());
     auto found = s_views.find(viewId);
@@ -738,10 +777,13 @@ Json serveControl(pagechan::Peer& peer, const cJSON* request) {
         const char* uri = pagechan::textField(request, "uri");
         const char* folder = pagechan::textField(request, "folder");
         view.folder = folder ? pageaddr::realFolder(folder) : std::string();
-        view.network = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "network"));
         view.loaded = uri ? uri : "";
         view.loadedCame = !uri;
+        setNetwork(viewId, view,
+                   cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(request, "network")));
         loadPage(viewId, view);
+    } else if (g_strcmp0(op, "network") == 0) {
+        return networkOf(viewId, view, request);
     } else if (g_strcmp0(op, "committed") == 0) {
         return committedAddress(peer, viewId, view, request);
     } else if (g_strcmp0(op, "reload") == 0) {

@@ -1142,6 +1142,78 @@ TEST(PageHost, OnlyTheViewWhosePageKeepsEndingItsProcessesIsGivenUp) {
     chrometest::pumpIdle();
 }
 
+// A web application's page: it includes a script of a loopback server and names its window
+// once that ran.
+std::string onlinePage(const std::string& server) {
+    return "<!DOCTYPE html><html><head><script src=\"" + server +
+           "remote.js\"></script></head><body></body></html>\n";
+}
+
+// The text of a view's settings as the page host has them.
+std::string settingsText(GtkWidget* view) {
+    char* text = pagehost_get_settings(view);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+// A case view and a web application's view (with the network) in one hosting process, at first
+// and once a new page host took them: the application's remote content runs in a web process
+// of its own, never in the one that holds the case page's bridge connection, and the settings
+// given to it stay its own. The case page's bridge keeps answering, and the application's page
+// loads its script from a loopback server.
+TEST(PageHost, AWebApplicationsViewHasAWebProcessOfItsOwn) {
+    Counter counter;
+    pagehosttest::LoopbackServer server("window.remoteRan = true;");
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    FluvanCase* c = shownBar("system_bar", kButtonPage);
+    ASSERT_NE(c, nullptr);
+    GtkWidget* system = prvGetWebView(c->window);
+    std::string before = settingsText(system);
+    chrometest::writeRootFile("/usr/share/webkit-1.0/fluvan/online_app.html",
+                              onlinePage(server.url()));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* app = pagehost_new(nullptr, nullptr);
+    pagehost_set_network(app, 1);
+    gtk_container_add(GTK_CONTAINER(window), app);
+    gtk_widget_show_all(window);
+    ASSERT_EQ(pagehost_load_uri(app, (pagesFolder() + "online_app.html").c_str()), 1);
+    pagehost_set_settings(app, "{\"enable-developer-extras\":true}");
+    auto appEval = [app](const char* script) {
+        char* value = pagehost_eval(app, script);
+        std::string out = value ? value : "<no answer>";
+        g_free(value);
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        pid_t host = pagehost_process_id();
+        if (round > 0) kill(host, SIGKILL);
+        ASSERT_TRUE(pumpUntil([&] {
+            pid_t now = pagehost_process_id();
+            return now > 0 && (round == 0 || now != host) && pagehost_is_loaded(app) == 1;
+        })) << round;
+        EXPECT_EQ(appEval("String(window.remoteRan)"), "true") << round;
+        EXPECT_EQ(server.requests(), round + 1);
+        pid_t own = 0;
+        EXPECT_TRUE(pumpUntil([&] { return (own = pagehost_web_process_id(app)) > 0; }));
+        EXPECT_NE(own, webProcessOf(c)) << round;
+        EXPECT_NE(settingsText(app).find("\"enable-developer-extras\":true"), std::string::npos)
+            << round;
+        EXPECT_EQ(settingsText(system), before) << round;
+        EXPECT_EQ(chrometest::pageEval("system_bar",
+                                       "nativeBridge.getIntSipcProperty("
+                                       "'com.vexo33.counter', 'count')"),
+                  "41")
+            << round;
+        EXPECT_EQ(counter.asked(), round + 1);
+    }
+    gtk_widget_destroy(window);
+    fluvanCaseRemove("system_bar");
+    chrometest::keepChromeAlive();
+    EXPECT_TRUE(pumpUntil(webProcessesSettled));
+    chrometest::pumpIdle();
+}
+
 #ifdef QZ_JSHOST_LIBRARY
 // The chrome and the script host share the page host's code in one library: a process loading
 // both has one page host, one list of pages and one set of connections, not two copies mixed.
