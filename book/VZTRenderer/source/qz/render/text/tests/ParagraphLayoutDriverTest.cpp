@@ -1000,6 +1000,7 @@ class PlainLineTest : public ParagraphLayoutDriverTest {
 // record, and cluster by cluster where there is none (lines asked one by one) or it ended (at a
 // TAB); every line of one run is placed by one of them.
 TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
+    // Whether each form runs: true, on at least one line; false, on none.
     struct Forms {
         bool measuredFromRecord;
         bool placedFromRecord;
@@ -1043,10 +1044,22 @@ TEST_F(PlainLineTest, TheShortPathGivesTheGeneralWalksLines) {
         const std::string plain = placed(true, c.widths, c.size, &forms);
         EXPECT_FALSE(general.empty());
         EXPECT_EQ(plain, general);
-        // At least one cluster by each form that runs.
-        EXPECT_GE(forms.measuredFromRecord.clusters, c.forms.measuredFromRecord ? 1u : 0u);
-        EXPECT_GE(forms.placedFromRecord.clusters, c.forms.placedFromRecord ? 1u : 0u);
-        EXPECT_GE(forms.placedClusterByCluster.clusters, c.forms.placedClusterByCluster ? 1u : 0u);
+        // A line and a cluster at least by each form that runs, none by the others.
+        const auto expectForm = [](const char* form, const plainline::FormCount& count, bool runs) {
+            SCOPED_TRACE(form);
+            if (runs) {
+                EXPECT_GE(count.lines, 1u);
+                EXPECT_GE(count.clusters, count.lines);
+            } else {
+                EXPECT_EQ(count.lines, 0u);
+                EXPECT_EQ(count.clusters, 0u);
+            }
+        };
+        expectForm("measured from the record", forms.measuredFromRecord,
+                   c.forms.measuredFromRecord);
+        expectForm("placed from the record", forms.placedFromRecord, c.forms.placedFromRecord);
+        expectForm("placed cluster by cluster", forms.placedClusterByCluster,
+                   c.forms.placedClusterByCluster);
         // The line with the larger span holds two runs.
         const size_t oneRun = lines.size() - (c.largerSpan ? 1 : 0);
         EXPECT_EQ(forms.placedFromRecord.lines + forms.placedClusterByCluster.lines, oneRun);
