@@ -176,13 +176,15 @@ void SipcPropertyPublisherToGTKBridge<T>::setValue(const char* name, T value) {
     bool kill = message->name == "kill";
     if (kill)
         QWA_LOG_I(__PRETTY_FUNCTION__, "SipcPropertyPublisherToGTKBridge - kill Property Detected");
+    // Until GLib has it, the message is freed here; from then on only by its destroy notification.
     try {
         pending_[message] = 0;
+        publishHandoff();
     } catch (...) {
+        pending_.erase(message);
         delete message;
         throw;
     }
-    publishHandoff();
     pending_[message] = gdk_threads_add_idle_full(kill ? -100 : kQueuedPriority, onGDKIdle_setValue,
                                                   message, onSourceDestory_setValue);
 }
@@ -262,13 +264,16 @@ void SipcPropertyPublisherToGTKBridge<T>::detachFromUI() {
     cancelQueuedWrites();
 }
 
-// No write is queued any more once the bridge is detached.
+// No write is queued any more once the bridge is detached. A message in the table was handed to
+// GLib, so only its destroy notification deletes it. While the main loop runs a write (on this
+// thread, when the UI object detaches from its setValue, or on another), GLib holds that
+// notification back until the write returns: its source is then gone from the main loop but its
+// entry stays, and is only erased here.
 template <typename T>
 void SipcPropertyPublisherToGTKBridge<T>::cancelQueuedWrites() {
     std::lock_guard lock(lock_);
     while (!pending_.empty()) {
         auto first = pending_.begin();
-        SetValueArgs<T>* message = first->first;
         guint sourceId = first->second;
         if (sourceId != 0 && g_main_context_find_source_by_id(nullptr, sourceId) != nullptr) {
             g_source_remove(sourceId);  // its destroy notification erases and deletes
@@ -279,7 +284,6 @@ void SipcPropertyPublisherToGTKBridge<T>::cancelQueuedWrites() {
                   "from the UI!",
                   static_cast<int>(sourceId));
         pending_.erase(first);
-        delete message;
     }
 }
 
