@@ -47,7 +47,9 @@ void pagehost_set_load_finished(GtkWidget* view, PagehostLoadFinished finished, 
 /* Called as soon as the web process that showed the view's page ended (a crash, the
  * out-of-memory killer): the page's functions handed over so far reach nothing any more. The
  * page host shows the page again in a new web process (its window object is cleared then), or
- * gives the view up when its processes keep ending. */
+ * gives the view up when its processes keep ending. Not called when the page's window object
+ * was cleared again before the end reached this process's main loop: the functions of the
+ * page shown then are not the ended process's. */
 typedef void (*PagehostProcessEnded)(GtkWidget* view, void* data);
 void pagehost_set_process_ended(GtkWidget* view, PagehostProcessEnded ended, void* data);
 int pagehost_is_page_view(GtkWidget* widget);
@@ -91,6 +93,12 @@ void pagehost_im_set_client_window(GtkWidget* view, const char* keyboardType,
  * and sets *message. Both are freed with g_free. */
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
                        char** value, char** message);
+/* Calls the function with the arguments and no this object, for its effect, as
+ * JSObjectCallAsFunction does. 0 when it is a function the page handed over and the call did not
+ * reach the page's web process or got no answer from it (*exception says why): the page may
+ * never have run it. Otherwise 1, whether or not the function threw (*exception). */
+int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
+                           const JSValueRef arguments[], JSValueRef* exception);
 /* Sets a global of the page (and of its bridge context) to a plain value. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
 /* The same with the property's attributes (kJSPropertyAttributeReadOnly ...), which a global

@@ -164,27 +164,42 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
+// Runs a function of the page there (fn is a copy: the call may let go of the function here).
+// False when the call did not reach the page's web process or got no answer from it: the page
+// may never have run it.
+bool invokePageFunction(JSContextRef context, PageFunction fn, size_t count,
+                        const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception) {
+    *value = JSValueMakeUndefined(context);
+    Page* page = pageById(fn.page);
+    if (!reachable(page)) {
+        *exception = pagechan::makeError(context, "the page cannot be reached");
+        return false;
+    }
+    // A function of a window object cleared since: a new web process numbers its functions
+    // afresh, so its number could name another function of the page now shown.
+    if (fn.generation != page->generation) {
+        *exception = pagechan::makeError(context, "the page of this function was loaded again");
+        return false;
+    }
+    Json r = request("invoke", page);
+    cJSON_AddNumberToObject(r.get(), "fn", fn.id);
+    cJSON_AddItemToObject(r.get(), "args",
+                          pagechan::argumentsToJson(context, count, arguments, nullptr).release());
+    Json reply = page->web->call(std::move(r));
+    *value = pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
+    return reply != nullptr;
+}
+
 // A function of the page, called from this process: the call runs in the page.
 JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
     auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
-    Page* page = fn ? pageById(fn->page) : nullptr;
-    if (!reachable(page)) {
+    JSValueRef value = JSValueMakeUndefined(context);
+    if (!fn)
         *exception = pagechan::makeError(context, "the page cannot be reached");
-        return JSValueMakeUndefined(context);
-    }
-    // A function of a window object cleared since: a new web process numbers its functions
-    // afresh, so its number could name another function of the page now shown.
-    if (fn->generation != page->generation) {
-        *exception = pagechan::makeError(context, "the page of this function was loaded again");
-        return JSValueMakeUndefined(context);
-    }
-    Json r = request("invoke", page);
-    cJSON_AddNumberToObject(r.get(), "fn", fn->id);
-    cJSON_AddItemToObject(r.get(), "args",
-                          pagechan::argumentsToJson(context, count, arguments, nullptr).release());
-    Json reply = page->web->call(std::move(r));
-    return pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
+    else
+        invokePageFunction(context, *fn, count, arguments, &value, exception);
+    return value;
 }
 
 gboolean sendReleases(gpointer) {
@@ -714,6 +729,19 @@ void putExposeEvent(Page* page, const cJSON* drawn) {
     gdk_event_free(event);
 }
 
+// The end of a page's web process carries the generation of the view's page when it came (the
+// page host reports it before it loads the page again).
+void noteEndedPage(cJSON* event) {
+    if (g_strcmp0(pagechan::textField(event, "op"), "ended") != 0) return;
+    if (Page* page = pageById(pagechan::intField(event, "view")))
+        cJSON_AddNumberToObject(event, "generation", page->generation);
+}
+
+bool endedPageShown(const Page* page, const cJSON* event) {
+    const cJSON* generation = cJSON_GetObjectItemCaseSensitive(event, "generation");
+    return cJSON_IsNumber(generation) && generation->valuedouble == page->generation;
+}
+
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
     Page* page = pageById(pagechan::intField(event, "view"));
@@ -729,7 +757,9 @@ void onHostEvent(const cJSON* event) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
-        if (page->ended) page->ended(page->socket, page->endedData);
+        // Only the page shown when the end came is told of it: a page of the new process may
+        // have had its window object cleared (and handed over functions) since.
+        if (page->ended && endedPageShown(page, event)) page->ended(page->socket, page->endedData);
     } else if (g_strcmp0(op, "refused") == 0) {
         plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
@@ -792,6 +822,7 @@ void setUpHandlers() {
         for (auto& [id, page] : s_pages)
             if (page->web == &peer) page->web = nullptr;
     });
+    pagehost::setEventArrivedHandler(noteEndedPage);
     pagehost::setEventHandler(onHostEvent);
     pagehost::setEndedHandler(pageHostEnded);
 }
@@ -1050,6 +1081,21 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
         cJSON_free(printed);
     }
     return 1;
+}
+
+int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
+                           const JSValueRef arguments[], JSValueRef* exception) {
+    if (!s_functionClass || !JSValueIsObjectOfClass(context, function, s_functionClass)) {
+        JSObjectCallAsFunction(context, function, nullptr, count, arguments, exception);
+        return 1;
+    }
+    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
+    JSValueRef value = nullptr;
+    JSValueRef thrown = nullptr;
+    bool reached = fn && invokePageFunction(context, *fn, count, arguments, &value, &thrown);
+    if (!fn) thrown = pagechan::makeError(context, "the page cannot be reached");
+    if (exception) *exception = thrown;
+    return reached ? 1 : 0;
 }
 
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value) {

@@ -58,6 +58,7 @@ pagechan::Peer::RequestHandler s_webHandler;
 pagechan::Peer::EventHandler s_webEventHandler;
 std::function<void(pagechan::Peer&)> s_webClosedHandler;
 guint s_pruneWebs = 0;
+std::function<void(cJSON*)> s_eventArrivedHandler;
 std::function<void(const cJSON*)> s_eventHandler;
 std::function<void()> s_endedHandler;
 std::deque<Json> s_events;
@@ -100,6 +101,7 @@ gboolean dispatchEvents(gpointer) {
 }
 
 void queueEvent(pagechan::Peer&, Json event) {
+    if (s_eventArrivedHandler) s_eventArrivedHandler(event.get());
     s_events.push_back(std::move(event));
     if (!s_eventIdle) s_eventIdle = g_idle_add(dispatchEvents, nullptr);
 }
@@ -372,6 +374,9 @@ void setWebEventHandler(pagechan::Peer::EventHandler handler) {
 }
 void setEventHandler(std::function<void(const cJSON*)> handler) {
     s_eventHandler = std::move(handler);
+}
+void setEventArrivedHandler(std::function<void(cJSON*)> handler) {
+    s_eventArrivedHandler = std::move(handler);
 }
 void setEndedHandler(std::function<void()> handler) {
     s_endedHandler = std::move(handler);

@@ -30,6 +30,9 @@ void setWebRequestHandler(pagechan::Peer::RequestHandler handler);
 const pagechan::Peer::RequestHandler& webRequestHandler();
 void setWebEventHandler(pagechan::Peer::EventHandler handler);
 void setEventHandler(std::function<void(const cJSON*)> handler);
+// Sees each event of the page host as it arrives, before it waits for the main loop: inside a
+// read or a call, so it only notes in the event what holds at its arrival.
+void setEventArrivedHandler(std::function<void(cJSON*)> handler);
 void setEndedHandler(std::function<void()> handler);
 // Told of a closed connection of a web process just before it is deleted (soon after it closed,
 // when no call or read of a connection is on the stack).

@@ -219,12 +219,14 @@ int jsutils_sendToJS(JSContextRef context, JSValueRef callback, const char* text
         return 0;
     }
     JSValueRef argument = jsutilsGetStringValueRef(context, text);
-    JSObjectCallAsFunction(context, function, nullptr, 1, &argument, &exception);
+    // A page's callback runs in the page's web process: a call that never reached it, or got no
+    // answer from it (the process ended), did not hand the text over.
+    int reached = pagehost_call_function(context, function, 1, &argument, &exception);
     if (exception) {
         plog_warn("def:send-json-exception:value=%s:", fluvan::privateText(text));
         jsutilsFormatAndLogException(context, exception);
     }
-    return 1;
+    return reached;
 }
 
 }  // extern "C"

@@ -38,6 +38,20 @@ void freePending(FluvanPendingClientParams* entry) {
     g_free(entry);
 }
 
+// Keeps a text for the page until it can take it.
+void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId) {
+    if (g_queue_get_length(c->pendingClientParams) >= kMaxPendingClientParams) {
+        plog_warn("def:fluvan::too many pending client params, dropping the oldest");
+        freePending(
+            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
+    }
+    auto* entry = g_new0(FluvanPendingClientParams, 1);
+    entry->clientParams = g_strdup(clientParams);
+    entry->appId = g_strdup(appId);
+    entry->timestamp = nowMs();
+    g_queue_push_head(c->pendingClientParams, entry);
+}
+
 void fluvanCaseHashValueFreeFunc(gpointer value) {
     fluvanCaseFree(static_cast<FluvanCase*>(value));
 }
@@ -149,20 +163,13 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
         auto* mark = prvPerfMarkStart();
         c->pendingDismissal = 0;
         fluvanCaseFlushPendingClientParams(c, 0);
-        jsutils_sendToJS(c->jsContext, c->clientParamsCallback, clientParams);
+        int sent = jsutils_sendToJS(c->jsContext, c->clientParamsCallback, clientParams);
         prvPerfMarkEnd(mark, "updating all client params");
-        return;
+        // A page that could not be reached (its web process ended) did not get the text: it
+        // waits for the page shown next, as for a page without a callback.
+        if (sent == 1) return;
     }
-    if (g_queue_get_length(c->pendingClientParams) >= kMaxPendingClientParams) {
-        plog_warn("def:fluvan::too many pending client params, dropping the oldest");
-        freePending(
-            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
-    }
-    auto* entry = g_new0(FluvanPendingClientParams, 1);
-    entry->clientParams = g_strdup(clientParams);
-    entry->appId = g_strdup(appId);
-    entry->timestamp = nowMs();
-    g_queue_push_head(c->pendingClientParams, entry);
+    stashClientParams(c, clientParams, appId);
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {

@@ -27,6 +27,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -1010,6 +1011,116 @@ TEST(PageHost, TextsSentWhenTheWebProcessEndedReachTheNewPageOnce) {
     chrometest::keepChromeAlive();
     EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
+}
+
+// A page that hears its texts and events from its first moment and then names its window.
+constexpr const char* kWatchfulPage = R"(var got = [], events = [];
+nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });
+nativeBridge.registerEventsWatchCallback(function (p) { events.push(p); });
+nativeBridge.setWindowTitle('up');)";
+
+// Keeps the main loop busy at default priority, as input or bus events do (1 ms of work at each
+// turn), until `done` holds: what waits at idle priority meanwhile waits.
+class BusyMainLoop {
+  public:
+    explicit BusyMainLoop(std::function<bool()> done) : done_(std::move(done)) {
+        source_ = g_idle_add_full(G_PRIORITY_DEFAULT, turn, this, nullptr);
+    }
+    ~BusyMainLoop() {
+        if (source_) g_source_remove(source_);
+    }
+    BusyMainLoop(const BusyMainLoop&) = delete;
+    BusyMainLoop& operator=(const BusyMainLoop&) = delete;
+
+  private:
+    static gboolean turn(gpointer data) {
+        auto* self = static_cast<BusyMainLoop*>(data);
+        if (self->done_()) {
+            self->source_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        g_usleep(1000);
+        return G_SOURCE_CONTINUE;
+    }
+    std::function<bool()> done_;
+    guint source_ = 0;
+};
+
+// How texts meet the end of a page's web process: the main loop kept busy until the new page
+// registered (the end then reaches the case after the new page's callbacks), and texts sent as
+// soon as the process is gone (before the end reached the case).
+struct EndedProcessRound {
+    const char* caseName;
+    bool busy;
+    bool textsAtOnce;
+};
+
+void textsAroundAnEndedProcess(const EndedProcessRound& round) {
+    SCOPED_TRACE(round.caseName);
+    const char* name = round.caseName;
+    FluvanCase* c = titledBar(name, kWatchfulPage);
+    ASSERT_NE(c, nullptr);
+    // A text the old page got is not sent again.
+    fluvanCaseUpdateClientParams(c, "{\"before\":1}", nullptr);
+    ASSERT_EQ(chrometest::pageEval(name, "got.join('|')"), "{\"before\":1}");
+    chrometest::clearLog();
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    auto shown = [c] { return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0; };
+    ASSERT_TRUE(pumpUntil(webProcessesSettled));
+    std::vector<pid_t> webs = webProcesses();
+    for (pid_t pid : webs) kill(pid, SIGKILL);
+    std::unique_ptr<BusyMainLoop> busy;
+    if (round.busy) busy = std::make_unique<BusyMainLoop>(shown);
+    std::string expected;
+    if (round.textsAtOnce) {
+        // Without running the main loop, so the end has not reached the case yet.
+        ASSERT_TRUE(testwait::until([&] {
+            std::vector<pid_t> now = webProcesses();
+            return std::none_of(webs.begin(), webs.end(), [&](pid_t pid) {
+                return std::find(now.begin(), now.end(), pid) != now.end();
+            });
+        }));
+        fluvanCaseUpdateClientParams(c, "{\"atOnce\":1}", nullptr);
+        fluvanCaseUpdateClientParams(c, "{\"atOnce\":2}", nullptr);
+        expected = "{\"atOnce\":1}|{\"atOnce\":2}|";
+    }
+    auto reported = [] { return !chrometest::logLinesWith("pagehost-web-ended").empty(); };
+    bool reportedBeforeShown = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        reportedBeforeShown = reportedBeforeShown || (reported() && !shown());
+        return reported() && shown();
+    }));
+    // Kept busy, the main loop handles the end only after the new page registered.
+    if (round.busy) {
+        EXPECT_FALSE(reportedBeforeShown);
+    }
+    ASSERT_NE(c->clientParamsCallback, nullptr);
+    ASSERT_NE(c->eventsWatchCallback, nullptr);
+    // A text sent now goes after the ones that waited for the page, and after any left over.
+    fluvanCaseUpdateClientParams(c, "{\"after\":1}", nullptr);
+    fluvanCaseSendEventToCases("{\"event\":1}");
+    EXPECT_EQ(chrometest::pageEval(name, "got.join('|')"), expected + "{\"after\":1}");
+    EXPECT_EQ(chrometest::pageEval(name, "events.join('|')"), "{\"event\":1}");
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+}
+
+// Texts for a case page are never lost around the end of its web process, whether that end
+// reaches the case before or after the new page registered its callbacks: each reaches the new
+// page once, and so do the events sent after it registered.
+TEST(PageHost, TextsAroundAnEndedWebProcessReachTheNewPageOnce) {
+    const EndedProcessRound rounds[] = {
+        {"ended_idle_bar", false, false},
+        {"ended_idle_at_once_bar", false, true},
+        {"ended_busy_bar", true, false},
+        {"ended_busy_at_once_bar", true, true},
+    };
+    for (const EndedProcessRound& round : rounds) {
+        textsAroundAnEndedProcess(round);
+        fluvanCaseRemove(round.caseName);
+        chrometest::keepChromeAlive();
+        ASSERT_TRUE(pumpUntil(webProcessesSettled));
+        chrometest::pumpIdle();
+    }
 }
 
 // Stops the page host's web processes while a page is asked for (ask gives the view), and then
