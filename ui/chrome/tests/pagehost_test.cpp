@@ -705,33 +705,74 @@ struct Ticks {
     }
 };
 
-// A connection holding the token sends cleared window objects whose numbers no page sent: the
-// first waits for the page host's answer while the main loop runs on, the rest are refused at
-// once, and a page opened while it waits gets its bridge.
+// The answers a connection got to its cleared window objects (numbered from 1), in the order
+// they came. One that came while a request sent before it had none yet was refused while that
+// one waited; one that came when every request before it had its answer ended a wait of its own.
+class ClearedAnswers {
+  public:
+    explicit ClearedAnswers(int requests) : answered_(static_cast<size_t>(requests) + 1) {}
+    void take(const std::deque<pagechan::Json>& replies) {
+        for (const auto& reply : replies) {
+            int id = pagechan::intField(reply.get(), "re");
+            bool expected = id >= 1 && id <= requests() && !answered_[static_cast<size_t>(id)];
+            EXPECT_TRUE(expected) << "an answer to request " << id;
+            EXPECT_TRUE(hasField(reply, "exception")) << id;
+            EXPECT_FALSE(hasField(reply, "bridge")) << id;
+            if (!expected) continue;
+            if (id == firstUnanswered_) ++waits_;
+            answered_[static_cast<size_t>(id)] = true;
+            ++count_;
+            while (firstUnanswered_ <= requests() &&
+                   answered_[static_cast<size_t>(firstUnanswered_)])
+                ++firstUnanswered_;
+        }
+    }
+    int requests() const { return static_cast<int>(answered_.size()) - 1; }
+    int count() const { return count_; }
+    int waits() const { return waits_; }
+
+  private:
+    std::vector<bool> answered_;
+    int firstUnanswered_ = 1;
+    int count_ = 0;
+    int waits_ = 0;
+};
+
+// A connection holding the token sends cleared window objects whose numbers no page sent, each
+// once the one before the last has its answer: one at a time waits for the page host's answer
+// while the main loop runs on, those that come meanwhile are refused at once, every one gets an
+// answer and none a bridge, and a page opened while one waits gets its bridge from the same
+// page host.
 TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning) {
+    // The page host's wait for a number that has not come: each wait here lasts at least that.
+    constexpr auto kHostNumberWait = std::chrono::seconds(5);
+    // A main loop that waited with it would stall that long; what else runs here meanwhile takes
+    // far less, however loaded the machine.
+    constexpr auto kLongestStall = std::chrono::seconds(3);
+    constexpr int kRequests = 500;
     chrometest::writePage("asked_bar", "");
     ASSERT_EQ(fluvanConfigureBar("asked_bar", nullptr, nullptr, 2, nullptr), 1);
     ASSERT_TRUE(chrometest::waitForPage("asked_bar"));
     double page = aShownPage();
     ASSERT_GE(page, 0);
+    pid_t host = pagehost::processId();
     int fd = connectTo(pagehost::webSocketPath());
     ASSERT_GE(fd, 0);
     HandMadeWeb web(fd);
     ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
     Ticks ticks;
     guint timer = g_timeout_add(100, Ticks::tick, &ticks);
-    constexpr int kRequests = 500;
-    // Sent from a thread of their own, as a web process could: each once the refusal of the one
-    // before the last has come (the first is never answered), so the main loop meets them one by
-    // one rather than in a single read.
+    const auto started = std::chrono::steady_clock::now();
+    // Sent from a thread of their own, as a web process could, each once the one before the
+    // last has its answer, so the main loop meets them one by one rather than in a single read.
     std::atomic<bool> sent{false};
-    std::mutex repliesLock;
-    std::condition_variable repliesCame;
-    size_t refused = 0;
+    std::mutex answeredLock;
+    std::condition_variable answersCame;
+    int answered = 0;
     std::thread sender([&] {
         for (int i = 1; i <= kRequests; ++i) {
-            std::unique_lock lock(repliesLock);
-            if (!testwait::on(repliesCame, lock, [&] { return refused + 2 >= size_t(i); })) break;
+            std::unique_lock lock(answeredLock);
+            if (!testwait::on(answersCame, lock, [&] { return answered + 2 >= i; })) break;
             lock.unlock();
             std::string number = std::to_string(i);
             number.insert(0, 32 - number.size(), 'f');
@@ -740,37 +781,49 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
         }
         sent = true;
     });
-    std::deque<pagechan::Json> replies;
-    // At least a second of the timer, and the refusals.
-    EXPECT_TRUE(pumpUntil([&] {
-        for (auto& reply : web.takeReplies()) replies.push_back(std::move(reply));
+    ClearedAnswers answers(kRequests);
+    auto takeAnswers = [&] {
+        answers.take(web.takeReplies());
         {
-            std::lock_guard lock(repliesLock);
-            refused = replies.size();
+            std::lock_guard lock(answeredLock);
+            answered = answers.count();
         }
-        repliesCame.notify_all();
-        return sent && ticks.count >= 10 && replies.size() >= kRequests - 1;
-    }));
-    if (!sent) {
+        answersCame.notify_all();
+    };
+    // At least a second of the timer, and the answers of all but one that may wait still.
+    bool allSent = pumpUntil([&] {
+        takeAnswers();
+        return sent && ticks.count >= 10 && answers.count() >= kRequests - 1;
+    });
+    EXPECT_TRUE(allSent);
+    if (!allSent) {
         shutdown(fd, SHUT_RDWR);
-        std::lock_guard lock(repliesLock);
-        refused = kRequests;  // the rest go nowhere at once
+        std::lock_guard lock(answeredLock);
+        answered = kRequests;  // the rest go nowhere at once
     }
-    repliesCame.notify_all();
+    answersCame.notify_all();
     sender.join();
     g_source_remove(timer);
-    EXPECT_LE(ticks.longest, std::chrono::milliseconds(300));
-    EXPECT_EQ(replies.size(), static_cast<size_t>(kRequests - 1));
-    for (const auto& reply : replies) {
-        EXPECT_TRUE(hasField(reply, "exception"));
-        EXPECT_FALSE(hasField(reply, "bridge"));
-    }
-    // A page opened while the first request waits gets its bridge.
+    Ticks::tick(&ticks);
+    EXPECT_LT(ticks.longest, kLongestStall);
+    // A page opened while one waits gets its bridge.
     chrometest::writePage("meanwhile_bar", "");
     ASSERT_EQ(fluvanConfigureBar("meanwhile_bar", nullptr, nullptr, 3, nullptr), 1);
     EXPECT_TRUE(chrometest::waitForPage("meanwhile_bar"));
     EXPECT_EQ(chrometest::pageEval("meanwhile_bar", "typeof nativeBridge.setWindowTitle"),
               "function");
+    // The last wait ends too: no request goes unanswered.
+    if (allSent) {
+        EXPECT_TRUE(pumpUntil([&] {
+            takeAnswers();
+            return answers.count() == kRequests;
+        }));
+    }
+    auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(answers.count(), kRequests);
+    // The waits came one after another, each as long as the page host's wait at least.
+    EXPECT_LE(answers.waits(), 1 + elapsed / kHostNumberWait) << answers.waits() << " waits";
+    EXPECT_EQ(pagehost::processId(), host);
     fluvanCaseRemove("asked_bar");
     fluvanCaseRemove("meanwhile_bar");
     chrometest::keepChromeAlive();
