@@ -2,6 +2,9 @@
 // parameters.
 #include <time.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "fluvan.h"
 #include "fluvan_internal.h"
 #include "pagehost.h"
@@ -50,6 +53,63 @@ void stashClientParams(FluvanCase* c, const char* clientParams, const char* appI
     entry->appId = g_strdup(appId);
     entry->timestamp = nowMs();
     g_queue_push_head(c->pendingClientParams, entry);
+}
+
+// The cases whose stash is being handed to their page. While the page hears a text it may flush
+// the stash again (it registers a new callback, or sends itself a text): that flush leaves the
+// texts to the walk under way.
+std::vector<const FluvanCase*> s_walkedCases;
+
+class StashWalk {
+  public:
+    explicit StashWalk(const FluvanCase* c) : c_(c) { s_walkedCases.push_back(c); }
+    ~StashWalk() { s_walkedCases.erase(std::find(s_walkedCases.begin(), s_walkedCases.end(), c_)); }
+    StashWalk(const StashWalk&) = delete;
+    StashWalk& operator=(const StashWalk&) = delete;
+    static bool underWay(const FluvanCase* c) {
+        return std::find(s_walkedCases.begin(), s_walkedCases.end(), c) != s_walkedCases.end();
+    }
+
+  private:
+    const FluvanCase* c_;
+};
+
+// Whether a stashed text stays for later: another application's (unless those are dropped), or
+// one the page did not get. An expired one goes.
+bool keepForLater(FluvanCase* c, const FluvanPendingClientParams* entry, int drop, int32_t now) {
+    if (!entry || !entry->clientParams ||
+        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry->timestamp)) >
+            kClientParamsMaxAgeMs) {
+        plog_debug(0, "def:fluvan_case::client params are NULL or have expired timestamp");
+        return false;
+    }
+    if (!prvValidateClientParamsAppId(entry->appId)) return drop == 0;
+    c->pendingDismissal = 0;
+    // The callback of this moment: the page may have registered another meanwhile.
+    return jsutils_sendToJS(c->jsContext, c->clientParamsCallback, entry->clientParams) != 1;
+}
+
+// Hands the stashed texts to the page, oldest first. Each is out of the stash while the page
+// hears it, since what the page calls meanwhile may change the stash (a text stashed meanwhile
+// is walked too); those kept go back in their order, into the stash left empty.
+void walkStash(FluvanCase* c, int drop) {
+    StashWalk walk(c);
+    GQueue kept = G_QUEUE_INIT;
+    int32_t now = nowMs();
+    while (!g_queue_is_empty(c->pendingClientParams)) {
+        auto* entry =
+            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams));
+        if (keepForLater(c, entry, drop, now))
+            g_queue_push_head(&kept, entry);
+        else
+            freePending(entry);
+    }
+    *c->pendingClientParams = kept;
+    while (g_queue_get_length(c->pendingClientParams) > kMaxPendingClientParams) {
+        plog_warn("def:fluvan::too many pending client params, dropping the oldest");
+        freePending(
+            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
+    }
 }
 
 void fluvanCaseHashValueFreeFunc(gpointer value) {
@@ -173,31 +233,8 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
-    if (!c || !c->pendingClientParams) return;
-    int32_t now = nowMs();
-    GList* link = g_queue_peek_tail_link(c->pendingClientParams);
-    while (link) {
-        GList* prev = link->prev;
-        auto* entry = static_cast<FluvanPendingClientParams*>(link->data);
-        bool remove = false;
-        if (!entry || !entry->clientParams ||
-            static_cast<int32_t>(static_cast<uint32_t>(now) -
-                                 static_cast<uint32_t>(entry->timestamp)) > kClientParamsMaxAgeMs) {
-            plog_debug(0, "def:fluvan_case::client params are NULL or have expired timestamp");
-            remove = true;
-        } else if (!prvValidateClientParamsAppId(entry->appId)) {
-            remove = drop != 0;
-        } else {
-            c->pendingDismissal = 0;
-            remove =
-                jsutils_sendToJS(c->jsContext, c->clientParamsCallback, entry->clientParams) == 1;
-        }
-        if (remove) {
-            g_queue_delete_link(c->pendingClientParams, link);
-            freePending(entry);
-        }
-        link = prev;
-    }
+    if (!c || !c->pendingClientParams || StashWalk::underWay(c)) return;
+    walkStash(c, drop);
     if (c->pendingDismissal && g_queue_is_empty(c->pendingClientParams)) {
         plog_info(
             "def:pending-fluvancase-delete:name=%s:deleting fluvan window which is pending "

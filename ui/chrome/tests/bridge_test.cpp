@@ -51,6 +51,47 @@ TEST_F(Pages, DialogPageReceivesItsStashedParametersOnRegistration) {
     EXPECT_EQ(pageEval("demo_dialog", "events.join('|')"), "{\"eventName\":\"x\"}");
 }
 
+// A page whose callback, while it hears its stashed texts, hands the next ones to another
+// callback or sends itself a text of its own.
+constexpr const char* kReentrantPage = R"(
+var got = [];
+function hear(p) { got.push('h' + p); }
+function handOver(p) { got.push('r' + p); nativeBridge.registerClientParamsCallback(hear); }
+function answer(p) {
+  got.push(p);
+  if (got.length == 1) nativeBridge.messageFluvanCase(fluvanId, 'own');
+}
+)";
+
+// The stashed texts reach the page once each, oldest first, and each reaches the callback
+// registered when its turn comes; a text the page sends itself meanwhile reaches it at once.
+TEST_F(Pages, StashedTextsSurviveACallbackThatRegistersOrSendsWhileTheyArrive) {
+    struct Round {
+        const char* caseName;
+        const char* listener;
+        const char* expected;
+    } rounds[] = {
+        {"handover_dialog", "handOver", "r1|h2|h3|h4|h5"},
+        {"answer_dialog", "answer", "1|own|2|3|4|5"},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.caseName);
+        chrometest::writePage(r.caseName, kReentrantPage);
+        fluvanAlertDialog(r.caseName, nullptr, nullptr, "dialog");
+        ASSERT_TRUE(chrometest::waitForPage(r.caseName));
+        FluvanCase* c = fluvanCaseGetByName(r.caseName);
+        for (const char* text : {"1", "2", "3", "4", "5"})
+            fluvanCaseUpdateClientParams(c, text, nullptr);
+        ASSERT_EQ(g_queue_get_length(c->pendingClientParams), 5u);
+        std::string script =
+            std::string("nativeBridge.registerClientParamsCallback(") + r.listener + ");";
+        pageEval(r.caseName, script.c_str());
+        EXPECT_EQ(pageEval(r.caseName, "got.join('|')"), r.expected);
+        EXPECT_TRUE(g_queue_is_empty(c->pendingClientParams));
+        fluvanCaseRemove(r.caseName);
+    }
+}
+
 TEST_F(Pages, PagesComeFromTheAlternativeFolderAndNamesStayInside) {
     fluvanAlertDialog("alt_dialog", nullptr, "{}", "dialog");
     ASSERT_NE(fluvanCaseGetByName("alt_dialog"), nullptr);

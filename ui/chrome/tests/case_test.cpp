@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chrome_env.h"
+#include "jsutils.h"
 
 namespace {
 
@@ -94,6 +95,45 @@ TEST_F(Cases, StashedParamsArriveOldestFirstThenNewOnes) {
     fluvanCaseUpdateClientParams(c, "{\"n\":3}", nullptr);
     EXPECT_EQ(received(), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
     EXPECT_TRUE(g_queue_is_empty(c->pendingClientParams));
+}
+
+// A page's callback that, at the first text it hears, loses its place (its window object is
+// cleared) while 64 more texts come for its case.
+FluvanCase* s_crowdedCase = nullptr;
+std::vector<std::string> s_crowdedHeard;
+
+JSValueRef hearAndCrowd(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                        const JSValueRef arguments[], JSValueRef*) {
+    char* text = count ? jsutilsGetAllocatedStringFromJsref(context, arguments[0]) : nullptr;
+    s_crowdedHeard.emplace_back(text ? text : "");
+    g_free(text);
+    if (s_crowdedHeard.size() == 1) {
+        JSValueUnprotect(context, s_crowdedCase->clientParamsCallback);
+        s_crowdedCase->clientParamsCallback = nullptr;
+        for (int i = 0; i < 64; ++i)
+            fluvanCaseUpdateClientParams(s_crowdedCase, ("n" + std::to_string(i)).c_str(), nullptr);
+    }
+    return JSValueMakeUndefined(context);
+}
+
+// The text the page was hearing is heard once; the stash keeps the newest 64, oldest first.
+TEST_F(Cases, StashCrowdedWhileThePageHearsATextKeepsTheNewest) {
+    FluvanCase* c = fluvanCaseGetOrCreate("crowded_case", 1);
+    for (const char* text : {"1", "2", "3"}) fluvanCaseUpdateClientParams(c, text, nullptr);
+    s_crowdedCase = c;
+    s_crowdedHeard.clear();
+    c->jsContext = ctx_;
+    c->clientParamsCallback = JSObjectMakeFunctionWithCallback(ctx_, nullptr, hearAndCrowd);
+    JSValueProtect(ctx_, c->clientParamsCallback);
+    fluvanCaseFlushPendingClientParams(c, 0);
+    EXPECT_EQ(s_crowdedHeard, std::vector<std::string>{"1"});
+    ASSERT_EQ(g_queue_get_length(c->pendingClientParams), 64u);
+    auto* oldest =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_tail(c->pendingClientParams));
+    auto* newest =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
+    EXPECT_STREQ(oldest->clientParams, "n0");
+    EXPECT_STREQ(newest->clientParams, "n63");
 }
 
 TEST_F(Cases, ExpiredAndForeignEntriesAreDropped) {
