@@ -49,6 +49,11 @@ bool isPlainKeyword(std::string_view word) {
     return word == "null" || word == "true" || word == "false" || word == "nan";
 }
 
+// Fields whose struct the structure reader takes only with the counts `first` and `last`.
+bool isPlainKeepTogether(std::string_view name) {
+    return name == "keep_together" || name == "keep_lines_together";
+}
+
 // Walks the bytes; every method answers false where the text leaves the plain form.
 class PlainTextScan {
   public:
@@ -56,9 +61,8 @@ class PlainTextScan {
 
     bool structure(std::string_view idText, unsigned& characters) {
         skipSpace();
-        int annotations = 0;
-        std::string_view first;
-        if (!readAnnotations(annotations, first) || !take('{')) return false;
+        Annotations annotations;
+        if (!readAnnotations(annotations) || !take('{')) return false;
         bool named = false;
         unsigned counted = 0;
         bool more = !closes('}');
@@ -67,15 +71,15 @@ class PlainTextScan {
             if (!fieldName(name)) return false;
             if (name == "content") {
                 unsigned length = 0;
-                if (!readAnnotations(annotations, first) || annotations != 0 ||
+                if (!readAnnotations(annotations) || annotations.count != 0 ||
                     !string(nullptr, &length)) {
                     return false;
                 }
                 counted += length;
             } else if (name == "vzt_id") {
                 std::string_view text;
-                if (named || !readAnnotations(annotations, first) || annotations != 1 ||
-                    first != "vzt_id" || !string(&text, nullptr) || text != idText) {
+                if (named || !readAnnotations(annotations) || annotations.count != 1 ||
+                    !annotations.named || !string(&text, nullptr) || text != idText) {
                     return false;
                 }
                 named = true;
@@ -126,9 +130,15 @@ class PlainTextScan {
         return out.size() <= kPlainMaxName;
     }
 
-    // Plain identifiers each followed at once by `::`; the first one's text in `first`.
-    bool readAnnotations(int& count, std::string_view& first) {
-        count = 0;
+    // The annotations of a value: how many, and whether one marks it a name (`vzt_id`).
+    struct Annotations {
+        int count = 0;
+        bool named = false;
+    };
+
+    // Plain identifiers each followed at once by `::`.
+    bool readAnnotations(Annotations& out) {
+        out = Annotations();
         for (;;) {
             std::uint8_t const* start = at_;
             std::string_view word;
@@ -136,8 +146,9 @@ class PlainTextScan {
                 at_ = start;
                 return true;
             }
-            if (isPlainKeyword(word) || count == kPlainMaxAnnotations) return false;
-            if (count++ == 0) first = word;
+            if (isPlainKeyword(word) || out.count == kPlainMaxAnnotations) return false;
+            ++out.count;
+            out.named = out.named || word == "vzt_id";
             at_ += 2;
             skipSpace();
         }
@@ -233,6 +244,8 @@ class PlainTextScan {
         } else if (!identifier(name) || isPlainKeyword(name)) {
             return false;
         }
+        // Such a struct is read with counts only; what else it may hold is left to the reader.
+        if (isPlainKeepTogether(name)) return false;
         if (at_ == end_ || *at_ != ':' || (end_ - at_ >= 2 && at_[1] == ':')) return false;
         ++at_;
         skipSpace();
@@ -255,11 +268,14 @@ class PlainTextScan {
 
     // A field's or a list's value, with its annotations.
     bool value(int depth) {
-        int annotations = 0;
-        std::string_view first;
-        if (!readAnnotations(annotations, first) || at_ == end_) return false;
+        Annotations annotations;
+        if (!readAnnotations(annotations) || at_ == end_) return false;
         std::uint8_t const c = *at_;
-        if (c == '"') return string(nullptr, nullptr);
+        if (c == '"') {
+            // A string marked a name names an object: the reader refuses an empty one.
+            std::string_view text;
+            return string(&text, nullptr) && (!annotations.named || !text.empty());
+        }
         if (c == '\'') {
             std::string_view symbol;
             if (!quotedSymbol(symbol)) return false;

@@ -286,32 +286,105 @@ bool namesTheStructure(StreamParser& parser, ION_TYPE type, int annotations,
            parser.readString(text) == 0 && sameText(text, walk.idText);
 }
 
+// The name of the field the parser stands on. A text reader's names are compared as text, which
+// is what the parser turns them into the book's ids by; a binary reader's are compared as the
+// book's ids.
+class TextEndFieldName {
+  public:
+    bool read(StreamParser& parser) {
+        binary_ = parser.isBinary();
+        if (binary_) return parser.readFieldName(id_) == 0;
+        ion_string_init(&text_);
+        return ion_reader_get_field_name(parser.getReader(), &text_) == 0;
+    }
+    // A text reader's name that the reader did not give.
+    bool missing() const { return !binary_ && text_.value == nullptr; }
+    bool is(std::string_view text, SymbolID id) const {
+        return binary_ ? id_ == id : sameText(text_, text);
+    }
+
+  private:
+    bool binary_ = false;
+    SymbolID id_ = 0;
+    _ion_string text_{};
+};
+
+// As many annotations as the reader's handlers look at for a `vzt_id` among them.
+constexpr int kTextEndAnnotations = 5;
+
+// Whether the reader takes a scalar the walk reads no text from: it refuses an integer beyond 64
+// bits, and an empty string marked a name (which names nothing).
+bool textEndScalarTaken(StreamParser& parser, ION_TYPE type) {
+    if (type != tid_INT && type != tid_STRING) return true;
+    if (type == tid_INT) {
+        std::int64_t value = 0;
+        if (ion_reader_read_int64(parser.getReader(), &value) != 0) return false;
+    }
+    std::int32_t annotations[kTextEndAnnotations] = {};
+    int count = 0;
+    if (parser.readAnnotations(annotations, kTextEndAnnotations, count) != 0) return false;
+    bool named = false;
+    for (int i = 0; i < count && i < kTextEndAnnotations; ++i) {
+        named = named || annotations[i] == static_cast<std::int32_t>(qzSymbol("vzt_id"));
+    }
+    if (type == tid_INT || !named) return true;
+    _ion_string text;
+    return parser.readString(text) == 0 && text.value != nullptr && text.length > 0;
+}
+
+bool textEndValueTaken(StreamParser& parser, ION_TYPE type, bool inKeepTogether);
+
+// Whether the reader takes a list or struct the walk reads no text from, as it reads every value
+// inside; a keep-together struct holds its two counts only. S-expressions, read as conditions or
+// parameters, and containers deeper than the parser follows are left to the reader.
+bool textEndContainerTaken(StreamParser& parser, ION_TYPE type, bool keepTogether) {
+    _ion_reader* reader = parser.getReader();
+    std::int32_t depth = 0;
+    if (type == tid_SEXP || ion_reader_get_depth(reader, &depth) != 0 ||
+        depth >= StreamParser::kMaxNestingDepth || ion_reader_step_in(reader) != 0) {
+        return false;
+    }
+    for (;;) {
+        ION_TYPE inner = tid_none;
+        int isNull = 0;
+        if (ion_reader_next(reader, &inner) != 0) return false;
+        if (inner == tid_EOF) break;
+        if (ion_reader_is_null(reader, &isNull) != 0) return false;
+        if (!isNull && !textEndValueTaken(parser, inner, keepTogether)) return false;
+    }
+    return ion_reader_step_out(reader) == 0;
+}
+
+// Whether the reader takes a value the walk reads no text from (one of a keep-together struct
+// when `inKeepTogether`).
+bool textEndValueTaken(StreamParser& parser, ION_TYPE type, bool inKeepTogether) {
+    TextEndFieldName name;
+    if ((inKeepTogether || type == tid_STRUCT) && !name.read(parser)) return false;
+    if (inKeepTogether && !name.is("first", qzSymbol("first")) &&
+        !name.is("last", qzSymbol("last"))) {
+        return false;
+    }
+    if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) {
+        return textEndScalarTaken(parser, type);
+    }
+    bool const keepTogether =
+        type == tid_STRUCT && (name.is("keep_together", qzSymbol("keep_together")) ||
+                               name.is("keep_lines_together", qzSymbol("keep_lines_together")));
+    return textEndContainerTaken(parser, type, keepTogether);
+}
+
 // The fields the walk tells apart.
 enum class TextEndField { kContent, kVztId, kDecisive, kOther };
 
-// The field the parser stands on. A text reader's names are compared as text, which is what the
-// parser turns them into the book's ids by; a binary reader's are compared as the book's ids.
+// The field the parser stands on.
 bool textEndField(StreamParser& parser, TextEndField& out) {
-    if (!parser.isBinary()) {
-        _ion_string name;
-        ion_string_init(&name);
-        if (ion_reader_get_field_name(parser.getReader(), &name) != 0 || name.value == nullptr) {
-            return false;
-        }
-        out = sameText(name, "content")  ? TextEndField::kContent
-              : sameText(name, "vzt_id") ? TextEndField::kVztId
-              : sameText(name, "content_list") || sameText(name, "set_parameters") ||
-                      sameText(name, "id")
-                  ? TextEndField::kDecisive
-                  : TextEndField::kOther;
-        return true;
-    }
-    SymbolID field = 0;
-    if (parser.readFieldName(field) != 0) return false;
-    out = field == qzSymbol("content")  ? TextEndField::kContent
-          : field == qzSymbol("vzt_id") ? TextEndField::kVztId
-          : field == qzSymbol("content_list") || field == qzSymbol("set_parameters") ||
-                  field == qzSymbol("id")
+    TextEndFieldName name;
+    if (!name.read(parser) || name.missing()) return false;
+    out = name.is("content", qzSymbol("content")) ? TextEndField::kContent
+          : name.is("vzt_id", qzSymbol("vzt_id")) ? TextEndField::kVztId
+          : name.is("content_list", qzSymbol("content_list")) ||
+                  name.is("set_parameters", qzSymbol("set_parameters")) ||
+                  name.is("id", qzSymbol("id"))
               ? TextEndField::kDecisive
               : TextEndField::kOther;
     return true;
@@ -322,7 +395,8 @@ bool walkTextEndField(StreamParser& parser, ION_TYPE type, TextEndWalk& walk) {
     TextEndField field = TextEndField::kOther;
     // Children, an element id or further content decide the structure's end otherwise.
     if (!textEndField(parser, field) || field == TextEndField::kDecisive) return false;
-    if (field == TextEndField::kOther) return true;
+    // Any other field holds no text, but the reader may refuse what it holds.
+    if (field == TextEndField::kOther) return textEndValueTaken(parser, type, false);
     bool const content = field == TextEndField::kContent;
     std::int32_t annotations[2] = {};
     int count = 0;

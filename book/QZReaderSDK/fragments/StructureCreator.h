@@ -106,9 +106,13 @@ class StructureCreator : public AbstractCreator {
     // The last position of a structure fragment that holds all its text itself, found
     // without building the structure: a fragment whose `vzt_id` is `info`'s id, whose
     // `content` values are strings and which has no content list, parameters or numeric `id`
-    // (every other field is skipped unread). 0 with the position its structure's
-    // getContentElements would end at; kNeedsWholeStructure for any other fragment, one
-    // without text, or one that cannot be read so (createStructure then decides).
+    // (every other field holds no text, and its values are looked through only for what
+    // createStructure refuses: an empty string marked `vzt_id`, a keep-together struct with
+    // other fields than its counts, an integer beyond 64 bits, containers nested deeper than
+    // the parser follows; a fragment with an s-expression there is left to createStructure).
+    // 0 with the position its structure's getContentElements would end at;
+    // kNeedsWholeStructure for any other fragment, one without text, or one that cannot be
+    // read so (createStructure then decides).
     int readLastTextPosition(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                              VZTObjectInfo const& info, Position& out);
     // The same over a fragment's bytes: a fragment in the plainest text form is scanned

@@ -2,8 +2,9 @@
 // parser: structures, story lines, ruby content, anchors, auxiliary data, text blocks,
 // word-boundary lists, SDL versions, version information and serialized positions; a
 // structure's text end read without building it (by the reader's walk, or by the quick scan of
-// plain text) must agree with the built structure. The same bytes
-// are also stored as the structure `s1`, so that content lists naming it read it again.
+// plain text) must agree with the built structure, and the structure reader must take every
+// fragment whose end they answer. The same bytes are also stored as the structure `s1`, so that
+// content lists naming it read it again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,8 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
                              quick.getElementOffset().value() != end.getElementOffset().value()))) {
             std::abort();
         }
+        // A fragment whose end the walk answers is one the structure reader takes.
+        if (walked == 0 && !out) std::abort();
         if (walked == 0 && out) {
             unsigned characters = 0;
             for (auto const& element : out->getContentElements()) {

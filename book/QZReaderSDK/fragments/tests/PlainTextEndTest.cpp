@@ -2,12 +2,14 @@
 // reader's walk over the same bytes answers; every form it does not know it leaves to the walk.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "FragmentIon.h"
 #include "TestBook.h"
 #include "fragments/PlainTextEnd.h"
 #include "fragments/StructureCreator.h"
+#include "model/ParagraphElement.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/Position.h"
 
@@ -27,6 +29,22 @@ struct PlainCase {
 // The answer of a read: the end offset, or -1 when the fragment needs reading whole.
 long long endOf(int rc, qzsdk::Position const& end) {
     return rc == 0 ? static_cast<long long>(end.getElementOffset().value()) : -1;
+}
+
+// The characters of the text of the structure read from the bytes; -1 when it is not read.
+long long builtCharacters(TestBook& book, fragtest::Bytes const& bytes, VZTObjectInfo const& info) {
+    std::shared_ptr<qzsdk::IStructure> built;
+    if (StructureCreator(&book).createStructure(fragtest::streamOver(bytes), built, info,
+                                                nullptr) != 0 ||
+        !built) {
+        return -1;
+    }
+    long long characters = 0;
+    for (auto const& element : built->getContentElements()) {
+        if (element->myType() != qzsdk::ParagraphElement::kText) return -1;
+        characters += static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
+    }
+    return characters;
 }
 
 class PlainTextEnd : public ::testing::TestWithParam<PlainCase> {};
@@ -54,6 +72,11 @@ TEST_P(PlainTextEnd, AnswersAsTheReaderOrLeavesItToTheReader) {
         EXPECT_EQ(walked.getElementOffset().value() + 1, characters) << c.name;
         EXPECT_EQ(quick.getElementID(), id) << c.name;
     }
+    // Where the walk answers, the structure reader takes the same bytes and ends there too.
+    if (walkedRc == 0) {
+        EXPECT_EQ(builtCharacters(book, bytes, info), walked.getElementOffset().value() + 1)
+            << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"the other quote inside",
                   R"({vzt_id: vzt_id::"s1", 'a"b': 'c"d', content: "it's"})", 4},
         PlainCase{"no annotation on the top value", R"({content: "x", vzt_id: vzt_id::"s1"})", 1},
+        PlainCase{"a name in another field",
+                  R"({vzt_id: vzt_id::"s1", d: vzt_id::"t", content: "x"})", 1},
+        PlainCase{"keep-together counts",
+                  R"({vzt_id: vzt_id::"s1", s: {a: 1}, l: [{b: 2}], content: "x"})", 1},
+        PlainCase{"annotated values in other fields",
+                  R"({vzt_id: vzt_id::"s1", n: a::1, t: a::"y", l: [b::c::2], content: "x"})", 1},
         // Forms the scan leaves to the walk.
         PlainCase{"another id", R"({vzt_id: vzt_id::"s2", content: "x"})", -1},
         PlainCase{"an id of which ours is the start", R"({vzt_id: vzt_id::"s10", content: "x"})",
@@ -91,6 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"content list", R"({vzt_id: vzt_id::"s1", content: "x", content_list: []})", -1},
         PlainCase{"parameters", R"({vzt_id: vzt_id::"s1", content: "x", set_parameters: {}})", -1},
         PlainCase{"text block", R"({vzt_id: vzt_id::"s1", content: {name: tb}})", -1},
+        // Fields the structure reader refuses.
+        PlainCase{"an empty name in another field",
+                  R"({vzt_id: vzt_id::"s1", d: vzt_id::"", content: "cde"})", -1},
+        PlainCase{"an empty name among annotations",
+                  R"({vzt_id: vzt_id::"s1", d: a::vzt_id::"", content: "x"})", -1},
+        PlainCase{"an empty name in a list",
+                  R"({vzt_id: vzt_id::"s1", d: [1, vzt_id::""], content: "x"})", -1},
+        PlainCase{"an empty name in a struct",
+                  R"({vzt_id: vzt_id::"s1", content: "x", d: {e: [{f: vzt_id::""}]}})", -1},
+        PlainCase{"keep-together, left to the walk",
+                  R"({vzt_id: vzt_id::"s1", keep_together: {first: 1, last: 2}, content: "x"})",
+                  -1},
+        PlainCase{"keep-together with another field",
+                  R"({vzt_id: vzt_id::"s1", keep_together: {first: 1, x: 2}, content: "x"})", -1},
+        PlainCase{"lines kept together with another field, nested",
+                  R"({vzt_id: vzt_id::"s1", s: {keep_lines_together: {y: 1}}, content: "x"})", -1},
         PlainCase{"escape", R"({vzt_id: vzt_id::"s1", content: "a\nb"})", -1},
         PlainCase{"escape in a skipped string", R"({vzt_id: vzt_id::"s1", a: "\"", content: "x"})",
                   -1},
