@@ -286,6 +286,15 @@ bool namesTheStructure(StreamParser& parser, ION_TYPE type, int annotations,
            parser.readString(text) == 0 && sameText(text, walk.idText);
 }
 
+// A field name of the format, as text and as the book's id.
+struct KnownFieldName {
+    std::string_view text;
+    SymbolID id;
+};
+consteval KnownFieldName knownField(std::string_view text) {
+    return {text, qzSymbol(text)};
+}
+
 // The name of the field the parser stands on. A text reader's names are compared as text, which
 // is what the parser turns them into the book's ids by; a binary reader's are compared as the
 // book's ids.
@@ -299,8 +308,8 @@ class TextEndFieldName {
     }
     // A text reader's name that the reader did not give.
     bool missing() const { return !binary_ && text_.value == nullptr; }
-    bool is(std::string_view text, SymbolID id) const {
-        return binary_ ? id_ == id : sameText(text_, text);
+    bool is(KnownFieldName known) const {
+        return binary_ ? id_ == known.id : sameText(text_, known.text);
     }
 
   private:
@@ -360,16 +369,14 @@ bool textEndContainerTaken(StreamParser& parser, ION_TYPE type, bool keepTogethe
 bool textEndValueTaken(StreamParser& parser, ION_TYPE type, bool inKeepTogether) {
     TextEndFieldName name;
     if ((inKeepTogether || type == tid_STRUCT) && !name.read(parser)) return false;
-    if (inKeepTogether && !name.is("first", qzSymbol("first")) &&
-        !name.is("last", qzSymbol("last"))) {
+    if (inKeepTogether && !name.is(knownField("first")) && !name.is(knownField("last"))) {
         return false;
     }
     if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) {
         return textEndScalarTaken(parser, type);
     }
-    bool const keepTogether =
-        type == tid_STRUCT && (name.is("keep_together", qzSymbol("keep_together")) ||
-                               name.is("keep_lines_together", qzSymbol("keep_lines_together")));
+    bool const keepTogether = type == tid_STRUCT && (name.is(knownField("keep_together")) ||
+                                                     name.is(knownField("keep_lines_together")));
     return textEndContainerTaken(parser, type, keepTogether);
 }
 
@@ -380,11 +387,10 @@ enum class TextEndField { kContent, kVztId, kDecisive, kOther };
 bool textEndField(StreamParser& parser, TextEndField& out) {
     TextEndFieldName name;
     if (!name.read(parser) || name.missing()) return false;
-    out = name.is("content", qzSymbol("content")) ? TextEndField::kContent
-          : name.is("vzt_id", qzSymbol("vzt_id")) ? TextEndField::kVztId
-          : name.is("content_list", qzSymbol("content_list")) ||
-                  name.is("set_parameters", qzSymbol("set_parameters")) ||
-                  name.is("id", qzSymbol("id"))
+    out = name.is(knownField("content"))  ? TextEndField::kContent
+          : name.is(knownField("vzt_id")) ? TextEndField::kVztId
+          : name.is(knownField("content_list")) || name.is(knownField("set_parameters")) ||
+                  name.is(knownField("id"))
               ? TextEndField::kDecisive
               : TextEndField::kOther;
     return true;

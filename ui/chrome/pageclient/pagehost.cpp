@@ -164,12 +164,17 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
-// Runs a function of the page there (fn is a copy: the call may let go of the function here).
-// False when the call did not reach the page's web process or got no answer from it: the page
-// may never have run it.
-bool invokePageFunction(JSContextRef context, PageFunction fn, size_t count,
+// Runs a function of the page there. False when the call did not reach the page's web process
+// or got no answer from it: the page may never have run it.
+bool invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
                         const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception) {
     *value = JSValueMakeUndefined(context);
+    auto* held = static_cast<PageFunction*>(JSObjectGetPrivate(function));
+    if (!held) {
+        *exception = pagechan::makeError(context, "the page cannot be reached");
+        return false;
+    }
+    const PageFunction fn = *held;  // a copy: the call may let go of the function here
     Page* page = pageById(fn.page);
     if (!reachable(page)) {
         *exception = pagechan::makeError(context, "the page cannot be reached");
@@ -193,12 +198,8 @@ bool invokePageFunction(JSContextRef context, PageFunction fn, size_t count,
 // A function of the page, called from this process: the call runs in the page.
 JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
-    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
-    JSValueRef value = JSValueMakeUndefined(context);
-    if (!fn)
-        *exception = pagechan::makeError(context, "the page cannot be reached");
-    else
-        invokePageFunction(context, *fn, count, arguments, &value, exception);
+    JSValueRef value = nullptr;
+    invokePageFunction(context, function, count, arguments, &value, exception);
     return value;
 }
 
@@ -1089,11 +1090,9 @@ int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t co
         JSObjectCallAsFunction(context, function, nullptr, count, arguments, exception);
         return 1;
     }
-    auto* fn = static_cast<PageFunction*>(JSObjectGetPrivate(function));
     JSValueRef value = nullptr;
     JSValueRef thrown = nullptr;
-    bool reached = fn && invokePageFunction(context, *fn, count, arguments, &value, &thrown);
-    if (!fn) thrown = pagechan::makeError(context, "the page cannot be reached");
+    bool reached = invokePageFunction(context, function, count, arguments, &value, &thrown);
     if (exception) *exception = thrown;
     return reached ? 1 : 0;
 }

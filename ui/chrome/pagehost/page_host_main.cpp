@@ -49,9 +49,6 @@ struct View {
     // A web application's view reaches what the engine lets it; a system view (the default)
     // fetches nothing from outside its folder: its content filter refuses the rest.
     bool network = false;
-    // The web view was made for a web application's view: a web process and settings of its
-    // own, not the system views'.
-    bool apart = false;
     // Loads asked for, and the one whose content filter is in place (its page loads then).
     unsigned loads = 0;
     unsigned filtered = 0;
@@ -551,7 +548,6 @@ WebKitWebView* newWebView(bool network) {
 // Makes the view's web view, of a system view or of a web application's as the view is now, and
 // shows it in the view's plug.
 void makeWebView(int viewId, View& view) {
-    view.apart = view.network;
     view.web = newWebView(view.network);
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
@@ -594,8 +590,8 @@ Json createView(int viewId, const cJSON* request) {
 // the other kind, a new one takes its place in the plug (the questions about the old one's
 // pages are answered empty): true then, and the page is for the caller to load again.
 bool setNetwork(int viewId, View& view, bool on) {
+    if (view.network == on) return false;
     view.network = on;
-    if (view.apart == on) return false;
     forgetQuestions(viewId);
     view.clearedPages.clear();
     gtk_widget_destroy(GTK_WIDGET(view.web));

@@ -41,13 +41,18 @@ void freePending(FluvanPendingClientParams* entry) {
     g_free(entry);
 }
 
-// Keeps a text for the page until it can take it.
-void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId) {
-    if (g_queue_get_length(c->pendingClientParams) >= kMaxPendingClientParams) {
+// Drops the oldest stashed texts while the stash holds more than `limit`.
+void dropOldestBeyond(FluvanCase* c, guint limit) {
+    while (g_queue_get_length(c->pendingClientParams) > limit) {
         plog_warn("def:fluvan::too many pending client params, dropping the oldest");
         freePending(
             static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
     }
+}
+
+// Keeps a text for the page until it can take it.
+void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId) {
+    dropOldestBeyond(c, kMaxPendingClientParams - 1);
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
     entry->appId = g_strdup(appId);
@@ -105,11 +110,7 @@ void walkStash(FluvanCase* c, int drop) {
             freePending(entry);
     }
     *c->pendingClientParams = kept;
-    while (g_queue_get_length(c->pendingClientParams) > kMaxPendingClientParams) {
-        plog_warn("def:fluvan::too many pending client params, dropping the oldest");
-        freePending(
-            static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams)));
-    }
+    dropOldestBeyond(c, kMaxPendingClientParams);
 }
 
 void fluvanCaseHashValueFreeFunc(gpointer value) {

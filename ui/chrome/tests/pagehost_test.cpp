@@ -1072,8 +1072,9 @@ nativeBridge.registerClientParamsCallback(function (p) { got.push(p); });
 nativeBridge.registerEventsWatchCallback(function (p) { events.push(p); });
 nativeBridge.setWindowTitle('up');)";
 
-// Keeps the main loop busy at default priority, as input or bus events do (1 ms of work at each
-// turn), until `done` holds: what waits at idle priority meanwhile waits.
+// Keeps the main loop busy at default priority, as a stream of input or bus events does (a source
+// ready at every turn, which gives the processor up between turns), until `done` holds: what
+// waits at idle priority meanwhile waits.
 class BusyMainLoop {
   public:
     explicit BusyMainLoop(std::function<bool()> done) : done_(std::move(done)) {
@@ -1092,7 +1093,7 @@ class BusyMainLoop {
             self->source_ = 0;
             return G_SOURCE_REMOVE;
         }
-        g_usleep(1000);
+        g_thread_yield();
         return G_SOURCE_CONTINUE;
     }
     std::function<bool()> done_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FragmentIon.h"
+#include "StructureText.h"
 #include "TestBook.h"
 #include "fragments/AnchorCreator.h"
 #include "fragments/AuxiliaryDataCreator.h"
@@ -63,13 +64,8 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
         // A fragment whose end the walk answers is one the structure reader takes.
         if (walked == 0 && !out) std::abort();
         if (walked == 0 && out) {
-            unsigned characters = 0;
-            for (auto const& element : out->getContentElements()) {
-                if (element->myType() != qzsdk::ParagraphElement::kText) std::abort();
-                characters +=
-                    static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
-            }
-            if (!out->getChildList().empty() || out->getElementID() != s1 ||
+            long long const characters = fragtest::textCharacters(*out);
+            if (characters < 0 || !out->getChildList().empty() || out->getElementID() != s1 ||
                 end.getElementID() != s1 || end.getElementOffset().value() + 1 != characters) {
                 std::abort();
             }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FragmentIon.h"
+#include "StructureText.h"
 #include "TestBook.h"
 #include "fragments/PlainTextEnd.h"
 #include "fragments/StructureCreator.h"
@@ -31,11 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         !built || !built->getChildList().empty() || built->getElementID() != info.getId()) {
         std::abort();
     }
-    unsigned counted = 0;
-    for (auto const& element : built->getContentElements()) {
-        if (element->myType() != qzsdk::ParagraphElement::kText) std::abort();
-        counted += static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
-    }
-    if (counted != characters) std::abort();
+    if (fragtest::textCharacters(*built) != characters) std::abort();
     return 0;
 }

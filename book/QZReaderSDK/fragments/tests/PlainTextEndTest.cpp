@@ -6,10 +6,10 @@
 #include <string>
 
 #include "FragmentIon.h"
+#include "StructureText.h"
 #include "TestBook.h"
 #include "fragments/PlainTextEnd.h"
 #include "fragments/StructureCreator.h"
-#include "model/ParagraphElement.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/Position.h"
 
@@ -39,12 +39,7 @@ long long builtCharacters(TestBook& book, fragtest::Bytes const& bytes, VZTObjec
         !built) {
         return -1;
     }
-    long long characters = 0;
-    for (auto const& element : built->getContentElements()) {
-        if (element->myType() != qzsdk::ParagraphElement::kText) return -1;
-        characters += static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
-    }
-    return characters;
+    return fragtest::textCharacters(*built);
 }
 
 class PlainTextEnd : public ::testing::TestWithParam<PlainCase> {};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FragmentIon.h"
+#include "StructureText.h"
 #include "TestBook.h"
 #include "fragments/StructureCreator.h"
 #include "model/VZTObjectInfo.h"
@@ -33,12 +34,8 @@ long long builtTextEnd(TestBook& book, TextEndForm form, std::string const& ion,
         !built || !built->getChildList().empty() || built->getElementID() != id) {
         return -1;
     }
-    long long characters = 0;
-    for (auto const& element : built->getContentElements()) {
-        if (element->myType() != qzsdk::ParagraphElement::kText) return -1;
-        characters += static_cast<qzsdk::TextElement const&>(*element).getText().charLength();
-    }
-    return characters - 1;
+    long long const characters = fragtest::textCharacters(*built);
+    return characters < 0 ? -1 : characters - 1;
 }
 
 struct TextEndCase {
