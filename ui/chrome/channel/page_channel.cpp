@@ -182,14 +182,19 @@ void Peer::reply(int id, Json body) {
     send(refused.get());
 }
 
-Json Peer::call(Json request, int timeoutMs) {
+Json Peer::call(Json request, int timeoutMs, ReplyHandler late) {
     if (!alive() || !request) return nullptr;
     OnTheStack inUse;
     int id = nextId_++;
     cJSON_DeleteItemFromObjectCaseSensitive(request.get(), "id");
     cJSON_AddNumberToObject(request.get(), "id", id);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!send(request.get())) return alive() ? refusal("the call is too large") : nullptr;
+    if (!send(request.get())) {
+        if (!alive()) return nullptr;
+        Json refused = refusal("the call is too large");
+        cJSON_AddTrueToObject(refused.get(), "tooLarge");
+        return refused;
+    }
     waiting_.insert(id);
     Json reply;
     while (true) {
@@ -206,6 +211,7 @@ Json Peer::call(Json request, int timeoutMs) {
         pumpPeers(static_cast<int>(std::min<long long>(left.count(), 200)));
     }
     waiting_.erase(id);
+    if (!reply && late && alive()) pending_[id] = std::move(late);
     return reply;
 }
 

@@ -140,6 +140,7 @@ SipcStatus utilsDismissChrome(void);
 void geventcb_windowObjectCleared(GtkWidget* view, JSGlobalContextRef context, void* caseName);
 void geventcb_documentLoadFinished(GtkWidget* view, void* frame, const char* caseName);
 void geventcb_webProcessEnded(GtkWidget* view, void* caseName);
+void geventcb_pageAnswered(GtkWidget* view, void* caseName);
 gboolean geventcb_visibilityChanged(GtkWidget* widget, GdkEventVisibility* event,
                                     gpointer caseName);
 void geventcb_windowDestroyed(GtkWidget* view, gpointer caseName);

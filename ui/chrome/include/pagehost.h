@@ -93,12 +93,40 @@ void pagehost_im_set_client_window(GtkWidget* view, const char* keyboardType,
  * and sets *message. Both are freed with g_free. */
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
                        char** value, char** message);
+/* How a call of pagehost_call_function went. */
+enum {
+    /* The page never got the call: it is gone, its window object was cleared since (a reload, a
+     * navigation), its web process or the page host ended. *exception says why. */
+    PAGEHOST_CALL_NOT_REACHED = 0,
+    /* The page ran the function (or it is no function of a page, and ran here), whether or not
+     * it threw (*exception). */
+    PAGEHOST_CALL_ANSWERED = 1,
+    /* The call reached the page's live web process, which did not answer within the channel's
+     * bound: the page may still run it, so it is not to be sent again. The page is busy until it
+     * answers. */
+    PAGEHOST_CALL_UNANSWERED = 2,
+    /* The call is over the channel's limit: never sent, and it never fits. */
+    PAGEHOST_CALL_TOO_LARGE = 3,
+    /* The page is busy: the call went without waiting, and runs once the page answered the
+     * calls before it. */
+    PAGEHOST_CALL_QUEUED = 4,
+    /* The page is busy and the caller asked to hold its call (PAGEHOST_CALL_HOLD_WHILE_BUSY):
+     * nothing was sent. */
+    PAGEHOST_CALL_PAGE_BUSY = 5
+};
+/* A flag of pagehost_call_function: a call for a busy page is not sent (PAGEHOST_CALL_PAGE_BUSY);
+ * the caller sends it again once the page answered (pagehost_set_page_answered). */
+enum { PAGEHOST_CALL_HOLD_WHILE_BUSY = 1 };
 /* Calls the function with the arguments and no this object, for its effect, as
- * JSObjectCallAsFunction does. 0 when it is a function the page handed over and the call did not
- * reach the page's web process or got no answer from it (*exception says why): the page may
- * never have run it. Otherwise 1, whether or not the function threw (*exception). */
+ * JSObjectCallAsFunction does; returns a PAGEHOST_CALL_ outcome. A page whose live web process
+ * left a call unanswered within the bound is busy: calls into it do not wait for it again, but
+ * go without waiting, in order (or are held, with the flag), until it answered them all. */
 int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
-                           const JSValueRef arguments[], JSValueRef* exception);
+                           const JSValueRef arguments[], int flags, JSValueRef* exception);
+/* Called once a busy page (see pagehost_call_function) answered every call it had been sent,
+ * from the main loop; not when its window object was cleared or its web process ended first. */
+typedef void (*PagehostPageAnswered)(GtkWidget* view, void* data);
+void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data);
 /* Sets a global of the page (and of its bridge context) to a plain value. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
 /* The same with the property's attributes (kJSPropertyAttributeReadOnly ...), which a global

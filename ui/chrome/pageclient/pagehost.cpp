@@ -35,6 +35,8 @@ struct Page {
     void* finishedData = nullptr;
     PagehostProcessEnded ended = nullptr;
     void* endedData = nullptr;
+    PagehostPageAnswered answered = nullptr;
+    void* answeredData = nullptr;
     GtkIMContext* im = nullptr;
     JSGlobalContextRef context = nullptr;
     double pageId = -1;
@@ -72,6 +74,16 @@ struct Page {
     };
     std::map<int, Live> live;
     int nextLive = 0;
+    // Calls into the page that reached its live web process but got no answer within the
+    // bound, and those sent since without waiting: the page is busy until all are answered.
+    // They count for the connection and window object they went to.
+    struct Busy {
+        pagechan::Peer* web = nullptr;
+        unsigned generation = 0;
+        int unanswered = 0;
+    };
+    Busy busy;
+    guint answeredIdle = 0;
 };
 
 // Live objects held for a page at once: one more cannot reach the page.
@@ -164,42 +176,108 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
-// Runs a function of the page there. False when the call did not reach the page's web process
-// or got no answer from it: the page may never have run it.
-bool invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
-                        const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception) {
+// Whether calls into the page wait for earlier ones it has not answered yet.
+bool busy(const Page* page) {
+    return page->busy.unanswered > 0 && page->web == page->busy.web && page->web &&
+           page->web->alive() && page->busy.generation == page->generation;
+}
+
+gboolean pageAnswered(gpointer number) {
+    Page* page = pageById(GPOINTER_TO_INT(number));
+    if (!page) return G_SOURCE_REMOVE;
+    page->answeredIdle = 0;
+    if (page->answered && !busy(page)) page->answered(page->socket, page->answeredData);
+    return G_SOURCE_REMOVE;
+}
+
+// One more call into the page that is not answered yet.
+void addUnanswered(Page* page) {
+    if (!busy(page)) page->busy = Page::Busy{page->web, page->generation, 0};
+    ++page->busy.unanswered;
+}
+
+// The handler of the late answer to a call into the page: once the page answered them all,
+// the view hears it from the main loop.
+pagechan::Peer::ReplyHandler answerOf(const Page* page) {
+    int number = page->id;
+    pagechan::Peer* web = page->web;
+    unsigned generation = page->generation;
+    return [number, web, generation](Json reply) {
+        Page* p = pageById(number);
+        if (!p || !busy(p) || p->busy.web != web || p->busy.generation != generation) return;
+        const char* message = pagechan::textField(reply.get(), "message");
+        if (message && !cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
+            plog_warn("def:pagehost-late-exception:view=%d:a call the page answered late threw: %s",
+                      number, message);
+        if (--p->busy.unanswered == 0 && !p->answeredIdle)
+            p->answeredIdle = g_idle_add(pageAnswered, GINT_TO_POINTER(number));
+    };
+}
+
+// How a call's reply (or its absence) tells the call went.
+int outcomeOf(const Page* page, const Json& reply) {
+    if (!reply)
+        return reachable(page) ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
+    if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "tooLarge")))
+        return PAGEHOST_CALL_TOO_LARGE;
+    if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
+        return PAGEHOST_CALL_NOT_REACHED;
+    return PAGEHOST_CALL_ANSWERED;
+}
+
+// Sends the call to a busy page without waiting: it runs once the page answered the earlier
+// ones.
+int queueCall(Page* page, Json r) {
+    int sent = page->web->request(std::move(r), answerOf(page));
+    if (!sent) return reachable(page) ? PAGEHOST_CALL_TOO_LARGE : PAGEHOST_CALL_NOT_REACHED;
+    addUnanswered(page);
+    return PAGEHOST_CALL_QUEUED;
+}
+
+// Runs a function of the page there; a PAGEHOST_CALL_ outcome. A call the page's live process
+// leaves unanswered within the bound makes the page busy: later calls do not wait for it again
+// (see pagehost_call_function), unless `wait`.
+int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
+                       const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception,
+                       int flags, bool wait) {
     *value = JSValueMakeUndefined(context);
     auto* held = static_cast<PageFunction*>(JSObjectGetPrivate(function));
     if (!held) {
         *exception = pagechan::makeError(context, "the page cannot be reached");
-        return false;
+        return PAGEHOST_CALL_NOT_REACHED;
     }
     const PageFunction fn = *held;  // a copy: the call may let go of the function here
     Page* page = pageById(fn.page);
     if (!reachable(page)) {
         *exception = pagechan::makeError(context, "the page cannot be reached");
-        return false;
+        return PAGEHOST_CALL_NOT_REACHED;
     }
     // A function of a window object cleared since: a new web process numbers its functions
     // afresh, so its number could name another function of the page now shown.
     if (fn.generation != page->generation) {
         *exception = pagechan::makeError(context, "the page of this function was loaded again");
-        return false;
+        return PAGEHOST_CALL_NOT_REACHED;
     }
+    bool queue = !wait && busy(page);
+    if (queue && (flags & PAGEHOST_CALL_HOLD_WHILE_BUSY)) return PAGEHOST_CALL_PAGE_BUSY;
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn.id);
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
-    Json reply = page->web->call(std::move(r));
+    if (queue) return queueCall(page, std::move(r));
+    Json reply = page->web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
+    int outcome = outcomeOf(page, reply);
+    if (outcome == PAGEHOST_CALL_UNANSWERED) addUnanswered(page);
     *value = pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
-    return reply != nullptr;
+    return outcome;
 }
 
-// A function of the page, called from this process: the call runs in the page.
+// A function of the page, called from this process: the call runs in the page, and its value
+// comes back.
 JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
     JSValueRef value = nullptr;
-    invokePageFunction(context, function, count, arguments, &value, exception);
+    invokePageFunction(context, function, count, arguments, &value, exception, 0, true);
     return value;
 }
 
@@ -848,6 +926,7 @@ void viewDestroyed(GtkWidget* socket, gpointer) {
 void freePage(gpointer p) {
     auto* page = static_cast<Page*>(p);
     s_pages.erase(page->id);
+    if (page->answeredIdle) g_source_remove(page->answeredIdle);
     releaseContext(page);
     if (page->im) g_object_unref(page->im);
     delete page;
@@ -972,6 +1051,13 @@ void pagehost_set_process_ended(GtkWidget* view, PagehostProcessEnded ended, voi
     page->endedData = data;
 }
 
+void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data) {
+    Page* page = pageOf(view);
+    if (!page) return;
+    page->answered = answered;
+    page->answeredData = data;
+}
+
 void pagehost_set_input_rules(GtkWidget* view, unsigned pageButtons, int pageScroll) {
     Page* page = pageOf(view);
     if (!page || !page->control || !page->control->alive()) return;
@@ -1085,16 +1171,17 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
 }
 
 int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
-                           const JSValueRef arguments[], JSValueRef* exception) {
+                           const JSValueRef arguments[], int flags, JSValueRef* exception) {
     if (!s_functionClass || !JSValueIsObjectOfClass(context, function, s_functionClass)) {
         JSObjectCallAsFunction(context, function, nullptr, count, arguments, exception);
-        return 1;
+        return PAGEHOST_CALL_ANSWERED;
     }
     JSValueRef value = nullptr;
     JSValueRef thrown = nullptr;
-    bool reached = invokePageFunction(context, function, count, arguments, &value, &thrown);
+    int outcome = invokePageFunction(context, function, count, arguments, &value, &thrown, flags,
+                                     false);
     if (exception) *exception = thrown;
-    return reached ? 1 : 0;
+    return outcome;
 }
 
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value) {

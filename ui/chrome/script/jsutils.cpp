@@ -199,34 +199,79 @@ void jsutilsFormatAndLogException(JSContextRef context, JSValueRef value) {
 }
 
 int jsutils_sendToJS(JSContextRef context, JSValueRef callback, const char* text) {
-    if (!context || !callback || !text || !*text) {
-        plog_warn("def:fluvan::jsutils_sendToJS can not send");
-        return 0;
-    }
+    return jsutils_deliverToJS(context, callback, text, false) == JsDelivery::Heard ? 1 : 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+// The callback as a function object, or nullptr (with the warning) when it is none.
+JSObjectRef callbackFunction(JSContextRef context, JSValueRef callback) {
     if (!JSValueIsObject(context, callback)) {
         plog_warn("def:fluvan::jsCallback is not a valid object");
-        return 0;
+        return nullptr;
     }
     JSValueRef exception = nullptr;
     JSObjectRef function = JSValueToObject(context, callback, &exception);
     if (exception || !function) {
         plog_warn("def:fluvan::exception converting jsCallback to an object");
         jsutilsFormatAndLogException(context, exception);
-        return 0;
+        return nullptr;
     }
     if (!JSObjectIsFunction(context, function)) {
         plog_warn("def:fluvan::jsCallback is not a valid function object");
-        return 0;
+        return nullptr;
     }
-    JSValueRef argument = jsutilsGetStringValueRef(context, text);
-    // A page's callback runs in the page's web process: a call that never reached it, or got no
-    // answer from it (the process ended), did not hand the text over.
-    int reached = pagehost_call_function(context, function, 1, &argument, &exception);
-    if (exception) {
-        plog_warn("def:send-json-exception:value=%s:", fluvan::privateText(text));
-        jsutilsFormatAndLogException(context, exception);
-    }
-    return reached;
+    return function;
 }
 
-}  // extern "C"
+// Logs what the call's outcome needs and turns it into a delivery.
+JsDelivery deliveryOf(JSContextRef context, int outcome, JSValueRef exception, const char* text) {
+    switch (outcome) {
+        case PAGEHOST_CALL_ANSWERED:
+            if (exception) {
+                plog_warn("def:send-json-exception:value=%s:", fluvan::privateText(text));
+                jsutilsFormatAndLogException(context, exception);
+            }
+            return JsDelivery::Heard;
+        case PAGEHOST_CALL_UNANSWERED:
+            plog_warn("def:send-json-unanswered:value=%s:the page did not answer in time; it may "
+                      "still run its callback, which is not called again",
+                      fluvan::privateText(text));
+            return JsDelivery::Unanswered;
+        case PAGEHOST_CALL_TOO_LARGE:
+            plog_warn("def:send-json-too-large:bytes=%zu:the text is over the page channel's "
+                      "limit and is not sent",
+                      strlen(text));
+            return JsDelivery::Refused;
+        case PAGEHOST_CALL_QUEUED:
+            return JsDelivery::Queued;
+        case PAGEHOST_CALL_PAGE_BUSY:
+            return JsDelivery::PageBusy;
+        default:
+            plog_info("def:send-json-unreached:value=%s:the page cannot be reached",
+                      fluvan::privateText(text));
+            return JsDelivery::NotReached;
+    }
+}
+
+}  // namespace
+
+JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const char* text,
+                               bool holdWhileBusy) {
+    if (!context || !callback || !text || !*text) {
+        plog_warn("def:fluvan::jsutils_sendToJS can not send");
+        return JsDelivery::Refused;
+    }
+    JSObjectRef function = callbackFunction(context, callback);
+    if (!function) return JsDelivery::Refused;
+    JSValueRef argument = jsutilsGetStringValueRef(context, text);
+    JSValueRef exception = nullptr;
+    // A page's callback runs in the page's web process, which may not get the call, or not
+    // answer it in time.
+    int outcome = pagehost_call_function(context, function, 1, &argument,
+                                         holdWhileBusy ? PAGEHOST_CALL_HOLD_WHILE_BUSY : 0,
+                                         &exception);
+    return deliveryOf(context, outcome, exception, text);
+}

@@ -19,6 +19,19 @@ GtkWidget* prvGetWebView(GtkWidget* window);
 char* jsutilsLogException(JSContextRef context, const char* prefix, JSValueRef value);
 }
 
+// How a text went to a page's callback (jsutils_deliverToJS).
+enum class JsDelivery {
+    Heard,       // the callback ran (it may have thrown)
+    Refused,     // it cannot be sent: no callback, no function, an empty text, or too large
+    NotReached,  // the page never got it (gone, loaded again, its process ended)
+    Unanswered,  // the page's live process did not answer in time: it may still run it
+    Queued,      // the page is busy: sent without waiting, it runs after the earlier calls
+    PageBusy,    // the page is busy and the text was held back (holdWhileBusy): nothing sent
+};
+// Calls the callback with the text, as jsutils_sendToJS does, and tells how it went.
+JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const char* text,
+                               bool holdWhileBusy);
+
 // Sets a property of the page's global object; false when it raised.
 bool jsutilsSetGlobal(JSContextRef context, const char* name, JSValueRef value,
                       JSPropertyAttributes attributes);

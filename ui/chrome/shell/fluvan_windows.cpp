@@ -99,6 +99,7 @@ void fluvanCreateWindow(FluvanCase* c, const char* title) {
     GtkWidget* view = pagehost_new(geventcb_windowObjectCleared, c->name);
     pagehost_set_load_finished(view, onLoadFinished, c->name);
     pagehost_set_process_ended(view, geventcb_webProcessEnded, c->name);
+    pagehost_set_page_answered(view, geventcb_pageAnswered, c->name);
     gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(window, "realize", G_CALLBACK(geventcb_windowRealize), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(geventcb_buttonPressEvent), c->name);

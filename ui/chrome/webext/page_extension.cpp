@@ -415,12 +415,19 @@ Json outcome(JSContextRef context, JSValueRef value, JSValueRef exception, guint
     return reply;
 }
 
+// The answer to a call of a function this page does not hold (its window object was cleared
+// since, or the page is gone): the function never ran.
+Json unreached(Json reply) {
+    cJSON_AddTrueToObject(reply.get(), "unreached");
+    return reply;
+}
+
 Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) {
     PageScript& page = s_pages[pageId];
     auto held = page.functions.find(pagechan::intField(request, "fn", -1));
     if (held == page.functions.end())
-        return outcome(context, nullptr, pagechan::makeError(context, "no such page function"),
-                       pageId);
+        return unreached(outcome(
+            context, nullptr, pagechan::makeError(context, "no such page function"), pageId));
     auto arguments = pagechan::argumentsFromJson(
         context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
     JSValueRef exception = nullptr;
@@ -519,7 +526,7 @@ Json serveChrome(pagechan::Peer&, const cJSON* request) {
     if (!context || !op) {
         cJSON_AddStringToObject(none.get(), "message", "no such page");
         cJSON_AddNullToObject(none.get(), "exception");
-        return none;
+        return unreached(std::move(none));
     }
     if (g_strcmp0(op, "invoke") == 0) return invokeFunction(context, pageId, request);
     if (g_strcmp0(op, "callPage") == 0) return callPage(context, pageId, request);

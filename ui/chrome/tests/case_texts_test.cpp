@@ -1,0 +1,327 @@
+// Texts for case pages, each heard exactly once: across reloads and navigations of the page,
+// while the page stays busy past the channel's bound, and walks over the case table while the
+// pages that hear change it; texts that can never be delivered are neither kept nor counted.
+#include <fluvan.h>
+#include <gtest/gtest.h>
+#include <pagehost.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chrome_env.h"
+#include "jsutils.h"
+
+namespace {
+
+using chrometest::pageEval;
+using chrometest::pumpUntil;
+using Clock = std::chrono::steady_clock;
+
+bool titled(FluvanCase* c, const char* title) {
+    return c && c->window && g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), title) == 0;
+}
+
+// A bar of the script's page, once its page named its window "up"; nullptr when it did not.
+FluvanCase* caseShowing(const char* name, const char* script) {
+    chrometest::writePage(name, script);
+    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
+    FluvanCase* c = fluvanCaseGetByName(name);
+    return c && pumpUntil([c] { return titled(c, "up"); }) ? c : nullptr;
+}
+
+void removeCase(const std::string& name) {
+    fluvanCaseRemove(name.c_str());
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// What the pages logged they heard ("heard" lines), in order.
+std::vector<std::string> heardTexts() {
+    std::vector<std::string> out;
+    const std::string mark = "def:heard:";
+    for (const std::string& line : chrometest::logLinesWith(mark)) {
+        size_t start = line.find(mark) + mark.size();
+        size_t end = line.find(':', start);
+        out.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+    }
+    return out;
+}
+
+size_t timesHeard(const std::string& text) {
+    std::vector<std::string> heard = heardTexts();
+    return static_cast<size_t>(std::count(heard.begin(), heard.end(), text));
+}
+
+// A page that logs each text it hears (a long one by its length) and each event, and names its
+// window "up" once it listens.
+constexpr const char* kHearingPage = R"(
+function spin(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }
+function shortly(p) { return p.length > 64 ? 'long' + p.length : p; }
+var slowFirst = false;
+nativeBridge.registerClientParamsCallback(function (p) {
+  nativeBridge.logInfo('heard', shortly(p), '');
+  if (slowFirst) { slowFirst = false; spin(24000); }
+});
+nativeBridge.registerEventsWatchCallback(function (e) { nativeBridge.logInfo('event', e, ''); });
+function busyFor(ms) {
+  setTimeout(function () { nativeBridge.setWindowTitle('busy'); spin(ms); }, 0);
+  return 'started';
+}
+nativeBridge.setWindowTitle('up');)";
+
+// Sends the case a numbered text ("t<n>") at each turn of the main loop until `ready` holds,
+// and `extra` more after it.
+class TextStream {
+  public:
+    TextStream(FluvanCase* c, int first, std::function<bool()> ready, int extra)
+        : case_(c), next_(first), ready_(std::move(ready)), extra_(extra) {
+        source_ = g_idle_add_full(G_PRIORITY_DEFAULT, turn, this, nullptr);
+    }
+    ~TextStream() {
+        if (source_) g_source_remove(source_);
+    }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    bool finished() const { return source_ == 0; }
+    int next() const { return next_; }
+
+  private:
+    static gboolean turn(gpointer data) {
+        auto* self = static_cast<TextStream*>(data);
+        if (self->ready_()) --self->extra_;
+        std::string text = "t" + std::to_string(self->next_++);
+        fluvanCaseUpdateClientParams(self->case_, text.c_str(), nullptr);
+        if (self->extra_ > 0) return G_SOURCE_CONTINUE;
+        self->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    FluvanCase* case_;
+    int next_;
+    std::function<bool()> ready_;
+    int extra_;
+    guint source_ = 0;
+};
+
+// Texts sent while a case page loads again, in the web process it already has: by a reload of
+// every case, or by a navigation to another page of its folder (and back).
+void textsAcrossReloads(const std::string& name, bool navigate) {
+    SCOPED_TRACE(name);
+    std::string next = name + "_next";
+    chrometest::writePage(next, kHearingPage);
+    FluvanCase* c = caseShowing(name.c_str(), kHearingPage);
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    int sent = 0;
+    for (int round = 0; round < 4; ++round) {
+        gtk_window_set_title(GTK_WINDOW(c->window), "down");
+        if (navigate) {
+            std::string to = (round % 2 == 0 ? next : name) + ".html";
+            std::string script = "location.href = '" + to + "'; 'going'";
+            ASSERT_EQ(pageEval(name.c_str(), script.c_str()), "going");
+        } else {
+            fluvanCaseReloadAll();
+        }
+        TextStream stream(c, sent, [c] { return titled(c, "up"); }, 10);
+        ASSERT_TRUE(pumpUntil([&stream] { return stream.finished(); }));
+        sent = stream.next();
+    }
+    for (int t = 0; t < sent; ++t) EXPECT_EQ(timesHeard("t" + std::to_string(t)), 1u) << "t" << t;
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    removeCase(name);
+}
+
+// Each text sent while a case page loads again is heard once, by the old page or by the new
+// one: a text that reaches the page after its window object was cleared waits for the new page.
+TEST(CaseTexts, TextsSentWhileAPageLoadsAgainAreHeardOnce) {
+    textsAcrossReloads("reloaded_bar", false);
+    textsAcrossReloads("navigating_bar", true);
+}
+
+// The longest the main loop went without a turn while it ran.
+class StallWatch {
+  public:
+    StallWatch() : last_(Clock::now()) { source_ = g_timeout_add(20, tick, this); }
+    ~StallWatch() { g_source_remove(source_); }
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+    Clock::duration longest() const { return longest_; }
+
+  private:
+    static gboolean tick(gpointer data) {
+        auto* self = static_cast<StallWatch*>(data);
+        Clock::time_point now = Clock::now();
+        self->longest_ = std::max(self->longest_, now - self->last_);
+        self->last_ = now;
+        return G_SOURCE_CONTINUE;
+    }
+    guint source_ = 0;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+// How a page is busy past the channel's bound: its callback, at its first text, or a script
+// it runs (the texts then wait behind it).
+struct BusyRound {
+    const char* caseName;
+    const char* makeBusy;  // run in the page before the first text
+    bool busyScript;       // the page names its window "busy" once its script runs
+    std::vector<std::string> texts;
+};
+
+void textsForABusyPage(const BusyRound& round) {
+    SCOPED_TRACE(round.caseName);
+    FluvanCase* c = caseShowing(round.caseName, kHearingPage);
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    ASSERT_NE(pageEval(round.caseName, round.makeBusy), "<no answer>");
+    if (round.busyScript) ASSERT_TRUE(pumpUntil([c] { return titled(c, "busy"); }));
+    std::vector<Clock::duration> held;
+    std::vector<std::string> expected;
+    for (const std::string& text : round.texts) {
+        Clock::time_point start = Clock::now();
+        fluvanCaseUpdateClientParams(c, text.c_str(), nullptr);
+        held.push_back(Clock::now() - start);
+        expected.push_back(text.size() > 64 ? "long" + std::to_string(text.size()) : text);
+    }
+    // An event for the busy page goes without waiting too.
+    Clock::time_point start = Clock::now();
+    fluvanCaseSendEventToCases("{\"busy\":1}");
+    held.push_back(Clock::now() - start);
+    // Only the first text waited for the page, as long as the channel's bound.
+    EXPECT_GE(held[0], std::chrono::seconds(19));
+    for (size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i], std::chrono::seconds(5)) << i;
+    StallWatch stalls;
+    ASSERT_TRUE(pumpUntil([&] { return heardTexts().size() >= expected.size(); }));
+    // A marker sent after them all: nothing more comes before it.
+    fluvanCaseUpdateClientParams(c, "last", nullptr);
+    expected.push_back("last");
+    ASSERT_TRUE(pumpUntil([] { return timesHeard("last") > 0; }));
+    EXPECT_EQ(heardTexts(), expected);
+    EXPECT_EQ(chrometest::logLinesWith("def:event:{\"busy\":1}:").size(), 1u);
+    EXPECT_LT(stalls.longest(), std::chrono::seconds(5));
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    removeCase(round.caseName);
+}
+
+// A page that does not answer a text within the channel's bound holds the main loop once: the
+// text is not sent again, and the texts after it wait for its answer and then arrive in order,
+// each once.
+TEST(CaseTexts, APageBusyPastTheBoundHearsEachTextOnceAndHoldsTheChromeOnce) {
+    const std::string large(4u << 20, 'x');
+    const BusyRound rounds[] = {
+        {"slow_callback_bar", "slowFirst = true; 'slow'", false, {"s1", "s2", "s3"}},
+        {"busy_script_bar", "busyFor(30000)", true, {"b1", large}},
+    };
+    for (const BusyRound& round : rounds) textsForABusyPage(round);
+}
+
+// A text that can never reach the page (empty, or over the channel's limit) is neither kept
+// for later nor counted as delivered, and the page's case goes when the page dismisses itself.
+TEST(CaseTexts, TextsThatCanNeverBeDeliveredAreNotKept) {
+    const char* name = "refusing_bar";
+    FluvanCase* c = caseShowing(name, kHearingPage);
+    ASSERT_NE(c, nullptr);
+    const std::string tooLarge((16u << 20) + 1024, 'x');
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string warning;
+    } rows[] = {
+        {"empty", "", "jsutils_sendToJS can not send"},
+        {"over the limit", tooLarge,
+         "send-json-too-large:bytes=" + std::to_string(tooLarge.size()) + ":"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        chrometest::clearLog();
+        fluvanCaseUpdateClientParams(c, row.text.c_str(), nullptr);
+        EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+        EXPECT_EQ(jsutils_sendToJS(c->jsContext, c->clientParamsCallback, row.text.c_str()), 0);
+        EXPECT_FALSE(chrometest::logLinesWith(row.warning).empty());
+    }
+    // Heard: only the marker sent after them.
+    fluvanCaseUpdateClientParams(c, "marker", nullptr);
+    EXPECT_EQ(heardTexts(), std::vector<std::string>{"marker"});
+    ASSERT_EQ(pageEval(name, "nativeBridge.dismissMe(); 'dismissed'"), "dismissed");
+    EXPECT_TRUE(pumpUntil([name] { return fluvanCaseGetByName(name) == nullptr; }));
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A page that opens a dialog of its own at the first event or text it hears, and logs what it
+// heard.
+constexpr const char* kDialogOpeningPage = R"(
+var opened = false;
+function hear(kind) {
+  return function (p) {
+    nativeBridge.logInfo('walk-' + kind, fluvanId, p);
+    if (!opened) { opened = true; nativeBridge.showDialog(fluvanId + '_dialog', '{}'); }
+  };
+}
+nativeBridge.registerEventsWatchCallback(hear('event'));
+nativeBridge.registerClientParamsCallback(hear('text'));
+nativeBridge.setWindowTitle('up');)";
+
+guint s_glibCriticals = 0;
+
+void countCritical(const gchar*, GLogLevelFlags, const gchar*, gpointer) {
+    ++s_glibCriticals;
+}
+
+// GLib's critical messages while it lives.
+class GlibCriticals {
+  public:
+    GlibCriticals() {
+        s_glibCriticals = 0;
+        handler_ = g_log_set_handler("GLib", G_LOG_LEVEL_CRITICAL, countCritical, nullptr);
+    }
+    ~GlibCriticals() { g_log_remove_handler("GLib", handler_); }
+    GlibCriticals(const GlibCriticals&) = delete;
+    GlibCriticals& operator=(const GlibCriticals&) = delete;
+    guint count() const { return s_glibCriticals; }
+
+  private:
+    guint handler_;
+};
+
+// Every case that was there when an event went out, or when every stash was flushed at an
+// application change, hears it once, though each page makes a new case as it hears; the new
+// cases stay.
+TEST(CaseTexts, PagesThatMakeCasesWhileTheyHearLeaveEveryWalkWhole) {
+    const std::vector<std::string> names = {"walk_a", "walk_b", "walk_c", "walk_d"};
+    for (const std::string& name : names)
+        ASSERT_NE(caseShowing(name.c_str(), kDialogOpeningPage), nullptr) << name;
+    GlibCriticals criticals;
+    auto heardOnceEach = [&names](const char* kind) {
+        for (const std::string& name : names) {
+            std::string mark = std::string("def:walk-") + kind + ":" + name + ":";
+            EXPECT_EQ(chrometest::logLinesWith(mark).size(), 1u) << mark;
+            EXPECT_NE(fluvanCaseGetByName((name + "_dialog").c_str()), nullptr) << name;
+            fluvanCaseRemove((name + "_dialog").c_str());
+            EXPECT_EQ(pageEval(name.c_str(), "opened = false; 'again'"), "again");
+        }
+    };
+    chrometest::clearLog();
+    fluvanCaseSendEventToCases("{\"walk\":1}");
+    heardOnceEach("event");
+
+    // Texts of an application not in front wait; when it comes to the front, every stash goes.
+    setAppId("walk.app.one");
+    for (const std::string& name : names)
+        fluvanCaseUpdateClientParams(fluvanCaseGetByName(name.c_str()), "{\"walk\":2}",
+                                     "walk.app.two");
+    chrometest::clearLog();
+    setAppId("walk.app.two");
+    fluvanCaseFlushAllPendingClientParams();
+    heardOnceEach("text");
+    for (const std::string& name : names)
+        EXPECT_EQ(g_queue_get_length(fluvanCaseGetByName(name.c_str())->pendingClientParams), 0u);
+    EXPECT_EQ(criticals.count(), 0u);
+    setAppId(nullptr);
+    for (const std::string& name : names) removeCase(name);
+}
+
+}  // namespace
