@@ -214,7 +214,8 @@ pagechan::Peer::ReplyHandler answerOf(const Page* page) {
     };
 }
 
-// How a call's reply (or its absence) tells the call went.
+// How a call's reply (or its absence) tells the call went; page is nullptr when the page the
+// call went to is not shown any more.
 int outcomeOf(const Page* page, const Json& reply) {
     if (!reply)
         return reachable(page) ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
@@ -265,8 +266,13 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
     if (queue) return queueCall(page, std::move(r));
-    Json reply = page->web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
-    int outcome = outcomeOf(page, reply);
+    pagechan::Peer* web = page->web;
+    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
+    // What the page called meanwhile may have destroyed its view, or loaded it again: a call of
+    // a window object cleared since never runs.
+    page = pageById(fn.page);
+    bool same = page && page->web == web && page->generation == fn.generation;
+    int outcome = outcomeOf(same ? page : nullptr, reply);
     if (outcome == PAGEHOST_CALL_UNANSWERED) addUnanswered(page);
     *value = pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
     return outcome;

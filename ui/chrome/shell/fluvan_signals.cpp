@@ -101,7 +101,8 @@ void geventcb_webProcessEnded(GtkWidget*, void* data) {
 // A busy page answered every call it had: the texts that waited for that go to it now.
 void geventcb_pageAnswered(GtkWidget*, void* data) {
     FluvanCase* c = fluvanCaseGetByName(static_cast<const char*>(data));
-    if (c) fluvanCaseFlushPendingClientParams(c, 0);
+    if (c && c->pendingClientParams && !g_queue_is_empty(c->pendingClientParams))
+        fluvanCaseFlushPendingClientParams(c, 0);
 }
 
 void geventcb_documentLoadFinished(GtkWidget*, void*, const char* name) {
