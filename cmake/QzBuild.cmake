@@ -332,10 +332,11 @@ include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# qz_add_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] CORPUS <dir>)
-# A libFuzzer target; CTest runs it for QZ_FUZZ_SECONDS over a copy of its seed corpus.
+# qz_add_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] CORPUS <dir> [DICT <file>])
+# A libFuzzer target; CTest runs it for QZ_FUZZ_SECONDS over a copy of its seed corpus, with its
+# dictionary of tokens (libFuzzer's -dict) when it has one.
 function(qz_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   if(NOT QZ_FUZZ)
     return()
   endif()
@@ -347,12 +348,17 @@ function(qz_add_fuzzer name)
   _qz_use_pch(${name} exe)
   add_dependencies(qz_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  set(dict)
+  if(ARG_DICT)
+    set(dict -dict=${ARG_DICT})
+  endif()
   # The target gets a temporary folder of its own, which it must leave empty.
   add_test(NAME fuzz_${name}
     COMMAND ${CMAKE_COMMAND} -E env ${QZ_TEST_ENV}
       sh ${PROJECT_SOURCE_DIR}/cmake/fuzz/run-fuzzer.sh $<TARGET_FILE:${name}> ${work}
         ${ARG_CORPUS} ${CMAKE_CURRENT_BINARY_DIR}/${name}_tmp
-        -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+        -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        ${dict})
 endfunction()
 
 # qz_add_bench(<name> SOURCES <files>... [LIBS <targets>...])
@@ -371,7 +377,8 @@ endfunction()
 # Picks up the tests, fuzzers and benchmarks that sit beside a component's code:
 #   <dir>/tests/*.cpp        -> one GoogleTest program <prefix>_tests
 #   <dir>/tests/tsan/*.cpp   -> <prefix>_tsan_tests, also run under ThreadSanitizer
-#   <dir>/fuzz/<name>.cpp    -> a libFuzzer target <name> seeded from <dir>/fuzz/corpus/<name>/
+#   <dir>/fuzz/<name>.cpp    -> a libFuzzer target <name> seeded from <dir>/fuzz/corpus/<name>/,
+#                               with the dictionary <dir>/fuzz/<name>.dict when there is one
 #   <dir>/bench/<name>.cpp   -> a benchmark program <name>
 function(qz_add_checks prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
@@ -390,9 +397,15 @@ function(qz_add_checks prefix dir)
     endif()
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+  file(GLOB dicts CONFIGURE_DEPENDS ${dir}/fuzz/*.dict)
   foreach(src IN LISTS fuzzers)
     get_filename_component(fname ${src} NAME_WE)
-    qz_add_fuzzer(${fname} SOURCES ${src} LIBS ${ARG_LIBS} CORPUS ${dir}/fuzz/corpus/${fname})
+    set(dict)
+    if(${dir}/fuzz/${fname}.dict IN_LIST dicts)
+      set(dict DICT ${dir}/fuzz/${fname}.dict)
+    endif()
+    qz_add_fuzzer(${fname} SOURCES ${src} LIBS ${ARG_LIBS} CORPUS ${dir}/fuzz/corpus/${fname}
+      ${dict})
     if(TARGET ${fname})
       target_include_directories(${fname} PRIVATE ${ARG_INCLUDES})
     endif()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fragments/PlainTextEnd.h"
 #include "fragments/StreamReaderUtils.h"
@@ -295,16 +296,19 @@ consteval KnownFieldName knownField(std::string_view text) {
     return {text, qzSymbol(text)};
 }
 
-// The name of the field the parser stands on. A text reader's names are compared as text, which
-// is what the parser turns them into the book's ids by; a binary reader's are compared as the
-// book's ids.
+// The name of the field the parser stands on (none in a list), read as the parser reads every
+// value's. A text reader's names are compared as text, which is what the parser turns them into
+// the book's ids by (looked at here, not added to the book's table); a binary reader's are
+// compared as the book's ids.
 class TextEndFieldName {
   public:
     bool read(StreamParser& parser) {
         binary_ = parser.isBinary();
         if (binary_) return parser.readFieldName(id_) == 0;
+        std::int32_t raw = 0;
         ion_string_init(&text_);
-        return ion_reader_get_field_name(parser.getReader(), &text_) == 0;
+        return ion_reader_get_field_sid(parser.getReader(), &raw) == 0 &&
+               ion_reader_get_field_name(parser.getReader(), &text_) == 0;
     }
     // A text reader's name that the reader did not give.
     bool missing() const { return !binary_ && text_.value == nullptr; }
@@ -321,24 +325,97 @@ class TextEndFieldName {
 // As many annotations as the reader's handlers look at for a `vzt_id` among them.
 constexpr int kTextEndAnnotations = 5;
 
-// Whether the reader takes a scalar the walk reads no text from: it refuses an integer beyond 64
-// bits, and an empty string marked a name (which names nothing).
-bool textEndScalarTaken(StreamParser& parser, ION_TYPE type) {
-    if (type != tid_INT && type != tid_STRING) return true;
-    if (type == tid_INT) {
-        std::int64_t value = 0;
-        if (ion_reader_read_int64(parser.getReader(), &value) != 0) return false;
-    }
+// Whether the reader takes the annotations of an integer or string (it reads at most five, and a
+// text reader refuses a value with more) and, in `named`, whether one marks the value a name.
+bool textEndAnnotationsTaken(StreamParser& parser, bool& named) {
     std::int32_t annotations[kTextEndAnnotations] = {};
     int count = 0;
     if (parser.readAnnotations(annotations, kTextEndAnnotations, count) != 0) return false;
-    bool named = false;
+    named = false;
     for (int i = 0; i < count && i < kTextEndAnnotations; ++i) {
         named = named || annotations[i] == static_cast<std::int32_t>(qzSymbol("vzt_id"));
     }
-    if (type == tid_INT || !named) return true;
+    return true;
+}
+
+// Whether the parser reads the symbol value: its id, and a text reader's text, which the parser
+// names it by (looked at here, not added to the book's table).
+bool textEndSymbolTaken(StreamParser& parser) {
+    _ion_reader* reader = parser.getReader();
+    std::int32_t raw = 0;
+    if (ion_reader_read_symbol_sid(reader, &raw) != 0) return false;
+    if (reader->kind != ION_READER_KIND_TEXT) return true;
     _ion_string text;
-    return parser.readString(text) == 0 && text.value != nullptr && text.length > 0;
+    ion_string_init(&text);
+    return ion_reader_read_string(reader, &text) == 0;
+}
+
+// Whether the parser reads the blob or clob: a size beyond the input it drops unread; any other
+// it reads whole, into as many bytes as the input holds at most.
+bool textEndLobTaken(StreamParser& parser) {
+    _ion_reader* reader = parser.getReader();
+    std::int32_t size = 0;
+    if (ion_reader_get_lob_size(reader, &size) != 0) return false;
+    if (size <= 0 || static_cast<unsigned long long>(size) > parser.getInputLength()) return true;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    std::int32_t got = 0;
+    return ion_reader_read_lob_bytes(reader, bytes.data(), size, &got) == 0;
+}
+
+// Whether the reader takes a string: one marked a name must not be empty (it names nothing).
+bool textEndStringTaken(StreamParser& parser) {
+    bool named = false;
+    if (!textEndAnnotationsTaken(parser, named)) return false;
+    _ion_string text;
+    return parser.readString(text) == 0 && (!named || (text.value != nullptr && text.length > 0));
+}
+
+// Whether the Ion reader decodes the boolean, float, decimal or timestamp (true for any other
+// type), with the call the parser decodes its type with.
+bool textEndSimpleScalarTaken(_ion_reader* reader, ION_TYPE type) {
+    switch (type) {
+        case tid_BOOL: {
+            int value = 0;
+            return ion_reader_read_bool(reader, &value) == 0;
+        }
+        case tid_FLOAT: {
+            double value = 0;
+            return ion_reader_read_double(reader, &value) == 0;
+        }
+        case tid_DECIMAL: {
+            decQuad value;
+            return ion_reader_read_decimal(reader, &value) == 0;
+        }
+        case tid_TIMESTAMP: {
+            _ion_timestamp value{};
+            return ion_reader_read_timestamp(reader, &value) == 0;
+        }
+        default:
+            return true;
+    }
+}
+
+// Whether the reader takes a scalar the walk reads no text from. Each is decoded as the parser
+// decodes its type, so that what the reader refuses (an integer beyond 64 bits, a damaged string,
+// symbol, number, timestamp, blob or clob, an empty name) the walk refuses too.
+bool textEndScalarTaken(StreamParser& parser, ION_TYPE type) {
+    switch (type) {
+        case tid_INT: {
+            std::int64_t value = 0;
+            bool named = false;
+            return ion_reader_read_int64(parser.getReader(), &value) == 0 &&
+                   textEndAnnotationsTaken(parser, named);
+        }
+        case tid_SYMBOL:
+            return textEndSymbolTaken(parser);
+        case tid_STRING:
+            return textEndStringTaken(parser);
+        case tid_CLOB:
+        case tid_BLOB:
+            return textEndLobTaken(parser);
+        default:
+            return textEndSimpleScalarTaken(parser.getReader(), type);
+    }
 }
 
 bool textEndValueTaken(StreamParser& parser, ION_TYPE type, bool inKeepTogether);
@@ -368,7 +445,7 @@ bool textEndContainerTaken(StreamParser& parser, ION_TYPE type, bool keepTogethe
 // when `inKeepTogether`).
 bool textEndValueTaken(StreamParser& parser, ION_TYPE type, bool inKeepTogether) {
     TextEndFieldName name;
-    if ((inKeepTogether || type == tid_STRUCT) && !name.read(parser)) return false;
+    if (!name.read(parser)) return false;
     if (inKeepTogether && !name.is(knownField("first")) && !name.is(knownField("last"))) {
         return false;
     }

@@ -106,10 +106,12 @@ class StructureCreator : public AbstractCreator {
     // The last position of a structure fragment that holds all its text itself, found
     // without building the structure: a fragment whose `vzt_id` is `info`'s id, whose
     // `content` values are strings and which has no content list, parameters or numeric `id`
-    // (every other field holds no text, and its values are looked through only for what
-    // createStructure refuses: an empty string marked `vzt_id`, a keep-together struct with
-    // other fields than its counts, an integer beyond 64 bits, containers nested deeper than
-    // the parser follows; a fragment with an s-expression there is left to createStructure).
+    // (every other field holds no text; each of its values is decoded as createStructure
+    // decodes it, and what createStructure refuses is declined: a damaged string, symbol,
+    // number, timestamp, blob or clob, an integer beyond 64 bits, an empty string marked
+    // `vzt_id`, a keep-together struct with other fields than its counts, containers nested
+    // deeper than the parser follows; a fragment with an s-expression there is left to
+    // createStructure).
     // 0 with the position its structure's getContentElements would end at;
     // kNeedsWholeStructure for any other fragment, one without text, or one that cannot be
     // read so (createStructure then decides).

@@ -1,9 +1,13 @@
 // Where a structure fragment's text ends, read without building the structure: it agrees
 // with the structure built from the same fragment, and declines every fragment whose end the
-// built structure decides some other way.
+// built structure decides some other way, or which the structure reader refuses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FragmentIon.h"
 #include "StructureText.h"
@@ -118,6 +122,97 @@ INSTANTIATE_TEST_SUITE_P(
             TextEndCase{"empty text", R"({vzt_id: s1, content: ""})", -1},
             TextEndCase{"not a struct", R"([vzt_id, s1])", -1},
             TextEndCase{"broken", R"({vzt_id: s1, content: "x)", -1})));
+
+// A value the structure reader cannot decode, in a field the walk reads no text from: as text,
+// or as binary bytes no writer makes (`type` and `body` as binaryBytesWithRawValue takes them).
+// A case holds the whole fragment.
+struct DamagedValue {
+    std::string name;
+    TextEndForm form = TextEndForm::Text;
+    std::string ion;
+    std::uint8_t type = 0;
+    fragtest::Bytes body;
+};
+
+void PrintTo(DamagedValue const& value, std::ostream* out) {
+    *out << value.name;
+}
+
+DamagedValue damagedText(const char* name, std::string ion) {
+    return {name, TextEndForm::Text, std::move(ion), 0, {}};
+}
+
+// A binary value stands in the text as the string it is written over.
+DamagedValue damagedBinary(const char* name, std::uint8_t type, fragtest::Bytes body) {
+    std::string ion = "\"" + std::string(body.size(), '#') + "\"";
+    return {name, TextEndForm::Binary, std::move(ion), type, std::move(body)};
+}
+
+// Every damaged value at the top of a field, in a list, in a struct and annotated, in a fragment
+// whose text end the walk would otherwise answer.
+std::vector<DamagedValue> damagedValues() {
+    fragtest::Bytes wideCoefficient(20, 0xFF);
+    wideCoefficient[0] = 0x80;  // exponent 0, then 19 bytes of coefficient, its sign bit clear
+    wideCoefficient[1] = 0x7F;
+    std::vector<DamagedValue> const values = {
+        damagedText("a string with an unknown escape", R"("\q")"),
+        damagedText("a string of a lone lead byte", "\"\xC3\""),
+        damagedText("a symbol of a lone lead byte", "'\xC3'"),
+        damagedText("a blob cut short", "{{ abc }}"),
+        damagedText("a blob padded too far", "{{ a=== }}"),
+        damagedText("a clob with a bad escape", R"({{ "\xZZ" }})"),
+        damagedText("a decimal exponent beyond 32 bits", "1d99999999999"),
+        damagedText("a decimal of 40 digits", "1234567890123456789012345678901234567890."),
+        damagedBinary("a string of invalid UTF-8", 0x80, {0xC3, 'x'}),
+        damagedBinary("a decimal of a 152-bit coefficient", 0x50, wideCoefficient),
+        damagedBinary("a decimal exponent beyond 32 bits", 0x50,
+                      {0x3F, 0x00, 0x00, 0x00, 0x80, 0x01}),
+    };
+    std::pair<const char*, const char*> const places[] = {
+        {"", "@"}, {", in a list", "[1, @]"}, {", in a struct", "{e: @}"}, {", annotated", "a::@"}};
+    std::vector<DamagedValue> cases;
+    for (DamagedValue const& value : values) {
+        for (auto const& [where, form] : places) {
+            std::string placed = form;
+            placed.replace(placed.find('@'), 1, value.ion);
+            DamagedValue placedCase = value;
+            placedCase.name += where;
+            placedCase.ion = "{vzt_id: s1, d: " + placed + ", content: \"xy\"}";
+            cases.push_back(std::move(placedCase));
+        }
+    }
+    return cases;
+}
+
+class StructureTextEndDamaged : public ::testing::TestWithParam<DamagedValue> {};
+
+TEST_P(StructureTextEndDamaged, IsLeftToTheReaderThatRefusesIt) {
+    DamagedValue const& c = GetParam();
+    TestBook book;
+    qzsdk::SymbolID const id = book.symbol("s1");
+    fragtest::Bytes const bytes =
+        c.form == TextEndForm::Text
+            ? fragtest::textBytes(c.ion)
+            : fragtest::binaryBytesWithRawValue(book.storage(), c.ion, c.type, c.body);
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    VZTObjectInfo const info(id, qzSymbol("structure"));
+    std::shared_ptr<IStructure> built;
+    EXPECT_NE(
+        StructureCreator(&book).createStructure(fragtest::streamOver(bytes), built, info, nullptr),
+        0)
+        << c.name;
+    qzsdk::Position end;
+    EXPECT_EQ(StructureCreator(&book).readLastTextPosition(fragtest::streamOver(bytes), info, end),
+              StructureCreator::kNeedsWholeStructure)
+        << c.name;
+    // Nor does a read of the bytes, by the quick scan or the walk after it.
+    EXPECT_EQ(StructureCreator(&book).readLastTextPosition(
+                  bytes.data(), static_cast<unsigned>(bytes.size()), info, end),
+              StructureCreator::kNeedsWholeStructure)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fragments, StructureTextEndDamaged, ::testing::ValuesIn(damagedValues()));
 
 TEST(StructureTextEnd, DeclinesWithoutAStreamOrAnId) {
     TestBook book;

@@ -2,6 +2,7 @@
 // `{anchor_name: a1, position: {id: 5}}`, and the same values as binary Ion.
 #include "FragmentIon.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ion_decimal.h"
@@ -177,6 +178,30 @@ Bytes binaryBytes(MemoryBookStorage& storage, std::string const& ion) {
     if (!walk(ion, storage, writer.get())) return {};
     if (writer->close(true) != 0) return {};
     return Bytes(bytes->begin(), bytes->end());
+}
+
+Bytes binaryBytesWithRawValue(MemoryBookStorage& storage, std::string const& ion, std::uint8_t type,
+                              Bytes const& body) {
+    // Lengths up to 127 take one type byte and, from 14 on, one length byte.
+    std::size_t const length = body.size();
+    if (length == 0 || length > 127) return {};
+    Bytes bytes = binaryBytes(storage, ion);
+    Bytes marker;
+    if (length < 14) {
+        marker.push_back(static_cast<unsigned char>(0x80 | length));
+    } else {
+        marker = {0x8E, static_cast<unsigned char>(0x80 | length)};
+    }
+    std::size_t const header = marker.size();
+    marker.insert(marker.end(), length, '#');
+    auto const at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    if (at == bytes.end() ||
+        std::search(at + 1, bytes.end(), marker.begin(), marker.end()) != bytes.end()) {
+        return {};
+    }
+    *at = static_cast<unsigned char>((type & 0xF0) | (*at & 0x0F));
+    std::copy(body.begin(), body.end(), at + static_cast<std::ptrdiff_t>(header));
+    return bytes;
 }
 
 std::shared_ptr<qzio::__ISimpleIStream> binaryFragment(MemoryBookStorage& storage,

@@ -2,6 +2,7 @@
 // `{anchor_name: a1, position: {id: 5}}`, and the same values as binary Ion.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ std::shared_ptr<qzio::__ISimpleIStream> textFragment(std::string const& ion);
 Bytes binaryBytes(MemoryBookStorage& storage, std::string const& ion);
 std::shared_ptr<qzio::__ISimpleIStream> binaryFragment(MemoryBookStorage& storage,
                                                        std::string const& ion);
+// The same, with one value written as bytes no writer makes: the text's only string of
+// `body.size()` '#' characters becomes a value of the type `type` (the high half of its type
+// byte, e.g. 0x50 a decimal) holding `body`, its lengths unchanged. Empty when the text holds
+// no such string or more than one.
+Bytes binaryBytesWithRawValue(MemoryBookStorage& storage, std::string const& ion, std::uint8_t type,
+                              Bytes const& body);
 // The text as it stands, or its values as binary Ion.
 std::shared_ptr<qzio::__ISimpleIStream> fragmentIn(MemoryBookStorage& storage, bool binary,
                                                    std::string const& ion);
