@@ -24,8 +24,10 @@ bool titled(FluvanCase* c, const char* title) {
     return c && c->window && g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), title) == 0;
 }
 
-// A bar of the script's page, once its page named its window "up"; nullptr when it did not.
+// A bar of the script's page, once its page named its window "up"; nullptr when it did not. The
+// log keeps every line, what the pages heard among them.
 FluvanCase* caseShowing(const char* name, const char* script) {
+    chrometest::verboseLog();
     chrometest::writePage(name, script);
     if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
     FluvanCase* c = fluvanCaseGetByName(name);
@@ -73,11 +75,12 @@ function busyFor(ms) {
 nativeBridge.setWindowTitle('up');)";
 
 // Sends the case a numbered text ("t<n>") at each turn of the main loop until `ready` holds,
-// and `extra` more after it.
+// and `extra` more after it. Before it holds, at most `early` go: a page that takes long to load
+// (a busy machine) would see the oldest of more than its stash keeps dropped.
 class TextStream {
   public:
-    TextStream(FluvanCase* c, int first, std::function<bool()> ready, int extra)
-        : case_(c), next_(first), ready_(std::move(ready)), extra_(extra) {
+    TextStream(FluvanCase* c, int first, std::function<bool()> ready, int extra, int early)
+        : case_(c), next_(first), ready_(std::move(ready)), extra_(extra), early_(early) {
         source_ = g_idle_add_full(G_PRIORITY_DEFAULT, turn, this, nullptr);
     }
     ~TextStream() {
@@ -91,7 +94,10 @@ class TextStream {
   private:
     static gboolean turn(gpointer data) {
         auto* self = static_cast<TextStream*>(data);
-        if (self->ready_()) --self->extra_;
+        if (self->ready_())
+            --self->extra_;
+        else if (self->early_-- <= 0)
+            return G_SOURCE_CONTINUE;
         std::string text = "t" + std::to_string(self->next_++);
         fluvanCaseUpdateClientParams(self->case_, text.c_str(), nullptr);
         if (self->extra_ > 0) return G_SOURCE_CONTINUE;
@@ -102,6 +108,7 @@ class TextStream {
     int next_;
     std::function<bool()> ready_;
     int extra_;
+    int early_;
     guint source_ = 0;
 };
 
@@ -124,7 +131,7 @@ void textsAcrossReloads(const std::string& name, bool navigate) {
         } else {
             fluvanCaseReloadAll();
         }
-        TextStream stream(c, sent, [c] { return titled(c, "up"); }, 10);
+        TextStream stream(c, sent, [c] { return titled(c, "up"); }, 10, 48);
         ASSERT_TRUE(pumpUntil([&stream] { return stream.finished(); }));
         sent = stream.next();
     }
