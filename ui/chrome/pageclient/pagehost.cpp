@@ -182,6 +182,29 @@ bool busy(const Page* page) {
            page->web->alive() && page->busy.generation == page->generation;
 }
 
+// The connections whose requests this process is serving now: their web processes wait for
+// the answer, and serve this process's calls meanwhile.
+std::map<const pagechan::Peer*, int> s_serving;
+
+class Serving {
+  public:
+    explicit Serving(const pagechan::Peer* peer) : peer_(peer) { ++s_serving[peer]; }
+    ~Serving() {
+        if (--s_serving[peer_] == 0) s_serving.erase(peer_);
+    }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+
+  private:
+    const pagechan::Peer* peer_;
+};
+
+// Whether a call into the page now would wait behind calls it has not answered: it is busy, and
+// not waiting for this process itself.
+bool waitsBehindUnanswered(const Page* page) {
+    return busy(page) && s_serving.count(page->web) == 0;
+}
+
 gboolean pageAnswered(gpointer number) {
     Page* page = pageById(GPOINTER_TO_INT(number));
     if (!page) return G_SOURCE_REMOVE;
@@ -217,13 +240,35 @@ pagechan::Peer::ReplyHandler answerOf(const Page* page) {
 // How a call's reply (or its absence) tells the call went; page is nullptr when the page the
 // call went to is not shown any more.
 int outcomeOf(const Page* page, const Json& reply) {
-    if (!reply)
-        return reachable(page) ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
+    if (!reply) return reachable(page) ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "tooLarge")))
         return PAGEHOST_CALL_TOO_LARGE;
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
         return PAGEHOST_CALL_NOT_REACHED;
     return PAGEHOST_CALL_ANSWERED;
+}
+
+// Waits for the page's answer to the request, as long as the channel's bound; a request the
+// page's live process leaves unanswered makes the page busy, and its late answer goes to
+// answerOf.
+Json callAndWait(Page* page, Json r) {
+    int number = page->id;
+    pagechan::Peer* web = page->web;
+    unsigned generation = page->generation;
+    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
+    // What the page called meanwhile may have destroyed its view, or loaded it again.
+    Page* now = pageById(number);
+    if (!reply && now && now->web == web && now->generation == generation && reachable(now))
+        addUnanswered(now);
+    return reply;
+}
+
+// A call of this process into the page other than one of its functions: a busy page gets one
+// that needs no answer without waiting, and one that needs an answer fails at once (nullptr).
+Json callIntoPage(Page* page, Json r, bool answerNeeded) {
+    if (!waitsBehindUnanswered(page)) return callAndWait(page, std::move(r));
+    if (!answerNeeded && page->web->request(std::move(r), answerOf(page))) addUnanswered(page);
+    return nullptr;
 }
 
 // Sends the call to a busy page without waiting: it runs once the page answered the earlier
@@ -259,7 +304,7 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
         *exception = pagechan::makeError(context, "the page of this function was loaded again");
         return PAGEHOST_CALL_NOT_REACHED;
     }
-    bool queue = !wait && busy(page);
+    bool queue = !wait && waitsBehindUnanswered(page);
     if (queue && (flags & PAGEHOST_CALL_HOLD_WHILE_BUSY)) return PAGEHOST_CALL_PAGE_BUSY;
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn.id);
@@ -267,13 +312,11 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
     if (queue) return queueCall(page, std::move(r));
     pagechan::Peer* web = page->web;
-    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
-    // What the page called meanwhile may have destroyed its view, or loaded it again: a call of
-    // a window object cleared since never runs.
+    Json reply = callAndWait(page, std::move(r));
+    // A call of a window object cleared while it waited never runs.
     page = pageById(fn.page);
     bool same = page && page->web == web && page->generation == fn.generation;
     int outcome = outcomeOf(same ? page : nullptr, reply);
-    if (outcome == PAGEHOST_CALL_UNANSWERED) addUnanswered(page);
     *value = pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
     return outcome;
 }
@@ -743,6 +786,7 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     if (g_strcmp0(op, "cleared") == 0) return clearedWindowObject(peer, r);
     Page* page = pageOfWeb(peer, r);
     if (!page) return refusal("no such page");
+    Serving serving(&peer);
     if (g_strcmp0(op, "call") == 0 && page->context && page->bridged && page->web == &peer)
         return bridgeCall(page, r);
     if (g_str_has_prefix(op ? op : "", "live") && page->context && page->bridged &&
@@ -1155,16 +1199,19 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
                        char** value, char** message) {
     Page* page = pageByContext(context);
     Json reply;
+    bool busyPage = reachable(page) && waitsBehindUnanswered(page);
     if (reachable(page)) {
         Json r = request("callPage", page);
         cJSON_AddStringToObject(r.get(), "path", path ? path : "");
         cJSON_AddStringToObject(r.get(), "text", text ? text : "");
         if (stringify) cJSON_AddTrueToObject(r.get(), "stringify");
-        reply = page->web->call(std::move(r));
+        reply = callIntoPage(page, std::move(r), true);
     }
     if (!reply || cJSON_GetObjectItemCaseSensitive(reply.get(), "exception")) {
         const char* m = reply ? pagechan::textField(reply.get(), "message") : nullptr;
-        if (message) *message = g_strdup(m ? m : "the page cannot be reached");
+        if (!m)
+            m = busyPage ? "the page has not answered earlier calls" : "the page cannot be reached";
+        if (message) *message = g_strdup(m);
         return 0;
     }
     const cJSON* v = cJSON_GetObjectItemCaseSensitive(reply.get(), "value");
@@ -1184,8 +1231,8 @@ int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t co
     }
     JSValueRef value = nullptr;
     JSValueRef thrown = nullptr;
-    int outcome = invokePageFunction(context, function, count, arguments, &value, &thrown, flags,
-                                     false);
+    int outcome =
+        invokePageFunction(context, function, count, arguments, &value, &thrown, flags, false);
     if (exception) *exception = thrown;
     return outcome;
 }
@@ -1205,7 +1252,7 @@ void pagehost_define_page_global(JSContextRef context, const char* name, JSValue
     cJSON_AddNumberToObject(r.get(), "attributes", attributes);
     cJSON_AddItemToObject(r.get(), "value",
                           pagechan::valueToJson(context, value, nullptr).release());
-    page->web->call(std::move(r));
+    callIntoPage(page, std::move(r), false);
 }
 
 JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
@@ -1222,7 +1269,7 @@ JSValueRef pagehost_get_page_global(JSContextRef context, const char* name) {
     if (!reachable(page)) return JSValueMakeUndefined(context);
     Json r = request("getGlobal", page);
     cJSON_AddStringToObject(r.get(), "name", name);
-    Json reply = page->web->call(std::move(r));
+    Json reply = callIntoPage(page, std::move(r), true);
     return pagechan::valueFromJson(context, cJSON_GetObjectItemCaseSensitive(reply.get(), "value"),
                                    nullptr);
 }
@@ -1236,7 +1283,7 @@ int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const c
     cJSON_AddStringToObject(r.get(), "type", type);
     cJSON_AddBoolToObject(r.get(), "canBubble", canBubble != 0);
     cJSON_AddBoolToObject(r.get(), "cancelable", cancelable != 0);
-    Json reply = page->web->call(std::move(r));
+    Json reply = callIntoPage(page, std::move(r), true);
     return reply && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "sent")) ? 1 : 0;
 }
 
@@ -1249,7 +1296,7 @@ char* pagehost_history(GtkWidget* view) {
     // The page keeps the state of its current entry.
     cJSON* current = cJSON_GetObjectItemCaseSensitive(reply.get(), "current");
     Json state = cJSON_IsObject(current) && reachable(page)
-                     ? page->web->call(request("historyState", page))
+                     ? callIntoPage(page, request("historyState", page), true)
                      : nullptr;
     const char* text = state ? pagechan::textField(state.get(), "value") : nullptr;
     if (text) cJSON_AddStringToObject(current, "state", text);

@@ -236,14 +236,16 @@ JsDelivery deliveryOf(JSContextRef context, int outcome, JSValueRef exception, c
             }
             return JsDelivery::Heard;
         case PAGEHOST_CALL_UNANSWERED:
-            plog_warn("def:send-json-unanswered:value=%s:the page did not answer in time; it may "
-                      "still run its callback, which is not called again",
-                      fluvan::privateText(text));
+            plog_warn(
+                "def:send-json-unanswered:value=%s:the page did not answer in time; it may "
+                "still run its callback, which is not called again",
+                fluvan::privateText(text));
             return JsDelivery::Unanswered;
         case PAGEHOST_CALL_TOO_LARGE:
-            plog_warn("def:send-json-too-large:bytes=%zu:the text is over the page channel's "
-                      "limit and is not sent",
-                      strlen(text));
+            plog_warn(
+                "def:send-json-too-large:bytes=%zu:the text is over the page channel's "
+                "limit and is not sent",
+                strlen(text));
             return JsDelivery::Refused;
         case PAGEHOST_CALL_QUEUED:
             return JsDelivery::Queued;
@@ -270,8 +272,8 @@ JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const 
     JSValueRef exception = nullptr;
     // A page's callback runs in the page's web process, which may not get the call, or not
     // answer it in time.
-    int outcome = pagehost_call_function(context, function, 1, &argument,
-                                         holdWhileBusy ? PAGEHOST_CALL_HOLD_WHILE_BUSY : 0,
-                                         &exception);
+    int outcome =
+        pagehost_call_function(context, function, 1, &argument,
+                               holdWhileBusy ? PAGEHOST_CALL_HOLD_WHILE_BUSY : 0, &exception);
     return deliveryOf(context, outcome, exception, text);
 }

@@ -76,8 +76,7 @@ void dropOldestBeyond(FluvanCase* c, guint limit) {
 
 // Keeps a text for the page until it can take it: until the page registers its callback, or,
 // with `forAnswer`, until the busy page answered.
-void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId,
-                       bool forAnswer) {
+void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId, bool forAnswer) {
     if (!forAnswer) dropOldestBeyond(c, kMaxPendingClientParams - 1);
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
@@ -206,8 +205,8 @@ std::vector<WalkedCase> snapshotCases() {
     g_hash_table_iter_init(&it, s_fluvanCasesHash);
     while (g_hash_table_iter_next(&it, &key, &value)) {
         auto serial = s_caseSerials.find(static_cast<const FluvanCase*>(value));
-        cases.push_back({static_cast<const char*>(key),
-                         serial == s_caseSerials.end() ? 0 : serial->second});
+        cases.push_back(
+            {static_cast<const char*>(key), serial == s_caseSerials.end() ? 0 : serial->second});
     }
     return cases;
 }
@@ -372,7 +371,8 @@ void fluvanCaseCleanOutOfScope(void) {
 void fluvanCaseSendEventToCases(const char* eventJson) {
     if (!s_fluvanCasesHash || !eventJson) return;
     auto* mark = prvPerfMarkStart();
-    forEachCase([eventJson](const char*, FluvanCase* c) { fluvanCaseSendOnSipcEvent(c, eventJson); });
+    forEachCase(
+        [eventJson](const char*, FluvanCase* c) { fluvanCaseSendOnSipcEvent(c, eventJson); });
     prvPerfMarkEnd(mark, "fluvanCaseSendEventToCases");
 }
 
@@ -426,9 +426,8 @@ void fluvanCaseLogAll(void) {
 
 void fluvanCaseForEach(GHFunc fn, gpointer data) {
     if (!fn) return;
-    forEachCase([fn, data](const char* name, FluvanCase* c) {
-        fn(const_cast<char*>(name), c, data);
-    });
+    forEachCase(
+        [fn, data](const char* name, FluvanCase* c) { fn(const_cast<char*>(name), c, data); });
 }
 
 void fluvanCaseFree(FluvanCase* c) {

@@ -68,6 +68,7 @@ nativeBridge.registerClientParamsCallback(function (p) {
   if (slowFirst) { slowFirst = false; spin(24000); }
 });
 nativeBridge.registerEventsWatchCallback(function (e) { nativeBridge.logInfo('event', e, ''); });
+var Probe = { echo: function (t) { return t; } };
 function busyFor(ms) {
   setTimeout(function () { nativeBridge.setWindowTitle('busy'); spin(ms); }, 0);
   return 'started';
@@ -131,7 +132,8 @@ void textsAcrossReloads(const std::string& name, bool navigate) {
         } else {
             fluvanCaseReloadAll();
         }
-        TextStream stream(c, sent, [c] { return titled(c, "up"); }, 10, 48);
+        TextStream stream(
+            c, sent, [c] { return titled(c, "up"); }, 10, 48);
         ASSERT_TRUE(pumpUntil([&stream] { return stream.finished(); }));
         sent = stream.next();
     }
@@ -193,10 +195,20 @@ void textsForABusyPage(const BusyRound& round) {
         held.push_back(Clock::now() - start);
         expected.push_back(text.size() > 64 ? "long" + std::to_string(text.size()) : text);
     }
-    // An event for the busy page goes without waiting too.
-    Clock::time_point start = Clock::now();
-    fluvanCaseSendEventToCases("{\"busy\":1}");
-    held.push_back(Clock::now() - start);
+    // An event and a log mask for the busy page go without waiting too, and a query fails at
+    // once.
+    auto timed = [&held](const std::function<void()>& send) {
+        Clock::time_point start = Clock::now();
+        send();
+        held.push_back(Clock::now() - start);
+    };
+    timed([] { fluvanCaseSendEventToCases("{\"busy\":1}"); });
+    timed([] { fluvanCaseSendLogMaskToAll(g_vexo33_log_mask); });
+    char* message = nullptr;
+    timed([c, &message] {
+        EXPECT_EQ(pagehost_call_page(c->jsContext, "Probe.echo", "q", 0, nullptr, &message), 0);
+    });
+    g_free(message);
     // Only the first text waited for the page, as long as the channel's bound.
     EXPECT_GE(held[0], std::chrono::seconds(19));
     for (size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i], std::chrono::seconds(5)) << i;
@@ -208,6 +220,10 @@ void textsForABusyPage(const BusyRound& round) {
     ASSERT_TRUE(pumpUntil([] { return timesHeard("last") > 0; }));
     EXPECT_EQ(heardTexts(), expected);
     EXPECT_EQ(chrometest::logLinesWith("def:event:{\"busy\":1}:").size(), 1u);
+    char* echoed = nullptr;
+    EXPECT_EQ(pagehost_call_page(c->jsContext, "Probe.echo", "q", 0, &echoed, nullptr), 1);
+    EXPECT_STREQ(echoed, "\"q\"");
+    g_free(echoed);
     EXPECT_LT(stalls.longest(), std::chrono::seconds(5));
     EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
     removeCase(round.caseName);

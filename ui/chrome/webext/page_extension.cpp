@@ -426,8 +426,8 @@ Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) 
     PageScript& page = s_pages[pageId];
     auto held = page.functions.find(pagechan::intField(request, "fn", -1));
     if (held == page.functions.end())
-        return unreached(outcome(
-            context, nullptr, pagechan::makeError(context, "no such page function"), pageId));
+        return unreached(outcome(context, nullptr,
+                                 pagechan::makeError(context, "no such page function"), pageId));
     auto arguments = pagechan::argumentsFromJson(
         context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
     JSValueRef exception = nullptr;
