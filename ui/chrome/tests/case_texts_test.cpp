@@ -186,7 +186,9 @@ void textsForABusyPage(const BusyRound& round) {
     ASSERT_NE(c, nullptr);
     chrometest::clearLog();
     ASSERT_NE(pageEval(round.caseName, round.makeBusy), "<no answer>");
-    if (round.busyScript) ASSERT_TRUE(pumpUntil([c] { return titled(c, "busy"); }));
+    if (round.busyScript) {
+        ASSERT_TRUE(pumpUntil([c] { return titled(c, "busy"); }));
+    }
     std::vector<Clock::duration> held;
     std::vector<std::string> expected;
     for (const std::string& text : round.texts) {
