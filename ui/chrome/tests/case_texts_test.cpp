@@ -4,6 +4,7 @@
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <pagehost.h>
+#include <plog.h>
 
 #include <algorithm>
 #include <chrono>
