@@ -89,8 +89,8 @@ void pagehost_im_set_client_window(GtkWidget* view, const char* keyboardType,
 /* Calls the page function at a dotted path of the page's global object (e.g. "Test.handleQuery")
  * with one text argument, in the page whose bridge context is given. On success returns 1 and,
  * when value is not NULL, sets *value to the result as JSON text (with stringify, the text of
- * JSON.stringify of the result); on an exception, or when the page cannot be reached, returns 0
- * and sets *message. Both are freed with g_free. */
+ * JSON.stringify of the result); on an exception, or when the page cannot be reached or is busy
+ * (see pagehost_call_function), returns 0 and sets *message. Both are freed with g_free. */
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
                        char** value, char** message);
 /* How a call of pagehost_call_function went. */
@@ -127,17 +127,18 @@ int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t co
  * from the main loop; not when its window object was cleared or its web process ended first. */
 typedef void (*PagehostPageAnswered)(GtkWidget* view, void* data);
 void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data);
-/* Sets a global of the page (and of its bridge context) to a plain value. */
+/* Sets a global of the page (and of its bridge context) to a plain value; a busy page (see
+ * pagehost_call_function) gets it without a wait. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
 /* The same with the property's attributes (kJSPropertyAttributeReadOnly ...), which a global
  * the page declared itself keeps only where the engine lets it be redefined. */
 void pagehost_define_page_global(JSContextRef context, const char* name, JSValueRef value,
                                  JSPropertyAttributes attributes);
-/* A global of the page as a value of the bridge context; undefined when unreachable. */
+/* A global of the page as a value of the bridge context; undefined when unreachable or busy. */
 JSValueRef pagehost_get_page_global(JSContextRef context, const char* name);
 
 /* Makes a DOM event of the interface (document.createEvent), initialises it with the type and
- * flags and dispatches it on the page's window; 1 when it was dispatched. */
+ * flags and dispatches it on the page's window; 1 when it was dispatched (0 for a busy page). */
 int pagehost_dispatch_event(GtkWidget* view, const char* eventInterface, const char* type,
                             int canBubble, int cancelable);
 /* The view's back/forward list as JSON text: {"current": item, "back": [items], "forward":
