@@ -232,8 +232,11 @@ pagechan::Peer::ReplyHandler answerOf(const Page* page) {
         if (message && !cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
             plog_warn("def:pagehost-late-exception:view=%d:a call the page answered late threw: %s",
                       number, message);
+        // At the main loop's own priority: texts wait for it, and a loop kept busy would hold
+        // back an idle callback indefinitely.
         if (--p->busy.unanswered == 0 && !p->answeredIdle)
-            p->answeredIdle = g_idle_add(pageAnswered, GINT_TO_POINTER(number));
+            p->answeredIdle =
+                g_idle_add_full(G_PRIORITY_DEFAULT, pageAnswered, GINT_TO_POINTER(number), nullptr);
     };
 }
 

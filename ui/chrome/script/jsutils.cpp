@@ -237,9 +237,9 @@ JsDelivery deliveryOf(JSContextRef context, int outcome, JSValueRef exception, c
             return JsDelivery::Heard;
         case PAGEHOST_CALL_UNANSWERED:
             plog_warn(
-                "def:send-json-unanswered:value=%s:the page did not answer in time; it may "
+                "def:send-json-unanswered:bytes=%zu:the page did not answer in time; it may "
                 "still run its callback, which is not called again",
-                fluvan::privateText(text));
+                strlen(text));
             return JsDelivery::Unanswered;
         case PAGEHOST_CALL_TOO_LARGE:
             plog_warn(

@@ -173,7 +173,7 @@ class StallWatch {
 };
 
 // How a page is busy past the channel's bound: its callback, at its first text, or a script
-// it runs (the texts then wait behind it).
+// it runs (the texts then wait behind it; the first may reach the page as its script begins).
 struct BusyRound {
     const char* caseName;
     const char* makeBusy;  // run in the page before the first text
@@ -212,9 +212,12 @@ void textsForABusyPage(const BusyRound& round) {
         EXPECT_EQ(pagehost_call_page(c->jsContext, "Probe.echo", "q", 0, nullptr, &message), 0);
     });
     g_free(message);
-    // Only the first text waited for the page, as long as the channel's bound.
-    EXPECT_GE(held[0], std::chrono::seconds(19));
-    for (size_t i = 1; i < held.size(); ++i) EXPECT_LT(held[i], std::chrono::seconds(5)) << i;
+    // One text met the busy page and waited for it as long as the channel's bound (the first,
+    // unless the page heard it before its script began); nothing else waited.
+    auto count = [&held](auto holds) { return std::count_if(held.begin(), held.end(), holds); };
+    EXPECT_EQ(count([](Clock::duration d) { return d >= std::chrono::seconds(19); }), 1);
+    EXPECT_EQ(count([](Clock::duration d) { return d < std::chrono::seconds(5); }),
+              static_cast<std::ptrdiff_t>(held.size()) - 1);
     StallWatch stalls;
     ASSERT_TRUE(pumpUntil([&] { return heardTexts().size() >= expected.size(); }));
     // A marker sent after them all: nothing more comes before it.
@@ -239,7 +242,7 @@ TEST(CaseTexts, APageBusyPastTheBoundHearsEachTextOnceAndHoldsTheChromeOnce) {
     const std::string large(4u << 20, 'x');
     const BusyRound rounds[] = {
         {"slow_callback_bar", "slowFirst = true; 'slow'", false, {"s1", "s2", "s3"}},
-        {"busy_script_bar", "busyFor(30000)", true, {"b1", large}},
+        {"busy_script_bar", "busyFor(30000)", true, {"b1", large, "b2"}},
     };
     for (const BusyRound& round : rounds) textsForABusyPage(round);
 }
