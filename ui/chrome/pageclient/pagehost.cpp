@@ -251,27 +251,25 @@ int outcomeOf(const Page* page, const Json& reply) {
     return PAGEHOST_CALL_ANSWERED;
 }
 
+// The page's answer to a request, and the page when it still shows what the request went to
+// (what it called meanwhile may have destroyed its view, or loaded it again), else nullptr.
+struct Answer {
+    Json reply;
+    Page* page;
+};
+
 // Waits for the page's answer to the request, as long as the channel's bound; a request the
 // page's live process leaves unanswered makes the page busy, and its late answer goes to
 // answerOf.
-Json callAndWait(Page* page, Json r) {
+Answer callAndWait(Page* page, Json r) {
     int number = page->id;
     pagechan::Peer* web = page->web;
     unsigned generation = page->generation;
     Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
-    // What the page called meanwhile may have destroyed its view, or loaded it again.
     Page* now = pageById(number);
-    if (!reply && now && now->web == web && now->generation == generation && reachable(now))
-        addUnanswered(now);
-    return reply;
-}
-
-// A call of this process into the page other than one of its functions: a busy page gets one
-// that needs no answer without waiting, and one that needs an answer fails at once (nullptr).
-Json callIntoPage(Page* page, Json r, bool answerNeeded) {
-    if (!waitsBehindUnanswered(page)) return callAndWait(page, std::move(r));
-    if (!answerNeeded && page->web->request(std::move(r), answerOf(page))) addUnanswered(page);
-    return nullptr;
+    if (now && (now->web != web || now->generation != generation)) now = nullptr;
+    if (!reply && reachable(now)) addUnanswered(now);
+    return {std::move(reply), now};
 }
 
 // Sends the call to a busy page without waiting: it runs once the page answered the earlier
@@ -281,6 +279,14 @@ int queueCall(Page* page, Json r) {
     if (!sent) return reachable(page) ? PAGEHOST_CALL_TOO_LARGE : PAGEHOST_CALL_NOT_REACHED;
     addUnanswered(page);
     return PAGEHOST_CALL_QUEUED;
+}
+
+// A call of this process into the page other than one of its functions: a busy page gets one
+// that needs no answer without waiting, and one that needs an answer fails at once (nullptr).
+Json callIntoPage(Page* page, Json r, bool answerNeeded) {
+    if (!waitsBehindUnanswered(page)) return callAndWait(page, std::move(r)).reply;
+    if (!answerNeeded) queueCall(page, std::move(r));
+    return nullptr;
 }
 
 // Runs a function of the page there; a PAGEHOST_CALL_ outcome. A call the page's live process
@@ -314,14 +320,11 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
     if (queue) return queueCall(page, std::move(r));
-    pagechan::Peer* web = page->web;
-    Json reply = callAndWait(page, std::move(r));
     // A call of a window object cleared while it waited never runs.
-    page = pageById(fn.page);
-    bool same = page && page->web == web && page->generation == fn.generation;
-    int outcome = outcomeOf(same ? page : nullptr, reply);
-    *value = pagechan::replyValue(context, reply.get(), "the page did not answer", exception);
-    return outcome;
+    Answer answer = callAndWait(page, std::move(r));
+    *value =
+        pagechan::replyValue(context, answer.reply.get(), "the page did not answer", exception);
+    return outcomeOf(answer.page, answer.reply);
 }
 
 // A function of the page, called from this process: the call runs in the page, and its value

@@ -19,20 +19,14 @@ namespace {
 
 using chrometest::pageEval;
 using chrometest::pumpUntil;
+using chrometest::titled;
 using Clock = std::chrono::steady_clock;
 
-bool titled(FluvanCase* c, const char* title) {
-    return c && c->window && g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), title) == 0;
-}
-
-// A bar of the script's page, once its page named its window "up"; nullptr when it did not. The
-// log keeps every line, what the pages heard among them.
+// A bar of the script's page, once its page named its window "up", with a log that keeps every
+// line (what the pages heard among them).
 FluvanCase* caseShowing(const char* name, const char* script) {
     chrometest::verboseLog();
-    chrometest::writePage(name, script);
-    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
-    FluvanCase* c = fluvanCaseGetByName(name);
-    return c && pumpUntil([c] { return titled(c, "up"); }) ? c : nullptr;
+    return chrometest::titledBar(name, script);
 }
 
 void removeCase(const std::string& name) {
@@ -150,28 +144,6 @@ TEST(CaseTexts, TextsSentWhileAPageLoadsAgainAreHeardOnce) {
     textsAcrossReloads("navigating_bar", true);
 }
 
-// The longest the main loop went without a turn while it ran.
-class StallWatch {
-  public:
-    StallWatch() : last_(Clock::now()) { source_ = g_timeout_add(20, tick, this); }
-    ~StallWatch() { g_source_remove(source_); }
-    StallWatch(const StallWatch&) = delete;
-    StallWatch& operator=(const StallWatch&) = delete;
-    Clock::duration longest() const { return longest_; }
-
-  private:
-    static gboolean tick(gpointer data) {
-        auto* self = static_cast<StallWatch*>(data);
-        Clock::time_point now = Clock::now();
-        self->longest_ = std::max(self->longest_, now - self->last_);
-        self->last_ = now;
-        return G_SOURCE_CONTINUE;
-    }
-    guint source_ = 0;
-    Clock::time_point last_;
-    Clock::duration longest_{};
-};
-
 // How a page is busy past the channel's bound: its callback, at its first text, or a script
 // it runs (the texts then wait behind it; the first may reach the page as its script begins).
 struct BusyRound {
@@ -218,7 +190,7 @@ void textsForABusyPage(const BusyRound& round) {
     EXPECT_EQ(count([](Clock::duration d) { return d >= std::chrono::seconds(19); }), 1);
     EXPECT_EQ(count([](Clock::duration d) { return d < std::chrono::seconds(5); }),
               static_cast<std::ptrdiff_t>(held.size()) - 1);
-    StallWatch stalls;
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     ASSERT_TRUE(pumpUntil([&] { return heardTexts().size() >= expected.size(); }));
     // A marker sent after them all: nothing more comes before it.
     fluvanCaseUpdateClientParams(c, "last", nullptr);

@@ -14,6 +14,7 @@
 #include <syslogcap.h>
 #include <xvfb_server.h>
 
+#include <algorithm>
 #include <fstream>
 
 extern "C" {
@@ -127,6 +128,38 @@ void clearLog() {
 }
 void keepChromeAlive() {
     fluvanCaseGetOrCreate("test_keepalive", 1);
+}
+
+bool titled(FluvanCase* c, const char* title) {
+    return c && c->window && g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), title) == 0;
+}
+
+FluvanCase* titledBar(const char* name, const char* script) {
+    writePage(name, script);
+    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
+    FluvanCase* c = fluvanCaseGetByName(name);
+    return c && pumpUntil([c] { return titled(c, "up"); }) ? c : nullptr;
+}
+
+StallWatch::StallWatch(std::chrono::milliseconds period) : last_(std::chrono::steady_clock::now()) {
+    source_ = g_timeout_add(static_cast<guint>(period.count()), tick, this);
+}
+
+StallWatch::~StallWatch() {
+    g_source_remove(source_);
+}
+
+std::chrono::steady_clock::duration StallWatch::longest() const {
+    return std::max(longest_, std::chrono::steady_clock::now() - last_);
+}
+
+gboolean StallWatch::tick(gpointer data) {
+    auto* self = static_cast<StallWatch*>(data);
+    auto now = std::chrono::steady_clock::now();
+    self->longest_ = std::max(self->longest_, now - self->last_);
+    self->last_ = now;
+    ++self->ticks_;
+    return G_SOURCE_CONTINUE;
 }
 
 // Evaluates a script in the case's page (once it has loaded) and returns its value as text.

@@ -2,8 +2,10 @@
 // started on an in-process bus.
 #pragma once
 
+#include <fluvan.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,5 +37,28 @@ void writeRootFile(const std::string& path, const std::string& text, int mode = 
 void verboseLog();
 // Keeps one case, so the idle chrome's exit timer never ends the test process.
 void keepChromeAlive();
+// Whether the case's window has the title (pages name their window through the bridge).
+bool titled(FluvanCase* c, const char* title);
+// A bar of the script's page, once its page named its window "up"; nullptr when it did not.
+FluvanCase* titledBar(const char* name, const char* script);
+
+// The longest the main loop went without a turn: a timer of the period ticks while it lives.
+class StallWatch {
+  public:
+    explicit StallWatch(std::chrono::milliseconds period);
+    ~StallWatch();
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+    // The longest gap between two ticks, or since the last one.
+    std::chrono::steady_clock::duration longest() const;
+    int ticks() const { return ticks_; }
+
+  private:
+    static gboolean tick(gpointer data);
+    guint source_ = 0;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+    int ticks_ = 0;
+};
 
 }  // namespace chrometest

@@ -690,21 +690,6 @@ double aShownPage() {
     return cJSON_IsNumber(page) ? page->valuedouble : -1;
 }
 
-// The longest gap between two firings of a 100 ms timer of the main loop.
-struct Ticks {
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longest{};
-    int count = 0;
-    static gboolean tick(gpointer data) {
-        auto* ticks = static_cast<Ticks*>(data);
-        auto now = std::chrono::steady_clock::now();
-        ticks->longest = std::max(ticks->longest, now - ticks->last);
-        ticks->last = now;
-        ++ticks->count;
-        return G_SOURCE_CONTINUE;
-    }
-};
-
 // The answers a connection got to its cleared window objects (numbered from 1), in the order
 // they came. One that came while a request sent before it had none yet was refused while that
 // one waited; one that came when every request before it had its answer ended a wait of its own.
@@ -760,8 +745,8 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     ASSERT_GE(fd, 0);
     HandMadeWeb web(fd);
     ASSERT_TRUE(web.send("{\"op\":\"hello\",\"token\":\"" + pagehost::webToken() + "\"}"));
-    Ticks ticks;
-    guint timer = g_timeout_add(100, Ticks::tick, &ticks);
+    // The longest gap between two firings of a 100 ms timer of the main loop.
+    chrometest::StallWatch ticks(std::chrono::milliseconds(100));
     const auto started = std::chrono::steady_clock::now();
     // Sent from a thread of their own, as a web process could, each once the one before the
     // last has its answer, so the main loop meets them one by one rather than in a single read.
@@ -793,7 +778,7 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     // At least a second of the timer, and the answers of all but one that may wait still.
     bool allSent = pumpUntil([&] {
         takeAnswers();
-        return sent && ticks.count >= 10 && answers.count() >= kRequests - 1;
+        return sent && ticks.ticks() >= 10 && answers.count() >= kRequests - 1;
     });
     EXPECT_TRUE(allSent);
     if (!allSent) {
@@ -803,9 +788,7 @@ TEST(PageHost, ClearedWindowObjectsWhoseNumbersNeverComeLeaveTheMainLoopRunning)
     }
     answersCame.notify_all();
     sender.join();
-    g_source_remove(timer);
-    Ticks::tick(&ticks);
-    EXPECT_LT(ticks.longest, kLongestStall);
+    EXPECT_LT(ticks.longest(), kLongestStall);
     // A page opened while one waits gets its bridge.
     chrometest::writePage("meanwhile_bar", "");
     ASSERT_EQ(fluvanConfigureBar("meanwhile_bar", nullptr, nullptr, 3, nullptr), 1);
@@ -949,21 +932,10 @@ void killWebProcesses() {
 // A page whose script names its window through the bridge at every load.
 constexpr const char* kTitledPage = "nativeBridge.setWindowTitle('up');";
 
-FluvanCase* titledBar(const char* name, const char* script = kTitledPage) {
-    chrometest::writePage(name, script);
-    if (fluvanConfigureBar(name, nullptr, nullptr, 2, nullptr) != 1) return nullptr;
-    FluvanCase* c = fluvanCaseGetByName(name);
-    if (!c || !pumpUntil([c] {
-            return g_strcmp0(gtk_window_get_title(GTK_WINDOW(c->window)), "up") == 0;
-        }))
-        return nullptr;
-    return c;
-}
-
 // The web processes end (a crash, the out-of-memory killer), and then the page host itself:
 // each time the existing window's page loads again, with its bridge.
 TEST(PageHost, PagesComeBackWithTheirBridgesAfterTheirProcessesEnd) {
-    FluvanCase* c = titledBar("phoenix_bar");
+    FluvanCase* c = chrometest::titledBar("phoenix_bar", kTitledPage);
     ASSERT_NE(c, nullptr);
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
     killWebProcesses();
@@ -1006,7 +978,7 @@ nativeBridge.setWindowTitle('up');)";
 // page loaded again registers its own wait for it, and a function of the old page kept here
 // reaches nothing in the new one (whose web process numbers its functions afresh).
 TEST(PageHost, CallbacksOfAPageGoWithItsWindowObject) {
-    FluvanCase* c = titledBar("relisten_bar", kListeningPage);
+    FluvanCase* c = chrometest::titledBar("relisten_bar", kListeningPage);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(chrometest::pageEval("relisten_bar", "listen(); watch(); 'listening'"), "listening");
     JSGlobalContextRef oldContext = c->jsContext;
@@ -1048,7 +1020,7 @@ nativeBridge.setWindowTitle('up');)";
 // Texts sent to a case as soon as the end of its web process is reported, before the page is
 // shown again, wait for the new page and reach it once each.
 TEST(PageHost, TextsSentWhenTheWebProcessEndedReachTheNewPageOnce) {
-    FluvanCase* c = titledBar("attentive_bar", kAttentivePage);
+    FluvanCase* c = chrometest::titledBar("attentive_bar", kAttentivePage);
     ASSERT_NE(c, nullptr);
     chrometest::clearLog();
     gtk_window_set_title(GTK_WINDOW(c->window), "down");
@@ -1112,7 +1084,7 @@ struct EndedProcessRound {
 void textsAroundAnEndedProcess(const EndedProcessRound& round) {
     SCOPED_TRACE(round.caseName);
     const char* name = round.caseName;
-    FluvanCase* c = titledBar(name, kWatchfulPage);
+    FluvanCase* c = chrometest::titledBar(name, kWatchfulPage);
     ASSERT_NE(c, nullptr);
     // A text the old page got is not sent again.
     fluvanCaseUpdateClientParams(c, "{\"before\":1}", nullptr);
@@ -1222,7 +1194,7 @@ TEST(PageHost, APageWhoseWebProcessEndsBeforeItCameIsAskedForAgain) {
 
 // A page whose web processes keep ending is loaded again a few times, then no more.
 TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
-    FluvanCase* c = titledBar("doomed_bar");
+    FluvanCase* c = chrometest::titledBar("doomed_bar", kTitledPage);
     ASSERT_NE(c, nullptr);
     chrometest::clearLog();
     bool givenUp = false;
@@ -1257,7 +1229,7 @@ pid_t webProcessOf(FluvanCase* c) {
 bool sharingBars(FluvanCase** steady, FluvanCase** doomed) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         *steady = shownBar("steady_bar", kButtonPage);
-        *doomed = titledBar("doomed_page_bar");
+        *doomed = chrometest::titledBar("doomed_page_bar", kTitledPage);
         if (!*steady || !*doomed) return false;
         if (webProcessOf(*steady) == webProcessOf(*doomed)) return true;
         fluvanCaseRemove("steady_bar");
