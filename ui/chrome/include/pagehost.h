@@ -102,33 +102,42 @@ enum {
      * it threw (*exception). */
     PAGEHOST_CALL_ANSWERED = 1,
     /* The call reached the page's live web process, which did not answer within the channel's
-     * bound: the page may still run it, so it is not to be sent again. The page is busy until it
-     * answers. */
+     * bound: the page may still run it, so it is not to be sent again. The process is busy
+     * until it answers. */
     PAGEHOST_CALL_UNANSWERED = 2,
     /* The call is over the channel's limit: never sent, and it never fits. */
     PAGEHOST_CALL_TOO_LARGE = 3,
-    /* The page is busy: the call went without waiting, and runs once the page answered the
-     * calls before it. */
+    /* The page's web process is busy: the call went without waiting, and runs once the process
+     * answered the calls before it. */
     PAGEHOST_CALL_QUEUED = 4,
-    /* The page is busy and the caller asked to hold its call (PAGEHOST_CALL_HOLD_WHILE_BUSY):
-     * nothing was sent. */
+    /* The page's web process is busy and the caller asked to hold its call
+     * (PAGEHOST_CALL_HOLD_WHILE_BUSY): nothing was sent. */
     PAGEHOST_CALL_PAGE_BUSY = 5
 };
 /* A flag of pagehost_call_function: a call for a busy page is not sent (PAGEHOST_CALL_PAGE_BUSY);
- * the caller sends it again once the page answered (pagehost_set_page_answered). */
+ * the caller sends it again once the page is busy no more (pagehost_set_page_answered). */
 enum { PAGEHOST_CALL_HOLD_WHILE_BUSY = 1 };
+/* Told once, from the main loop, how a call left unanswered (PAGEHOST_CALL_UNANSWERED) ended:
+ * PAGEHOST_CALL_ANSWERED when the page ran it late, PAGEHOST_CALL_NOT_REACHED when its document
+ * went without running it (it was loaded again first, its web process or the page host ended). */
+typedef void (*PagehostCallSettled)(int outcome, void* data);
 /* Calls the function with the arguments and no this object, for its effect, as
- * JSObjectCallAsFunction does; returns a PAGEHOST_CALL_ outcome. A page whose live web process
- * left a call unanswered within the bound is busy: calls into it do not wait for it again, but
- * go without waiting, in order (or are held, with the flag), until it answered them all. */
+ * JSObjectCallAsFunction does; returns a PAGEHOST_CALL_ outcome. A web process that left a call
+ * unanswered within the bound is busy, and so is every page it shows: calls into them do not
+ * wait for it again, but go without waiting, in order (or are held, with the flag), until the
+ * process answered them all or ended. A call it leaves unanswered ends as settled is told (when
+ * not NULL). */
 int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
-                           const JSValueRef arguments[], int flags, JSValueRef* exception);
-/* Called once a busy page (see pagehost_call_function) answered every call it had been sent,
- * from the main loop; not when its window object was cleared or its web process ended first. */
+                           const JSValueRef arguments[], int flags, PagehostCallSettled settled,
+                           void* settledData, JSValueRef* exception);
+/* Called once a page that met its busy web process (see pagehost_call_function: a call into it
+ * was held, queued, failed at once or left unanswered) is busy no more: the process answered
+ * every call it had been sent, or it ended (or the page host did), or the page went on in
+ * another web process. From the main loop. */
 typedef void (*PagehostPageAnswered)(GtkWidget* view, void* data);
 void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data);
-/* Sets a global of the page (and of its bridge context) to a plain value; a busy page (see
- * pagehost_call_function) gets it without a wait. */
+/* Sets a global of the page (and of its bridge context) to a plain value; a page of a busy web
+ * process (see pagehost_call_function) gets it without a wait. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);
 /* The same with the property's attributes (kJSPropertyAttributeReadOnly ...), which a global
  * the page declared itself keeps only where the engine lets it be redefined. */

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -74,16 +76,6 @@ struct Page {
     };
     std::map<int, Live> live;
     int nextLive = 0;
-    // Calls into the page that reached its live web process but got no answer within the
-    // bound, and those sent since without waiting: the page is busy until all are answered.
-    // They count for the connection and window object they went to.
-    struct Busy {
-        pagechan::Peer* web = nullptr;
-        unsigned generation = 0;
-        int unanswered = 0;
-    };
-    Busy busy;
-    guint answeredIdle = 0;
 };
 
 // Live objects held for a page at once: one more cannot reach the page.
@@ -176,10 +168,28 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
-// Whether calls into the page wait for earlier ones it has not answered yet.
+// Who is told how a call left unanswered ended.
+struct Settle {
+    PagehostCallSettled fn = nullptr;
+    void* data = nullptr;
+};
+
+// A web process that left a call unanswered within the bound: its script thread is busy, so
+// every page it shows is busy until it answered every call sent to it since, or ended. Calls
+// into its pages do not wait for it again meanwhile.
+struct BusyWeb {
+    int unanswered = 0;
+    // The views whose calls met the busy process: each is told when the wait ends.
+    std::set<int> pages;
+    // By call: whoever asked to be told how the call ends, for calls not answered yet.
+    std::map<unsigned, Settle> settles;
+};
+std::map<const pagechan::Peer*, BusyWeb> s_busyWebs;
+unsigned s_nextCall = 1;
+
+// Whether calls into the page wait for earlier ones its web process has not answered yet.
 bool busy(const Page* page) {
-    return page->busy.unanswered > 0 && page->web == page->busy.web && page->web &&
-           page->web->alive() && page->busy.generation == page->generation;
+    return page->web && page->web->alive() && s_busyWebs.count(page->web) != 0;
 }
 
 // The connections whose requests this process is serving now: their web processes wait for
@@ -199,51 +209,109 @@ class Serving {
     const pagechan::Peer* peer_;
 };
 
-// Whether a call into the page now would wait behind calls it has not answered: it is busy, and
-// not waiting for this process itself.
+// Whether a call into the page now would wait behind calls its web process has not answered:
+// the process is busy, and not waiting for this process itself.
 bool waitsBehindUnanswered(const Page* page) {
     return busy(page) && s_serving.count(page->web) == 0;
 }
 
-gboolean pageAnswered(gpointer number) {
-    Page* page = pageById(GPOINTER_TO_INT(number));
-    if (!page) return G_SOURCE_REMOVE;
-    page->answeredIdle = 0;
-    if (page->answered && !busy(page)) page->answered(page->socket, page->answeredData);
+// What the views and callers are told from the main loop, in the order it happened: how an
+// unanswered call ended, and that a page is busy no more.
+std::deque<std::function<void()>> s_notices;
+guint s_noticeIdle = 0;
+
+gboolean tellNotices(gpointer) {
+    s_noticeIdle = 0;
+    while (!s_notices.empty()) {
+        std::function<void()> notice = std::move(s_notices.front());
+        s_notices.pop_front();
+        notice();
+    }
     return G_SOURCE_REMOVE;
 }
 
-// One more call into the page that is not answered yet.
-void addUnanswered(Page* page) {
-    if (!busy(page)) page->busy = Page::Busy{page->web, page->generation, 0};
-    ++page->busy.unanswered;
+// At the main loop's own priority: texts wait for it, and a loop kept busy would hold back an
+// idle callback indefinitely.
+void addNotice(std::function<void()> notice) {
+    s_notices.push_back(std::move(notice));
+    if (!s_noticeIdle)
+        s_noticeIdle = g_idle_add_full(G_PRIORITY_DEFAULT, tellNotices, nullptr, nullptr);
 }
 
-// The handler of the late answer to a call into the page: once the page answered them all,
-// the view hears it from the main loop.
-pagechan::Peer::ReplyHandler answerOf(const Page* page) {
-    int number = page->id;
-    pagechan::Peer* web = page->web;
-    unsigned generation = page->generation;
-    return [number, web, generation](Json reply) {
-        Page* p = pageById(number);
-        if (!p || !busy(p) || p->busy.web != web || p->busy.generation != generation) return;
+void tellPageFree(int number) {
+    addNotice([number] {
+        Page* page = pageById(number);
+        if (page && page->answered) page->answered(page->socket, page->answeredData);
+    });
+}
+
+void tellSettled(const Settle& settle, int outcome) {
+    if (settle.fn) addNotice([settle, outcome] { settle.fn(outcome, settle.data); });
+}
+
+// The busy process's wait ends: the calls it did not answer end as `outcome` says, and each
+// page that met it is told.
+void endBusy(std::map<const pagechan::Peer*, BusyWeb>::iterator found, int outcome) {
+    BusyWeb ended = std::move(found->second);
+    s_busyWebs.erase(found);
+    for (const auto& [call, settle] : ended.settles) tellSettled(settle, outcome);
+    for (int page : ended.pages) tellPageFree(page);
+}
+
+// The page met its busy web process (a call into it was held, queued or failed at once): it is
+// told when the wait ends.
+void metBusy(const Page* page) {
+    auto found = s_busyWebs.find(page->web);
+    if (found != s_busyWebs.end()) found->second.pages.insert(page->id);
+}
+
+// The page goes on in another web process, or in none: the wait of the one it leaves holds it no
+// more.
+void leaveBusyWeb(const Page* page, const pagechan::Peer* next) {
+    if (!page->web || page->web == next) return;
+    auto found = s_busyWebs.find(page->web);
+    if (found != s_busyWebs.end() && found->second.pages.erase(page->id)) tellPageFree(page->id);
+}
+
+// The web process of a connection ended (or the page host with it): what waited for it ends.
+void webEnded(const pagechan::Peer& web) {
+    auto found = s_busyWebs.find(&web);
+    if (found != s_busyWebs.end()) endBusy(found, PAGEHOST_CALL_NOT_REACHED);
+}
+
+// One more call into the page's web process that it has not answered yet.
+void addUnanswered(const pagechan::Peer* web, int page, unsigned call, const Settle& settle) {
+    BusyWeb& waiting = s_busyWebs[web];
+    ++waiting.unanswered;
+    waiting.pages.insert(page);
+    if (settle.fn) waiting.settles[call] = settle;
+}
+
+// The handler of the late answer to a call into the page's web process: once the process
+// answered them all, its wait ends.
+pagechan::Peer::ReplyHandler lateAnswerOf(const pagechan::Peer* web, int page, unsigned call) {
+    return [web, page, call](Json reply) {
+        auto found = s_busyWebs.find(web);
+        if (found == s_busyWebs.end()) return;
+        bool unreached = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached"));
         const char* message = pagechan::textField(reply.get(), "message");
-        if (message && !cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
+        if (message && !unreached)
             plog_warn("def:pagehost-late-exception:view=%d:a call the page answered late threw: %s",
-                      number, message);
-        // At the main loop's own priority: texts wait for it, and a loop kept busy would hold
-        // back an idle callback indefinitely.
-        if (--p->busy.unanswered == 0 && !p->answeredIdle)
-            p->answeredIdle =
-                g_idle_add_full(G_PRIORITY_DEFAULT, pageAnswered, GINT_TO_POINTER(number), nullptr);
+                      page, message);
+        BusyWeb& waiting = found->second;
+        auto settle = waiting.settles.find(call);
+        if (settle != waiting.settles.end()) {
+            tellSettled(settle->second,
+                        unreached ? PAGEHOST_CALL_NOT_REACHED : PAGEHOST_CALL_ANSWERED);
+            waiting.settles.erase(settle);
+        }
+        if (--waiting.unanswered == 0) endBusy(found, PAGEHOST_CALL_ANSWERED);
     };
 }
 
-// How a call's reply (or its absence) tells the call went; page is nullptr when the page the
-// call went to is not shown any more.
-int outcomeOf(const Page* page, const Json& reply) {
-    if (!reply) return reachable(page) ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
+// How a call's reply (or its absence) tells the call went.
+int outcomeOf(const Json& reply, bool unanswered) {
+    if (!reply) return unanswered ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "tooLarge")))
         return PAGEHOST_CALL_TOO_LARGE;
     if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
@@ -251,50 +319,52 @@ int outcomeOf(const Page* page, const Json& reply) {
     return PAGEHOST_CALL_ANSWERED;
 }
 
-// The page's answer to a request, and the page when it still shows what the request went to
-// (what it called meanwhile may have destroyed its view, or loaded it again), else nullptr.
+// The page's answer to a request; unanswered when the page's live web process did not answer
+// within the bound, and may still run it.
 struct Answer {
     Json reply;
-    Page* page;
+    bool unanswered;
 };
 
 // Waits for the page's answer to the request, as long as the channel's bound; a request the
-// page's live process leaves unanswered makes the page busy, and its late answer goes to
-// answerOf.
-Answer callAndWait(Page* page, Json r) {
+// page's live web process leaves unanswered makes the process busy, and its late answer ends
+// the call as the settle is told.
+Answer callAndWait(Page* page, Json r, const Settle& settle = {}) {
     int number = page->id;
     pagechan::Peer* web = page->web;
-    unsigned generation = page->generation;
-    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, answerOf(page));
-    Page* now = pageById(number);
-    if (now && (now->web != web || now->generation != generation)) now = nullptr;
-    if (!reply && reachable(now)) addUnanswered(now);
-    return {std::move(reply), now};
+    unsigned call = s_nextCall++;
+    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, lateAnswerOf(web, number, call));
+    bool unanswered = !reply && web->alive();
+    if (unanswered) addUnanswered(web, number, call, settle);
+    return {std::move(reply), unanswered};
 }
 
-// Sends the call to a busy page without waiting: it runs once the page answered the earlier
-// ones.
+// Sends the call to a page of a busy web process without waiting: it runs once the process
+// answered the earlier ones.
 int queueCall(Page* page, Json r) {
-    int sent = page->web->request(std::move(r), answerOf(page));
+    unsigned call = s_nextCall++;
+    int sent = page->web->request(std::move(r), lateAnswerOf(page->web, page->id, call));
     if (!sent) return reachable(page) ? PAGEHOST_CALL_TOO_LARGE : PAGEHOST_CALL_NOT_REACHED;
-    addUnanswered(page);
+    addUnanswered(page->web, page->id, call, {});
     return PAGEHOST_CALL_QUEUED;
 }
 
-// A call of this process into the page other than one of its functions: a busy page gets one
-// that needs no answer without waiting, and one that needs an answer fails at once (nullptr).
+// A call of this process into the page other than one of its functions: a page of a busy web
+// process gets one that needs no answer without waiting, and one that needs an answer fails at
+// once (nullptr).
 Json callIntoPage(Page* page, Json r, bool answerNeeded) {
     if (!waitsBehindUnanswered(page)) return callAndWait(page, std::move(r)).reply;
+    metBusy(page);
     if (!answerNeeded) queueCall(page, std::move(r));
     return nullptr;
 }
 
-// Runs a function of the page there; a PAGEHOST_CALL_ outcome. A call the page's live process
-// leaves unanswered within the bound makes the page busy: later calls do not wait for it again
-// (see pagehost_call_function), unless `wait`.
+// Runs a function of the page there; a PAGEHOST_CALL_ outcome. A call the page's live web
+// process leaves unanswered within the bound makes the process busy: later calls into its pages
+// do not wait for it again (see pagehost_call_function), unless `wait`.
 int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
                        const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception,
-                       int flags, bool wait) {
+                       int flags, const Settle& settle, bool wait) {
     *value = JSValueMakeUndefined(context);
     auto* held = static_cast<PageFunction*>(JSObjectGetPrivate(function));
     if (!held) {
@@ -314,17 +384,18 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
         return PAGEHOST_CALL_NOT_REACHED;
     }
     bool queue = !wait && waitsBehindUnanswered(page);
+    if (queue) metBusy(page);
     if (queue && (flags & PAGEHOST_CALL_HOLD_WHILE_BUSY)) return PAGEHOST_CALL_PAGE_BUSY;
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn.id);
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
     if (queue) return queueCall(page, std::move(r));
-    // A call of a window object cleared while it waited never runs.
-    Answer answer = callAndWait(page, std::move(r));
+    // A call of a window object cleared before it came never runs: the page answers that.
+    Answer answer = callAndWait(page, std::move(r), settle);
     *value =
         pagechan::replyValue(context, answer.reply.get(), "the page did not answer", exception);
-    return outcomeOf(answer.page, answer.reply);
+    return outcomeOf(answer.reply, answer.unanswered);
 }
 
 // A function of the page, called from this process: the call runs in the page, and its value
@@ -332,7 +403,7 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
 JSValueRef callPageFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
     JSValueRef value = nullptr;
-    invokePageFunction(context, function, count, arguments, &value, exception, 0, true);
+    invokePageFunction(context, function, count, arguments, &value, exception, 0, {}, true);
     return value;
 }
 
@@ -488,6 +559,7 @@ Json bridgeDescription(Page* page) {
 // The page gets its bridge for the address it committed, as the page host saw it.
 Json windowObjectCleared(pagechan::Peer& peer, Page* page, const std::string& committed) {
     int number = page->id;
+    leaveBusyWeb(page, &peer);
     page->web = &peer;
     page->loaded = false;
     // The real path is checked here, once: the page gets the bridge for what it committed.
@@ -925,6 +997,7 @@ gboolean restartViews(gpointer) {
         pagechan::Peer* current = pagehost::running() ? pagehost::control() : nullptr;
         if (!page || !page->control || page->control == current) continue;
         page->control = nullptr;
+        leaveBusyWeb(page, nullptr);
         page->web = nullptr;
         page->loaded = false;
         page->plug = 0;
@@ -954,6 +1027,7 @@ void setUpHandlers() {
     pagehost::setWebEventHandler(onWebEvent);
     pagehost::setWebClosedHandler([](pagechan::Peer& peer) {
         endClearedWait(&peer);
+        webEnded(peer);
         for (auto& [id, page] : s_pages)
             if (page->web == &peer) page->web = nullptr;
     });
@@ -982,7 +1056,6 @@ void viewDestroyed(GtkWidget* socket, gpointer) {
 void freePage(gpointer p) {
     auto* page = static_cast<Page*>(p);
     s_pages.erase(page->id);
-    if (page->answeredIdle) g_source_remove(page->answeredIdle);
     releaseContext(page);
     if (page->im) g_object_unref(page->im);
     delete page;
@@ -1088,6 +1161,7 @@ void pagehost_set_network(GtkWidget* view, int on) {
     Json reply = page->control->call(std::move(r));
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
     if (cJSON_IsNumber(pageId)) page->pageId = pageId->valuedouble;
+    leaveBusyWeb(page, nullptr);
     page->web = nullptr;
     page->loaded = false;
     for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
@@ -1230,15 +1304,16 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
 }
 
 int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
-                           const JSValueRef arguments[], int flags, JSValueRef* exception) {
+                           const JSValueRef arguments[], int flags, PagehostCallSettled settled,
+                           void* settledData, JSValueRef* exception) {
     if (!s_functionClass || !JSValueIsObjectOfClass(context, function, s_functionClass)) {
         JSObjectCallAsFunction(context, function, nullptr, count, arguments, exception);
         return PAGEHOST_CALL_ANSWERED;
     }
     JSValueRef value = nullptr;
     JSValueRef thrown = nullptr;
-    int outcome =
-        invokePageFunction(context, function, count, arguments, &value, &thrown, flags, false);
+    int outcome = invokePageFunction(context, function, count, arguments, &value, &thrown, flags,
+                                     Settle{settled, settledData}, false);
     if (exception) *exception = thrown;
     return outcome;
 }
@@ -1346,6 +1421,8 @@ void pagehost_shutdown(void) {
     s_releaseIdle = 0;
     s_releases.clear();
     while (!s_clearedWaits.empty()) endClearedWait(s_clearedWaits.begin()->first);
+    // The web processes end with the page host: what waited for them ends too.
+    while (!s_busyWebs.empty()) endBusy(s_busyWebs.begin(), PAGEHOST_CALL_NOT_REACHED);
     pagehost::shutdown();
     for (auto& [id, page] : s_pages) {
         page->control = nullptr;

@@ -126,13 +126,9 @@ gboolean webReadable(gint, GIOCondition, gpointer data) {
 
 void removeSource(guint& id);
 
-// Lets go of the closed connections of web processes once no call or read of a connection is
-// on the stack (a bridge method may run a main loop of its own); the pages are told first.
-gboolean pruneWebs(gpointer) {
-    if (pagechan::peersInUse()) return G_SOURCE_CONTINUE;
-    s_pruneWebs = 0;
-    if (!s_process) return G_SOURCE_REMOVE;
-    auto& webs = s_process->webs;
+// Lets go of the closed connections of a page host's web processes, telling the pages first.
+void pruneClosed(Process* p) {
+    auto& webs = p->webs;
     for (auto it = webs.begin(); it != webs.end();) {
         if ((*it)->peer->alive()) {
             ++it;
@@ -142,6 +138,16 @@ gboolean pruneWebs(gpointer) {
         removeSource((*it)->watch);
         it = webs.erase(it);
     }
+}
+
+// Lets go of the closed connections of web processes once no call or read of a connection is
+// on the stack (a bridge method may run a main loop of its own): the running page host's, and
+// those of ended ones, whose web processes ended with them.
+gboolean pruneWebs(gpointer) {
+    if (pagechan::peersInUse()) return G_SOURCE_CONTINUE;
+    s_pruneWebs = 0;
+    for (Process* p : s_ended) pruneClosed(p);
+    if (s_process) pruneClosed(s_process);
     return G_SOURCE_REMOVE;
 }
 

@@ -199,7 +199,10 @@ void jsutilsFormatAndLogException(JSContextRef context, JSValueRef value) {
 }
 
 int jsutils_sendToJS(JSContextRef context, JSValueRef callback, const char* text) {
-    return jsutils_deliverToJS(context, callback, text, false) == JsDelivery::Heard ? 1 : 0;
+    return jsutils_deliverToJS(context, callback, text, false, nullptr, nullptr) ==
+                   JsDelivery::Heard
+               ? 1
+               : 0;
 }
 
 }  // extern "C"
@@ -261,7 +264,7 @@ JsDelivery deliveryOf(JSContextRef context, int outcome, JSValueRef exception, c
 }  // namespace
 
 JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const char* text,
-                               bool holdWhileBusy) {
+                               bool holdWhileBusy, PagehostCallSettled settled, void* settledData) {
     if (!context || !callback || !text || !*text) {
         plog_warn("def:fluvan::jsutils_sendToJS can not send");
         return JsDelivery::Refused;
@@ -272,8 +275,8 @@ JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const 
     JSValueRef exception = nullptr;
     // A page's callback runs in the page's web process, which may not get the call, or not
     // answer it in time.
-    int outcome =
-        pagehost_call_function(context, function, 1, &argument,
-                               holdWhileBusy ? PAGEHOST_CALL_HOLD_WHILE_BUSY : 0, &exception);
+    int outcome = pagehost_call_function(context, function, 1, &argument,
+                                         holdWhileBusy ? PAGEHOST_CALL_HOLD_WHILE_BUSY : 0, settled,
+                                         settledData, &exception);
     return deliveryOf(context, outcome, exception, text);
 }

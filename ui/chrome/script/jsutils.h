@@ -4,6 +4,8 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <gtk/gtk.h>
 
+#include "pagehost.h"
+
 extern "C" {
 char* jsutilsGetAllocatedStringFromJsref(JSContextRef context, JSValueRef value);
 int jsutilsGetIntegerFromJsref(JSContextRef context, JSValueRef value, double* out);
@@ -28,9 +30,10 @@ enum class JsDelivery {
     Queued,      // the page is busy: sent without waiting, it runs after the earlier calls
     PageBusy,    // the page is busy and the text was held back (holdWhileBusy): nothing sent
 };
-// Calls the callback with the text, as jsutils_sendToJS does, and tells how it went.
+// Calls the callback with the text, as jsutils_sendToJS does, and tells how it went. A text
+// left unanswered ends as settled is told (when not NULL; see pagehost_call_function).
 JsDelivery jsutils_deliverToJS(JSContextRef context, JSValueRef callback, const char* text,
-                               bool holdWhileBusy);
+                               bool holdWhileBusy, PagehostCallSettled settled, void* settledData);
 
 // Sets a property of the page's global object; false when it raised.
 bool jsutilsSetGlobal(JSContextRef context, const char* name, JSValueRef value,

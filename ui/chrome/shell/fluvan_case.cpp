@@ -1,11 +1,13 @@
 // The registry of chrome cases: named pages with their windows, callbacks and stashed client
 // parameters.
+#include <stdint.h>
 #include <time.h>
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fluvan.h"
@@ -22,12 +24,26 @@ GHashTable* s_fluvanCasesHash = nullptr;
 
 // Stashed client parameters older than this are dropped at the next flush.
 constexpr int32_t kClientParamsMaxAgeMs = 10000;
-// At most this many updates wait for one page; the oldest gives way to a new one.
+// At most this many texts wait for one page; the oldest gives way to a new one (never the one
+// whose call the page has not answered).
 constexpr guint kMaxPendingClientParams = 64;
 
-// Stashed texts that wait only for a busy page to answer (its callback is registered): none of
-// them expires or gives way to a newer one.
-std::unordered_set<const FluvanPendingClientParams*> s_waitingForAnswer;
+// The cases whose page is busy (its web process left a call unanswered within the bound): their
+// texts wait for it without expiring, and an update only adds its text, until the page is busy
+// no more (fluvanCaseBusyEnded).
+std::unordered_set<const FluvanCase*> s_heldCases;
+
+// Texts whose call reached the page's live web process, which has not answered it: the page may
+// still run it, so it is never sent to that document again. It stays in its place in the stash
+// until its answer: gone once the page ran it, an ordinary stashed text when the document went
+// without running it. By the number its call's end is told with.
+struct InFlight {
+    FluvanCase* c;
+    FluvanPendingClientParams* entry;
+};
+std::unordered_map<guint64, InFlight> s_inFlight;
+std::unordered_map<const FluvanPendingClientParams*, guint64> s_inFlightNumbers;
+guint64 s_nextInFlight = 1;
 
 int32_t nowMs() {
     struct timespec ts {};
@@ -42,29 +58,31 @@ bool prvValidateClientParamsAppId(const char* id) {
     return id == nullptr || (current && g_strcmp0(id, current) == 0);
 }
 
+bool inFlight(const FluvanPendingClientParams* entry) {
+    return s_inFlightNumbers.count(entry) != 0;
+}
+
 void freePending(FluvanPendingClientParams* entry) {
     if (!entry) return;
-    s_waitingForAnswer.erase(entry);
+    auto number = s_inFlightNumbers.find(entry);
+    if (number != s_inFlightNumbers.end()) {
+        s_inFlight.erase(number->second);
+        s_inFlightNumbers.erase(number);
+    }
     g_free(entry->clientParams);
     g_free(entry->appId);
     g_free(entry);
 }
 
-bool waitsForAnswer(const FluvanPendingClientParams* entry) {
-    return s_waitingForAnswer.count(entry) != 0;
-}
-
-// Drops the oldest stashed texts while more than `limit` of them wait for a page to come (those
-// that wait for a busy page's answer stay).
+// Drops the oldest stashed texts while the stash holds more than `limit` (the one whose call the
+// page has not answered stays, and counts).
 void dropOldestBeyond(FluvanCase* c, guint limit) {
     GQueue* queue = c->pendingClientParams;
-    guint count = 0;
-    for (GList* l = g_queue_peek_head_link(queue); l; l = l->next)
-        count += waitsForAnswer(static_cast<FluvanPendingClientParams*>(l->data)) ? 0 : 1;
+    guint count = g_queue_get_length(queue);
     for (GList* l = g_queue_peek_tail_link(queue); l && count > limit;) {
         GList* newer = l->prev;
         auto* entry = static_cast<FluvanPendingClientParams*>(l->data);
-        if (!waitsForAnswer(entry)) {
+        if (!inFlight(entry)) {
             plog_warn("def:fluvan::too many pending client params, dropping the oldest");
             g_queue_delete_link(queue, l);
             freePending(entry);
@@ -74,40 +92,63 @@ void dropOldestBeyond(FluvanCase* c, guint limit) {
     }
 }
 
-// Keeps a text for the page until it can take it: until the page registers its callback, or,
-// with `forAnswer`, until the busy page answered.
-void stashClientParams(FluvanCase* c, const char* clientParams, const char* appId, bool forAnswer) {
-    if (!forAnswer) dropOldestBeyond(c, kMaxPendingClientParams - 1);
+// Keeps a text for the page until it can take it.
+FluvanPendingClientParams* stashClientParams(FluvanCase* c, const char* clientParams,
+                                             const char* appId) {
+    dropOldestBeyond(c, kMaxPendingClientParams - 1);
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
     entry->appId = g_strdup(appId);
     entry->timestamp = nowMs();
-    if (forAnswer) s_waitingForAnswer.insert(entry);
     g_queue_push_head(c->pendingClientParams, entry);
+    return entry;
+}
+
+// The case's page is busy no more: the texts that waited for it are ordinary stashed texts, whose
+// time starts now.
+void releaseHeld(FluvanCase* c) {
+    if (!s_heldCases.erase(c)) return;
+    int32_t now = nowMs();
+    for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next)
+        static_cast<FluvanPendingClientParams*>(l->data)->timestamp = now;
 }
 
 // What became of a text sent to the case's page.
 enum class Sent {
-    Heard,           // the page ran its callback
-    WaitsForPage,    // it did not reach the page: it waits for the page's next registration
-    WaitsForAnswer,  // the page is busy with a call it has not answered: it waits for the answer
-    Gone,            // it can never be sent, or it went and may still run: never sent again
+    Heard,         // the page ran its callback
+    WaitsForPage,  // it did not reach the page: it waits for the page's next registration
+    PageBusy,      // the page is busy: nothing was sent, it waits for the page
+    InFlight,      // the page did not answer in time: it may still run it, never sent again
+    Gone,          // it can never be sent: never sent again
 };
 
-Sent sendToPage(FluvanCase* c, const char* text) {
-    switch (jsutils_deliverToJS(c->jsContext, c->clientParamsCallback, text, true)) {
+void textSettled(int outcome, void* number);
+
+// Sends the text to the page's callback; a call the page leaves unanswered is told of its end
+// with the number.
+Sent sendToPage(FluvanCase* c, const char* text, guint64 number) {
+    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(number));
+    switch (
+        jsutils_deliverToJS(c->jsContext, c->clientParamsCallback, text, true, textSettled, data)) {
         case JsDelivery::Heard:
             return Sent::Heard;
         case JsDelivery::NotReached:
             return Sent::WaitsForPage;
         case JsDelivery::PageBusy:
-            return Sent::WaitsForAnswer;
+            return Sent::PageBusy;
+        case JsDelivery::Unanswered:
+            return Sent::InFlight;
         case JsDelivery::Refused:
             // Without a callback there is nobody to refuse it yet.
             return c->jsContext && c->clientParamsCallback ? Sent::Gone : Sent::WaitsForPage;
         default:
             return Sent::Gone;
     }
+}
+
+void markInFlight(FluvanCase* c, FluvanPendingClientParams* entry, guint64 number) {
+    s_inFlight[number] = InFlight{c, entry};
+    s_inFlightNumbers[entry] = number;
 }
 
 // The cases whose stash is being handed to their page. While the page hears a text it may flush
@@ -129,50 +170,125 @@ class StashWalk {
     const FluvanCase* c_;
 };
 
+// Ends of texts whose case's stash was being walked when they came: taken once the walk is over.
+std::vector<std::pair<guint64, int>> s_endsAfterWalk;
+
+// The page answered the call of a text it had not answered in time (ANSWERED: the text is gone),
+// or its document went without running it (the text waits for the page shown next, from now).
+void textSettled(int outcome, void* data) {
+    auto number = static_cast<guint64>(reinterpret_cast<uintptr_t>(data));
+    auto found = s_inFlight.find(number);
+    if (found == s_inFlight.end()) return;
+    FluvanCase* c = found->second.c;
+    if (StashWalk::underWay(c)) {
+        s_endsAfterWalk.emplace_back(number, outcome);
+        return;
+    }
+    FluvanPendingClientParams* entry = found->second.entry;
+    s_inFlight.erase(found);
+    s_inFlightNumbers.erase(entry);
+    if (outcome == PAGEHOST_CALL_ANSWERED) {
+        g_queue_remove(c->pendingClientParams, entry);
+        freePending(entry);
+    } else {
+        entry->timestamp = nowMs();
+    }
+    fluvanCaseFlushPendingClientParams(c, 0);
+}
+
+// Takes the ends of texts that came while their case's stash was walked, once no walk of it is
+// under way.
+void takeEndsAfterWalk() {
+    std::vector<std::pair<guint64, int>> ends;
+    ends.swap(s_endsAfterWalk);
+    for (const auto& [number, outcome] : ends)
+        textSettled(outcome, reinterpret_cast<void*>(static_cast<uintptr_t>(number)));
+}
+
 bool expired(const FluvanPendingClientParams* entry, int32_t now) {
-    return !waitsForAnswer(entry) &&
-           static_cast<int32_t>(static_cast<uint32_t>(now) -
+    return static_cast<int32_t>(static_cast<uint32_t>(now) -
                                 static_cast<uint32_t>(entry->timestamp)) > kClientParamsMaxAgeMs;
 }
 
-// Whether a stashed text stays for later: another application's (unless those are dropped), or
-// one the page did not get. An expired one goes, and so does one that can never be sent.
-bool keepForLater(FluvanCase* c, FluvanPendingClientParams* entry, int drop, int32_t now) {
-    if (!entry || !entry->clientParams || expired(entry, now)) {
+// What a walk does with a stashed text.
+enum class Step {
+    Keep,   // it stays for later
+    Heard,  // the page heard it: it goes
+    Free,   // it has expired or can never be sent: it goes
+    Stop,   // it stays, and so do the newer ones: the page is busy
+};
+
+// A stashed text stays for later when it is another application's (unless those are dropped),
+// the page did not get it, or the page's call with it is unanswered. An expired one goes (none
+// expires while the page is busy), and so does one that can never be sent.
+Step stepFor(FluvanCase* c, FluvanPendingClientParams* entry, int drop, int32_t now, bool held) {
+    if (inFlight(entry)) return Step::Keep;
+    if (!entry->clientParams || (!held && expired(entry, now))) {
         plog_debug(0, "def:fluvan_case::client params are NULL or have expired timestamp");
-        return false;
+        return Step::Free;
     }
-    if (!prvValidateClientParamsAppId(entry->appId)) return drop == 0;
+    if (!prvValidateClientParamsAppId(entry->appId)) return drop ? Step::Free : Step::Keep;
     c->pendingDismissal = 0;
     // The callback of this moment: the page may have registered another meanwhile.
-    switch (sendToPage(c, entry->clientParams)) {
-        case Sent::WaitsForAnswer:
-            s_waitingForAnswer.insert(entry);
-            return true;
+    guint64 number = s_nextInFlight++;
+    switch (sendToPage(c, entry->clientParams, number)) {
+        case Sent::Heard:
+            return Step::Heard;
         case Sent::WaitsForPage:
-            return true;
+            return Step::Keep;
+        case Sent::PageBusy:
+            return Step::Stop;
+        case Sent::InFlight:
+            markInFlight(c, entry, number);
+            return Step::Stop;
         default:
-            return false;
+            return Step::Free;
     }
 }
 
-// Hands the stashed texts to the page, oldest first. Each is out of the stash while the page
-// hears it, since what the page calls meanwhile may change the stash (a text stashed meanwhile
-// is walked too); those kept go back in their order, into the stash left empty.
+// Puts the newer texts left in the queue before those the walk kept, older ones.
+void rejoin(GQueue* newer, GQueue* older) {
+    if (g_queue_is_empty(older)) return;
+    if (g_queue_is_empty(newer)) {
+        *newer = *older;
+    } else {
+        newer->tail->next = older->head;
+        older->head->prev = newer->tail;
+        newer->tail = older->tail;
+        newer->length += older->length;
+    }
+    *older = G_QUEUE_INIT;
+}
+
+// Hands the stashed texts to the page, oldest first, until the page proves busy. Each is out of
+// the stash while the page hears it, since what the page calls meanwhile may change the stash (a
+// text stashed meanwhile is walked too); those kept go back before the ones not walked.
 void walkStash(FluvanCase* c, int drop) {
     StashWalk walk(c);
     GQueue kept = G_QUEUE_INIT;
     int32_t now = nowMs();
-    while (!g_queue_is_empty(c->pendingClientParams)) {
+    bool held = s_heldCases.count(c) != 0;
+    bool heard = false;
+    bool busy = false;
+    while (!busy && !g_queue_is_empty(c->pendingClientParams)) {
         auto* entry =
             static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams));
-        if (keepForLater(c, entry, drop, now))
-            g_queue_push_head(&kept, entry);
-        else
+        Step step = stepFor(c, entry, drop, now, held);
+        heard = heard || step == Step::Heard;
+        if (step == Step::Heard || step == Step::Free) {
             freePending(entry);
+            continue;
+        }
+        g_queue_push_head(&kept, entry);
+        busy = step == Step::Stop;
     }
-    *c->pendingClientParams = kept;
+    rejoin(c->pendingClientParams, &kept);
     dropOldestBeyond(c, kMaxPendingClientParams);
+    // A page that heard a text is busy no more, whether or not it was told yet.
+    if (busy)
+        s_heldCases.insert(c);
+    else if (heard)
+        releaseHeld(c);
 }
 
 void fluvanCaseHashValueFreeFunc(gpointer value) {
@@ -321,24 +437,32 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
         plog_warn("def:fluvan::pFluvanCase->pendingClientParams is NULL");
         return;
     }
-    bool forAnswer = false;
+    // A busy page's texts wait for it: the text is added without sending it or walking the
+    // others. Otherwise only a text that did not reach the page waits: for the page shown next,
+    // as for a page without a callback, or for a page found busy.
     if (c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId)) {
-        auto* mark = prvPerfMarkStart();
         c->pendingDismissal = 0;
-        fluvanCaseFlushPendingClientParams(c, 0);
-        Sent sent = sendToPage(c, clientParams);
-        prvPerfMarkEnd(mark, "updating all client params");
-        // Only a text that did not reach the page waits: for the page shown next, as for a page
-        // without a callback, or for a busy page's answer.
-        if (sent == Sent::Heard || sent == Sent::Gone) return;
-        forAnswer = sent == Sent::WaitsForAnswer;
+        if (!s_heldCases.count(c)) {
+            auto* mark = prvPerfMarkStart();
+            fluvanCaseFlushPendingClientParams(c, 0);
+            guint64 number = s_nextInFlight++;
+            Sent sent = s_heldCases.count(c) ? Sent::PageBusy : sendToPage(c, clientParams, number);
+            prvPerfMarkEnd(mark, "updating all client params");
+            if (sent == Sent::Heard || sent == Sent::Gone) return;
+            if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
+            if (sent == Sent::InFlight) {
+                markInFlight(c, stashClientParams(c, clientParams, appId), number);
+                return;
+            }
+        }
     }
-    stashClientParams(c, clientParams, appId, forAnswer);
+    stashClientParams(c, clientParams, appId);
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
     if (!c || !c->pendingClientParams || StashWalk::underWay(c)) return;
     walkStash(c, drop);
+    if (!s_endsAfterWalk.empty()) takeEndsAfterWalk();
     if (c->pendingDismissal && g_queue_is_empty(c->pendingClientParams)) {
         plog_info(
             "def:pending-fluvancase-delete:name=%s:deleting fluvan window which is pending "
@@ -430,9 +554,16 @@ void fluvanCaseForEach(GHFunc fn, gpointer data) {
         [fn, data](const char* name, FluvanCase* c) { fn(const_cast<char*>(name), c, data); });
 }
 
+void fluvanCaseBusyEnded(FluvanCase* c) {
+    if (!c || !c->pendingClientParams) return;
+    releaseHeld(c);
+    if (!g_queue_is_empty(c->pendingClientParams)) fluvanCaseFlushPendingClientParams(c, 0);
+}
+
 void fluvanCaseFree(FluvanCase* c) {
     if (!c) return;
     s_caseSerials.erase(c);
+    s_heldCases.erase(c);
     unprotect(c, &c->clientParamsCallback);
     unprotect(c, &c->eventsWatchCallback);
     GtkWidget* window = c->window;

@@ -98,11 +98,10 @@ void geventcb_webProcessEnded(GtkWidget*, void* data) {
     unprotectCallback(c->jsContext, &c->eventsWatchCallback);
 }
 
-// A busy page answered every call it had: the texts that waited for that go to it now.
+// A busy page is busy no more (its web process answered every call it had, or its document
+// went): the texts that waited for it go to it now, or wait for the page shown next.
 void geventcb_pageAnswered(GtkWidget*, void* data) {
-    FluvanCase* c = fluvanCaseGetByName(static_cast<const char*>(data));
-    if (c && c->pendingClientParams && !g_queue_is_empty(c->pendingClientParams))
-        fluvanCaseFlushPendingClientParams(c, 0);
+    fluvanCaseBusyEnded(fluvanCaseGetByName(static_cast<const char*>(data)));
 }
 
 void geventcb_documentLoadFinished(GtkWidget*, void*, const char* name) {

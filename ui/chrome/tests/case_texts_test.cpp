@@ -37,14 +37,7 @@ void removeCase(const std::string& name) {
 
 // What the pages logged they heard ("heard" lines), in order.
 std::vector<std::string> heardTexts() {
-    std::vector<std::string> out;
-    const std::string mark = "def:heard:";
-    for (const std::string& line : chrometest::logLinesWith(mark)) {
-        size_t start = line.find(mark) + mark.size();
-        size_t end = line.find(':', start);
-        out.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-    }
-    return out;
+    return chrometest::loggedAfter("def:heard:");
 }
 
 size_t timesHeard(const std::string& text) {

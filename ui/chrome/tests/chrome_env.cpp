@@ -5,7 +5,9 @@
 #include "TestWaitGlib.h"
 #include "jsutils.h"
 #include "pagehost_env.h"
+#include "pagehost_process.h"
 
+#include <dirent.h>
 #include <fluvan.h>
 #include <glib/gstdio.h>
 #include <pagehost.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 extern "C" {
 uint32_t g_vexo33_log_mask = 0xffffffffu;
@@ -170,6 +173,58 @@ std::string pageEval(const char* caseName, const char* script) {
     std::string out = value ? value : "<no answer>";
     g_free(value);
     return out;
+}
+
+std::vector<std::string> loggedAfter(const std::string& mark) {
+    std::vector<std::string> out;
+    for (const std::string& line : logLinesWith(mark)) {
+        size_t start = line.find(mark) + mark.size();
+        size_t end = line.find(':', start);
+        out.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+    }
+    return out;
+}
+
+std::vector<pid_t> webProcesses() {
+    std::vector<pid_t> out;
+    pid_t host = pagehost_process_id();
+    DIR* dir = opendir("/proc");
+    while (dir && host > 0) {
+        dirent* e = readdir(dir);
+        if (!e) break;
+        pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+        if (pid <= 0 || pid == host) continue;
+        // A process that ends meanwhile leaves a file that cannot be read.
+        gchar* contents = nullptr;
+        std::string path = std::string("/proc/") + e->d_name + "/stat";
+        if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr)) continue;
+        std::string text(contents);
+        g_free(contents);
+        size_t close = text.rfind(')');
+        size_t open = text.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::string name = text.substr(open + 1, close - open - 1);
+        std::istringstream rest(text.substr(close + 2));
+        std::string state, ppid, pgrp;
+        rest >> state >> ppid >> pgrp;
+        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0 && state != "Z")
+            out.push_back(pid);
+    }
+    if (dir) closedir(dir);
+    return out;
+}
+
+bool webProcessesSettled() {
+    size_t running = webProcesses().size();
+    return running > 0 && running == pagehost::greetedWebConnections() &&
+           pagehost::closedWebConnections() == 0;
+}
+
+pid_t webProcessOf(FluvanCase* c) {
+    pid_t pid = 0;
+    EXPECT_TRUE(
+        pumpUntil([&] { return (pid = pagehost_web_process_id(prvGetWebView(c->window))) > 0; }));
+    return pid;
 }
 
 void writeRootFile(const std::string& path, const std::string& text, int mode) {

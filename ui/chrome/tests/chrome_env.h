@@ -5,6 +5,8 @@
 #include <fluvan.h>
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -41,6 +43,17 @@ void keepChromeAlive();
 bool titled(FluvanCase* c, const char* title);
 // A bar of the script's page, once its page named its window "up"; nullptr when it did not.
 FluvanCase* titledBar(const char* name, const char* script);
+// What the log lines with the mark (e.g. "def:heard:") hold after it, up to the next ':', in
+// order: what pages logged they heard.
+std::vector<std::string> loggedAfter(const std::string& mark);
+// The page host's processes of WebKit's web content that have not ended.
+std::vector<pid_t> webProcesses();
+// Whether every web process has started up and reached this process, and every one that ended
+// has been noticed: a process still being launched is not there to be killed (WebKit notices
+// its end only once the launch is over, maybe in the next test).
+bool webProcessesSettled();
+// The web process serving the case's page, once the page has its bridge (0 when none came).
+pid_t webProcessOf(FluvanCase* c);
 
 // The longest the main loop went without a turn: a timer of the period ticks while it lives.
 class StallWatch {

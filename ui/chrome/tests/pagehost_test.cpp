@@ -11,7 +11,6 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,7 +28,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +42,9 @@
 namespace {
 
 using chrometest::pumpUntil;
+using chrometest::webProcesses;
+using chrometest::webProcessesSettled;
+using chrometest::webProcessOf;
 
 constexpr const char* kBarPage = R"(<!DOCTYPE html>
 <html><head><style>
@@ -884,45 +885,6 @@ TEST(PageHost, TheBridgeTokenStaysOffThePageHostsCommandLine) {
     chrometest::pumpIdle();
 }
 
-// The page host's processes of WebKit's web content that have not ended.
-std::vector<pid_t> webProcesses() {
-    std::vector<pid_t> out;
-    pid_t host = pagehost_process_id();
-    DIR* dir = opendir("/proc");
-    while (dir && host > 0) {
-        dirent* e = readdir(dir);
-        if (!e) break;
-        pid_t pid = static_cast<pid_t>(atoi(e->d_name));
-        if (pid <= 0 || pid == host) continue;
-        // A process that ends meanwhile leaves a file that cannot be read.
-        gchar* contents = nullptr;
-        std::string path = std::string("/proc/") + e->d_name + "/stat";
-        if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr)) continue;
-        std::string text(contents);
-        g_free(contents);
-        size_t close = text.rfind(')');
-        size_t open = text.find('(');
-        if (close == std::string::npos || open == std::string::npos) continue;
-        std::string name = text.substr(open + 1, close - open - 1);
-        std::istringstream rest(text.substr(close + 2));
-        std::string state, ppid, pgrp;
-        rest >> state >> ppid >> pgrp;
-        if (atoi(pgrp.c_str()) == host && name.rfind("WebKitWebProc", 0) == 0 && state != "Z")
-            out.push_back(pid);
-    }
-    if (dir) closedir(dir);
-    return out;
-}
-
-// Whether every web process has started up and reached this process, and every one that ended
-// has been noticed: a process still being launched is not there to be killed (WebKit notices
-// its end only once the launch is over, maybe in the next test).
-bool webProcessesSettled() {
-    size_t running = webProcesses().size();
-    return running > 0 && running == pagehost::greetedWebConnections() &&
-           pagehost::closedWebConnections() == 0;
-}
-
 // Ends the page host's web processes, as a crash would, once they are settled.
 void killWebProcesses() {
     ASSERT_TRUE(pumpUntil(webProcessesSettled));
@@ -1213,14 +1175,6 @@ TEST(PageHost, APageWhoseProcessesKeepEndingIsGivenUpOn) {
     // The other views' new web process is under way: the next test starts once it is up.
     EXPECT_TRUE(pumpUntil(webProcessesSettled));
     chrometest::pumpIdle();
-}
-
-// The web process serving the case's page, once the page has its bridge.
-pid_t webProcessOf(FluvanCase* c) {
-    pid_t pid = 0;
-    EXPECT_TRUE(
-        pumpUntil([&] { return (pid = pagehost_web_process_id(prvGetWebView(c->window))) > 0; }));
-    return pid;
 }
 
 // A bar that answers clicks and a bar that names its window at every load, sharing one web
