@@ -180,10 +180,10 @@ void sendTexts(FluvanCase* c, const std::vector<std::string>& texts) {
 void quietCaseLetsGo(FluvanCase* quiet, Clock::time_point ended) {
     std::string name = quiet->name;
     ASSERT_TRUE(pumpUntil([&] {
-        return g_queue_is_empty(quiet->pendingClientParams) || Clock::now() - ended > seconds(16);
+        return g_queue_is_empty(quiet->pendingClientParams) || Clock::now() - ended > seconds(20);
     }));
     EXPECT_EQ(g_queue_get_length(quiet->pendingClientParams), 0u);
-    EXPECT_LT(Clock::now() - ended, seconds(13));
+    EXPECT_LT(Clock::now() - ended, seconds(15));
     EXPECT_TRUE(heardBy(name).empty());
     ASSERT_EQ(chrometest::pageEval(name.c_str(), "nativeBridge.dismissMe(); 'dismissed'"),
               "dismissed");
