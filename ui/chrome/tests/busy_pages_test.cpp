@@ -81,6 +81,20 @@ void makeBusy(FluvanCase* c, int ms) {
     ASSERT_TRUE(pumpUntil([c] { return titled(c, "busy"); }));
 }
 
+// Sends the case numbered texts ("<prefix>1", ...) until one meets its busy page and waits the
+// bound: the first may reach the page just before its script begins, while the page still
+// waits for the call that named its window. Returns how many went (1 or 2).
+int sendUntilOneWaits(FluvanCase* c, const char* prefix) {
+    for (int n = 1; n <= 2; ++n) {
+        std::string text = prefix + std::to_string(n);
+        Clock::time_point start = Clock::now();
+        fluvanCaseUpdateClientParams(c, text.c_str(), nullptr);
+        if (Clock::now() - start >= seconds(19)) return n;
+    }
+    ADD_FAILURE() << "no text met the busy page";
+    return 2;
+}
+
 std::vector<std::string> numbered(const char* prefix, int first, int last) {
     std::vector<std::string> out;
     for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
@@ -201,12 +215,11 @@ void textsWhenTheDocumentGoes(const DocumentEnd& row, int number) {
     FluvanCase* k = cases[0];
     chrometest::clearLog();
     makeBusy(k, row.busyMs);
-    // The first text waits the bound; the page may still run it, so it is kept until the page
-    // answers it. The second waits for the busy page.
-    Clock::time_point start = Clock::now();
-    fluvanCaseUpdateClientParams(k, "k1", nullptr);
-    EXPECT_GE(Clock::now() - start, seconds(19));
-    fluvanCaseUpdateClientParams(k, "k2", nullptr);
+    // The text that meets the busy page waits the bound; the page may still run it, so it is
+    // kept until the page answers it. The next one waits for the busy page.
+    int sent = sendUntilOneWaits(k, "k") + 1;
+    std::string next = "k" + std::to_string(sent);
+    fluvanCaseUpdateClientParams(k, next.c_str(), nullptr);
     EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 2u);
     if (row.quietCase) {
         sendTexts(cases[1], {"q1", "q2"});
@@ -218,10 +231,14 @@ void textsWhenTheDocumentGoes(const DocumentEnd& row, int number) {
     Clock::time_point ended = Clock::now();
     guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
     // The page shown next hears each text once (or the old document heard the first in time).
-    EXPECT_TRUE(pumpUntil([&] { return titled(k, "up") && heardBy(keeping).size() >= 2; }));
-    fluvanCaseUpdateClientParams(k, "k3", nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return heardBy(keeping).size() >= 3; }));
-    EXPECT_EQ(heardBy(keeping), numbered("k", 1, 3));
+    auto heard = [&keeping](int count) {
+        return heardBy(keeping).size() >= static_cast<size_t>(count);
+    };
+    EXPECT_TRUE(pumpUntil([&] { return titled(k, "up") && heard(sent); }));
+    std::string last = "k" + std::to_string(sent + 1);
+    fluvanCaseUpdateClientParams(k, last.c_str(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return heard(sent + 1); }));
+    EXPECT_EQ(heardBy(keeping), numbered("k", 1, sent + 1));
     EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 0u);
     if (row.quietCase) quietCaseLetsGo(cases[1], ended);
     g_source_remove(flusher);
@@ -271,7 +288,7 @@ TEST(BusyPages, ABusyPageKeepsItsNewestTextsAndIsNotCalledMeanwhile) {
     FluvanCase* c = cases[0];
     chrometest::clearLog();
     makeBusy(c, 30000);
-    fluvanCaseUpdateClientParams(c, "t0", nullptr);
+    int waiting = sendUntilOneWaits(c, "w");
     JSContextRef context = c->jsContext;
     JSValueRef pageCallback = c->clientParamsCallback;
     JSObjectRef counter = JSObjectMakeFunctionWithCallback(context, nullptr, countCall);
@@ -288,13 +305,13 @@ TEST(BusyPages, ABusyPageKeepsItsNewestTextsAndIsNotCalledMeanwhile) {
     EXPECT_EQ(s_callbackCalls, 0);
     EXPECT_EQ(most, 64u);
     EXPECT_FALSE(chrometest::logLinesWith("too many pending client params").empty());
-    // The text that met the busy page, then the newest 63.
-    std::vector<std::string> expected = numbered("t", 937, 999);
-    expected.insert(expected.begin(), "t0");
-    ASSERT_TRUE(pumpUntil([] { return heardBy("flooded").size() >= 64; }));
+    // The text that met the busy page (and one heard before its script began), then the newest 63.
+    std::vector<std::string> expected = numbered("w", 1, waiting);
+    for (const std::string& text : numbered("t", 937, 999)) expected.push_back(text);
+    ASSERT_TRUE(pumpUntil([&] { return heardBy("flooded").size() >= expected.size(); }));
     fluvanCaseUpdateClientParams(c, "last", nullptr);
     expected.push_back("last");
-    ASSERT_TRUE(pumpUntil([] { return heardBy("flooded").size() >= 65; }));
+    ASSERT_TRUE(pumpUntil([&] { return heardBy("flooded").size() >= expected.size(); }));
     EXPECT_EQ(heardBy("flooded"), expected);
     EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
     removeCases({"flooded"});
