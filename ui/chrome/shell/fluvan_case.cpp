@@ -36,13 +36,12 @@ std::unordered_set<const FluvanCase*> s_heldCases;
 // Texts whose call reached the page's live web process, which has not answered it: the page may
 // still run it, so it is never sent to that document again. It stays in its place in the stash
 // until its answer: gone once the page ran it, an ordinary stashed text when the document went
-// without running it. By the number its call's end is told with.
+// without running it. Each with its case and the number its call's end is told with.
 struct InFlight {
     FluvanCase* c;
-    FluvanPendingClientParams* entry;
+    guint64 number;
 };
-std::unordered_map<guint64, InFlight> s_inFlight;
-std::unordered_map<const FluvanPendingClientParams*, guint64> s_inFlightNumbers;
+std::unordered_map<FluvanPendingClientParams*, InFlight> s_inFlight;
 guint64 s_nextInFlight = 1;
 
 int32_t nowMs() {
@@ -58,17 +57,13 @@ bool prvValidateClientParamsAppId(const char* id) {
     return id == nullptr || (current && g_strcmp0(id, current) == 0);
 }
 
-bool inFlight(const FluvanPendingClientParams* entry) {
-    return s_inFlightNumbers.count(entry) != 0;
+bool inFlight(FluvanPendingClientParams* entry) {
+    return s_inFlight.count(entry) != 0;
 }
 
 void freePending(FluvanPendingClientParams* entry) {
     if (!entry) return;
-    auto number = s_inFlightNumbers.find(entry);
-    if (number != s_inFlightNumbers.end()) {
-        s_inFlight.erase(number->second);
-        s_inFlightNumbers.erase(number);
-    }
+    s_inFlight.erase(entry);
     g_free(entry->clientParams);
     g_free(entry->appId);
     g_free(entry);
@@ -147,8 +142,7 @@ Sent sendToPage(FluvanCase* c, const char* text, guint64 number) {
 }
 
 void markInFlight(FluvanCase* c, FluvanPendingClientParams* entry, guint64 number) {
-    s_inFlight[number] = InFlight{c, entry};
-    s_inFlightNumbers[entry] = number;
+    s_inFlight[entry] = InFlight{c, number};
 }
 
 // The cases whose stash is being handed to their page. While the page hears a text it may flush
@@ -177,16 +171,17 @@ std::vector<std::pair<guint64, int>> s_endsAfterWalk;
 // or its document went without running it (the text waits for the page shown next, from now).
 void textSettled(int outcome, void* data) {
     auto number = static_cast<guint64>(reinterpret_cast<uintptr_t>(data));
-    auto found = s_inFlight.find(number);
+    // At most a few texts are in flight at once (one per busy page).
+    auto found = std::find_if(s_inFlight.begin(), s_inFlight.end(),
+                              [number](const auto& held) { return held.second.number == number; });
     if (found == s_inFlight.end()) return;
     FluvanCase* c = found->second.c;
     if (StashWalk::underWay(c)) {
         s_endsAfterWalk.emplace_back(number, outcome);
         return;
     }
-    FluvanPendingClientParams* entry = found->second.entry;
+    FluvanPendingClientParams* entry = found->first;
     s_inFlight.erase(found);
-    s_inFlightNumbers.erase(entry);
     if (outcome == PAGEHOST_CALL_ANSWERED) {
         g_queue_remove(c->pendingClientParams, entry);
         freePending(entry);
@@ -440,23 +435,22 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     // A busy page's texts wait for it: the text is added without sending it or walking the
     // others. Otherwise only a text that did not reach the page waits: for the page shown next,
     // as for a page without a callback, or for a page found busy.
+    Sent sent = Sent::WaitsForPage;
+    guint64 number = 0;
     if (c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId)) {
         c->pendingDismissal = 0;
         if (!s_heldCases.count(c)) {
             auto* mark = prvPerfMarkStart();
             fluvanCaseFlushPendingClientParams(c, 0);
-            guint64 number = s_nextInFlight++;
-            Sent sent = s_heldCases.count(c) ? Sent::PageBusy : sendToPage(c, clientParams, number);
+            number = s_nextInFlight++;
+            sent = s_heldCases.count(c) ? Sent::PageBusy : sendToPage(c, clientParams, number);
             prvPerfMarkEnd(mark, "updating all client params");
             if (sent == Sent::Heard || sent == Sent::Gone) return;
             if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
-            if (sent == Sent::InFlight) {
-                markInFlight(c, stashClientParams(c, clientParams, appId), number);
-                return;
-            }
         }
     }
-    stashClientParams(c, clientParams, appId);
+    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId);
+    if (sent == Sent::InFlight) markInFlight(c, entry, number);
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
