@@ -228,13 +228,15 @@ int Peer::request(Json request, ReplyHandler onReply) {
 void Peer::readAvailable() {
     OnTheStack inUse;
     char buffer[65536];
+    // The messages the other side sent before it closed are handled before the close.
+    bool ended = false;
     while (alive()) {
         ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
-            close();
-            return;
+            ended = true;
+            break;
         }
         framer_.append(buffer, static_cast<size_t>(n));
         if (static_cast<size_t>(n) < sizeof buffer) break;
@@ -248,6 +250,7 @@ void Peer::readAvailable() {
         if (!message) break;
         handle(std::move(message));
     }
+    if (ended) close();
 }
 
 void Peer::handle(Json message) {

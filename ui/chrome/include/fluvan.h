@@ -109,8 +109,9 @@ void fluvanCaseLogAll(void);
 void fluvanCaseFree(FluvanCase* fluvanCase);
 /* Calls fn(name, case, data) for every case. */
 void fluvanCaseForEach(GHFunc fn, gpointer data);
-/* The case's page is busy no more (it answered, or its document went): the texts that waited
- * for it are ordinary stashed texts from now, and go to it if it can take them. */
+/* The case's page is busy no more (its web process answered, or its document went), or the web
+ * process its page waited to load in is busy no more: the texts that waited for it are ordinary
+ * stashed texts from now, and go to it if it can take them. */
 void fluvanCaseBusyEnded(FluvanCase* fluvanCase);
 
 /* ---- Page interrogation ---- */

@@ -95,11 +95,13 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
                        char** value, char** message);
 /* How a call of pagehost_call_function went. */
 enum {
-    /* The page never got the call: it is gone, its window object was cleared since (a reload, a
-     * navigation), its web process or the page host ended. *exception says why. */
+    /* The page never began the call: it is gone, its window object was cleared since (a reload,
+     * a navigation), its web process or the page host ended before it began it, or the view went
+     * on in another web process first. *exception says why. */
     PAGEHOST_CALL_NOT_REACHED = 0,
     /* The page ran the function (or it is no function of a page, and ran here), whether or not
-     * it threw (*exception). */
+     * it threw (*exception); or it began running it and its document went (its web process or
+     * the page host ended, the view went on in another web process) before it answered. */
     PAGEHOST_CALL_ANSWERED = 1,
     /* The call reached the page's live web process, which did not answer within the channel's
      * bound: the page may still run it, so it is not to be sent again. The process is busy
@@ -118,24 +120,32 @@ enum {
  * the caller sends it again once the page is busy no more (pagehost_set_page_answered). */
 enum { PAGEHOST_CALL_HOLD_WHILE_BUSY = 1 };
 /* Told once, from the main loop, how a call left unanswered (PAGEHOST_CALL_UNANSWERED) ended:
- * PAGEHOST_CALL_ANSWERED when the page ran it late, PAGEHOST_CALL_NOT_REACHED when its document
- * went without running it (it was loaded again first, its web process or the page host ended). */
+ * PAGEHOST_CALL_ANSWERED when the page ran it late, or had begun it when its document went;
+ * PAGEHOST_CALL_NOT_REACHED when its document went before it began it (it was loaded again
+ * first, its web process or the page host ended, the view went on in another web process: a
+ * late answer of the document the view left is not the view's). */
 typedef void (*PagehostCallSettled)(int outcome, void* data);
 /* Calls the function with the arguments and no this object, for its effect, as
- * JSObjectCallAsFunction does; returns a PAGEHOST_CALL_ outcome. A web process that left a call
- * unanswered within the bound is busy, and so is every page it shows: calls into them do not
- * wait for it again, but go without waiting, in order (or are held, with the flag), until the
- * process answered them all or ended. A call it leaves unanswered ends as settled is told (when
- * not NULL). */
+ * JSObjectCallAsFunction does; returns a PAGEHOST_CALL_ outcome. A web process is busy, and so
+ * is every page it shows, from the moment a call of this process waits on it (for the calls made
+ * during that wait) and, once it left a call unanswered within the bound, until it answered
+ * them all or ended: calls into its pages do not wait for it, but go without waiting, in order
+ * (or are held, with the flag), unless it waits for this process itself (its page called the
+ * bridge). A call it leaves unanswered ends as settled is told (when not NULL). */
 int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t count,
                            const JSValueRef arguments[], int flags, PagehostCallSettled settled,
                            void* settledData, JSValueRef* exception);
 /* Called once a page that met its busy web process (see pagehost_call_function: a call into it
- * was held, queued, failed at once or left unanswered) is busy no more: the process answered
- * every call it had been sent, or it ended (or the page host did), or the page went on in
- * another web process. From the main loop. */
+ * was held, queued, failed at once or left unanswered; or its view was made, or asked about with
+ * pagehost_is_page_busy, meanwhile) is busy no more: no call of this process waits on the
+ * process and it answered every call it had been sent, or it ended (or the page host did), or
+ * the page went on in another web process. From the main loop. */
 typedef void (*PagehostPageAnswered)(GtkWidget* view, void* data);
 void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data);
+/* 1 while the view's page is in a busy web process (see pagehost_call_function), or waits to
+ * load in one (a view made while the process the system views share was busy), and until the
+ * view was told it is busy no more (pagehost_set_page_answered); the view is told then. */
+int pagehost_is_page_busy(GtkWidget* view);
 /* Sets a global of the page (and of its bridge context) to a plain value; a page of a busy web
  * process (see pagehost_call_function) gets it without a wait. */
 void pagehost_set_page_global(JSContextRef context, const char* name, JSValueRef value);

@@ -21,6 +21,7 @@
 #include "page_channel.h"
 #include "page_values.h"
 #include "pagehost_process.h"
+#include "web_waits.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ struct Page {
     pagechan::Peer* web = nullptr;
     pagechan::Peer* control = nullptr;
     bool loaded = false;
+    // The page host made the view's web view in the web process the system views share: until
+    // a page of it reaches this process, it waits to load there.
+    bool shared = false;
     // The real folder of the page this process loaded, with a final '/': the page host keeps
     // the view below it, and only pages committed below it get the bridge.
     std::string folder;
@@ -154,6 +158,25 @@ bool reachable(const Page* page) {
     return page && page->web && page->web->alive() && pagehost::running();
 }
 
+// The web process of the system views, once a page of a view made in it reached this process.
+pagechan::Peer* s_sharedWeb = nullptr;
+
+// The web process that shows the view's page, or that its page waits to load in; nullptr when
+// none is known.
+pagechan::Peer* processOf(const Page* page) {
+    if (page->web) return page->web->alive() ? page->web : nullptr;
+    return page->shared && s_sharedWeb && s_sharedWeb->alive() ? s_sharedWeb : nullptr;
+}
+
+// Whether the view's page is in a web process that a call into it would wait behind, or waits
+// to load in one: the view is told once it is busy no more.
+bool meetsBusyProcess(const Page* page) {
+    pagechan::Peer* web = processOf(page);
+    if (!web || !webwait::waitsBehind(web)) return false;
+    webwait::metBusy(web, page->id);
+    return true;
+}
+
 Json request(const char* op, const Page* page) {
     Json r(cJSON_CreateObject());
     cJSON_AddStringToObject(r.get(), "op", op);
@@ -168,194 +191,14 @@ Json controlRequest(const char* op, const Page* page) {
     return r;
 }
 
-// Who is told how a call left unanswered ended.
-struct Settle {
-    PagehostCallSettled fn = nullptr;
-    void* data = nullptr;
-};
-
-// A web process that left a call unanswered within the bound: its script thread is busy, so
-// every page it shows is busy until it answered every call sent to it since, or ended. Calls
-// into its pages do not wait for it again meanwhile.
-struct BusyWeb {
-    int unanswered = 0;
-    // The views whose calls met the busy process: each is told when the wait ends.
-    std::set<int> pages;
-    // By call: whoever asked to be told how the call ends, for calls not answered yet.
-    std::map<unsigned, Settle> settles;
-};
-std::map<const pagechan::Peer*, BusyWeb> s_busyWebs;
-unsigned s_nextCall = 1;
-
-// Whether calls into the page wait for earlier ones its web process has not answered yet.
-bool busy(const Page* page) {
-    return page->web && page->web->alive() && s_busyWebs.count(page->web) != 0;
-}
-
-// The connections whose requests this process is serving now: their web processes wait for
-// the answer, and serve this process's calls meanwhile.
-std::map<const pagechan::Peer*, int> s_serving;
-
-class Serving {
-  public:
-    explicit Serving(const pagechan::Peer* peer) : peer_(peer) { ++s_serving[peer]; }
-    ~Serving() {
-        if (--s_serving[peer_] == 0) s_serving.erase(peer_);
-    }
-    Serving(const Serving&) = delete;
-    Serving& operator=(const Serving&) = delete;
-
-  private:
-    const pagechan::Peer* peer_;
-};
-
-// Whether a call into the page now would wait behind calls its web process has not answered:
-// the process is busy, and not waiting for this process itself.
-bool waitsBehindUnanswered(const Page* page) {
-    return busy(page) && s_serving.count(page->web) == 0;
-}
-
-// What the views and callers are told from the main loop, in the order it happened: how an
-// unanswered call ended, and that a page is busy no more.
-std::deque<std::function<void()>> s_notices;
-guint s_noticeIdle = 0;
-
-gboolean tellNotices(gpointer) {
-    s_noticeIdle = 0;
-    while (!s_notices.empty()) {
-        std::function<void()> notice = std::move(s_notices.front());
-        s_notices.pop_front();
-        notice();
-    }
-    return G_SOURCE_REMOVE;
-}
-
-// At the main loop's own priority: texts wait for it, and a loop kept busy would hold back an
-// idle callback indefinitely.
-void addNotice(std::function<void()> notice) {
-    s_notices.push_back(std::move(notice));
-    if (!s_noticeIdle)
-        s_noticeIdle = g_idle_add_full(G_PRIORITY_DEFAULT, tellNotices, nullptr, nullptr);
-}
-
-void tellPageFree(int number) {
-    addNotice([number] {
-        Page* page = pageById(number);
-        if (page && page->answered) page->answered(page->socket, page->answeredData);
-    });
-}
-
-void tellSettled(const Settle& settle, int outcome) {
-    if (settle.fn) addNotice([settle, outcome] { settle.fn(outcome, settle.data); });
-}
-
-// The busy process's wait ends: the calls it did not answer end as `outcome` says, and each
-// page that met it is told.
-void endBusy(std::map<const pagechan::Peer*, BusyWeb>::iterator found, int outcome) {
-    BusyWeb ended = std::move(found->second);
-    s_busyWebs.erase(found);
-    for (const auto& [call, settle] : ended.settles) tellSettled(settle, outcome);
-    for (int page : ended.pages) tellPageFree(page);
-}
-
-// The page met its busy web process (a call into it was held, queued or failed at once): it is
-// told when the wait ends.
-void metBusy(const Page* page) {
-    auto found = s_busyWebs.find(page->web);
-    if (found != s_busyWebs.end()) found->second.pages.insert(page->id);
-}
-
-// The page goes on in another web process, or in none: the wait of the one it leaves holds it no
-// more.
-void leaveBusyWeb(const Page* page, const pagechan::Peer* next) {
-    if (!page->web || page->web == next) return;
-    auto found = s_busyWebs.find(page->web);
-    if (found != s_busyWebs.end() && found->second.pages.erase(page->id)) tellPageFree(page->id);
-}
-
-// The web process of a connection ended (or the page host with it): what waited for it ends.
-void webEnded(const pagechan::Peer& web) {
-    auto found = s_busyWebs.find(&web);
-    if (found != s_busyWebs.end()) endBusy(found, PAGEHOST_CALL_NOT_REACHED);
-}
-
-// One more call into the page's web process that it has not answered yet.
-void addUnanswered(const pagechan::Peer* web, int page, unsigned call, const Settle& settle) {
-    BusyWeb& waiting = s_busyWebs[web];
-    ++waiting.unanswered;
-    waiting.pages.insert(page);
-    if (settle.fn) waiting.settles[call] = settle;
-}
-
-// The handler of the late answer to a call into the page's web process: once the process
-// answered them all, its wait ends.
-pagechan::Peer::ReplyHandler lateAnswerOf(const pagechan::Peer* web, int page, unsigned call) {
-    return [web, page, call](Json reply) {
-        auto found = s_busyWebs.find(web);
-        if (found == s_busyWebs.end()) return;
-        bool unreached = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached"));
-        const char* message = pagechan::textField(reply.get(), "message");
-        if (message && !unreached)
-            plog_warn("def:pagehost-late-exception:view=%d:a call the page answered late threw: %s",
-                      page, message);
-        BusyWeb& waiting = found->second;
-        auto settle = waiting.settles.find(call);
-        if (settle != waiting.settles.end()) {
-            tellSettled(settle->second,
-                        unreached ? PAGEHOST_CALL_NOT_REACHED : PAGEHOST_CALL_ANSWERED);
-            waiting.settles.erase(settle);
-        }
-        if (--waiting.unanswered == 0) endBusy(found, PAGEHOST_CALL_ANSWERED);
-    };
-}
-
-// How a call's reply (or its absence) tells the call went.
-int outcomeOf(const Json& reply, bool unanswered) {
-    if (!reply) return unanswered ? PAGEHOST_CALL_UNANSWERED : PAGEHOST_CALL_NOT_REACHED;
-    if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "tooLarge")))
-        return PAGEHOST_CALL_TOO_LARGE;
-    if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "unreached")))
-        return PAGEHOST_CALL_NOT_REACHED;
-    return PAGEHOST_CALL_ANSWERED;
-}
-
-// The page's answer to a request; unanswered when the page's live web process did not answer
-// within the bound, and may still run it.
-struct Answer {
-    Json reply;
-    bool unanswered;
-};
-
-// Waits for the page's answer to the request, as long as the channel's bound; a request the
-// page's live web process leaves unanswered makes the process busy, and its late answer ends
-// the call as the settle is told.
-Answer callAndWait(Page* page, Json r, const Settle& settle = {}) {
-    int number = page->id;
-    pagechan::Peer* web = page->web;
-    unsigned call = s_nextCall++;
-    Json reply = web->call(std::move(r), pagechan::kCallTimeoutMs, lateAnswerOf(web, number, call));
-    bool unanswered = !reply && web->alive();
-    if (unanswered) addUnanswered(web, number, call, settle);
-    return {std::move(reply), unanswered};
-}
-
-// Sends the call to a page of a busy web process without waiting: it runs once the process
-// answered the earlier ones.
-int queueCall(Page* page, Json r) {
-    unsigned call = s_nextCall++;
-    int sent = page->web->request(std::move(r), lateAnswerOf(page->web, page->id, call));
-    if (!sent) return reachable(page) ? PAGEHOST_CALL_TOO_LARGE : PAGEHOST_CALL_NOT_REACHED;
-    addUnanswered(page->web, page->id, call, {});
-    return PAGEHOST_CALL_QUEUED;
-}
-
 // A call of this process into the page other than one of its functions: a page of a busy web
 // process gets one that needs no answer without waiting, and one that needs an answer fails at
 // once (nullptr).
 Json callIntoPage(Page* page, Json r, bool answerNeeded) {
-    if (!waitsBehindUnanswered(page)) return callAndWait(page, std::move(r)).reply;
-    metBusy(page);
-    if (!answerNeeded) queueCall(page, std::move(r));
+    if (!webwait::waitsBehind(page->web))
+        return webwait::callAndWait(page->web, page->id, std::move(r), {}).reply;
+    webwait::metBusy(page->web, page->id);
+    if (!answerNeeded) webwait::queue(page->web, page->id, std::move(r));
     return nullptr;
 }
 
@@ -364,7 +207,7 @@ Json callIntoPage(Page* page, Json r, bool answerNeeded) {
 // do not wait for it again (see pagehost_call_function), unless `wait`.
 int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
                        const JSValueRef arguments[], JSValueRef* value, JSValueRef* exception,
-                       int flags, const Settle& settle, bool wait) {
+                       int flags, const webwait::Settle& settle, bool wait) {
     *value = JSValueMakeUndefined(context);
     auto* held = static_cast<PageFunction*>(JSObjectGetPrivate(function));
     if (!held) {
@@ -383,19 +226,19 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
         *exception = pagechan::makeError(context, "the page of this function was loaded again");
         return PAGEHOST_CALL_NOT_REACHED;
     }
-    bool queue = !wait && waitsBehindUnanswered(page);
-    if (queue) metBusy(page);
+    bool queue = !wait && webwait::waitsBehind(page->web);
+    if (queue) webwait::metBusy(page->web, page->id);
     if (queue && (flags & PAGEHOST_CALL_HOLD_WHILE_BUSY)) return PAGEHOST_CALL_PAGE_BUSY;
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn.id);
     cJSON_AddItemToObject(r.get(), "args",
                           pagechan::argumentsToJson(context, count, arguments, nullptr).release());
-    if (queue) return queueCall(page, std::move(r));
+    if (queue) return webwait::queue(page->web, page->id, std::move(r));
     // A call of a window object cleared before it came never runs: the page answers that.
-    Answer answer = callAndWait(page, std::move(r), settle);
+    webwait::Answer answer = webwait::callAndWait(page->web, page->id, std::move(r), settle);
     *value =
         pagechan::replyValue(context, answer.reply.get(), "the page did not answer", exception);
-    return outcomeOf(answer.reply, answer.unanswered);
+    return answer.outcome;
 }
 
 // A function of the page, called from this process: the call runs in the page, and its value
@@ -515,8 +358,11 @@ void releaseLive(pagechan::Peer& peer, const cJSON* event) {
 }
 
 void onWebEvent(pagechan::Peer& peer, Json event) {
-    if (g_strcmp0(pagechan::textField(event.get(), "op"), "liveRelease") == 0)
+    const char* op = pagechan::textField(event.get(), "op");
+    if (g_strcmp0(op, "liveRelease") == 0)
         releaseLive(peer, event.get());
+    else if (g_strcmp0(op, "began") == 0)
+        webwait::began(peer, event.get());
 }
 
 // What the page gets when its window object is cleared: the bridge's method names and the
@@ -559,8 +405,9 @@ Json bridgeDescription(Page* page) {
 // The page gets its bridge for the address it committed, as the page host saw it.
 Json windowObjectCleared(pagechan::Peer& peer, Page* page, const std::string& committed) {
     int number = page->id;
-    leaveBusyWeb(page, &peer);
+    if (page->web && page->web != &peer) webwait::viewLeft(page->web, page->id);
     page->web = &peer;
+    if (page->shared) s_sharedWeb = &peer;
     page->loaded = false;
     // The real path is checked here, once: the page gets the bridge for what it committed.
     page->bridged = pageaddr::isBelow(page->folder, committed.c_str());
@@ -864,7 +711,7 @@ Json serveWeb(pagechan::Peer& peer, const cJSON* r) {
     if (g_strcmp0(op, "cleared") == 0) return clearedWindowObject(peer, r);
     Page* page = pageOfWeb(peer, r);
     if (!page) return refusal("no such page");
-    Serving serving(&peer);
+    webwait::Serving serving(&peer);
     if (g_strcmp0(op, "call") == 0 && page->context && page->bridged && page->web == &peer)
         return bridgeCall(page, r);
     if (g_str_has_prefix(op ? op : "", "live") && page->context && page->bridged &&
@@ -940,8 +787,11 @@ void putExposeEvent(Page* page, const cJSON* drawn) {
 // page host reports it before it loads the page again).
 void noteEndedPage(cJSON* event) {
     if (g_strcmp0(pagechan::textField(event, "op"), "ended") != 0) return;
-    if (Page* page = pageById(pagechan::intField(event, "view")))
-        cJSON_AddNumberToObject(event, "generation", page->generation);
+    Page* page = pageById(pagechan::intField(event, "view"));
+    if (!page) return;
+    cJSON_AddNumberToObject(event, "generation", page->generation);
+    // The view goes on in a web process of its own (its window object is cleared there).
+    page->shared = false;
 }
 
 bool endedPageShown(const Page* page, const cJSON* event) {
@@ -997,8 +847,9 @@ gboolean restartViews(gpointer) {
         pagechan::Peer* current = pagehost::running() ? pagehost::control() : nullptr;
         if (!page || !page->control || page->control == current) continue;
         page->control = nullptr;
-        leaveBusyWeb(page, nullptr);
+        webwait::viewLeft(page->web, page->id);
         page->web = nullptr;
+        page->shared = false;
         page->loaded = false;
         page->plug = 0;
         createRemoteView(page);
@@ -1025,9 +876,14 @@ void setUpHandlers() {
     done = true;
     pagehost::setWebRequestHandler(serveWeb);
     pagehost::setWebEventHandler(onWebEvent);
+    webwait::setPageFreeHandler([](int number) {
+        Page* page = pageById(number);
+        if (page && page->answered) page->answered(page->socket, page->answeredData);
+    });
     pagehost::setWebClosedHandler([](pagechan::Peer& peer) {
         endClearedWait(&peer);
-        webEnded(peer);
+        webwait::webEnded(peer);
+        if (s_sharedWeb == &peer) s_sharedWeb = nullptr;
         for (auto& [id, page] : s_pages)
             if (page->web == &peer) page->web = nullptr;
     });
@@ -1087,6 +943,9 @@ void createRemoteView(Page* page) {
     page->control = control;
     page->plug = static_cast<gulong>(plug->valuedouble);
     page->pageId = pageId->valuedouble;
+    page->shared = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "shared"));
+    // A view made in a web process that is busy loads once the process is busy no more.
+    meetsBusyProcess(page);
     if (gtk_widget_get_realized(page->socket)) embed(page->socket, nullptr);
 }
 
@@ -1161,7 +1020,8 @@ void pagehost_set_network(GtkWidget* view, int on) {
     Json reply = page->control->call(std::move(r));
     const cJSON* pageId = cJSON_GetObjectItemCaseSensitive(reply.get(), "page");
     if (cJSON_IsNumber(pageId)) page->pageId = pageId->valuedouble;
-    leaveBusyWeb(page, nullptr);
+    page->shared = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(reply.get(), "shared"));
+    webwait::viewLeft(page->web, page->id);
     page->web = nullptr;
     page->loaded = false;
     for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
@@ -1275,11 +1135,17 @@ GtkIMContext* pagehost_get_im_context(GtkWidget* view) {
 void pagehost_set_image_decoder_grayscale_mode(int) {}
 void pagehost_im_set_client_window(GtkWidget*, const char*, gboolean) {}
 
+int pagehost_is_page_busy(GtkWidget* view) {
+    Page* page = pageOf(view);
+    if (!page) return 0;
+    return meetsBusyProcess(page) || webwait::held(page->id) ? 1 : 0;
+}
+
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,
                        char** value, char** message) {
     Page* page = pageByContext(context);
     Json reply;
-    bool busyPage = reachable(page) && waitsBehindUnanswered(page);
+    bool busyPage = reachable(page) && webwait::waitsBehind(page->web);
     if (reachable(page)) {
         Json r = request("callPage", page);
         cJSON_AddStringToObject(r.get(), "path", path ? path : "");
@@ -1313,7 +1179,7 @@ int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t co
     JSValueRef value = nullptr;
     JSValueRef thrown = nullptr;
     int outcome = invokePageFunction(context, function, count, arguments, &value, &thrown, flags,
-                                     Settle{settled, settledData}, false);
+                                     webwait::Settle{settled, settledData}, false);
     if (exception) *exception = thrown;
     return outcome;
 }
@@ -1422,7 +1288,8 @@ void pagehost_shutdown(void) {
     s_releases.clear();
     while (!s_clearedWaits.empty()) endClearedWait(s_clearedWaits.begin()->first);
     // The web processes end with the page host: what waited for them ends too.
-    while (!s_busyWebs.empty()) endBusy(s_busyWebs.begin(), PAGEHOST_CALL_NOT_REACHED);
+    webwait::endAll();
+    s_sharedWeb = nullptr;
     pagehost::shutdown();
     for (auto& [id, page] : s_pages) {
         page->control = nullptr;

@@ -49,6 +49,9 @@ struct View {
     // A web application's view reaches what the engine lets it; a system view (the default)
     // fetches nothing from outside its folder: its content filter refuses the rest.
     bool network = false;
+    // Its web view is related to the anchor: it shares the anchor's web process (until that
+    // process ends; a view whose process ended goes on in one of its own).
+    bool shared = false;
     // Loads asked for, and the one whose content filter is in place (its page loads then).
     unsigned loads = 0;
     unsigned filtered = 0;
@@ -484,6 +487,7 @@ void webProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reaso
     g_warning("page host: the web process of view %d ended (%d)", viewId, static_cast<int>(reason));
     auto found = s_views.find(viewId);
     if (found != s_views.end()) {
+        found->second.shared = false;
         sendViewEvent(viewId, "ended");
         auto& ends = found->second.ends;
         gint64 now = g_get_monotonic_time();
@@ -548,6 +552,7 @@ WebKitWebView* newWebView(bool network) {
 // Makes the view's web view, of a system view or of a web application's as the view is now, and
 // shows it in the view's plug.
 void makeWebView(int viewId, View& view) {
+    view.shared = !view.network && !s_anchorDown;
     view.web = newWebView(view.network);
     g_signal_connect(view.web, "load-changed", G_CALLBACK(loadChanged), GINT_TO_POINTER(viewId));
     g_signal_connect(view.web, "load-failed", G_CALLBACK(loadFailed), GINT_TO_POINTER(viewId));
@@ -582,6 +587,7 @@ Json createView(int viewId, const cJSON* request) {
                             static_cast<double>(gtk_plug_get_id(GTK_PLUG(view.plug))));
     cJSON_AddNumberToObject(reply.get(), "page",
                             static_cast<double>(webkit_web_view_get_page_id(view.web)));
+    if (view.shared) cJSON_AddTrueToObject(reply.get(), "shared");
     s_views[viewId] = view;
     return reply;
 }
@@ -607,6 +613,7 @@ Json networkOf(int viewId, View& view, const cJSON* request) {
     Json reply(cJSON_CreateObject());
     cJSON_AddNumberToObject(reply.get(), "page",
                             static_cast<double>(webkit_web_view_get_page_id(view.web)));
+    if (view.shared) cJSON_AddTrueToObject(reply.get(), "shared");
     return reply;
 }
 

@@ -99,13 +99,38 @@ FluvanPendingClientParams* stashClientParams(FluvanCase* c, const char* clientPa
     return entry;
 }
 
-// The case's page is busy no more: the texts that waited for it are ordinary stashed texts, whose
-// time starts now.
-void releaseHeld(FluvanCase* c) {
-    if (!s_heldCases.erase(c)) return;
+// The texts that waited for a busy page are ordinary stashed texts from now: their time starts.
+void restartTimes(FluvanCase* c) {
     int32_t now = nowMs();
     for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next)
         static_cast<FluvanPendingClientParams*>(l->data)->timestamp = now;
+}
+
+// The case's page, found busy, is busy no more.
+void releaseHeld(FluvanCase* c) {
+    if (s_heldCases.erase(c)) restartTimes(c);
+}
+
+// Whether the case's page is in a busy web process, or waits to load in one: its texts do not
+// expire meanwhile (the page is told when it is busy no more).
+bool pageBusy(const FluvanCase* c) {
+    GtkWidget* view = c->window ? prvGetWebView(c->window) : nullptr;
+    return view && pagehost_is_page_view(view) && pagehost_is_page_busy(view);
+}
+
+// Every case gets a serial when it is made: a case made again under a name is another case.
+std::unordered_map<const FluvanCase*, guint64> s_caseSerials;
+guint64 s_nextCaseSerial = 1;
+
+guint64 serialOf(const FluvanCase* c) {
+    auto found = s_caseSerials.find(c);
+    return found == s_caseSerials.end() ? 0 : found->second;
+}
+
+// Whether the case is still the one of the serial: what a page does while it hears a text may
+// remove it.
+bool sameCase(const FluvanCase* c, guint64 serial) {
+    return serial != 0 && serialOf(c) == serial;
 }
 
 // What became of a text sent to the case's page.
@@ -262,7 +287,7 @@ void walkStash(FluvanCase* c, int drop) {
     StashWalk walk(c);
     GQueue kept = G_QUEUE_INIT;
     int32_t now = nowMs();
-    bool held = s_heldCases.count(c) != 0;
+    bool held = s_heldCases.count(c) != 0 || pageBusy(c);
     bool heard = false;
     bool busy = false;
     while (!busy && !g_queue_is_empty(c->pendingClientParams)) {
@@ -286,6 +311,26 @@ void walkStash(FluvanCase* c, int drop) {
         releaseHeld(c);
 }
 
+// Sends a new text to the case's page, unless the page proved busy. The text takes its place in
+// the stash first, as one the page is hearing: texts stashed while it is sent (by a page's call
+// meanwhile) stay after it, and it stays where it is when it does not reach the page.
+void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
+    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId);
+    if (s_heldCases.count(c)) return;
+    guint64 serial = serialOf(c);
+    guint64 number = s_nextInFlight++;
+    markInFlight(c, entry, number);
+    Sent sent = sendToPage(c, clientParams, number);
+    if (!sameCase(c, serial)) return;
+    if (sent == Sent::Heard || sent == Sent::Gone) {
+        g_queue_remove(c->pendingClientParams, entry);
+        freePending(entry);
+        return;
+    }
+    if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
+    if (sent != Sent::InFlight) s_inFlight.erase(entry);
+}
+
 void fluvanCaseHashValueFreeFunc(gpointer value) {
     fluvanCaseFree(static_cast<FluvanCase*>(value));
 }
@@ -294,10 +339,6 @@ void createRegistry() {
     s_fluvanCasesHash =
         g_hash_table_new_full(g_str_hash, g_str_equal, g_free, fluvanCaseHashValueFreeFunc);
 }
-
-// Every case gets a serial when it is made: a case made again under a name is another case.
-std::unordered_map<const FluvanCase*, guint64> s_caseSerials;
-guint64 s_nextCaseSerial = 1;
 
 // A case as a walk over the table found it when the walk began.
 struct WalkedCase {
@@ -314,11 +355,8 @@ std::vector<WalkedCase> snapshotCases() {
     GHashTableIter it;
     gpointer key, value;
     g_hash_table_iter_init(&it, s_fluvanCasesHash);
-    while (g_hash_table_iter_next(&it, &key, &value)) {
-        auto serial = s_caseSerials.find(static_cast<const FluvanCase*>(value));
-        cases.push_back(
-            {static_cast<const char*>(key), serial == s_caseSerials.end() ? 0 : serial->second});
-    }
+    while (g_hash_table_iter_next(&it, &key, &value))
+        cases.push_back({static_cast<const char*>(key), serialOf(static_cast<FluvanCase*>(value))});
     return cases;
 }
 
@@ -327,8 +365,7 @@ std::vector<WalkedCase> snapshotCases() {
 FluvanCase* stillThere(const WalkedCase& walked) {
     if (!s_fluvanCasesHash) return nullptr;
     auto* c = static_cast<FluvanCase*>(g_hash_table_lookup(s_fluvanCasesHash, walked.name.c_str()));
-    auto serial = c ? s_caseSerials.find(c) : s_caseSerials.end();
-    return serial != s_caseSerials.end() && serial->second == walked.serial ? c : nullptr;
+    return c && sameCase(c, walked.serial) ? c : nullptr;
 }
 
 // Calls fn(name, case) for every case that was in the table when the walk began and still is
@@ -435,22 +472,18 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     // A busy page's texts wait for it: the text is added without sending it or walking the
     // others. Otherwise only a text that did not reach the page waits: for the page shown next,
     // as for a page without a callback, or for a page found busy.
-    Sent sent = Sent::WaitsForPage;
-    guint64 number = 0;
-    if (c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId)) {
-        c->pendingDismissal = 0;
-        if (!s_heldCases.count(c)) {
-            auto* mark = prvPerfMarkStart();
-            fluvanCaseFlushPendingClientParams(c, 0);
-            number = s_nextInFlight++;
-            sent = s_heldCases.count(c) ? Sent::PageBusy : sendToPage(c, clientParams, number);
-            prvPerfMarkEnd(mark, "updating all client params");
-            if (sent == Sent::Heard || sent == Sent::Gone) return;
-            if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
-        }
+    bool listening =
+        c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
+    if (listening) c->pendingDismissal = 0;
+    if (!listening || s_heldCases.count(c)) {
+        stashClientParams(c, clientParams, appId);
+        return;
     }
-    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId);
-    if (sent == Sent::InFlight) markInFlight(c, entry, number);
+    guint64 serial = serialOf(c);
+    auto* mark = prvPerfMarkStart();
+    fluvanCaseFlushPendingClientParams(c, 0);
+    if (sameCase(c, serial)) sendNewText(c, clientParams, appId);
+    prvPerfMarkEnd(mark, "updating all client params");
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
@@ -550,7 +583,10 @@ void fluvanCaseForEach(GHFunc fn, gpointer data) {
 
 void fluvanCaseBusyEnded(FluvanCase* c) {
     if (!c || !c->pendingClientParams) return;
-    releaseHeld(c);
+    // Whether an update found the page busy or its page waited to load in the busy process,
+    // its texts waited for that process.
+    s_heldCases.erase(c);
+    restartTimes(c);
     if (!g_queue_is_empty(c->pendingClientParams)) fluvanCaseFlushPendingClientParams(c, 0);
 }
 

@@ -1,6 +1,7 @@
 // Pages whose web process stays busy in a script past the channel's bound: the chrome's main
-// loop waits for that process once, whichever of its pages it calls, and what it keeps for the
-// busy pages is bounded and ends with their documents.
+// loop waits for that process once, whichever of its pages it calls and whoever asks meanwhile;
+// what it keeps for the busy pages (and for pages made in the busy process) is bounded, waits for
+// the process and ends with their documents, and each text is heard by one document.
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <pagehost.h>
@@ -24,12 +25,15 @@ using chrometest::webProcessOf;
 using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
-// A page that logs each text and event it hears under its case's name, answers a query, and
-// keeps its web process busy in a script when asked (naming its window "busy" as it begins).
+// A page that logs each text (with a number of its document) and event it hears under its case's
+// name, answers a query, and keeps its web process busy in a script when asked (naming its window
+// "busy" as it begins), or in its callback for 40 seconds at a text "slow...".
 constexpr const char* kHearingBusyPage = R"(
 function spin(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }
+var doc = 'doc' + Date.now() + '-' + Math.floor(Math.random() * 1e6);
 nativeBridge.registerClientParamsCallback(function (p) {
-  nativeBridge.logInfo('heard-' + fluvanId, p, '');
+  nativeBridge.logInfo('heard-' + fluvanId, p, doc);
+  if (p.indexOf('slow') === 0) spin(40000);
 });
 nativeBridge.registerEventsWatchCallback(function (e) {
   nativeBridge.logInfo('event-' + fluvanId, e, '');
@@ -46,6 +50,16 @@ constexpr const char* kQuietPage = "nativeBridge.setWindowTitle('up');";
 
 std::vector<std::string> heardBy(const std::string& name) {
     return chrometest::loggedAfter("def:heard-" + name + ":");
+}
+
+// The documents of the case's page that heard its texts, in the order heard.
+std::vector<std::string> documentsOf(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& line : chrometest::logLinesWith("def:heard-" + name + ":")) {
+        size_t doc = line.find(":doc");
+        out.push_back(doc == std::string::npos ? "" : line.substr(doc + 1));
+    }
+    return out;
 }
 
 void removeCases(const std::vector<std::string>& names) {
@@ -174,6 +188,8 @@ TEST(BusyPages, ABusyWebProcessHoldsTheChromeOnce) {
 struct DocumentEnd {
     const char* what;
     void (*end)(FluvanCase* busy);
+    // How long the page's script keeps its process busy; 0: its callback is busy instead, at the
+    // first text (which it began, and heard).
     int busyMs;
     // Another page of the process, whose case shows a page that listens to nothing next.
     bool quietCase;
@@ -204,46 +220,29 @@ void quietCaseLetsGo(FluvanCase* quiet, Clock::time_point ended) {
     EXPECT_TRUE(pumpUntil([&name] { return fluvanCaseGetByName(name.c_str()) == nullptr; }));
 }
 
-void textsWhenTheDocumentGoes(const DocumentEnd& row, int number) {
-    SCOPED_TRACE(row.what);
-    std::string keeping = "keeping_" + std::to_string(number);
-    std::string quiet = "quiet_" + std::to_string(number);
-    std::vector<std::string> names = {keeping};
-    if (row.quietCase) names.push_back(quiet);
-    std::vector<FluvanCase*> cases = barsInOneProcess(names);
-    ASSERT_EQ(cases.size(), names.size());
-    FluvanCase* k = cases[0];
-    chrometest::clearLog();
-    makeBusy(k, row.busyMs);
-    // The text that meets the busy page waits the bound; the page may still run it, so it is
-    // kept until the page answers it. The next one waits for the busy page.
-    int sent = sendUntilOneWaits(k, "k") + 1;
-    std::string next = "k" + std::to_string(sent);
-    fluvanCaseUpdateClientParams(k, next.c_str(), nullptr);
-    EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 2u);
-    if (row.quietCase) {
-        sendTexts(cases[1], {"q1", "q2"});
-        EXPECT_EQ(g_queue_get_length(cases[1]->pendingClientParams), 2u);
-        chrometest::writePage(quiet, kQuietPage);
+// Makes the case's page busy as the row says and sends it texts until one meets it busy and
+// waits the bound; returns the texts sent. A busy callback began the first one (and heard it).
+std::vector<std::string> textsThatMeetTheBusyPage(const DocumentEnd& row, FluvanCase* c) {
+    if (row.busyMs == 0) {
+        Clock::time_point start = Clock::now();
+        fluvanCaseUpdateClientParams(c, "slow1", nullptr);
+        EXPECT_GE(Clock::now() - start, seconds(19));
+        return {"slow1"};
     }
-    for (FluvanCase* c : cases) gtk_window_set_title(GTK_WINDOW(c->window), "down");
-    row.end(k);
-    Clock::time_point ended = Clock::now();
-    guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
-    // The page shown next hears each text once (or the old document heard the first in time).
-    auto heard = [&keeping](int count) {
-        return heardBy(keeping).size() >= static_cast<size_t>(count);
-    };
-    EXPECT_TRUE(pumpUntil([&] { return titled(k, "up") && heard(sent); }));
-    std::string last = "k" + std::to_string(sent + 1);
-    fluvanCaseUpdateClientParams(k, last.c_str(), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return heard(sent + 1); }));
-    EXPECT_EQ(heardBy(keeping), numbered("k", 1, sent + 1));
-    EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 0u);
-    if (row.quietCase) quietCaseLetsGo(cases[1], ended);
-    g_source_remove(flusher);
-    removeCases(names);
-    EXPECT_TRUE(pumpUntil(chrometest::webProcessesSettled));
+    makeBusy(c, row.busyMs);
+    return numbered("k", 1, sendUntilOneWaits(c, "k"));
+}
+
+// Each text heard once, in the order sent. When the old document is gone (its process ended),
+// those heard after the end are the page's shown next.
+void eachTextHeardOnce(const std::string& name, const std::vector<std::string>& sent,
+                       size_t heardBeforeEnd, bool oldDocumentGone) {
+    EXPECT_EQ(heardBy(name), sent);
+    std::vector<std::string> docs = documentsOf(name);
+    if (!oldDocumentGone || docs.size() != sent.size()) return;
+    for (size_t i = heardBeforeEnd; i < docs.size(); ++i)
+        for (size_t before = 0; before < heardBeforeEnd; ++before)
+            EXPECT_NE(docs[i], docs[before]) << sent[i] << " heard by the old document";
 }
 
 void killWebProcess(FluvanCase* c) {
@@ -258,14 +257,66 @@ void reloadAll(FluvanCase*) {
     fluvanCaseReloadAll();
 }
 
-// A busy page's document goes without answering: the text whose call it left unanswered and
-// those held for it reach the page shown next once, in order; for a case whose next page does
-// not listen they are gone within their 10 seconds, and the case goes at its dismissal.
+void textsWhenTheDocumentGoes(const DocumentEnd& row, int number) {
+    SCOPED_TRACE(row.what);
+    std::string keeping = "keeping_" + std::to_string(number);
+    std::string quiet = "quiet_" + std::to_string(number);
+    std::vector<std::string> names = {keeping};
+    if (row.quietCase) names.push_back(quiet);
+    std::vector<FluvanCase*> cases = barsInOneProcess(names);
+    ASSERT_EQ(cases.size(), names.size());
+    FluvanCase* k = cases[0];
+    chrometest::clearLog();
+    // The text that meets the busy page waits the bound; the page may still run it, so it is
+    // kept until the page answers it. The next one waits for the busy page.
+    std::vector<std::string> sent = textsThatMeetTheBusyPage(row, k);
+    // Heard so far, by the old document: one the page heard before its script began, or the
+    // one its busy callback began.
+    size_t heardEarly = heardBy(keeping).size();
+    sent.push_back("k" + std::to_string(sent.size() + 1));
+    fluvanCaseUpdateClientParams(k, sent.back().c_str(), nullptr);
+    EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 2u);
+    if (row.quietCase) {
+        sendTexts(cases[1], {"q1", "q2"});
+        EXPECT_EQ(g_queue_get_length(cases[1]->pendingClientParams), 2u);
+        chrometest::writePage(quiet, kQuietPage);
+    }
+    for (FluvanCase* c : cases) gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    size_t heardBeforeEnd = heardBy(keeping).size();
+    row.end(k);
+    Clock::time_point ended = Clock::now();
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
+    // The page shown next hears each text once (or the old document heard the first in time).
+    auto heard = [&keeping](size_t count) { return heardBy(keeping).size() >= count; };
+    EXPECT_TRUE(pumpUntil([&] { return titled(k, "up") && heard(sent.size()); }));
+    sent.push_back("k" + std::to_string(sent.size() + 1));
+    fluvanCaseUpdateClientParams(k, sent.back().c_str(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return heard(sent.size()); }));
+    // The text that met the busy page: heard before the end by the document that began it (a
+    // busy callback), else not before the end.
+    EXPECT_EQ(heardBeforeEnd, row.busyMs == 0 ? 1u : heardEarly);
+    eachTextHeardOnce(keeping, sent, heardBeforeEnd, row.end != reloadAll);
+    EXPECT_EQ(g_queue_get_length(k->pendingClientParams), 0u);
+    // Once the document went, nothing holds the main loop: no text is run by a busy callback again.
+    EXPECT_LT(stalls.longest(), seconds(5));
+    if (row.quietCase) quietCaseLetsGo(cases[1], ended);
+    g_source_remove(flusher);
+    removeCases(names);
+    EXPECT_TRUE(pumpUntil(chrometest::webProcessesSettled));
+}
+
+// A busy page's document goes without answering. The text whose call it left unanswered is
+// heard once: by the old document when it had begun it (its callback was the busy one), else by
+// the page shown next, with those held for it, in order. For a case whose next page does not
+// listen the held texts are gone within their 10 seconds, and the case goes at its dismissal.
 TEST(BusyPages, WhatABusyPageKeepsEndsWithItsDocument) {
     const DocumentEnd rows[] = {
-        {"its web process killed", killWebProcess, 120000, true},
-        {"the page host killed", killPageHost, 120000, true},
-        {"its document loaded again", reloadAll, 30000, false},
+        {"its script busy, its web process killed", killWebProcess, 120000, true},
+        {"its script busy, the page host killed", killPageHost, 120000, true},
+        {"its script busy, its document loaded again", reloadAll, 30000, false},
+        {"its callback busy, its web process killed", killWebProcess, 0, false},
+        {"its callback busy, the page host killed", killPageHost, 0, false},
     };
     int number = 0;
     for (const DocumentEnd& row : rows) textsWhenTheDocumentGoes(row, ++number);
@@ -315,6 +366,169 @@ TEST(BusyPages, ABusyPageKeepsItsNewestTextsAndIsNotCalledMeanwhile) {
     EXPECT_EQ(heardBy("flooded"), expected);
     EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
     removeCases({"flooded"});
+}
+
+// A page that sends case texts through the bridge ("<prefix>1", ...), the first after a delay and
+// then one every so often, logging what each call returned (or threw) under its case's name.
+constexpr const char* kSendingPage = R"(
+var sent = 0;
+function sendEvery(target, prefix, firstMs, everyMs, count) {
+  function one() {
+    var text = prefix + (++sent), result;
+    try { result = String(nativeBridge.messageFluvanCase(target, text)); }
+    catch (e) { result = 'threw ' + e.message; }
+    nativeBridge.logInfo('sent-' + fluvanId, text + '=' + result, '');
+    if (sent < count) setTimeout(one, everyMs);
+  }
+  setTimeout(one, firstMs);
+  return 'sending';
+}
+nativeBridge.setWindowTitle('up');)";
+
+// The case's view goes on in a web process of its own, shared with no other view; true once its
+// page came up there.
+bool inAProcessOfItsOwn(FluvanCase* c) {
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    pagehost_set_network(prvGetWebView(c->window), 1);
+    return pumpUntil([c] { return titled(c, "up"); }) && webProcessOf(c) > 0;
+}
+
+// A bar of the script's page in a web process of its own.
+FluvanCase* barApart(const std::string& name, const char* script) {
+    FluvanCase* c = chrometest::titledBar(name.c_str(), script);
+    return c && inAProcessOfItsOwn(c) ? c : nullptr;
+}
+
+// Whom a page of another web process sends texts to while the chrome waits on the busy process.
+struct NestedSends {
+    const char* what;
+    bool toTheBusyPage;  // else to the page the waiting text went to
+    int count;           // one every 4 seconds, the first 5 seconds into the wait
+};
+
+void sendsNestedInTheWait(const NestedSends& row, int number) {
+    SCOPED_TRACE(row.what);
+    std::string busy = "waited_" + std::to_string(number);
+    std::string sibling = "sibling_" + std::to_string(number);
+    std::string caller = "caller_" + std::to_string(number);
+    std::vector<FluvanCase*> cases = barsInOneProcess({busy, sibling});
+    ASSERT_EQ(cases.size(), 2u);
+    FluvanCase* callerCase = barApart(caller, kSendingPage);
+    ASSERT_NE(callerCase, nullptr);
+    ASSERT_NE(webProcessOf(callerCase), webProcessOf(cases[0]));
+    chrometest::clearLog();
+    makeBusy(cases[0], 30000);
+    const std::string& target = row.toTheBusyPage ? busy : sibling;
+    std::string start = "sendEvery('" + target + "', 'n', 5000, 4000, " +
+                        std::to_string(row.count) + ")";
+    ASSERT_EQ(chrometest::pageEval(caller.c_str(), start.c_str()), "sending");
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    Holds holds;
+    holds.time([&] { fluvanCaseUpdateClientParams(cases[1], "s1", nullptr); });
+    // The wait on the busy process is the one hold, of about the bound: the calls nested in it
+    // did not wait again.
+    EXPECT_EQ(holds.atLeast(seconds(19)), 1);
+    EXPECT_EQ(holds.atLeast(seconds(23)), 0);
+    std::vector<std::string> expected = numbered("n", 1, row.count);
+    ASSERT_TRUE(pumpUntil([&] { return chrometest::loggedAfter("def:sent-" + caller + ":").size() >=
+                                       expected.size(); }));
+    std::vector<std::string> returned;
+    for (const std::string& text : expected) returned.push_back(text + "=undefined");
+    EXPECT_EQ(chrometest::loggedAfter("def:sent-" + caller + ":"), returned);
+    if (!row.toTheBusyPage) expected.insert(expected.begin(), "s1");
+    ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
+    fluvanCaseUpdateClientParams(fluvanCaseGetByName(target.c_str()), "last", nullptr);
+    expected.push_back("last");
+    ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
+    EXPECT_EQ(heardBy(target), expected);
+    if (row.toTheBusyPage) EXPECT_EQ(heardBy(sibling), std::vector<std::string>{"s1"});
+    EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
+    EXPECT_LT(stalls.longest(), seconds(23));
+    removeCases({busy, sibling, caller});
+}
+
+// While the chrome waits on a busy web process, a page of another process sends texts to a case
+// of the busy one, once or every 4 seconds: none of them waits, the sending page's calls return
+// (no bridge error), and each text is heard once, in order, after the busy page frees.
+TEST(BusyPages, CallsNestedInAWaitOnABusyProcessDoNotWaitAgain) {
+    const NestedSends rows[] = {
+        {"once, to the busy page", true, 1},
+        {"every 4 seconds, to the page the waiting text went to", false, 6},
+    };
+    int number = 0;
+    for (const NestedSends& row : rows) sendsNestedInTheWait(row, ++number);
+}
+
+// A bar (and one that goes once its stash is empty) requested while the process the system
+// views share is busy: its page loads once the process frees and hears each text sent to it
+// meanwhile, once, in order; a case whose page never listens, in a process that is not busy,
+// has its texts gone within their 10 seconds.
+TEST(BusyPages, APageMadeInABusyProcessKeepsItsTexts) {
+    std::vector<FluvanCase*> cases = barsInOneProcess({"maker_busy"});
+    ASSERT_EQ(cases.size(), 1u);
+    FluvanCase* control = barApart("control_quiet", kQuietPage);
+    ASSERT_NE(control, nullptr);
+    chrometest::writePage("late_bar", kHearingBusyPage);
+    chrometest::writePage("late_going", kHearingBusyPage);
+    chrometest::clearLog();
+    makeBusy(cases[0], 35000);
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    sendTexts(cases[0], {"b1"});
+    guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
+    ASSERT_EQ(fluvanConfigureBar("late_bar", "l1", nullptr, 2, nullptr), 1);
+    ASSERT_EQ(fluvanConfigureBar("late_going", "g1", nullptr, 3, nullptr), 1);
+    sendTexts(fluvanCaseGetByName("late_bar"), {"l2", "l3"});
+    sendTexts(fluvanCaseGetByName("late_going"), {"g2"});
+    sendTexts(control, {"c1", "c2"});
+    Clock::time_point sent = Clock::now();
+    ASSERT_TRUE(pumpUntil([&] {
+        return g_queue_is_empty(control->pendingClientParams) || Clock::now() - sent > seconds(20);
+    }));
+    EXPECT_LT(Clock::now() - sent, seconds(13));
+    const std::vector<std::string> late = {"l1", "l2", "l3"};
+    const std::vector<std::string> going = {"g1", "g2"};
+    ASSERT_TRUE(pumpUntil([&] {
+        return heardBy("late_bar").size() >= late.size() &&
+               heardBy("late_going").size() >= going.size();
+    }));
+    EXPECT_GE(Clock::now() - sent, seconds(5)) << "heard before the busy process freed";
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("late_bar"), late);
+    EXPECT_EQ(heardBy("late_going"), going);
+    EXPECT_NE(fluvanCaseGetByName("late_going"), nullptr) << "dismissed before it showed its texts";
+    EXPECT_EQ(heardBy("maker_busy"), std::vector<std::string>{"b1"});
+    EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
+    g_source_remove(flusher);
+    removeCases({"maker_busy", "control_quiet", "late_bar", "late_going"});
+}
+
+// A page whose text met its busy web process (and waited the bound) goes on in a process of its
+// own: its new page hears that text and those sent since, once each, in order; the old process,
+// once free, runs the text in the page object the view left, which is not the view's page.
+TEST(BusyPages, APageThatGoesOnElsewhereHearsTheTextThatMetItsOldProcess) {
+    std::vector<FluvanCase*> cases = barsInOneProcess({"moving", "staying"});
+    ASSERT_EQ(cases.size(), 2u);
+    FluvanCase* moving = cases[0];
+    chrometest::clearLog();
+    makeBusy(cases[1], 30000);
+    Clock::time_point start = Clock::now();
+    fluvanCaseUpdateClientParams(moving, "m1", nullptr);
+    EXPECT_GE(Clock::now() - start, seconds(19));
+    sendTexts(moving, {"m2"});
+    ASSERT_TRUE(inAProcessOfItsOwn(moving));
+    sendTexts(moving, {"m3"});
+    const std::vector<std::string> expected = numbered("m", 1, 3);
+    ASSERT_TRUE(pumpUntil([&] { return heardBy("moving").size() >= expected.size(); }));
+    EXPECT_EQ(heardBy("moving"), expected);
+    // Once the old process is free (the staying page hears), a text still reaches the new page.
+    sendTexts(cases[1], {"s1"});
+    ASSERT_TRUE(pumpUntil([] { return !heardBy("staying").empty(); }));
+    sendTexts(moving, {"m4"});
+    ASSERT_TRUE(pumpUntil([] { return heardBy("moving").size() >= 4; }));
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("moving"), numbered("m", 1, 4));
+    EXPECT_EQ(g_queue_get_length(moving->pendingClientParams), 0u);
+    removeCases({"moving", "staying"});
 }
 
 }  // namespace

@@ -156,9 +156,16 @@ std::chrono::steady_clock::duration StallWatch::longest() const {
     return std::max(longest_, std::chrono::steady_clock::now() - last_);
 }
 
+int StallWatch::stallsOver(std::chrono::steady_clock::duration d) const {
+    d = std::max<std::chrono::steady_clock::duration>(d, std::chrono::seconds(1));
+    auto count = std::count_if(stalls_.begin(), stalls_.end(), [d](auto s) { return s >= d; });
+    return static_cast<int>(count) + (std::chrono::steady_clock::now() - last_ >= d ? 1 : 0);
+}
+
 gboolean StallWatch::tick(gpointer data) {
     auto* self = static_cast<StallWatch*>(data);
     auto now = std::chrono::steady_clock::now();
+    if (now - self->last_ >= std::chrono::seconds(1)) self->stalls_.push_back(now - self->last_);
     self->longest_ = std::max(self->longest_, now - self->last_);
     self->last_ = now;
     ++self->ticks_;

@@ -64,6 +64,9 @@ class StallWatch {
     StallWatch& operator=(const StallWatch&) = delete;
     // The longest gap between two ticks, or since the last one.
     std::chrono::steady_clock::duration longest() const;
+    // How many gaps (the one since the last tick among them) were at least that long (one
+    // second at the least).
+    int stallsOver(std::chrono::steady_clock::duration d) const;
     int ticks() const { return ticks_; }
 
   private:
@@ -71,6 +74,7 @@ class StallWatch {
     guint source_ = 0;
     std::chrono::steady_clock::time_point last_;
     std::chrono::steady_clock::duration longest_{};
+    std::vector<std::chrono::steady_clock::duration> stalls_;
     int ticks_ = 0;
 };
 

@@ -1,12 +1,14 @@
 // The page channel between two ends of a socket pair: sending never blocks on a peer that does
 // not read, a call keeps its time bound whatever the message's size, replies nobody waits for are
-// dropped, and a message over the limit is refused without ending the connection.
+// dropped, a message over the limit is refused without ending the connection, and what the other
+// end sent before it closed is handled before the close.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "chrome_env.h"
 #include "page_channel.h"
@@ -120,6 +122,31 @@ TEST(PageChannel, AMessageOverTheLimitIsRefusedAndTheConnectionStays) {
     EXPECT_EQ(pagechan::intField(first.get(), "re"), 9);
     EXPECT_STREQ(pagechan::textField(first.get(), "exception"), "the answer is too large");
     EXPECT_STREQ(pagechan::textField(second.get(), "op"), "after");
+}
+
+// The other end sends a message that fills one read exactly, and closes: the message is handled,
+// then the connection ends.
+TEST(PageChannel, WhatTheOtherEndSentBeforeItClosedIsHandledFirst) {
+    Pair pair;
+    Json message = messageWithText(0);
+    size_t empty = pagechan::frame(message.get()).size();
+    message = messageWithText(65536 - empty);
+    cJSON_ReplaceItemInObject(message.get(), "op", cJSON_CreateString("last"));
+    std::string bytes = pagechan::frame(message.get());
+    ASSERT_EQ(bytes.size(), 65536u);
+    ASSERT_EQ(write(pair.farFd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(pair.farFd);
+    pair.farFd = -1;
+    std::vector<std::string> seen;
+    pair.near->setEventHandler([&seen](pagechan::Peer&, Json event) {
+        seen.push_back(pagechan::textField(event.get(), "op"));
+    });
+    pair.near->setClosedHandler([&seen](pagechan::Peer&) { seen.push_back("closed"); });
+    ASSERT_TRUE(chrometest::pumpUntil([&] {
+        pair.near->readAvailable();
+        return !pair.near->alive();
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"last", "closed"}));
 }
 
 }  // namespace

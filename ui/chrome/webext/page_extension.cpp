@@ -422,12 +422,24 @@ Json unreached(Json reply) {
     return reply;
 }
 
+// Tells the hosting process, before the call runs, that the page began it: should its document
+// go before it answers (this process ends, say), the page heard the call all the same.
+void tellBegun(const cJSON* request) {
+    const cJSON* call = cJSON_GetObjectItemCaseSensitive(request, "call");
+    if (!cJSON_IsNumber(call) || !s_chrome) return;
+    Json event(cJSON_CreateObject());
+    cJSON_AddStringToObject(event.get(), "op", "began");
+    cJSON_AddNumberToObject(event.get(), "call", call->valuedouble);
+    s_chrome->send(event.get());
+}
+
 Json invokeFunction(JSContextRef context, guint64 pageId, const cJSON* request) {
     PageScript& page = s_pages[pageId];
     auto held = page.functions.find(pagechan::intField(request, "fn", -1));
     if (held == page.functions.end())
         return unreached(outcome(context, nullptr,
                                  pagechan::makeError(context, "no such page function"), pageId));
+    tellBegun(request);
     auto arguments = pagechan::argumentsFromJson(
         context, cJSON_GetObjectItemCaseSensitive(request, "args"), nullptr);
     JSValueRef exception = nullptr;
