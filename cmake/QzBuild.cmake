@@ -309,7 +309,9 @@ set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
 # A program whose suites share a process-wide resource (a fixed System V key, say) sets its
 # QZ_SUITES_RESOURCE_LOCK property to a lock name: CTest then never runs two of them at once.
 # A program whose start-up costs far more than its suites (one that starts a web engine, say)
-# sets QZ_SUITES_AS_ONE: CTest then runs it whole, as one test named "<program>".
+# sets QZ_SUITES_AS_ONE: CTest then runs it whole, as one test named "<program>"; the suites its
+# QZ_SUITES_APART property names run in processes of their own beside it ("<program>/<suite>"),
+# so that suites that mostly wait overlap with the rest.
 # QZ_SUITES_PER_TEST (a cache setting, or a program's property of that name) puts that many
 # consecutive suites in one test and one process: each start of a sanitized program costs up to
 # a CPU-second, which the test command pays once per group instead of once per suite.
@@ -325,6 +327,7 @@ set(QZ_ENV [==[${QZ_TEST_ENV}]==])
 set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
 set(QZ_LOCK [==[$<TARGET_PROPERTY:${name},QZ_SUITES_RESOURCE_LOCK>]==])
 set(QZ_AS_ONE [==[$<BOOL:$<TARGET_PROPERTY:${name},QZ_SUITES_AS_ONE>>]==])
+set(QZ_APART [==[$<TARGET_PROPERTY:${name},QZ_SUITES_APART>]==])
 set(QZ_PER_TEST [==[$<IF:$<BOOL:$<TARGET_PROPERTY:${name},QZ_SUITES_PER_TEST>>,$<TARGET_PROPERTY:${name},QZ_SUITES_PER_TEST>,${QZ_SUITES_PER_TEST}>]==])
 set(QZ_INCLUDE [==[${include_file}]==])
 include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
