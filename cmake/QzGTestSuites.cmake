@@ -12,12 +12,14 @@ if(NOT EXISTS "${QZ_EXE}")
   return()
 endif()
 # A program registered whole (QZ_SUITES_AS_ONE) runs as the one test "<program>", but for the
-# suites set apart (QZ_APART), each the test "<program>/<suite>" of a process of its own.
+# suites set apart (QZ_APART), each the test "<program>/<suite>" of a process of its own. Those
+# mostly wait: CTest starts them first (their cost), so that the other tests run meanwhile.
 if(QZ_AS_ONE)
   set(tests "${QZ_NAME}")
   set(excluded "")
   foreach(suite IN LISTS QZ_APART)
     add_test("${QZ_NAME}/${suite}" "${QZ_EXE}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${QZ_NAME}/${suite}" PROPERTIES COST 10000)
     list(APPEND tests "${QZ_NAME}/${suite}")
     list(APPEND excluded "${suite}.*")
   endforeach()

@@ -87,10 +87,10 @@ void dropOldestBeyond(FluvanCase* c, guint limit) {
     }
 }
 
-// Keeps a text for the page until it can take it.
+// Keeps a text for the page until it can take it; the oldest give way to it beyond the limit.
 FluvanPendingClientParams* stashClientParams(FluvanCase* c, const char* clientParams,
-                                             const char* appId) {
-    dropOldestBeyond(c, kMaxPendingClientParams - 1);
+                                             const char* appId, bool makeRoom = true) {
+    if (makeRoom) dropOldestBeyond(c, kMaxPendingClientParams - 1);
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
     entry->appId = g_strdup(appId);
@@ -313,10 +313,14 @@ void walkStash(FluvanCase* c, int drop) {
 
 // Sends a new text to the case's page, unless the page proved busy. The text takes its place in
 // the stash first, as one the page is hearing: texts stashed while it is sent (by a page's call
-// meanwhile) stay after it, and it stays where it is when it does not reach the page.
+// meanwhile) stay after it, and it stays where it is when it does not reach the page (making
+// room then).
 void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
-    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId);
-    if (s_heldCases.count(c)) return;
+    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId, false);
+    if (s_heldCases.count(c)) {
+        dropOldestBeyond(c, kMaxPendingClientParams);
+        return;
+    }
     guint64 serial = serialOf(c);
     guint64 number = s_nextInFlight++;
     markInFlight(c, entry, number);
@@ -329,6 +333,7 @@ void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
     }
     if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
     if (sent != Sent::InFlight) s_inFlight.erase(entry);
+    dropOldestBeyond(c, kMaxPendingClientParams);
 }
 
 void fluvanCaseHashValueFreeFunc(gpointer value) {

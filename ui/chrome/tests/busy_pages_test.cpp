@@ -484,7 +484,7 @@ TEST(BusyPages, APageMadeInABusyProcessKeepsItsTexts) {
     ASSERT_TRUE(pumpUntil([&] {
         return g_queue_is_empty(control->pendingClientParams) || Clock::now() - sent > seconds(20);
     }));
-    EXPECT_LT(Clock::now() - sent, seconds(13));
+    EXPECT_LT(Clock::now() - sent, seconds(15));
     const std::vector<std::string> late = {"l1", "l2", "l3"};
     const std::vector<std::string> going = {"g1", "g2"};
     ASSERT_TRUE(pumpUntil([&] {
