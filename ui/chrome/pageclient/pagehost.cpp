@@ -10,8 +10,6 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <deque>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>

@@ -477,8 +477,7 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     // A busy page's texts wait for it: the text is added without sending it or walking the
     // others. Otherwise only a text that did not reach the page waits: for the page shown next,
     // as for a page without a callback, or for a page found busy.
-    bool listening =
-        c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
+    bool listening = c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
     if (listening) c->pendingDismissal = 0;
     if (!listening || s_heldCases.count(c)) {
         stashClientParams(c, clientParams, appId);

@@ -419,8 +419,8 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     chrometest::clearLog();
     makeBusy(cases[0], 30000);
     const std::string& target = row.toTheBusyPage ? busy : sibling;
-    std::string start = "sendEvery('" + target + "', 'n', 5000, 4000, " +
-                        std::to_string(row.count) + ")";
+    std::string start =
+        "sendEvery('" + target + "', 'n', 5000, 4000, " + std::to_string(row.count) + ")";
     ASSERT_EQ(chrometest::pageEval(caller.c_str(), start.c_str()), "sending");
     chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     Holds holds;
@@ -430,8 +430,9 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     EXPECT_EQ(holds.atLeast(seconds(19)), 1);
     EXPECT_EQ(holds.atLeast(seconds(23)), 0);
     std::vector<std::string> expected = numbered("n", 1, row.count);
-    ASSERT_TRUE(pumpUntil([&] { return chrometest::loggedAfter("def:sent-" + caller + ":").size() >=
-                                       expected.size(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return chrometest::loggedAfter("def:sent-" + caller + ":").size() >= expected.size();
+    }));
     std::vector<std::string> returned;
     for (const std::string& text : expected) returned.push_back(text + "=undefined");
     EXPECT_EQ(chrometest::loggedAfter("def:sent-" + caller + ":"), returned);
