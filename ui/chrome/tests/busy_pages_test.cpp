@@ -442,7 +442,9 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     expected.push_back("last");
     ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
     EXPECT_EQ(heardBy(target), expected);
-    if (row.toTheBusyPage) EXPECT_EQ(heardBy(sibling), std::vector<std::string>{"s1"});
+    if (row.toTheBusyPage) {
+        EXPECT_EQ(heardBy(sibling), std::vector<std::string>{"s1"});
+    }
     EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
     EXPECT_LT(stalls.longest(), seconds(23));
     removeCases({busy, sibling, caller});
