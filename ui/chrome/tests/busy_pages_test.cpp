@@ -95,34 +95,15 @@ void makeBusy(FluvanCase* c, int ms) {
     ASSERT_TRUE(pumpUntil([c] { return titled(c, "busy"); }));
 }
 
-// Sends the case numbered texts ("<prefix>1", ...) until one meets its busy page and waits the
-// bound: the first may reach the page just before its script begins, while the page still
-// waits for the call that named its window. Returns how many went (1 or 2).
-int sendUntilOneWaits(FluvanCase* c, const char* prefix) {
-    for (int n = 1; n <= 2; ++n) {
-        std::string text = prefix + std::to_string(n);
-        Clock::time_point start = Clock::now();
-        fluvanCaseUpdateClientParams(c, text.c_str(), nullptr);
-        if (Clock::now() - start >= seconds(19)) return n;
-    }
-    ADD_FAILURE() << "no text met the busy page";
-    return 2;
-}
-
-std::vector<std::string> numbered(const char* prefix, int first, int last) {
-    std::vector<std::string> out;
-    for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
-    return out;
-}
-
 // How long each call of the chrome held its main loop.
 class Holds {
   public:
     void time(const std::function<void()>& call) {
         Clock::time_point start = Clock::now();
         call();
-        held_.push_back(Clock::now() - start);
+        add(Clock::now() - start);
     }
+    void add(Clock::duration held) { held_.push_back(held); }
     std::ptrdiff_t atLeast(Clock::duration d) const {
         return std::count_if(held_.begin(), held_.end(), [d](auto h) { return h >= d; });
     }
@@ -134,6 +115,29 @@ class Holds {
   private:
     std::vector<Clock::duration> held_;
 };
+
+// Sends the case numbered texts ("<prefix>1", ...) until one meets its busy page and waits the
+// bound: the first may reach the page just before its script begins, while the page still
+// waits for the call that named its window. Returns how many went (1 or 2); each is timed in
+// the holds, when given.
+int sendUntilOneWaits(FluvanCase* c, const char* prefix, Holds* holds = nullptr) {
+    for (int n = 1; n <= 2; ++n) {
+        std::string text = prefix + std::to_string(n);
+        Clock::time_point start = Clock::now();
+        fluvanCaseUpdateClientParams(c, text.c_str(), nullptr);
+        Clock::duration held = Clock::now() - start;
+        if (holds) holds->add(held);
+        if (held >= seconds(19)) return n;
+    }
+    ADD_FAILURE() << "no text met the busy page";
+    return 2;
+}
+
+std::vector<std::string> numbered(const char* prefix, int first, int last) {
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+}
 
 // Three pages of one web process, one of them busy in a script past the bound: the first call
 // into the process waits the bound, and then the process is busy for every page it shows. Texts
@@ -424,7 +428,7 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     ASSERT_EQ(chrometest::pageEval(caller.c_str(), start.c_str()), "sending");
     chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     Holds holds;
-    holds.time([&] { fluvanCaseUpdateClientParams(cases[1], "s1", nullptr); });
+    std::vector<std::string> waiting = numbered("s", 1, sendUntilOneWaits(cases[1], "s", &holds));
     // The wait on the busy process is the one hold, of about the bound: the calls nested in it
     // did not wait again.
     EXPECT_EQ(holds.atLeast(seconds(19)), 1);
@@ -436,14 +440,14 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     std::vector<std::string> returned;
     for (const std::string& text : expected) returned.push_back(text + "=undefined");
     EXPECT_EQ(chrometest::loggedAfter("def:sent-" + caller + ":"), returned);
-    if (!row.toTheBusyPage) expected.insert(expected.begin(), "s1");
+    if (!row.toTheBusyPage) expected.insert(expected.begin(), waiting.begin(), waiting.end());
     ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
     fluvanCaseUpdateClientParams(fluvanCaseGetByName(target.c_str()), "last", nullptr);
     expected.push_back("last");
     ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
     EXPECT_EQ(heardBy(target), expected);
     if (row.toTheBusyPage) {
-        EXPECT_EQ(heardBy(sibling), std::vector<std::string>{"s1"});
+        EXPECT_EQ(heardBy(sibling), waiting);
     }
     EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
     EXPECT_LT(stalls.longest(), seconds(23));
@@ -476,7 +480,7 @@ TEST(BusyPages, APageMadeInABusyProcessKeepsItsTexts) {
     chrometest::clearLog();
     makeBusy(cases[0], 35000);
     chrometest::StallWatch stalls(std::chrono::milliseconds(20));
-    sendTexts(cases[0], {"b1"});
+    std::vector<std::string> waiting = numbered("b", 1, sendUntilOneWaits(cases[0], "b"));
     guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
     ASSERT_EQ(fluvanConfigureBar("late_bar", "l1", nullptr, 2, nullptr), 1);
     ASSERT_EQ(fluvanConfigureBar("late_going", "g1", nullptr, 3, nullptr), 1);
@@ -499,7 +503,7 @@ TEST(BusyPages, APageMadeInABusyProcessKeepsItsTexts) {
     EXPECT_EQ(heardBy("late_bar"), late);
     EXPECT_EQ(heardBy("late_going"), going);
     EXPECT_NE(fluvanCaseGetByName("late_going"), nullptr) << "dismissed before it showed its texts";
-    EXPECT_EQ(heardBy("maker_busy"), std::vector<std::string>{"b1"});
+    EXPECT_EQ(heardBy("maker_busy"), waiting);
     EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
     g_source_remove(flusher);
     removeCases({"maker_busy", "control_quiet", "late_bar", "late_going"});
@@ -514,22 +518,19 @@ TEST(BusyPages, APageThatGoesOnElsewhereHearsTheTextThatMetItsOldProcess) {
     FluvanCase* moving = cases[0];
     chrometest::clearLog();
     makeBusy(cases[1], 30000);
-    Clock::time_point start = Clock::now();
-    fluvanCaseUpdateClientParams(moving, "m1", nullptr);
-    EXPECT_GE(Clock::now() - start, seconds(19));
-    sendTexts(moving, {"m2"});
+    int sent = sendUntilOneWaits(moving, "m");
+    sendTexts(moving, {"m" + std::to_string(++sent)});
     ASSERT_TRUE(inAProcessOfItsOwn(moving));
-    sendTexts(moving, {"m3"});
-    const std::vector<std::string> expected = numbered("m", 1, 3);
-    ASSERT_TRUE(pumpUntil([&] { return heardBy("moving").size() >= expected.size(); }));
-    EXPECT_EQ(heardBy("moving"), expected);
+    sendTexts(moving, {"m" + std::to_string(++sent)});
+    ASSERT_TRUE(pumpUntil([&] { return heardBy("moving").size() >= static_cast<size_t>(sent); }));
+    EXPECT_EQ(heardBy("moving"), numbered("m", 1, sent));
     // Once the old process is free (the staying page hears), a text still reaches the new page.
     sendTexts(cases[1], {"s1"});
     ASSERT_TRUE(pumpUntil([] { return !heardBy("staying").empty(); }));
-    sendTexts(moving, {"m4"});
-    ASSERT_TRUE(pumpUntil([] { return heardBy("moving").size() >= 4; }));
+    sendTexts(moving, {"m" + std::to_string(++sent)});
+    ASSERT_TRUE(pumpUntil([&] { return heardBy("moving").size() >= static_cast<size_t>(sent); }));
     chrometest::pumpIdle();
-    EXPECT_EQ(heardBy("moving"), numbered("m", 1, 4));
+    EXPECT_EQ(heardBy("moving"), numbered("m", 1, sent));
     EXPECT_EQ(g_queue_get_length(moving->pendingClientParams), 0u);
     removeCases({"moving", "staying"});
 }
