@@ -169,10 +169,7 @@ pagechan::Peer* processOf(const Page* page) {
 // Whether the view's page is in a web process that a call into it would wait behind, or waits
 // to load in one: the view is told once it is busy no more.
 bool meetsBusyProcess(const Page* page) {
-    pagechan::Peer* web = processOf(page);
-    if (!web || !webwait::waitsBehind(web)) return false;
-    webwait::metBusy(web, page->id);
-    return true;
+    return webwait::meetsBusy(processOf(page), page->id);
 }
 
 Json request(const char* op, const Page* page) {
@@ -193,9 +190,8 @@ Json controlRequest(const char* op, const Page* page) {
 // process gets one that needs no answer without waiting, and one that needs an answer fails at
 // once (nullptr).
 Json callIntoPage(Page* page, Json r, bool answerNeeded) {
-    if (!webwait::waitsBehind(page->web))
+    if (!webwait::meetsBusy(page->web, page->id))
         return webwait::callAndWait(page->web, page->id, std::move(r), {}).reply;
-    webwait::metBusy(page->web, page->id);
     if (!answerNeeded) webwait::queue(page->web, page->id, std::move(r));
     return nullptr;
 }
@@ -224,8 +220,7 @@ int invokePageFunction(JSContextRef context, JSObjectRef function, size_t count,
         *exception = pagechan::makeError(context, "the page of this function was loaded again");
         return PAGEHOST_CALL_NOT_REACHED;
     }
-    bool queue = !wait && webwait::waitsBehind(page->web);
-    if (queue) webwait::metBusy(page->web, page->id);
+    bool queue = !wait && webwait::meetsBusy(page->web, page->id);
     if (queue && (flags & PAGEHOST_CALL_HOLD_WHILE_BUSY)) return PAGEHOST_CALL_PAGE_BUSY;
     Json r = request("invoke", page);
     cJSON_AddNumberToObject(r.get(), "fn", fn.id);
@@ -1143,7 +1138,7 @@ int pagehost_call_page(JSContextRef context, const char* path, const char* text,
                        char** value, char** message) {
     Page* page = pageByContext(context);
     Json reply;
-    bool busyPage = reachable(page) && webwait::waitsBehind(page->web);
+    bool busyPage = reachable(page) && webwait::meetsBusy(page->web, page->id);
     if (reachable(page)) {
         Json r = request("callPage", page);
         cJSON_AddStringToObject(r.get(), "path", path ? path : "");

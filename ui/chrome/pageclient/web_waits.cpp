@@ -101,6 +101,11 @@ void addNotice(std::function<void()> notice) {
         s_noticeIdle = g_idle_add_full(G_PRIORITY_DEFAULT, tellNotices, nullptr, nullptr);
 }
 
+// The view met the web process while it was busy or waited on: it is told once it is neither.
+void meet(Web& web, int view) {
+    if (web.met.insert(view).second) ++s_held[view];
+}
+
 void tellFree(int view) {
     addNotice([view] {
         auto held = s_held.find(view);
@@ -116,6 +121,22 @@ void tellSettled(const Settle& settle, int outcome) {
 // How a call ends when the document goes without answering it: heard when the page began it.
 int endOf(const Call& call) {
     return call.begun ? PAGEHOST_CALL_ANSWERED : PAGEHOST_CALL_NOT_REACHED;
+}
+
+// Whether the web process has calls of ours it left unanswered within the bound.
+bool busy(const Peer* web) {
+    auto found = s_webs.find(web);
+    return found != s_webs.end() && found->second.unanswered > 0;
+}
+
+// Whether a call into a page of the live web process now would wait behind another.
+bool waitsBehind(const Peer* web) {
+    if (!web || !web->alive()) return false;
+    auto found = s_webs.find(web);
+    unsigned lastLeft = found == s_webs.end() ? 0 : found->second.lastLeft;
+    for (auto f = s_frames.rbegin(); f != s_frames.rend(); ++f)
+        if (f->web == web) return !f->serving || lastLeft > f->since;
+    return busy(web);
 }
 
 // Nothing waits on the web process and it answered every call: the views that met it are told.
@@ -169,8 +190,8 @@ int leftUnanswered(const Peer* web, Call& call) {
     if (call.left) {
         tellSettled(call.settle, endOf(call));
         call.settle = {};
-    } else if (w.met.insert(call.view).second) {
-        ++s_held[call.view];
+    } else {
+        meet(w, call.view);
     }
     return PAGEHOST_CALL_UNANSWERED;
 }
@@ -188,41 +209,16 @@ int endWait(const Peer* web, unsigned number, const Json& reply) {
     return outcome;
 }
 
-// The web process ended, or will with the page host: its calls end as their pages had or had not
-// begun them (a wait still on the stack tells its own), and the views that met it are told.
-void endWeb(const Peer* web) {
-    auto found = s_webs.find(web);
-    if (found == s_webs.end()) return;
-    Web ended = std::move(found->second);
-    s_webs.erase(found);
-    for (const auto& [number, call] : ended.calls)
-        if (!call.left && !call.waited) tellSettled(call.settle, endOf(call));
-    for (int view : ended.met) tellFree(view);
-}
-
 }  // namespace
 
 void setPageFreeHandler(std::function<void(int view)> handler) {
     s_pageFree = std::move(handler);
 }
 
-bool busy(const Peer* web) {
-    auto found = s_webs.find(web);
-    return web && web->alive() && found != s_webs.end() && found->second.unanswered > 0;
-}
-
-bool waitsBehind(const Peer* web) {
-    if (!web || !web->alive()) return false;
-    auto found = s_webs.find(web);
-    unsigned lastLeft = found == s_webs.end() ? 0 : found->second.lastLeft;
-    for (auto f = s_frames.rbegin(); f != s_frames.rend(); ++f)
-        if (f->web == web) return !f->serving || lastLeft > f->since;
-    return busy(web);
-}
-
-void metBusy(const Peer* web, int view) {
-    if (!web || !web->alive()) return;
-    if (s_webs[web].met.insert(view).second) ++s_held[view];
+bool meetsBusy(const Peer* web, int view) {
+    if (!waitsBehind(web)) return false;
+    meet(s_webs[web], view);
+    return true;
 }
 
 bool held(int view) {
@@ -258,10 +254,7 @@ int queue(Peer* web, int view, Json request) {
     Web& w = s_webs[web];
     w.calls[number].view = view;
     ++w.unanswered;
-    if (web->request(std::move(request), lateAnswerOf(web, number))) {
-        metBusy(web, view);
-        return PAGEHOST_CALL_QUEUED;
-    }
+    if (web->request(std::move(request), lateAnswerOf(web, number))) return PAGEHOST_CALL_QUEUED;
     w.calls.erase(number);
     --w.unanswered;
     freeIfIdle(web);
@@ -292,11 +285,17 @@ void viewLeft(const Peer* web, int view) {
 }
 
 void webEnded(const Peer& web) {
-    endWeb(&web);
+    auto found = s_webs.find(&web);
+    if (found == s_webs.end()) return;
+    Web ended = std::move(found->second);
+    s_webs.erase(found);
+    for (const auto& [number, call] : ended.calls)
+        if (!call.left && !call.waited) tellSettled(call.settle, endOf(call));
+    for (int view : ended.met) tellFree(view);
 }
 
 void endAll() {
-    while (!s_webs.empty()) endWeb(s_webs.begin()->first);
+    while (!s_webs.empty()) webEnded(*s_webs.begin()->first);
 }
 
 }  // namespace webwait

@@ -19,14 +19,11 @@ struct Settle {
 // How a view is told, from the main loop, that the web process it met is busy no more.
 void setPageFreeHandler(std::function<void(int view)> handler);
 
-// Whether the web process has calls of ours it left unanswered within the bound.
-bool busy(const pagechan::Peer* web);
-// Whether a call into a page of the live web process now would wait behind another: a call of
-// ours waits on it lower on the stack, or it is busy, and it is not waiting for this process
-// itself (we serve a request it made since it last left a call unanswered).
-bool waitsBehind(const pagechan::Peer* web);
-// The view met the web process while it was busy or waited on: it is told once it is neither.
-void metBusy(const pagechan::Peer* web, int view);
+// Whether a call into the view's page in the live web process now would wait behind another: a
+// call of ours waits on it lower on the stack, or it left calls unanswered within the bound, and
+// it is not waiting for this process itself (we serve a request it made since it last left a
+// call unanswered). If so the view met the busy process: it is told once it is busy no more.
+bool meetsBusy(const pagechan::Peer* web, int view);
 // Whether the view met a busy web process and has not been told yet that it is busy no more.
 bool held(int view);
 
@@ -54,8 +51,9 @@ struct Answer {
 // the settle: answered when the page ran it late, or began it before its document went; not
 // reached when the document went before it began.
 Answer callAndWait(pagechan::Peer* web, int view, pagechan::Json request, const Settle& settle);
-// Sends the request without waiting (the process is busy until it answers): PAGEHOST_CALL_QUEUED,
-// or _NOT_REACHED or _TOO_LARGE when it could not be sent.
+// Sends the request into the view's page, which met its busy process, without waiting (the
+// process is busy until it answers): PAGEHOST_CALL_QUEUED, or _NOT_REACHED or _TOO_LARGE when it
+// could not be sent.
 int queue(pagechan::Peer* web, int view, pagechan::Json request);
 // The web process began running one of our calls ("began", with the number the call carried).
 void began(const pagechan::Peer& web, const cJSON* event);
@@ -63,7 +61,8 @@ void began(const pagechan::Peer& web, const cJSON* event);
 // end as not reached at once, those it had begun as answered, and a late answer to them counts
 // no more; the view is busy no more.
 void viewLeft(const pagechan::Peer* web, int view);
-// The web process ended: its calls end as the view's page had or had not begun them.
+// The web process ended: its calls end as the view's page had or had not begun them (a wait
+// still on the stack tells its own), and the views that met it are told.
 void webEnded(const pagechan::Peer& web);
 // The page host and all its web processes end.
 void endAll();

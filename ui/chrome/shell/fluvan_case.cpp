@@ -115,7 +115,7 @@ void releaseHeld(FluvanCase* c) {
 // expire meanwhile (the page is told when it is busy no more).
 bool pageBusy(const FluvanCase* c) {
     GtkWidget* view = c->window ? prvGetWebView(c->window) : nullptr;
-    return view && pagehost_is_page_view(view) && pagehost_is_page_busy(view);
+    return view && pagehost_is_page_busy(view);
 }
 
 // Every case gets a serial when it is made: a case made again under a name is another case.
