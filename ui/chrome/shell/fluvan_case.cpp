@@ -475,11 +475,13 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
         return;
     }
     // A busy page's texts wait for it: the text is added without sending it or walking the
-    // others. Otherwise only a text that did not reach the page waits: for the page shown next,
-    // as for a page without a callback, or for a page found busy.
+    // others. So does a text that comes while the page hears its stash (it sends itself one): it
+    // is the newest, and the walk under way hands it over after the older ones. Otherwise only a
+    // text that did not reach the page waits: for the page shown next, as for a page without a
+    // callback, or for a page found busy.
     bool listening = c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
     if (listening) c->pendingDismissal = 0;
-    if (!listening || s_heldCases.count(c)) {
+    if (!listening || s_heldCases.count(c) || StashWalk::underWay(c)) {
         stashClientParams(c, clientParams, appId);
         return;
     }

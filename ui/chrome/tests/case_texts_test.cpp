@@ -212,6 +212,35 @@ TEST(CaseTexts, APageBusyPastTheBoundHearsEachTextOnceAndHoldsTheChromeOnce) {
     for (const BusyRound& round : rounds) textsForABusyPage(round);
 }
 
+// A page that, as it hears its first text, sends its own case a text through the bridge.
+constexpr const char* kSelfSendingPage = R"(
+var sentSelf = false;
+nativeBridge.registerClientParamsCallback(function (p) {
+  nativeBridge.logInfo('heard', p, '');
+  if (!sentSelf) { sentSelf = true; nativeBridge.messageFluvanCase(fluvanId, 'self'); }
+});
+nativeBridge.setWindowTitle('up');)";
+
+// Texts stashed before the page listened are handed over oldest first; one the page sends
+// itself while it hears the first joins them, newest, and comes after them.
+TEST(CaseTexts, ATextAPageSendsItselfWhileHearingItsStashComesLast) {
+    const char* name = "self_sending_bar";
+    chrometest::verboseLog();
+    chrometest::writePage(name, kSelfSendingPage);
+    chrometest::clearLog();
+    ASSERT_EQ(fluvanConfigureBar(name, "1", nullptr, 2, nullptr), 1);
+    FluvanCase* c = fluvanCaseGetByName(name);
+    ASSERT_NE(c, nullptr);
+    fluvanCaseUpdateClientParams(c, "2", nullptr);
+    fluvanCaseUpdateClientParams(c, "3", nullptr);
+    ASSERT_TRUE(pumpUntil([] { return heardTexts().size() >= 4; }));
+    fluvanCaseUpdateClientParams(c, "marker", nullptr);
+    ASSERT_TRUE(pumpUntil([] { return heardTexts().size() >= 5; }));
+    EXPECT_EQ(heardTexts(), (std::vector<std::string>{"1", "2", "3", "self", "marker"}));
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    removeCase(name);
+}
+
 // A text that can never reach the page (empty, or over the channel's limit) is neither kept
 // for later nor counted as delivered, and the page's case goes when the page dismisses itself.
 TEST(CaseTexts, TextsThatCanNeverBeDeliveredAreNotKept) {
