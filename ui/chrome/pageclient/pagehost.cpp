@@ -127,10 +127,12 @@ Page* findPage(double pageId) {
 }
 
 // The view of that page id when the page belongs to the connection (the page host confirmed
-// that the connection's process shows it).
+// that the connection's process shows it), even when the page host has ended since: what the
+// connection still held when it ended is the page's.
 Page* findPageOfWeb(const pagechan::Peer& peer, double pageId) {
-    Page* page = findPage(pageId);
-    return page && page->web == &peer ? page : nullptr;
+    for (auto& [id, page] : s_pages)
+        if (page->pageId == pageId && page->web == &peer) return page;
+    return nullptr;
 }
 
 Json controlRequest(const char* op, const Page* page);

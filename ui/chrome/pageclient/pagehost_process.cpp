@@ -108,11 +108,16 @@ void queueEvent(pagechan::Peer&, Json event) {
 
 // Marks the page host ended: its web processes go with it and every waiting call fails.
 void markEnded() {
-    if (!s_process || s_process->ended) return;
-    s_process->ended = true;
-    plog_error("def:pagehost-ended:pid=%d:the page host ended", static_cast<int>(s_process->pid));
-    if (s_process->pid > 0) kill(-s_process->pid, SIGKILL);
-    for (auto& w : s_process->webs) w->peer->close();
+    Process* p = s_process;
+    if (!p || p->ended) return;
+    p->ended = true;
+    plog_error("def:pagehost-ended:pid=%d:the page host ended", static_cast<int>(p->pid));
+    if (p->pid > 0) kill(-p->pid, SIGKILL);
+    // What the web processes sent before they went (that a page began a call, what its page
+    // asked meanwhile) is handled before their connections close, as for an end they made.
+    for (size_t i = 0; i < p->webs.size(); ++i)
+        if (p->webs[i]->peer->alive()) p->webs[i]->peer->readAvailable();
+    for (auto& w : p->webs) w->peer->close();
     if (s_endedHandler) s_endedHandler();
 }
 

@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 #include <pagehost.h>
 #include <plog.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chrome_env.h"
@@ -533,6 +540,88 @@ TEST(BusyPages, APageThatGoesOnElsewhereHearsTheTextThatMetItsOldProcess) {
     EXPECT_EQ(heardBy("moving"), numbered("m", 1, sent));
     EXPECT_EQ(g_queue_get_length(moving->pendingClientParams), 0u);
     removeCases({"moving", "staying"});
+}
+
+// This process's end of the connection the web process made to it (by its peer's credentials);
+// -1 when there is none.
+int connectionFrom(pid_t web) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        struct ucred cred = {};
+        socklen_t size = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.pid == web)
+            return fd;
+    }
+    return -1;
+}
+
+// Waits, without running the main loop, until what the connection holds unread has the piece.
+bool holdsUnread(int fd, const std::string& piece) {
+    std::string bytes(1 << 20, '\0');
+    Clock::time_point give_up = Clock::now() + seconds(30);
+    while (Clock::now() < give_up) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        ssize_t n = recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0 && std::string_view(bytes.data(), static_cast<size_t>(n)).find(piece) !=
+                         std::string_view::npos)
+            return true;
+        // Some of it came: the rest follows soon.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Waits, without running the main loop, until the child has ended (its exit not yet taken).
+bool ended(pid_t child) {
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (pidfd < 0) return false;
+    struct pollfd p = {pidfd, POLLIN, 0};
+    bool out = poll(&p, 1, 30000) == 1;
+    close(pidfd);
+    return out;
+}
+
+void textBegunAsThePageHostEnds(int number) {
+    std::string name = "began_" + std::to_string(number);
+    SCOPED_TRACE(name);
+    std::vector<FluvanCase*> cases = barsInOneProcess({name});
+    ASSERT_EQ(cases.size(), 1u);
+    FluvanCase* c = cases[0];
+    int web = connectionFrom(webProcessOf(c));
+    ASSERT_GE(web, 0);
+    chrometest::clearLog();
+    makeBusy(c, 24000);
+    std::vector<std::string> sent = numbered("e", 1, sendUntilOneWaits(c, "e"));
+    // The main loop makes one long turn: meanwhile the page frees, begins the text and asks this
+    // process to log it, and the page host ends.
+    ASSERT_TRUE(holdsUnread(web, "heard-" + name));
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    pid_t host = pagehost_process_id();
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    ASSERT_TRUE(ended(host));
+    ASSERT_TRUE(pumpUntil([c] { return titled(c, "up"); }));
+    sent.push_back("last");
+    fluvanCaseUpdateClientParams(c, "last", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return heardBy(name).size() >= sent.size(); }));
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy(name), sent);
+    std::vector<std::string> docs = documentsOf(name);
+    ASSERT_EQ(docs.size(), sent.size());
+    // The text that met the busy page was heard by the document that began it, and only there.
+    EXPECT_EQ(docs[0], docs[sent.size() - 2]);
+    EXPECT_NE(docs[sent.size() - 2], docs.back());
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    removeCases({name});
+    EXPECT_TRUE(pumpUntil(chrometest::webProcessesSettled));
+}
+
+// A text a busy page had not answered in time: the page frees and begins it during a long turn
+// of the main loop in which the page host ends too. What the page's connection held then (that
+// it began the text, and its own report of it) counts: the old document heard the text, and the
+// page shown next does not hear it again.
+TEST(HostEnds, ATextThePageBeganBeforeThePageHostEndedIsHeardOnce) {
+    for (int round = 1; round <= 2; ++round) textBegunAsThePageHostEnds(round);
 }
 
 }  // namespace
