@@ -197,6 +197,7 @@ Json Peer::call(Json request, int timeoutMs, ReplyHandler late) {
     }
     waiting_.insert(id);
     Json reply;
+    bool lastLook = false;
     while (true) {
         auto found = replies_.find(id);
         if (found != replies_.end()) {
@@ -207,7 +208,14 @@ Json Peer::call(Json request, int timeoutMs, ReplyHandler late) {
         if (!alive() || (callGuard() && !callGuard()())) break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (left.count() <= 0) {
+            // The reply may have come while a request of the other side was served past the
+            // bound: what the connection holds is read once more before the call gives up.
+            if (lastLook) break;
+            lastLook = true;
+            readAvailable();
+            continue;
+        }
         pumpPeers(static_cast<int>(std::min<long long>(left.count(), 200)));
     }
     waiting_.erase(id);

@@ -71,9 +71,10 @@ class Peer {
     // connection stays).
     bool send(const cJSON* event);
     // Sends a request and waits for its reply, serving requests and events of every peer of
-    // the process meanwhile. nullptr on a closed connection or after the timeout; a request over
-    // the limit is not sent and gets a reply of its own with "exception", "message" and
-    // "tooLarge". A reply that comes after the timeout goes to `late` when one is given (it
+    // the process meanwhile. nullptr on a closed connection or after the timeout (a reply the
+    // connection holds by then counts, though serving the other side's requests meanwhile took
+    // the call past it); a request over the limit is not sent and gets a reply of its own with
+    // "exception", "message" and "tooLarge". A reply that comes after the timeout goes to `late` when one is given (it
     // never runs when the connection closes first).
     Json call(Json request, int timeoutMs = kCallTimeoutMs, ReplyHandler late = nullptr);
     // Sends a request without waiting: its reply goes to the handler from the read that brings

@@ -1,13 +1,16 @@
-// The waits on web processes, under one rule: a web process is waited on once. While a call of
-// ours waits on it, or it has calls it left unanswered, every other call into its pages goes as
-// into a busy process (held, queued or failing at once), unless the process waits for this one
-// itself; each view that met it is told once nothing waits on it any more.
+// The waits on web processes, under two rules: a web process is waited on once, and a wait and
+// every wait nested in it share one bound. While a call of ours waits on a process, or it has
+// calls it left unanswered, every other call into its pages goes as into a busy process (held,
+// queued or failing at once), unless the process waits for this one itself; each view that met
+// it is told once nothing waits on it any more.
 #include "web_waits.h"
 
 #include <glib.h>
 #include <limits.h>
 #include <plog.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <set>
@@ -48,14 +51,29 @@ unsigned s_nextCall = 1;
 // of it being served.
 unsigned s_moments = 0;
 
-// What is on the stack, innermost last: the waits on web processes, and the requests of theirs
-// served here (from `since`, one of s_moments).
+using Clock = std::chrono::steady_clock;
+
+// What is on the stack, innermost last: the waits on web processes (until their deadline), and
+// the requests of theirs served here (from `since`, one of s_moments).
 struct Frame {
     const Peer* web;
     bool serving;
     unsigned since;
+    Clock::time_point deadline{};
 };
 std::vector<Frame> s_frames;
+
+// How long a call into a web process may wait now: the channel's bound, or what is left of the
+// outermost wait's when it is nested in one (whatever process that waits on), so that however
+// many processes are busy the main loop is held one bound at a time.
+int boundNow() {
+    for (const Frame& f : s_frames) {
+        if (f.serving) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(f.deadline - Clock::now());
+        return static_cast<int>(std::clamp<long long>(left.count(), 0, pagechan::kCallTimeoutMs));
+    }
+    return pagechan::kCallTimeoutMs;
+}
 
 void popFrame(const Peer* web, bool serving) {
     for (auto f = s_frames.end(); f != s_frames.begin();) {
@@ -240,8 +258,9 @@ Answer callAndWait(Peer* web, int view, Json request, const Settle& settle) {
     call.view = view;
     call.settle = settle;
     call.waited = true;
-    s_frames.push_back({web, false, 0});
-    Json reply = web->call(std::move(request), pagechan::kCallTimeoutMs, lateAnswerOf(web, number));
+    int bound = boundNow();
+    s_frames.push_back({web, false, 0, Clock::now() + std::chrono::milliseconds(bound)});
+    Json reply = web->call(std::move(request), bound, lateAnswerOf(web, number));
     int outcome = endWait(web, number, reply);
     popFrame(web, false);
     freeIfIdle(web);

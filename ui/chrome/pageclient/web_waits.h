@@ -47,7 +47,7 @@ struct Answer {
     int outcome;
 };
 // Sends the request into the view's page and waits for the reply, as long as the channel's
-// bound. Left unanswered by the live process, the call makes it busy, and its end is told to
+// bound, or, nested in another wait, as long as is left of the outermost wait's bound. Left unanswered by the live process, the call makes it busy, and its end is told to
 // the settle: answered when the page ran it late, or began it before its document went; not
 // reached when the document went before it began.
 Answer callAndWait(pagechan::Peer* web, int view, pagechan::Json request, const Settle& settle);

@@ -64,7 +64,7 @@ function answer(p) {
 )";
 
 // The stashed texts reach the page once each, oldest first, and each reaches the callback
-// registered when its turn comes; a text the page sends itself meanwhile reaches it at once.
+// registered when its turn comes; a text the page sends itself meanwhile joins them, newest.
 TEST_F(Pages, StashedTextsSurviveACallbackThatRegistersOrSendsWhileTheyArrive) {
     struct Round {
         const char* caseName;
@@ -72,7 +72,7 @@ TEST_F(Pages, StashedTextsSurviveACallbackThatRegistersOrSendsWhileTheyArrive) {
         const char* expected;
     } rounds[] = {
         {"handover_dialog", "handOver", "r1|h2|h3|h4|h5"},
-        {"answer_dialog", "answer", "1|own|2|3|4|5"},
+        {"answer_dialog", "answer", "1|2|3|4|5|own"},
     };
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.caseName);

@@ -34,14 +34,28 @@ using std::chrono::seconds;
 
 // A page that logs each text (with a number of its document) and event it hears under its case's
 // name, answers a query, and keeps its web process busy in a script when asked (naming its window
-// "busy" as it begins), or in its callback for 40 seconds at a text "slow...".
+// "busy" as it begins), or in its callback for 40 seconds at a text "slow..." (after it logged
+// it) or "spin..." (before). Asked, it sends a case a text once it kept its process busy for a
+// while, logging what the call returned (or threw).
 constexpr const char* kHearingBusyPage = R"(
 function spin(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }
 var doc = 'doc' + Date.now() + '-' + Math.floor(Math.random() * 1e6);
 nativeBridge.registerClientParamsCallback(function (p) {
+  if (p.indexOf('spin') === 0) spin(40000);
   nativeBridge.logInfo('heard-' + fluvanId, p, doc);
   if (p.indexOf('slow') === 0) spin(40000);
 });
+function spinThenSend(target, text, ms) {
+  setTimeout(function () {
+    nativeBridge.setWindowTitle('busy');
+    spin(ms);
+    var result;
+    try { result = String(nativeBridge.messageFluvanCase(target, text)); }
+    catch (e) { result = 'threw ' + e.message; }
+    nativeBridge.logInfo('sent-' + fluvanId, text + '=' + result, '');
+  }, 0);
+  return 'started';
+}
 nativeBridge.registerEventsWatchCallback(function (e) {
   nativeBridge.logInfo('event-' + fluvanId, e, '');
 });
@@ -622,6 +636,79 @@ void textBegunAsThePageHostEnds(int number) {
 // page shown next does not hear it again.
 TEST(HostEnds, ATextThePageBeganBeforeThePageHostEndedIsHeardOnce) {
     for (int round = 1; round <= 2; ++round) textBegunAsThePageHostEnds(round);
+}
+
+std::vector<std::string> sentBy(const std::string& name) {
+    return chrometest::loggedAfter("def:sent-" + name + ":");
+}
+
+// Three pages, each in a web process of its own: two busy in a script, and one that, 5 seconds
+// into the chrome's wait on a text to the first, sends the second's case a text. The nested call
+// waits what is left of the wait's bound: the main loop is held once, for about the bound; the
+// sending page's call returns; each text is heard once, in order, once its page frees.
+TEST(NestedWaits, ACallIntoAnotherBusyProcessWaitsWhatIsLeftOfTheBound) {
+    FluvanCase* x = barApart("nested_x", kHearingBusyPage);
+    FluvanCase* y = barApart("nested_y", kHearingBusyPage);
+    FluvanCase* z = barApart("nested_z", kSendingPage);
+    ASSERT_TRUE(x && y && z);
+    const std::vector<pid_t> pids = {webProcessOf(x), webProcessOf(y), webProcessOf(z)};
+    ASSERT_NE(pids[0], pids[1]);
+    ASSERT_NE(pids[0], pids[2]);
+    ASSERT_NE(pids[1], pids[2]);
+    chrometest::clearLog();
+    makeBusy(y, 40000);
+    makeBusy(x, 40000);
+    ASSERT_EQ(chrometest::pageEval("nested_z", "sendEvery('nested_y', 'n', 5000, 4000, 1)"),
+              "sending");
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    Holds holds;
+    std::vector<std::string> waiting = numbered("x", 1, sendUntilOneWaits(x, "x", &holds));
+    EXPECT_EQ(holds.atLeast(seconds(19)), 1);
+    EXPECT_EQ(holds.atLeast(seconds(23)), 0);
+    ASSERT_TRUE(pumpUntil([] { return !sentBy("nested_z").empty(); }));
+    EXPECT_EQ(sentBy("nested_z"), std::vector<std::string>{"n1=undefined"});
+    ASSERT_TRUE(pumpUntil([] { return !heardBy("nested_y").empty(); }));
+    fluvanCaseUpdateClientParams(y, "last", nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        return heardBy("nested_y").size() >= 2 && heardBy("nested_x").size() >= waiting.size();
+    }));
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("nested_y"), (std::vector<std::string>{"n1", "last"}));
+    EXPECT_EQ(heardBy("nested_x"), waiting);
+    EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
+    EXPECT_LT(stalls.longest(), seconds(23));
+    removeCases({"nested_x", "nested_y", "nested_z"});
+}
+
+// Two pages of one web process: the first keeps it busy 8 seconds and then sends the second's
+// case a text; the chrome meanwhile sends the second a text whose callback keeps the process busy
+// 40 seconds. Serving the first page's request the chrome calls into the process again, which
+// runs the earlier text first: that call too waits only what is left of the first wait's bound.
+TEST(NestedWaits, ACallServingTheWaitedProcessWaitsWhatIsLeftOfTheBound) {
+    std::vector<FluvanCase*> cases = barsInOneProcess({"spinning_p1", "hearing_p2"});
+    ASSERT_EQ(cases.size(), 2u);
+    FluvanCase* p1 = cases[0];
+    FluvanCase* p2 = cases[1];
+    chrometest::clearLog();
+    ASSERT_EQ(chrometest::pageEval("spinning_p1", "spinThenSend('hearing_p2', 'n1', 8000)"),
+              "started");
+    ASSERT_TRUE(pumpUntil([p1] { return titled(p1, "busy"); }));
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    Holds holds;
+    holds.time([p2] { fluvanCaseUpdateClientParams(p2, "spin1", nullptr); });
+    EXPECT_EQ(holds.atLeast(seconds(19)), 1);
+    EXPECT_EQ(holds.atLeast(seconds(23)), 0);
+    ASSERT_TRUE(pumpUntil([] { return !sentBy("spinning_p1").empty(); }));
+    EXPECT_EQ(sentBy("spinning_p1"), std::vector<std::string>{"n1=undefined"});
+    ASSERT_TRUE(pumpUntil([] { return heardBy("hearing_p2").size() >= 2; }));
+    fluvanCaseUpdateClientParams(p2, "last", nullptr);
+    ASSERT_TRUE(pumpUntil([] { return heardBy("hearing_p2").size() >= 3; }));
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("hearing_p2"), (std::vector<std::string>{"spin1", "n1", "last"}));
+    EXPECT_EQ(stalls.stallsOver(seconds(5)), 1);
+    EXPECT_LT(stalls.longest(), seconds(23));
+    EXPECT_TRUE(heardBy("spinning_p1").empty());
+    removeCases({"spinning_p1", "hearing_p2"});
 }
 
 }  // namespace
