@@ -139,12 +139,16 @@ int pagehost_call_function(JSContextRef context, JSObjectRef function, size_t co
  * was held, queued, failed at once or left unanswered; or its view was made, or asked about with
  * pagehost_is_page_busy, meanwhile) is busy no more: no call of this process waits on the
  * process and it answered every call it had been sent, or it ended (or the page host did), or
- * the page went on in another web process. From the main loop. */
+ * the page went on in another web process. Called too once a load of the page (see
+ * pagehost_is_page_busy) finished or failed, or its web process ended. From the main loop. */
 typedef void (*PagehostPageAnswered)(GtkWidget* view, void* data);
 void pagehost_set_page_answered(GtkWidget* view, PagehostPageAnswered answered, void* data);
 /* 1 while the view's page is in a busy web process (see pagehost_call_function), or waits to
  * load in one (a view made while the process the system views share was busy), and until the
- * view was told it is busy no more (pagehost_set_page_answered); the view is told then. */
+ * view was told it is busy no more (pagehost_set_page_answered); the view is told then. 1 too
+ * while the page has not loaded yet (a load asked has neither finished nor failed, and its web
+ * process has not ended), busy in fact or not: its process may be running another page's
+ * script, its own, or never answer; the view is told when that ends. */
 int pagehost_is_page_busy(GtkWidget* view);
 /* Sets a global of the page (and of its bridge context) to a plain value; a page of a busy web
  * process (see pagehost_call_function) gets it without a wait. */

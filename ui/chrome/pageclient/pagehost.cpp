@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "page_address.h"
@@ -45,6 +46,10 @@ struct Page {
     pagechan::Peer* web = nullptr;
     pagechan::Peer* control = nullptr;
     bool loaded = false;
+    // A load of the view was asked and has neither finished nor failed, nor did its web process
+    // end: its page cannot hear yet, whether its process is busy in another page's script, in
+    // its own, or never answers. The view is told when that ends.
+    bool loading = false;
     // The page host made the view's web view in the web process the system views share: until
     // a page of it reaches this process, it waits to load there.
     bool shared = false;
@@ -789,6 +794,13 @@ void noteEndedPage(cJSON* event) {
     page->shared = false;
 }
 
+// The view's load finished or failed, or its web process ended: the view is told its page can
+// hear now (unless it is busy otherwise), as for a busy page.
+void loadEnded(int id) {
+    Page* page = pageById(id);
+    if (page && page->answered) page->answered(page->socket, page->answeredData);
+}
+
 bool endedPageShown(const Page* page, const cJSON* event) {
     const cJSON* generation = cJSON_GetObjectItemCaseSensitive(event, "generation");
     return cJSON_IsNumber(generation) && generation->valuedouble == page->generation;
@@ -796,7 +808,8 @@ bool endedPageShown(const Page* page, const cJSON* event) {
 
 void onHostEvent(const cJSON* event) {
     const char* op = pagechan::textField(event, "op");
-    Page* page = pageById(pagechan::intField(event, "view"));
+    const int id = pagechan::intField(event, "view");
+    Page* page = pageById(id);
     if (!page) return;
     if (g_strcmp0(op, "input") == 0) {
         putInputEvent(page, event);
@@ -804,14 +817,20 @@ void onHostEvent(const cJSON* event) {
         putExposeEvent(page, event);
     } else if (g_strcmp0(op, "loaded") == 0) {
         page->loaded = true;
+        bool wasLoading = std::exchange(page->loading, false);
         if (page->finished) page->finished(page->socket, page->finishedData);
+        if (wasLoading) loadEnded(id);
+    } else if (g_strcmp0(op, "failed") == 0) {
+        if (std::exchange(page->loading, false)) loadEnded(id);
     } else if (g_strcmp0(op, "ended") == 0) {
         // The page host loads the page again in a new web process.
         plog_error("def:pagehost-web-ended:view=%d:the page's web process ended", page->id);
         page->loaded = false;
+        bool wasLoading = std::exchange(page->loading, false);
         // Only the page shown when the end came is told of it: a page of the new process may
         // have had its window object cleared (and handed over functions) since.
         if (page->ended && endedPageShown(page, event)) page->ended(page->socket, page->endedData);
+        if (wasLoading) loadEnded(id);
     } else if (g_strcmp0(op, "refused") == 0) {
         plog_error("def:pagehost-refused:view=%d:the view stays below its folder", page->id);
     } else if (g_strcmp0(op, "abandoned") == 0) {
@@ -819,6 +838,7 @@ void onHostEvent(const cJSON* event) {
             "def:pagehost-web-abandoned:view=%d:the page keeps ending its web processes; "
             "it is not loaded again",
             page->id);
+        if (std::exchange(page->loading, false)) loadEnded(id);
     }
 }
 
@@ -968,7 +988,8 @@ bool loadUri(Page* page) {
     cJSON_AddStringToObject(r.get(), "folder", page->folder.c_str());
     if (page->network) cJSON_AddBoolToObject(r.get(), "network", true);
     page->loaded = false;
-    return page->control->send(r.get());
+    page->loading = page->control->send(r.get());
+    return page->loading;
 }
 
 }  // namespace
@@ -1019,6 +1040,8 @@ void pagehost_set_network(GtkWidget* view, int on) {
     webwait::viewLeft(page->web, page->id);
     page->web = nullptr;
     page->loaded = false;
+    // The page host loads the page it showed again in the new web view.
+    if (!page->uri.empty()) page->loading = true;
     for (const auto& [op, rule] : page->rules) page->control->send(rule.get());
 }
 
@@ -1107,7 +1130,7 @@ void pagehost_reload(GtkWidget* view) {
     Page* page = pageOf(view);
     if (!page || !page->control || !page->control->alive()) return;
     page->loaded = false;
-    page->control->send(controlRequest("reload", page).get());
+    if (page->control->send(controlRequest("reload", page).get())) page->loading = true;
 }
 
 int pagehost_is_loaded(GtkWidget* view) {
@@ -1133,7 +1156,8 @@ void pagehost_im_set_client_window(GtkWidget*, const char*, gboolean) {}
 int pagehost_is_page_busy(GtkWidget* view) {
     Page* page = pageOf(view);
     if (!page) return 0;
-    return meetsBusyProcess(page) || webwait::held(page->id) ? 1 : 0;
+    bool busy = meetsBusyProcess(page) || webwait::held(page->id);
+    return busy || page->loading ? 1 : 0;
 }
 
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,

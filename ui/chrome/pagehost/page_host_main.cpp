@@ -152,7 +152,7 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         }
     }
     if (event == WEBKIT_LOAD_FINISHED) view.newDocument = false;
-    if (event == WEBKIT_LOAD_FINISHED && !view.failed) sendViewEvent(viewId, "loaded");
+    if (event == WEBKIT_LOAD_FINISHED) sendViewEvent(viewId, view.failed ? "failed" : "loaded");
 }
 
 View* viewOf(gpointer data) {

@@ -111,8 +111,9 @@ void releaseHeld(FluvanCase* c) {
     if (s_heldCases.erase(c)) restartTimes(c);
 }
 
-// Whether the case's page is in a busy web process, or waits to load in one: its texts do not
-// expire meanwhile (the page is told when it is busy no more).
+// Whether the case's page is in a busy web process, waits to load in one, or has not loaded
+// yet: its texts do not expire meanwhile (the page is told when that ends, and their time
+// starts then).
 bool pageBusy(const FluvanCase* c) {
     GtkWidget* view = c->window ? prvGetWebView(c->window) : nullptr;
     return view && pagehost_is_page_busy(view);
@@ -589,8 +590,8 @@ void fluvanCaseForEach(GHFunc fn, gpointer data) {
 
 void fluvanCaseBusyEnded(FluvanCase* c) {
     if (!c || !c->pendingClientParams) return;
-    // Whether an update found the page busy or its page waited to load in the busy process,
-    // its texts waited for that process.
+    // Whether an update found the page busy, its page waited to load in the busy process, or
+    // its page had not loaded yet, its texts waited: their time starts now.
     s_heldCases.erase(c);
     restartTimes(c);
     if (!g_queue_is_empty(c->pendingClientParams)) fluvanCaseFlushPendingClientParams(c, 0);

@@ -35,8 +35,9 @@ using std::chrono::seconds;
 // A page that logs each text (with a number of its document) and event it hears under its case's
 // name, answers a query, and keeps its web process busy in a script when asked (naming its window
 // "busy" as it begins), or in its callback for 40 seconds at a text "slow..." (after it logged
-// it) or "spin..." (before). Asked, it sends a case a text once it kept its process busy for a
-// while, logging what the call returned (or threw).
+// it) or "spin..." (before). Asked, it opens a dialog and then keeps its process busy, or sends a
+// case a text once it kept its process busy for a while, logging what the call returned (or
+// threw).
 constexpr const char* kHearingBusyPage = R"(
 function spin(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }
 var doc = 'doc' + Date.now() + '-' + Math.floor(Math.random() * 1e6);
@@ -45,6 +46,14 @@ nativeBridge.registerClientParamsCallback(function (p) {
   nativeBridge.logInfo('heard-' + fluvanId, p, doc);
   if (p.indexOf('slow') === 0) spin(40000);
 });
+function dialogThenSpin(name, text, ms) {
+  setTimeout(function () {
+    nativeBridge.showDialog(name, text);
+    nativeBridge.setWindowTitle('busy');
+    spin(ms);
+  }, 0);
+  return 'started';
+}
 function spinThenSend(target, text, ms) {
   setTimeout(function () {
     nativeBridge.setWindowTitle('busy');
@@ -709,6 +718,114 @@ TEST(NestedWaits, ACallServingTheWaitedProcessWaitsWhatIsLeftOfTheBound) {
     EXPECT_LT(stalls.longest(), seconds(23));
     EXPECT_TRUE(heardBy("spinning_p1").empty());
     removeCases({"spinning_p1", "hearing_p2"});
+}
+
+// A page whose inline script keeps its web process busy 15 seconds before it listens.
+constexpr const char* kSlowStartPage = R"(
+var end = Date.now() + 15000;
+while (Date.now() < end) {}
+nativeBridge.registerClientParamsCallback(function (p) {
+  nativeBridge.logInfo('heard-' + fluvanId, p, '');
+});
+nativeBridge.setWindowTitle('up');)";
+
+// Runs the main loop for that long.
+void pumpFor(Clock::duration d) {
+    Clock::time_point end = Clock::now() + d;
+    ASSERT_TRUE(pumpUntil([end] { return Clock::now() >= end; }));
+}
+
+// Runs the main loop until the case's page heard that many texts, or 45 seconds went by.
+void waitUntilHeard(const std::string& name, size_t count) {
+    Clock::time_point give_up = Clock::now() + seconds(45);
+    EXPECT_TRUE(pumpUntil([&] { return heardBy(name).size() >= count || Clock::now() > give_up; }));
+}
+
+// Pages made while the web process they load in runs a script (another page's or their own),
+// with no call of the chrome into it and no flush: each hears its texts once, in order, when it
+// listens, past the 10 seconds a stashed text waits for a page that loaded; a bar that goes once
+// its stash is empty is there until it showed them; the main loop never stalls.
+TEST(LoadingPages, APageThatCannotLoadYetKeepsItsTexts) {
+    std::vector<FluvanCase*> cases = barsInOneProcess({"loading_busy"});
+    ASSERT_EQ(cases.size(), 1u);
+    FluvanCase* busy = cases[0];
+    pid_t shared = webProcessOf(busy);
+    for (const char* name : {"loading_going", "loading_bar", "loading_dialog"})
+        chrometest::writePage(name, kHearingBusyPage);
+    chrometest::writePage("loading_slow", kSlowStartPage);
+    chrometest::clearLog();
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+
+    // Bars requested while another page of their process runs its own timer for 30 seconds.
+    makeBusy(busy, 30000);
+    Clock::time_point made = Clock::now();
+    ASSERT_EQ(fluvanConfigureBar("loading_going", "j1", nullptr, 3, nullptr), 1);
+    sendTexts(fluvanCaseGetByName("loading_going"), {"j2", "j3"});
+    ASSERT_EQ(fluvanConfigureBar("loading_bar", "r1", nullptr, 2, nullptr), 1);
+    sendTexts(fluvanCaseGetByName("loading_bar"), {"r2"});
+    waitUntilHeard("loading_going", 3);
+    waitUntilHeard("loading_bar", 2);
+    EXPECT_GE(Clock::now() - made, seconds(15)) << "heard before the busy script ended";
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("loading_going"), numbered("j", 1, 3));
+    EXPECT_EQ(heardBy("loading_bar"), numbered("r", 1, 2));
+    FluvanCase* going = fluvanCaseGetByName("loading_going");
+    EXPECT_NE(going, nullptr) << "dismissed before it showed its texts";
+    if (going) EXPECT_EQ(webProcessOf(going), shared);
+
+    // A dialog a page opens before it works on in the same script for 15 seconds.
+    const char* opening = "dialogThenSpin('loading_dialog', 'd1', 15000)";
+    ASSERT_EQ(chrometest::pageEval("loading_busy", opening), "started");
+    waitUntilHeard("loading_dialog", 1);
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("loading_dialog"), std::vector<std::string>{"d1"});
+
+    // A bar whose own inline script runs 15 seconds before it listens, its process otherwise free.
+    ASSERT_EQ(fluvanConfigureBar("loading_slow", "s1", nullptr, 2, nullptr), 1);
+    pumpFor(seconds(5));
+    sendTexts(fluvanCaseGetByName("loading_slow"), {"s2"});
+    waitUntilHeard("loading_slow", 2);
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("loading_slow"), numbered("s", 1, 2));
+    EXPECT_LT(stalls.longest(), seconds(5));
+    removeCases({"loading_busy", "loading_going", "loading_bar", "loading_dialog", "loading_slow"});
+}
+
+// A page that loaded and never listens has its texts gone 10 seconds after its load (a flush
+// runs every second); a page whose process never frees gives its texts, once each, to the page
+// shown once that process was killed.
+TEST(LoadingPages, TextsGoTenSecondsAfterTheLoadOrWaitForThePageShownNext) {
+    chrometest::writePage("loaded_quiet", kQuietPage);
+    chrometest::clearLog();
+    guint flusher = g_timeout_add(1000, flushEverySecond, nullptr);
+    ASSERT_EQ(fluvanConfigureBar("loaded_quiet", "q1", nullptr, 2, nullptr), 1);
+    FluvanCase* quiet = fluvanCaseGetByName("loaded_quiet");
+    ASSERT_TRUE(pumpUntil([quiet] { return pagehost_is_loaded(prvGetWebView(quiet->window)); }));
+    Clock::time_point loaded = Clock::now();
+    ASSERT_TRUE(pumpUntil([&] {
+        return g_queue_is_empty(quiet->pendingClientParams) || Clock::now() - loaded > seconds(20);
+    }));
+    EXPECT_GE(Clock::now() - loaded, seconds(9));
+    EXPECT_LT(Clock::now() - loaded, seconds(13));
+    g_source_remove(flusher);
+
+    std::vector<FluvanCase*> cases = barsInOneProcess({"never_free"});
+    ASSERT_EQ(cases.size(), 1u);
+    pid_t stuck = webProcessOf(cases[0]);
+    chrometest::writePage("after_kill", kHearingBusyPage);
+    makeBusy(cases[0], 120000);
+    ASSERT_EQ(fluvanConfigureBar("after_kill", "k1", nullptr, 2, nullptr), 1);
+    FluvanCase* next = fluvanCaseGetByName("after_kill");
+    sendTexts(next, {"k2"});
+    pumpFor(seconds(12));
+    EXPECT_TRUE(heardBy("after_kill").empty());
+    ASSERT_EQ(kill(stuck, SIGKILL), 0);
+    waitUntilHeard("after_kill", 2);
+    chrometest::pumpIdle();
+    EXPECT_EQ(heardBy("after_kill"), numbered("k", 1, 2));
+    EXPECT_EQ(g_queue_get_length(next->pendingClientParams), 0u);
+    removeCases({"loaded_quiet", "never_free", "after_kill"});
+    EXPECT_TRUE(pumpUntil(chrometest::webProcessesSettled));
 }
 
 }  // namespace
