@@ -54,7 +54,8 @@ int showDocument(qz::IDocument& document, char const* cacheDir, char const* page
     for (const PageSize& size : kPageSizes) {
         const std::string folder = std::string(pagesDir) + "/" + std::to_string(size.width) +
                                    "x" + std::to_string(size.height);
-        if (writePageImages(document, size, folder) < 0) ++failures;
+        // A book of which no page is written fails as a page that cannot be drawn does.
+        if (writePageImages(document, size, folder) <= 0) ++failures;
     }
     return failures;
 }

@@ -9,7 +9,7 @@ namespace example {
 // factory as a document, sets its pagination cache folder, creates a document renderer, writes
 // every page as a PNG at 600x800 and at the device's 1072x1448 (300 dpi) into
 // pagesDir/600x800/ and pagesDir/1072x1448/, and tears it all down again. 0 when every step
-// succeeded.
+// succeeded and pages were written at both sizes.
 int renderBook(char const* path, char const* fontDir, char const* cacheDir, char const* pagesDir);
 
 }  // namespace example
