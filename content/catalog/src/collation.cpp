@@ -239,6 +239,32 @@ void shouldRebuild(sqlite3_context* sql, sqlite3_value** argv, bool credits) {
     sqlite3_result_int(sql, result);
 }
 
+// Runs each statement of sql in turn; a statement with a parameter gets boundValue. Returns
+// SQLITE_OK, or the code of the first statement that failed (logged).
+int stepStatements(sqlite3* db, const char* sql, const char* boundValue) {
+    for (const char* next = sql; next && *next;) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, next, -1, &stmt, &tail);
+        if (rc == SQLITE_OK && stmt) {
+            if (sqlite3_bind_parameter_count(stmt) > 0)
+                rc = sqlite3_bind_text(stmt, 1, boundValue ? boundValue : "", -1, SQLITE_TRANSIENT);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                }
+                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            plog_error("sdbl:exec:err=%s:sqlite_exec() failed", sqlite3_errmsg(db));
+            return rc;
+        }
+        next = tail;
+    }
+    return SQLITE_OK;
+}
+
 }  // namespace
 
 extern "C" void build_title_collation(sqlite3_context* c, int, sqlite3_value** v) {
@@ -278,7 +304,10 @@ int registerCollationFunctions(sqlite3* connection, CatalogContext* context) {
     return 0;
 }
 
-// Runs each statement of sql in turn; a statement with a parameter gets boundValue.
+// Runs the statements of sql as one transaction: a change and the re-indexing that follows it
+// are stored together or not at all, so a failure or a kill midway leaves the old value with
+// the old order, and the next update finds the change again. Inside a transaction of the
+// caller's, the statements run in a savepoint of it.
 void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sql,
                     bool withFunctions, const char* boundValue) {
     sqlite3* db = connection;
@@ -292,23 +321,18 @@ void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sq
         installICUCollator(db, context);
     }
     if (withFunctions) registerCollationFunctions(db, context);
-    for (const char* next = sql; next && *next;) {
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db, next, -1, &stmt, &tail);
-        if (rc == SQLITE_OK && stmt) {
-            if (sqlite3_bind_parameter_count(stmt) > 0)
-                sqlite3_bind_text(stmt, 1, boundValue ? boundValue : "", -1, SQLITE_TRANSIENT);
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            }
-            if (rc == SQLITE_DONE) rc = SQLITE_OK;
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) {
-            plog_error("sdbl:exec:err=%s:sqlite_exec() failed", sqlite3_errmsg(db));
-            break;
-        }
-        next = tail;
+    // Inside a transaction of the caller's, a savepoint of it; else a transaction of our own,
+    // which takes the write lock at once.
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (stepStatements(db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT catalog_sql", nullptr) ==
+        SQLITE_OK) {
+        const bool stored =
+            stepStatements(db, sql, boundValue) == SQLITE_OK &&
+            stepStatements(db, own ? "COMMIT" : "RELEASE catalog_sql", nullptr) == SQLITE_OK;
+        // Some failures end the transaction themselves; one still open is rolled back here.
+        if (!stored && !sqlite3_get_autocommit(db))
+            stepStatements(db, own ? "ROLLBACK" : "ROLLBACK TO catalog_sql ; RELEASE catalog_sql",
+                           nullptr);
     }
     if (!connection) {
         int rc = sqlite3_close(db);

@@ -1,5 +1,5 @@
-// The "icu" collation under device locales, the preference-free Chinese sort keys, and the
-// script functions that classify text.
+// The "icu" collation under device locales, re-indexing that fails midway, the preference-free
+// Chinese sort keys, and the script functions that classify text.
 #include <contentcatalog.h>
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSkip.h"
 #include "catalog_fixture.h"
 #include "ccat_internal.h"
 
@@ -52,15 +53,18 @@ class CollationTest : public ::testing::Test {
         sqlite3_finalize(s);
         return out;
     }
-    std::string storedLocale() {
+    // Runs sql, its one parameter bound to value; gives the text of its first row ("" for none).
+    std::string sqlText(const char* sql, const char* value = nullptr) {
         sqlite3_stmt* s;
         std::string v;
-        if (sqlite3_prepare_v2(db_, "SELECT locale FROM Locale", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK &&
+            (!value || sqlite3_bind_text(s, 1, value, -1, SQLITE_TRANSIENT) == SQLITE_OK) &&
+            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
             v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         sqlite3_finalize(s);
         return v;
     }
+    std::string storedLocale() { return sqlText("SELECT locale FROM Locale"); }
     std::string root_;
     CatalogContext context_{};
     sqlite3* db_ = nullptr;
@@ -92,6 +96,65 @@ TEST_F(CollationTest, SameLocaleAgainChangesNothing) {
                  nullptr, nullptr, nullptr);
     update_icu_collator(&context_, db_);
     EXPECT_EQ(context_.collator, first);
+}
+
+// Refuses every REINDEX on the connection: the re-indexing fails as an I/O error or a full disk
+// would end it.
+int refuseReindex(void*, int action, const char*, const char*, const char*, const char*) {
+    return action == SQLITE_REINDEX ? SQLITE_DENY : SQLITE_OK;
+}
+
+// A change of the locale or of the preference collation whose re-indexing fails leaves the stored
+// value as it was, in the caller's transaction too, and leaves no transaction of its own open: the
+// next update meets the change again and re-indexes, and the index then agrees with the collator.
+TEST_F(CollationTest, AFailedReindexLeavesTheChangeForTheNextUpdate) {
+    if (!setlocale(LC_ALL, "sv_SE.utf8")) QZ_SKIP_UNLESS_INSTALLED("no locale sv_SE.utf8");
+    const std::string preference = get_preference_collation();
+    struct Case {
+        const char* name;
+        bool preferenceChanges;  // else the locale changes
+        bool inCallersTransaction;
+    } cases[] = {
+        {"locale", false, false},
+        {"locale, in the caller's transaction", false, true},
+        {"preference", true, false},
+        {"preference, in the caller's transaction", true, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+        update_icu_collator(&context_, db_);
+        ASSERT_EQ(sqlite3_exec(db_,
+                               "DROP TABLE IF EXISTS Books; CREATE TABLE Books ( title );"
+                               "CREATE INDEX BooksTitle ON Books ( title COLLATE icu )",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        for (const char* title : {"Apple Tree", "Åsa Berg", "Ödla Grön", "Zorro Zed", "Ärlig Åker",
+                                  "Bäver Bo", "Oskar Ort", "Ängel Ek"})
+            sqlText("INSERT INTO Books VALUES ( ? )", title);
+        const std::string old = c.preferenceChanges ? "old-" + preference : "C";
+        if (c.preferenceChanges) {
+            sqlText("UPDATE Collation SET collation = ?", old.c_str());
+        } else {
+            ASSERT_NE(setlocale(LC_ALL, "sv_SE.utf8"), nullptr);
+        }
+        const std::string now = c.preferenceChanges ? preference : "sv_SE.utf8";
+        auto stored = [&] {
+            return c.preferenceChanges ? sqlText("SELECT collation FROM Collation")
+                                       : storedLocale();
+        };
+        sqlite3_set_authorizer(db_, refuseReindex, nullptr);
+        if (c.inCallersTransaction) sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        update_icu_collator(&context_, db_);
+        EXPECT_EQ(sqlite3_get_autocommit(db_), c.inCallersTransaction ? 0 : 1) << c.name;
+        if (c.inCallersTransaction) {
+            EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+        }
+        EXPECT_EQ(stored(), old) << c.name;
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        update_icu_collator(&context_, db_);
+        EXPECT_EQ(stored(), now) << c.name;
+        EXPECT_EQ(sqlText("PRAGMA integrity_check"), "ok") << c.name;
+    }
 }
 
 TEST_F(CollationTest, ChineseTitlesGetTheirStoredKeyWithoutPreference) {

@@ -6,21 +6,27 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <plog.h>
 #include <syslogcap.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "TestSkip.h"
 #include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
@@ -282,6 +288,161 @@ TEST(CatalogStartDeathTest, ATransactionBringsAChangeNotice) {
         endStart(testwait::until([] { return noticesSeen() > 0; }) ? "" : "no notice");
     };
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    dropStartRoot(root);
+}
+
+const char* const kBooks[] = {"Apple Tree", "Åsa Berg", "Ödla Grön", "Zorro Zed",
+                              "Ärlig Åker", "Bäver Bo", "Oskar Ort", "Ängel Ek"};
+constexpr int kBookCount = static_cast<int>(std::size(kBooks));
+constexpr const char* kSwedish = "sv_SE.utf8";
+
+// A change request with one command on book n: "insert" and "update" give it the title.
+std::string bookChange(const std::string& command, int n, const std::string& title) {
+    const std::string uuid = "\"uuid\":\"book" + std::to_string(n) + "\"";
+    const std::string body = command == "delete" ? uuid
+                                                 : uuid + ",\"titles\":[{\"display\":\"" + title +
+                                                       "\",\"language\":\"sv\"}]";
+    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"" + command + "\":{" + body + "}}]}";
+}
+
+// What PRAGMA integrity_check says of the catalog under the running service's collator.
+std::string catalogIntegrity(CatalogContext* context) {
+    sqlite3* db = nullptr;
+    std::string said = "<no catalog>";
+    if (sqlite3_open(ccat::devicePath(ccat::kCatalogDb).c_str(), &db) == SQLITE_OK &&
+        installICUCollator(db, context) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 30000);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+            said = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return said;
+}
+
+// A start in Swedish on the catalog a killed start left, and what a user then does with every
+// book: "" when all of it went well, else what went wrong.
+std::string soundStart(const std::string& root) {
+    useStartRoot(root);
+    setlocale(LC_ALL, kSwedish);
+    CatalogContext* context = run_ccat();
+    if (!context) return "the start failed";
+    const std::string integrity = catalogIntegrity(context);
+    if (integrity != "ok") return "integrity_check: " + integrity;
+    CatalogWorker* worker = init_new_perm_callback_thread(context);
+    if (!worker) return "no worker";
+    auto ask = [worker](const std::string& request) {
+        char* reply = transaction(worker, "query", request.c_str());
+        const std::string text = reply ? reply : "<null>";
+        free(reply);
+        return text;
+    };
+    for (const char* command : {"update", "delete"})
+        for (int n = 0; n < kBookCount; ++n) {
+            const std::string reply = ask(bookChange(command, n, kBooks[n] + std::string(" II")));
+            if (reply != kChangeAccepted)
+                return std::string(command) + " of book " + std::to_string(n) + ": " + reply;
+        }
+    const std::string left = ask(kAllTitles);
+    return left == "{\"type\":\"QueryResponse\",\"values\":[]}" ? "" : "books left: " + left;
+}
+
+// Forks a start in Swedish that writes a byte to `begun` as it begins and ends when the start
+// has returned.
+pid_t forkStart(const std::string& root, int begun) {
+    const pid_t pid = fork();
+    if (pid < 0) endStart("no fork");
+    if (pid != 0) return pid;
+    useStartRoot(root);
+    setlocale(LC_ALL, kSwedish);
+    (void)!write(begun, "b", 1);
+    _exit(run_ccat() ? 0 : 1);
+}
+
+// Waits for a forked process; true when it ended with exit code 0.
+bool exitedCleanly(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts in Swedish on the catalog of eight books made under the C locale, each killed at a random
+// moment of its start, every one followed by a start that must find a sound catalog. Ends the
+// process: 0 when every trial left one, else 1 after saying how many did not.
+[[noreturn]] void killedStarts(const std::string& root, int trials) {
+    // Each start runs in a fork of this process, which is sound while it runs no other thread.
+    if (threadCount() != 1) endStart("the trials need a process of one thread");
+    const std::string catalog = root + "/var/local/cc.db";
+    const std::string made = ccattest::readFile(catalog);
+    auto restore = [&] {
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) unlink((catalog + suffix).c_str());
+        ccattest::writeFile(catalog, made);
+    };
+    int begun[2];
+    if (pipe2(begun, O_CLOEXEC) != 0) endStart("no pipe");
+    char byte;
+    // A start that runs to its end gives the span of moments to kill in.
+    restore();
+    pid_t pid = forkStart(root, begun[1]);
+    if (read(begun[0], &byte, 1) != 1) endStart("the timed start never began");
+    const auto startedAt = std::chrono::steady_clock::now();
+    if (!exitedCleanly(pid)) endStart("the timed start failed");
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - startedAt);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> moment(0, span.count());
+    int broken = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        restore();
+        pid = forkStart(root, begun[1]);
+        if (read(begun[0], &byte, 1) != 1) endStart("a start never began");
+        // The moment of the kill, drawn at random: nothing is waited for here.
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        kill(pid, SIGKILL);
+        exitedCleanly(pid);
+        const pid_t checker = fork();
+        if (checker < 0) endStart("no fork");
+        if (checker == 0) {
+            const std::string wrong = soundStart(root);
+            if (!wrong.empty()) fprintf(stderr, "trial %d: %s\n", trial, wrong.c_str());
+            fflush(stderr);
+            _exit(wrong.empty() ? 0 : 1);
+        }
+        if (!exitedCleanly(checker)) ++broken;
+    }
+    endStart(broken == 0 ? ""
+                         : std::to_string(broken) + " of " + std::to_string(trials) +
+                               " trials broken (kills within " + std::to_string(span.count()) +
+                               " us, seed " + std::to_string(seed) + ")");
+}
+
+// A start that changes the locale and is killed midway leaves the catalog in the old locale or
+// in the new, each with its own order: the next start finds a catalog whose books can be changed
+// and deleted.
+TEST(CatalogStartDeathTest, AStartKilledDuringALocaleChangeLeavesASoundCatalog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (locale_t swedish = newlocale(LC_ALL_MASK, kSwedish, nullptr))
+        freelocale(swedish);
+    else
+        QZ_SKIP_UNLESS_INSTALLED("no locale sv_SE.utf8");
+    const std::string root = startRoot();
+    auto makeBooks = [&root] {
+        useStartRoot(root);
+        setlocale(LC_ALL, "C");
+        CatalogContext* context = run_ccat();
+        if (!context) endStart("the first start failed");
+        for (int n = 0; n < kBookCount; ++n) {
+            const std::string reply = askCatalog(context, bookChange("insert", n, kBooks[n]));
+            if (reply != kChangeAccepted) endStart("not stored: " + reply);
+        }
+        endStart("");
+    };
+    EXPECT_EXIT(makeBooks(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(killedStarts(root, 100), ::testing::ExitedWithCode(0), "");
     dropStartRoot(root);
 }
 
