@@ -599,14 +599,18 @@ TEST_F(CatalogServiceTest, ScriptErrorsCarryTheirOwnCodes) {
     close_new_perm_callback_thread(worker);
     // An error whose text does not parse is answered with 500, also on a worker whose earlier
     // request was refused with 404. Requests go to the server's threads as they come, so ask
-    // until a garbled error comes from a script that refused before.
+    // until a garbled error comes from a script that refused before. The threads may take
+    // requests in turn: after a miss one more refusal shifts the turn, so that the garbled
+    // request meets another thread.
     std::set<std::string> refused;
     bool followedARefusal = false;
     const auto end = std::chrono::steady_clock::now() + testwait::kHangGuard;
     while (!followedARefusal && std::chrono::steady_clock::now() < end) {
-        const std::string refusal = post("/refuse", "", token());
-        ASSERT_EQ(refusal.rfind("HTTP/1.1 404 ", 0), 0u) << refusal;
-        refused.insert(raisingScript(refusal));
+        for (int i = 0; i < (refused.empty() ? 1 : 2); ++i) {
+            const std::string refusal = post("/refuse", "", token());
+            ASSERT_EQ(refusal.rfind("HTTP/1.1 404 ", 0), 0u) << refusal;
+            refused.insert(raisingScript(refusal));
+        }
         const std::string garbled = post("/garble", "", token());
         EXPECT_EQ(garbled.rfind("HTTP/1.1 500 ", 0), 0u) << garbled;
         followedARefusal = refused.count(raisingScript(garbled)) > 0;
