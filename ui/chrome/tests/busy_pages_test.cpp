@@ -771,7 +771,9 @@ TEST(LoadingPages, APageThatCannotLoadYetKeepsItsTexts) {
     EXPECT_EQ(heardBy("loading_bar"), numbered("r", 1, 2));
     FluvanCase* going = fluvanCaseGetByName("loading_going");
     EXPECT_NE(going, nullptr) << "dismissed before it showed its texts";
-    if (going) EXPECT_EQ(webProcessOf(going), shared);
+    if (going) {
+        EXPECT_EQ(webProcessOf(going), shared);
+    }
 
     // A dialog a page opens before it works on in the same script for 15 seconds.
     const char* opening = "dialogThenSpin('loading_dialog', 'd1', 15000)";
