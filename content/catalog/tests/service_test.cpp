@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -349,16 +348,35 @@ std::string soundStart(const std::string& root) {
     return left == "{\"type\":\"QueryResponse\",\"values\":[]}" ? "" : "books left: " + left;
 }
 
-// Forks a start in Swedish that writes a byte to `begun` as it begins and ends when the start
-// has returned.
-pid_t forkStart(const std::string& root, int begun) {
+// The SQL statements the start of this process has begun, counted on every connection it opens;
+// at the one numbered s_killAt (when not 0) the process is killed, as it begins that statement.
+std::atomic<int> s_statements{0};
+int s_killAt = 0;
+
+int countStatement(unsigned, void*, void*, void*) {
+    if (++s_statements == s_killAt) raise(SIGKILL);
+    return 0;
+}
+
+int traceConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
+    return SQLITE_OK;
+}
+
+// Forks a start in Swedish, killed as it begins its statement numbered killAt (0: never). When
+// the start returns, it writes how many statements it began to `counted` and ends.
+pid_t forkStart(const std::string& root, int killAt, int counted) {
     const pid_t pid = fork();
     if (pid < 0) endStart("no fork");
     if (pid != 0) return pid;
+    s_killAt = killAt;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
     useStartRoot(root);
     setlocale(LC_ALL, kSwedish);
-    (void)!write(begun, "b", 1);
-    _exit(run_ccat() ? 0 : 1);
+    const bool started = run_ccat() != nullptr;
+    const int statements = s_statements.load();
+    (void)!write(counted, &statements, sizeof statements);
+    _exit(started ? 0 : 1);
 }
 
 // Waits for a forked process; true when it ended with exit code 0.
@@ -369,10 +387,11 @@ bool exitedCleanly(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Starts in Swedish on the catalog of eight books made under the C locale, each killed at a random
-// moment of its start, every one followed by a start that must find a sound catalog. Ends the
-// process: 0 when every trial left one, else 1 after saying how many did not.
-[[noreturn]] void killedStarts(const std::string& root, int trials) {
+// Starts in Swedish on the catalog of eight books made under the C locale, each killed as it
+// begins one of the SQL statements a whole start runs (the first, the second, ... up to the
+// last), every one followed by a start that must find a sound catalog. Ends the process: 0 when
+// every trial left one, else 1 after saying how many did not.
+[[noreturn]] void killedStarts(const std::string& root) {
     // Each start runs in a fork of this process, which is sound while it runs no other thread.
     if (threadCount() != 1) endStart("the trials need a process of one thread");
     const std::string catalog = root + "/var/local/cc.db";
@@ -381,43 +400,34 @@ bool exitedCleanly(pid_t pid) {
         for (const char* suffix : {"-journal", "-wal", "-shm"}) unlink((catalog + suffix).c_str());
         ccattest::writeFile(catalog, made);
     };
-    int begun[2];
-    if (pipe2(begun, O_CLOEXEC) != 0) endStart("no pipe");
-    char byte;
-    // A start that runs to its end gives the span of moments to kill in.
+    int counted[2];
+    if (pipe2(counted, O_CLOEXEC) != 0) endStart("no pipe");
+    // A start that runs to its end gives the statements to kill at.
     restore();
-    pid_t pid = forkStart(root, begun[1]);
-    if (read(begun[0], &byte, 1) != 1) endStart("the timed start never began");
-    const auto startedAt = std::chrono::steady_clock::now();
-    if (!exitedCleanly(pid)) endStart("the timed start failed");
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - startedAt);
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int64_t> moment(0, span.count());
+    pid_t pid = forkStart(root, 0, counted[1]);
+    int statements = 0;
+    if (read(counted[0], &statements, sizeof statements) != sizeof statements || statements < 1)
+        endStart("the whole start counted no statement");
+    if (!exitedCleanly(pid)) endStart("the whole start failed");
     int broken = 0;
-    for (int trial = 0; trial < trials; ++trial) {
+    for (int killAt = 1; killAt <= statements; ++killAt) {
         restore();
-        pid = forkStart(root, begun[1]);
-        if (read(begun[0], &byte, 1) != 1) endStart("a start never began");
-        // The moment of the kill, drawn at random: nothing is waited for here.
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        kill(pid, SIGKILL);
+        pid = forkStart(root, killAt, counted[1]);
         exitedCleanly(pid);
         const pid_t checker = fork();
         if (checker < 0) endStart("no fork");
         if (checker == 0) {
             const std::string wrong = soundStart(root);
-            if (!wrong.empty()) fprintf(stderr, "trial %d: %s\n", trial, wrong.c_str());
+            if (!wrong.empty())
+                fprintf(stderr, "killed at statement %d: %s\n", killAt, wrong.c_str());
             fflush(stderr);
             _exit(wrong.empty() ? 0 : 1);
         }
         if (!exitedCleanly(checker)) ++broken;
     }
     endStart(broken == 0 ? ""
-                         : std::to_string(broken) + " of " + std::to_string(trials) +
-                               " trials broken (kills within " + std::to_string(span.count()) +
-                               " us, seed " + std::to_string(seed) + ")");
+                         : std::to_string(broken) + " of " + std::to_string(statements) +
+                               " kills broke the catalog");
 }
 
 // A start that changes the locale and is killed midway leaves the catalog in the old locale or
@@ -442,7 +452,7 @@ TEST(CatalogStartDeathTest, AStartKilledDuringALocaleChangeLeavesASoundCatalog) 
         endStart("");
     };
     EXPECT_EXIT(makeBooks(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(killedStarts(root, 100), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(killedStarts(root), ::testing::ExitedWithCode(0), "");
     dropStartRoot(root);
 }
 

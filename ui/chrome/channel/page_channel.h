@@ -74,8 +74,8 @@ class Peer {
     // the process meanwhile. nullptr on a closed connection or after the timeout (a reply the
     // connection holds by then counts, though serving the other side's requests meanwhile took
     // the call past it); a request over the limit is not sent and gets a reply of its own with
-    // "exception", "message" and "tooLarge". A reply that comes after the timeout goes to `late` when one is given (it
-    // never runs when the connection closes first).
+    // "exception", "message" and "tooLarge". A reply that comes after the timeout goes to `late`
+    // when one is given (it never runs when the connection closes first).
     Json call(Json request, int timeoutMs = kCallTimeoutMs, ReplyHandler late = nullptr);
     // Sends a request without waiting: its reply goes to the handler from the read that brings
     // it. Returns the request's id, 0 when it was not sent. The handler never runs when the

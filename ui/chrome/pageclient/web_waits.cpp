@@ -69,7 +69,8 @@ std::vector<Frame> s_frames;
 int boundNow() {
     for (const Frame& f : s_frames) {
         if (f.serving) continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(f.deadline - Clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(f.deadline - Clock::now());
         return static_cast<int>(std::clamp<long long>(left.count(), 0, pagechan::kCallTimeoutMs));
     }
     return pagechan::kCallTimeoutMs;

@@ -47,9 +47,10 @@ struct Answer {
     int outcome;
 };
 // Sends the request into the view's page and waits for the reply, as long as the channel's
-// bound, or, nested in another wait, as long as is left of the outermost wait's bound. Left unanswered by the live process, the call makes it busy, and its end is told to
-// the settle: answered when the page ran it late, or began it before its document went; not
-// reached when the document went before it began.
+// bound, or, nested in another wait, as long as is left of the outermost wait's bound. Left
+// unanswered by the live process, the call makes it busy, and its end is told to the settle:
+// answered when the page ran it late, or began it before its document went; not reached when
+// the document went before it began.
 Answer callAndWait(pagechan::Peer* web, int view, pagechan::Json request, const Settle& settle);
 // Sends the request into the view's page, which met its busy process, without waiting (the
 // process is busy until it answers): PAGEHOST_CALL_QUEUED, or _NOT_REACHED or _TOO_LARGE when it

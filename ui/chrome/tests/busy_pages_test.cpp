@@ -8,17 +8,18 @@
 #include <plog.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "chrome_env.h"
@@ -419,6 +420,11 @@ function sendEvery(target, prefix, firstMs, everyMs, count) {
 }
 nativeBridge.setWindowTitle('up');)";
 
+// What the case's page logged its bridge calls returned ("<text>=<result>"), in order.
+std::vector<std::string> sentBy(const std::string& name) {
+    return chrometest::loggedAfter("def:sent-" + name + ":");
+}
+
 // The case's view goes on in a web process of its own, shared with no other view; true once its
 // page came up there.
 bool inAProcessOfItsOwn(FluvanCase* c) {
@@ -464,12 +470,10 @@ void sendsNestedInTheWait(const NestedSends& row, int number) {
     EXPECT_EQ(holds.atLeast(seconds(19)), 1);
     EXPECT_EQ(holds.atLeast(seconds(23)), 0);
     std::vector<std::string> expected = numbered("n", 1, row.count);
-    ASSERT_TRUE(pumpUntil([&] {
-        return chrometest::loggedAfter("def:sent-" + caller + ":").size() >= expected.size();
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return sentBy(caller).size() >= expected.size(); }));
     std::vector<std::string> returned;
     for (const std::string& text : expected) returned.push_back(text + "=undefined");
-    EXPECT_EQ(chrometest::loggedAfter("def:sent-" + caller + ":"), returned);
+    EXPECT_EQ(sentBy(caller), returned);
     if (!row.toTheBusyPage) expected.insert(expected.begin(), waiting.begin(), waiting.end());
     ASSERT_TRUE(pumpUntil([&] { return heardBy(target).size() >= expected.size(); }));
     fluvanCaseUpdateClientParams(fluvanCaseGetByName(target.c_str()), "last", nullptr);
@@ -578,21 +582,24 @@ int connectionFrom(pid_t web) {
     return -1;
 }
 
-// Waits, without running the main loop, until what the connection holds unread has the piece.
+// Waits, without running the main loop, until what the connection holds unread has the piece:
+// each arrival of bytes wakes the wait (edge-triggered), which looks at them all again.
 bool holdsUnread(int fd, const std::string& piece) {
+    int arrivals = epoll_create1(EPOLL_CLOEXEC);
+    struct epoll_event watched = {};
+    watched.events = EPOLLIN | EPOLLET;
+    if (arrivals < 0 || epoll_ctl(arrivals, EPOLL_CTL_ADD, fd, &watched) != 0) return false;
     std::string bytes(1 << 20, '\0');
-    Clock::time_point give_up = Clock::now() + seconds(30);
-    while (Clock::now() < give_up) {
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) continue;
+    bool found = false;
+    for (;;) {
         ssize_t n = recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0 && std::string_view(bytes.data(), static_cast<size_t>(n)).find(piece) !=
-                         std::string_view::npos)
-            return true;
-        // Some of it came: the rest follows soon.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = n > 0 && std::string_view(bytes.data(), static_cast<size_t>(n)).find(piece) !=
+                             std::string_view::npos;
+        struct epoll_event arrived = {};
+        if (found || epoll_wait(arrivals, &arrived, 1, 30000) != 1) break;
     }
-    return false;
+    close(arrivals);
+    return found;
 }
 
 // Waits, without running the main loop, until the child has ended (its exit not yet taken).
@@ -645,10 +652,6 @@ void textBegunAsThePageHostEnds(int number) {
 // page shown next does not hear it again.
 TEST(HostEnds, ATextThePageBeganBeforeThePageHostEndedIsHeardOnce) {
     for (int round = 1; round <= 2; ++round) textBegunAsThePageHostEnds(round);
-}
-
-std::vector<std::string> sentBy(const std::string& name) {
-    return chrometest::loggedAfter("def:sent-" + name + ":");
 }
 
 // Three pages, each in a web process of its own: two busy in a script, and one that, 5 seconds
@@ -729,7 +732,8 @@ nativeBridge.registerClientParamsCallback(function (p) {
 });
 nativeBridge.setWindowTitle('up');)";
 
-// Runs the main loop for that long.
+// Runs the main loop for that long: time a run lets pass (a text sent later, texts outliving
+// their 10 seconds), not a wait for anything to happen.
 void pumpFor(Clock::duration d) {
     Clock::time_point end = Clock::now() + d;
     ASSERT_TRUE(pumpUntil([end] { return Clock::now() >= end; }));
