@@ -70,8 +70,12 @@ nativeBridge.registerEventsWatchCallback(function (e) {
   nativeBridge.logInfo('event-' + fluvanId, e, '');
 });
 var Probe = { echo: function (t) { return t; } };
-function busyFor(ms) {
-  setTimeout(function () { nativeBridge.setWindowTitle('busy'); spin(ms); }, 0);
+function busyFor(ms, markMs) {
+  setTimeout(function () {
+    nativeBridge.setWindowTitle('busy');
+    if (markMs) { spin(markMs); nativeBridge.setWindowTitle('busy ' + markMs); }
+    spin(ms - (markMs || 0));
+  }, 0);
   return 'started';
 }
 nativeBridge.setWindowTitle('up');)";
@@ -723,21 +727,17 @@ TEST(NestedWaits, ACallServingTheWaitedProcessWaitsWhatIsLeftOfTheBound) {
     removeCases({"spinning_p1", "hearing_p2"});
 }
 
-// A page whose inline script keeps its web process busy 15 seconds before it listens.
+// A page whose inline script keeps its web process busy 15 seconds before it listens, naming its
+// window "starting" 5 seconds in.
 constexpr const char* kSlowStartPage = R"(
-var end = Date.now() + 15000;
-while (Date.now() < end) {}
+var start = Date.now();
+while (Date.now() < start + 5000) {}
+nativeBridge.setWindowTitle('starting');
+while (Date.now() < start + 15000) {}
 nativeBridge.registerClientParamsCallback(function (p) {
   nativeBridge.logInfo('heard-' + fluvanId, p, '');
 });
 nativeBridge.setWindowTitle('up');)";
-
-// Runs the main loop for that long: time a run lets pass (a text sent later, texts outliving
-// their 10 seconds), not a wait for anything to happen.
-void pumpFor(Clock::duration d) {
-    Clock::time_point end = Clock::now() + d;
-    ASSERT_TRUE(pumpUntil([end] { return Clock::now() >= end; }));
-}
 
 // Runs the main loop until the case's page heard that many texts, or 45 seconds went by.
 void waitUntilHeard(const std::string& name, size_t count) {
@@ -788,8 +788,9 @@ TEST(LoadingPages, APageThatCannotLoadYetKeepsItsTexts) {
 
     // A bar whose own inline script runs 15 seconds before it listens, its process otherwise free.
     ASSERT_EQ(fluvanConfigureBar("loading_slow", "s1", nullptr, 2, nullptr), 1);
-    pumpFor(seconds(5));
-    sendTexts(fluvanCaseGetByName("loading_slow"), {"s2"});
+    FluvanCase* slow = fluvanCaseGetByName("loading_slow");
+    ASSERT_TRUE(pumpUntil([slow] { return titled(slow, "starting"); }));
+    sendTexts(slow, {"s2"});
     waitUntilHeard("loading_slow", 2);
     chrometest::pumpIdle();
     EXPECT_EQ(heardBy("loading_slow"), numbered("s", 1, 2));
@@ -819,11 +820,13 @@ TEST(LoadingPages, TextsGoTenSecondsAfterTheLoadOrWaitForThePageShownNext) {
     ASSERT_EQ(cases.size(), 1u);
     pid_t stuck = webProcessOf(cases[0]);
     chrometest::writePage("after_kill", kHearingBusyPage);
-    makeBusy(cases[0], 120000);
+    // The stuck page names its window once it kept its process busy past the 10 seconds.
+    ASSERT_EQ(chrometest::pageEval("never_free", "busyFor(120000, 12000)"), "started");
+    ASSERT_TRUE(pumpUntil([&cases] { return titled(cases[0], "busy"); }));
     ASSERT_EQ(fluvanConfigureBar("after_kill", "k1", nullptr, 2, nullptr), 1);
     FluvanCase* next = fluvanCaseGetByName("after_kill");
     sendTexts(next, {"k2"});
-    pumpFor(seconds(12));
+    ASSERT_TRUE(pumpUntil([&cases] { return titled(cases[0], "busy 12000"); }));
     EXPECT_TRUE(heardBy("after_kill").empty());
     ASSERT_EQ(kill(stuck, SIGKILL), 0);
     waitUntilHeard("after_kill", 2);
