@@ -20,6 +20,13 @@
 
 #include "ccat_internal.h"
 
+namespace {
+// The work one match of a rule may take, in the regex engine's steps (each some thousands of
+// operations): far past what a title or credit needs, short of a search that backtracks without
+// end, which then fails as a failed match does.
+constexpr int32_t kRuleMatchSteps = 1000;
+}  // namespace
+
 struct SortFormatData {
     URegularExpression* regex = nullptr;
     std::u16string replace;
@@ -90,7 +97,9 @@ SortFormatData* createSortFormatData(const std::string& path) {
         UParseError parseError;
         data->regex = uregex_openC(pattern.c_str(), UREGEX_CASE_INSENSITIVE | UREGEX_UWORD,
                                    &parseError, &status);
+        if (U_SUCCESS(status)) uregex_setTimeLimit(data->regex, kRuleMatchSteps, &status);
         if (U_FAILURE(status)) {
+            if (data->regex) uregex_close(data->regex);
             data->regex = nullptr;
             plog_error(
                 "createSortFormatData:regex:regex=%s errorcode=%d in file %s:uregex_openC failed",

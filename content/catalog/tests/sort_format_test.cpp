@@ -81,4 +81,14 @@ TEST_F(SortFormatTest, ALengthenedTextThatDoesNotFitFails) {
     EXPECT_EQ(format("", "aaaa"), "<code 2>");
 }
 
+// A rule whose search backtracks without end on a text fails on it, as a failed match does,
+// instead of holding the rule (and every sort that needs it) for good; the rule stays usable.
+TEST_F(SortFormatTest, ARuleThatRunsAwayOnATextFails) {
+    rule("", R"({"search":"^(the) (.*)+UUUUUUUUUUU","replace":"$1"})");
+    const std::string text = "The Title, of the Rule: aaa 123 and a few more words";
+    EXPECT_EQ(format("", text), "<code 4>");
+    EXPECT_EQ(format("", text), "<code 4>");
+    EXPECT_EQ(format("", "The Tale UUUUUUUUUUU"), "The");
+}
+
 }  // namespace
