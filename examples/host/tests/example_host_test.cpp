@@ -4,7 +4,6 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ContainerPacker.h"
@@ -26,50 +27,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One entry of the container's index, little-endian: id and type of 4 bytes each, then the
-// entity's offset and length of 8 bytes each.
-constexpr std::size_t kIndexEntryBytes = 24;
-constexpr std::size_t kEntryRangeAt = 8;
-constexpr std::size_t kEntryRangeBytes = 16;
+// Each entity lies after the one packed before it: a head of this many bytes, then its payload.
+constexpr std::uint64_t kEntityHeadBytes = 10;
 
-std::uint32_t read32(const storagetest::Bytes& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[at + i];
-    return value;
-}
-
-// The sample book as its writer packs it, and the entity types of its index in order.
-struct PackedBook {
-    storagetest::Bytes bytes;
-    std::vector<std::uint32_t> types;
-};
-
-PackedBook packSampleBook() {
-    qzsdk::BookFactory::initialize();
-    const storagetest::ContainerSpec spec = example::sampleBook();
-    PackedBook book{storagetest::packContainer(spec), {}};
-    for (const auto& entity : spec.entities) book.types.push_back(entity.type);
-    qzsdk::BookFactory::terminate();
-    return book;
-}
-
-// Swaps the byte ranges that the index gives the first entities of the two types. The index
-// closes the container, an entry for each entity in the order packed.
-void swapRanges(PackedBook& book, std::uint32_t first, std::uint32_t second) {
-    const std::size_t indexAt = book.bytes.size() - book.types.size() * kIndexEntryBytes;
-    std::vector<std::size_t> entries;
-    for (std::uint32_t type : {first, second}) {
-        std::size_t n = 0;
-        while (n < book.types.size() && book.types[n] != type) ++n;
-        ASSERT_LT(n, book.types.size()) << "the sample book has no entity of type " << type;
-        const std::size_t at = indexAt + n * kIndexEntryBytes;
-        ASSERT_EQ(read32(book.bytes, at + 4), type) << "the index is not where it was looked for";
-        entries.push_back(at + kEntryRangeAt);
+// Gives the first entities of the two types each other's byte ranges in the index, through the
+// packer's overrides of what the index says; false when the book has no entity of a type.
+bool swapRanges(storagetest::ContainerSpec& spec, std::uint32_t first, std::uint32_t second) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    std::uint64_t at = 0;
+    for (const auto& entity : spec.entities) {
+        ranges.emplace_back(at, kEntityHeadBytes + entity.payload.size());
+        at += ranges.back().second;
     }
-    const auto byte = [&book](std::size_t at) {
-        return book.bytes.begin() + static_cast<std::ptrdiff_t>(at);
-    };
-    std::swap_ranges(byte(entries[0]), byte(entries[0] + kEntryRangeBytes), byte(entries[1]));
+    const std::uint32_t types[2] = {first, second};
+    std::size_t swapped[2];
+    for (int i = 0; i < 2; ++i) {
+        std::size_t n = 0;
+        while (n < spec.entities.size() && spec.entities[n].type != types[i]) ++n;
+        if (n == spec.entities.size()) {
+            ADD_FAILURE() << "the sample book has no entity of type " << types[i];
+            return false;
+        }
+        swapped[i] = n;
+    }
+    for (int i = 0; i < 2; ++i) {
+        storagetest::PackedEntity& entity = spec.entities[swapped[i]];
+        std::tie(entity.indexOffset, entity.indexLength) = ranges[swapped[1 - i]];
+    }
+    return true;
+}
+
+// The sample book as its writer packs it, with the byte ranges of the first entities of the two
+// types swapped in its index unless they are 0; empty when they cannot be.
+storagetest::Bytes packSampleBook(const qzsdk::SymbolID (&swapped)[2]) {
+    qzsdk::BookFactory::initialize();
+    storagetest::ContainerSpec spec = example::sampleBook();
+    const bool made = swapped[0] == 0 || swapRanges(spec, swapped[0], swapped[1]);
+    storagetest::Bytes bytes = made ? storagetest::packContainer(spec) : storagetest::Bytes{};
+    qzsdk::BookFactory::terminate();
+    return bytes;
 }
 
 struct HostRun {
@@ -140,13 +136,10 @@ class ExampleHostBook : public ::testing::TestWithParam<BookCase> {
 
 TEST_P(ExampleHostBook, ExitsAsItsPagesWere) {
     const BookCase& book = GetParam();
-    PackedBook packed = packSampleBook();
-    ASSERT_FALSE(packed.bytes.empty());
-    if (book.swapped[0] != 0) {
-        ASSERT_NO_FATAL_FAILURE(swapRanges(packed, book.swapped[0], book.swapped[1]));
-    }
+    const storagetest::Bytes packed = packSampleBook(book.swapped);
+    ASSERT_FALSE(packed.empty());
     const std::string path = folder_ + "/book.cont";
-    ASSERT_TRUE(storagetest::writeFile(path, packed.bytes));
+    ASSERT_TRUE(storagetest::writeFile(path, packed));
     // Pages left by an earlier run must not count for this one.
     for (const char* size : kPageFolders) fs::remove_all(fs::path(EXAMPLE_HOST_PAGES) / size);
 

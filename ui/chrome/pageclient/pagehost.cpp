@@ -1156,8 +1156,7 @@ void pagehost_im_set_client_window(GtkWidget*, const char*, gboolean) {}
 int pagehost_is_page_busy(GtkWidget* view) {
     Page* page = pageOf(view);
     if (!page) return 0;
-    bool busy = meetsBusyProcess(page) || webwait::held(page->id);
-    return busy || page->loading ? 1 : 0;
+    return meetsBusyProcess(page) || webwait::held(page->id) || page->loading ? 1 : 0;
 }
 
 int pagehost_call_page(JSContextRef context, const char* path, const char* text, int stringify,

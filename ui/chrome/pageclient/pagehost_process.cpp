@@ -115,8 +115,10 @@ void markEnded() {
     if (p->pid > 0) kill(-p->pid, SIGKILL);
     // What the web processes sent before they went (that a page began a call, what its page
     // asked meanwhile) is handled before their connections close, as for an end they made.
-    for (size_t i = 0; i < p->webs.size(); ++i)
-        if (p->webs[i]->peer->alive()) p->webs[i]->peer->readAvailable();
+    std::vector<pagechan::Peer*> peers;
+    for (auto& w : p->webs) peers.push_back(w->peer.get());
+    for (pagechan::Peer* peer : peers)
+        if (peer->alive()) peer->readAvailable();
     for (auto& w : p->webs) w->peer->close();
     if (s_endedHandler) s_endedHandler();
 }
