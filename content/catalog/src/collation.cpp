@@ -35,17 +35,34 @@ struct JsonDeleter {
 };
 using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
+// How long a connection of the catalog's own waits for another connection's lock: as long as the
+// request threads' connections wait.
+constexpr int kBusyTimeoutMs = 5000;
+
+// A new connection to the catalog that waits for locks; null when it could not be opened (logged
+// under `tag`).
+sqlite3* openOwnConnection(const char* tag) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open(ccat::devicePath(ccat::kCatalogDb).c_str(), &db);
+    if (rc != SQLITE_OK) {
+        plog_error("%s:opendb:err=%d:sqlite3_open() failed", tag, rc);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return db;
+}
+
+// Closes a connection of the catalog's own, logging a failure under `tag`.
+void closeOwnConnection(sqlite3* db, const char* tag) {
+    const int rc = sqlite3_close(db);
+    if (rc != SQLITE_OK) plog_error("%s:closedb:err=%d:sqlite3_close() failed", tag, rc);
+}
+
 // Reads the first column of the first row of `sql` on the connection (or on a new one).
 std::string firstValue(sqlite3* connection, const char* sql, const char* tag) {
-    sqlite3* db = connection;
-    if (!db) {
-        int rc = sqlite3_open(ccat::devicePath(ccat::kCatalogDb).c_str(), &db);
-        if (rc != SQLITE_OK) {
-            plog_error("%s:opendb:err=%d:sqlite3_open() failed", tag, rc);
-            sqlite3_close(db);
-            return {};
-        }
-    }
+    sqlite3* db = connection ? connection : openOwnConnection(tag);
+    if (!db) return {};
     std::string value;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
@@ -56,8 +73,7 @@ std::string firstValue(sqlite3* connection, const char* sql, const char* tag) {
         if (value.size() >= CCAT_LOCALE_SIZE) value.resize(CCAT_LOCALE_SIZE - 1);
     }
     sqlite3_finalize(stmt);
-    if (!connection && (rc = sqlite3_close(db)) != SQLITE_OK)
-        plog_error("%s:closedb:err=%d:sqlite3_close() failed", tag, rc);
+    if (!connection) closeOwnConnection(db, tag);
     return value;
 }
 
@@ -120,42 +136,94 @@ UCollator* collatorFromMappings(const std::string& current, char* validLocale) {
     return nullptr;
 }
 
-void rebuildCollator(CatalogContext* context, const std::string& current) {
-    int err = pthread_rwlock_wrlock(&context->collatorLock);
-    if (err != 0) {
-        plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
-        return;
-    }
+int appendPreference(UCollator** collator, const char* preference);
+
+// The collator of a locale with the catalog's settings: the mapping's collator or the locale's
+// own, numeric digits, and the rules of the preference collation appended; validLocale gets its
+// valid locale. Null when no collator could be opened.
+UCollator* collatorFor(const std::string& locale, const char* preference, char* validLocale) {
+    validLocale[0] = '\0';
+    UCollator* collator = collatorFromMappings(locale, validLocale);
     UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(current.c_str(), &status);
-    if (U_FAILURE(status))
-        plog_error("update_icu_collator:setdefault:err=%d:uloc_setDefault() failed", status);
-    if (context->collator) ucol_close(context->collator);
-    context->collator = nullptr;
-    context->collatorLocale[0] = '\0';
-    context->collator = collatorFromMappings(current, context->collatorLocale);
-    if (!context->collator) {
-        status = U_ZERO_ERROR;
-        context->collator = ucol_open(current.c_str(), &status);
+    if (!collator) {
+        collator = ucol_open(locale.c_str(), &status);
         if (U_FAILURE(status)) {
-            context->collator = nullptr;
             plog_error("update_icu_collator:ucol_open:err=%d:ucol_open() failed", status);
-        } else {
-            const char* valid = ucol_getLocaleByType(context->collator, ULOC_VALID_LOCALE, &status);
-            snprintf(context->collatorLocale, CCAT_LOCALE_SIZE, "%s", valid ? valid : "");
+            return nullptr;
         }
+        const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+        snprintf(validLocale, CCAT_LOCALE_SIZE, "%s", valid ? valid : "");
     }
-    if (context->collator) {
-        status = U_ZERO_ERROR;
-        ucol_setAttribute(context->collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        if (U_FAILURE(status))
-            plog_error("update_icu_collator:ucol_setAttribute:err=%d:UCOL_NUMERIC_COLLATION failed",
-                       status);
-        append_collation_preference(&context->collator);
-    }
-    if ((err = pthread_rwlock_unlock(&context->collatorLock)) != 0)
-        plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
+    status = U_ZERO_ERROR;
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    if (U_FAILURE(status))
+        plog_error("update_icu_collator:ucol_setAttribute:err=%d:UCOL_NUMERIC_COLLATION failed",
+                   status);
+    appendPreference(&collator, preference);
+    return collator;
 }
+
+// A collator built aside for a locale and a preference collation. Until it is put in use, the
+// connection that re-indexes the catalog for it compares with it through a context of its own,
+// while every other connection goes on with the collator in use.
+class AsideCollator {
+  public:
+    AsideCollator(const std::string& locale, const std::string& preference) : locale_(locale) {
+        pthread_rwlock_init(&comparing_.collatorLock, nullptr);
+        comparing_.collator = collatorFor(locale, preference.c_str(), comparing_.collatorLocale);
+    }
+    ~AsideCollator() {
+        if (comparing_.collator) ucol_close(comparing_.collator);
+        pthread_rwlock_destroy(&comparing_.collatorLock);
+    }
+    AsideCollator(const AsideCollator&) = delete;
+    AsideCollator& operator=(const AsideCollator&) = delete;
+
+    // The data of an "icu" collation that compares with this collator.
+    CatalogContext* comparing() { return &comparing_; }
+
+    // Makes this collator the context's, closing the one it replaces; the caller holds the
+    // context's collator lock for writing.
+    void putInUse(CatalogContext* context) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(locale_.c_str(), &status);
+        if (U_FAILURE(status))
+            plog_error("update_icu_collator:setdefault:err=%d:uloc_setDefault() failed", status);
+        if (context->collator) ucol_close(context->collator);
+        context->collator = comparing_.collator;
+        comparing_.collator = nullptr;
+        memcpy(context->collatorLocale, comparing_.collatorLocale, CCAT_LOCALE_SIZE);
+    }
+
+  private:
+    std::string locale_;
+    CatalogContext comparing_{};
+};
+
+// Holds the context's collator lock for writing while it lives; held() is false when taking it
+// failed (logged).
+class CollatorWriteLock {
+  public:
+    explicit CollatorWriteLock(CatalogContext* context) : context_(context) {
+        const int err = pthread_rwlock_wrlock(&context->collatorLock);
+        held_ = err == 0;
+        if (!held_)
+            plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
+    }
+    ~CollatorWriteLock() {
+        if (!held_) return;
+        const int err = pthread_rwlock_unlock(&context_->collatorLock);
+        if (err != 0)
+            plog_error("update_icu_collator:lock:err=%d:pthread_rwlock_wrlock() failed", err);
+    }
+    CollatorWriteLock(const CollatorWriteLock&) = delete;
+    CollatorWriteLock& operator=(const CollatorWriteLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    CatalogContext* context_;
+    bool held_ = false;
+};
 
 std::u16string rulesOf(const UCollator* collator) {
     int32_t length = 0;
@@ -310,16 +378,9 @@ int registerCollationFunctions(sqlite3* connection, CatalogContext* context) {
 // caller's, the statements run in a savepoint of it.
 void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sql,
                     bool withFunctions, const char* boundValue) {
-    sqlite3* db = connection;
-    if (!db) {
-        int rc = sqlite3_open(devicePath(kCatalogDb).c_str(), &db);
-        if (rc != SQLITE_OK) {
-            plog_error("sdbl:opendb:err=%d:sqlite3_open() failed", rc);
-            sqlite3_close(db);
-            return;
-        }
-        installICUCollator(db, context);
-    }
+    sqlite3* db = connection ? connection : openOwnConnection("sdbl");
+    if (!db) return;
+    if (!connection) installICUCollator(db, context);
     if (withFunctions) registerCollationFunctions(db, context);
     // Inside a transaction of the caller's, a savepoint of it; else a transaction of our own,
     // which takes the write lock at once.
@@ -334,13 +395,95 @@ void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sq
             stepStatements(db, own ? "ROLLBACK" : "ROLLBACK TO catalog_sql ; RELEASE catalog_sql",
                            nullptr);
     }
-    if (!connection) {
-        int rc = sqlite3_close(db);
-        if (rc != SQLITE_OK) plog_error("sdbl:closedb:err=%d:sqlite3_close() failed", rc);
-    }
+    if (!connection) closeOwnConnection(db, "sdbl");
 }
 
 }  // namespace ccat
+
+namespace {
+
+// The connection a change of the collator runs on: the caller's, or one of the catalog's own
+// that waits for locks. While it lives, "icu" on it compares through `comparing`, the collator
+// built aside; afterwards the caller's compares with the context's collator again.
+class ChangeConnection {
+  public:
+    ChangeConnection(sqlite3* given, CatalogContext* context, CatalogContext* comparing)
+        : db_(given ? given : openOwnConnection("sdbl")), own_(!given), context_(context) {
+        if (db_ && installICUCollator(db_, comparing) != SQLITE_OK) {
+            plog_error("sdbl:createcoll:err=%s:sqlite3_create_collation() failed",
+                       sqlite3_errmsg(db_));
+            release();
+        }
+    }
+    ~ChangeConnection() { release(); }
+    ChangeConnection(const ChangeConnection&) = delete;
+    ChangeConnection& operator=(const ChangeConnection&) = delete;
+    // Null when there is none to run on.
+    sqlite3* get() const { return db_; }
+
+  private:
+    void release() {
+        if (!db_) return;
+        if (own_)
+            closeOwnConnection(db_, "sdbl");
+        else
+            installICUCollator(db_, context_);
+        db_ = nullptr;
+    }
+    sqlite3* db_;
+    bool own_;
+    CatalogContext* context_;
+};
+
+// One part of a change: its statements, whether they need the SQL functions, the bound value.
+struct ChangeStep {
+    const char* sql;
+    bool withFunctions;
+    std::string value;
+};
+
+constexpr const char* kLocaleSql =
+    "CREATE TABLE IF NOT EXISTS Locale ( locale ) ; DELETE FROM Locale ; "
+    "INSERT INTO Locale VALUES ( ? ) ; REINDEX icu";
+constexpr const char* kPreferenceSql =
+    "DELETE FROM Collation ; INSERT INTO Collation VALUES ( ? ); REINDEX icu";
+
+// Stores the steps in one transaction, re-indexing under the collator built aside, and puts that
+// collator in use with the commit; true when it did. A transaction of its own takes the catalog
+// whole as it begins (waiting for the readers as long as a request thread would), so no other
+// connection reads or writes the catalog from then until the new collator is in use; only then is
+// the collator lock taken for writing, when no comparison on the catalog can be under way or wait
+// for this connection. Inside a transaction of the caller's the steps run in a savepoint of it,
+// and the savepoint's release puts the collator in use: the caller's commit stores the steps.
+// A failure keeps the tables, the order and the collator in use as they were.
+bool storeChange(CatalogContext* context, sqlite3* connection, AsideCollator& next,
+                 const std::vector<ChangeStep>& steps) {
+    ChangeConnection change(connection, context, next.comparing());
+    sqlite3* db = change.get();
+    if (!db) return false;
+    if (std::any_of(steps.begin(), steps.end(),
+                    [](const ChangeStep& s) { return s.withFunctions; }))
+        ccat::registerCollationFunctions(db, context);
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (stepStatements(db, own ? "BEGIN EXCLUSIVE" : "SAVEPOINT catalog_sql", nullptr) != SQLITE_OK)
+        return false;
+    bool stored = std::all_of(steps.begin(), steps.end(), [db](const ChangeStep& s) {
+        return stepStatements(db, s.sql, s.value.c_str()) == SQLITE_OK;
+    });
+    if (stored) {
+        CollatorWriteLock lock(context);
+        stored = lock.held() &&
+                 stepStatements(db, own ? "COMMIT" : "RELEASE catalog_sql", nullptr) == SQLITE_OK;
+        if (stored) next.putInUse(context);
+    }
+    // Some failures end the transaction themselves; one still open is rolled back here.
+    if (!stored && !sqlite3_get_autocommit(db))
+        stepStatements(db, own ? "ROLLBACK" : "ROLLBACK TO catalog_sql ; RELEASE catalog_sql",
+                       nullptr);
+    return stored;
+}
+
+}  // namespace
 
 extern "C" int icuCompare(void* data, int length1, const void* text1, int length2,
                           const void* text2) {
@@ -387,7 +530,14 @@ extern "C" const char* get_preference_collation(void) {
 }
 
 extern "C" int append_collation_preference(UCollator** collator) {
-    const char* preference = get_preference_collation();
+    return appendPreference(collator, get_preference_collation());
+}
+
+namespace {
+
+// Appends the rules of the preference collation to the collator: 1 when it was replaced, 0 for
+// no preference, -1 when that failed (the collator stays).
+int appendPreference(UCollator** collator, const char* preference) {
     if (!*preference) return 0;
     UErrorCode status = U_ZERO_ERROR;
     int32_t codes[kMaxReorderCodes];
@@ -451,6 +601,8 @@ extern "C" int append_collation_preference(UCollator** collator) {
     return 1;
 }
 
+}  // namespace
+
 extern "C" void update_icu_collator(CatalogContext* context, sqlite3* connection) {
     const std::string stored = firstValue(connection, "SELECT locale FROM Locale", "gdbl");
     const char* collate = setlocale(LC_COLLATE, nullptr);
@@ -460,17 +612,24 @@ extern "C" void update_icu_collator(CatalogContext* context, sqlite3* connection
     const std::string preference = get_preference_collation();
     const bool preferenceChanged = preference != storedPreference;
     if (stored == current && context->collator && !preferenceChanged) return;
-    rebuildCollator(context, current);
-    if (stored != current)
-        ccat::execCatalogSql(connection, context,
-                             "CREATE TABLE IF NOT EXISTS Locale ( locale ) ; DELETE FROM Locale ; "
-                             "INSERT INTO Locale VALUES ( ? ) ; REINDEX icu",
-                             false, current.c_str());
-    if (preferenceChanged)
-        ccat::execCatalogSql(
-            connection, context,
-            "DELETE FROM Collation ; INSERT INTO Collation VALUES ( ? ); REINDEX icu", true,
-            preference.c_str());
+    AsideCollator next(current, preference);
+    std::vector<ChangeStep> steps;
+    if (stored != current) steps.push_back({kLocaleSql, false, current});
+    if (preferenceChanged) steps.push_back({kPreferenceSql, true, preference});
+    if (steps.empty()) {
+        CollatorWriteLock lock(context);
+        if (lock.held()) next.putInUse(context);
+        return;
+    }
+    if (storeChange(context, connection, next, steps)) return;
+    // The catalog keeps its order, and so does the collator in use; the next change or start
+    // meets the change again. A start has no collator yet: it takes the one the catalog is
+    // indexed with (the new one when the catalog names no locale).
+    if (context->collator) return;
+    AsideCollator indexed(stored.empty() ? current : stored,
+                          stored.empty() ? preference : storedPreference);
+    CollatorWriteLock lock(context);
+    if (lock.held()) indexed.putInUse(context);
 }
 
 extern "C" void handleLocaleChange(SipcHandleStruct* handle, const char* eventName,

@@ -683,8 +683,8 @@ TEST_F(CatalogServiceTest, LocaleChangesNeedTheLocaleId) {
     SipcEventFree(forged);
     EXPECT_EQ(std::string(g_context->collatorLocale), before);
     SipcCreateAndSendEventWithParameters(locale, "localeChange", "%s%s", "old", "ru_RU.UTF-8");
-    // The change re-indexes on a worker: wait for the new locale itself, since the name may pass
-    // through an empty value while the collator is replaced.
+    // The change re-indexes on the bus's thread: wait for the new locale itself, which the collator
+    // takes once the re-indexing is stored.
     testwait::until([] { return std::string(g_context->collatorLocale) == "ru"; });
     EXPECT_EQ(std::string(g_context->collatorLocale), "ru");
     // Back to the suite's locale, which the other tests' orders follow.
