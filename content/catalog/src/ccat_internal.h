@@ -82,5 +82,10 @@ void validateDatabase(CatalogContext* context, Database which);
 void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sql,
                     bool withFunctions, const char* boundValue);
 int registerCollationFunctions(sqlite3* connection, CatalogContext* context);
+// Sets the process locale to `locale` in every category but LC_NUMERIC, which stays "C", so the
+// catalog's numbers (its JSON, its SQL, its scripts) keep one form whatever the locale. Gives the
+// collate category's locale afterwards, "" when the C library knows no such locale (nothing
+// changed then).
+std::string followLocale(const char* locale);
 
 }  // namespace ccat

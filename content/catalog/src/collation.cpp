@@ -1,6 +1,6 @@
 // The catalog's "icu" collation: the collator of the device locale with its script order, the
-// user's preference collation, re-indexing when either changes, and the Chinese sort-key
-// functions.
+// user's preference collation, re-indexing when either changes, the process locale that follows
+// the device's (numbers kept in the C form), and the Chinese sort-key functions.
 #include <cjson/cJSON.h>
 #include <sqlite3.h>
 #include <unicode/uloc.h>
@@ -398,6 +398,24 @@ void execCatalogSql(sqlite3* connection, CatalogContext* context, const char* sq
     if (!connection) closeOwnConnection(db, "sdbl");
 }
 
+std::string followLocale(const char* locale) {
+    if (locale_t known = newlocale(LC_ALL_MASK, locale, nullptr))
+        freelocale(known);
+    else
+        return {};
+    // Every category but LC_NUMERIC, which stays "C".
+    static const int kFollowing[] = {
+        LC_CTYPE, LC_COLLATE, LC_TIME,    LC_MONETARY,  LC_MESSAGES,
+#ifdef LC_PAPER
+        LC_PAPER, LC_NAME,    LC_ADDRESS, LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION,
+#endif
+    };
+    for (const int category : kFollowing) setlocale(category, locale);
+    setlocale(LC_NUMERIC, "C");
+    const char* collate = setlocale(LC_COLLATE, nullptr);
+    return collate ? collate : "";
+}
+
 }  // namespace ccat
 
 namespace {
@@ -661,12 +679,12 @@ extern "C" void handleLocaleChange(SipcHandleStruct* handle, const char* eventNa
     }
     plog_info("handleLocaleChange:handleLocaleChange:locale=%s:localeChange event received",
               locale);
-    const char* now = setlocale(LC_ALL, locale);
-    if (!now || strcmp(now, locale) != 0)
+    const std::string now = ccat::followLocale(locale);
+    if (now != locale)
         plog_error(
             "handleLocaleChange:handleLocaleChange:newLocale=%s, setlocale() returned %s:Call to "
             "setlocale() didn't change the locale",
-            locale, now ? now : "NULL");
+            locale, now.empty() ? "NULL" : now.c_str());
     update_icu_collator(context, nullptr);
     if (write(context->notifyFd, "X", 1) != 1)
         plog_error("handleLocaleChange:handleLocaleChange:errno=%s (%d):write() failed",

@@ -246,7 +246,8 @@ int languageDetector(lua_State* vm) {
         return 0;
     }
     if (language.empty()) {
-        const char* locale = setlocale(LC_ALL, nullptr);
+        // The collate category names the locale the catalog follows (its numbers stay "C").
+        const char* locale = setlocale(LC_COLLATE, nullptr);
         std::string current = locale ? locale : "";
         char minimal[ULOC_FULLNAME_CAPACITY] = "";
         char tag[10] = "";
@@ -423,9 +424,10 @@ int formatWith(lua_State* vm, CatalogContext* context, bool credits) {
 
 int setLocaleWith(lua_State* vm, CatalogContext* context) {
     const char* locale = luaL_checkstring(vm, 1);
-    const char* now = setlocale(LC_ALL, locale);
-    if (!now || strcmp(now, locale) != 0)
-        luaL_error(vm, "set_locale_lua failed: setlocale returned %s", now ? now : "NULL");
+    const std::string now = ccat::followLocale(locale);
+    if (now != locale)
+        luaL_error(vm, "set_locale_lua failed: setlocale returned %s",
+                   now.empty() ? "NULL" : now.c_str());
     sqlite3* db = get_db_ptr_from_lua_stack(vm);
     update_icu_collator(context, db);
     return 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -160,6 +161,9 @@ bool prepareDatabases(CatalogContext* context) {
 }  // namespace
 
 extern "C" CatalogContext* run_ccat(void) {
+    // The catalog reads and writes its numbers in the C form, whatever locale the host runs in:
+    // the scripts' JSON module keeps the decimal point it finds as it loads.
+    setlocale(LC_NUMERIC, "C");
     const std::string inactive = ccat::devicePath(ccat::kInactiveDir);
     if (mkdir(inactive.c_str(), 0755) != 0 && errno != EEXIST) {
         plog_error("ccat:InactiveCCdbDirCreationFailed:reason=mkdirFailed,errorCode=%d:", errno);

@@ -247,6 +247,39 @@ TEST_F(ScriptFunctionsTest, ClassifyAndCleanText) {
     for (const auto& c : cases) EXPECT_EQ(call(c.code), c.expected) << c.code;
 }
 
+// The scripts' set_locale changes collation and language to the locale, while numbers keep the C
+// form that the JSON codec, loaded before the change, reads and writes.
+TEST_F(ScriptFunctionsTest, SetLocaleKeepsTheNumbersForm) {
+    for (const char* needed : {"sv_SE.utf8", "de_DE.utf8"}) {
+        if (locale_t probe = newlocale(LC_ALL_MASK, needed, nullptr))
+            freelocale(probe);
+        else
+            QZ_SKIP_UNLESS_INSTALLED(std::string("no locale ") + needed);
+    }
+    setlocale(LC_ALL, "C");
+    lua_register(vm_, "install_test_functions", install_test_functions_lua);
+    const std::string opened =
+        call(("install_test_functions(); cjson = require('cjson'); "
+              "probe_db = require('ccat_sqlite').open('" +
+              root_ + "/var/local/probe.db'); install_icu_collator(probe_db)")
+                 .c_str());
+    ASSERT_EQ(opened, "<nil>");
+    struct Case {
+        const char* locale;
+        const char* language;
+    } cases[] = {{"sv_SE.utf8", "sv"}, {"de_DE.utf8", "de"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(("set_locale('" + std::string(c.locale) + "', probe_db)").c_str()), "<nil>");
+        EXPECT_EQ(call("return cjson.encode({0.5, 1767225600.25})"), "[0.5,1767225600.25]")
+            << c.locale;
+        EXPECT_EQ(call("return string.format('%.2f', cjson.decode('[2.25]')[1] * 2)"), "4.50")
+            << c.locale;
+        EXPECT_EQ(call("return os.setlocale(nil, 'collate')"), c.locale);
+        EXPECT_EQ(call("return language_detector('', 'abc')"), c.language) << c.locale;
+    }
+    EXPECT_EQ(call("probe_db:close(); delete_test_objects()"), "<nil>");
+}
+
 TEST_F(ScriptFunctionsTest, AChunkErrorLeavesItsCodeInTheWorker) {
     ccattest::writeFile(root_ + "/usr/lib/ccat/bad.lua",
                         "error('{\"http_status_code\":503}', 0)\n");

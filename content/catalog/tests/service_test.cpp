@@ -456,6 +456,141 @@ TEST(CatalogStartDeathTest, AStartKilledDuringALocaleChangeLeavesASoundCatalog) 
     dropStartRoot(root);
 }
 
+// The collator's valid locale, read as the catalog's own threads read it.
+std::string collatorLocaleOf(CatalogContext* context) {
+    pthread_rwlock_rdlock(&context->collatorLock);
+    const std::string locale = context->collatorLocale;
+    pthread_rwlock_unlock(&context->collatorLock);
+    return locale;
+}
+
+// A change request on book n that carries numbers: an update of its times and size, or the insert
+// of a new entry with them.
+std::string bookWithNumbers(bool insert, int n, const std::string& title = "") {
+    const std::string numbers = ",\"lastAccess\":1767225600." + std::to_string(n) + "5" +
+                                ",\"modificationTime\":" + std::to_string(1767225600 + n) +
+                                ".75,\"diskUsage\":" + std::to_string(n) + ".5";
+    const std::string uuid = "\"uuid\":\"book" + std::to_string(n) + "\"";
+    const std::string entry = insert ? uuid + ",\"titles\":[{\"display\":\"" + title +
+                                           "\",\"language\":\"sv\"}]" + numbers
+                                     : uuid + numbers;
+    return "{\"type\":\"ChangeRequest\",\"commands\":[{\"" +
+           std::string(insert ? "insert" : "update") + "\":{" + entry + "}}]}";
+}
+
+// The catalog, started under `startLocale` with eight books, changes its language at run time to
+// `locale` (none: it keeps the first), as the device changes it; then every book is updated with
+// numbers and two books carrying numbers are added, each over the endpoint. Ends the process: 0
+// when every request was answered 200, read back exact with '.' in its numbers, and the listing
+// came in `order`; else 1 after saying what went wrong.
+[[noreturn]] void numbersAcrossALocaleChange(const std::string& root, const char* startLocale,
+                                             const char* locale, const std::string& order) {
+    useStartRoot(root);
+    for (const char* suffix : {"", "-journal"})
+        unlink((root + "/var/local/cc.db" + suffix).c_str());
+    setlocale(LC_ALL, startLocale);
+    CatalogContext* context = run_ccat();
+    if (!context) endStart("the start failed");
+    const int port = atoi(getenv("CCAT_TEST_PORT"));
+    auto ask = [port](const std::string& body) {
+        return ccattest::exchange(
+            port, ccattest::postRequest("/query", body, "AuthToken: " + kToken + "\r\n"));
+    };
+    std::string wrong;
+    auto expectReply = [&](const std::string& request, const std::string& body) {
+        const std::string reply = ask(request);
+        if (reply.rfind("HTTP/1.1 200 ", 0) != 0 || bodyOf(reply) != body)
+            wrong += request + "\n  answered " + reply + "\n";
+    };
+    for (int n = 0; n < kBookCount; ++n)
+        expectReply(bookChange("insert", n, kBooks[n]), kChangeAccepted);
+    if (!wrong.empty()) endStart(std::string("under ") + startLocale + ": " + wrong);
+    if (locale) {
+        SipcHandleStruct* bus = SipcOpen("com.vexo33.locale");
+        const std::string before = collatorLocaleOf(context);
+        SipcCreateAndSendEventWithParameters(bus, "localeChange", "%s%s", startLocale, locale);
+        if (!testwait::until([&] {
+                const std::string now = collatorLocaleOf(context);
+                return !now.empty() && now != before;
+            }))
+            endStart("the collator never changed");
+    }
+    const char* const added[] = {"Örn Ny", "Ava Ny"};
+    for (int n = 0; n < kBookCount + 2; ++n)
+        expectReply(n < kBookCount ? bookWithNumbers(false, n)
+                                   : bookWithNumbers(true, n, added[n - kBookCount]),
+                    kChangeAccepted);
+    for (int n = 0; n < kBookCount + 2; ++n) {
+        const std::string book = "book" + std::to_string(n);
+        expectReply(
+            "{\"type\":\"QueryRequest\",\"resultType\":\"file_data\",\"noCount\":true,"
+            "\"filter\":{\"Equals\":{\"path\":\"uuid\",\"value\":\"" +
+                book + "\"}}}",
+            "{\"type\":\"QueryResponse\",\"values\":[{\"uuid\":\"" + book +
+                "\",\"diskUsage\":" + std::to_string(n) +
+                ".5,\"modificationTime\":" + std::to_string(1767225600 + n) + ".75}]}");
+    }
+    // The times that no answer holds, as the catalog stored them.
+    sqlite3* db = nullptr;
+    sqlite3_open((root + "/var/local/cc.db").c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT p_uuid, p_lastAccess FROM Entries ORDER BY p_uuid", -1, &s,
+                       nullptr);
+    int times = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const std::string uuid = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const std::string expected = "1767225600." + std::to_string(atoi(uuid.c_str() + 4)) + "5";
+        const unsigned char* stored = sqlite3_column_text(s, 1);
+        if (!stored || reinterpret_cast<const char*>(stored) != expected)
+            wrong += uuid + ": lastAccess " +
+                     (stored ? reinterpret_cast<const char*>(stored) : "NULL") + "\n";
+        ++times;
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (times != kBookCount + 2) wrong += std::to_string(times) + " books stored\n";
+    const std::string listing = titlesOf(bodyOf(ask(kAllTitles)));
+    if (listing != order) wrong += "listed " + listing + "\n";
+    endStart(wrong);
+}
+
+// Numbers in requests and answers keep their form ('.' before the fraction) after the device's
+// language changes to one that writes a decimal comma, while the listing follows the new locale.
+TEST(CatalogStartDeathTest, NumbersKeepTheirFormAfterALocaleChange) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* needed : {kSwedish, "de_DE.utf8"}) {
+        if (locale_t probe = newlocale(LC_ALL_MASK, needed, nullptr))
+            freelocale(probe);
+        else
+            QZ_SKIP_UNLESS_INSTALLED(std::string("no locale ") + needed);
+    }
+    const std::string root = startRoot();
+    const char* const swedishOrder =
+        "Apple Tree|Ava Ny|Bäver Bo|Oskar Ort|Zorro Zed|Åsa Berg|Ängel Ek|Ärlig Åker|Ödla Grön|"
+        "Örn Ny|";
+    // German orders these titles as the C locale's root collator does.
+    const char* const germanOrder =
+        "Ängel Ek|Apple Tree|Ärlig Åker|Åsa Berg|Ava Ny|Bäver Bo|Ödla Grön|Örn Ny|Oskar Ort|"
+        "Zorro Zed|";
+    struct Case {
+        const char* startLocale;
+        const char* locale;  // null: no change
+        const char* order;
+    } cases[] = {
+        {"C", kSwedish, swedishOrder},
+        {"C", "de_DE.utf8", germanOrder},
+        {"C", nullptr, germanOrder},
+        // A host that starts the catalog under a locale with a decimal comma.
+        {kSwedish, "de_DE.utf8", germanOrder},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(numbersAcrossALocaleChange(root, c.startLocale, c.locale, c.order),
+                    ::testing::ExitedWithCode(0), "")
+            << c.startLocale << " to " << (c.locale ? c.locale : "no change");
+    dropStartRoot(root);
+}
+
 class CatalogServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
