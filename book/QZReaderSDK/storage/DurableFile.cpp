@@ -71,4 +71,8 @@ bool moveFileDurably(fs::path const& from, fs::path const& file) {
     return syncPath(folderOf(file), O_RDONLY | O_DIRECTORY);
 }
 
+bool syncFolder(fs::path const& folder) {
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
 }  // namespace qzsdk

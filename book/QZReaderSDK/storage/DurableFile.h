@@ -18,4 +18,8 @@ bool replaceFileDurably(boost::filesystem::path const& file, std::string const& 
 // after). False on failure; `file` is then as it was.
 bool moveFileDurably(boost::filesystem::path const& from, boost::filesystem::path const& file);
 
+// Syncs a folder, so that the names made, renamed or removed in it are on disk. False on
+// failure.
+bool syncFolder(boost::filesystem::path const& folder);
+
 }  // namespace qzsdk

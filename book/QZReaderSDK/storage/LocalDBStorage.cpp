@@ -12,6 +12,8 @@
 #include <map>
 
 #include "search/IndexIdentifier.h"
+#include "storage/CarriedFiles.h"
+#include "storage/DurableFile.h"
 #include "storage/NoteFragment.h"
 
 namespace qzsdk {
@@ -120,18 +122,6 @@ int openFlags(unsigned flags) {
         open |= SQLITE_OPEN_READONLY;
     }
     return open;
-}
-
-// Moves a regular file into a directory under its own name; a file already there stays.
-int moveInto(boost::filesystem::path const& file, boost::filesystem::path const& directory,
-             bool missingIsError) {
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(file, error)) {
-        return missingIsError || boost::filesystem::exists(file, error) ? kIoError : 0;
-    }
-    if (boost::filesystem::equivalent(file.parent_path(), directory, error)) return 0;
-    boost::filesystem::rename(file, directory / file.filename(), error);
-    return error ? kIoError : 0;
 }
 
 }  // namespace
@@ -268,6 +258,24 @@ void LocalDBStorage::close() {
     if (connection_ == nullptr) return;
     statements_->detach();
     if (sqlite3_close_v2(connection_) == SQLITE_OK) connection_ = nullptr;
+}
+
+int LocalDBStorage::reopen() {
+    if (connection_ != nullptr) return 0;
+    sqlite3* connection = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &connection, openFlags(flags_ & ~kOpenCreate),
+                             vfs_ ? vfs_->name.c_str() : nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(connection);
+        return sqliteToStorageCode(rc);
+    }
+    connection_ = connection;
+    statements_->attach(connection);
+    if (int result = applySettings(); result != 0) {
+        close();
+        return result;
+    }
+    return 0;
 }
 
 LocalDBStorage::~LocalDBStorage() {
@@ -1158,6 +1166,74 @@ std::unique_ptr<IndexIdReader> LocalDBStorage::openIndexReader(
 
 // ---- moving the content ----
 
+namespace {
+
+// Puts the files of the path payloads (under "res", named by their ids) and the manifest into
+// the target, each of them there before any is: 7 when one is missing or cannot be put there.
+int carryFiles(CarriedFiles& files, boost::filesystem::path const& directory,
+               std::vector<std::string> const& pathIds) {
+    boost::system::error_code error;
+    for (auto const& id : pathIds) {
+        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == ".." ||
+            !boost::filesystem::is_regular_file(directory / "res" / id, error)) {
+            return kIoError;
+        }
+    }
+    boost::filesystem::path const manifest = directory / "ManifestFile";
+    bool const hasManifest = boost::filesystem::exists(manifest, error);
+    if (hasManifest && !boost::filesystem::is_regular_file(manifest, error)) return kIoError;
+    for (auto const& id : pathIds) {
+        if (!files.carry(boost::filesystem::path("res") / id)) return kIoError;
+    }
+    if (hasManifest && !files.carry("ManifestFile")) return kIoError;
+    return files.sync() ? 0 : kIoError;
+}
+
+}  // namespace
+
+int LocalDBStorage::copyDatabaseInto(LocalDBStorage& other) {
+    if (connection_ == nullptr || other.connection_ == nullptr) return kCopyNotStarted;
+    // One transaction of the other's database: a kill midway leaves it as it was.
+    sqlite3_backup* backup = sqlite3_backup_init(other.connection_, "main", connection_, "main");
+    if (backup == nullptr) return kCopyNotStarted;
+    int stepped = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
+    if (finished != SQLITE_OK) return sqliteToStorageCode(finished);
+    other.close();
+    return other.connection_ != nullptr ? kLocalDBStorageError : 0;
+}
+
+int LocalDBStorage::renameDatabaseInto(LocalDBStorage& other) {
+    close();
+    if (connection_ != nullptr) return kLocalDBStorageError;
+    other.close();
+    if (other.connection_ != nullptr) {
+        reopen();
+        return kLocalDBStorageError;
+    }
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    fs::rename(path_, other.path_, error);
+    bool moved = !error;
+    fs::path const wal = path_.string() + "-wal";
+    if (moved && fs::exists(wal, error)) {
+        fs::rename(wal, other.path_.string() + "-wal", error);
+        moved = !error;
+        if (!moved) fs::rename(other.path_, path_, error);
+    }
+    // The new name is on disk before the files it needs leave the source.
+    if (moved && !syncFolder(other.getDirectory())) {
+        fs::rename(other.path_, path_, error);
+        moved = false;
+    }
+    if (moved) return 0;
+    reopen();
+    other.reopen();
+    return kIoError;
+}
+
 int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) {
     auto* other = dynamic_cast<LocalDBStorage*>(target.get());
     if (!target || target->getStorageType() != kLocalDBStorage || other == nullptr) {
@@ -1169,69 +1245,39 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
     if (int rc = isStaging(staging); rc != 0) return rc;
     std::vector<std::string> pathIds;
     if (int rc = collect(4, {"path"}, pathIds); rc != 0) return rc;
-    boost::filesystem::path targetPath = other->getPath();
-    std::string targetName = other->getName();
-    DBStorageConfig targetConfig, ownConfig = config_;
+    boost::filesystem::path const targetPath = other->getPath();
+    std::string const targetName = other->getName();
+    DBStorageConfig targetConfig;
     other->getConfig(targetConfig);
-    boost::filesystem::path targetDirectory = other->getDirectory();
-    std::string ownName = name_;
-    boost::filesystem::path ownPath = path_;
 
-    // Every file to move must be there before anything changes; the database goes first and
-    // the files it names move only once the copy is in place.
-    for (auto const& id : pathIds) {
-        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") {
-            return kIoError;
-        }
-        if (!boost::filesystem::is_regular_file(getDirectory() / "res" / id, error))
-            return kIoError;
-    }
-    if (mode != 0) {
-        sqlite3_backup* backup =
-            sqlite3_backup_init(other->connection_, "main", connection_, "main");
-        if (backup == nullptr) return kCopyNotStarted;
-        int stepped = sqlite3_backup_step(backup, -1);
-        int finished = sqlite3_backup_finish(backup);
-        if (stepped != SQLITE_DONE)
-            return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
-        if (finished != SQLITE_OK) return sqliteToStorageCode(finished);
-        other->close();
-        if (other->connection_ != nullptr) return kLocalDBStorageError;
-        close();
-        if (connection_ != nullptr) return kLocalDBStorageError;
-    } else {
-        close();
-        if (connection_ != nullptr) return kLocalDBStorageError;
-        other->close();
-        if (other->connection_ != nullptr) return kLocalDBStorageError;
-        boost::filesystem::rename(ownPath, targetPath, error);
-        if (error) return kIoError;
-        boost::filesystem::path wal = ownPath.string() + "-wal";
-        if (boost::filesystem::exists(wal, error)) {
-            boost::filesystem::rename(wal, targetPath.string() + "-wal", error);
-            if (error) return kIoError;
-        }
-    }
-    boost::filesystem::path resources = targetDirectory / "res";
-    if (!pathIds.empty()) {
-        boost::filesystem::create_directories(resources, error);
-        if (error) return kIoError;
-    }
-    for (auto const& id : pathIds) {
-        if (int rc = moveInto(getDirectory() / "res" / id, resources, true); rc != 0) return rc;
-    }
-    if (int rc = moveInto(getDirectory() / "ManifestFile", targetDirectory, false); rc != 0) {
+    // The files go first and the database that names them last, so that the source stays
+    // untouched until the target's database holds the content, and the target is whole from
+    // then on; the source's files go only once the target opens again over it. A failure on
+    // the way takes back what the target got and leaves this storage open as it was.
+    CarriedFiles files(getDirectory(), other->getDirectory());
+    if (int rc = carryFiles(files, getDirectory(), pathIds); rc != 0) return rc;
+    if (int rc = mode != 0 ? copyDatabaseInto(*other) : renameDatabaseInto(*other); rc != 0) {
         return rc;
     }
-    target.reset();
+    std::shared_ptr<IDBStorage> reopenedTarget;
+    if (int rc = open(reopenedTarget, targetPath, targetName, targetConfig, kOpenReadWrite,
+                      "QZCustomVfs");
+        rc != 0) {
+        reopenedTarget.reset();
+        if (mode == 0) boost::filesystem::rename(targetPath, path_, error);
+        reopen();
+        return rc;
+    }
+    files.keep();
+    target = std::move(reopenedTarget);
+    close();
+    if (connection_ != nullptr) return kLocalDBStorageError;
     std::shared_ptr<IDBStorage> reopened;
-    int rc =
-        open(reopened, ownPath, ownName, ownConfig, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
-    if (rc != 0) return rc;
-    rc = open(target, targetPath, targetName, targetConfig, kOpenReadWrite, "QZCustomVfs");
-    if (rc != 0) return rc;
-    if (staging) return reopened->dropStaging();
-    return 0;
+    if (int rc = open(reopened, path_, name_, config_, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
+        rc != 0) {
+        return rc;
+    }
+    return staging ? reopened->dropStaging() : 0;
 }
 
 }  // namespace qzsdk

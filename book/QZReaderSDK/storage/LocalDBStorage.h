@@ -79,6 +79,11 @@ class LocalDBStorage : public IDBStorage {
     int hasStagedChanges(bool& changes) override;
     int getConfig(DBStorageConfig& config) const override;
     int setConfig(DBStorageConfig const& config) override;
+    // Replaces the target's content by this one's (mode 0: this database file renamed over the
+    // target's; else copied into it), with the files beside the database. The target holds
+    // all of it before the source loses any; a failure answers its code and leaves this
+    // storage open as it was and the target without what the move put there. On success
+    // `target` is the target opened again and this storage is closed.
     int moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) override;
     eStorageType getStorageType() const override { return kLocalDBStorage; }
     int writeCapabilities(std::vector<std::pair<std::string, int>> const& capabilities) override;
@@ -126,6 +131,14 @@ class LocalDBStorage : public IDBStorage {
     int applyConfig();
     int createSchema();
     void close();
+    // Opens the connection again after close(), over the same file (never creating it), with
+    // the same file system and settings; a storage code.
+    int reopen();
+    // The two halves of a move's database step: the content copied into the other storage's
+    // database, or this database file renamed over the other's; a failure leaves the other's
+    // database as it was and this storage open.
+    int copyDatabaseInto(LocalDBStorage& other);
+    int renameDatabaseInto(LocalDBStorage& other);
     int exec(std::string const& sql);
     // Runs a statement once with text values; a storage code (0 done).
     int runOnce(int number, std::vector<std::string> const& values);

@@ -236,8 +236,10 @@ void StatementCache::giveBack(int number, sqlite3_stmt* statement) {
     std::lock_guard lock(mutex_);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    // A dynamic statement prepared from an older text is not kept.
-    bool stale = number == kDynamicQuery && dynamicText_ != sqlite3_sql(statement);
+    // A dynamic statement prepared from an older text, or one of a connection closed since,
+    // is not kept.
+    bool stale = (number == kDynamicQuery && dynamicText_ != sqlite3_sql(statement)) ||
+                 sqlite3_db_handle(statement) != connection_;
     if (!stale && connection_ != nullptr && number >= 0 && number < kNumbers &&
         idle_[static_cast<std::size_t>(number)].count < kIdleLimit) {
         Idle& idle = idle_[static_cast<std::size_t>(number)];
@@ -265,6 +267,11 @@ void StatementCache::detach() {
     finalizeAll();
     std::lock_guard lock(mutex_);
     connection_ = nullptr;
+}
+
+void StatementCache::attach(sqlite3* connection) {
+    std::lock_guard lock(mutex_);
+    connection_ = connection;
 }
 
 }  // namespace qzsdk

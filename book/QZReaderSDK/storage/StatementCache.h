@@ -72,6 +72,8 @@ class StatementCache {
     void finalizeAll();
     // The connection is gone: nothing more is prepared.
     void detach();
+    // The connection opened again after a detach: statements are prepared over it.
+    void attach(sqlite3* connection);
 
   private:
     // The idle statements of one number, in a fixed slot: giving one back allocates nothing.

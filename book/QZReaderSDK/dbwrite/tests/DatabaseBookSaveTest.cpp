@@ -283,6 +283,40 @@ TEST_F(DatabaseBookSave, SaveAsCopiesTheBookIntoAnotherDatabase) {
     EXPECT_EQ(textOf(*copy, "section", "c1"), saved[0]);
 }
 
+// A save as into a folder where a file of the book cannot go (a folder holds its name) fails
+// and leaves the book where it was: it reads as before, its next save goes into its own
+// database, and its folder opens again with that save and the file.
+TEST_F(DatabaseBookSave, AFailedSaveAsLeavesTheBookInItsOwnFolder) {
+    std::shared_ptr<IDBStorage> own;
+    ASSERT_EQ(book_->getDatabaseStorage(own), 0);
+    fs::create_directories(folder() / "res");
+    std::ofstream(folder() / "res" / "cover-image", std::ios::binary) << "image bytes";
+    ASSERT_EQ(own->putFragment(dbtest::fragment("cover-image", "res/cover-image",
+                                                {{"element_type", "bcRawMedia"}}, kPathPayload)),
+              0);
+    own.reset();
+    std::vector<std::string> const before = texts();
+    exporttest::TempDir otherDir;
+    fs::path const other = fs::path(otherDir.path()) / "book";
+    fs::create_directories(other / "res" / "cover-image");
+    std::shared_ptr<IDBStorage> target;
+    ASSERT_EQ(LocalDBStorage::open(target, other / "book.vzb", "book", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    EXPECT_EQ(book_->saveAs(target), 28);
+    EXPECT_EQ(texts(), before);
+    editStoryLine("main", 5701);
+    ASSERT_EQ(book_->save(0), 0);
+    target.reset();
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_NE(textOf(*book_, "storyline", "main").find("5701"), std::string::npos);
+    EXPECT_EQ(dbtest::cli(file(), "select payload_value from fragments where id = 'cover-image'"),
+              "res/cover-image\n");
+    std::ifstream image((folder() / "res" / "cover-image").string(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>()),
+              "image bytes");
+}
+
 // Listed objects, by symbol and by id text, reach the database in the chosen form; every
 // other edit stays in memory, still marked, and reaches it with the next save.
 TEST_F(DatabaseBookSave, SelectiveSaveWritesOnlyTheListedObjects) {

@@ -1,14 +1,18 @@
 // The SQLite database storage: its settings, its file system, note fragments, fragments and
 // properties, staging, transactions, dependencies, indexes, searches and moves; the tables
-// are inspected with the sqlite3 tool.
+// are inspected with the sqlite3 tool; moves that fail or are killed at every change they make.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "DatabaseFixtures.h"
+#include "KillAtChange.h"
 #include "search/IndexIdentifier.h"
 #include "storage/CustomVfs.h"
 #include "storage/DBStorageConfig.h"
@@ -839,5 +843,264 @@ TEST_F(LocalDBStorageTest, MovingRefusesOtherKindsAndStopsBeforeMovingFiles) {
     std::ofstream(dir_.path() / "ManifestFile") << "m";
     EXPECT_EQ(store_->moveContentTo(to, 1), 7);  // its file is missing
 }
+
+// ---- a book moved into another folder ----
+
+namespace fs = boost::filesystem;
+
+constexpr int kMovedFiles = 16;
+constexpr int kMovedBlobs = 16;
+constexpr char kMovedManifest[] = "the manifest of the moved book";
+
+std::string movedFileId(int i) {
+    return "pic" + std::to_string(i);
+}
+std::string movedFileBytes(int i) {
+    return "image " + std::to_string(i) + std::string(300, 'p');
+}
+std::string movedBlobId(int i) {
+    return "part" + std::to_string(i);
+}
+std::string movedBlobBytes(int i) {
+    return std::string(1500, static_cast<char>('a' + i % 26)) + std::to_string(i);
+}
+
+std::string fileText(fs::path const& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    if (!in) return "<no file>";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> namesIn(fs::path const& folder) {
+    std::set<std::string> names;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+std::shared_ptr<IDBStorage> openStore(fs::path const& folder, char const* name, unsigned flags,
+                                      int& rc) {
+    std::shared_ptr<IDBStorage> store;
+    rc = LocalDBStorage::open(store, folder / "book.vzb", name, DBStorageConfig(), flags,
+                              "QZCustomVfs");
+    return store;
+}
+
+// A store in `folder` holding the book: path payloads with their files under "res", blobs, and
+// the manifest beside them.
+void writeMovedBook(fs::path const& folder) {
+    fs::create_directories(folder);
+    int rc = 0;
+    auto store = openStore(folder, "from", kOpenReadWrite | kOpenCreate, rc);
+    ASSERT_EQ(rc, 0);
+    fs::create_directories(folder / "res");
+    for (int i = 0; i < kMovedFiles; ++i) {
+        std::ofstream(folder / "res" / movedFileId(i), std::ios::binary) << movedFileBytes(i);
+        ASSERT_EQ(store->putFragment(fragment(movedFileId(i), "res/" + movedFileId(i),
+                                              {{"element_type", "bcRawMedia"}}, kPathPayload)),
+                  0);
+    }
+    for (int i = 0; i < kMovedBlobs; ++i)
+        ASSERT_EQ(store->putFragment(fragment(movedBlobId(i), movedBlobBytes(i))), 0);
+    std::ofstream(folder / "ManifestFile", std::ios::binary) << kMovedManifest;
+}
+
+// A store in `folder` with content of its own, a file under "res" among it.
+void writeOldTarget(fs::path const& folder) {
+    fs::create_directories(folder);
+    int rc = 0;
+    auto store = openStore(folder, "to", kOpenReadWrite | kOpenCreate, rc);
+    ASSERT_EQ(rc, 0);
+    fs::create_directories(folder / "res");
+    std::ofstream(folder / "res" / "old") << "old";
+    ASSERT_EQ(store->putFragment(fragment("old", "res/old", {}, kPathPayload)), 0);
+}
+
+// Empty when the store in `folder`, opened again, holds every fragment of the book, every file
+// of its path payloads and its manifest; else what it lacks.
+std::string lacking(fs::path const& folder) {
+    if (!fs::exists(folder / "book.vzb")) return "no database";
+    int rc = 0;
+    auto store = openStore(folder, "check", kOpenReadWrite, rc);
+    if (rc != 0) return "opened with " + std::to_string(rc);
+    int missing = 0;
+    std::string first;
+    auto lack = [&](std::string const& what) {
+        if (missing++ == 0) first = what;
+    };
+    for (int i = 0; i < kMovedFiles; ++i) {
+        std::string const id = movedFileId(i);
+        std::shared_ptr<IFragment> found;
+        if (store->getFragment(id.c_str(), found) != 0 ||
+            found->getPayload()->getKind() != kPathPayload ||
+            dbtest::payloadText(*found) != "res/" + id) {
+            lack("fragment " + id);
+        }
+        if (fileText(folder / "res" / id) != movedFileBytes(i)) lack("file res/" + id);
+    }
+    for (int i = 0; i < kMovedBlobs; ++i) {
+        if (read(*store, movedBlobId(i)) != movedBlobBytes(i)) lack("fragment " + movedBlobId(i));
+    }
+    if (fileText(folder / "ManifestFile") != kMovedManifest) lack("ManifestFile");
+    return missing == 0 ? "" : std::to_string(missing) + " missing, the first " + first;
+}
+
+void copyFolder(fs::path const& from, fs::path const& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (fs::recursive_directory_iterator it(from), end; it != end; ++it) {
+        fs::path const made = to / fs::relative(it->path(), from);
+        if (fs::is_directory(it->path()))
+            fs::create_directories(made);
+        else  // written without a sync, which no trial needs
+            std::ofstream(made.string(), std::ios::binary) << fileText(it->path());
+    }
+}
+
+// The book and an older store of the target, each in a folder of its own, kept as they were
+// made so that every trial starts from them.
+class StorageMoveTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(writeMovedBook(madeSource()));
+        ASSERT_NO_FATAL_FAILURE(writeOldTarget(madeTarget()));
+        restore();
+    }
+    fs::path madeSource() const { return root_.path() / "made-source"; }
+    fs::path madeTarget() const { return root_.path() / "made-target"; }
+    fs::path source() const { return root_.path() / "source"; }
+    fs::path target() const { return root_.path() / "target"; }
+    void restore() const {
+        copyFolder(madeSource(), source());
+        copyFolder(madeTarget(), target());
+    }
+    // Opens the two stores of the move; 0 or the first failure.
+    int openBoth(std::shared_ptr<IDBStorage>& from, std::shared_ptr<IDBStorage>& to) const {
+        int rc = 0;
+        from = openStore(source(), "from", kOpenReadWrite | kOpenCreate, rc);
+        if (rc != 0) return rc;
+        to = openStore(target(), "to", kOpenReadWrite | kOpenCreate, rc);
+        return rc;
+    }
+
+    dbtest::ScratchDir root_;
+};
+
+// One name of the target's "res" is taken by a folder, so that the move cannot put that file
+// there: it answers the failure, the source keeps every file and opens with the whole book,
+// and the target holds nothing of it.
+TEST_P(StorageMoveTest, AMoveThatFailsLeavesTheSourceWholeAndOpen) {
+    int const mode = GetParam();
+    fs::create_directories(target() / "res" / movedFileId(kMovedFiles / 2));
+    std::shared_ptr<IDBStorage> from, to;
+    ASSERT_EQ(openBoth(from, to), 0);
+    EXPECT_EQ(from->moveContentTo(to, mode), 7);
+    // The source's storage is open again.
+    std::string const blob = read(*from, movedBlobId(1));
+    EXPECT_TRUE(blob == movedBlobBytes(1)) << blob.substr(0, 16);
+    EXPECT_EQ(read(*from, movedFileId(1)), "res/" + movedFileId(1));
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(source()), "");
+    EXPECT_EQ(namesIn(target() / "res"),
+              (std::set<std::string>{"old", movedFileId(kMovedFiles / 2)}));
+    EXPECT_FALSE(fs::exists(target() / "ManifestFile"));
+}
+
+// The move with nothing in its way: the target holds the whole book and opens over it; the
+// source keeps its database (with mode 0 a new empty one) and neither the files nor the
+// manifest, and its storage is closed.
+TEST_P(StorageMoveTest, AMoveWithNothingInTheWayCarriesTheWholeBook) {
+    int const mode = GetParam();
+    std::shared_ptr<IDBStorage> from, to;
+    ASSERT_EQ(openBoth(from, to), 0);
+    ASSERT_EQ(from->moveContentTo(to, mode), 0);
+    ASSERT_TRUE(to);
+    std::string const blob = read(*to, movedBlobId(2));
+    EXPECT_TRUE(blob == movedBlobBytes(2)) << blob.substr(0, 16);
+    EXPECT_EQ(read(*to, "old"), "<14>");
+    EXPECT_EQ(read(*from, movedBlobId(2)), "<3>");
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(target()), "");
+    EXPECT_EQ(namesIn(source() / "res"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(source() / "ManifestFile"));
+    int rc = 0;
+    auto left = openStore(source(), "from", kOpenReadWrite, rc);
+    ASSERT_EQ(rc, 0);
+    std::string const kept = read(*left, movedBlobId(2));
+    EXPECT_TRUE(kept == (mode == 0 ? "<14>" : movedBlobBytes(2))) << kept.substr(0, 16);
+}
+
+// The move runs in a child killed as it begins its first change to the files, then its second,
+// and so on to its last: after each kill the source or the target, opened again, holds the
+// whole book.
+TEST_P(StorageMoveTest, AMoveKilledAtAnyChangeLeavesTheSourceOrTheTargetWhole) {
+    int const mode = GetParam();
+    std::shared_ptr<IDBStorage> from, to;
+    auto prepare = [&] { return openBoth(from, to); };
+    auto move = [&] { return from->moveContentTo(to, mode); };
+    dbtest::KilledRun whole = dbtest::runKilledAtChange(prepare, move, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_GT(whole.changes, kMovedFiles);
+    ASSERT_EQ(lacking(target()), "");
+    std::vector<std::string> broken;
+    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+        restore();
+        dbtest::KilledRun run = dbtest::runKilledAtChange(prepare, move, killAt);
+        ASSERT_EQ(run.problem, "") << killAt;
+        ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
+        std::string const inSource = lacking(source());
+        std::string const inTarget = lacking(target());
+        if (!inSource.empty() && !inTarget.empty()) {
+            broken.push_back("killed at change " + std::to_string(killAt) + ": the source " +
+                             inSource + ", the target " + inTarget);
+        }
+    }
+    EXPECT_TRUE(broken.empty()) << broken.size() << " of " << whole.changes
+                                << " kills left neither folder whole; " << broken.front();
+}
+
+// A target on another file system, where no file can be linked: the files are copied, and a
+// move by renaming the database file, which cannot cross, fails with the source whole and the
+// target as it was.
+TEST(StorageMoveAcrossFileSystems, FilesAreCopiedWhereTheyCannotBeLinked) {
+    dbtest::ScratchDir source;
+    fs::path const elsewhere = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (::stat(source.path().c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second file system at " << elsewhere;
+    }
+    for (int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        dbtest::ScratchDir target(elsewhere);
+        fs::remove_all(source.path());
+        ASSERT_NO_FATAL_FAILURE(writeMovedBook(source.path()));
+        ASSERT_NO_FATAL_FAILURE(writeOldTarget(target.path()));
+        int rc = 0;
+        auto from = openStore(source.path(), "from", kOpenReadWrite, rc);
+        ASSERT_EQ(rc, 0);
+        auto to = openStore(target.path(), "to", kOpenReadWrite, rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(from->moveContentTo(to, mode), mode == 0 ? 7 : 0);
+        // After the failure both storages are open again; after the move the source's is closed.
+        EXPECT_EQ(read(*from, movedFileId(0)), mode == 0 ? "res/" + movedFileId(0) : "<3>");
+        EXPECT_EQ(read(*to, "old"), mode == 0 ? "res/old" : "<14>");
+        from.reset();
+        to.reset();
+        EXPECT_EQ(lacking(mode == 0 ? source.path() : target.path()), "");
+        EXPECT_EQ(namesIn(target.path() / "res").size(),
+                  mode == 0 ? 1u : static_cast<std::size_t>(kMovedFiles) + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StorageMoveTest, ::testing::Values(2, 0),
+                         [](::testing::TestParamInfo<int> const& info) {
+                             return "Mode" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -1,0 +1,181 @@
+// A child followed through its system calls (ptrace) and killed as it begins a chosen change
+// to the file system.
+#include "KillAtChange.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace dbtest {
+
+namespace {
+
+constexpr int kPrepareFailed = 125;
+constexpr int kTraceRefused = 126;
+constexpr int kOutOfRange = 124;
+
+bool createsOrTruncates(unsigned long long flags) {
+    return (flags & static_cast<unsigned long long>(O_CREAT | O_TRUNC)) != 0;
+}
+
+// Whether the system call about to run changes a file or a folder.
+bool changesFiles(__ptrace_syscall_info const& call) {
+    auto const* args = call.entry.args;
+    switch (call.entry.nr) {
+        case SYS_write:
+        case SYS_pwrite64:
+        case SYS_writev:
+        case SYS_pwritev:
+        case SYS_pwritev2:
+        case SYS_ftruncate:
+        case SYS_truncate:
+        case SYS_fallocate:
+        case SYS_renameat:
+        case SYS_renameat2:
+        case SYS_linkat:
+        case SYS_symlinkat:
+        case SYS_unlinkat:
+        case SYS_mkdirat:
+        case SYS_copy_file_range:
+        case SYS_sendfile:
+        case SYS_openat2:
+            return true;
+        case SYS_openat:
+            return createsOrTruncates(args[2]);
+#ifdef SYS_open
+        case SYS_open:
+            return createsOrTruncates(args[1]);
+        case SYS_creat:
+        case SYS_rename:
+        case SYS_link:
+        case SYS_symlink:
+        case SYS_unlink:
+        case SYS_rmdir:
+        case SYS_mkdir:
+            return true;
+#endif
+        default:
+            return false;
+    }
+}
+
+std::string failed(char const* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Ends the followed child and waits for it.
+void endChild(pid_t pid) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// Runs the stopped child from one system call to the next until it ends or begins the change
+// numbered `killAt`.
+void follow(pid_t pid, int killAt, KilledRun& run) {
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) {
+            run.problem = failed("ptrace(PTRACE_SYSCALL)");
+            return endChild(pid);
+        }
+        signal = 0;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) {
+            run.problem = failed("waitpid");
+            return endChild(pid);
+        }
+        if (WIFEXITED(status)) {
+            run.exitCode = WEXITSTATUS(status);
+            return;
+        }
+        if (WIFSIGNALED(status)) {
+            run.problem = std::string("the child died of signal ") + strsignal(WTERMSIG(status));
+            return;
+        }
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);  // a signal of its own: delivered
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0) {
+            run.problem = failed("ptrace(PTRACE_GET_SYSCALL_INFO)");
+            return endChild(pid);
+        }
+        if (call.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(call)) continue;
+        if (++run.changes == killAt) {
+            endChild(pid);
+            run.killed = true;
+            return;
+        }
+    }
+}
+
+int threadCount() {
+    boost::system::error_code error;
+    int count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/self/task", error), end;
+         !error && it != end; it.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+KilledRun runKilledAtChange(std::function<int()> const& prepare, std::function<int()> const& work,
+                            int killAt) {
+    KilledRun run;
+    // A fork copies this thread alone: a lock another thread held would stay held in the child.
+    if (threadCount() != 1) {
+        run.problem = "the test process runs other threads";
+        return run;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        run.problem = failed("fork");
+        return run;
+    }
+    if (pid == 0) {
+        if (prepare() != 0) _exit(kPrepareFailed);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kTraceRefused);
+        raise(SIGSTOP);
+        int rc = work();
+        _exit(rc >= 0 && rc < kOutOfRange ? rc : kOutOfRange);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        run.problem = failed("waitpid");
+        endChild(pid);
+        return run;
+    }
+    if (WIFEXITED(status)) {
+        int code = WEXITSTATUS(status);
+        run.problem = code == kPrepareFailed  ? "prepare failed"
+                      : code == kTraceRefused ? "the child may not be traced"
+                                              : "the child ended before it was traced";
+        return run;
+    }
+    if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGSTOP) {
+        run.problem = "the child did not stop to be traced";
+        endChild(pid);
+        return run;
+    }
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        run.problem = failed("ptrace(PTRACE_SETOPTIONS)");
+        endChild(pid);
+        return run;
+    }
+    follow(pid, killAt, run);
+    return run;
+}
+
+}  // namespace dbtest
