@@ -61,9 +61,14 @@ bool inFlight(FluvanPendingClientParams* entry) {
     return s_inFlight.count(entry) != 0;
 }
 
+// The texts the walks under way hand over: those their stash held when each began. A text that
+// comes during a walk is left to a walk of its own from the main loop.
+std::unordered_set<const FluvanPendingClientParams*> s_walkedTexts;
+
 void freePending(FluvanPendingClientParams* entry) {
     if (!entry) return;
     s_inFlight.erase(entry);
+    s_walkedTexts.erase(entry);
     g_free(entry->clientParams);
     g_free(entry->appId);
     g_free(entry);
@@ -281,17 +286,65 @@ void rejoin(GQueue* newer, GQueue* older) {
     *older = G_QUEUE_INIT;
 }
 
-// Hands the stashed texts to the page, oldest first, until the page proves busy. Each is out of
-// the stash while the page hears it, since what the page calls meanwhile may change the stash (a
-// text stashed meanwhile is walked too); those kept go back before the ones not walked.
+// The cases whose page sent itself texts while it heard its stash, each with the main-loop source
+// of the walk that hands those over.
+std::unordered_map<const FluvanCase*, guint> s_laterWalks;
+
+gboolean walkLater(gpointer data) {
+    auto* c = static_cast<FluvanCase*>(data);
+    s_laterWalks.erase(c);
+    // A page found busy since gets them once it is busy no more.
+    if (!g_queue_is_empty(c->pendingClientParams) && s_heldCases.count(c) == 0)
+        fluvanCaseFlushPendingClientParams(c, 0);
+    return G_SOURCE_REMOVE;
+}
+
+// The texts that came while the page heard its stash go in a walk of their own, once the main
+// loop served what else waits (windows, bus requests, timers).
+void walkAgainLater(FluvanCase* c) {
+    if (s_laterWalks.count(c) == 0)
+        s_laterWalks[c] = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, walkLater, c, nullptr);
+}
+
+void cancelLaterWalk(const FluvanCase* c) {
+    auto found = s_laterWalks.find(c);
+    if (found == s_laterWalks.end()) return;
+    g_source_remove(found->second);
+    s_laterWalks.erase(found);
+}
+
+// Whether the oldest text left in the stash is one the walk under way hands over: texts come in
+// at the newest end, so once it is not, only texts that came during the walk are left.
+bool walkedTextLeft(FluvanCase* c) {
+    auto* oldest =
+        static_cast<FluvanPendingClientParams*>(g_queue_peek_tail(c->pendingClientParams));
+    return oldest && s_walkedTexts.count(oldest) != 0;
+}
+
+// Takes the queue's texts out of those a walk hands over; how many of them were.
+guint forgetWalked(GQueue* queue) {
+    guint walked = 0;
+    for (GList* l = g_queue_peek_head_link(queue); l; l = l->next)
+        walked += static_cast<guint>(
+            s_walkedTexts.erase(static_cast<FluvanPendingClientParams*>(l->data)));
+    return walked;
+}
+
+// Hands the texts the stash holds now to the page, oldest first, until the page proves busy. Each
+// is out of the stash while the page hears it, since what the page calls meanwhile may change the
+// stash; those kept go back before the ones not walked. A text stashed meanwhile (the page sends
+// itself one) is not walked: it goes in a later walk from the main loop, so a page that answers
+// every text it hears with another one never holds the loop.
 void walkStash(FluvanCase* c, int drop) {
     StashWalk walk(c);
+    for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next)
+        s_walkedTexts.insert(static_cast<FluvanPendingClientParams*>(l->data));
     GQueue kept = G_QUEUE_INIT;
     int32_t now = nowMs();
     bool held = s_heldCases.count(c) != 0 || pageBusy(c);
     bool heard = false;
     bool busy = false;
-    while (!busy && !g_queue_is_empty(c->pendingClientParams)) {
+    while (!busy && walkedTextLeft(c)) {
         auto* entry =
             static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams));
         Step step = stepFor(c, entry, drop, now, held);
@@ -303,6 +356,9 @@ void walkStash(FluvanCase* c, int drop) {
         g_queue_push_head(&kept, entry);
         busy = step == Step::Stop;
     }
+    forgetWalked(&kept);
+    bool cameMeanwhile =
+        forgetWalked(c->pendingClientParams) < g_queue_get_length(c->pendingClientParams);
     rejoin(c->pendingClientParams, &kept);
     dropOldestBeyond(c, kMaxPendingClientParams);
     // A page that heard a text is busy no more, whether or not it was told yet.
@@ -310,6 +366,7 @@ void walkStash(FluvanCase* c, int drop) {
         s_heldCases.insert(c);
     else if (heard)
         releaseHeld(c);
+    if (!busy && cameMeanwhile) walkAgainLater(c);
 }
 
 // Sends a new text to the case's page, unless the page proved busy. The text takes its place in
@@ -601,6 +658,7 @@ void fluvanCaseFree(FluvanCase* c) {
     if (!c) return;
     s_caseSerials.erase(c);
     s_heldCases.erase(c);
+    cancelLaterWalk(c);
     unprotect(c, &c->clientParamsCallback);
     unprotect(c, &c->eventsWatchCallback);
     GtkWidget* window = c->window;

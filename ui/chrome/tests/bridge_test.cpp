@@ -64,7 +64,8 @@ function answer(p) {
 )";
 
 // The stashed texts reach the page once each, oldest first, and each reaches the callback
-// registered when its turn comes; a text the page sends itself meanwhile joins them, newest.
+// registered when its turn comes; a text the page sends itself meanwhile joins them, newest, and
+// comes after them.
 TEST_F(Pages, StashedTextsSurviveACallbackThatRegistersOrSendsWhileTheyArrive) {
     struct Round {
         const char* caseName;
@@ -86,7 +87,13 @@ TEST_F(Pages, StashedTextsSurviveACallbackThatRegistersOrSendsWhileTheyArrive) {
         std::string script =
             std::string("nativeBridge.registerClientParamsCallback(") + r.listener + ");";
         pageEval(r.caseName, script.c_str());
-        EXPECT_EQ(pageEval(r.caseName, "got.join('|')"), r.expected);
+        // The page's own text comes from the main loop, once the stashed ones were heard.
+        std::string heard;
+        EXPECT_TRUE(pumpUntil([&] {
+            heard = pageEval(r.caseName, "got.join('|')");
+            return heard.size() >= std::string(r.expected).size();
+        }));
+        EXPECT_EQ(heard, r.expected);
         EXPECT_TRUE(g_queue_is_empty(c->pendingClientParams));
         fluvanCaseRemove(r.caseName);
     }

@@ -1,0 +1,184 @@
+// Pages that answer each text they hear with a text to their own case: the chrome's main loop
+// turns between the texts, other pages hear theirs meanwhile, and the chain arrives in order,
+// each text once, until it ends or its case is dismissed.
+#include <fluvan.h>
+#include <gtest/gtest.h>
+#include <sipc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "chrome_env.h"
+
+namespace {
+
+using chrometest::pageEval;
+using chrometest::pumpUntil;
+using chrometest::titled;
+using ChainClock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+// A dialog page that listens 3 seconds after its script ran; on hearing "c<N>" it sends its own
+// case "c<N+1>", up to "c<last>" (then it names its window "ended"). It keeps what it heard in
+// check: `next` is the number it waits for, `wrong` what came out of turn.
+std::string chainPage(const std::string& last) {
+    return "var last = " + last + R"(, next = 0, wrong = [];
+function hear(p) {
+  if (p !== 'c' + next && wrong.length < 8) wrong.push(next + ':' + p);
+  var n = Number(p.slice(1));
+  next = n + 1;
+  if (n < last) nativeBridge.messageFluvanCase(fluvanId, 'c' + (n + 1));
+  else nativeBridge.setWindowTitle('ended');
+}
+setTimeout(function () {
+  nativeBridge.registerClientParamsCallback(hear);
+  nativeBridge.setWindowTitle('listening');
+}, 3000);
+nativeBridge.setWindowTitle('up');)";
+}
+
+// A dialog page that names its window after each text it hears.
+constexpr const char* kTitlingPage = R"(
+nativeBridge.registerClientParamsCallback(function (p) { nativeBridge.setWindowTitle(p); });
+nativeBridge.setWindowTitle('up');)";
+
+// Ends the test program when the main loop has not turned for 30 seconds: a walk that never
+// gives the loop back would otherwise hold the test for good.
+class HungLoopGuard {
+  public:
+    HungLoopGuard() : beat_(now()) {
+        source_ = g_timeout_add(20, beat, this);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~HungLoopGuard() {
+        done_ = true;
+        watcher_.join();
+        g_source_remove(source_);
+    }
+    HungLoopGuard(const HungLoopGuard&) = delete;
+    HungLoopGuard& operator=(const HungLoopGuard&) = delete;
+
+  private:
+    static ChainClock::rep now() { return ChainClock::now().time_since_epoch().count(); }
+    static gboolean beat(gpointer data) {
+        static_cast<HungLoopGuard*>(data)->beat_ = now();
+        return G_SOURCE_CONTINUE;
+    }
+    void watch() {
+        const auto limit = std::chrono::duration_cast<ChainClock::duration>(seconds(30)).count();
+        while (!done_) {
+            if (now() - beat_ > limit) {
+                fprintf(stderr, "the main loop has not turned for 30 s: giving up\n");
+                fflush(stderr);
+                _Exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    std::atomic<ChainClock::rep> beat_;
+    std::atomic<bool> done_{false};
+    guint source_ = 0;
+    std::thread watcher_;
+};
+
+// A service of its own on the bus, which asks the chrome for dialogs.
+class DialogAsker {
+  public:
+    DialogAsker() : handle_(SipcOpen("com.vexo33.chainpeer")) { SipcStartCbThread(handle_); }
+    ~DialogAsker() { SipcClose(handle_); }
+    DialogAsker(const DialogAsker&) = delete;
+    DialogAsker& operator=(const DialogAsker&) = delete;
+    // Asks the chrome to show the dialog with the client parameters (a JSON object).
+    bool show(const std::string& name, const std::string& params) {
+        std::string value = "{\"name\":\"" + name + "\",\"clientParams\":" + params + "}";
+        return SipcSetStringProperty(handle_, chrometest::kService, "customDialog",
+                                     value.c_str()) == 0;
+    }
+
+  private:
+    SipcHandleStruct* handle_;
+};
+
+// A dialog of the page, once its page named its window "up".
+FluvanCase* dialogShowing(const char* name, const std::string& script,
+                          const char* params = nullptr) {
+    chrometest::verboseLog();
+    chrometest::writePage(name, script);
+    fluvanAlertDialog(name, nullptr, params, "dialog");
+    FluvanCase* c = fluvanCaseGetByName(name);
+    return c && pumpUntil([c] { return titled(c, "up"); }) ? c : nullptr;
+}
+
+// Asks for the titling dialog with a text and returns how long it took its page to hear it.
+ChainClock::duration timeToHear(DialogAsker& asker, FluvanCase* other, int n) {
+    std::string params = "{\"n\":" + std::to_string(n) + "}";
+    ChainClock::time_point sent = ChainClock::now();
+    EXPECT_TRUE(asker.show("chain_other", params));
+    EXPECT_TRUE(pumpUntil([&] { return titled(other, params.c_str()); })) << params;
+    return ChainClock::now() - sent;
+}
+
+// Runs the main loop until the time.
+void pumpTill(ChainClock::time_point end) {
+    ASSERT_TRUE(pumpUntil([end] { return ChainClock::now() >= end; }));
+}
+
+long heardSoFar(const char* name) {
+    return std::strtol(pageEval(name, "String(next)").c_str(), nullptr, 10);
+}
+
+void dismiss(const char* name) {
+    fluvanCaseRemove(name);
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// A chain with no end, started by the text stashed for the dialog before its page listened:
+// the main loop never stalls, a text for another page is heard at once, and the chain comes in
+// order, each text once, until the case is dismissed 8 seconds in; the chrome goes on.
+TEST(TextChains, AChainWithoutEndLetsTheMainLoopTurn) {
+    FluvanCase* other = dialogShowing("chain_other", kTitlingPage);
+    ASSERT_NE(other, nullptr);
+    DialogAsker asker;
+    chrometest::clearLog();
+    HungLoopGuard guard;
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    FluvanCase* c = dialogShowing("chain_endless", chainPage("Infinity"), "c0");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(pumpUntil([c] { return titled(c, "listening"); }));
+    ChainClock::time_point started = ChainClock::now();
+    pumpTill(started + seconds(3));
+    EXPECT_LT(timeToHear(asker, other, 1), seconds(5));
+    long midway = heardSoFar("chain_endless");
+    pumpTill(started + seconds(8));
+    EXPECT_EQ(pageEval("chain_endless", "wrong.join(',')"), "");
+    EXPECT_GT(heardSoFar("chain_endless"), midway);
+    EXPECT_GT(midway, 0);
+    dismiss("chain_endless");
+    EXPECT_EQ(fluvanCaseGetByName("chain_endless"), nullptr);
+    EXPECT_LT(timeToHear(asker, other, 2), seconds(5));
+    EXPECT_LT(stalls.longest(), seconds(5));
+    dismiss("chain_other");
+}
+
+// A chain that ends at "c200" is heard whole, in order, each text once.
+TEST(TextChains, AChainWithAnEndIsHeardWhole) {
+    chrometest::clearLog();
+    HungLoopGuard guard;
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    FluvanCase* c = dialogShowing("chain_bounded", chainPage("200"), "c0");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(pumpUntil([c] { return titled(c, "ended"); }));
+    chrometest::pumpIdle();
+    EXPECT_EQ(pageEval("chain_bounded", "wrong.join(',')"), "");
+    EXPECT_EQ(pageEval("chain_bounded", "String(next)"), "201");
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    EXPECT_LT(stalls.longest(), seconds(5));
+    dismiss("chain_bounded");
+}
+
+}  // namespace
