@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "TestSkip.h"
+#include "TestSqlKill.h"
 #include "TestWait.h"
 #include "catalog_fixture.h"
 #include "catalog_host.h"
@@ -348,33 +349,17 @@ std::string soundStart(const std::string& root) {
     return left == "{\"type\":\"QueryResponse\",\"values\":[]}" ? "" : "books left: " + left;
 }
 
-// The SQL statements the start of this process has begun, counted on every connection it opens;
-// at the one numbered s_killAt (when not 0) the process is killed, as it begins that statement.
-std::atomic<int> s_statements{0};
-int s_killAt = 0;
-
-int countStatement(unsigned, void*, void*, void*) {
-    if (++s_statements == s_killAt) raise(SIGKILL);
-    return 0;
-}
-
-int traceConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
-    return SQLITE_OK;
-}
-
 // Forks a start in Swedish, killed as it begins its statement numbered killAt (0: never). When
 // the start returns, it writes how many statements it began to `counted` and ends.
 pid_t forkStart(const std::string& root, int killAt, int counted) {
     const pid_t pid = fork();
     if (pid < 0) endStart("no fork");
     if (pid != 0) return pid;
-    s_killAt = killAt;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+    testsqlkill::killAtStatement(killAt);
     useStartRoot(root);
     setlocale(LC_ALL, kSwedish);
     const bool started = run_ccat() != nullptr;
-    const int statements = s_statements.load();
+    const int statements = testsqlkill::statementsBegun();
     (void)!write(counted, &statements, sizeof statements);
     _exit(started ? 0 : 1);
 }

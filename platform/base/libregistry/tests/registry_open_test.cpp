@@ -1,17 +1,16 @@
 // Opening a registry that another process is creating, or that was left partway: the open that
 // answers 0 hands out a registry that takes every write.
 #include <errno.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
+#include "TestSqlKill.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -159,31 +158,15 @@ std::string writesReadBack(const std::string& file, const std::string& tag) {
     return wrong;
 }
 
-// The SQL statements this process has begun on its connections; at the one numbered s_killAtSql
-// (when not 0) the process is killed as it begins it.
-std::atomic<int> s_sqlBegun{0};
-int s_killAtSql = 0;
-
-int countSqlBegun(unsigned, void*, void*, void*) {
-    if (++s_sqlBegun == s_killAtSql) raise(SIGKILL);
-    return 0;
-}
-
-int traceRegistryConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countSqlBegun, nullptr);
-    return SQLITE_OK;
-}
-
 // Forks an open of `file`, killed as it begins its statement numbered killAt (0: never). An
 // open that returns writes how many statements it began to `counted` and ends.
 pid_t forkOpen(const std::string& file, int killAt, int counted) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    s_killAtSql = killAt;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceRegistryConnection));
+    testsqlkill::killAtStatement(killAt);
     RegHandle* reg = nullptr;
     const int rc = RegOpenAltRegistry(file.c_str(), &reg);
-    const int begun = s_sqlBegun.load();
+    const int begun = testsqlkill::statementsBegun();
     (void)!write(counted, &begun, sizeof begun);
     _exit(rc == REG_OK ? 0 : 1);
 }
