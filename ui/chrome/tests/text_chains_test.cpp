@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -47,7 +49,8 @@ nativeBridge.registerClientParamsCallback(function (p) { nativeBridge.setWindowT
 nativeBridge.setWindowTitle('up');)";
 
 // Ends the test program when the main loop has not turned for 30 seconds: a walk that never
-// gives the loop back would otherwise hold the test for good.
+// gives the loop back would otherwise hold the test for good. The watcher sleeps until 30
+// seconds after the last turn it knows of, or until the guard ends.
 class HungLoopGuard {
   public:
     HungLoopGuard() : beat_(now()) {
@@ -55,7 +58,11 @@ class HungLoopGuard {
         watcher_ = std::thread([this] { watch(); });
     }
     ~HungLoopGuard() {
-        done_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
         watcher_.join();
         g_source_remove(source_);
     }
@@ -63,26 +70,36 @@ class HungLoopGuard {
     HungLoopGuard& operator=(const HungLoopGuard&) = delete;
 
   private:
+    static constexpr seconds kLimit{30};
     static ChainClock::rep now() { return ChainClock::now().time_since_epoch().count(); }
     static gboolean beat(gpointer data) {
         static_cast<HungLoopGuard*>(data)->beat_ = now();
         return G_SOURCE_CONTINUE;
     }
+    ChainClock::time_point lastBeat() const {
+        return ChainClock::time_point(ChainClock::duration(beat_.load()));
+    }
     void watch() {
-        const auto limit = std::chrono::duration_cast<ChainClock::duration>(seconds(30)).count();
-        while (!done_) {
-            if (now() - beat_ > limit) {
-                fprintf(stderr, "the main loop has not turned for 30 s: giving up\n");
-                fflush(stderr);
-                _Exit(1);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ended_.wait_until(lock, lastBeat() + kLimit, [this] { return done_; })) {
+            if (ChainClock::now() < lastBeat() + kLimit) continue;
+            fprintf(stderr, "the main loop has not turned for 30 s: giving up\n");
+            fflush(stderr);
+            _Exit(1);
         }
     }
     std::atomic<ChainClock::rep> beat_;
-    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
     guint source_ = 0;
     std::thread watcher_;
+};
+
+// The chains' tests run under the guard.
+class TextChains : public ::testing::Test {
+  protected:
+    HungLoopGuard guard_;
 };
 
 // A service of its own on the bus, which asks the chrome for dialogs.
@@ -139,13 +156,12 @@ void dismiss(const char* name) {
 
 // A chain with no end, started by the text stashed for the dialog before its page listened:
 // the main loop never stalls, a text for another page is heard at once, and the chain comes in
-// order, each text once, until the case is dismissed 8 seconds in; the chrome goes on.
-TEST(TextChains, AChainWithoutEndLetsTheMainLoopTurn) {
+// order, each text once, until the case is dismissed 20 seconds in; the chrome goes on.
+TEST_F(TextChains, AChainWithoutEndLetsTheMainLoopTurn) {
     FluvanCase* other = dialogShowing("chain_other", kTitlingPage);
     ASSERT_NE(other, nullptr);
     DialogAsker asker;
     chrometest::clearLog();
-    HungLoopGuard guard;
     chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     FluvanCase* c = dialogShowing("chain_endless", chainPage("Infinity"), "c0");
     ASSERT_NE(c, nullptr);
@@ -154,7 +170,7 @@ TEST(TextChains, AChainWithoutEndLetsTheMainLoopTurn) {
     pumpTill(started + seconds(3));
     EXPECT_LT(timeToHear(asker, other, 1), seconds(5));
     long midway = heardSoFar("chain_endless");
-    pumpTill(started + seconds(8));
+    pumpTill(started + seconds(20));
     EXPECT_EQ(pageEval("chain_endless", "wrong.join(',')"), "");
     EXPECT_GT(heardSoFar("chain_endless"), midway);
     EXPECT_GT(midway, 0);
@@ -166,9 +182,8 @@ TEST(TextChains, AChainWithoutEndLetsTheMainLoopTurn) {
 }
 
 // A chain that ends at "c200" is heard whole, in order, each text once.
-TEST(TextChains, AChainWithAnEndIsHeardWhole) {
+TEST_F(TextChains, AChainWithAnEndIsHeardWhole) {
     chrometest::clearLog();
-    HungLoopGuard guard;
     chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     FluvanCase* c = dialogShowing("chain_bounded", chainPage("200"), "c0");
     ASSERT_NE(c, nullptr);
