@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <boost/filesystem/operations.hpp>
+
+#include "durable_file.h"
 
 namespace qzsdk {
 
@@ -14,22 +14,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-bool writeAll(int fd, char const* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (done == 0) return false;
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
-bool syncPath(fs::path const& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+bool syncFile(fs::path const& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
@@ -43,36 +29,19 @@ fs::path folderOf(fs::path const& file) {
 }  // namespace
 
 bool replaceFileDurably(fs::path const& file, std::string const& bytes) {
-    boost::system::error_code error;
-    fs::path temporary = file;
-    temporary += fs::unique_path(".%%%%-%%%%.tmp", error);
-    if (error) return false;
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        fs::rename(temporary, file, error);
-        ok = !error;
-    }
-    if (!ok) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    // The rename is on disk once the folder is.
-    return syncPath(folderOf(file), O_RDONLY | O_DIRECTORY);
+    return qzReplaceFile(file.string(), bytes, 0644) == 0;
 }
 
 bool moveFileDurably(fs::path const& from, fs::path const& file) {
-    if (!syncPath(from, O_RDONLY)) return false;
+    if (!syncFile(from)) return false;
     boost::system::error_code error;
     fs::rename(from, file, error);
     if (error) return false;
-    return syncPath(folderOf(file), O_RDONLY | O_DIRECTORY);
+    return qz_sync_folder(folderOf(file).c_str()) == 0;
 }
 
 bool syncFolder(fs::path const& folder) {
-    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+    return qz_sync_folder(folder.c_str()) == 0;
 }
 
 }  // namespace qzsdk

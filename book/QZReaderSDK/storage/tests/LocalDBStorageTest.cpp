@@ -12,7 +12,7 @@
 #include <set>
 
 #include "DatabaseFixtures.h"
-#include "KillAtChange.h"
+#include "TestKillAtChange.h"
 #include "search/IndexIdentifier.h"
 #include "storage/CustomVfs.h"
 #include "storage/DBStorageConfig.h"
@@ -1041,7 +1041,7 @@ TEST_P(StorageMoveTest, AMoveKilledAtAnyChangeLeavesTheSourceOrTheTargetWhole) {
     std::shared_ptr<IDBStorage> from, to;
     auto prepare = [&] { return openBoth(from, to); };
     auto move = [&] { return from->moveContentTo(to, mode); };
-    dbtest::KilledRun whole = dbtest::runKilledAtChange(prepare, move, 0);
+    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, move, 0);
     ASSERT_EQ(whole.problem, "");
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_GT(whole.changes, kMovedFiles);
@@ -1049,7 +1049,7 @@ TEST_P(StorageMoveTest, AMoveKilledAtAnyChangeLeavesTheSourceOrTheTargetWhole) {
     std::vector<std::string> broken;
     for (int killAt = 1; killAt <= whole.changes; ++killAt) {
         restore();
-        dbtest::KilledRun run = dbtest::runKilledAtChange(prepare, move, killAt);
+        testkill::KilledRun run = testkill::runKilledAtChange(prepare, move, killAt);
         ASSERT_EQ(run.problem, "") << killAt;
         ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
         std::string const inSource = lacking(source());

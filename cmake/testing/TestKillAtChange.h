@@ -1,6 +1,8 @@
-// A child followed through its system calls (ptrace) and killed as it begins a chosen change
-// to the file system.
-#include "KillAtChange.h"
+// Work run in a forked child that is followed through its system calls (ptrace) and killed
+// (SIGKILL) as it begins a chosen change to the file system, so that a test can kill it at every
+// change in turn: each system call that writes, truncates, creates, links, renames or removes a
+// file or folder counts as one change.
+#pragma once
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,23 +13,35 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
 
-#include <boost/filesystem/operations.hpp>
+namespace testkill {
 
-namespace dbtest {
+struct KilledRun {
+    // The changes the child began, the one it was killed at included.
+    int changes = 0;
+    bool killed = false;
+    // The child's exit code when it ended by itself, else -1.
+    int exitCode = -1;
+    // Why the child could not be run or followed; empty when it was.
+    std::string problem;
+};
 
-namespace {
+namespace detail {
 
 constexpr int kPrepareFailed = 125;
 constexpr int kTraceRefused = 126;
 constexpr int kOutOfRange = 124;
 
-bool createsOrTruncates(unsigned long long flags) {
+inline bool createsOrTruncates(unsigned long long flags) {
     return (flags & static_cast<unsigned long long>(O_CREAT | O_TRUNC)) != 0;
 }
 
 // Whether the system call about to run changes a file or a folder.
-bool changesFiles(__ptrace_syscall_info const& call) {
+inline bool changesFiles(__ptrace_syscall_info const& call) {
     auto const* args = call.entry.args;
     switch (call.entry.nr) {
         case SYS_write:
@@ -67,12 +81,12 @@ bool changesFiles(__ptrace_syscall_info const& call) {
     }
 }
 
-std::string failed(char const* what) {
+inline std::string failed(char const* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
 // Ends the followed child and waits for it.
-void endChild(pid_t pid) {
+inline void endChild(pid_t pid) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -80,7 +94,7 @@ void endChild(pid_t pid) {
 
 // Runs the stopped child from one system call to the next until it ends or begins the change
 // numbered `killAt`.
-void follow(pid_t pid, int killAt, KilledRun& run) {
+inline void follow(pid_t pid, int killAt, KilledRun& run) {
     int signal = 0;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) {
@@ -119,63 +133,73 @@ void follow(pid_t pid, int killAt, KilledRun& run) {
     }
 }
 
-int threadCount() {
-    boost::system::error_code error;
+inline int threadCount() {
+    std::error_code error;
     int count = 0;
-    for (boost::filesystem::directory_iterator it("/proc/self/task", error), end;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
          !error && it != end; it.increment(error)) {
         ++count;
     }
     return count;
 }
 
-}  // namespace
-
-KilledRun runKilledAtChange(std::function<int()> const& prepare, std::function<int()> const& work,
-                            int killAt) {
-    KilledRun run;
-    // A fork copies this thread alone: a lock another thread held would stay held in the child.
-    if (threadCount() != 1) {
-        run.problem = "the test process runs other threads";
-        return run;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        run.problem = failed("fork");
-        return run;
-    }
-    if (pid == 0) {
-        if (prepare() != 0) _exit(kPrepareFailed);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kTraceRefused);
-        raise(SIGSTOP);
-        int rc = work();
-        _exit(rc >= 0 && rc < kOutOfRange ? rc : kOutOfRange);
-    }
+// Starts the child once it is traced; a problem leaves it ended.
+inline bool startFollowing(pid_t pid, KilledRun& run) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) {
         run.problem = failed("waitpid");
         endChild(pid);
-        return run;
+        return false;
     }
     if (WIFEXITED(status)) {
         int code = WEXITSTATUS(status);
         run.problem = code == kPrepareFailed  ? "prepare failed"
                       : code == kTraceRefused ? "the child may not be traced"
                                               : "the child ended before it was traced";
-        return run;
+        return false;
     }
     if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGSTOP) {
         run.problem = "the child did not stop to be traced";
         endChild(pid);
-        return run;
+        return false;
     }
     if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
         run.problem = failed("ptrace(PTRACE_SETOPTIONS)");
         endChild(pid);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// Forks a child that runs `prepare` (its changes are not counted; a non-zero result ends the
+// child with the problem "prepare failed"), then `work`, and ends with `work`'s result as its
+// exit code (124 for one outside 0..123). The child is killed as it begins its change numbered
+// `killAt` after `prepare` (from 1); with 0 it runs to its end. The test process must run no
+// other thread.
+inline KilledRun runKilledAtChange(std::function<int()> const& prepare,
+                                   std::function<int()> const& work, int killAt) {
+    KilledRun run;
+    // A fork copies this thread alone: a lock another thread held would stay held in the child.
+    if (detail::threadCount() != 1) {
+        run.problem = "the test process runs other threads";
         return run;
     }
-    follow(pid, killAt, run);
+    pid_t pid = fork();
+    if (pid < 0) {
+        run.problem = detail::failed("fork");
+        return run;
+    }
+    if (pid == 0) {
+        if (prepare() != 0) _exit(detail::kPrepareFailed);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(detail::kTraceRefused);
+        raise(SIGSTOP);
+        int rc = work();
+        _exit(rc >= 0 && rc < detail::kOutOfRange ? rc : detail::kOutOfRange);
+    }
+    if (detail::startFollowing(pid, run)) detail::follow(pid, killAt, run);
     return run;
 }
 
-}  // namespace dbtest
+}  // namespace testkill
