@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ccat_internal.h"
+#include "durable_file.h"
 
 namespace {
 
@@ -158,11 +159,9 @@ int db_changed_lua(lua_State* vm) {
     if (top >= 1 && lua_isnumber(vm, top)) value = static_cast<int>(lua_tonumber(vm, top));
     if (strstr(metadata, "icu_update") && context) reindex_icu(context);
     if (g_switching.load()) value = 2;
-    const std::string path = devicePath(kDbChangedFile);
-    FILE* file = fopen(path.c_str(), "w");
-    if (!file) return 0;
-    fprintf(file, "%d \n%s", value, metadata);
-    fclose(file);
+    // Replaced whole: the event waiting for the framework is the one before or this one.
+    const std::string text = std::to_string(value) + " \n" + metadata;
+    if (qzReplaceFile(devicePath(kDbChangedFile), text, 0666) != 0) return 0;
     plog_info("Saving db_changed event:Params:db_created:%d, metadata:%s:", value, metadata);
     return 0;
 }

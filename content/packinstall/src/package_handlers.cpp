@@ -1,5 +1,6 @@
 // The work behind each package request: the "csp-" commands, the font folder checksum, the
 // start-up decision and what each request announces.
+#include <durable_file.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <glob.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packinstall_internal.h"
@@ -93,6 +95,12 @@ std::string md5Hex(const std::string& data) {
         hex += two;
     }
     return hex;
+}
+
+// Whether a failed replacement failed while its bytes went out (a full disk, a size limit, an
+// input/output error) rather than when the file was made or named.
+bool bytesNotStored(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
 }
 
 const char* languageOr(const CpdRequest* request, const char* fallback) {
@@ -183,15 +191,14 @@ extern "C" int persistDirectoryListingChecksum(void) {
         return 1;
     }
     g_checksum = buffer;
-    FILE* file = fopen(cpd::devicePath(kChecksumFile).c_str(), "w");
-    if (!file) {
-        plog_error("def:persistChecksum:FileInaccessible:Checksum not written to file");
-        return 1;
-    }
-    const size_t written = fwrite(buffer, 1, 32, file);
-    fclose(file);
-    if (written != 32) {
-        plog_error("def:persistChecksum::Error persisting directory listing checksum");
+    // Replaced whole: a kill or a full disk leaves the checksum before, never a short one.
+    const int error =
+        qzReplaceFile(cpd::devicePath(kChecksumFile), std::string_view(buffer, 32), 0666);
+    if (error != 0) {
+        if (bytesNotStored(error))
+            plog_error("def:persistChecksum::Error persisting directory listing checksum");
+        else
+            plog_error("def:persistChecksum:FileInaccessible:Checksum not written to file");
         return 1;
     }
     plog_info("def:persistChecksum:md5sum=%s:Written to  file", buffer);

@@ -1,7 +1,9 @@
 // Bridge methods for recent searches, the version and local time, device flags, demo mode,
 // debug commands and the numbered and timed debug lines.
 #include <deviceutil.h>
+#include <durable_file.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/time.h>
 #include <testroot.h>
 #include <time.h>
@@ -30,15 +32,13 @@ cJSON* readRecentSearches(bool* wasRead) {
     return json;
 }
 
+// Replaced whole and synced: a kill or a full disk leaves the searches saved before.
 void writeRecentSearches(const cJSON* json) {
     char* printed = cJSON_Print(json);
-    GError* error = nullptr;
-    if (!printed ||
-        !g_file_set_contents(qzDevicePath(kRecentSearchesFile).c_str(), printed, -1, &error)) {
+    const int error = printed ? qzReplaceFile(qzDevicePath(kRecentSearchesFile), printed, 0666) : 0;
+    if (!printed || error != 0)
         plog_warn("def:fluvan::Some error occurred while trying to write %s",
-                  error ? error->message : "");
-    }
-    if (error) g_error_free(error);
+                  error ? strerror(error) : "");
     cJSON_free(printed);
 }
 

@@ -1,4 +1,6 @@
 // Device identity: type, code, board id, identity area and locale.
+#include <durable_file.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <stdio.h>
@@ -137,16 +139,20 @@ extern "C" int getDeviceType(char** type) {
     return rc;
 }
 
+// The stored type is replaced whole under the exclusive lock of the file it replaces (readers
+// take the shared one): a reader, a kill or a failed write finds the old type or the new one.
+// A first type has no file to lock yet, and none is made empty before its bytes are in.
 extern "C" int setDeviceType(const char* type) {
     if (!type) return DEVUTIL_CANNOT_OPEN;
-    int fd = open(qzDevicePath(kDeviceTypeFile).c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return DEVUTIL_CANNOT_OPEN;
-    flock(fd, LOCK_EX);
-    size_t length = strlen(type);
-    bool ok = write(fd, type, length) == static_cast<ssize_t>(length);
-    flock(fd, LOCK_UN);
-    close(fd);
+    const std::string path = qzDevicePath(kDeviceTypeFile);
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno != ENOENT) return DEVUTIL_CANNOT_OPEN;
+    if (fd >= 0) flock(fd, LOCK_EX);
+    bool ok = qzReplaceFile(path, type, 0644) == 0;
+    if (fd >= 0) {
+        flock(fd, LOCK_UN);
+        close(fd);
+    }
     return ok ? DEVUTIL_OK : DEVUTIL_CANNOT_OPEN;
 }
 

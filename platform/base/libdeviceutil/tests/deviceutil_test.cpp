@@ -1,10 +1,12 @@
-// Singletons across processes, version and identity files, time spans, the session token and
-// the widgetization mode.
+// Singletons across processes, version and identity files, the device type kept through a failed
+// write, time spans, the session token and the widgetization mode.
 #include <deviceutil.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,41 @@ TEST_F(DeviceUtilTest, DeviceTypeFromOverrideOrTable) {
     write("/etc/deviceTypes.conf", "[deviceType]\nother=x\n");
     EXPECT_EQ(getDeviceType(&type), DEVUTIL_CANNOT_OPEN);
     EXPECT_EQ(type, nullptr);
+}
+
+// setDeviceType's result in a child whose writes stop after `limit` bytes, as on a full disk.
+int setDeviceTypeUnderSizeLimit(const char* type, rlim_t limit) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit size = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        _exit(-setDeviceType(type));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return -WEXITSTATUS(status);
+}
+
+TEST_F(DeviceUtilTest, AFailedDeviceTypeWriteKeepsTheTypeBefore) {
+    write("/proc/usid", "G000AJ");
+    write("/etc/deviceTypes.conf", "[deviceType]\n0AJ=reader-large\n");
+    struct Case {
+        const char* before;  // the stored override, or none
+        const char* expected;
+    };
+    for (const Case& c : {Case{"reader-small", "reader-small"}, Case{nullptr, "reader-large"}}) {
+        SCOPED_TRACE(c.before ? c.before : "no override");
+        unlink((dir_ + "/var/local/deviceType.txt").c_str());
+        if (c.before) {
+            ASSERT_EQ(setDeviceType(c.before), 0);
+        }
+        EXPECT_EQ(setDeviceTypeUnderSizeLimit("reader-extra-large", 6), DEVUTIL_CANNOT_OPEN);
+        char* type = nullptr;
+        EXPECT_EQ(getDeviceType(&type), 0);
+        EXPECT_EQ(take(type), c.expected);
+    }
 }
 
 TEST_F(DeviceUtilTest, BoardIdIdentityAreaAndLocale) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "durable_file.h"
 #include "plog.h"
 #include "plog_properties.h"
 #include "sipc_caller.h"
@@ -169,21 +170,18 @@ void PlogSetMaskedChangedCallback(PlogMaskChangedCallback callback) {
     g_mask_changed_callback = callback;
 }
 
+// The level file is replaced whole, so that the next start reads the old mask or the new one.
 void update_logLevel_configfile(const char* service, uint32_t mask) {
     char path[4096];
-    FILE* f = nullptr;
-    if (safeFileName(service) && levelFilePath(service, path, sizeof path))
-        f = fopen(path, "w");
-    else
-        errno = EINVAL;
-    if (!f) {
-        int err = errno;
+    int err = EINVAL;
+    if (safeFileName(service) && levelFilePath(service, path, sizeof path)) {
+        char text[16];
+        int length = snprintf(text, sizeof text, "%x", mask);
+        err = qz_replace_file(path, text, static_cast<size_t>(length), 0666, 0);
+    }
+    if (err != 0)
         plog_error("def:plog_sipc::Error writing logLevel for %s - Error: %s",
                    service ? service : "(null)", strerror(err));
-        return;
-    }
-    fprintf(f, "%x", mask);
-    fclose(f);
 }
 
 }  // extern "C"

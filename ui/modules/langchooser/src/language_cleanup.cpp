@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include <durable_file.h>
 #include <shaltor_log.h>
 #include <testroot.h>
 
@@ -134,6 +136,17 @@ std::string keyboardList(const std::string& current, const std::string& previous
     return list;
 }
 
+// A text as printf prints it: "(null)" for none.
+const char* orNull(const char* text) {
+    return text ? text : "(null)";
+}
+
+// Whether a failed replacement failed while its bytes went out (a full disk, a size limit, an
+// input/output error) rather than when the file was made or named.
+bool bytesNotStored(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
 void writeKeyboardConf(const std::string& list, const std::string& language) {
     std::string path = qzDevicePath(kKeyboardConf);
     struct stat st;
@@ -148,14 +161,15 @@ void writeKeyboardConf(const std::string& list, const std::string& language) {
     cJSON* cur = cJSON_CreateString(language.c_str());
     char* selText = cJSON_PrintUnformatted(sel);
     char* curText = cJSON_PrintUnformatted(cur);
-    FILE* f = fopen(path.c_str(), "w");
-    if (!f) {
+    // Written whole or not at all: the keyboard reads it at its start, and a file that exists
+    // is never written again.
+    const std::string text = std::string("{\n\t\"selected\": ") + orNull(selText) +
+                             ",\n\t\"current\": " + orNull(curText) + "\n}\n";
+    const int error = qzReplaceFile(path, text, 0666);
+    if (bytesNotStored(error))
+        sh_error("langchooser:KEYBOARD_CONF_WRITE_ERROR:fclose() on keyboard.conf failed:");
+    else if (error != 0)
         sh_error("langchooser:KEYBOARD_CONF_WRITE_ERROR:fopen() on keyboard.conf failed:");
-    } else {
-        fprintf(f, "{\n\t\"selected\": %s,\n\t\"current\": %s\n}\n", selText, curText);
-        if (fclose(f) != 0)
-            sh_error("langchooser:KEYBOARD_CONF_WRITE_ERROR:fclose() on keyboard.conf failed:");
-    }
     free(selText);
     free(curText);
     cJSON_Delete(sel);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include <deviceutil.h>
+#include <durable_file.h>
 #include <metricrec.h>
 #include <shaltor_log.h>
 #include <testroot.h>
@@ -52,9 +53,12 @@ bool writeSynced(const std::string& path, const std::string& text, const char** 
     return ok;
 }
 
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
 bool makeParents(const std::string& path) {
-    std::string dir = path.substr(0, path.rfind('/'));
-    return g_mkdir_with_parents(dir.c_str(), 0777) == 0;
+    return g_mkdir_with_parents(folderOf(path).c_str(), 0777) == 0;
 }
 
 // Replaces the "locale=" line of the preferences file, keeping the others; read whole lines.
@@ -73,7 +77,14 @@ bool updatePrefsFile(const std::string& tag) {
     text += "locale=" + tag + "\n";
     std::string temp = path + ".tmp";
     if (!what && writeSynced(temp, text, &what)) {
-        if (rename(temp.c_str(), path.c_str()) == 0) return true;
+        if (rename(temp.c_str(), path.c_str()) == 0) {
+            // The rename is on disk once the folder is.
+            int error = qz_sync_folder(folderOf(path).c_str());
+            if (error == 0) return true;
+            sh_error("langchooser:UPDATE_PREFS_FILE_FAILED:path=%s,error=%s:fsync failed:",
+                     path.c_str(), strerror(error));
+            return false;
+        }
         sh_error(
             "langchooser:UPDATE_PREFS_FILE_RENAME_FAILED:oldFile=%s,newFile=%s,error=%s:cannot "
             "rename file",
@@ -87,12 +98,17 @@ bool updatePrefsFile(const std::string& tag) {
     return false;
 }
 
+// Replaces the locale file whole: the next start reads the language before or the new one.
 bool updateLocaleFile(const std::string& posix) {
     std::string path = qzDevicePath(kLocaleFile);
     const char* what = nullptr;
     if (!makeParents(path)) {
         what = "cannot create directory structure under path";
-    } else if (writeSynced(path, "LANG=" + posix + "\nLC_ALL=" + posix + "\n", &what)) {
+    } else if (int error =
+                   qzReplaceFile(path, "LANG=" + posix + "\nLC_ALL=" + posix + "\n", 0644)) {
+        errno = error;
+        what = "cannot open file for writing";
+    } else {
         return true;
     }
     sh_error("langchooser:UPDATE_LOCALE_FILE_FAILED:path=%s,error=%s:%s", path.c_str(),

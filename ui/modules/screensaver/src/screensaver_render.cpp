@@ -15,8 +15,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <drawutil.h>
+#include <durable_file.h>
 #include <metricrec.h>
 #include <sipc.h>
 #include <testroot.h>
@@ -80,17 +82,9 @@ std::string nextName(const std::string& name) {
     return std::string("ss") + static_cast<char>('0' + tens) + static_cast<char>('0' + ones);
 }
 
+// Replaced whole and synced: the next screensaver reads the name before or this one.
 void storeLastName(const std::string& name) {
-    std::string path = qzDevicePath(kLastSs);
-    std::string temp = path + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    bool ok = write(fd, name.data(), 4) == 4;
-    close(fd);
-    if (ok)
-        rename(temp.c_str(), path.c_str());
-    else
-        unlink(temp.c_str());
+    qzReplaceFile(qzDevicePath(kLastSs), std::string_view(name).substr(0, 4), 0600);
 }
 
 // Paints a surface on the context, centred on the screen.
