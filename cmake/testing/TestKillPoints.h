@@ -1,0 +1,76 @@
+// What tests that kill a run part-way share besides the runner of TestKillAtChange.h: a record
+// that a forked child fills in without a system call (so that telling how far it got adds no
+// step to what it runs), change numbers to kill at drawn from a seeded generator, and work run in
+// a child whose files may not grow past a size (a full disk).
+#pragma once
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <new>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+namespace testkill {
+
+// A T in memory shared with the children forked after it was made: what a child stores there
+// the parent reads once the child has ended. Storing costs the child no system call, so a child
+// that is followed change by change can tell which of its steps had answered when it was killed.
+template <class T>
+class SharedRecord {
+    static_assert(std::is_trivially_copyable_v<T>, "a plain record");
+
+  public:
+    SharedRecord() {
+        void* place = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                           -1, 0);
+        if (place != MAP_FAILED) value_ = new (place) T{};
+    }
+    ~SharedRecord() {
+        if (value_) munmap(value_, sizeof(T));
+    }
+    SharedRecord(const SharedRecord&) = delete;
+    SharedRecord& operator=(const SharedRecord&) = delete;
+
+    bool ok() const { return value_ != nullptr; }
+    T& operator*() { return *value_; }
+    T* operator->() { return value_; }
+    void clear() { *value_ = T{}; }
+
+  private:
+    T* value_ = nullptr;
+};
+
+// `count` change numbers from 1 to `changes`, drawn by a generator seeded with `seed`: the same
+// moments on every run of the test.
+inline std::vector<int> seededKillPoints(unsigned seed, int count, int changes) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> pick(1, changes < 1 ? 1 : changes);
+    std::vector<int> points;
+    for (int i = 0; i < count; ++i) points.push_back(pick(generator));
+    return points;
+}
+
+// Runs `work` in a forked child whose files may not grow past `bytes` (writes past it fail with
+// EFBIG, as on a full disk). Returns the child's exit code (work's result), or -1 when it could
+// not be run or did not end by itself.
+inline int runUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& work) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        _exit(work() & 0xff);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace testkill
