@@ -1,7 +1,7 @@
 // What tests that kill a run part-way share besides the runner of TestKillAtChange.h: a record
 // that a forked child fills in without a system call (so that telling how far it got adds no
 // step to what it runs), change numbers to kill at drawn from a seeded generator, and work run in
-// a child whose files may not grow past a size (a full disk).
+// a forked child, also one whose files may not grow past a size (a full disk).
 #pragma once
 
 #include <signal.h>
@@ -27,8 +27,8 @@ class SharedRecord {
 
   public:
     SharedRecord() {
-        void* place = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                           -1, 0);
+        void* place =
+            mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (place != MAP_FAILED) value_ = new (place) T{};
     }
     ~SharedRecord() {
@@ -56,21 +56,28 @@ inline std::vector<int> seededKillPoints(unsigned seed, int count, int changes) 
     return points;
 }
 
-// Runs `work` in a forked child whose files may not grow past `bytes` (writes past it fail with
-// EFBIG, as on a full disk). Returns the child's exit code (work's result), or -1 when it could
-// not be run or did not end by itself.
-inline int runUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& work) {
+// Runs `work` in a forked child. Returns the child's exit code (work's result, 0 to 255), or -1
+// when it could not be run or did not end by itself.
+inline int runInChild(const std::function<int()>& work) {
     pid_t child = fork();
     if (child < 0) return -1;
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {bytes, bytes};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        _exit(work() & 0xff);
-    }
+    if (child == 0) _exit(work() & 0xff);
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// In a child: its files may not grow past `bytes` from now on; writes past it fail with EFBIG,
+// as on a full disk. False when the limit could not be set.
+inline bool limitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, bytes};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// Runs `work` in a forked child whose files may not grow past `bytes`; as runInChild.
+inline int runUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& work) {
+    return runInChild([&] { return limitFileSize(bytes) ? work() : 126; });
 }
 
 }  // namespace testkill
