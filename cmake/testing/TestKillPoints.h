@@ -1,7 +1,8 @@
 // What tests that kill a run part-way share besides the runner of TestKillAtChange.h: a record
 // that a forked child fills in without a system call (so that telling how far it got adds no
-// step to what it runs), change numbers to kill at drawn from a seeded generator, and work run in
-// a forked child, also one whose files may not grow past a size (a full disk).
+// step to what it runs), change numbers to kill at (drawn from a seeded generator, or each in
+// turn) with a check after each cut run, and work run in a forked child, also one whose files
+// may not grow past a size (a full disk).
 #pragma once
 
 #include <signal.h>
@@ -13,8 +14,11 @@
 #include <functional>
 #include <new>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
+
+#include "TestKillAtChange.h"
 
 namespace testkill {
 
@@ -54,6 +58,31 @@ inline std::vector<int> seededKillPoints(unsigned seed, int count, int changes) 
     std::vector<int> points;
     for (int i = 0; i < count; ++i) points.push_back(pick(generator));
     return points;
+}
+
+// The change numbers 1 to `changes`: a run killed at each of its changes in turn.
+inline std::vector<int> everyChange(int changes) {
+    std::vector<int> points;
+    for (int killAt = 1; killAt <= changes; ++killAt) points.push_back(killAt);
+    return points;
+}
+
+// Runs `work` after `prepare` (as runKilledAtChange) killed at each of `killPoints` in turn, of
+// the `changes` its uncut run made, and after each cut run calls `check` with where it was cut
+// ("killed at change 3 of 9"). Returns why a cut run was not made as asked, or an empty text.
+inline std::string checkEachCut(const std::function<int()>& prepare,
+                                const std::function<int()>& work,
+                                const std::vector<int>& killPoints, int changes,
+                                const std::function<void(const std::string&)>& check) {
+    for (int killAt : killPoints) {
+        KilledRun cut = runKilledAtChange(prepare, work, killAt);
+        std::string where =
+            "killed at change " + std::to_string(killAt) + " of " + std::to_string(changes);
+        if (!cut.problem.empty()) return where + ": " + cut.problem;
+        if (!cut.killed) return where + ": the run ended before it";
+        check(where);
+    }
+    return "";
 }
 
 // Runs `work` in a forked child. Returns the child's exit code (work's result, 0 to 255), or -1

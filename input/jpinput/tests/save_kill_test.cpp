@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "TestKillAtChange.h"
 #include "TestKillPoints.h"
 #include "jp_fixture.h"
 
@@ -152,13 +151,10 @@ TEST_F(SaveKills, ARunOfSavesKilledAtSeededMomentsKeepsEveryConfirmedWordAndEntr
     ASSERT_EQ(confirmed_->userWords, kUserWords);
     ASSERT_EQ(confirmed_->learned, kUserWords / kLearnEvery);
     expectConfirmedThere("the uncut run");
-    for (int killAt : testkill::seededKillPoints(20260101, 20, whole.changes)) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, work, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
-        expectConfirmedThere("killed at change " + std::to_string(killAt) + " of " +
-                             std::to_string(whole.changes));
-    }
+    EXPECT_EQ(testkill::checkEachCut(
+                  prepare, work, testkill::seededKillPoints(20260101, 20, whole.changes),
+                  whole.changes, [&](auto& where) { expectConfirmedThere(where); }),
+              "");
 }
 
 TEST_F(SaveKills, OneSaveKilledAtEachOfItsChangesKeepsWhatWasSavedBefore) {
@@ -183,13 +179,10 @@ TEST_F(SaveKills, OneSaveKilledAtEachOfItsChangesKeepsWhatWasSavedBefore) {
     ASSERT_EQ(whole.exitCode, 0);
     expectConfirmedThere("the uncut save");
     ASSERT_GE(whole.changes, 2) << "two dictionaries written";
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, save, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
-        expectConfirmedThere("killed at change " + std::to_string(killAt) + " of " +
-                             std::to_string(whole.changes));
-    }
+    EXPECT_EQ(
+        testkill::checkEachCut(prepare, save, testkill::everyChange(whole.changes), whole.changes,
+                               [&](auto& where) { expectConfirmedThere(where); }),
+        "");
 }
 
 // A save that cannot write the whole dictionary (a full disk) answers the write failure and

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TestKillAtChange.h"
 #include "TestKillPoints.h"
 #include "softkeys.h"
 #include "xvfb_server.h"
@@ -114,13 +113,10 @@ TEST_F(SettingsSaves, SelectionSavesKilledAtSeededMomentsKeepTheConfirmedSelecti
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_EQ(report_->saved, static_cast<int>(kSelections.size()) - 1);
     EXPECT_EQ(nextStartSelection(), kSelections.back());
-    for (int killAt : testkill::seededKillPoints(20260103, 20, whole.changes)) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, work, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
-        expectConfirmedSelection("killed at change " + std::to_string(killAt) + " of " +
-                                 std::to_string(whole.changes));
-    }
+    EXPECT_EQ(testkill::checkEachCut(
+                  prepare, work, testkill::seededKillPoints(20260103, 20, whole.changes),
+                  whole.changes, [&](auto& where) { expectConfirmedSelection(where); }),
+              "");
 }
 
 TEST_F(SettingsSaves, OneSaveKilledAtEachOfItsChangesKeepsTheOldSelectionOrTheNew) {
@@ -135,13 +131,10 @@ TEST_F(SettingsSaves, OneSaveKilledAtEachOfItsChangesKeepsTheOldSelectionOrTheNe
     ASSERT_EQ(whole.exitCode, 0);
     EXPECT_EQ(nextStartSelection(), kSelections[1]);
     ASSERT_GE(whole.changes, 1);
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, save, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
-        expectConfirmedSelection("killed at change " + std::to_string(killAt) + " of " +
-                                 std::to_string(whole.changes));
-    }
+    EXPECT_EQ(
+        testkill::checkEachCut(prepare, save, testkill::everyChange(whole.changes), whole.changes,
+                               [&](auto& where) { expectConfirmedSelection(where); }),
+        "");
 }
 
 // A selection saved on a full disk (the settings file may not grow past 20 bytes) answers -1

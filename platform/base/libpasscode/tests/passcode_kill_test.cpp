@@ -16,7 +16,6 @@
 #include <sstream>
 #include <string>
 
-#include "TestKillAtChange.h"
 #include "TestKillPoints.h"
 
 namespace {
@@ -81,6 +80,7 @@ class PasscodeWrites : public ::testing::Test {
 // validates, and the empty text does not.
 TEST_F(PasscodeWrites, ASetKilledAtEachChangeKeepsTheConfirmedPasscode) {
     auto prepare = [] {
+        vexo33_password_disable();  // what an earlier cut run left
         return vexo33_password_set("1234") != 0 || vexo33_password_enable() != 0 ? 1 : 0;
     };
     auto work = [] { return vexo33_password_set("5678"); };
@@ -90,21 +90,19 @@ TEST_F(PasscodeWrites, ASetKilledAtEachChangeKeepsTheConfirmedPasscode) {
     EXPECT_EQ(vexo33_password_validate("5678"), 0);
     EXPECT_EQ(vexo33_password_validate("1234"), 1);
     ASSERT_GE(whole.changes, 2);
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        SCOPED_TRACE("killed at change " + std::to_string(killAt) + " of " +
-                     std::to_string(whole.changes));
-        ASSERT_EQ(vexo33_password_disable(), 0);
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, work, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
+    auto check = [&](const std::string& where) {
         const size_t size = contents(kPasscodeFile).size();
-        EXPECT_EQ(vexo33_password_is_enabled(), 1);
+        EXPECT_EQ(vexo33_password_is_enabled(), 1) << where;
         int oldOne = vexo33_password_validate("1234"), newOne = vexo33_password_validate("5678");
-        EXPECT_TRUE(oldOne == 0 || newOne == 0) << "1234 answers " << oldOne << ", 5678 answers "
-                                                << newOne << "; " << size << " bytes in userpasswd";
-        EXPECT_EQ(vexo33_password_validate(""), 1) << size << " bytes in userpasswd";
-        EXPECT_EQ(strayNames(), "");
-    }
+        EXPECT_TRUE(oldOne == 0 || newOne == 0)
+            << where << ": 1234 answers " << oldOne << ", 5678 answers " << newOne << "; " << size
+            << " bytes in userpasswd";
+        EXPECT_EQ(vexo33_password_validate(""), 1) << where << ": " << size << " bytes";
+        EXPECT_EQ(strayNames(), "") << where;
+    };
+    EXPECT_EQ(testkill::checkEachCut(prepare, work, testkill::everyChange(whole.changes),
+                                     whole.changes, check),
+              "");
 }
 
 // Hints set one after the other, each answering 0, killed at seeded moments: the hint is the
@@ -127,16 +125,16 @@ TEST_F(PasscodeWrites, HintsKilledAtSeededMomentsKeepTheConfirmedHint) {
     ASSERT_EQ(whole.problem, "");
     ASSERT_EQ(whole.exitCode, 0);
     EXPECT_EQ(hint(), text(kHints));
-    for (int killAt : testkill::seededKillPoints(20260102, 20, whole.changes)) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, work, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
+    auto check = [&](const std::string& where) {
         const int k = confirmed_->hints;
         const std::string now = hint();
         EXPECT_TRUE(now == text(k) || now == text(k + 1))
-            << "killed at change " << killAt << " of " << whole.changes << " after " << k
-            << " hints: \"" << now << "\"";
-    }
+            << where << " after " << k << " hints: \"" << now << "\"";
+    };
+    EXPECT_EQ(testkill::checkEachCut(prepare, work,
+                                     testkill::seededKillPoints(20260102, 20, whole.changes),
+                                     whole.changes, check),
+              "");
 }
 
 // Another process holds the lock on the file while it runs `attempt`.
@@ -232,15 +230,14 @@ TEST_F(PasscodeWrites, AKeyWriteKilledAtEachChangeLeavesTheOldOrTheWholeNewKey) 
     struct stat st {};
     ASSERT_EQ(stat(path(kKeyFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, work, killAt);
-        ASSERT_EQ(cut.problem, "");
-        ASSERT_TRUE(cut.killed);
+    auto check = [&](const std::string& where) {
         const std::string key = contents(kKeyFile);
         EXPECT_TRUE(key == "0123456789" || key.size() == 16)
-            << "killed at change " << killAt << " of " << whole.changes << ": " << key.size()
-            << " bytes";
-    }
+            << where << ": " << key.size() << " bytes";
+    };
+    EXPECT_EQ(testkill::checkEachCut(prepare, work, testkill::everyChange(whole.changes),
+                                     whole.changes, check),
+              "");
 }
 
 }  // namespace
