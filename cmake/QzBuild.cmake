@@ -274,7 +274,8 @@ endfunction()
 # qz_test_support: what every test tree shares (cmake/testing/: TestWait.h, the tests' bounded
 # waits, and TestWaitGlib.h, the same over a GLib main loop; TestSkip.h, skips for what the
 # package lists install; TestKillAtChange.h, work killed at each change it makes to the file
-# system). Test programs and benchmarks
+# system; TestKillPoints.h, what such tests share: a record a killed child fills in, seeded kill
+# points, work under a file-size limit). Test programs and benchmarks
 # link it; a test-support library links it too when its headers use it.
 if(NOT TARGET qz_test_support)
   add_library(qz_test_support INTERFACE)

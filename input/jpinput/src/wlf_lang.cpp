@@ -1,4 +1,11 @@
 // Activating, saving and freeing the loaded language, and whole-file reads and writes.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "durable_file.h"
 #include "wlf_state.h"
 
 namespace {
@@ -49,6 +56,34 @@ void freeEntry(wlf_lang_info& lang, int e) {
     wlf_sys_free(d.add_info[1]);
     wlf_sys_free(d.search_cache);
     wlf_sys_memset(&d, 0, sizeof d);
+}
+
+// Writes the bytes into what `name` opens as.
+int writeInPlace(const char* name, const void* data, uint32_t size) {
+    FILE* file = nullptr;
+    if (!wlf_sys_fopen(&file, name, "wb")) return wlfCode(kWlfOpen);
+    size_t written = size ? wlf_sys_fwrite(data, 1, size, file) : 0;
+    int closed = wlf_sys_fclose(file);
+    return written == size && closed == 0 ? 0 : wlfCode(kWlfWrite);
+}
+
+// The errors of writing the bytes themselves, as against making or naming the file.
+bool isWriteError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
+// Replaces the file whole, so that a kill or a failed write leaves the file saved before: the
+// next load must never find a dictionary cut short, which it would replace by an empty one. A
+// link is followed, as opening it for writing would.
+int replaceWhole(const char* name, const void* data, uint32_t size) {
+    std::string target = name;
+    if (char* real = realpath(name, nullptr)) {
+        target = real;
+        free(real);
+    }
+    int error = qz_replace_file(target.c_str(), data, size, 0666, 0);
+    if (error == 0) return 0;
+    return wlfCode(isWriteError(error) ? kWlfWrite : kWlfOpen);
 }
 
 }  // namespace
@@ -156,9 +191,9 @@ extern "C" int wlf_com_read_binary(const char* name, void** where) {
 }
 
 extern "C" int wlf_com_write_binary(const char* name, const void* data, uint32_t size) {
-    FILE* file = nullptr;
-    if (!name || !wlf_sys_fopen(&file, name, "wb")) return wlfCode(kWlfOpen);
-    size_t written = size ? wlf_sys_fwrite(data, 1, size, file) : 0;
-    int closed = wlf_sys_fclose(file);
-    return written == size && closed == 0 ? 0 : wlfCode(kWlfWrite);
+    if (!name) return wlfCode(kWlfOpen);
+    struct stat info {};
+    // A device or the like is written to, as it is no file to replace.
+    if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return writeInPlace(name, data, size);
+    return replaceWhole(name, data, size);
 }

@@ -211,4 +211,14 @@ TEST_F(Language, WholeFileReadsAndWrites) {
     EXPECT_EQ(wlf_com_write_binary("/dev/full", "abc", 3), code(0x80CB));
 }
 
+// A whole-file write replaces the file a link names, and the link stays.
+TEST_F(Language, WritesThroughALinkReplaceItsFile) {
+    std::filesystem::create_directory("data");
+    std::ofstream("data/user.dic") << "old";
+    std::filesystem::create_symlink("data/user.dic", "user.dic");
+    EXPECT_EQ(wlf_com_write_binary("user.dic", "new bytes", 9), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("user.dic"));
+    EXPECT_EQ(readFileBytes("data/user.dic"), "new bytes");
+}
+
 }  // namespace

@@ -94,6 +94,11 @@ void cancelCandidateRefresh();
 // Prediction plug-in access under g_mutex for the messaging thread.
 bool candidateFlagsOn();
 
+// Settings file: writes it with the current values (config_update_settings); false when it
+// could not be written whole, which leaves the old file. Skipped writes (no scan yet) count as
+// written.
+bool updateSettings(const char* path);
+
 // Messaging side.
 void setLargeFont(int value);
 void setScreenReaderAvailable(int value);

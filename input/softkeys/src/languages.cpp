@@ -108,13 +108,15 @@ extern "C" int lang_set_languages(const char* list) {
     for (const std::string& entry : splitList(copy.c_str())) {
         if (!keymap_exists(entry.c_str())) return -1;
     }
+    bool saved;
     {
         kb::Lock hold;
         kb::replaceText(&globals.languages, copy.c_str());
-        config_update_settings(KB_SETTINGS_FILE);
+        saved = kb::updateSettings(KB_SETTINGS_FILE);
     }
     lang_set_language_key();
-    return 0;
+    // The selection is in use; a settings file that kept the old one is told as a failure.
+    return saved ? 0 : -1;
 }
 
 extern "C" int lang_set_language_key(void) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "durable_file.h"
 #include "kb_internal.h"
 
 namespace {
@@ -153,6 +154,22 @@ void scanKeyboards(cJSON* all) {
     closedir(dir);
 }
 
+// Replaces the file whole with the settings printed with indentation, so that a kill or a full
+// disk leaves the old settings, never an empty or cut file (which the next start would not
+// read, falling back to the default language). False when the file keeps its old content.
+bool replaceSettingsFile(const char* path, const cJSON* root) {
+    char* text = cJSON_Print(root);
+    if (!text) {
+        plog_error("def:kb:pathname=%s:No data to write to the keyboard configuration file", path);
+        return false;
+    }
+    int error = qz_replace_file(kb::devicePath(path).c_str(), text, strlen(text), 0666, 0);
+    cJSON_free(text);
+    if (error != 0)
+        plog_error("def:kb:pathname=%s:Failed to create keyboard configuration file", path);
+    return error == 0;
+}
+
 }  // namespace
 
 extern "C" void config_read_settings(const char* path) {
@@ -212,30 +229,27 @@ extern "C" void config_save_settings(const char* path) {
 }
 
 extern "C" void config_update_settings(const char* path) {
+    kb::updateSettings(path);
+}
+
+namespace kb {
+
+bool updateSettings(const char* path) {
     if (!path) {
         plog_error("def:kb:pathname=%d:Failed to update keyboard configuration file", 0);
-        return;
+        return false;
     }
     kb::Lock hold;
-    if (!s_root) return;
+    if (!s_root) return true;
     if (!cJSON_AddStringToObject(s_root, "selected", globals.languages ? globals.languages : ""))
         plog_error("def:kb:selected=%d:Failed to get selected keyboards", 0);
     if (!cJSON_AddStringToObject(s_root, "current", globals.language ? globals.language : ""))
         plog_error("def:kb:current=%d:Failed to get current keyboards", 0);
     cJSON_AddBoolToObject(s_root, "large_font_enabled", globals.large_font_enabled != 0);
-    FILE* file = fopen(kb::devicePath(path).c_str(), "w");
-    if (!file) {
-        plog_error("def:kb:pathname=%s:Failed to create keyboard configuration file", path);
-    } else {
-        char* text = cJSON_Print(s_root);
-        if (!text)
-            plog_error("def:kb:pathname=%s:No data to write to the keyboard configuration file",
-                       path);
-        else
-            fputs(text, file);
-        cJSON_free(text);
-        fclose(file);
-    }
+    bool written = replaceSettingsFile(path, s_root);
     for (const char* key : {"selected", "current", "large_font_enabled"})
         cJSON_DeleteItemFromObjectCaseSensitive(s_root, key);
+    return written;
 }
+
+}  // namespace kb

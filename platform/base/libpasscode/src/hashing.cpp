@@ -1,5 +1,6 @@
 // Hashing helpers: the fast 32-bit hash, MD5 of texts and files, HMAC-SHA256 under the device
 // key, and hexadecimal texts.
+#include <durable_file.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -9,7 +10,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <testroot.h>
 #include <time.h>
 #include <unistd.h>
@@ -136,17 +136,11 @@ extern "C" char* getMD5Hash2(const char* text) {
 
 extern "C" void writeToFile(const unsigned char* key) {
     if (!key) return;
-    int fd = open(qzDevicePath(kKeyFile).c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        hash_error("writeToFile:unable to write in the hmacrand fle:");
-        return;
-    }
-    fchmod(fd, 0600);
     hash_log(PLOG_INFO, LOG_NOTICE, "I", "writeToFile:writing into the hmacrand file:");
-    if (write(fd, key, kKeySize) != static_cast<ssize_t>(kKeySize))
+    // Replaced whole: a kill or a full disk leaves the file as it was, never a key cut short.
+    if (qz_replace_file(qzDevicePath(kKeyFile).c_str(), key, kKeySize, 0600,
+                        QZ_REPLACE_EXACT_MODE) != 0)
         hash_error("writeToFile:unable to write in the hmacrand fle:");
-    close(fd);
 }
 
 extern "C" unsigned char* getRandKey(void) {

@@ -1,6 +1,7 @@
 // The device passcode: a salted, slow hash in a private file, the enabled marker, the hint,
 // the master-reset code from the passcode settings, and moving the files aside for tests.
 #include <deviceutil.h>
+#include <durable_file.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -12,7 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <testroot.h>
 #include <unistd.h>
 
@@ -140,6 +140,15 @@ void removeIfThere(const std::string& path) {
     unlink(path.c_str());
 }
 
+// Opens the passcode or hint file to take its lock, without changing it; an absent file is made
+// empty (`created` tells). A link at the path is refused, as the file is never written through.
+int openForLock(const char* path, bool* created) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    return fd;
+}
+
 }  // namespace
 
 extern "C" uint32_t vexo33_password_master_reset_hash(void) {
@@ -157,14 +166,14 @@ extern "C" uint32_t vexo33_password_master_reset_hash(void) {
 
 extern "C" int prv_vexo33_password_write_to_file(const char* text, const char* path) {
     if (!text || !path) return EINVAL;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool created = false;
+    int fd = openForLock(path, &created);
     if (fd < 0) {
         int err = errno;
         pass_error("OpenFailed:errno=%d (%s), filepath=%s:cannot open file", err, strerror(err),
                    path);
         return err;
     }
-    fchmod(fd, 0600);
     if (lockf(fd, F_TLOCK, 0) != 0) {
         int err = errno;
         close(fd);
@@ -179,12 +188,13 @@ extern "C" int prv_vexo33_password_write_to_file(const char* text, const char* p
                    strerror(ENOLCK), path);
         return ENOLCK;
     }
-    int result = 0;
-    size_t length = strlen(text);
-    if (write(fd, text, length) != static_cast<ssize_t>(length)) {
-        result = errno ? errno : EIO;
+    // The text replaces the file whole under the lock: a kill or a failed write leaves the
+    // passcode or hint stored before.
+    int result = qz_replace_file(path, text, strlen(text), 0600, QZ_REPLACE_EXACT_MODE);
+    if (result != 0) {
         pass_error("WriteFailed:errno=%d (%s), pid_path=%s:write to file failed", result,
                    strerror(result), path);
+        if (created) unlink(path);
     }
     lockf(fd, F_ULOCK, 0);
     close(fd);
