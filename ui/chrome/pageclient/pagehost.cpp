@@ -528,6 +528,35 @@ Json liveCall(Page* page, const char* op, const cJSON* r) {
     return reply;
 }
 
+// What an exception tells: an error's name and message, or a string's text; empty when it tells
+// nothing. Only properties and strings are read: the script engine may refuse to run more.
+std::string reasonOf(JSContextRef context, JSValueRef exception) {
+    if (JSValueIsString(context, exception)) return pagechan::stringOf(context, exception);
+    JSObjectRef error = JSValueIsObject(context, exception)
+                            ? JSValueToObject(context, exception, nullptr)
+                            : nullptr;
+    if (!error) return std::string();
+    std::string reason;
+    for (const char* part : {"name", "message"}) {
+        JSValueRef value = pagechan::propertyOf(context, error, part);
+        if (!value || !JSValueIsString(context, value)) continue;
+        if (!reason.empty()) reason += ": ";
+        reason += pagechan::stringOf(context, value);
+    }
+    return reason;
+}
+
+// The bridge's methods never throw: an exception is the script engine's refusal to run the call
+// (it is at its limit, its stack nearly used up, say), which the page gets as what the engine
+// threw, often null (the engine cannot even write down its error then).
+void logRefused(const Page* page, const char* method, JSContextRef context, JSValueRef exception) {
+    std::string reason = reasonOf(context, exception);
+    plog_warn(
+        "def:pagehost-bridge-refused:view=%d,method=%s:the script engine did not run the "
+        "call: %s",
+        page->id, method, reason.empty() ? "it gave no reason" : reason.c_str());
+}
+
 // A bridge method called by the page: it runs here, on the bridge context's "nativeBridge".
 Json bridgeCall(Page* page, const cJSON* r) {
     JSContextRef context = page->context;
@@ -560,6 +589,7 @@ Json bridgeCall(Page* page, const cJSON* r) {
             [context, pageNumber](int id) { return makePageFunction(context, pageNumber, id); });
         value = JSObjectCallAsFunction(context, function, bridgeObject, arguments.size(),
                                        arguments.data(), &exception);
+        if (exception) logRefused(page, name, context, exception);
     }
     const char* key = exception ? "exception" : "value";
     cJSON_AddItemToObject(

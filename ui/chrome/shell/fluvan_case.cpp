@@ -176,26 +176,31 @@ void markInFlight(FluvanCase* c, FluvanPendingClientParams* entry, guint64 numbe
     s_inFlight[entry] = InFlight{c, number};
 }
 
-// The cases whose stash is being handed to their page. While the page hears a text it may flush
-// the stash again (it registers a new callback, or sends itself a text): that flush leaves the
-// texts to the walk under way.
-std::vector<const FluvanCase*> s_walkedCases;
+// The cases whose page hears texts of ours now: its stash is being handed over, or a text is sent
+// to it directly. What comes for the page meanwhile waits, however deep in that call it comes
+// (the page sends itself a text, or a page it calls sends it one): a text joins the stash,
+// newest, and a flush (the page registers a new callback) leaves the stash to the walk under way,
+// or to a walk from the main loop once the page heard the text sent directly. So texts that
+// answer texts never pile up calls on the chrome's stack.
+std::vector<const FluvanCase*> s_hearingCases;
 
-class StashWalk {
+class Hearing {
   public:
-    explicit StashWalk(const FluvanCase* c) : c_(c) { s_walkedCases.push_back(c); }
-    ~StashWalk() { s_walkedCases.erase(std::find(s_walkedCases.begin(), s_walkedCases.end(), c_)); }
-    StashWalk(const StashWalk&) = delete;
-    StashWalk& operator=(const StashWalk&) = delete;
-    static bool underWay(const FluvanCase* c) {
-        return std::find(s_walkedCases.begin(), s_walkedCases.end(), c) != s_walkedCases.end();
+    explicit Hearing(const FluvanCase* c) : c_(c) { s_hearingCases.push_back(c); }
+    ~Hearing() {
+        s_hearingCases.erase(std::find(s_hearingCases.begin(), s_hearingCases.end(), c_));
+    }
+    Hearing(const Hearing&) = delete;
+    Hearing& operator=(const Hearing&) = delete;
+    static bool now(const FluvanCase* c) {
+        return std::find(s_hearingCases.begin(), s_hearingCases.end(), c) != s_hearingCases.end();
     }
 
   private:
     const FluvanCase* c_;
 };
 
-// Ends of texts whose case's stash was being walked when they came: taken once the walk is over.
+// Ends of texts whose case's page was hearing when they came: taken once it heard.
 std::vector<std::pair<guint64, int>> s_endsAfterWalk;
 
 // The page answered the call of a text it had not answered in time (ANSWERED: the text is gone),
@@ -207,7 +212,7 @@ void textSettled(int outcome, void* data) {
                               [number](const auto& held) { return held.second.number == number; });
     if (found == s_inFlight.end()) return;
     FluvanCase* c = found->second.c;
-    if (StashWalk::underWay(c)) {
+    if (Hearing::now(c)) {
         s_endsAfterWalk.emplace_back(number, outcome);
         return;
     }
@@ -222,8 +227,7 @@ void textSettled(int outcome, void* data) {
     fluvanCaseFlushPendingClientParams(c, 0);
 }
 
-// Takes the ends of texts that came while their case's stash was walked, once no walk of it is
-// under way.
+// Takes the ends of texts that came while their case's page was hearing, once it heard.
 void takeEndsAfterWalk() {
     std::vector<std::pair<guint64, int>> ends;
     ends.swap(s_endsAfterWalk);
@@ -286,8 +290,8 @@ void rejoin(GQueue* newer, GQueue* older) {
     *older = G_QUEUE_INIT;
 }
 
-// The cases whose page sent itself texts while it heard its stash, each with the main-loop source
-// of the walk that hands those over.
+// The cases whose page was sent texts while it heard, each with the main-loop source of the walk
+// that hands those over.
 std::unordered_map<const FluvanCase*, guint> s_laterWalks;
 
 gboolean walkLater(gpointer data) {
@@ -299,8 +303,8 @@ gboolean walkLater(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// The texts that came while the page heard its stash go in a walk of their own, once the main
-// loop served what else waits (windows, bus requests, timers).
+// The texts that came while the page heard go in a walk of their own, once the main loop served
+// what else waits (windows, bus requests, timers).
 void walkAgainLater(FluvanCase* c) {
     if (s_laterWalks.count(c) == 0)
         s_laterWalks[c] = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, walkLater, c, nullptr);
@@ -321,13 +325,25 @@ bool walkedTextLeft(FluvanCase* c) {
     return oldest && s_walkedTexts.count(oldest) != 0;
 }
 
-// Takes the queue's texts out of those a walk hands over; how many of them were.
-guint forgetWalked(GQueue* queue) {
-    guint walked = 0;
+// Takes the queue's texts out of those a walk hands over.
+void forgetWalked(GQueue* queue) {
     for (GList* l = g_queue_peek_head_link(queue); l; l = l->next)
-        walked += static_cast<guint>(
-            s_walkedTexts.erase(static_cast<FluvanPendingClientParams*>(l->data)));
-    return walked;
+        s_walkedTexts.erase(static_cast<FluvanPendingClientParams*>(l->data));
+}
+
+// The texts that came while the page heard: the newest of the stash, up to the first that
+// `cameBefore`. Their time starts now, when the page can hear them. Whether any came.
+template <typename CameBefore>
+bool newcomersStartNow(FluvanCase* c, CameBefore cameBefore) {
+    int32_t now = nowMs();
+    bool came = false;
+    for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next) {
+        auto* entry = static_cast<FluvanPendingClientParams*>(l->data);
+        if (cameBefore(entry)) break;
+        entry->timestamp = now;
+        came = true;
+    }
+    return came;
 }
 
 // Hands the texts the stash holds now to the page, oldest first, until the page proves busy. Each
@@ -336,7 +352,7 @@ guint forgetWalked(GQueue* queue) {
 // itself one) is not walked: it goes in a later walk from the main loop, so a page that answers
 // every text it hears with another one never holds the loop.
 void walkStash(FluvanCase* c, int drop) {
-    StashWalk walk(c);
+    Hearing hearing(c);
     for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next)
         s_walkedTexts.insert(static_cast<FluvanPendingClientParams*>(l->data));
     GQueue kept = G_QUEUE_INIT;
@@ -357,8 +373,9 @@ void walkStash(FluvanCase* c, int drop) {
         busy = step == Step::Stop;
     }
     forgetWalked(&kept);
-    bool cameMeanwhile =
-        forgetWalked(c->pendingClientParams) < g_queue_get_length(c->pendingClientParams);
+    bool cameMeanwhile = newcomersStartNow(
+        c, [](const FluvanPendingClientParams* entry) { return s_walkedTexts.count(entry) != 0; });
+    forgetWalked(c->pendingClientParams);
     rejoin(c->pendingClientParams, &kept);
     dropOldestBeyond(c, kMaxPendingClientParams);
     // A page that heard a text is busy no more, whether or not it was told yet.
@@ -371,8 +388,8 @@ void walkStash(FluvanCase* c, int drop) {
 
 // Sends a new text to the case's page, unless the page proved busy. The text takes its place in
 // the stash first, as one the page is hearing: texts stashed while it is sent (by a page's call
-// meanwhile) stay after it, and it stays where it is when it does not reach the page (making
-// room then).
+// meanwhile) stay after it, and go in a walk from the main loop once the page heard it; it stays
+// where it is when it does not reach the page (making room then).
 void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
     FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId, false);
     if (s_heldCases.count(c)) {
@@ -382,11 +399,18 @@ void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
     guint64 serial = serialOf(c);
     guint64 number = s_nextInFlight++;
     markInFlight(c, entry, number);
-    Sent sent = sendToPage(c, clientParams, number);
+    Sent sent;
+    {
+        Hearing hearing(c);
+        sent = sendToPage(c, clientParams, number);
+    }
     if (!sameCase(c, serial)) return;
+    bool cameMeanwhile =
+        newcomersStartNow(c, [entry](const FluvanPendingClientParams* e) { return e == entry; });
     if (sent == Sent::Heard || sent == Sent::Gone) {
         g_queue_remove(c->pendingClientParams, entry);
         freePending(entry);
+        if (cameMeanwhile) walkAgainLater(c);
         return;
     }
     if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
@@ -533,13 +557,13 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
         return;
     }
     // A busy page's texts wait for it: the text is added without sending it or walking the
-    // others. So does a text that comes while the page hears its stash (it sends itself one): it
-    // is the newest, and the walk under way hands it over after the older ones. Otherwise only a
-    // text that did not reach the page waits: for the page shown next, as for a page without a
-    // callback, or for a page found busy.
+    // others. So does a text that comes while the page hears one of ours (it sends itself one,
+    // or a page it calls sends it one): it is the newest, and goes after the older ones from the
+    // main loop, once the page heard. Otherwise only a text that did not reach the page waits:
+    // for the page shown next, as for a page without a callback, or for a page found busy.
     bool listening = c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
     if (listening) c->pendingDismissal = 0;
-    if (!listening || s_heldCases.count(c) || StashWalk::underWay(c)) {
+    if (!listening || s_heldCases.count(c) || Hearing::now(c)) {
         stashClientParams(c, clientParams, appId);
         return;
     }
@@ -547,11 +571,12 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     auto* mark = prvPerfMarkStart();
     fluvanCaseFlushPendingClientParams(c, 0);
     if (sameCase(c, serial)) sendNewText(c, clientParams, appId);
+    if (!s_endsAfterWalk.empty()) takeEndsAfterWalk();
     prvPerfMarkEnd(mark, "updating all client params");
 }
 
 void fluvanCaseFlushPendingClientParams(FluvanCase* c, int drop) {
-    if (!c || !c->pendingClientParams || StashWalk::underWay(c)) return;
+    if (!c || !c->pendingClientParams || Hearing::now(c)) return;
     walkStash(c, drop);
     if (!s_endsAfterWalk.empty()) takeEndsAfterWalk();
     if (c->pendingDismissal && g_queue_is_empty(c->pendingClientParams)) {

@@ -27,6 +27,7 @@
 
 namespace {
 
+using chrometest::inAProcessOfItsOwn;
 using chrometest::pumpUntil;
 using chrometest::titled;
 using chrometest::webProcessOf;
@@ -427,14 +428,6 @@ nativeBridge.setWindowTitle('up');)";
 // What the case's page logged its bridge calls returned ("<text>=<result>"), in order.
 std::vector<std::string> sentBy(const std::string& name) {
     return chrometest::loggedAfter("def:sent-" + name + ":");
-}
-
-// The case's view goes on in a web process of its own, shared with no other view; true once its
-// page came up there.
-bool inAProcessOfItsOwn(FluvanCase* c) {
-    gtk_window_set_title(GTK_WINDOW(c->window), "down");
-    pagehost_set_network(prvGetWebView(c->window), 1);
-    return pumpUntil([c] { return titled(c, "up"); }) && webProcessOf(c) > 0;
 }
 
 // A bar of the script's page in a web process of its own.

@@ -234,6 +234,12 @@ pid_t webProcessOf(FluvanCase* c) {
     return pid;
 }
 
+bool inAProcessOfItsOwn(FluvanCase* c) {
+    gtk_window_set_title(GTK_WINDOW(c->window), "down");
+    pagehost_set_network(prvGetWebView(c->window), 1);
+    return pumpUntil([c] { return titled(c, "up"); }) && webProcessOf(c) > 0;
+}
+
 void writeRootFile(const std::string& path, const std::string& text, int mode) {
     std::string full = g_root + path;
     gchar* dir = g_path_get_dirname(full.c_str());

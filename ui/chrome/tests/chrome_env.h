@@ -54,6 +54,9 @@ std::vector<pid_t> webProcesses();
 bool webProcessesSettled();
 // The web process serving the case's page, once the page has its bridge (0 when none came).
 pid_t webProcessOf(FluvanCase* c);
+// Moves the case's view to a web process of its own, shared with no other view; true once its
+// page (which names its window "up" as it loads) came up there.
+bool inAProcessOfItsOwn(FluvanCase* c);
 
 // The longest the main loop went without a turn: a timer of the period ticks while it lives.
 class StallWatch {

@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -432,6 +433,55 @@ TEST(PageHost, AnOversizedBridgeCallFailsAloneAndTheBridgeStays) {
     }
     fluvanCaseRemove("big_bar");
     fluvanCaseRemove("bystander_bar");
+    chrometest::keepChromeAlive();
+    chrometest::pumpIdle();
+}
+
+// Runs fn with about `bytes` more of this thread's stack in use.
+void withStackUsed(size_t bytes, const std::function<void()>& fn) {
+    volatile char pad[16 * 1024];
+    pad[0] = 1;
+    if (bytes > sizeof pad)
+        withStackUsed(bytes - sizeof pad, fn);
+    else
+        fn();
+    pad[sizeof pad - 1] = pad[0];
+}
+
+// A bridge call served when this process's stack is nearly used up (as deep in calls nested in
+// calls) is refused by the script engine: the chrome logs it with the engine's reason, and the
+// same call a moment later runs.
+TEST(PageHost, ABridgeCallTheScriptEngineRefusesIsLoggedWithItsReason) {
+    struct rlimit stack {};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    if (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (64u << 20))
+        GTEST_SKIP() << "the stack has no bound the script engine could take as its own";
+    chrometest::writePage("deep_bar", "nativeBridge.setWindowTitle('up');");
+    ASSERT_EQ(fluvanConfigureBar("deep_bar", nullptr, nullptr, 2, nullptr), 1);
+    ASSERT_TRUE(chrometest::waitForPage("deep_bar"));
+    GtkWidget* view = prvGetWebView(fluvanCaseGetByName("deep_bar")->window);
+    constexpr const char* kCall =
+        "(function () { try { nativeBridge.getScreenSize(); return 'ran'; }"
+        " catch (e) { return 'threw ' + String(e); } })()";
+    chrometest::clearLog();
+    std::string outcome = "ran";
+    size_t used = 0;
+    // Deeper by 16 KB a round, until the engine refuses the call.
+    for (; outcome == "ran" && used < stack.rlim_cur; used += 16 * 1024)
+        withStackUsed(used, [&] {
+            char* value = pagehost_eval(view, kCall);
+            outcome = value ? value : "<no answer>";
+            g_free(value);
+        });
+    EXPECT_EQ(outcome.rfind("threw", 0), 0u) << outcome << " at " << used;
+    std::vector<std::string> lines = chrometest::logLinesWith("def:pagehost-bridge-refused:view=");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(",method=getScreenSize:the script engine did not run the call: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("it gave no reason"), std::string::npos) << lines[0];
+    EXPECT_EQ(chrometest::pageEval("deep_bar", kCall), "ran");
+    fluvanCaseRemove("deep_bar");
     chrometest::keepChromeAlive();
     chrometest::pumpIdle();
 }

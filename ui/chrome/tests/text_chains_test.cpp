@@ -1,10 +1,11 @@
-// Pages that answer each text they hear with a text to their own case: the chrome's main loop
-// turns between the texts, other pages hear theirs meanwhile, and the chain arrives in order,
-// each text once, until it ends or its case is dismissed.
+// Pages that answer each text they hear with a text to their own case, or to another page: the
+// chrome's main loop turns between the texts, other pages hear theirs meanwhile, and the chain
+// arrives in order, each text once, until it ends or its case is dismissed.
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <sipc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chrome_env.h"
 
@@ -40,6 +42,41 @@ setTimeout(function () {
   nativeBridge.registerClientParamsCallback(hear);
   nativeBridge.setWindowTitle('listening');
 }, 3000);
+nativeBridge.setWindowTitle('up');)";
+}
+
+// A dialog page that listens as it loads; on hearing {"t":"c<N>"} it sends the case `target` (a
+// script expression) {"t":"c<N+1>"}, up to "c<last>" (then it names its window "ended"). It keeps
+// in check what it heard and what its bridge calls did: `next` is the number it waits for (each
+// text it hears comes `step` after the one before), `wrong` what came out of turn, `odd` what
+// messageFluvanCase answered other than undefined, `thrown` what its bridge calls threw (then it
+// names its window "broken" from a later turn).
+std::string answeringPage(const std::string& target, int first, int step, int last) {
+    return "var target = " + target + ", next = " + std::to_string(first) +
+           ", step = " + std::to_string(step) + ", last = " + std::to_string(last) + R"(;
+var heard = 0, wrong = [], odd = [], thrown = [];
+function note(list, what) { if (list.length < 8) list.push(what); }
+function bridge(what, call) {
+  try { return call(); } catch (e) {
+    note(thrown, what + ' threw ' + String(e));
+    if (thrown.length == 1) setTimeout(function () { nativeBridge.setWindowTitle('broken'); }, 0);
+  }
+}
+function hear(p) {
+  var t = JSON.parse(p).t, n = Number(t.slice(1));
+  ++heard;
+  if (n !== next) note(wrong, next + ':' + t);
+  next = n + step;
+  bridge('getScreenSize', function () { return nativeBridge.getScreenSize(); });
+  if (n >= last) {
+    bridge('setWindowTitle', function () { nativeBridge.setWindowTitle('ended'); });
+    return;
+  }
+  var text = JSON.stringify({t: 'c' + (n + 1)});
+  var answer = bridge(text, function () { return nativeBridge.messageFluvanCase(target, text); });
+  if (answer !== undefined) note(odd, text + '=' + JSON.stringify(answer));
+}
+nativeBridge.registerClientParamsCallback(hear);
 nativeBridge.setWindowTitle('up');)";
 }
 
@@ -194,6 +231,78 @@ TEST_F(TextChains, AChainWithAnEndIsHeardWhole) {
     EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
     EXPECT_LT(stalls.longest(), seconds(5));
     dismiss("chain_bounded");
+}
+
+// What a page of answeringPage() heard and what its bridge calls did.
+std::string answersOf(const char* name) {
+    return pageEval(
+        name,
+        "'heard ' + heard + ', next ' + next + ', wrong [' + wrong + '], odd [' + odd + "
+        "'], thrown [' + thrown + ']'");
+}
+
+std::string answers(int heard, int next) {
+    return "heard " + std::to_string(heard) + ", next " + std::to_string(next) +
+           ", wrong [], odd [], thrown []";
+}
+
+// Runs the main loop until one of the pages named its window "ended" or "broken".
+bool chainOver(const std::vector<FluvanCase*>& cases) {
+    return pumpUntil([&cases] {
+        return std::any_of(cases.begin(), cases.end(),
+                           [](FluvanCase* c) { return titled(c, "ended") || titled(c, "broken"); });
+    });
+}
+
+// A page that already listens, and answers each text it hears with the next one to its own case,
+// hears the whole chain that a text sent to it directly starts: each text once, in order, every
+// messageFluvanCase answers undefined and every bridge call of its callback works.
+TEST_F(TextChains, AChainStartedByATextSentToAListeningPageIsHeardWhole) {
+    for (int last : {300, 100}) {
+        SCOPED_TRACE(last);
+        const char* name = "chain_direct";
+        FluvanCase* c = dialogShowing(name, answeringPage("fluvanId", 0, 1, last));
+        ASSERT_NE(c, nullptr);
+        chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+        fluvanCaseUpdateClientParams(c, R"({"t":"c0"})", nullptr);
+        ASSERT_TRUE(chainOver({c})) << answersOf(name);
+        chrometest::pumpIdle();
+        EXPECT_EQ(answersOf(name), answers(last + 1, last + 1));
+        EXPECT_TRUE(titled(c, "ended"));
+        EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+        EXPECT_LT(stalls.longest(), seconds(5));
+        dismiss(name);
+    }
+}
+
+// Two pages that answer each text with the next one to the other, in one web process or in two,
+// hear the whole chain a text sent directly to the first starts: each its own texts once, in
+// order.
+TEST_F(TextChains, TwoPagesAnsweringEachOtherHearEveryText) {
+    for (bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "two web processes" : "one web process");
+        FluvanCase* ping = dialogShowing("chain_ping", answeringPage("'chain_pong'", 0, 2, 300));
+        FluvanCase* pong = dialogShowing("chain_pong", answeringPage("'chain_ping'", 1, 2, 300));
+        ASSERT_NE(ping, nullptr);
+        ASSERT_NE(pong, nullptr);
+        if (apart) {
+            ASSERT_TRUE(chrometest::inAProcessOfItsOwn(pong));
+        }
+        EXPECT_EQ(chrometest::webProcessOf(ping) != chrometest::webProcessOf(pong), apart);
+        chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+        fluvanCaseUpdateClientParams(ping, R"({"t":"c0"})", nullptr);
+        ASSERT_TRUE(chainOver({ping, pong}))
+            << answersOf("chain_ping") << "; " << answersOf("chain_pong");
+        chrometest::pumpIdle();
+        EXPECT_EQ(answersOf("chain_ping"), answers(151, 302));
+        EXPECT_EQ(answersOf("chain_pong"), answers(150, 301));
+        EXPECT_TRUE(titled(ping, "ended"));
+        EXPECT_EQ(g_queue_get_length(ping->pendingClientParams), 0u);
+        EXPECT_EQ(g_queue_get_length(pong->pendingClientParams), 0u);
+        EXPECT_LT(stalls.longest(), seconds(5));
+        dismiss("chain_ping");
+        dismiss("chain_pong");
+    }
 }
 
 }  // namespace
