@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -163,12 +164,48 @@ UCollator* collatorFor(const std::string& locale, const char* preference, char* 
     return collator;
 }
 
+// What the collator in use of each context was built for: a locale and a preference collation.
+// The collator in use is the one the catalog in place is indexed with, which after a failed
+// change (following a profile switch) need not be the one of the process locale.
+class CollatorsInUse {
+  public:
+    // Makes `collator` the context's, built for `locale` and `preference`; gives the one it
+    // replaces.
+    static UCollator* replace(CatalogContext* context, UCollator* collator,
+                              const std::string& locale, const std::string& preference) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        UCollator* old = context->collator;
+        context->collator = collator;
+        built_[context] = {collator, locale, preference};
+        return old;
+    }
+    // Whether the context's collator in use was built for `locale` and `preference`.
+    static bool builtFor(const CatalogContext* context, const std::string& locale,
+                         const std::string& preference) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = built_.find(context);
+        return context->collator && found != built_.end() &&
+               found->second.collator == context->collator && found->second.locale == locale &&
+               found->second.preference == preference;
+    }
+
+  private:
+    struct Built {
+        const UCollator* collator;
+        std::string locale;
+        std::string preference;
+    };
+    static inline std::mutex mutex_;
+    static inline std::map<const CatalogContext*, Built> built_;
+};
+
 // A collator built aside for a locale and a preference collation. Until it is put in use, the
 // connection that re-indexes the catalog for it compares with it through a context of its own,
 // while every other connection goes on with the collator in use.
 class AsideCollator {
   public:
-    AsideCollator(const std::string& locale, const std::string& preference) : locale_(locale) {
+    AsideCollator(const std::string& locale, const std::string& preference)
+        : locale_(locale), preference_(preference) {
         pthread_rwlock_init(&comparing_.collatorLock, nullptr);
         comparing_.collator = collatorFor(locale, preference.c_str(), comparing_.collatorLocale);
     }
@@ -189,14 +226,16 @@ class AsideCollator {
         uloc_setDefault(locale_.c_str(), &status);
         if (U_FAILURE(status))
             plog_error("update_icu_collator:setdefault:err=%d:uloc_setDefault() failed", status);
-        if (context->collator) ucol_close(context->collator);
-        context->collator = comparing_.collator;
+        if (UCollator* old =
+                CollatorsInUse::replace(context, comparing_.collator, locale_, preference_))
+            ucol_close(old);
         comparing_.collator = nullptr;
         memcpy(context->collatorLocale, comparing_.collatorLocale, CCAT_LOCALE_SIZE);
     }
 
   private:
     std::string locale_;
+    std::string preference_;
     CatalogContext comparing_{};
 };
 
@@ -501,6 +540,15 @@ bool storeChange(CatalogContext* context, sqlite3* connection, AsideCollator& ne
     return stored;
 }
 
+// Puts in use the collator of a locale and a preference collation, unless it is in use already.
+void useCollatorFor(CatalogContext* context, const std::string& locale,
+                    const std::string& preference) {
+    if (CollatorsInUse::builtFor(context, locale, preference)) return;
+    AsideCollator collator(locale, preference);
+    CollatorWriteLock lock(context);
+    if (lock.held()) collator.putInUse(context);
+}
+
 }  // namespace
 
 extern "C" int icuCompare(void* data, int length1, const void* text1, int length2,
@@ -629,25 +677,23 @@ extern "C" void update_icu_collator(CatalogContext* context, sqlite3* connection
         firstValue(connection, "SELECT collation FROM Collation", "gdbc");
     const std::string preference = get_preference_collation();
     const bool preferenceChanged = preference != storedPreference;
-    if (stored == current && context->collator && !preferenceChanged) return;
+    // The catalog is indexed for both already: its collator goes in use unless it is there.
+    if (stored == current && !preferenceChanged) {
+        useCollatorFor(context, current, preference);
+        return;
+    }
     AsideCollator next(current, preference);
     std::vector<ChangeStep> steps;
     if (stored != current) steps.push_back({kLocaleSql, false, current});
     if (preferenceChanged) steps.push_back({kPreferenceSql, true, preference});
-    if (steps.empty()) {
-        CollatorWriteLock lock(context);
-        if (lock.held()) next.putInUse(context);
-        return;
-    }
     if (storeChange(context, connection, next, steps)) return;
-    // The catalog keeps its order, and so does the collator in use; the next change or start
-    // meets the change again. A start has no collator yet: it takes the one the catalog is
-    // indexed with (the new one when the catalog names no locale).
-    if (context->collator) return;
-    AsideCollator indexed(stored.empty() ? current : stored,
-                          stored.empty() ? preference : storedPreference);
-    CollatorWriteLock lock(context);
-    if (lock.held()) indexed.putInUse(context);
+    // The catalog keeps its order, and the collator in use is the one it is indexed with: after a
+    // profile switch, the one in use until then may be the other catalog's. The next change or
+    // start meets the change again. A catalog that names no locale keeps the collator in use; a
+    // start, which has none yet, takes the new one.
+    if (stored.empty() && context->collator) return;
+    useCollatorFor(context, stored.empty() ? current : stored,
+                   stored.empty() ? preference : storedPreference);
 }
 
 extern "C" void handleLocaleChange(SipcHandleStruct* handle, const char* eventName,

@@ -190,6 +190,9 @@ extern "C" int re_init_db_data(CatalogContext* context, const char* asidePath, c
                 plog_info("ccat:re_init_db_data:Restored to old state:DB Swap success");
             else
                 plog_info("ccat:re_init_db_data:Restored to old state:DB Swap failed");
+            // The collator follows the catalog now in place, which need not be indexed with the
+            // one the new profile's catalog left in use.
+            update_icu_collator(context, nullptr);
         } else {
             ccat::setActiveProfileId(profileId ? profileId : "");
             plog_info(

@@ -14,6 +14,9 @@
 
 namespace ccattest {
 
+// The catalog handler's reply to a change request it stored.
+inline constexpr const char* kChangeAccepted = "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}";
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -64,6 +67,28 @@ inline std::string makeDeviceRoot(const std::string& token = "secret-token-01234
 
 inline void removeRoot(const std::string& root) {
     if (root.rfind("/tmp/ccatroot.", 0) == 0) (void)!system(("rm -rf '" + root + "'").c_str());
+}
+
+// The device root of a test whose parts run in processes of their own: gtest runs each part in a
+// new process, which runs the test's body again up to that part. The test makes the root once;
+// each process finds it again through the environment variable `variable`. QZ_TEST_ROOT stays as
+// it was until a process points itself at the root.
+inline std::string sharedDeviceRoot(const char* variable, const std::string& token) {
+    if (const char* given = getenv(variable)) return given;
+    const char* previous = getenv("QZ_TEST_ROOT");
+    const std::string kept = previous ? previous : "";
+    const std::string root = makeDeviceRoot(token);
+    if (previous)
+        setenv("QZ_TEST_ROOT", kept.c_str(), 1);
+    else
+        unsetenv("QZ_TEST_ROOT");
+    setenv(variable, root.c_str(), 1);
+    return root;
+}
+
+inline void dropSharedDeviceRoot(const char* variable, const std::string& root) {
+    unsetenv(variable);
+    removeRoot(root);
 }
 
 // Removes root when the process ends: the root of a service that runs until then.

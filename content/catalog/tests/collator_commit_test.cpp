@@ -1,12 +1,24 @@
-// A locale change while a request thread reads the catalog: the collator in use always agrees with
-// the order the catalog is indexed in, whether the change waited for the reader and was stored or
-// failed and left the catalog as it was.
+// A locale change while a request thread reads the catalog, and a profile switch whose re-indexing
+// fails: the collator in use always agrees with the order the catalog in place is indexed in,
+// whether the change was stored or failed and left the catalog as it was.
 #include <contentcatalog.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <syslogcap.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -62,27 +74,48 @@ std::string rowsOf(sqlite3* db, const char* sql, const std::vector<std::string>&
     return rc == SQLITE_OK ? rows : failed;
 }
 
-// What is wrong with the catalog under the collator in use, "" when nothing: its integrity check,
-// a look-up of every stored title by the title index, and an update and a delete of every book
-// (undone afterwards).
-std::string wrongWithCatalog(CatalogContext* context) {
-    Connection db = catalogConnection(context);
-    const std::string integrity = rowsOf(db.get(), "PRAGMA integrity_check");
-    if (integrity != "ok|") return "integrity_check: " + integrity;
-    const std::string uuids = rowsOf(db.get(), "SELECT p_uuid FROM Entries NOT INDEXED");
+// The uuids of the stored books, read without an index.
+std::vector<std::string> booksOf(sqlite3* db) {
+    const std::string uuids = rowsOf(db, "SELECT p_uuid FROM Entries NOT INDEXED");
     std::vector<std::string> books;
     for (size_t at = 0, bar; (bar = uuids.find('|', at)) != std::string::npos; at = bar + 1)
         books.push_back(uuids.substr(at, bar - at));
+    return books;
+}
+
+// What is wrong with the catalog's indexes under the collator in use, "" when nothing: its
+// integrity check, and a look-up of every stored title by the title index.
+std::string wrongWithIndexes(sqlite3* db) {
+    const std::string integrity = rowsOf(db, "PRAGMA integrity_check");
+    std::string wrong = integrity == "ok|" ? "" : "integrity_check: " + integrity.substr(0, 200);
+    const std::vector<std::string> books = booksOf(db);
+    size_t found = 0;
+    std::string missed;
     for (const auto& uuid : books) {
-        const std::string title =
-            rowsOf(db.get(),
-                   "SELECT p_titles_0_collation FROM Entries NOT INDEXED WHERE p_uuid = ?", {uuid});
-        const std::string found = rowsOf(db.get(),
-                                         "SELECT p_uuid FROM Entries INDEXED BY EntriesTitle WHERE "
-                                         "p_titles_0_collation COLLATE icu = ?",
-                                         {title.substr(0, title.size() - 1)});
-        if (found != uuid + "|") return "look-up of " + title + " found " + found;
+        const std::string title = rowsOf(
+            db, "SELECT p_titles_0_collation FROM Entries NOT INDEXED WHERE p_uuid = ?", {uuid});
+        const std::string hit = rowsOf(db,
+                                       "SELECT p_uuid FROM Entries INDEXED BY EntriesTitle WHERE "
+                                       "p_titles_0_collation COLLATE icu = ?",
+                                       {title.substr(0, title.size() - 1)});
+        if (hit == uuid + "|")
+            ++found;
+        else if (missed.empty())
+            missed = "; look-up of " + title + " found " + hit;
     }
+    if (found != books.size())
+        wrong += "; " + std::to_string(found) + " of " + std::to_string(books.size()) +
+                 " titles found" + missed;
+    return wrong;
+}
+
+// What is wrong with the catalog under the collator in use, "" when nothing: its indexes, and an
+// update and a delete of every book (undone afterwards).
+std::string wrongWithCatalog(CatalogContext* context) {
+    Connection db = catalogConnection(context);
+    const std::string indexes = wrongWithIndexes(db.get());
+    if (!indexes.empty()) return indexes;
+    const std::vector<std::string> books = booksOf(db.get());
     std::string wrong;
     if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return "no transaction: " + std::string(sqlite3_errmsg(db.get()));
@@ -139,19 +172,47 @@ class CollatorCommitTest : public ::testing::Test {
     std::string root_;
 };
 
-// Stores books first..last-1 through the catalog's own handler; "" when all were accepted.
+// The reply of the catalog's own handler to one request.
+std::string ask(CatalogWorker* worker, const std::string& request) {
+    char* reply = transaction(worker, "query", request.c_str());
+    const std::string text = reply ? reply : "<null>";
+    free(reply);
+    return text;
+}
+
+// A change request of the given commands.
+std::string changeRequest(const std::string& commands) {
+    return "{\"type\":\"ChangeRequest\",\"commands\":[" + commands + "]}";
+}
+
+// The title of book n; each differs from the others by its number.
+std::string bookTitle(int n) {
+    return kSwedishTitles[n % kSwedishTitleCount] +
+           (n < kSwedishTitleCount ? "" : " " + std::to_string(n / kSwedishTitleCount + 1));
+}
+
+// The command that inserts book n.
+std::string bookInsert(int n) {
+    return "{\"insert\":{\"uuid\":\"book" + std::to_string(n) + "\",\"titles\":[{\"display\":\"" +
+           bookTitle(n) + "\",\"language\":\"sv\"}]}}";
+}
+
+// The command that gives book n its title with the first letter in lower case: a title as long,
+// which sorts beside the old one, so that updating every book does not make the catalog grow.
+std::string bookRetitle(int n) {
+    std::string title = bookTitle(n);
+    // The first letters are ASCII or two-byte Latin-1 capitals, whose small letter is 0x20 on.
+    title[static_cast<unsigned char>(title[0]) < 0x80 ? 0 : 1] += 0x20;
+    return "{\"update\":{\"uuid\":\"book" + std::to_string(n) + "\",\"titles\":[{\"display\":\"" +
+           title + "\",\"language\":\"sv\"}]}}";
+}
+
+// Stores books first..last-1 through the catalog's own handler, a request each; "" when all were
+// accepted.
 std::string addBooks(CatalogWorker* worker, int first, int last) {
     for (int n = first; n < last; ++n) {
-        const std::string request =
-            "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"book" +
-            std::to_string(n) + "\",\"titles\":[{\"display\":\"" +
-            kSwedishTitles[n % kSwedishTitleCount] + (n < kSwedishTitleCount ? "" : " 2") +
-            "\",\"language\":\"sv\"}]}}]}";
-        char* reply = transaction(worker, "query", request.c_str());
-        const std::string text = reply ? reply : "<null>";
-        free(reply);
-        if (text != "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}")
-            return "book " + std::to_string(n) + ": " + text;
+        const std::string reply = ask(worker, changeRequest(bookInsert(n)));
+        if (reply != ccattest::kChangeAccepted) return "book " + std::to_string(n) + ": " + reply;
     }
     return "";
 }
@@ -231,6 +292,215 @@ TEST_F(CollatorCommitTest, ALocaleChangePutsItsCollatorInUseOnlyWithItsCommit) {
         EXPECT_EQ(wrongWithCatalog(&again->context), "") << "a fresh start under C";
         again->close();
     }
+}
+
+// Ends a process of the switch test: 0 when nothing went wrong, else 1 after saying what did.
+[[noreturn]] void endSwitch(const std::string& wrong) {
+    if (!wrong.empty()) fprintf(stderr, "%s\n", wrong.c_str());
+    fflush(stderr);
+    _exit(wrong.empty() ? 0 : 1);
+}
+
+// What the catalog's own handler refused of an update and then a delete of every book, "" when
+// nothing: a deleted book must have left the library.
+std::string wrongWithChanges(CatalogWorker* worker, const std::vector<std::string>& books) {
+    std::string wrong;
+    for (const bool update : {true, false}) {
+        size_t refused = 0;
+        std::string first;
+        for (const auto& uuid : books) {
+            const int n = std::stoi(uuid.substr(4));
+            const std::string reply =
+                ask(worker, changeRequest(update ? bookRetitle(n)
+                                                 : "{\"delete\":{\"uuid\":\"" + uuid + "\"}}"));
+            if (reply != ccattest::kChangeAccepted && refused++ == 0) first = reply;
+        }
+        if (refused != 0)
+            wrong += std::string("; ") + (update ? "update" : "delete") + " refused for " +
+                     std::to_string(refused) + " of " + std::to_string(books.size()) +
+                     " books: " + first;
+    }
+    const std::string left =
+        ask(worker, "{\"type\":\"QueryRequest\",\"resultType\":\"cde_data\",\"noCount\":true}");
+    if (left != "{\"type\":\"QueryResponse\",\"values\":[]}")
+        wrong += "; left in the library: " + left.substr(0, 200);
+    return wrong;
+}
+
+// Puts a file system of its own at `folder`, in a mount namespace of this process's own, so that
+// it goes with the process; "" when it is there.
+std::string mountSmallStorage(const std::string& folder) {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("private mounts: ") + strerror(errno);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") != 0)
+        return std::string("tmpfs: ") + strerror(errno);
+    for (const char* dir : {"/java/prefs/com.quorin.ebook.framework", "/archive"})
+        ccattest::makeDirs(folder + dir);
+    return "";
+}
+
+// Leaves `bytes` free on the file system of `folder`, a file there taking the rest; "" when it
+// did.
+std::string leaveFree(const std::string& folder, unsigned long long bytes) {
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) != 0) return std::string("statvfs: ") + strerror(errno);
+    const unsigned long long available = 1ULL * fs.f_bavail * fs.f_frsize;
+    if (available < bytes) return "only " + std::to_string(available) + " bytes free";
+    const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int rc = fd < 0 ? errno : posix_fallocate(fd, 0, static_cast<off_t>(available - bytes));
+    if (fd >= 0) close(fd);
+    if (rc != 0) return std::string("filler: ") + strerror(rc);
+    if (statvfs(folder.c_str(), &fs) != 0 || 1ULL * fs.f_bavail * fs.f_frsize != bytes)
+        return "not " + std::to_string(bytes) + " bytes free";
+    return "";
+}
+
+// Another process that takes the database at `path` for writing and lets it go after `seconds`,
+// the time it holds it; its pid once it holds the lock, -1 when it did not get it. Sound in a
+// process that runs no other thread.
+pid_t holdForWriting(const std::string& path, unsigned seconds) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        sqlite3* db = nullptr;
+        const bool held =
+            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char said = held ? 'y' : 'n';
+        (void)!write(ready[1], &said, 1);
+        if (held) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    close(ready[1]);
+    char said = 'n';
+    if (pid < 0 || read(ready[0], &said, 1) != 1) said = 'n';
+    close(ready[0]);
+    return said == 'y' ? pid : -1;
+}
+
+// The lines logged since the last clear that hold `text`.
+size_t loggedWith(const char* text) {
+    const auto texts = syslogcap::texts();
+    return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [text](const auto& t) {
+        return t.find(text) != std::string::npos;
+    }));
+}
+
+// A profile switch of the catalog running under Swedish to B's catalog, built under C, which the
+// switch re-indexes for Swedish.
+struct SwitchCase {
+    const char* name;
+    int books;                     // B's books
+    bool held;                     // another process holds B's file for writing for 7 s
+    bool smallStorage;             // the catalogs on a file system of their own
+    unsigned long long freeBytes;  // left free there as the switch begins (0: all it has)
+    bool initFails;                // the init script fails, so the switch puts A back
+    int result;                    // what the switch answers
+    const char* stored;            // the locale the catalog in place then records
+    const char* failure;           // what the failed change logs (null: it was stored)
+};
+
+// Runs one switch in this process and ends it: 0 when the catalog in place afterwards is sound
+// under the collator in use.
+[[noreturn]] void switchProfiles(const std::string& root, const SwitchCase& c) {
+    setenv("QZ_TEST_ROOT", root.c_str(), 1);
+    const std::string local = root + "/var/local";
+    const std::string live = root + ccat::kCatalogDb;
+    const std::string profileA = local + "/profileA.db", profileB = local + "/profileB.db";
+    if (c.smallStorage) {
+        if (const std::string wrong = mountSmallStorage(local); !wrong.empty()) endSwitch(wrong);
+    }
+    for (const std::string& file : {live, live + "-journal", profileA, profileB})
+        unlink(file.c_str());
+    ccattest::writeFile(root + "/usr/lib/ccat/init.lua",
+                        ccattest::readFile(std::string(CCAT_SCRIPTS) + "/init.lua"));
+    setlocale(LC_ALL, "C");
+    auto b = std::make_unique<ccattest::ScriptContext>();
+    if (!b->open()) endSwitch("B's catalog was not made");
+    std::string commands;
+    for (int n = 0; n < c.books; ++n) commands += (n ? "," : "") + bookInsert(n);
+    if (const std::string reply = ask(b->worker, changeRequest(commands));
+        reply != ccattest::kChangeAccepted)
+        endSwitch("B's books: " + reply);
+    b->close();
+    if (rename(live.c_str(), profileB.c_str()) != 0) endSwitch("B's catalog was not moved");
+    setlocale(LC_ALL, "sv_SE.utf8");
+    auto a = std::make_unique<ccattest::ScriptContext>();
+    if (!a->open()) endSwitch("A's catalog was not made");
+    if (const std::string wrong = addBooks(a->worker, 0, kSwedishTitleCount); !wrong.empty())
+        endSwitch("A's books: " + wrong);
+    if (c.initFails) ccattest::writeFile(root + "/usr/lib/ccat/init.lua", "error('broken')\n");
+    if (c.freeBytes != 0) {
+        if (const std::string wrong = leaveFree(local, c.freeBytes); !wrong.empty())
+            endSwitch(wrong);
+    }
+    const pid_t holder = c.held ? holdForWriting(profileB, 7) : 0;
+    if (holder < 0) endSwitch("B's file was not held");
+    g_vexo33_log_mask = 0xffffffffu;
+    syslogcap::clear();
+    const int result = re_init_db_data(&a->context, profileA.c_str(), profileB.c_str(), "B");
+    const size_t failures = loggedWith("sdbl:exec:err=");
+    const size_t failuresAsSaid = c.failure ? loggedWith(c.failure) : 0;
+    if (holder > 0) waitpid(holder, nullptr, 0);
+    std::string wrong;
+    if (result != c.result) wrong += "; the switch answered " + std::to_string(result);
+    if (failures != failuresAsSaid || (c.failure != nullptr) != (failures != 0))
+        wrong += "; " + std::to_string(failures) + " failed statements, " +
+                 std::to_string(failuresAsSaid) + " of them as expected";
+    if (const std::string stored = catalogValue(&a->context, "SELECT locale FROM Locale");
+        stored != c.stored)
+        wrong += "; stored locale " + stored;
+    Connection db = catalogConnection(&a->context);
+    const std::vector<std::string> books = booksOf(db.get());
+    wrong += wrongWithIndexes(db.get());
+    db.reset();
+    // An update journals pages of the table and of its eight indexes, more than the full storage
+    // has left even on a sound catalog: the storage gets its room back before books are changed.
+    unlink((local + "/filler").c_str());
+    wrong += wrongWithChanges(a->worker, books);
+    a->close();
+    endSwitch(wrong);
+}
+
+// The host switches profiles while the catalog runs under Swedish; B's catalog was built under C.
+// When the switch's re-indexing for Swedish fails (another process holds B's file past the
+// catalog's wait, or its storage fills up), B keeps its order and the collator in use is the one
+// B is indexed with; when the switch itself fails, A comes back with A's collator. Afterwards the
+// catalog in place passes its integrity check under the collator in use, its title index finds
+// every title, and every book can be updated and deleted.
+TEST(CollatorSwitchDeathTest, TheCollatorInUseIsTheOneOfTheCatalogInPlace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (locale_t swedish = newlocale(LC_ALL_MASK, "sv_SE.utf8", nullptr))
+        freelocale(swedish);
+    else
+        QZ_SKIP_UNLESS_INSTALLED("no locale sv_SE.utf8");
+    constexpr int kMany = 6000;
+    constexpr unsigned long long kLittle = 148 * 1024;
+    const SwitchCase cases[] = {
+        {"another process holds B's file for 7 s", kSwedishTitleCount, true, false, 0, false, 0,
+         "C", "sdbl:exec:err=database is locked:"},
+        {"148 KB free on B's storage", kMany, false, true, kLittle, false, 0, "C",
+         "sdbl:exec:err=database or disk is full:"},
+        {"148 KB free and an init script that fails", kMany, false, true, kLittle, true, 1,
+         "sv_SE.utf8", "sdbl:exec:err=database or disk is full:"},
+        {"no holder", kSwedishTitleCount, false, false, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"room enough", kMany, false, true, 0, false, 0, "sv_SE.utf8", nullptr},
+    };
+    const std::string root = ccattest::sharedDeviceRoot("CCAT_SWITCH_ROOT", "");
+    // A file system of its own needs root to mount.
+    const bool mounts = geteuid() == 0;
+    for (const auto& c : cases) {
+        if (mounts || !c.smallStorage) {
+            EXPECT_EXIT(switchProfiles(root, c), ::testing::ExitedWithCode(0), "") << c.name;
+        }
+    }
+    ccattest::dropSharedDeviceRoot("CCAT_SWITCH_ROOT", root);
+    if (!mounts) GTEST_SKIP() << "the cases on a small file system need root to mount it";
 }
 
 }  // namespace

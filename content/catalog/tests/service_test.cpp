@@ -112,21 +112,11 @@ std::string titlesOf(const std::string& reply) {
 // in a new process, which runs the test's body again up to that start. The processes of one test
 // share its device root, made by the test and found again through the environment.
 std::string startRoot() {
-    if (const char* given = getenv("CCAT_START_ROOT")) return given;
-    const char* previous = getenv("QZ_TEST_ROOT");
-    const std::string kept = previous ? previous : "";
-    const std::string root = ccattest::makeDeviceRoot(kToken);
-    if (previous)
-        setenv("QZ_TEST_ROOT", kept.c_str(), 1);
-    else
-        unsetenv("QZ_TEST_ROOT");
-    setenv("CCAT_START_ROOT", root.c_str(), 1);
-    return root;
+    return ccattest::sharedDeviceRoot("CCAT_START_ROOT", kToken);
 }
 
 void dropStartRoot(const std::string& root) {
-    unsetenv("CCAT_START_ROOT");
-    ccattest::removeRoot(root);
+    ccattest::dropSharedDeviceRoot("CCAT_START_ROOT", root);
 }
 
 // Ends a start's process: 0 when nothing went wrong, else 1 after saying what did.
@@ -155,7 +145,6 @@ std::string askCatalog(CatalogContext* context, const std::string& request) {
 const char* const kKeptEntry =
     "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"kept\","
     "\"titles\":[{\"display\":\"Kept\",\"language\":\"en\"}]}}]}";
-const char* const kChangeAccepted = "{\"type\":\"ChangeResponse\",\"status\":\"OK\"}";
 
 // A start on the catalog that an earlier start made: the device after a restart.
 TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
@@ -167,7 +156,7 @@ TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
         if (!context) endStart(first ? "the first start failed" : "the second start failed");
         if (first) {
             const std::string reply = askCatalog(context, kKeptEntry);
-            endStart(reply == kChangeAccepted ? "" : "not stored: " + reply);
+            endStart(reply == ccattest::kChangeAccepted ? "" : "not stored: " + reply);
         }
         const std::string titles = titlesOf(askCatalog(context, kAllTitles));
         endStart(titles == "Kept|" ? "" : "after the second start: " + titles);
@@ -284,7 +273,7 @@ TEST(CatalogStartDeathTest, ATransactionBringsAChangeNotice) {
         SipcHandleStruct* listener = SipcOpen("com.vexo33.testlistener");
         SipcSubscribeExt(listener, "com.vexo33.ccat", "updated", onUpdated, nullptr);
         const std::string reply = askCatalog(context, insertRequest("t", "en", 100));
-        if (reply != kChangeAccepted) endStart("not stored: " + reply);
+        if (reply != ccattest::kChangeAccepted) endStart("not stored: " + reply);
         endStart(testwait::until([] { return noticesSeen() > 0; }) ? "" : "no notice");
     };
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
@@ -342,7 +331,7 @@ std::string soundStart(const std::string& root) {
     for (const char* command : {"update", "delete"})
         for (int n = 0; n < kBookCount; ++n) {
             const std::string reply = ask(bookChange(command, n, kBooks[n] + std::string(" II")));
-            if (reply != kChangeAccepted)
+            if (reply != ccattest::kChangeAccepted)
                 return std::string(command) + " of book " + std::to_string(n) + ": " + reply;
         }
     const std::string left = ask(kAllTitles);
@@ -432,7 +421,7 @@ TEST(CatalogStartDeathTest, AStartKilledDuringALocaleChangeLeavesASoundCatalog) 
         if (!context) endStart("the first start failed");
         for (int n = 0; n < kBookCount; ++n) {
             const std::string reply = askCatalog(context, bookChange("insert", n, kBooks[n]));
-            if (reply != kChangeAccepted) endStart("not stored: " + reply);
+            if (reply != ccattest::kChangeAccepted) endStart("not stored: " + reply);
         }
         endStart("");
     };
@@ -488,7 +477,7 @@ std::string bookWithNumbers(bool insert, int n, const std::string& title = "") {
             wrong += request + "\n  answered " + reply + "\n";
     };
     for (int n = 0; n < kBookCount; ++n)
-        expectReply(bookChange("insert", n, kBooks[n]), kChangeAccepted);
+        expectReply(bookChange("insert", n, kBooks[n]), ccattest::kChangeAccepted);
     if (!wrong.empty()) endStart(std::string("under ") + startLocale + ": " + wrong);
     if (locale) {
         SipcHandleStruct* bus = SipcOpen("com.vexo33.locale");
@@ -504,7 +493,7 @@ std::string bookWithNumbers(bool insert, int n, const std::string& title = "") {
     for (int n = 0; n < kBookCount + 2; ++n)
         expectReply(n < kBookCount ? bookWithNumbers(false, n)
                                    : bookWithNumbers(true, n, added[n - kBookCount]),
-                    kChangeAccepted);
+                    ccattest::kChangeAccepted);
     for (int n = 0; n < kBookCount + 2; ++n) {
         const std::string book = "book" + std::to_string(n);
         expectReply(
