@@ -880,30 +880,57 @@ std::set<std::string> namesIn(fs::path const& folder) {
 }
 
 std::shared_ptr<IDBStorage> openStore(fs::path const& folder, char const* name, unsigned flags,
-                                      int& rc) {
+                                      int& rc, DBStorageConfig const& config = DBStorageConfig()) {
     std::shared_ptr<IDBStorage> store;
-    rc = LocalDBStorage::open(store, folder / "book.vzb", name, DBStorageConfig(), flags,
-                              "QZCustomVfs");
+    rc = LocalDBStorage::open(store, folder / "book.vzb", name, config, flags, "QZCustomVfs");
     return store;
 }
 
-// A store in `folder` holding the book: path payloads with their files under "res", blobs, and
+// What a save of the book holds: its first `files` path payloads with their files under "res",
+// its first `blobs` blobs, and its manifest, with the bytes of that save.
+struct BookSave {
+    int files;
+    std::string (*fileBytes)(int);
+    int blobs;
+    std::string (*blobBytes)(int);
+    char const* manifest;
+};
+
+constexpr int kOlderFiles = kMovedFiles / 2;
+std::string olderFileBytes(int i) {
+    return "older image " + std::to_string(i);
+}
+std::string olderBlobBytes(int i) {
+    return "older part " + std::to_string(i);
+}
+
+BookSave const kMovedBook{kMovedFiles, movedFileBytes, kMovedBlobs, movedBlobBytes, kMovedManifest};
+// An older save of the same book: the first half of its files, under the same names, and of
+// its blobs, with other bytes.
+BookSave const kOlderSave{kOlderFiles, olderFileBytes, kOlderFiles, olderBlobBytes,
+                          "the manifest of an older save"};
+
+// A store in `folder` holding the save: path payloads with their files under "res", blobs, and
 // the manifest beside them.
-void writeMovedBook(fs::path const& folder) {
+void writeBook(fs::path const& folder, BookSave const& save) {
     fs::create_directories(folder);
     int rc = 0;
     auto store = openStore(folder, "from", kOpenReadWrite | kOpenCreate, rc);
     ASSERT_EQ(rc, 0);
     fs::create_directories(folder / "res");
-    for (int i = 0; i < kMovedFiles; ++i) {
-        std::ofstream(folder / "res" / movedFileId(i), std::ios::binary) << movedFileBytes(i);
+    for (int i = 0; i < save.files; ++i) {
+        std::ofstream(folder / "res" / movedFileId(i), std::ios::binary) << save.fileBytes(i);
         ASSERT_EQ(store->putFragment(fragment(movedFileId(i), "res/" + movedFileId(i),
                                               {{"element_type", "bcRawMedia"}}, kPathPayload)),
                   0);
     }
-    for (int i = 0; i < kMovedBlobs; ++i)
-        ASSERT_EQ(store->putFragment(fragment(movedBlobId(i), movedBlobBytes(i))), 0);
-    std::ofstream(folder / "ManifestFile", std::ios::binary) << kMovedManifest;
+    for (int i = 0; i < save.blobs; ++i)
+        ASSERT_EQ(store->putFragment(fragment(movedBlobId(i), save.blobBytes(i))), 0);
+    std::ofstream(folder / "ManifestFile", std::ios::binary) << save.manifest;
+}
+
+void writeMovedBook(fs::path const& folder) {
+    writeBook(folder, kMovedBook);
 }
 
 // A store in `folder` with content of its own, a file under "res" among it.
@@ -917,19 +944,20 @@ void writeOldTarget(fs::path const& folder) {
     ASSERT_EQ(store->putFragment(fragment("old", "res/old", {}, kPathPayload)), 0);
 }
 
-// Empty when the store in `folder`, opened again, holds every fragment of the book, every file
-// of its path payloads and its manifest; else what it lacks.
-std::string lacking(fs::path const& folder) {
+// Empty when the store in `folder`, opened again, holds every fragment of the save, every file
+// of its path payloads and its manifest, byte for byte; else what it lacks.
+std::string lacking(fs::path const& folder, BookSave const& save = kMovedBook) {
     if (!fs::exists(folder / "book.vzb")) return "no database";
     int rc = 0;
     auto store = openStore(folder, "check", kOpenReadWrite, rc);
     if (rc != 0) return "opened with " + std::to_string(rc);
     int missing = 0;
+    int missingFiles = 0;
     std::string first;
     auto lack = [&](std::string const& what) {
         if (missing++ == 0) first = what;
     };
-    for (int i = 0; i < kMovedFiles; ++i) {
+    for (int i = 0; i < save.files; ++i) {
         std::string const id = movedFileId(i);
         std::shared_ptr<IFragment> found;
         if (store->getFragment(id.c_str(), found) != 0 ||
@@ -937,13 +965,26 @@ std::string lacking(fs::path const& folder) {
             dbtest::payloadText(*found) != "res/" + id) {
             lack("fragment " + id);
         }
-        if (fileText(folder / "res" / id) != movedFileBytes(i)) lack("file res/" + id);
+        if (fileText(folder / "res" / id) != save.fileBytes(i)) {
+            ++missingFiles;
+            lack("file res/" + id);
+        }
     }
-    for (int i = 0; i < kMovedBlobs; ++i) {
-        if (read(*store, movedBlobId(i)) != movedBlobBytes(i)) lack("fragment " + movedBlobId(i));
+    for (int i = 0; i < save.blobs; ++i) {
+        if (read(*store, movedBlobId(i)) != save.blobBytes(i)) lack("fragment " + movedBlobId(i));
     }
-    if (fileText(folder / "ManifestFile") != kMovedManifest) lack("ManifestFile");
-    return missing == 0 ? "" : std::to_string(missing) + " missing, the first " + first;
+    if (fileText(folder / "ManifestFile") != save.manifest) lack("ManifestFile");
+    if (missing == 0) return "";
+    return std::to_string(missing) + " missing (" + std::to_string(missingFiles) + " of " +
+           std::to_string(save.files) + " files), the first " + first;
+}
+
+// Empty when the open store reads the save's first path payload and blob; else what it read.
+std::string opened(IDBStorage& store, BookSave const& save) {
+    std::string const file = read(store, movedFileId(0));
+    std::string const blob = read(store, movedBlobId(0));
+    if (file == "res/" + movedFileId(0) && blob == save.blobBytes(0)) return "";
+    return file + ", " + blob.substr(0, 16);
 }
 
 void copyFolder(fs::path const& from, fs::path const& to) {
@@ -958,22 +999,25 @@ void copyFolder(fs::path const& from, fs::path const& to) {
     }
 }
 
-// The book and an older store of the target, each in a folder of its own, kept as they were
-// made so that every trial starts from them.
-class StorageMoveTest : public ::testing::TestWithParam<int> {
+// The book, an older store of the target and an older save of the book, each in a folder of
+// its own, kept as they were made so that every trial starts from them.
+class StorageMoveFolders : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(writeMovedBook(madeSource()));
         ASSERT_NO_FATAL_FAILURE(writeOldTarget(madeTarget()));
+        ASSERT_NO_FATAL_FAILURE(writeBook(madeOlderSave(), kOlderSave));
         restore();
     }
     fs::path madeSource() const { return root_.path() / "made-source"; }
     fs::path madeTarget() const { return root_.path() / "made-target"; }
+    fs::path madeOlderSave() const { return root_.path() / "made-older-save"; }
     fs::path source() const { return root_.path() / "source"; }
     fs::path target() const { return root_.path() / "target"; }
-    void restore() const {
+    // The source holds the book, the target what `made` holds (by default the older store).
+    void restore(fs::path const& made = {}) const {
         copyFolder(madeSource(), source());
-        copyFolder(madeTarget(), target());
+        copyFolder(made.empty() ? madeTarget() : made, target());
     }
     // Opens the two stores of the move; 0 or the first failure.
     int openBoth(std::shared_ptr<IDBStorage>& from, std::shared_ptr<IDBStorage>& to) const {
@@ -986,6 +1030,8 @@ class StorageMoveTest : public ::testing::TestWithParam<int> {
 
     dbtest::ScratchDir root_;
 };
+
+class StorageMoveTest : public StorageMoveFolders, public ::testing::WithParamInterface<int> {};
 
 // One name of the target's "res" is taken by a folder, so that the move cannot put that file
 // there: it answers the failure, the source keeps every file and opens with the whole book,
@@ -1006,6 +1052,28 @@ TEST_P(StorageMoveTest, AMoveThatFailsLeavesTheSourceWholeAndOpen) {
     EXPECT_EQ(namesIn(target() / "res"),
               (std::set<std::string>{"old", movedFileId(kMovedFiles / 2)}));
     EXPECT_FALSE(fs::exists(target() / "ManifestFile"));
+}
+
+// The target holds an older save of the book, and the name of its next file under "res" is taken
+// by a folder: the move answers the failure, the source opens with the whole book, and the
+// target keeps the older save, byte for byte, with no other name in its folders, and is open.
+TEST_P(StorageMoveTest, AMoveThatFailsOverAnOlderSaveLeavesThatSaveAsItWas) {
+    int const mode = GetParam();
+    restore(madeOlderSave());
+    fs::create_directories(target() / "res" / movedFileId(kOlderFiles));
+    std::set<std::string> const names = namesIn(target());
+    std::set<std::string> const files = namesIn(target() / "res");
+    std::shared_ptr<IDBStorage> from, to;
+    ASSERT_EQ(openBoth(from, to), 0);
+    EXPECT_EQ(from->moveContentTo(to, mode), 7);
+    EXPECT_EQ(opened(*from, kMovedBook), "");
+    EXPECT_EQ(opened(*to, kOlderSave), "");
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(source()), "");
+    EXPECT_EQ(lacking(target(), kOlderSave), "");
+    EXPECT_EQ(namesIn(target()), names);
+    EXPECT_EQ(namesIn(target() / "res"), files);
 }
 
 // The move with nothing in its way: the target holds the whole book and opens over it; the
@@ -1035,32 +1103,37 @@ TEST_P(StorageMoveTest, AMoveWithNothingInTheWayCarriesTheWholeBook) {
 
 // The move runs in a child killed as it begins its first change to the files, then its second,
 // and so on to its last: after each kill the source or the target, opened again, holds the
-// whole book.
+// whole book. The target holds a store of its own, or an older save of the book whose files
+// the move replaces.
 TEST_P(StorageMoveTest, AMoveKilledAtAnyChangeLeavesTheSourceOrTheTargetWhole) {
     int const mode = GetParam();
-    std::shared_ptr<IDBStorage> from, to;
-    auto prepare = [&] { return openBoth(from, to); };
-    auto move = [&] { return from->moveContentTo(to, mode); };
-    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, move, 0);
-    ASSERT_EQ(whole.problem, "");
-    ASSERT_EQ(whole.exitCode, 0);
-    ASSERT_GT(whole.changes, kMovedFiles);
-    ASSERT_EQ(lacking(target()), "");
-    std::vector<std::string> broken;
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        restore();
-        testkill::KilledRun run = testkill::runKilledAtChange(prepare, move, killAt);
-        ASSERT_EQ(run.problem, "") << killAt;
-        ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
-        std::string const inSource = lacking(source());
-        std::string const inTarget = lacking(target());
-        if (!inSource.empty() && !inTarget.empty()) {
-            broken.push_back("killed at change " + std::to_string(killAt) + ": the source " +
-                             inSource + ", the target " + inTarget);
+    for (fs::path const& made : {madeTarget(), madeOlderSave()}) {
+        SCOPED_TRACE(made.filename().string());
+        restore(made);
+        std::shared_ptr<IDBStorage> from, to;
+        auto prepare = [&] { return openBoth(from, to); };
+        auto move = [&] { return from->moveContentTo(to, mode); };
+        testkill::KilledRun whole = testkill::runKilledAtChange(prepare, move, 0);
+        ASSERT_EQ(whole.problem, "");
+        ASSERT_EQ(whole.exitCode, 0);
+        ASSERT_GT(whole.changes, kMovedFiles);
+        ASSERT_EQ(lacking(target()), "");
+        std::vector<std::string> broken;
+        for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+            restore(made);
+            testkill::KilledRun run = testkill::runKilledAtChange(prepare, move, killAt);
+            ASSERT_EQ(run.problem, "") << killAt;
+            ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
+            std::string const inSource = lacking(source());
+            std::string const inTarget = lacking(target());
+            if (!inSource.empty() && !inTarget.empty()) {
+                broken.push_back("killed at change " + std::to_string(killAt) + ": the source " +
+                                 inSource + ", the target " + inTarget);
+            }
         }
+        EXPECT_TRUE(broken.empty()) << broken.size() << " of " << whole.changes
+                                    << " kills left neither folder whole; " << broken.front();
     }
-    EXPECT_TRUE(broken.empty()) << broken.size() << " of " << whole.changes
-                                << " kills left neither folder whole; " << broken.front();
 }
 
 // A target on another file system, where no file can be linked: the files are copied, and a
