@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "DatabaseFixtures.h"
@@ -886,6 +887,14 @@ std::shared_ptr<IDBStorage> openStore(fs::path const& folder, char const* name, 
     return store;
 }
 
+// The write-ahead log's settings; 0 pages: the log is never checkpointed on its own.
+DBStorageConfig walSettings(int autoCheckpoint) {
+    DBStorageConfig config;
+    config.setJournalMode(kJournalWal);
+    config.setAutoWalCheckpoint(autoCheckpoint);
+    return config;
+}
+
 // What a save of the book holds: its first `files` path payloads with their files under "res",
 // its first `blobs` blobs, and its manifest, with the bytes of that save.
 struct BookSave {
@@ -987,6 +996,68 @@ std::string opened(IDBStorage& store, BookSave const& save) {
     return file + ", " + blob.substr(0, 16);
 }
 
+constexpr int kLateCommits = 5;
+std::string lateId(int i) {
+    return "late" + std::to_string(i);
+}
+
+// How much of the book, and of the commits made after it, the store reads.
+std::string commitsIn(IDBStorage& store) {
+    int files = 0;
+    int blobs = 0;
+    int late = 0;
+    for (int i = 0; i < kMovedFiles; ++i)
+        files += read(store, movedFileId(i)) == "res/" + movedFileId(i);
+    for (int i = 0; i < kMovedBlobs; ++i) blobs += read(store, movedBlobId(i)) == movedBlobBytes(i);
+    for (int i = 0; i < kLateCommits; ++i) late += read(store, lateId(i)) == lateId(i);
+    return std::to_string(files) + "/" + std::to_string(kMovedFiles) + " path payloads, " +
+           std::to_string(blobs) + "/" + std::to_string(kMovedBlobs) + " blobs, " +
+           std::to_string(late) + "/" + std::to_string(kLateCommits) + " late commits";
+}
+
+std::string commitsIn(fs::path const& folder) {
+    int rc = 0;
+    auto store = openStore(folder, "check", kOpenReadWrite, rc);
+    return rc == 0 ? commitsIn(*store) : "opened with " + std::to_string(rc);
+}
+
+// The hidden names in the folder and in its "res", joined.
+std::string hiddenIn(fs::path const& folder) {
+    std::string hidden;
+    for (fs::path const& at : {folder, folder / "res"}) {
+        for (std::string const& name : namesIn(at))
+            if (name.front() == '.') hidden += (at / name).string() + " ";
+    }
+    return hidden;
+}
+
+// While it lives, the next connection opened on the database file fails to open, as one that
+// finds no file descriptor left would; later ones open.
+class RefusedOpen {
+  public:
+    explicit RefusedOpen(fs::path const& file) {
+        s_file = fs::canonical(file).string();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(refuse));
+    }
+    ~RefusedOpen() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(refuse));
+        s_file.clear();
+    }
+    RefusedOpen(RefusedOpen const&) = delete;
+    RefusedOpen& operator=(RefusedOpen const&) = delete;
+    // Whether a connection was refused.
+    bool refused() const { return s_file.empty(); }
+
+  private:
+    static int refuse(sqlite3* connection, char**, sqlite3_api_routines const*) {
+        char const* opened = sqlite3_db_filename(connection, "main");
+        if (s_file.empty() || opened == nullptr || s_file != opened) return SQLITE_OK;
+        s_file.clear();
+        return SQLITE_CANTOPEN;
+    }
+    static inline std::string s_file;
+};
+
 void copyFolder(fs::path const& from, fs::path const& to) {
     fs::remove_all(to);
     fs::create_directories(to);
@@ -1076,6 +1147,76 @@ TEST_P(StorageMoveTest, AMoveThatFailsOverAnOlderSaveLeavesThatSaveAsItWas) {
     EXPECT_EQ(namesIn(target() / "res"), files);
 }
 
+// The target holds an older save of the book, and once its database holds the book it cannot
+// be opened again over it: with mode 2 another handle has turned the target to the write-ahead
+// log, so the target's own journal setting cannot be applied (busy); with mode 0 the book's
+// database is renamed into the target, and the next connection opened on it fails to open.
+// The move answers the failure, both folders are as they were, and both storages are open.
+TEST_F(StorageMoveFolders, AMoveWhoseTargetCannotOpenAgainLeavesBothFoldersAsTheyWere) {
+    for (int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        restore(madeOlderSave());
+        std::shared_ptr<IDBStorage> from, to, peer;
+        ASSERT_EQ(openBoth(from, to), 0);
+        std::optional<RefusedOpen> refused;
+        int rc = 0;
+        if (mode == 2) {
+            peer = openStore(target(), "peer", kOpenReadWrite, rc, walSettings(0));
+            ASSERT_EQ(rc, 0);
+        } else {
+            refused.emplace(target() / "book.vzb");
+        }
+        EXPECT_EQ(from->moveContentTo(to, mode), mode == 2 ? 8 : 7);
+        EXPECT_TRUE(mode == 2 || refused->refused());
+        refused.reset();
+        EXPECT_EQ(opened(*from, kMovedBook), "");
+        EXPECT_EQ(opened(*to, kOlderSave), "");
+        from.reset();
+        to.reset();
+        peer.reset();
+        EXPECT_EQ(lacking(source()), "");
+        EXPECT_EQ(lacking(target(), kOlderSave), "");
+        EXPECT_EQ(hiddenIn(target()), "");
+    }
+}
+
+// Another handle keeps the book's database in the write-ahead log, with commits not yet
+// checkpointed, and the target has the default settings: a move by renaming answers a failure,
+// and the source holds every commit: read through its storage, opened again once every handle
+// is closed, and opened again after the same move in a run that ended without closing anything.
+TEST_F(StorageMoveFolders, AMoveByRenamingADatabaseKeptInAnotherHandlesLogLosesNoCommit) {
+    std::string const every =
+        std::to_string(kMovedFiles) + "/" + std::to_string(kMovedFiles) + " path payloads, " +
+        std::to_string(kMovedBlobs) + "/" + std::to_string(kMovedBlobs) + " blobs, " +
+        std::to_string(kLateCommits) + "/" + std::to_string(kLateCommits) + " late commits";
+    std::shared_ptr<IDBStorage> from, peer, to;
+    auto prepare = [&] {
+        int rc = 0;
+        from = openStore(source(), "from", kOpenReadWrite | kOpenCreate, rc, walSettings(0));
+        if (rc == 0) peer = openStore(source(), "peer", kOpenReadWrite, rc, walSettings(0));
+        for (int i = 0; rc == 0 && i < kLateCommits; ++i)
+            rc = peer->putFragment(fragment(lateId(i), lateId(i)));
+        if (rc == 0) to = openStore(target(), "to", kOpenReadWrite | kOpenCreate, rc);
+        return rc;
+    };
+    auto move = [&] { return from->moveContentTo(to, 0); };
+    restore(madeOlderSave());
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_NE(move(), 0);
+    EXPECT_EQ(commitsIn(*from), every);
+    from.reset();
+    peer.reset();
+    to.reset();
+    EXPECT_EQ(commitsIn(source()), every);
+    EXPECT_EQ(lacking(target(), kOlderSave), "");
+
+    restore(madeOlderSave());
+    testkill::KilledRun const run = testkill::runKilledAtChange(prepare, move, 0);
+    ASSERT_EQ(run.problem, "");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(commitsIn(source()), every);
+}
+
 // The move with nothing in its way: the target holds the whole book and opens over it; the
 // source keeps its database (with mode 0 a new empty one) and neither the files nor the
 // manifest, and its storage is closed.
@@ -1099,6 +1240,27 @@ TEST_P(StorageMoveTest, AMoveWithNothingInTheWayCarriesTheWholeBook) {
     ASSERT_EQ(rc, 0);
     std::string const kept = read(*left, movedBlobId(2));
     EXPECT_TRUE(kept == (mode == 0 ? "<14>" : movedBlobBytes(2))) << kept.substr(0, 16);
+}
+
+// A target in exclusive locking mode keeps its lock once it has been read: the move still
+// carries the whole book into it, over its older save, and leaves nothing else there.
+TEST_P(StorageMoveTest, AMoveIntoATargetThatKeepsItsLockCarriesTheWholeBook) {
+    int const mode = GetParam();
+    restore(madeOlderSave());
+    DBStorageConfig keeping;
+    keeping.setLockingMode(kLockingExclusive);
+    int rc = 0;
+    auto from = openStore(source(), "from", kOpenReadWrite | kOpenCreate, rc);
+    ASSERT_EQ(rc, 0);
+    auto to = openStore(target(), "to", kOpenReadWrite | kOpenCreate, rc, keeping);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(opened(*to, kOlderSave), "");
+    ASSERT_EQ(from->moveContentTo(to, mode), 0);
+    EXPECT_EQ(opened(*to, kMovedBook), "");
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(target()), "");
+    EXPECT_EQ(hiddenIn(target()), "");
 }
 
 // The move runs in a child killed as it begins its first change to the files, then its second,
