@@ -1,5 +1,6 @@
-// Files carried beside a moved database: linked or copied into the target folder, taken back
-// when the move fails, removed from the source when it is kept.
+// Files carried beside a moved database: linked, copied or renamed into the target folder over
+// target files set aside, taken back (and those put back) when the move fails, removed from the
+// source (and those set aside removed) when it is kept.
 #include "storage/CarriedFiles.h"
 
 #include <fcntl.h>
@@ -46,6 +47,11 @@ bool copyFileBytes(fs::path const& source, fs::path const& destination) {
     return ok;
 }
 
+void addOnce(std::vector<fs::path>& folders, fs::path const& folder) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+}
+
 }  // namespace
 
 CarriedFiles::CarriedFiles(fs::path from, fs::path to)
@@ -59,27 +65,52 @@ bool CarriedFiles::carry(fs::path const& relative) {
     fs::path const source = from_ / relative;
     fs::path const destination = to_ / relative;
     if (!makeFolder(destination.parent_path())) return false;
-    int const failure = ::link(source.c_str(), destination.c_str()) == 0 ? 0 : errno;
     // The same file may be there already, linked by a move that was cut short.
     boost::system::error_code error;
-    bool const there = failure == EEXIST && fs::equivalent(source, destination, error);
-    if (failure == 0 || (!there && placeAside(source, destination))) {
-        placed_.push_back(destination);
-    } else if (!there) {
-        return false;
+    bool const there = fs::equivalent(source, destination, error) && !error;
+    if (!there) {
+        if (!setAside(destination)) return false;
+        if (::link(source.c_str(), destination.c_str()) != 0 && !placeCopy(source, destination))
+            return false;
+        changes_.push_back({Change::kMade, destination, {}});
     }
     carried_.push_back(relative);
     return true;
 }
 
-bool CarriedFiles::placeAside(fs::path const& source, fs::path const& destination) {
+bool CarriedFiles::move(fs::path const& fromName, fs::path const& toName, bool required) {
+    fs::path const source = from_ / fromName;
+    fs::path const destination = to_ / toName;
+    boost::system::error_code error;
+    bool const present = fs::exists(fs::symlink_status(source, error));
+    if (!present && required) return false;
+    if (!setAside(destination)) return false;
+    if (!present) return true;
+    fs::rename(source, destination, error);
+    if (error) return false;
+    changes_.push_back({Change::kRenamed, destination, source});
+    return true;
+}
+
+bool CarriedFiles::setAside(fs::path const& path) {
+    boost::system::error_code error;
+    fs::file_status const status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_not_found) return true;
+    if (error || status.type() == fs::directory_file) return false;
+    fs::path const aside = path.parent_path() / fs::unique_path(".%%%%-%%%%.kept", error);
+    if (error) return false;
+    fs::rename(path, aside, error);
+    if (error) return false;
+    changes_.push_back({Change::kSetAside, path, aside});
+    return true;
+}
+
+bool CarriedFiles::placeCopy(fs::path const& source, fs::path const& destination) {
     boost::system::error_code error;
     fs::path const temporary = destination.parent_path() / fs::unique_path(".%%%%-%%%%.tmp", error);
     if (error) return false;
-    bool made = ::link(source.c_str(), temporary.c_str()) == 0;
     // No link between two file systems, nor on one that keeps none: a copy then.
-    if (!made) made = copyFileBytes(source, temporary);
-    if (made && moveFileDurably(temporary, destination)) return true;
+    if (copyFileBytes(source, temporary) && moveFileDurably(temporary, destination)) return true;
     fs::remove(temporary, error);
     return false;
 }
@@ -94,17 +125,14 @@ bool CarriedFiles::makeFolder(fs::path const& folder) {
 
 bool CarriedFiles::sync() const {
     std::vector<fs::path> folders;
-    auto note = [&folders](fs::path const& folder) {
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    };
-    for (fs::path const& relative : carried_) note((to_ / relative).parent_path());
-    for (fs::path const& folder : madeFolders_) note(folder.parent_path());
+    for (fs::path const& relative : carried_) addOnce(folders, (to_ / relative).parent_path());
+    for (Change const& change : changes_) addOnce(folders, change.path.parent_path());
+    for (fs::path const& folder : madeFolders_) addOnce(folders, folder.parent_path());
     return std::all_of(folders.begin(), folders.end(), syncFolder);
 }
 
 void CarriedFiles::keep() {
-    kept_ = true;
+    leave();
     boost::system::error_code error;
     for (fs::path const& relative : carried_) {
         fs::path const source = from_ / relative;
@@ -114,14 +142,37 @@ void CarriedFiles::keep() {
     }
 }
 
+void CarriedFiles::leave() {
+    kept_ = true;
+    boost::system::error_code error;
+    for (Change const& change : changes_) {
+        if (change.kind == Change::kSetAside) fs::remove(change.other, error);
+    }
+}
+
 void CarriedFiles::takeBack() {
     boost::system::error_code error;
-    for (auto file = placed_.rbegin(); file != placed_.rend(); ++file) fs::remove(*file, error);
+    std::vector<fs::path> folders;
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+        if (change->kind == Change::kMade) {
+            fs::remove(change->path, error);
+        } else if (change->kind == Change::kRenamed) {
+            fs::rename(change->path, change->other, error);
+            addOnce(folders, change->other.parent_path());
+        } else {
+            fs::rename(change->other, change->path, error);
+        }
+        addOnce(folders, change->path.parent_path());
+    }
     // A folder goes only when it is empty again.
-    for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
+    for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder) {
         fs::remove(*folder, error);
-    placed_.clear();
+        addOnce(folders, folder->parent_path());
+    }
+    for (fs::path const& folder : folders) syncFolder(folder);
+    changes_.clear();
     madeFolders_.clear();
+    carried_.clear();
 }
 
 }  // namespace qzsdk

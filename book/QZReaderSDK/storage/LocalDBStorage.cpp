@@ -1168,70 +1168,171 @@ std::unique_ptr<IndexIdReader> LocalDBStorage::openIndexReader(
 
 namespace {
 
+namespace fs = boost::filesystem;
+
 // Puts the files of the path payloads (under "res", named by their ids) and the manifest into
 // the target, each of them there before any is: 7 when one is missing or cannot be put there.
-int carryFiles(CarriedFiles& files, boost::filesystem::path const& directory,
+int carryFiles(CarriedFiles& files, fs::path const& directory,
                std::vector<std::string> const& pathIds) {
     boost::system::error_code error;
     for (auto const& id : pathIds) {
         if (id.empty() || id.find('/') != std::string::npos || id == "." || id == ".." ||
-            !boost::filesystem::is_regular_file(directory / "res" / id, error)) {
+            !fs::is_regular_file(directory / "res" / id, error)) {
             return kIoError;
         }
     }
-    boost::filesystem::path const manifest = directory / "ManifestFile";
-    bool const hasManifest = boost::filesystem::exists(manifest, error);
-    if (hasManifest && !boost::filesystem::is_regular_file(manifest, error)) return kIoError;
+    fs::path const manifest = directory / "ManifestFile";
+    bool const hasManifest = fs::exists(manifest, error);
+    if (hasManifest && !fs::is_regular_file(manifest, error)) return kIoError;
     for (auto const& id : pathIds) {
-        if (!files.carry(boost::filesystem::path("res") / id)) return kIoError;
+        if (!files.carry(fs::path("res") / id)) return kIoError;
     }
     if (hasManifest && !files.carry("ManifestFile")) return kIoError;
     return files.sync() ? 0 : kIoError;
 }
 
-}  // namespace
+// A connection of its own on a database file, through the named file system; an SQLite code
+// (on failure no connection).
+int openConnection(fs::path const& path, int flags, char const* fileSystem, sqlite3*& connection) {
+    int rc = sqlite3_open_v2(path.c_str(), &connection, flags, fileSystem);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(connection);
+        connection = nullptr;
+    }
+    return rc;
+}
 
-int LocalDBStorage::copyDatabaseInto(LocalDBStorage& other) {
-    if (connection_ == nullptr || other.connection_ == nullptr) return kCopyNotStarted;
-    // One transaction of the other's database: a kill midway leaves it as it was.
-    sqlite3_backup* backup = sqlite3_backup_init(other.connection_, "main", connection_, "main");
+// The main database of `from` copied over that of `to` with the online backup, in one
+// transaction of `to`; a storage code (19 when the copy cannot be started).
+int backupInto(sqlite3* to, sqlite3* from) {
+    if (to == nullptr || from == nullptr) return kCopyNotStarted;
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (backup == nullptr) return kCopyNotStarted;
     int stepped = sqlite3_backup_step(backup, -1);
     int finished = sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE)
         return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
-    if (finished != SQLITE_OK) return sqliteToStorageCode(finished);
-    other.close();
-    return other.connection_ != nullptr ? kLocalDBStorageError : 0;
+    return sqliteToStorageCode(finished);
 }
 
-int LocalDBStorage::renameDatabaseInto(LocalDBStorage& other) {
-    close();
-    if (connection_ != nullptr) return kLocalDBStorageError;
-    other.close();
-    if (other.connection_ != nullptr) {
-        reopen();
-        return kLocalDBStorageError;
+// A database's content copied into a hidden file beside it, from which it can be put back; the
+// file goes with the object. It serves only the move that made it: it is neither journaled nor
+// synced.
+class KeptContent {
+  public:
+    KeptContent(fs::path const& database, char const* fileSystem) : fileSystem_(fileSystem) {
+        boost::system::error_code error;
+        path_ = database.parent_path() / fs::unique_path(".%%%%-%%%%.kept", error);
+        if (error) path_.clear();
     }
-    namespace fs = boost::filesystem;
+    // The file goes with the log and index a copy of a database kept in the write-ahead log
+    // gets when it is read.
+    ~KeptContent() {
+        if (path_.empty()) return;
+        boost::system::error_code error;
+        for (char const* companion : {"-wal", "-shm", ""})
+            fs::remove(path_.string() + companion, error);
+    }
+    KeptContent(KeptContent const&) = delete;
+    KeptContent& operator=(KeptContent const&) = delete;
+
+    // Copies the content of the connection's database into the file; a storage code.
+    int take(sqlite3* connection) {
+        return copy(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, [&](sqlite3* kept) {
+            if (sqlite3_exec(kept, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                             nullptr, nullptr) != SQLITE_OK) {
+                return kLocalDBStorageError;
+            }
+            return backupInto(kept, connection);
+        });
+    }
+    // Copies the kept content back over the connection's database; a storage code.
+    int putBack(sqlite3* connection) {
+        return copy(SQLITE_OPEN_READONLY,
+                    [&](sqlite3* kept) { return backupInto(connection, kept); });
+    }
+
+  private:
+    template <typename Work>
+    int copy(int flags, Work const& work) {
+        if (path_.empty()) return kIoError;
+        sqlite3* kept = nullptr;
+        int rc = openConnection(path_, flags, fileSystem_, kept);
+        int result = rc == SQLITE_OK ? work(kept) : sqliteToStorageCode(rc);
+        sqlite3_close_v2(kept);
+        return result;
+    }
+
+    char const* fileSystem_;
+    fs::path path_;
+};
+
+bool keepsLock(DBStorageConfig const& config) {
+    eLockingMode mode = kLockingNormal;
+    config.getLockingMode(mode);
+    return mode == kLockingExclusive;
+}
+
+}  // namespace
+
+int LocalDBStorage::openAgain(LocalDBStorage const& other, std::shared_ptr<IDBStorage>& opened) {
+    int rc = open(opened, other.path_, other.name_, other.config_, kOpenReadWrite, "QZCustomVfs");
+    if (rc != 0) opened.reset();
+    return rc;
+}
+
+int LocalDBStorage::checkAlone() {
+    // A connection in exclusive locking mode takes the file's exclusive lock at its first
+    // access, in either journal mode: that fails (busy) while another connection has the file
+    // open in the write-ahead log or is in a transaction on it. Closing it, the only
+    // connection, writes the log into the database and removes it.
+    sqlite3* probe = nullptr;
+    int rc =
+        openConnection(path_, SQLITE_OPEN_READWRITE, vfs_ ? vfs_->name.c_str() : nullptr, probe);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(probe, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+                          nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(probe);
+    if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
     boost::system::error_code error;
-    fs::rename(path_, other.path_, error);
-    bool moved = !error;
-    fs::path const wal = path_.string() + "-wal";
-    if (moved && fs::exists(wal, error)) {
-        fs::rename(wal, other.path_.string() + "-wal", error);
-        moved = !error;
-        if (!moved) fs::rename(other.path_, path_, error);
+    return fs::exists(path_.string() + "-wal", error) ? kIoError : 0;
+}
+
+int LocalDBStorage::copyDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
+                                     std::shared_ptr<IDBStorage>& opened) {
+    if (connection_ == nullptr || other.connection_ == nullptr) return kCopyNotStarted;
+    KeptContent kept(other.path_, other.vfs_ ? other.vfs_->name.c_str() : nullptr);
+    if (int rc = kept.take(other.connection_); rc != 0) return rc;
+    // One transaction of the other's database: a kill midway leaves it as it was.
+    if (int rc = backupInto(other.connection_, connection_); rc != 0) return rc;
+    // The other storage stays open until its database opens again over the new content (one
+    // that keeps its lock lets it go first), so that it can take its own content back.
+    bool const letGo = keepsLock(other.config_);
+    if (letGo) other.close();
+    int rc = openAgain(other, opened);
+    if (rc == 0) return 0;
+    if (letGo) other.reopen();
+    // Content that cannot go back leaves the target with the new one: the files stay.
+    if (kept.putBack(other.connection_) != 0) files.leave();
+    return rc;
+}
+
+int LocalDBStorage::renameDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
+                                       std::shared_ptr<IDBStorage>& opened) {
+    other.close();
+    if (other.connection_ != nullptr) return kLocalDBStorageError;
+    std::string const name = path_.filename().string();
+    std::string const otherName = other.path_.filename().string();
+    // The logs go first, so that no database lies beside another one's log; the database's
+    // own rename is the step that moves the content.
+    for (char const* log : {"-wal", "-journal"}) {
+        if (!files.move(name + log, otherName + log, false)) return kIoError;
     }
+    if (!files.move(name, otherName, true)) return kIoError;
     // The new name is on disk before the files it needs leave the source.
-    if (moved && !syncFolder(other.getDirectory())) {
-        fs::rename(other.path_, path_, error);
-        moved = false;
-    }
-    if (moved) return 0;
-    reopen();
-    other.reopen();
-    return kIoError;
+    if (!syncFolder(other.getDirectory())) return kIoError;
+    return openAgain(other, opened);
 }
 
 int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) {
@@ -1240,42 +1341,52 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
         return kNotDatabase;
     }
     boost::system::error_code error;
-    if (boost::filesystem::equivalent(getDirectory(), other->getDirectory(), error)) return 0;
+    if (fs::equivalent(getDirectory(), other->getDirectory(), error)) return 0;
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     std::vector<std::string> pathIds;
     if (int rc = collect(4, {"path"}, pathIds); rc != 0) return rc;
-    boost::filesystem::path const targetPath = other->getPath();
-    std::string const targetName = other->getName();
-    DBStorageConfig targetConfig;
-    other->getConfig(targetConfig);
+    // A database file renamed while another connection has it open would leave that connection
+    // writing it, through its log and the log's index in this folder, from the target's folder.
+    if (mode == 0) {
+        close();
+        if (connection_ != nullptr) return kLocalDBStorageError;
+        if (int rc = checkAlone(); rc != 0) {
+            reopen();
+            return rc;
+        }
+    }
 
     // The files go first and the database that names them last, so that the source stays
     // untouched until the target's database holds the content, and the target is whole from
-    // then on; the source's files go only once the target opens again over it. A failure on
-    // the way takes back what the target got and leaves this storage open as it was.
+    // then on; the source's files, and what the target held before, go only once the target
+    // opens again over it. A failure on the way takes back what the target got, puts back what
+    // it held, and leaves both storages open as they were.
     CarriedFiles files(getDirectory(), other->getDirectory());
-    if (int rc = carryFiles(files, getDirectory(), pathIds); rc != 0) return rc;
-    if (int rc = mode != 0 ? copyDatabaseInto(*other) : renameDatabaseInto(*other); rc != 0) {
-        return rc;
-    }
     std::shared_ptr<IDBStorage> reopenedTarget;
-    if (int rc = open(reopenedTarget, targetPath, targetName, targetConfig, kOpenReadWrite,
-                      "QZCustomVfs");
-        rc != 0) {
-        reopenedTarget.reset();
-        if (mode == 0) boost::filesystem::rename(targetPath, path_, error);
-        reopen();
+    int rc = carryFiles(files, getDirectory(), pathIds);
+    if (rc == 0) {
+        rc = mode != 0 ? copyDatabaseInto(*other, files, reopenedTarget)
+                       : renameDatabaseInto(*other, files, reopenedTarget);
+    }
+    if (rc != 0) {
+        if (mode == 0) {
+            files.takeBack();
+            reopen();
+            other->reopen();
+        }
         return rc;
     }
     files.keep();
+    other->close();
     target = std::move(reopenedTarget);
     close();
     if (connection_ != nullptr) return kLocalDBStorageError;
     std::shared_ptr<IDBStorage> reopened;
-    if (int rc = open(reopened, path_, name_, config_, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
-        rc != 0) {
-        return rc;
+    if (int result =
+            open(reopened, path_, name_, config_, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
+        result != 0) {
+        return result;
     }
     return staging ? reopened->dropStaging() : 0;
 }

@@ -21,6 +21,7 @@ struct sqlite3;
 
 namespace qzsdk {
 
+class CarriedFiles;
 class IndexIdentifier;
 
 // Open flags: read-write, create, read-only.
@@ -80,10 +81,13 @@ class LocalDBStorage : public IDBStorage {
     int getConfig(DBStorageConfig& config) const override;
     int setConfig(DBStorageConfig const& config) override;
     // Replaces the target's content by this one's (mode 0: this database file renamed over the
-    // target's; else copied into it), with the files beside the database. The target holds
-    // all of it before the source loses any; a failure answers its code and leaves this
-    // storage open as it was and the target without what the move put there. On success
-    // `target` is the target opened again and this storage is closed.
+    // target's, with its logs; else copied into it), with the files beside the database. The
+    // target holds all of it before the source loses any, and what it held before is set
+    // aside until the target opens again over the new content. A failure answers its code and
+    // leaves both storages open over their folders as they were; mode 0 answers 8 before
+    // anything moves while another connection has this database open (7 when its log cannot
+    // be written into it). On success `target` is the target opened again and this storage
+    // is closed.
     int moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) override;
     eStorageType getStorageType() const override { return kLocalDBStorage; }
     int writeCapabilities(std::vector<std::pair<std::string, int>> const& capabilities) override;
@@ -134,11 +138,20 @@ class LocalDBStorage : public IDBStorage {
     // Opens the connection again after close(), over the same file (never creating it), with
     // the same file system and settings; a storage code.
     int reopen();
-    // The two halves of a move's database step: the content copied into the other storage's
-    // database, or this database file renamed over the other's; a failure leaves the other's
-    // database as it was and this storage open.
-    int copyDatabaseInto(LocalDBStorage& other);
-    int renameDatabaseInto(LocalDBStorage& other);
+    // Whether this database, its connection closed, can be renamed alone: no other connection
+    // has it open and no log of it is left; 0 or the code that stops the move.
+    int checkAlone();
+    // The two halves of a move's database step, each ending with the other storage's database
+    // opened again into `opened`: the content copied into it (the other's content put back and
+    // its storage left open when it cannot open again), or this database file, closed, renamed
+    // over the other's with their logs, through `files` (a failure leaves the other closed, for
+    // `files` to take back).
+    int copyDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
+                         std::shared_ptr<IDBStorage>& opened);
+    int renameDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
+                           std::shared_ptr<IDBStorage>& opened);
+    // A new storage over the other's database, with its name and settings; a storage code.
+    static int openAgain(LocalDBStorage const& other, std::shared_ptr<IDBStorage>& opened);
     int exec(std::string const& sql);
     // Runs a statement once with text values; a storage code (0 done).
     int runOnce(int number, std::vector<std::string> const& values);

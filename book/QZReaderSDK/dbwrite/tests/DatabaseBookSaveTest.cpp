@@ -66,6 +66,11 @@ std::string textOf(IDigitalBook& book, char const* type, char const* id) {
     return rc == 0 ? text : "<" + std::to_string(rc) + ">";
 }
 
+std::string fileText(fs::path const& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A database book made from the whole book, in a folder of its own.
 class DatabaseBookSave : public ::testing::Test {
   protected:
@@ -83,14 +88,15 @@ class DatabaseBookSave : public ::testing::Test {
 
     fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
     fs::path file() const { return folder() / "book.vzb"; }
+    // A database storage over "book.vzb" in the folder.
+    static int openStorage(fs::path const& at, std::shared_ptr<IDBStorage>& storage) {
+        return LocalDBStorage::open(storage, at / "book.vzb", "book", DBStorageConfig(), 3,
+                                    "QZCustomVfs");
+    }
     static int makeStore(fs::path const& at, IDigitalBook& source) {
         fs::create_directories(at);
         std::shared_ptr<IDBStorage> db;
-        if (int rc = LocalDBStorage::open(db, at / "book.vzb", "book", DBStorageConfig(), 3,
-                                          "QZCustomVfs");
-            rc != 0) {
-            return 1000 + rc;
-        }
+        if (int rc = openStorage(at, db); rc != 0) return 1000 + rc;
         return source.exportToDatabase(db, true, false);
     }
     int reopen() {
@@ -98,9 +104,10 @@ class DatabaseBookSave : public ::testing::Test {
         return BookFactory::getBook(folder().string().c_str(), book_);
     }
     DigitalBook& book() { return static_cast<DigitalBook&>(*book_); }
-    std::vector<std::string> texts() {
+    std::vector<std::string> texts() { return textsOf(*book_); }
+    static std::vector<std::string> textsOf(IDigitalBook& book) {
         std::vector<std::string> out;
-        for (Named const& n : kObjects) out.push_back(textOf(*book_, n.type, n.id));
+        for (Named const& n : kObjects) out.push_back(textOf(book, n.type, n.id));
         return out;
     }
     std::string ids() { return dbtest::cli(file(), "select id from fragments order by id"); }
@@ -267,9 +274,7 @@ TEST_F(DatabaseBookSave, SaveAsCopiesTheBookIntoAnotherDatabase) {
     fs::path const other = fs::path(otherDir.path()) / "book";
     fs::create_directories(other);
     std::shared_ptr<IDBStorage> target;
-    ASSERT_EQ(LocalDBStorage::open(target, other / "book.vzb", "book", DBStorageConfig(), 3,
-                                   "QZCustomVfs"),
-              0);
+    ASSERT_EQ(openStorage(other, target), 0);
     ASSERT_EQ(book_->saveAs(target), 0);
     // The book now lives in the target: a further save goes there.
     editStoryLine("main", 5601);
@@ -300,9 +305,7 @@ TEST_F(DatabaseBookSave, AFailedSaveAsLeavesTheBookInItsOwnFolder) {
     fs::path const other = fs::path(otherDir.path()) / "book";
     fs::create_directories(other / "res" / "cover-image");
     std::shared_ptr<IDBStorage> target;
-    ASSERT_EQ(LocalDBStorage::open(target, other / "book.vzb", "book", DBStorageConfig(), 3,
-                                   "QZCustomVfs"),
-              0);
+    ASSERT_EQ(openStorage(other, target), 0);
     EXPECT_EQ(book_->saveAs(target), 28);
     EXPECT_EQ(texts(), before);
     editStoryLine("main", 5701);
@@ -312,9 +315,45 @@ TEST_F(DatabaseBookSave, AFailedSaveAsLeavesTheBookInItsOwnFolder) {
     EXPECT_NE(textOf(*book_, "storyline", "main").find("5701"), std::string::npos);
     EXPECT_EQ(dbtest::cli(file(), "select payload_value from fragments where id = 'cover-image'"),
               "res/cover-image\n");
-    std::ifstream image((folder() / "res" / "cover-image").string(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>()),
-              "image bytes");
+    EXPECT_EQ(fileText(folder() / "res" / "cover-image"), "image bytes");
+}
+
+// The target folder holds an older save of the book, copied before the book's last changes (a
+// file's new bytes, a second file, an edit): a save as that fails there, as a folder holds the
+// second file's name, leaves that save as it was: the target storage reads it, its file keeps
+// its bytes, and its folder opens again as the book it was.
+TEST_F(DatabaseBookSave, AFailedSaveAsOverAnOlderSaveLeavesThatSaveAsItWas) {
+    std::shared_ptr<IDBStorage> own;
+    ASSERT_EQ(book_->getDatabaseStorage(own), 0);
+    auto putImage = [&](char const* id, char const* bytes) {
+        std::ofstream(folder() / "res" / id, std::ios::binary) << bytes;
+        return own->putFragment(dbtest::fragment(id, std::string("res/") + id,
+                                                 {{"element_type", "bcRawMedia"}}, kPathPayload));
+    };
+    fs::create_directories(folder() / "res");
+    ASSERT_EQ(putImage("cover-image", "older image bytes"), 0);
+    std::vector<std::string> const older = texts();
+    exporttest::TempDir otherDir;
+    fs::path const other = fs::path(otherDir.path()) / "book";
+    fs::create_directories(other / "res");
+    fs::copy_file(file(), other / "book.vzb");
+    fs::copy_file(folder() / "res" / "cover-image", other / "res" / "cover-image");
+
+    ASSERT_EQ(putImage("cover-image", "image bytes"), 0);
+    ASSERT_EQ(putImage("back-image", "back image bytes"), 0);
+    own.reset();
+    editStoryLine("main", 5801);
+    ASSERT_EQ(book_->save(0), 0);
+    fs::create_directories(other / "res" / "back-image");
+    std::shared_ptr<IDBStorage> target;
+    ASSERT_EQ(openStorage(other, target), 0);
+    EXPECT_EQ(book_->saveAs(target), 28);
+    EXPECT_EQ(dbtest::read(*target, "cover-image"), "res/cover-image");
+    target.reset();
+    EXPECT_EQ(fileText(other / "res" / "cover-image"), "older image bytes");
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(BookFactory::getBook(other.string().c_str(), copy), 0);
+    EXPECT_EQ(textsOf(*copy), older);
 }
 
 // Listed objects, by symbol and by id text, reach the database in the chosen form; every
@@ -548,11 +587,6 @@ TEST_F(DatabaseBookSave, AFailedSaveLeavesEveryEditForTheNextSave) {
 }  // namespace
 
 namespace {
-
-std::string fileText(fs::path const& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A book kept as files, one per fragment: a selective save whose write fails part-way
 // leaves the object's file as it was and no temporary file, and the edit waits for the

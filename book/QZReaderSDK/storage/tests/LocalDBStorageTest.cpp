@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "DatabaseFixtures.h"
@@ -880,30 +881,65 @@ std::set<std::string> namesIn(fs::path const& folder) {
 }
 
 std::shared_ptr<IDBStorage> openStore(fs::path const& folder, char const* name, unsigned flags,
-                                      int& rc) {
+                                      int& rc, DBStorageConfig const& config = DBStorageConfig()) {
     std::shared_ptr<IDBStorage> store;
-    rc = LocalDBStorage::open(store, folder / "book.vzb", name, DBStorageConfig(), flags,
-                              "QZCustomVfs");
+    rc = LocalDBStorage::open(store, folder / "book.vzb", name, config, flags, "QZCustomVfs");
     return store;
 }
 
-// A store in `folder` holding the book: path payloads with their files under "res", blobs, and
+// The write-ahead log's settings; 0 pages: the log is never checkpointed on its own.
+DBStorageConfig walSettings(int autoCheckpoint) {
+    DBStorageConfig config;
+    config.setJournalMode(kJournalWal);
+    config.setAutoWalCheckpoint(autoCheckpoint);
+    return config;
+}
+
+// What a save of the book holds: its first `files` path payloads with their files under "res",
+// its first `blobs` blobs, and its manifest, with the bytes of that save.
+struct BookSave {
+    int files;
+    std::string (*fileBytes)(int);
+    int blobs;
+    std::string (*blobBytes)(int);
+    char const* manifest;
+};
+
+constexpr int kOlderFiles = kMovedFiles / 2;
+std::string olderFileBytes(int i) {
+    return "older image " + std::to_string(i);
+}
+std::string olderBlobBytes(int i) {
+    return "older part " + std::to_string(i);
+}
+
+BookSave const kMovedBook{kMovedFiles, movedFileBytes, kMovedBlobs, movedBlobBytes, kMovedManifest};
+// An older save of the same book: the first half of its files, under the same names, and of
+// its blobs, with other bytes.
+BookSave const kOlderSave{kOlderFiles, olderFileBytes, kOlderFiles, olderBlobBytes,
+                          "the manifest of an older save"};
+
+// A store in `folder` holding the save: path payloads with their files under "res", blobs, and
 // the manifest beside them.
-void writeMovedBook(fs::path const& folder) {
+void writeBook(fs::path const& folder, BookSave const& save) {
     fs::create_directories(folder);
     int rc = 0;
     auto store = openStore(folder, "from", kOpenReadWrite | kOpenCreate, rc);
     ASSERT_EQ(rc, 0);
     fs::create_directories(folder / "res");
-    for (int i = 0; i < kMovedFiles; ++i) {
-        std::ofstream(folder / "res" / movedFileId(i), std::ios::binary) << movedFileBytes(i);
+    for (int i = 0; i < save.files; ++i) {
+        std::ofstream(folder / "res" / movedFileId(i), std::ios::binary) << save.fileBytes(i);
         ASSERT_EQ(store->putFragment(fragment(movedFileId(i), "res/" + movedFileId(i),
                                               {{"element_type", "bcRawMedia"}}, kPathPayload)),
                   0);
     }
-    for (int i = 0; i < kMovedBlobs; ++i)
-        ASSERT_EQ(store->putFragment(fragment(movedBlobId(i), movedBlobBytes(i))), 0);
-    std::ofstream(folder / "ManifestFile", std::ios::binary) << kMovedManifest;
+    for (int i = 0; i < save.blobs; ++i)
+        ASSERT_EQ(store->putFragment(fragment(movedBlobId(i), save.blobBytes(i))), 0);
+    std::ofstream(folder / "ManifestFile", std::ios::binary) << save.manifest;
+}
+
+void writeMovedBook(fs::path const& folder) {
+    writeBook(folder, kMovedBook);
 }
 
 // A store in `folder` with content of its own, a file under "res" among it.
@@ -917,19 +953,20 @@ void writeOldTarget(fs::path const& folder) {
     ASSERT_EQ(store->putFragment(fragment("old", "res/old", {}, kPathPayload)), 0);
 }
 
-// Empty when the store in `folder`, opened again, holds every fragment of the book, every file
-// of its path payloads and its manifest; else what it lacks.
-std::string lacking(fs::path const& folder) {
+// Empty when the store in `folder`, opened again, holds every fragment of the save, every file
+// of its path payloads and its manifest, byte for byte; else what it lacks.
+std::string lacking(fs::path const& folder, BookSave const& save = kMovedBook) {
     if (!fs::exists(folder / "book.vzb")) return "no database";
     int rc = 0;
     auto store = openStore(folder, "check", kOpenReadWrite, rc);
     if (rc != 0) return "opened with " + std::to_string(rc);
     int missing = 0;
+    int missingFiles = 0;
     std::string first;
     auto lack = [&](std::string const& what) {
         if (missing++ == 0) first = what;
     };
-    for (int i = 0; i < kMovedFiles; ++i) {
+    for (int i = 0; i < save.files; ++i) {
         std::string const id = movedFileId(i);
         std::shared_ptr<IFragment> found;
         if (store->getFragment(id.c_str(), found) != 0 ||
@@ -937,14 +974,89 @@ std::string lacking(fs::path const& folder) {
             dbtest::payloadText(*found) != "res/" + id) {
             lack("fragment " + id);
         }
-        if (fileText(folder / "res" / id) != movedFileBytes(i)) lack("file res/" + id);
+        if (fileText(folder / "res" / id) != save.fileBytes(i)) {
+            ++missingFiles;
+            lack("file res/" + id);
+        }
     }
-    for (int i = 0; i < kMovedBlobs; ++i) {
-        if (read(*store, movedBlobId(i)) != movedBlobBytes(i)) lack("fragment " + movedBlobId(i));
+    for (int i = 0; i < save.blobs; ++i) {
+        if (read(*store, movedBlobId(i)) != save.blobBytes(i)) lack("fragment " + movedBlobId(i));
     }
-    if (fileText(folder / "ManifestFile") != kMovedManifest) lack("ManifestFile");
-    return missing == 0 ? "" : std::to_string(missing) + " missing, the first " + first;
+    if (fileText(folder / "ManifestFile") != save.manifest) lack("ManifestFile");
+    if (missing == 0) return "";
+    return std::to_string(missing) + " missing (" + std::to_string(missingFiles) + " of " +
+           std::to_string(save.files) + " files), the first " + first;
 }
+
+// Empty when the open store reads the save's first path payload and blob; else what it read.
+std::string opened(IDBStorage& store, BookSave const& save) {
+    std::string const file = read(store, movedFileId(0));
+    std::string const blob = read(store, movedBlobId(0));
+    if (file == "res/" + movedFileId(0) && blob == save.blobBytes(0)) return "";
+    return file + ", " + blob.substr(0, 16);
+}
+
+constexpr int kLateCommits = 5;
+std::string lateId(int i) {
+    return "late" + std::to_string(i);
+}
+
+// How much of the book, and of the commits made after it, the store reads.
+std::string commitsIn(IDBStorage& store) {
+    int files = 0;
+    int blobs = 0;
+    int late = 0;
+    for (int i = 0; i < kMovedFiles; ++i)
+        files += read(store, movedFileId(i)) == "res/" + movedFileId(i);
+    for (int i = 0; i < kMovedBlobs; ++i) blobs += read(store, movedBlobId(i)) == movedBlobBytes(i);
+    for (int i = 0; i < kLateCommits; ++i) late += read(store, lateId(i)) == lateId(i);
+    return std::to_string(files) + "/" + std::to_string(kMovedFiles) + " path payloads, " +
+           std::to_string(blobs) + "/" + std::to_string(kMovedBlobs) + " blobs, " +
+           std::to_string(late) + "/" + std::to_string(kLateCommits) + " late commits";
+}
+
+std::string commitsIn(fs::path const& folder) {
+    int rc = 0;
+    auto store = openStore(folder, "check", kOpenReadWrite, rc);
+    return rc == 0 ? commitsIn(*store) : "opened with " + std::to_string(rc);
+}
+
+// The hidden names in the folder and in its "res", joined.
+std::string hiddenIn(fs::path const& folder) {
+    std::string hidden;
+    for (fs::path const& at : {folder, folder / "res"}) {
+        for (std::string const& name : namesIn(at))
+            if (name.front() == '.') hidden += (at / name).string() + " ";
+    }
+    return hidden;
+}
+
+// While it lives, the next connection opened on the database file fails to open, as one that
+// finds no file descriptor left would; later ones open.
+class RefusedOpen {
+  public:
+    explicit RefusedOpen(fs::path const& file) {
+        s_file = fs::canonical(file).string();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(refuse));
+    }
+    ~RefusedOpen() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(refuse));
+        s_file.clear();
+    }
+    RefusedOpen(RefusedOpen const&) = delete;
+    RefusedOpen& operator=(RefusedOpen const&) = delete;
+    // Whether a connection was refused.
+    bool refused() const { return s_file.empty(); }
+
+  private:
+    static int refuse(sqlite3* connection, char**, sqlite3_api_routines const*) {
+        char const* opened = sqlite3_db_filename(connection, "main");
+        if (s_file.empty() || opened == nullptr || s_file != opened) return SQLITE_OK;
+        s_file.clear();
+        return SQLITE_CANTOPEN;
+    }
+    static inline std::string s_file;
+};
 
 void copyFolder(fs::path const& from, fs::path const& to) {
     fs::remove_all(to);
@@ -958,22 +1070,25 @@ void copyFolder(fs::path const& from, fs::path const& to) {
     }
 }
 
-// The book and an older store of the target, each in a folder of its own, kept as they were
-// made so that every trial starts from them.
-class StorageMoveTest : public ::testing::TestWithParam<int> {
+// The book, an older store of the target and an older save of the book, each in a folder of
+// its own, kept as they were made so that every trial starts from them.
+class StorageMoveFolders : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(writeMovedBook(madeSource()));
         ASSERT_NO_FATAL_FAILURE(writeOldTarget(madeTarget()));
+        ASSERT_NO_FATAL_FAILURE(writeBook(madeOlderSave(), kOlderSave));
         restore();
     }
     fs::path madeSource() const { return root_.path() / "made-source"; }
     fs::path madeTarget() const { return root_.path() / "made-target"; }
+    fs::path madeOlderSave() const { return root_.path() / "made-older-save"; }
     fs::path source() const { return root_.path() / "source"; }
     fs::path target() const { return root_.path() / "target"; }
-    void restore() const {
+    // The source holds the book, the target what `made` holds (by default the older store).
+    void restore(fs::path const& made = {}) const {
         copyFolder(madeSource(), source());
-        copyFolder(madeTarget(), target());
+        copyFolder(made.empty() ? madeTarget() : made, target());
     }
     // Opens the two stores of the move; 0 or the first failure.
     int openBoth(std::shared_ptr<IDBStorage>& from, std::shared_ptr<IDBStorage>& to) const {
@@ -986,6 +1101,8 @@ class StorageMoveTest : public ::testing::TestWithParam<int> {
 
     dbtest::ScratchDir root_;
 };
+
+class StorageMoveTest : public StorageMoveFolders, public ::testing::WithParamInterface<int> {};
 
 // One name of the target's "res" is taken by a folder, so that the move cannot put that file
 // there: it answers the failure, the source keeps every file and opens with the whole book,
@@ -1006,6 +1123,98 @@ TEST_P(StorageMoveTest, AMoveThatFailsLeavesTheSourceWholeAndOpen) {
     EXPECT_EQ(namesIn(target() / "res"),
               (std::set<std::string>{"old", movedFileId(kMovedFiles / 2)}));
     EXPECT_FALSE(fs::exists(target() / "ManifestFile"));
+}
+
+// The target holds an older save of the book, and the name of its next file under "res" is taken
+// by a folder: the move answers the failure, the source opens with the whole book, and the
+// target keeps the older save, byte for byte, with no other name in its folders, and is open.
+TEST_P(StorageMoveTest, AMoveThatFailsOverAnOlderSaveLeavesThatSaveAsItWas) {
+    int const mode = GetParam();
+    restore(madeOlderSave());
+    fs::create_directories(target() / "res" / movedFileId(kOlderFiles));
+    std::set<std::string> const names = namesIn(target());
+    std::set<std::string> const files = namesIn(target() / "res");
+    std::shared_ptr<IDBStorage> from, to;
+    ASSERT_EQ(openBoth(from, to), 0);
+    EXPECT_EQ(from->moveContentTo(to, mode), 7);
+    EXPECT_EQ(opened(*from, kMovedBook), "");
+    EXPECT_EQ(opened(*to, kOlderSave), "");
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(source()), "");
+    EXPECT_EQ(lacking(target(), kOlderSave), "");
+    EXPECT_EQ(namesIn(target()), names);
+    EXPECT_EQ(namesIn(target() / "res"), files);
+}
+
+// The target holds an older save of the book, and once its database holds the book it cannot
+// be opened again over it: with mode 2 another handle has turned the target to the write-ahead
+// log, so the target's own journal setting cannot be applied (busy); with mode 0 the book's
+// database is renamed into the target, and the next connection opened on it fails to open.
+// The move answers the failure, both folders are as they were, and both storages are open.
+TEST_F(StorageMoveFolders, AMoveWhoseTargetCannotOpenAgainLeavesBothFoldersAsTheyWere) {
+    for (int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        restore(madeOlderSave());
+        std::shared_ptr<IDBStorage> from, to, peer;
+        ASSERT_EQ(openBoth(from, to), 0);
+        std::optional<RefusedOpen> refused;
+        int rc = 0;
+        if (mode == 2) {
+            peer = openStore(target(), "peer", kOpenReadWrite, rc, walSettings(0));
+            ASSERT_EQ(rc, 0);
+        } else {
+            refused.emplace(target() / "book.vzb");
+        }
+        EXPECT_EQ(from->moveContentTo(to, mode), mode == 2 ? 8 : 7);
+        EXPECT_TRUE(mode == 2 || refused->refused());
+        refused.reset();
+        EXPECT_EQ(opened(*from, kMovedBook), "");
+        EXPECT_EQ(opened(*to, kOlderSave), "");
+        from.reset();
+        to.reset();
+        peer.reset();
+        EXPECT_EQ(lacking(source()), "");
+        EXPECT_EQ(lacking(target(), kOlderSave), "");
+        EXPECT_EQ(hiddenIn(target()), "");
+    }
+}
+
+// Another handle keeps the book's database in the write-ahead log, with commits not yet
+// checkpointed, and the target has the default settings: a move by renaming answers a failure,
+// and the source holds every commit: read through its storage, opened again once every handle
+// is closed, and opened again after the same move in a run that ended without closing anything.
+TEST_F(StorageMoveFolders, AMoveByRenamingADatabaseKeptInAnotherHandlesLogLosesNoCommit) {
+    std::string const every =
+        std::to_string(kMovedFiles) + "/" + std::to_string(kMovedFiles) + " path payloads, " +
+        std::to_string(kMovedBlobs) + "/" + std::to_string(kMovedBlobs) + " blobs, " +
+        std::to_string(kLateCommits) + "/" + std::to_string(kLateCommits) + " late commits";
+    std::shared_ptr<IDBStorage> from, peer, to;
+    auto prepare = [&] {
+        int rc = 0;
+        from = openStore(source(), "from", kOpenReadWrite | kOpenCreate, rc, walSettings(0));
+        if (rc == 0) peer = openStore(source(), "peer", kOpenReadWrite, rc, walSettings(0));
+        for (int i = 0; rc == 0 && i < kLateCommits; ++i)
+            rc = peer->putFragment(fragment(lateId(i), lateId(i)));
+        if (rc == 0) to = openStore(target(), "to", kOpenReadWrite | kOpenCreate, rc);
+        return rc;
+    };
+    auto move = [&] { return from->moveContentTo(to, 0); };
+    restore(madeOlderSave());
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_NE(move(), 0);
+    EXPECT_EQ(commitsIn(*from), every);
+    from.reset();
+    peer.reset();
+    to.reset();
+    EXPECT_EQ(commitsIn(source()), every);
+    EXPECT_EQ(lacking(target(), kOlderSave), "");
+
+    restore(madeOlderSave());
+    testkill::KilledRun const run = testkill::runKilledAtChange(prepare, move, 0);
+    ASSERT_EQ(run.problem, "");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(commitsIn(source()), every);
 }
 
 // The move with nothing in its way: the target holds the whole book and opens over it; the
@@ -1033,34 +1242,60 @@ TEST_P(StorageMoveTest, AMoveWithNothingInTheWayCarriesTheWholeBook) {
     EXPECT_TRUE(kept == (mode == 0 ? "<14>" : movedBlobBytes(2))) << kept.substr(0, 16);
 }
 
+// A target in exclusive locking mode keeps its lock once it has been read: the move still
+// carries the whole book into it, over its older save, and leaves nothing else there.
+TEST_P(StorageMoveTest, AMoveIntoATargetThatKeepsItsLockCarriesTheWholeBook) {
+    int const mode = GetParam();
+    restore(madeOlderSave());
+    DBStorageConfig keeping;
+    keeping.setLockingMode(kLockingExclusive);
+    int rc = 0;
+    auto from = openStore(source(), "from", kOpenReadWrite | kOpenCreate, rc);
+    ASSERT_EQ(rc, 0);
+    auto to = openStore(target(), "to", kOpenReadWrite | kOpenCreate, rc, keeping);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(opened(*to, kOlderSave), "");
+    ASSERT_EQ(from->moveContentTo(to, mode), 0);
+    EXPECT_EQ(opened(*to, kMovedBook), "");
+    from.reset();
+    to.reset();
+    EXPECT_EQ(lacking(target()), "");
+    EXPECT_EQ(hiddenIn(target()), "");
+}
+
 // The move runs in a child killed as it begins its first change to the files, then its second,
 // and so on to its last: after each kill the source or the target, opened again, holds the
-// whole book.
+// whole book. The target holds a store of its own, or an older save of the book whose files
+// the move replaces.
 TEST_P(StorageMoveTest, AMoveKilledAtAnyChangeLeavesTheSourceOrTheTargetWhole) {
     int const mode = GetParam();
-    std::shared_ptr<IDBStorage> from, to;
-    auto prepare = [&] { return openBoth(from, to); };
-    auto move = [&] { return from->moveContentTo(to, mode); };
-    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, move, 0);
-    ASSERT_EQ(whole.problem, "");
-    ASSERT_EQ(whole.exitCode, 0);
-    ASSERT_GT(whole.changes, kMovedFiles);
-    ASSERT_EQ(lacking(target()), "");
-    std::vector<std::string> broken;
-    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-        restore();
-        testkill::KilledRun run = testkill::runKilledAtChange(prepare, move, killAt);
-        ASSERT_EQ(run.problem, "") << killAt;
-        ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
-        std::string const inSource = lacking(source());
-        std::string const inTarget = lacking(target());
-        if (!inSource.empty() && !inTarget.empty()) {
-            broken.push_back("killed at change " + std::to_string(killAt) + ": the source " +
-                             inSource + ", the target " + inTarget);
+    for (fs::path const& made : {madeTarget(), madeOlderSave()}) {
+        SCOPED_TRACE(made.filename().string());
+        restore(made);
+        std::shared_ptr<IDBStorage> from, to;
+        auto prepare = [&] { return openBoth(from, to); };
+        auto move = [&] { return from->moveContentTo(to, mode); };
+        testkill::KilledRun whole = testkill::runKilledAtChange(prepare, move, 0);
+        ASSERT_EQ(whole.problem, "");
+        ASSERT_EQ(whole.exitCode, 0);
+        ASSERT_GT(whole.changes, kMovedFiles);
+        ASSERT_EQ(lacking(target()), "");
+        std::vector<std::string> broken;
+        for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+            restore(made);
+            testkill::KilledRun run = testkill::runKilledAtChange(prepare, move, killAt);
+            ASSERT_EQ(run.problem, "") << killAt;
+            ASSERT_TRUE(run.killed || run.exitCode == 0) << killAt;
+            std::string const inSource = lacking(source());
+            std::string const inTarget = lacking(target());
+            if (!inSource.empty() && !inTarget.empty()) {
+                broken.push_back("killed at change " + std::to_string(killAt) + ": the source " +
+                                 inSource + ", the target " + inTarget);
+            }
         }
+        EXPECT_TRUE(broken.empty()) << broken.size() << " of " << whole.changes
+                                    << " kills left neither folder whole; " << broken.front();
     }
-    EXPECT_TRUE(broken.empty()) << broken.size() << " of " << whole.changes
-                                << " kills left neither folder whole; " << broken.front();
 }
 
 // A target on another file system, where no file can be linked: the files are copied, and a
