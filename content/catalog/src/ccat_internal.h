@@ -31,6 +31,10 @@ inline constexpr const char* kDbChangedFile = "/var/local/java/prefs/db_changed_
 inline constexpr const char* kSyncToken = "/var/local/archive/lastSyncTime.conf";
 inline constexpr const char* kService = "com.vexo33.ccat";
 
+// How long a connection of the catalog's own waits for another connection's lock: as long as the
+// request threads' connections wait.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // A fixed device path as this process opens it (below the test root in test builds).
 std::string devicePath(const char* path);
 

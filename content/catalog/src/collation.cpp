@@ -36,10 +36,6 @@ struct JsonDeleter {
 };
 using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
-// How long a connection of the catalog's own waits for another connection's lock: as long as the
-// request threads' connections wait.
-constexpr int kBusyTimeoutMs = 5000;
-
 // A new connection to the catalog that waits for locks; null when it could not be opened (logged
 // under `tag`).
 sqlite3* openOwnConnection(const char* tag) {
@@ -50,7 +46,7 @@ sqlite3* openOwnConnection(const char* tag) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, ccat::kBusyTimeoutMs);
     return db;
 }
 

@@ -21,46 +21,65 @@ bool g_profileSet = false;
 
 constexpr int kExpectedEntryIndexes = 8;
 
-bool quickCheckPasses(sqlite3* db) {
+// What a check of a database found: sound, bad, or nothing, because another connection held the
+// database past the wait.
+enum class Verdict { Sound, Bad, InUse };
+
+// Whether SQLite failed for another connection's lock (primary or extended code).
+bool lockedOut(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Verdict quickCheck(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         plog_crit("checkdbcorrupt:prepare:sqlite3error=%s(%d):sqlite3_prepare_v2 failed",
                   sqlite3_errmsg(db), rc);
-        return false;
+        return lockedOut(rc) ? Verdict::InUse : Verdict::Bad;
     }
-    bool ok = false;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
+    Verdict verdict = Verdict::Bad;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        ok = text && strcmp(text, "ok") == 0;
-        if (!ok)
+        if (text && strcmp(text, "ok") == 0)
+            verdict = Verdict::Sound;
+        else
             plog_crit("checkdbcorrupt:corrupt:errors=%s:PRAGMA quick_check failed.",
                       text ? text : "");
+    } else if (lockedOut(rc)) {
+        verdict = Verdict::InUse;
     }
     sqlite3_finalize(stmt);
-    return ok;
+    return verdict;
 }
 
-bool dbokPasses(sqlite3* db, const char* name) {
+Verdict dbokCheck(sqlite3* db, const char* name) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT x_ok from DBOK", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         plog_crit("checkdbok:prepare:sqlite3error=%s(%d):sqlite3_prepare_v2 failed",
                   sqlite3_errmsg(db), rc);
-        return false;
+        return lockedOut(rc) ? Verdict::InUse : Verdict::Bad;
     }
-    bool ok = false;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
+    Verdict verdict = Verdict::Bad;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
         const int value = sqlite3_column_int(stmt, 0);
-        ok = value == 1;
-        if (!ok) plog_crit("checkdbok:dbbad:x_ok=%d:invalid value in DBOK.", value);
+        if (value == 1)
+            verdict = Verdict::Sound;
+        else
+            plog_crit("checkdbok:dbbad:x_ok=%d:invalid value in DBOK.", value);
     } else {
         plog_crit(
             "checkdbok:nodbok::DBOK table is emtpy. Content catalog was not created properly.");
+        if (lockedOut(rc)) verdict = Verdict::InUse;
     }
     sqlite3_finalize(stmt);
-    if (ok) plog_info("validdb:success:db=%s:content catalog database is healthy", name);
-    return ok;
+    if (verdict == Verdict::Sound)
+        plog_info("validdb:success:db=%s:content catalog database is healthy", name);
+    return verdict;
 }
 
 void checkDBIndexHealthy(sqlite3* db) {
@@ -126,11 +145,18 @@ void validateDatabase(CatalogContext* context, Database which) {
         onBadDB(which, name);
         return;
     }
+    // Another process may hold the database a moment: the checks wait for it as the catalog's
+    // other connections do, and a check it keeps from running proves nothing bad.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (which == Database::Catalog) installICUCollator(db, context);
-    bool healthy = quickCheckPasses(db) && dbokPasses(db, name);
+    Verdict verdict = quickCheck(db);
+    if (verdict == Verdict::Sound) verdict = dbokCheck(db, name);
     if (which == Database::Catalog) checkDBIndexHealthy(db);
     sqlite3_close(db);
-    if (!healthy) onBadDB(which, name);
+    if (verdict == Verdict::InUse)
+        plog_warn("validdb:busy:db=%s:database in use by another connection; not deleted", name);
+    else if (verdict == Verdict::Bad)
+        onBadDB(which, name);
 }
 
 }  // namespace ccat

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +28,7 @@
 #include "TestWait.h"
 #include "catalog_fixture.h"
 #include "ccat_internal.h"
+#include "lock_holder.h"
 #include "script_context.h"
 
 namespace {
@@ -356,33 +356,6 @@ std::string leaveFree(const std::string& folder, unsigned long long bytes) {
     return "";
 }
 
-// Another process that takes the database at `path` for writing and lets it go after `seconds`,
-// the time it holds it; its pid once it holds the lock, -1 when it did not get it. Sound in a
-// process that runs no other thread.
-pid_t holdForWriting(const std::string& path, unsigned seconds) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        sqlite3* db = nullptr;
-        const bool held =
-            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        const char said = held ? 'y' : 'n';
-        (void)!write(ready[1], &said, 1);
-        if (held) std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        _exit(0);
-    }
-    close(ready[1]);
-    char said = 'n';
-    if (pid < 0 || read(ready[0], &said, 1) != 1) said = 'n';
-    close(ready[0]);
-    return said == 'y' ? pid : -1;
-}
-
 // The lines logged since the last clear that hold `text`.
 size_t loggedWith(const char* text) {
     const auto texts = syslogcap::texts();
@@ -396,7 +369,7 @@ size_t loggedWith(const char* text) {
 struct SwitchCase {
     const char* name;
     int books;                     // B's books
-    bool held;                     // another process holds B's file for writing for 7 s
+    const char* holderBegins;      // how another process holds B's file for 7 s (null: none)
     bool smallStorage;             // the catalogs on a file system of their own
     unsigned long long freeBytes;  // left free there as the switch begins (0: all it has)
     bool initFails;                // the init script fails, so the switch puts A back
@@ -434,21 +407,25 @@ struct SwitchCase {
     if (!a->open()) endSwitch("A's catalog was not made");
     if (const std::string wrong = addBooks(a->worker, 0, kSwedishTitleCount); !wrong.empty())
         endSwitch("A's books: " + wrong);
+    const std::string syncToken = root + ccat::kSyncToken;
+    ccattest::writeFile(syncToken, "1");
     if (c.initFails) ccattest::writeFile(root + "/usr/lib/ccat/init.lua", "error('broken')\n");
     if (c.freeBytes != 0) {
         if (const std::string wrong = leaveFree(local, c.freeBytes); !wrong.empty())
             endSwitch(wrong);
     }
-    const pid_t holder = c.held ? holdForWriting(profileB, 7) : 0;
+    const pid_t holder = c.holderBegins ? ccattest::holdDatabase(profileB, c.holderBegins, 7) : 0;
     if (holder < 0) endSwitch("B's file was not held");
     g_vexo33_log_mask = 0xffffffffu;
     syslogcap::clear();
     const int result = re_init_db_data(&a->context, profileA.c_str(), profileB.c_str(), "B");
     const size_t failures = loggedWith("sdbl:exec:err=");
     const size_t failuresAsSaid = c.failure ? loggedWith(c.failure) : 0;
+    const size_t deletions = loggedWith("baddb:onBadDB:");
     if (holder > 0) waitpid(holder, nullptr, 0);
     std::string wrong;
     if (result != c.result) wrong += "; the switch answered " + std::to_string(result);
+    if (deletions != 0) wrong += "; the validation found B's catalog bad";
     if (failures != failuresAsSaid || (c.failure != nullptr) != (failures != 0))
         wrong += "; " + std::to_string(failures) + " failed statements, " +
                  std::to_string(failuresAsSaid) + " of them as expected";
@@ -457,6 +434,11 @@ struct SwitchCase {
         wrong += "; stored locale " + stored;
     Connection db = catalogConnection(&a->context);
     const std::vector<std::string> books = booksOf(db.get());
+    // B's catalog is in place after the switch, A's after a switch that put A back.
+    const auto kept = static_cast<size_t>(c.result == 0 ? c.books : kSwedishTitleCount);
+    if (books.size() != kept)
+        wrong += "; " + std::to_string(books.size()) + " books in place of " + std::to_string(kept);
+    if (access(syncToken.c_str(), F_OK) != 0) wrong += "; the sync token was deleted";
     wrong += wrongWithIndexes(db.get());
     db.reset();
     // An update journals pages of the table and of its eight indexes, more than the full storage
@@ -470,9 +452,10 @@ struct SwitchCase {
 // The host switches profiles while the catalog runs under Swedish; B's catalog was built under C.
 // When the switch's re-indexing for Swedish fails (another process holds B's file past the
 // catalog's wait, or its storage fills up), B keeps its order and the collator in use is the one
-// B is indexed with; when the switch itself fails, A comes back with A's collator. Afterwards the
-// catalog in place passes its integrity check under the collator in use, its title index finds
-// every title, and every book can be updated and deleted.
+// B is indexed with; when the switch itself fails, A comes back with A's collator. A validation
+// that cannot read B's file for another process's lock leaves it. Afterwards the catalog in place
+// holds all its books, the sync token is kept, the catalog passes its integrity check under the
+// collator in use, its title index finds every title, and every book can be updated and deleted.
 TEST(CollatorSwitchDeathTest, TheCollatorInUseIsTheOneOfTheCatalogInPlace) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (locale_t swedish = newlocale(LC_ALL_MASK, "sv_SE.utf8", nullptr))
@@ -482,14 +465,18 @@ TEST(CollatorSwitchDeathTest, TheCollatorInUseIsTheOneOfTheCatalogInPlace) {
     constexpr int kMany = 6000;
     constexpr unsigned long long kLittle = 148 * 1024;
     const SwitchCase cases[] = {
-        {"another process holds B's file for 7 s", kSwedishTitleCount, true, false, 0, false, 0,
-         "C", "sdbl:exec:err=database is locked:"},
-        {"148 KB free on B's storage", kMany, false, true, kLittle, false, 0, "C",
+        {"another process holds B's file for 7 s", kSwedishTitleCount, "BEGIN IMMEDIATE", false, 0,
+         false, 0, "C", "sdbl:exec:err=database is locked:"},
+        // The validation of B's catalog waits 5 s for the lock, in vain, and leaves the catalog;
+        // the re-indexing that follows gets the lock once the holder lets go.
+        {"another process holds B's file exclusively for 7 s", kSwedishTitleCount,
+         "BEGIN EXCLUSIVE", false, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"148 KB free on B's storage", kMany, nullptr, true, kLittle, false, 0, "C",
          "sdbl:exec:err=database or disk is full:"},
-        {"148 KB free and an init script that fails", kMany, false, true, kLittle, true, 1,
+        {"148 KB free and an init script that fails", kMany, nullptr, true, kLittle, true, 1,
          "sv_SE.utf8", "sdbl:exec:err=database or disk is full:"},
-        {"no holder", kSwedishTitleCount, false, false, 0, false, 0, "sv_SE.utf8", nullptr},
-        {"room enough", kMany, false, true, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"no holder", kSwedishTitleCount, nullptr, false, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"room enough", kMany, nullptr, true, 0, false, 0, "sv_SE.utf8", nullptr},
     };
     const std::string root = ccattest::sharedDeviceRoot("CCAT_SWITCH_ROOT", "");
     // A file system of its own needs root to mount.

@@ -31,6 +31,7 @@
 #include "catalog_fixture.h"
 #include "catalog_host.h"
 #include "ccat_internal.h"
+#include "lock_holder.h"
 
 namespace {
 
@@ -146,23 +147,50 @@ const char* const kKeptEntry =
     "{\"type\":\"ChangeRequest\",\"commands\":[{\"insert\":{\"uuid\":\"kept\","
     "\"titles\":[{\"display\":\"Kept\",\"language\":\"en\"}]}}]}";
 
-// A start on the catalog that an earlier start made: the device after a restart.
+// How many logged lines hold `text`.
+size_t linesWith(const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : syslogcap::texts())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
+// A start on the catalog that an earlier start made: the device after a restart, also while
+// another process holds the catalog for itself alone past the validation's wait (the validation
+// then leaves the catalog and the sync token, and the start goes on once the holder lets go).
 TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string root = startRoot();
-    auto start = [&root](bool first) {
+    auto start = [&root](bool first, bool held) {
         useStartRoot(root);
+        const std::string syncToken = root + ccat::kSyncToken;
+        if (!first) ccattest::writeFile(syncToken, "1");
+        const pid_t holder =
+            held ? ccattest::holdDatabase(root + ccat::kCatalogDb, "BEGIN EXCLUSIVE", 7) : 0;
+        if (holder < 0) endStart("the catalog was not held");
+        g_vexo33_log_mask |= PLOG_WARN | PLOG_CRIT;
+        syslogcap::clear();
         CatalogContext* context = run_ccat();
+        const size_t deletions = linesWith("baddb:onBadDB:");
+        const size_t leftInUse = linesWith("W validdb:busy:db=/var/local/cc.db:");
+        if (holder > 0) waitpid(holder, nullptr, 0);
         if (!context) endStart(first ? "the first start failed" : "the second start failed");
         if (first) {
             const std::string reply = askCatalog(context, kKeptEntry);
             endStart(reply == ccattest::kChangeAccepted ? "" : "not stored: " + reply);
         }
-        const std::string titles = titlesOf(askCatalog(context, kAllTitles));
-        endStart(titles == "Kept|" ? "" : "after the second start: " + titles);
+        std::string wrong;
+        if (const std::string titles = titlesOf(askCatalog(context, kAllTitles)); titles != "Kept|")
+            wrong += "; after the second start: " + titles;
+        if (access(syncToken.c_str(), F_OK) != 0) wrong += "; the sync token was deleted";
+        if (deletions != 0) wrong += "; a database was found bad";
+        if (leftInUse != (held ? 1 : 0))
+            wrong += "; " + std::to_string(leftInUse) + " lines of a catalog left in use";
+        endStart(wrong);
     };
-    EXPECT_EXIT(start(true), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(start(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(true, false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(false, false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(false, true), ::testing::ExitedWithCode(0), "") << "while held";
     dropStartRoot(root);
 }
 
@@ -175,14 +203,6 @@ void countStarted(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*)
 
 void countMarker(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
     ++g_markers;
-}
-
-// How many logged lines hold `text`.
-size_t linesWith(const std::string& text) {
-    size_t count = 0;
-    for (const auto& line : syslogcap::texts())
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
 }
 
 // The threads this process runs now.
