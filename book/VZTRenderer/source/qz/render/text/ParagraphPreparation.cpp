@@ -567,7 +567,10 @@ void TextLayout::applyStyleSpans(int32_t fromChar, bool secondPass) {
             }
         }
         if (building && rootStyleNode) {
-            auto list = input->createRenderPropertyList(span.properties);
+            // The node's style takes the enclosing style and the neutral values: on a copy, as
+            // the span's own list belongs to the book's paragraph, which other layouts share.
+            auto list = input->createRenderPropertyList(
+                span.properties ? span.properties->duplicate() : nullptr);
             if (list) {
                 rootStyleNode->insert(static_cast<uint32_t>(first), static_cast<uint32_t>(last),
                                       list, span.affectsLayout != 0, false);

@@ -709,6 +709,25 @@ TEST(RenderParagraph, TheInlineStyleTreeTakesTheFramesQuarterTurns) {
     }
 }
 
+// The book's paragraph is shared by every layout of it (the reader's and the preloader's, on
+// their own threads): building the inline style tree leaves its style spans as they were.
+TEST(RenderParagraph, LayingOutLeavesTheBooksStyleSpansAsTheyWere) {
+    Fixture f("abc def");
+    f.span(0, 3).setProperties()->setProperty(qzSymbol("text_color"), PropertyValue::True);
+    const std::shared_ptr<qzsdk::__PropertyList> spanList =
+        f.model->getEvents().back().getProperties();
+    const std::shared_ptr<qzsdk::__PropertyList> before = spanList->duplicate();
+    for (int layout = 0; layout < 2; ++layout) {
+        auto p = f.make();
+        ASSERT_NE(p->layout(), nullptr);
+        p->layout()->prepareAndFormat();
+        ASSERT_NE(p->layout()->rootStyleNode, nullptr);
+        EXPECT_EQ(spanList->getParentProperties(), nullptr) << "layout " << layout;
+        EXPECT_EQ(spanList->count(), before->count()) << "layout " << layout;
+        EXPECT_TRUE(*spanList == *before) << "layout " << layout;
+    }
+}
+
 TEST(RenderParagraph, PositionsAndPlainAnswers) {
     Fixture f("abcdef");
     auto p = f.make();
