@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,7 +370,8 @@ size_t loggedWith(const char* text) {
 struct SwitchCase {
     const char* name;
     int books;                     // B's books
-    const char* holderBegins;      // how another process holds B's file for 7 s (null: none)
+    const char* holderBegins;      // how another process holds B's file (null: none)
+    const char* letGoOn;           // the line the holder waits for: the switch waited it out
     bool smallStorage;             // the catalogs on a file system of their own
     unsigned long long freeBytes;  // left free there as the switch begins (0: all it has)
     bool initFails;                // the init script fails, so the switch puts A back
@@ -414,15 +416,18 @@ struct SwitchCase {
         if (const std::string wrong = leaveFree(local, c.freeBytes); !wrong.empty())
             endSwitch(wrong);
     }
-    const pid_t holder = c.holderBegins ? ccattest::holdDatabase(profileB, c.holderBegins, 7) : 0;
-    if (holder < 0) endSwitch("B's file was not held");
+    std::optional<ccattest::DatabaseHolder> holder;
+    if (c.holderBegins) holder.emplace(profileB, c.holderBegins);
+    if (holder && !holder->holds()) endSwitch("B's file was not held");
     g_vexo33_log_mask = 0xffffffffu;
     syslogcap::clear();
-    const int result = re_init_db_data(&a->context, profileA.c_str(), profileB.c_str(), "B");
+    auto runSwitch = [&] {
+        return re_init_db_data(&a->context, profileA.c_str(), profileB.c_str(), "B");
+    };
+    const int result = holder ? ccattest::whileHeld(*holder, c.letGoOn, runSwitch) : runSwitch();
     const size_t failures = loggedWith("sdbl:exec:err=");
     const size_t failuresAsSaid = c.failure ? loggedWith(c.failure) : 0;
     const size_t deletions = loggedWith("baddb:onBadDB:");
-    if (holder > 0) waitpid(holder, nullptr, 0);
     std::string wrong;
     if (result != c.result) wrong += "; the switch answered " + std::to_string(result);
     if (deletions != 0) wrong += "; the validation found B's catalog bad";
@@ -465,18 +470,21 @@ TEST(CollatorSwitchDeathTest, TheCollatorInUseIsTheOneOfTheCatalogInPlace) {
     constexpr int kMany = 6000;
     constexpr unsigned long long kLittle = 148 * 1024;
     const SwitchCase cases[] = {
-        {"another process holds B's file for 7 s", kSwedishTitleCount, "BEGIN IMMEDIATE", false, 0,
-         false, 0, "C", "sdbl:exec:err=database is locked:"},
+        // The re-indexing waits 5 s for the lock, in vain; the holder then lets go.
+        {"another process holds B's file past the catalog's wait", kSwedishTitleCount,
+         "BEGIN IMMEDIATE", "sdbl:exec:err=database is locked:", false, 0, false, 0, "C",
+         "sdbl:exec:err=database is locked:"},
         // The validation of B's catalog waits 5 s for the lock, in vain, and leaves the catalog;
-        // the re-indexing that follows gets the lock once the holder lets go.
-        {"another process holds B's file exclusively for 7 s", kSwedishTitleCount,
-         "BEGIN EXCLUSIVE", false, 0, false, 0, "sv_SE.utf8", nullptr},
-        {"148 KB free on B's storage", kMany, nullptr, true, kLittle, false, 0, "C",
+        // the holder then lets go, and the re-indexing that follows gets the lock.
+        {"another process holds B's file for itself past the catalog's wait", kSwedishTitleCount,
+         "BEGIN EXCLUSIVE", "W validdb:busy:", false, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"148 KB free on B's storage", kMany, nullptr, nullptr, true, kLittle, false, 0, "C",
          "sdbl:exec:err=database or disk is full:"},
-        {"148 KB free and an init script that fails", kMany, nullptr, true, kLittle, true, 1,
-         "sv_SE.utf8", "sdbl:exec:err=database or disk is full:"},
-        {"no holder", kSwedishTitleCount, nullptr, false, 0, false, 0, "sv_SE.utf8", nullptr},
-        {"room enough", kMany, nullptr, true, 0, false, 0, "sv_SE.utf8", nullptr},
+        {"148 KB free and an init script that fails", kMany, nullptr, nullptr, true, kLittle,
+         true, 1, "sv_SE.utf8", "sdbl:exec:err=database or disk is full:"},
+        {"no holder", kSwedishTitleCount, nullptr, nullptr, false, 0, false, 0, "sv_SE.utf8",
+         nullptr},
+        {"room enough", kMany, nullptr, nullptr, true, 0, false, 0, "sv_SE.utf8", nullptr},
     };
     const std::string root = ccattest::sharedDeviceRoot("CCAT_SWITCH_ROOT", "");
     // A file system of its own needs root to mount.

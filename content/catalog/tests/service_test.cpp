@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -165,15 +166,17 @@ TEST(CatalogStartDeathTest, ASecondStartKeepsTheCatalogOfTheFirst) {
         useStartRoot(root);
         const std::string syncToken = root + ccat::kSyncToken;
         if (!first) ccattest::writeFile(syncToken, "1");
-        const pid_t holder =
-            held ? ccattest::holdDatabase(root + ccat::kCatalogDb, "BEGIN EXCLUSIVE", 7) : 0;
-        if (holder < 0) endStart("the catalog was not held");
+        std::optional<ccattest::DatabaseHolder> holder;
+        if (held) holder.emplace(root + ccat::kCatalogDb, "BEGIN EXCLUSIVE");
+        if (holder && !holder->holds()) endStart("the catalog was not held");
         g_vexo33_log_mask |= PLOG_WARN | PLOG_CRIT;
         syslogcap::clear();
-        CatalogContext* context = run_ccat();
+        // The holder lets go once the validation waited it out and left the catalog.
+        const char* const busy = "W validdb:busy:db=/var/local/cc.db:";
+        CatalogContext* context =
+            holder ? ccattest::whileHeld(*holder, busy, run_ccat) : run_ccat();
         const size_t deletions = linesWith("baddb:onBadDB:");
-        const size_t leftInUse = linesWith("W validdb:busy:db=/var/local/cc.db:");
-        if (holder > 0) waitpid(holder, nullptr, 0);
+        const size_t leftInUse = linesWith(busy);
         if (!context) endStart(first ? "the first start failed" : "the second start failed");
         if (first) {
             const std::string reply = askCatalog(context, kKeptEntry);

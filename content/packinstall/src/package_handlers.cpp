@@ -97,12 +97,6 @@ std::string md5Hex(const std::string& data) {
     return hex;
 }
 
-// Whether a failed replacement failed while its bytes went out (a full disk, a size limit, an
-// input/output error) rather than when the file was made or named.
-bool bytesNotStored(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
-}
-
 const char* languageOr(const CpdRequest* request, const char* fallback) {
     return request && request->language ? request->language : fallback;
 }
@@ -195,7 +189,7 @@ extern "C" int persistDirectoryListingChecksum(void) {
     const int error =
         qzReplaceFile(cpd::devicePath(kChecksumFile), std::string_view(buffer, 32), 0666);
     if (error != 0) {
-        if (bytesNotStored(error))
+        if (qz_replace_failed_writing(error))
             plog_error("def:persistChecksum::Error persisting directory listing checksum");
         else
             plog_error("def:persistChecksum:FileInaccessible:Checksum not written to file");

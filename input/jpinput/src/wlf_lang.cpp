@@ -1,7 +1,6 @@
 // Activating, saving and freeing the loaded language, and whole-file reads and writes.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -67,11 +66,6 @@ int writeInPlace(const char* name, const void* data, uint32_t size) {
     return written == size && closed == 0 ? 0 : wlfCode(kWlfWrite);
 }
 
-// The errors of writing the bytes themselves, as against making or naming the file.
-bool isWriteError(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
-}
-
 // Replaces the file whole, so that a kill or a failed write leaves the file saved before: the
 // next load must never find a dictionary cut short, which it would replace by an empty one. A
 // link is followed, as opening it for writing would.
@@ -83,7 +77,7 @@ int replaceWhole(const char* name, const void* data, uint32_t size) {
     }
     int error = qz_replace_file(target.c_str(), data, size, 0666, 0);
     if (error == 0) return 0;
-    return wlfCode(isWriteError(error) ? kWlfWrite : kWlfOpen);
+    return wlfCode(qz_replace_failed_writing(error) ? kWlfWrite : kWlfOpen);
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ extern "C" {
  * the new file and leaves `path` as it was. `flags`: 0 or QZ_REPLACE_EXACT_MODE. */
 int qz_replace_file(const char* path, const void* data, size_t size, mode_t mode, int flags);
 
+/* Whether an errno that qz_replace_file answered came as the bytes went out (a full disk, a size
+ * limit, an input/output error) rather than as the file was made or named: non-zero when so. */
+int qz_replace_failed_writing(int error);
+
 /* Syncs a folder, so that the names made, renamed or removed in it are on disk: 0 or errno. */
 int qz_sync_folder(const char* folder);
 

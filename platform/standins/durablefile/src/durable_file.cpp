@@ -77,6 +77,10 @@ int fill(int fd, const std::string& path, const void* data, size_t size, mode_t 
 
 }  // namespace
 
+extern "C" int qz_replace_failed_writing(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
 extern "C" int qz_sync_folder(const char* folder) {
     if (!folder) return EINVAL;
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -141,12 +141,6 @@ const char* orNull(const char* text) {
     return text ? text : "(null)";
 }
 
-// Whether a failed replacement failed while its bytes went out (a full disk, a size limit, an
-// input/output error) rather than when the file was made or named.
-bool bytesNotStored(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
-}
-
 void writeKeyboardConf(const std::string& list, const std::string& language) {
     std::string path = qzDevicePath(kKeyboardConf);
     struct stat st;
@@ -166,7 +160,7 @@ void writeKeyboardConf(const std::string& list, const std::string& language) {
     const std::string text = std::string("{\n\t\"selected\": ") + orNull(selText) +
                              ",\n\t\"current\": " + orNull(curText) + "\n}\n";
     const int error = qzReplaceFile(path, text, 0666);
-    if (bytesNotStored(error))
+    if (qz_replace_failed_writing(error))
         sh_error("langchooser:KEYBOARD_CONF_WRITE_ERROR:fclose() on keyboard.conf failed:");
     else if (error != 0)
         sh_error("langchooser:KEYBOARD_CONF_WRITE_ERROR:fopen() on keyboard.conf failed:");
