@@ -238,8 +238,9 @@ void MultiThreadSupervisor::dispatch() {
 }
 
 void MultiThreadSupervisor::dispatchLocked(const Worker* first) {
-    while (!dispatchOnce(first)) {
-        // A stale batch: start over, from the reset's wait for the workers.
+    // A stale batch: start over, from the reset's wait for the workers; unless the loop winds
+    // down, whose own reset it was, and which hands out nothing more.
+    while (!dispatchOnce(first) && !m_quit) {
     }
 }
 
