@@ -24,8 +24,10 @@ GHashTable* s_fluvanCasesHash = nullptr;
 
 // Stashed client parameters older than this are dropped at the next flush.
 constexpr int32_t kClientParamsMaxAgeMs = 10000;
-// At most this many texts wait for one page; the oldest gives way to a new one (never the one
-// whose call the page has not answered).
+// At most this many texts wait for a page that is busy or cannot take them (it has not loaded,
+// or does not listen); the oldest gives way to a new one (never the one whose call the page has
+// not answered). Texts sent to a page while it hears one of ours wait for the page's next walk,
+// and none gives way for them.
 constexpr guint kMaxPendingClientParams = 64;
 
 // The cases whose page is busy (its web process left a call unanswered within the bound): their
@@ -74,6 +76,18 @@ void freePending(FluvanPendingClientParams* entry) {
     g_free(entry);
 }
 
+// The case's name in the table (its own name field is set only once its window is made).
+const char* nameInTable(const FluvanCase* c) {
+    if (s_fluvanCasesHash) {
+        GHashTableIter it;
+        gpointer key, value;
+        g_hash_table_iter_init(&it, s_fluvanCasesHash);
+        while (g_hash_table_iter_next(&it, &key, &value))
+            if (value == c) return static_cast<const char*>(key);
+    }
+    return c->name ? c->name : "(null)";
+}
+
 // Drops the oldest stashed texts while the stash holds more than `limit` (the one whose call the
 // page has not answered stays, and counts).
 void dropOldestBeyond(FluvanCase* c, guint limit) {
@@ -83,7 +97,8 @@ void dropOldestBeyond(FluvanCase* c, guint limit) {
         GList* newer = l->prev;
         auto* entry = static_cast<FluvanPendingClientParams*>(l->data);
         if (!inFlight(entry)) {
-            plog_warn("def:fluvan::too many pending client params, dropping the oldest");
+            plog_warn("def:fluvan:name=%s:too many pending client params, dropping the oldest",
+                      nameInTable(c));
             g_queue_delete_link(queue, l);
             freePending(entry);
             --count;
@@ -114,6 +129,11 @@ void restartTimes(FluvanCase* c) {
 // The case's page, found busy, is busy no more.
 void releaseHeld(FluvanCase* c) {
     if (s_heldCases.erase(c)) restartTimes(c);
+}
+
+// Whether the case's page has a callback for its texts.
+bool pageListens(const FluvanCase* c) {
+    return c->jsContext && c->clientParamsCallback;
 }
 
 // Whether the case's page is in a busy web process, waits to load in one, or has not loaded
@@ -377,7 +397,9 @@ void walkStash(FluvanCase* c, int drop) {
         c, [](const FluvanPendingClientParams* entry) { return s_walkedTexts.count(entry) != 0; });
     forgetWalked(c->pendingClientParams);
     rejoin(c->pendingClientParams, &kept);
-    dropOldestBeyond(c, kMaxPendingClientParams);
+    // The texts that came meanwhile go in the next walk, unless the page proved busy or stopped
+    // listening: then the stash keeps its newest.
+    if (busy || !pageListens(c)) dropOldestBeyond(c, kMaxPendingClientParams);
     // A page that heard a text is busy no more, whether or not it was told yet.
     if (busy)
         s_heldCases.insert(c);
@@ -559,12 +581,14 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     // A busy page's texts wait for it: the text is added without sending it or walking the
     // others. So does a text that comes while the page hears one of ours (it sends itself one,
     // or a page it calls sends it one): it is the newest, and goes after the older ones from the
-    // main loop, once the page heard. Otherwise only a text that did not reach the page waits:
-    // for the page shown next, as for a page without a callback, or for a page found busy.
-    bool listening = c->jsContext && c->clientParamsCallback && prvValidateClientParamsAppId(appId);
+    // main loop, once the page heard; no older text gives way to it. Otherwise only a text that
+    // did not reach the page waits: for the page shown next, as for a page without a callback,
+    // or for a page found busy. The texts of a page that is busy or does not listen are bounded.
+    bool listening = pageListens(c) && prvValidateClientParamsAppId(appId);
     if (listening) c->pendingDismissal = 0;
-    if (!listening || s_heldCases.count(c) || Hearing::now(c)) {
-        stashClientParams(c, clientParams, appId);
+    bool bounded = !listening || s_heldCases.count(c) != 0;
+    if (bounded || Hearing::now(c)) {
+        stashClientParams(c, clientParams, appId, bounded);
         return;
     }
     guint64 serial = serialOf(c);

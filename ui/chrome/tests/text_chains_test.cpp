@@ -1,6 +1,7 @@
 // Pages that answer each text they hear with a text to their own case, or to another page: the
 // chrome's main loop turns between the texts, other pages hear theirs meanwhile, and the chain
-// arrives in order, each text once, until it ends or its case is dismissed.
+// arrives in order, each text once, until it ends or its case is dismissed; a burst of texts
+// that comes for a page while it hears one is heard whole.
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <sipc.h>
@@ -303,6 +304,147 @@ TEST_F(TextChains, TwoPagesAnsweringEachOtherHearEveryText) {
         dismiss("chain_ping");
         dismiss("chain_pong");
     }
+}
+
+// A dialog page that listens as it loads. On hearing {"t":"go"} it sends `count` texts
+// "<prefix>0", "<prefix>1", ... to the case `target` (a script expression) in one loop; every
+// other text it notes in `heard` and, when `answerTo` names a case, answers at once there with
+// "r<N>". It names its window "ended" on hearing `last`. `odd` holds what messageFluvanCase
+// answered other than undefined, `thrown` what it threw.
+std::string burstPage(const std::string& target, const std::string& prefix, int count,
+                      const std::string& answerTo, const std::string& last) {
+    return "var target = " + target + ", prefix = '" + prefix +
+           "', count = " + std::to_string(count) + ", answerTo = " + answerTo + ", last = '" +
+           last + R"(';
+var heard = [], odd = [], thrown = [];
+function send(to, text) {
+  try {
+    var answer = nativeBridge.messageFluvanCase(to, text);
+    if (answer !== undefined && odd.length < 8) odd.push(text + '=' + JSON.stringify(answer));
+  } catch (e) {
+    if (thrown.length < 8) thrown.push(text + ' threw ' + String(e));
+  }
+}
+function hear(p) {
+  if (p === '{"t":"go"}') {
+    for (var i = 0; i < count; ++i) send(target, prefix + i);
+    return;
+  }
+  heard.push(p);
+  if (answerTo) send(answerTo, 'r' + p.slice(1));
+  if (p === last) nativeBridge.setWindowTitle('ended');
+}
+nativeBridge.registerClientParamsCallback(hear);
+nativeBridge.setWindowTitle('up');)";
+}
+
+// What a page of burstPage() heard and what its bridge calls did.
+std::string burstOf(const char* name) {
+    return pageEval(name,
+                    "'heard ' + heard.length + ' [' + heard + '], odd [' + odd + '], thrown [' + "
+                    "thrown + ']'");
+}
+
+// What a page that heard the texts "<prefix><first>" to "<prefix><last>", each once, in order,
+// and whose bridge calls all answered undefined, shows burstOf().
+std::string burstHeard(const std::string& prefix, int first, int last) {
+    std::string texts;
+    for (int n = first; n <= last; ++n)
+        texts += (n == first ? "" : ",") + prefix + std::to_string(n);
+    return "heard " + std::to_string(last - first + 1) + " [" + texts + "], odd [], thrown []";
+}
+
+// Who a burst goes to: the page that sends it, or a second page that answers each text with one
+// to the first, in the first's web process or in one of its own.
+enum class BurstTo { Itself, APageBeside, APageApart };
+
+struct Burst {
+    const char* what;
+    BurstTo to;
+    int count;
+};
+
+// The page sends its burst when a text sent to it directly tells it to, and every text of it
+// (and each answer to one) is heard once, in order; no text gives way, none is left over, and
+// the main loop never stalls.
+void burstHeardWhole(const Burst& burst) {
+    SCOPED_TRACE(burst.what);
+    int last = burst.count - 1;
+    bool pair = burst.to != BurstTo::Itself;
+    const char* sender = "burst_sender";
+    const char* answerer = "burst_answerer";
+    FluvanCase* a = pair ? dialogShowing(sender, burstPage("'burst_answerer'", "q", burst.count,
+                                                           "null", "r" + std::to_string(last)))
+                         : dialogShowing(sender, burstPage("fluvanId", "b", burst.count, "null",
+                                                           "b" + std::to_string(last)));
+    ASSERT_NE(a, nullptr);
+    FluvanCase* b = nullptr;
+    if (pair) {
+        b = dialogShowing(answerer,
+                          burstPage("null", "", 0, "'burst_sender'", "q" + std::to_string(last)));
+        ASSERT_NE(b, nullptr);
+        if (burst.to == BurstTo::APageApart) {
+            ASSERT_TRUE(chrometest::inAProcessOfItsOwn(b));
+        }
+        EXPECT_EQ(chrometest::webProcessOf(a) != chrometest::webProcessOf(b),
+                  burst.to == BurstTo::APageApart);
+    }
+    chrometest::clearLog();
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    fluvanCaseUpdateClientParams(a, R"({"t":"go"})", nullptr);
+    ASSERT_TRUE(pumpUntil([a] { return titled(a, "ended"); })) << burstOf(sender);
+    chrometest::pumpIdle();
+    if (pair) {
+        EXPECT_EQ(burstOf(answerer), burstHeard("q", 0, last));
+        EXPECT_EQ(burstOf(sender), burstHeard("r", 0, last));
+        EXPECT_EQ(g_queue_get_length(b->pendingClientParams), 0u);
+    } else {
+        EXPECT_EQ(burstOf(sender), burstHeard("b", 0, last));
+    }
+    EXPECT_EQ(g_queue_get_length(a->pendingClientParams), 0u);
+    EXPECT_EQ(chrometest::logLinesWith("too many pending client params").size(), 0u);
+    EXPECT_LT(stalls.longest(), seconds(5));
+    dismiss(sender);
+    if (pair) dismiss(answerer);
+}
+
+// A page hearing a text sent to it directly sends 100 texts in one loop, to itself or to a page
+// that answers each at once with a text to it: every text is heard once, in order, and every
+// messageFluvanCase answers undefined. A burst of 50 fits the stash's bound either way.
+TEST_F(TextChains, ABurstToAPageHearingATextIsHeardWhole) {
+    const Burst bursts[] = {
+        {"50 texts to itself", BurstTo::Itself, 50},
+        {"100 texts to itself", BurstTo::Itself, 100},
+        {"100 requests to a page of its web process", BurstTo::APageBeside, 100},
+        {"100 requests to a page in a web process of its own", BurstTo::APageApart, 100},
+    };
+    for (const Burst& burst : bursts) burstHeardWhole(burst);
+}
+
+// A page that has not loaded yet keeps the newest 64 of 100 texts sent to it and hears them in
+// order once it listens; each text that gave way is logged with the case's name.
+TEST_F(TextChains, APageThatHasNotLoadedKeepsItsNewestTexts) {
+    const char* name = "burst_unloaded";
+    chrometest::verboseLog();
+    chrometest::writePage(name, burstPage("null", "", 0, "null", "t99"));
+    chrometest::clearLog();
+    fluvanAlertDialog(name, nullptr, nullptr, "dialog");
+    FluvanCase* c = fluvanCaseGetByName(name);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->clientParamsCallback, nullptr);
+    for (int n = 0; n < 100; ++n)
+        fluvanCaseUpdateClientParams(c, ("t" + std::to_string(n)).c_str(), nullptr);
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 64u);
+    ASSERT_TRUE(pumpUntil([c] { return titled(c, "ended"); })) << burstOf(name);
+    chrometest::pumpIdle();
+    EXPECT_EQ(burstOf(name), burstHeard("t", 36, 99));
+    EXPECT_EQ(chrometest::logLinesWith("too many pending client params").size(), 36u);
+    EXPECT_EQ(chrometest::logLinesWith(
+                  "W def:fluvan:name=burst_unloaded:too many pending client params, dropping the "
+                  "oldest")
+                  .size(),
+              36u);
+    dismiss(name);
 }
 
 }  // namespace
