@@ -1,11 +1,67 @@
-// Storing one state document in the tree within the tree's quota.
+// Storing one state document in the tree within the tree's quota, one save of the tree at a time.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "StateIo.h"
 #include "webappstate/StateStorage.h"
 #include "webapputil/QwaLog.h"
 
 namespace quorin::qwa::contextState {
+
+namespace {
+
+// The tree's lock, held by one save from its index of the tree to the end of its write, so that
+// every save sees the tree as the one before left it. The lock file lies beside the tree (the
+// root's path and ".lock"), outside what the index counts and the writer deletes. Each save
+// opens it afresh and locks its own open file, which excludes saves of other processes and of
+// other threads of this one alike; closing it lets the lock go. A tree without a local path
+// has no lock file, and its saves in this process take turns on a mutex instead.
+class TreeSaveLock {
+  public:
+    explicit TreeSaveLock(GFile& rootFolder) {
+        std::unique_ptr<char, decltype(&g_free)> root(g_file_get_path(&rootFolder), &g_free);
+        if (root == nullptr) {
+            nonLocalTurn_ = std::unique_lock<std::mutex>(nonLocalTrees());
+            return;
+        }
+        std::string path = std::string(root.get()) + ".lock";
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) fail("open", path);
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            close(fd_);
+            errno = error;
+            fail("lock", path);
+        }
+    }
+    ~TreeSaveLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TreeSaveLock(const TreeSaveLock&) = delete;
+    TreeSaveLock& operator=(const TreeSaveLock&) = delete;
+
+  private:
+    static std::mutex& nonLocalTrees() {
+        static std::mutex turns;
+        return turns;
+    }
+    [[noreturn]] static void fail(const char* what, const std::string& path) {
+        throw std::runtime_error(std::string("Failed to ") + what + " the state tree's lock file " +
+                                 path + ": " + std::strerror(errno));
+    }
+
+    int fd_ = -1;
+    std::unique_lock<std::mutex> nonLocalTurn_;
+};
+
+}  // namespace
 
 TirroExecutionContextStateWriter::TirroExecutionContextStateWriter(
     std::shared_ptr<GFile> targetFile, std::shared_ptr<GFile> rootFolder, unsigned int quotaBytes)
@@ -22,6 +78,7 @@ unsigned int TirroExecutionContextStateWriter::remaining(
 bool TirroExecutionContextStateWriter::writeAll(std::shared_ptr<ExecutionContextState> state,
                                                 GCancellable* cancellable) {
     if (!state) throw std::invalid_argument("contextState argument was NULL");
+    TreeSaveLock oneSaveAtATime(*rootFolder_);
     TirroExecutionContextStateFileIndex index(*rootFolder_, nullptr);
     unsigned int left = remaining(index);
     bool hadEntries = index.size() > 0;

@@ -76,6 +76,8 @@ class TirroExecutionContextStateWriter {
     TirroExecutionContextStateWriter(std::shared_ptr<GFile> targetFile,
                                      std::shared_ptr<GFile> rootFolder, unsigned int quotaBytes);
 
+    // Saves of one tree take turns, across processes and threads, on the lock file beside the
+    // tree (the root's path and ".lock"), so each indexes the tree as the save before left it.
     bool writeAll(std::shared_ptr<ExecutionContextState> state, GCancellable* cancellable);
     bool tryWriteAll(std::shared_ptr<GInputStream> document,
                      TirroExecutionContextStateFileIndex& index, GCancellable* cancellable);
