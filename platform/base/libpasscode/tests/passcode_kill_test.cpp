@@ -231,7 +231,9 @@ TEST_F(PasscodeWrites, WhatASetInAFolderThatCannotBeSyncedAnswersIsWhatIsInForce
         SCOPED_TRACE(c.what);
         vexo33_password_disable();
         ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
-        if (geteuid() == 0) ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
         told.clear();
         const int child = testkill::runInChild([&] {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
