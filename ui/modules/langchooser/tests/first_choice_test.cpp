@@ -1,7 +1,7 @@
 // The language chooser loaded by the screen-module host in a process of its own: a first choice
 // on a factory-fresh device killed at each change it makes, then the next choice or the next
-// start of the module. The module runs in forked children (a choice starts the messaging
-// thread); the test process checks the files.
+// start of the module; and the lines a locale file that cannot be replaced logs. The module runs
+// in forked children (a choice starts the messaging thread); the test process checks the files.
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <shaltor.h>
+#include <syslogcap.h>
 
 #include "TestKillPoints.h"
 
@@ -292,6 +293,68 @@ TEST_F(FirstChoice, AChoiceKilledAtEachChangeIsFinishedByTheNextStart) {
     std::vector<std::string> wrong = sweep(prepare, choice, whole.changes, nextStart);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << whole.changes
                                << " cut runs not finished by the next start:" << firstOf(wrong);
+}
+
+struct LocaleFileCase {
+    const char* what;
+    // Run in the child before the choice, given the locale file's path; false when it could
+    // not be set up.
+    std::function<bool(const std::string&)> arrange;
+    int error;
+    // The line logged after "path=<path>": what stands before the error's text and after it.
+    const char* beforeError;
+    const char* afterError;
+};
+
+// What a choice logs when the locale file cannot be replaced: the line of the step that failed,
+// then the switch's own.
+TEST_F(FirstChoice, ALocaleFileThatCannotBeReplacedLogsTheStepThatFailed) {
+    const LocaleFileCase cases[] = {
+        {"a folder stands at its name",
+         [](const std::string& path) { return fs::create_directories(path); }, EISDIR,
+         ",error=", ":cannot open file for writing"},
+        {"its bytes cannot go out (a full disk)",
+         [](const std::string&) { return testkill::limitFileSize(20); }, EFBIG,
+         ", error=", ":fsync failed"},
+    };
+    // The lines as the child logged them, and the one expected in the child's language.
+    struct Logged {
+        char line[512];
+        char after[512];
+        char expected[512];
+    };
+    testkill::SharedRecord<Logged> logged;
+    ASSERT_TRUE(logged.ok());
+    for (const LocaleFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFactoryFresh();
+        logged.clear();
+        const std::string path = real(kLocaleFile);
+        int answer = testkill::runInChild([&] {
+            asTheScreenProcess();
+            syslogcap::clear();
+            if (!c.arrange(path)) return 100;
+            int rc = choose("fr-FR");
+            std::string expected = "E langchooser:UPDATE_LOCALE_FILE_FAILED:path=" + path +
+                                   c.beforeError + strerror(c.error) + c.afterError;
+            snprintf(logged->expected, sizeof logged->expected, "%s", expected.c_str());
+            std::vector<std::string> texts = syslogcap::texts();
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (texts[i].find("UPDATE_LOCALE_FILE_FAILED") == std::string::npos) continue;
+                snprintf(logged->line, sizeof logged->line, "%s", texts[i].c_str());
+                if (i + 1 < texts.size())
+                    snprintf(logged->after, sizeof logged->after, "%s", texts[i + 1].c_str());
+                break;
+            }
+            return rc;
+        });
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(std::string(logged->line), std::string(logged->expected));
+        EXPECT_EQ(std::string(logged->after),
+                  "E langchooser:CHANGE_LOCALE: utilUpdateLocaleFile:locale=fr_FR.UTF-8:"
+                  "utilUpdateLocaleFile not successful");
+        fs::remove_all(path);
+    }
 }
 
 }  // namespace
