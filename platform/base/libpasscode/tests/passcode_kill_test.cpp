@@ -1,5 +1,6 @@
 // Writes of the passcode, the hint and the HMAC key killed part-way, refused by another
-// process's lock and failing on a full disk: the files hold what was confirmed before, whole.
+// process's lock and failing on a full disk: the files hold what was confirmed before, whole;
+// what a write answers in a folder that cannot be synced is what the files then hold.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -203,6 +204,62 @@ TEST_F(PasscodeWrites, AWriteOnAFullDiskLeavesTheStoredFiles) {
     EXPECT_EQ(vexo33_password_validate("1234"), 0);
     EXPECT_EQ(hint(), "my hint");
     EXPECT_EQ(strayNames(), "");
+}
+
+struct UnsyncedCase {
+    const char* what;
+    mode_t folderMode;
+};
+
+// What an unprivileged writer was told, in the order it asked.
+struct UnsyncedAnswers {
+    int first = -1, firstHint = -1, chmod = -1, second = -1, secondHint = -1;
+};
+
+// As the unprivileged user: the passcode 1111 with its hint is set, the passcode folder takes a
+// mode, then 2222 and a new hint are set. Whatever each set answered, the passcode and the hint
+// in force are the ones the answer says: the new ones after 0, else the old ones. A folder of
+// mode 0333 can be written and searched but not opened, so its sync fails after the rename;
+// a root writer would pass the check, so a root test runs the writer as nobody.
+TEST_F(PasscodeWrites, WhatASetInAFolderThatCannotBeSyncedAnswersIsWhatIsInForce) {
+    const UnsyncedCase cases[] = {{"an ordinary folder", 0755},
+                                  {"a folder that cannot be opened", 0333}};
+    const std::string folder = path("/var/local/system");
+    testkill::SharedRecord<UnsyncedAnswers> told;
+    ASSERT_TRUE(told.ok());
+    for (const UnsyncedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vexo33_password_disable();
+        ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
+        told.clear();
+        const int child = testkill::runInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
+            told->first = vexo33_password_set("1111");
+            told->firstHint = vexo33_password_set_hint("the old hint");
+            told->chmod = chmod(folder.c_str(), c.folderMode) == 0 ? 0 : errno;
+            told->second = vexo33_password_set("2222");
+            told->secondHint = vexo33_password_set_hint("the new hint");
+            return 0;
+        });
+        ASSERT_EQ(child, 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(told->first, 0);
+        ASSERT_EQ(told->firstHint, 0);
+        ASSERT_EQ(told->chmod, 0);
+        const bool changed = told->second == 0;
+        EXPECT_EQ(vexo33_password_validate("2222"), changed ? 0 : 1)
+            << "setting 2222 answered " << told->second;
+        EXPECT_EQ(vexo33_password_validate("1111"), changed ? 1 : 0)
+            << "setting 2222 answered " << told->second;
+        EXPECT_EQ(hint(), told->secondHint == 0 ? "the new hint" : "the old hint")
+            << "setting the hint answered " << told->secondHint;
+        EXPECT_EQ(told->second, 0) << "the new passcode took effect";
+        EXPECT_EQ(told->secondHint, 0) << "the new hint took effect";
+        EXPECT_EQ(strayNames(), "");
+    }
 }
 
 // The device key being made over a short key file, killed at each change: the file holds the

@@ -16,8 +16,9 @@ extern "C" {
 
 /* Replaces the file `path` with the `size` bytes at `data`: they are written into a new file
  * beside it (a hidden name in the same folder), synced, renamed over `path`, and the folder is
- * synced. Returns 0, or the errno of the step that failed; before the rename a failure removes
- * the new file and leaves `path` as it was. `flags`: 0 or QZ_REPLACE_EXACT_MODE. */
+ * synced. Returns 0 once the rename is done (a folder that cannot be synced then is logged, not
+ * answered), or the errno of the step before it that failed, which removes the new file and
+ * leaves `path` as it was. `flags`: 0 or QZ_REPLACE_EXACT_MODE. */
 int qz_replace_file(const char* path, const void* data, size_t size, mode_t mode, int flags);
 
 /* Whether an errno that qz_replace_file answered came as the bytes went out (a full disk, a size

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -103,6 +105,13 @@ extern "C" int qz_replace_file(const char* path, const void* data, size_t size, 
         unlink(temporary.c_str());
         return error;
     }
-    // The rename is on disk once the folder is.
-    return qz_sync_folder(folderOf(target).c_str());
+    // The file is replaced once the rename is done; the new name is on disk once the folder
+    // is, and a folder that cannot be synced leaves that to the system's own write-back.
+    const std::string folder = folderOf(target);
+    if (int sync = qz_sync_folder(folder.c_str()))
+        syslog(LOG_WARNING,
+               "W durablefile:FOLDER_SYNC_FAILED:folder=%s,error=%s:the file is replaced, its "
+               "new name not yet synced",
+               folder.c_str(), strerror(sync));
+    return 0;
 }

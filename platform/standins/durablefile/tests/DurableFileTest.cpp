@@ -1,9 +1,10 @@
-// Whole-file replacement: killed at each change it makes, failing midway, refused by the path,
-// and the modes the new file takes.
+// Whole-file replacement: killed at each change it makes (in a folder its user cannot list too),
+// failing midway, refused by the path, and the modes the new file takes.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "TestKillAtChange.h"
+#include "TestKillPoints.h"
 #include "durable_file.h"
+#include "syslogcap.h"
 
 namespace {
 
@@ -62,7 +64,29 @@ struct KillCase {
     const char* what;
     std::optional<std::string> old;
     std::string next;
+    // The folder's mode while the replacement runs (0: as made), for a writer that is not root:
+    // a folder it may write and search but not list can be renamed in, not opened for its sync.
+    mode_t folderMode = 0;
 };
+
+constexpr uid_t kNobody = 65534;
+
+// In a forked child: the folder and the file are the unprivileged user's, the folder takes
+// `mode`, and the child goes on as that user (a root child would pass every permission check).
+bool shutOut(const fs::path& folder, const fs::path& file, mode_t mode) {
+    if (geteuid() == 0) {
+        if (chown(folder.c_str(), kNobody, kNobody) != 0) return false;
+        if (fs::exists(file) && chown(file.c_str(), kNobody, kNobody) != 0) return false;
+    }
+    if (chmod(folder.c_str(), mode) != 0) return false;
+    return geteuid() != 0 || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
+bool loggedWith(const std::string& piece) {
+    for (const std::string& text : syslogcap::texts())
+        if (text.find(piece) != std::string::npos) return true;
+    return false;
+}
 
 TEST_F(DurableFile, AKillAtAnyChangeLeavesTheOldFileOrTheNewOneWhole) {
     const std::vector<KillCase> cases = {
@@ -70,25 +94,39 @@ TEST_F(DurableFile, AKillAtAnyChangeLeavesTheOldFileOrTheNewOneWhole) {
         {"a new file", std::nullopt, "LANG=sv_SE.utf8\n"},
         {"emptied", std::string("1234"), ""},
         {"a large file", std::string(70000, 'o'), std::string(300000, 'n')},
+        {"in a folder its writer cannot list", std::string("hint=one\n"), "hint=two\n", 0333},
     };
+    testkill::SharedRecord<bool> syncLogged;
+    ASSERT_TRUE(syncLogged.ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto prepare = [&] {
             fs::remove_all(folder_);
             fs::create_directory(folder_);
             if (c.old) put(file_, *c.old);
-            return 0;
+            syncLogged.clear();
+            syslogcap::clear();
+            return c.folderMode && !shutOut(folder_, file_, c.folderMode) ? 1 : 0;
         };
-        auto replace = [&] { return qzReplaceFile(file_.string(), c.next, 0644); };
+        auto replace = [&] {
+            const int answer = qzReplaceFile(file_.string(), c.next, 0644);
+            *syncLogged = loggedWith("durablefile:FOLDER_SYNC_FAILED:");
+            return answer;
+        };
+        // The test reads the folder back whatever its mode.
+        auto openUp = [&] { fs::permissions(folder_, fs::perms::owner_all); };
         testkill::KilledRun whole = testkill::runKilledAtChange(prepare, replace, 0);
+        openUp();
         ASSERT_EQ(whole.problem, "");
-        ASSERT_EQ(whole.exitCode, 0);
+        EXPECT_EQ(whole.exitCode, 0) << "the file was replaced";
+        EXPECT_EQ(*syncLogged, c.folderMode != 0) << "a folder that could not be synced is logged";
         EXPECT_EQ(contents(file_), c.next);
         EXPECT_EQ(names(), std::vector<std::string>{"settings.conf"}) << "no temporary is left";
         ASSERT_GE(whole.changes, c.next.empty() ? 2 : 3) << "create, write, rename";
         for (int killAt = 1; killAt <= whole.changes; ++killAt) {
             SCOPED_TRACE("killed at change " + std::to_string(killAt));
             testkill::KilledRun run = testkill::runKilledAtChange(prepare, replace, killAt);
+            openUp();
             ASSERT_EQ(run.problem, "");
             ASSERT_TRUE(run.killed);
             std::optional<std::string> now = contents(file_);

@@ -1,5 +1,5 @@
 // The language chooser module: entry points and the "changeLocale" handler with its flags and
-// the clean-up of a first language choice.
+// the clean-up of a first language choice, recorded until it has run.
 #include <fcntl.h>
 #include <locale.h>
 #include <string.h>
@@ -83,17 +83,27 @@ int module_langchooser_changeLocale(ShaltorModule* module, ShaltorSipcEvent* ev,
     std::string language;
     Request request;
     if (!splitRequest(ev->param.s, &language, &request)) return 22;
-    bool setBefore = module_langchooser_utilDoesFileExist(kLocaleFlagFile);
-    module_langchooser_utilChangeLocale(ctx, language.c_str());
+    // A language was set before only when the clean-up of the first choice is not still
+    // pending: a first choice cut short is taken as the first again.
+    const bool pending = langchooserCleanupPending(nullptr);
+    const bool setBefore = module_langchooser_utilDoesFileExist(kLocaleFlagFile) && !pending;
     const char* found = module_langchooser_utilGetLocaleLangTag(ctx, language.c_str());
     std::string tag = found ? found : "";
+    const bool firstChoice = !setBefore && found;
+    const bool cleanupDue = firstChoice && request == Request::Plain &&
+                            module_langchooser_utilDoesFileExist(kFactoryFresh);
+    // Before anything changes: this choice's clean-up is what is pending now, or nothing is.
+    if (cleanupDue)
+        langchooserRecordCleanup(tag);
+    else if (firstChoice && pending)
+        langchooserEndCleanup();
+    module_langchooser_utilChangeLocale(ctx, language.c_str());
     if (ctx->demoMode && found && std::string("zh-Hans-CN;").find(tag) != std::string::npos)
         module_langchooser_utilDeleteExtraDictionaries(ctx, tag.c_str());
-    if (setBefore || !found) return 0;
+    if (!firstChoice) return 0;
     if (request == Request::Plain) {
-        if (module_langchooser_utilDoesFileExist(kFactoryFresh)) {
-            module_langchooser_utilDeleteExtraDictionaries(ctx, tag.c_str());
-            module_langchooser_utilDeleteExtraContentPacks(ctx, tag.substr(0, 49).c_str());
+        if (cleanupDue) {
+            langchooserRunCleanup(ctx, tag);
         } else {
             sh_info("langchooser:LANGCHOOSER:Not a factory-fresh device:deletion skipped");
         }
@@ -145,6 +155,8 @@ int init(ShaltorModule*, void** data) {
         return 0;
     }
     module_langchooser_utilLoadAvailableLanguages(ctx);
+    // A first choice cut short before its clean-up ended is finished now.
+    langchooserFinishPendingCleanup(ctx);
     const char* current = setlocale(LC_MESSAGES, nullptr);
     std::string saved = current ? current : "C";
     setlocale(LC_ALL, "en_US.utf8");

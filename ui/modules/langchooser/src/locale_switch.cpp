@@ -106,6 +106,12 @@ bool updateLocaleFile(const std::string& posix) {
         what = "cannot create directory structure under path";
     } else if (int error =
                    qzReplaceFile(path, "LANG=" + posix + "\nLC_ALL=" + posix + "\n", 0644)) {
+        if (qz_replace_failed_writing(error)) {
+            // The bytes did not reach storage.
+            sh_error("langchooser:UPDATE_LOCALE_FILE_FAILED:path=%s, error=%s:fsync failed",
+                     path.c_str(), strerror(error));
+            return false;
+        }
         errno = error;
         what = "cannot open file for writing";
     } else {
