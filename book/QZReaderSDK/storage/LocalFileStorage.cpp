@@ -2,7 +2,12 @@
 // and an index of the ids in the file "notes". Only the plain fragment operations are offered.
 #include "storage/LocalFileStorage.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +46,65 @@ bool isOwnFile(std::string const& name) {
            name == "book.vzb-journal" || name == "ManifestFile";
 }
 
+// Adds the ids of a note index file to `ids`: the strings of its first value, a list. False
+// when there is no index to read (no file, an empty or oversized one, or a first value that
+// is no list); a read error part way keeps what was read.
+bool readNoteIndexFile(fs::path const& file, std::set<std::string>& ids) {
+    boost::system::error_code error;
+    std::uintmax_t size = fs::file_size(file, error);
+    if (error || size == 0 || size > kMaxNoteIndex) return false;
+    std::ifstream in(file.string(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _ion_reader* reader = nullptr;
+    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
+    if (ion_reader_open_buffer(&reader, bytes.data(), static_cast<int32_t>(bytes.size()),
+                               &options) != 0) {
+        return false;
+    }
+    ION_TYPE type = 0;
+    bool list = ion_reader_next(reader, &type) == 0 && (type == tid_LIST || type == tid_SEXP) &&
+                ion_reader_step_in(reader) == 0;
+    if (list) {
+        while (ion_reader_next(reader, &type) == 0 && type != tid_EOF) {
+            if (type != tid_STRING) continue;
+            _ion_string value{};
+            if (ion_reader_read_string(reader, &value) != 0) break;
+            ids.emplace(reinterpret_cast<char const*>(value.value),
+                        static_cast<std::size_t>(value.length));
+        }
+        ion_reader_step_out(reader);
+    }
+    ion_reader_close(reader);
+    return list;
+}
+
+// One writer at a time of a folder's note index, among the threads of this process and among
+// processes: an advisory lock on the folder itself. The lock belongs to the descriptor opened
+// here, so two of these exclude each other in one process too; closing it lets go.
+class NoteIndexLock {
+  public:
+    explicit NoteIndexLock(fs::path const& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        int rc = 0;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~NoteIndexLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    NoteIndexLock(NoteIndexLock const&) = delete;
+    NoteIndexLock& operator=(NoteIndexLock const&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 void LocalFileStorage::getReservedNames(std::vector<std::pair<std::string, int>>& names) {
@@ -67,31 +131,7 @@ fs::path LocalFileStorage::fileOf(char const* id) const {
 void LocalFileStorage::loadNoteIndex() {
     std::lock_guard lock(mutex_);
     if (!notes_.empty()) return;
-    fs::path file = directory_ / kNotesFile;
-    boost::system::error_code error;
-    std::uintmax_t size = fs::file_size(file, error);
-    if (error || size == 0 || size > kMaxNoteIndex) return;
-    std::ifstream in(file.string(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    _ion_reader* reader = nullptr;
-    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
-    if (ion_reader_open_buffer(&reader, bytes.data(), static_cast<int32_t>(bytes.size()),
-                               &options) != 0) {
-        return;
-    }
-    ION_TYPE type = 0;
-    if (ion_reader_next(reader, &type) == 0 && (type == tid_LIST || type == tid_SEXP) &&
-        ion_reader_step_in(reader) == 0) {
-        while (ion_reader_next(reader, &type) == 0 && type != tid_EOF) {
-            if (type != tid_STRING) continue;
-            _ion_string value{};
-            if (ion_reader_read_string(reader, &value) != 0) break;
-            notes_.emplace(reinterpret_cast<char const*>(value.value),
-                           static_cast<std::size_t>(value.length));
-        }
-        ion_reader_step_out(reader);
-    }
-    ion_reader_close(reader);
+    readNoteIndexFile(directory_ / kNotesFile, notes_);
 }
 
 int LocalFileStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment) {
@@ -140,6 +180,8 @@ int LocalFileStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
     if (!replaceFileDurably(file, bytes)) return kLocalFileStorageError;
     std::lock_guard lock(mutex_);
     notes_.insert(fragment->getId());
+    added_.insert(fragment->getId());
+    deleted_.erase(fragment->getId());
     return 0;
 }
 
@@ -150,6 +192,8 @@ int LocalFileStorage::deleteFragment(char const* id) {
         fs::remove_all(directory_, error);
         std::lock_guard lock(mutex_);
         notes_.clear();
+        added_.clear();
+        deleted_.clear();
         return 0;
     }
     fs::path file = fileOf(id);
@@ -157,6 +201,8 @@ int LocalFileStorage::deleteFragment(char const* id) {
     fs::remove(file, error);
     std::lock_guard lock(mutex_);
     notes_.erase(id);
+    added_.erase(id);
+    deleted_.insert(id);
     return 0;
 }
 
@@ -168,9 +214,9 @@ int LocalFileStorage::getFragmentIds(std::vector<std::string>& ids) {
     return 0;
 }
 
-int LocalFileStorage::saveNoteIndex() {
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    auto stream = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+bool LocalFileStorage::encodeNoteIndex(std::set<std::string> const& ids, std::string& bytes) const {
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>();
+    auto stream = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(buffer);
     _ion_writer_options options{};
     options.binary_output = 0;
     options.escape_non_ascii = 0;
@@ -179,27 +225,60 @@ int LocalFileStorage::saveNoteIndex() {
     std::shared_ptr<ionsdk::SymbolTable> local;
     _ion_symbol_table* table = symbols_ ? symbols_->accessIonSymbolTable() : nullptr;
     if (table == nullptr) {
-        if (ionsdk::SymbolTable::createLocalSymbolTable(&chain, local) != 0 || !local)
-            return kLocalFileStorageIoError;
+        if (ionsdk::SymbolTable::createLocalSymbolTable(&chain, local) != 0 || !local) return false;
         table = local->accessIonSymbolTable();
     }
     std::shared_ptr<ionsdk::IonWriter> writer;
     if (ionsdk::IonWriter::createIonWriter(writer, table, strings_, stream, options) != 0 ||
         writer->startContainer(0, tid_LIST) != 0) {
-        return kLocalFileStorageIoError;
+        return false;
     }
-    {
-        std::lock_guard lock(mutex_);
-        for (auto const& id : notes_) {
-            if (writer->writeString(0, id.c_str(), static_cast<int>(id.size())) != 0)
-                return kLocalFileStorageIoError;
-        }
+    for (auto const& id : ids) {
+        if (writer->writeString(0, id.c_str(), static_cast<int>(id.size())) != 0) return false;
     }
-    if (writer->finishContainer() != 0 || writer->close(false) != 0)
-        return kLocalFileStorageIoError;
+    if (writer->finishContainer() != 0 || writer->close(false) != 0) return false;
     writer.reset();
-    std::string text(bytes->begin(), bytes->end());
-    return replaceFileDurably(directory_ / kNotesFile, text) ? 0 : kLocalFileStorageIoError;
+    bytes.assign(buffer->begin(), buffer->end());
+    return true;
+}
+
+void LocalFileStorage::settleSave(std::set<std::string> const& saved,
+                                  std::set<std::string> const& added,
+                                  std::set<std::string> const& deleted) {
+    std::lock_guard lock(mutex_);
+    for (auto const& id : added) added_.erase(id);
+    for (auto const& id : deleted) deleted_.erase(id);
+    notes_ = saved;
+    notes_.insert(added_.begin(), added_.end());
+    for (auto const& id : deleted_) notes_.erase(id);
+}
+
+int LocalFileStorage::saveNoteIndex() {
+    NoteIndexLock lock(directory_);
+    if (!lock.held()) return kLocalFileStorageIoError;
+    std::set<std::string> ids;
+    std::set<std::string> added;
+    std::set<std::string> deleted;
+    {
+        std::lock_guard guard(mutex_);
+        ids = notes_;
+        added = added_;
+        deleted = deleted_;
+    }
+    // The index on disk holds what the folder's other storages saved since this one read it;
+    // without one, this storage's own index stands.
+    fs::path file = directory_ / kNotesFile;
+    std::set<std::string> onDisk;
+    if (readNoteIndexFile(file, onDisk)) {
+        ids = std::move(onDisk);
+        ids.insert(added.begin(), added.end());
+        for (auto const& id : deleted) ids.erase(id);
+    }
+    std::string bytes;
+    if (!encodeNoteIndex(ids, bytes) || !replaceFileDurably(file, bytes))
+        return kLocalFileStorageIoError;
+    settleSave(ids, added, deleted);
+    return 0;
 }
 
 // ---- the storage factory ----

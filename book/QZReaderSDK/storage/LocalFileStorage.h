@@ -41,7 +41,9 @@ class LocalFileStorage : public IDBStorage {
     int getFragmentIds(std::vector<std::string>& ids) override;
     boost::filesystem::path getDirectory() const override { return directory_; }
     eStorageType getStorageType() const override { return kLocalFileStorage; }
-    // Writes the note index file whole; 7 when it cannot be written.
+    // Writes the note index file whole: the ids it holds on disk, which other storages of the
+    // folder may have saved meanwhile, with the ids this storage put since its last save and
+    // without those it deleted, under a lock on the folder. 7 when it cannot be written.
     int saveNoteIndex() override;
     unsigned getOpenFlags() const override { return 1; }
     unsigned getStorageFlags() const override { return 0; }
@@ -112,6 +114,12 @@ class LocalFileStorage : public IDBStorage {
 
   private:
     void loadNoteIndex();
+    // The note index file's bytes for `ids`; false when the writer fails.
+    bool encodeNoteIndex(std::set<std::string> const& ids, std::string& bytes) const;
+    // After a save that wrote `saved`: the changes it carried are done, and the index is what
+    // it wrote with the changes made meanwhile.
+    void settleSave(std::set<std::string> const& saved, std::set<std::string> const& added,
+                    std::set<std::string> const& deleted);
     // The file of an id, or empty when the id would leave the directory.
     boost::filesystem::path fileOf(char const* id) const;
 
@@ -119,6 +127,9 @@ class LocalFileStorage : public IDBStorage {
     std::string name_;
     std::mutex mutex_;
     std::set<std::string> notes_;
+    // The ids put and deleted since the last save, which the next save carries to the file.
+    std::set<std::string> added_;
+    std::set<std::string> deleted_;
     ISymbolTable* symbols_ = nullptr;
     qzds::IStringTable* strings_ = nullptr;
 };
