@@ -1,12 +1,14 @@
 // Work run in a forked child that is followed through its system calls (ptrace) and killed
 // (SIGKILL) as it begins a chosen change to the file system, so that a test can kill it at every
 // change in turn: each system call that writes, truncates, creates, links, renames or removes a
-// file or folder counts as one change.
+// file or folder counts as one change. A write into a pipe, a socket or a terminal changes no
+// file (a sanitizer probes its own memory by writing into a pipe) and is not counted.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +42,17 @@ inline bool createsOrTruncates(unsigned long long flags) {
     return (flags & static_cast<unsigned long long>(O_CREAT | O_TRUNC)) != 0;
 }
 
-// Whether the system call about to run changes a file or a folder.
-inline bool changesFiles(__ptrace_syscall_info const& call) {
+// Whether the child's descriptor is one whose writes change a file: not a pipe, a socket or a
+// character device. One that cannot be looked at counts.
+inline bool writesAFile(pid_t pid, unsigned long long fd) {
+    std::string const link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    struct stat status {};
+    if (stat(link.c_str(), &status) != 0) return true;
+    return !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode) && !S_ISCHR(status.st_mode);
+}
+
+// Whether the system call the child `pid` is about to run changes a file or a folder.
+inline bool changesFiles(pid_t pid, __ptrace_syscall_info const& call) {
     auto const* args = call.entry.args;
     switch (call.entry.nr) {
         case SYS_write:
@@ -49,6 +60,7 @@ inline bool changesFiles(__ptrace_syscall_info const& call) {
         case SYS_writev:
         case SYS_pwritev:
         case SYS_pwritev2:
+            return writesAFile(pid, args[0]);
         case SYS_ftruncate:
         case SYS_truncate:
         case SYS_fallocate:
@@ -124,7 +136,7 @@ inline void follow(pid_t pid, int killAt, KilledRun& run) {
             run.problem = failed("ptrace(PTRACE_GET_SYSCALL_INFO)");
             return endChild(pid);
         }
-        if (call.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(call)) continue;
+        if (call.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(pid, call)) continue;
         if (++run.changes == killAt) {
             endChild(pid);
             run.killed = true;

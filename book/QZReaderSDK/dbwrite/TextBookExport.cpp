@@ -54,6 +54,20 @@ class ScratchFile {
     std::string path_;
 };
 
+// Copies a media file's bytes over `file` the way the book file is written: into a scratch file
+// beside it, moved over it once complete, so that a failure or a kill leaves the file as it was.
+// A failure removes the scratch file.
+bool replaceMediaFile(std::shared_ptr<qzio::__ISimpleIStream> const& stream, fs::path const& file) {
+    boost::system::error_code error;
+    fs::path const scratch = file.parent_path() / fs::unique_path(".%%%%-%%%%.tmp", error);
+    if (error) return false;
+    ScratchFile cleanup(scratch.string());
+    if (!qzio::FileSystemUtils::copyInStreamToFile(stream, scratch)) return false;
+    if (!moveFileDurably(scratch, file)) return false;
+    cleanup.keep();
+    return true;
+}
+
 }  // namespace
 
 TextBookExport::TextBookExport(DigitalBook& book, bool canonical)
@@ -279,7 +293,7 @@ int TextBookExport::copiedName(std::string const& location, MediaOpener const& o
     if (int rc = open(stream); rc != 0) return rc;
     if (!stream) return result::kCannotOpen;
     fs::path const destination = directory_ / kResourceFolder / name;
-    if (!qzio::FileSystemUtils::copyInStreamToFile(stream, destination)) return result::kCannotOpen;
+    if (!replaceMediaFile(stream, destination)) return result::kCannotOpen;
     usedNames_.insert(name);
     out = std::string(kResourceFolder) + "/" + name;
     copied_.emplace(location, out);

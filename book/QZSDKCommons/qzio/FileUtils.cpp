@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 #include <cstring>
 
 #include "qzio/OutputStreams.h"
@@ -160,9 +161,13 @@ bool FileSystemUtils::copyInStreamToOutStream(std::shared_ptr<__ISimpleIStream> 
 
 bool FileSystemUtils::copyInStreamToFile(std::shared_ptr<__ISimpleIStream> in,
                                          fs::path const& path) {
-    auto out = std::make_shared<__SimpleOStream_File>(path.string());
-    if (!out->isValid()) return false;
-    return copyInStreamToOutStream(std::move(in), std::move(out));
+    // Closed here and checked: the last bytes a write left buffered go out as the file closes,
+    // and a full disk there fails the copy.
+    FILE* file = SimpleInternalFilenameUtils::openFile(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool const copied =
+        copyInStreamToOutStream(std::move(in), std::make_shared<__SimpleOStream_File>(file, false));
+    return std::fclose(file) == 0 && copied;
 }
 
 int FileSystemUtils::fileExists(std::string const& path) {

@@ -1,10 +1,12 @@
 // Tests of the file handle manager's cache of open files, and of the unique id generator.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 
 #include "TempDir.h"
+#include "TestKillPoints.h"
 #include "qzio/FileHandleManager.h"
 #include "qzio/InputStreams.h"
 #include "qzio/UniqueIDGenerator.h"
@@ -111,4 +113,26 @@ TEST(UniqueIDGenerator, VersionFourTexts) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 64u);
+}
+
+// A process forked after its parent drew ids draws ids of its own, not the ones its parent
+// draws next (a scratch file one left behind would take the other's name).
+TEST(UniqueIDGenerator, AForkedProcessDrawsIdsOfItsOwn) {
+    std::string id;
+    ASSERT_EQ(UniqueIDGenerator::getUniqueID(id), 0);
+    struct Drawn {
+        char id[37];
+    };
+    testkill::SharedRecord<Drawn> child;
+    ASSERT_TRUE(child.ok());
+    ASSERT_EQ(testkill::runInChild([&] {
+                  std::string drawn;
+                  UniqueIDGenerator::getUniqueID(drawn);
+                  std::strncpy(child->id, drawn.c_str(), sizeof child->id - 1);
+                  return 0;
+              }),
+              0);
+    ASSERT_EQ(UniqueIDGenerator::getUniqueID(id), 0);
+    EXPECT_NE(std::string(child->id), id);
+    EXPECT_EQ(std::strlen(child->id), 36u);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TempDir.h"
+#include "TestKillPoints.h"
 #include "qzio/FileUtils.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
@@ -185,6 +186,20 @@ TEST(CopyStreams, ToFile) {
     __SimpleIStream_File back(dir.file("copy"));
     EXPECT_EQ(back.dataLength(), 5000u);
     EXPECT_FALSE(FileSystemUtils::copyInStreamToFile(in, dir.file("no/dir/copy")));
+}
+
+// A file that may not hold every byte (as on a full disk) fails the copy, also when the bytes
+// that cannot go out are the ones left buffered until the file closes.
+TEST(CopyStreams, ToAFileThatCannotHoldTheBytesFails) {
+    TempDir dir;
+    for (unsigned size : {16u, 5000u}) {
+        SCOPED_TRACE(size);
+        auto bytes = pattern(size);
+        auto in = std::make_shared<__SimpleIStream_Buffer>(bytes.data(), size, false);
+        int const answeredTrue = testkill::runUnderFileSizeLimit(
+            8, [&] { return FileSystemUtils::copyInStreamToFile(in, dir.file("copy")) ? 1 : 0; });
+        EXPECT_EQ(answeredTrue, 0);
+    }
 }
 
 TEST(FileSystem, ExistsAndDelete) {
