@@ -2,6 +2,7 @@
 #include "dbwrite/TextBookExport.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 
 #include "content/IntegerVZTIDMapCreator.h"
 #include "dbwrite/DatabaseBookSaver.h"
@@ -52,6 +53,30 @@ class ScratchFile {
 
   private:
     std::string path_;
+};
+
+// The book file being written: closed and checked before it may take its place, since the last
+// bytes the writer left buffered go out only as the file closes.
+class BookFileOut {
+  public:
+    explicit BookFileOut(std::string const& path)
+        : file_(qzio::SimpleInternalFilenameUtils::openFile(path.c_str(), "wb")) {}
+    ~BookFileOut() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    BookFileOut(BookFileOut const&) = delete;
+    BookFileOut& operator=(BookFileOut const&) = delete;
+
+    FILE* get() const { return file_; }
+    // Whether every byte went out.
+    bool close() {
+        FILE* const file = file_;
+        file_ = nullptr;
+        return file != nullptr && std::fclose(file) == 0;
+    }
+
+  private:
+    FILE* file_;
 };
 
 // Copies a media file's bytes over `file` the way the book file is written: into a scratch file
@@ -125,8 +150,9 @@ int TextBookExport::run(char const* path, bool copyResources) {
     }
     ScratchFile cleanup(scratch);
     int rc = 0;
+    BookFileOut bookFile(scratch);
     {
-        auto stream = std::make_shared<qzio::__SimpleOStream_File>(scratch);
+        auto stream = std::make_shared<qzio::__SimpleOStream_File>(bookFile.get(), false);
         std::shared_ptr<IonWriter> writer;
         if (canonical_) {
             std::shared_ptr<QZCanonicalIonWriter> canonical;
@@ -147,7 +173,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
             return rc;
         }
     }
-    if (!moveFileDurably(scratch, target)) {
+    if (!bookFile.close() || !moveFileDurably(scratch, target)) {
         book_.removeMarkerFeature();
         return result::kWriterFailed;
     }

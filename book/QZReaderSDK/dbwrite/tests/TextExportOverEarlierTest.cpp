@@ -187,18 +187,33 @@ TEST_F(TextExportOverEarlier, AnExportKilledAtAnyChangeLeavesEveryNamedFileWhole
         << oneALine(failedAfter);
 }
 
-// A media file that cannot be written (its file may not grow past 8 bytes, as on a full disk)
-// fails the export as a copy that failed, and leaves the folder as the earlier export left it:
-// every file whole, no scratch file beside them.
-TEST_F(TextExportOverEarlier, AFailedMediaWriteLeavesTheEarlierExportAndNoScratchFile) {
-    int const rc = testkill::runUnderFileSizeLimit(8, [this] { return exportWithMedia(); });
-    EXPECT_EQ(rc, 12);
-    FolderFiles const now = filesUnder(out());
-    for (auto const& [name, bytes] : earlier_) {
-        EXPECT_TRUE(holdsOneOf(now, name, {&earlier_})) << describeFile(now, name, earlier_);
-    }
-    for (auto const& [name, bytes] : now) {
-        EXPECT_EQ(earlier_.count(name), 1u) << name << " left beside the earlier export";
+// A file of the export that cannot be written whole fails the export and leaves the folder as
+// the earlier export left it: every file whole, no scratch file beside them. Its files may not
+// grow past a limit, as on a full disk: 8 bytes stops the first media file; a byte less than the
+// earlier book file stops only the book file, whose last bytes go out as its file closes.
+TEST_F(TextExportOverEarlier, AnExportThatCannotWriteAFileWholeLeavesTheEarlierExport) {
+    std::size_t largestMedia = 0;
+    for (auto const& [name, bytes] : earlier_)
+        if (name != kBookFile) largestMedia = std::max(largestMedia, bytes.size());
+    std::size_t const bookSize = earlier_[kBookFile].size();
+    ASSERT_LT(largestMedia + 1, bookSize);
+    struct Case {
+        char const* what;
+        rlim_t limit;
+        int answer;  // a copy that failed, a writer that failed
+    };
+    for (Case const& c : {Case{"a media file", 8, 12}, Case{"the book file", bookSize - 1, 20}}) {
+        SCOPED_TRACE(c.what);
+        restoreEarlier();
+        int const rc = testkill::runUnderFileSizeLimit(c.limit, [this] { return exportWithMedia(); });
+        EXPECT_EQ(rc, c.answer);
+        FolderFiles const now = filesUnder(out());
+        for (auto const& [name, bytes] : earlier_) {
+            EXPECT_TRUE(holdsOneOf(now, name, {&earlier_})) << describeFile(now, name, earlier_);
+        }
+        for (auto const& [name, bytes] : now) {
+            EXPECT_EQ(earlier_.count(name), 1u) << name << " left beside the earlier export";
+        }
     }
 }
 
