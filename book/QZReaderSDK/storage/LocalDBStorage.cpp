@@ -34,6 +34,8 @@ constexpr std::size_t kMaxTerms = 20;
 constexpr std::size_t kMaxIndexValue = 256;
 constexpr std::size_t kIndexBatch = 400;
 constexpr unsigned kNoLimit = 2147483647;
+// How long a statement waits for another connection's hold of the file before it answers busy.
+constexpr int kBusyTimeoutMs = 4000;
 // Page cache sizes in KiB (negative, as SQLite takes them).
 constexpr char const* kKeptLockCacheSize = "PRAGMA cache_size = -16384";
 constexpr char const* kDefaultCacheSize = "PRAGMA cache_size = -2000";
@@ -73,12 +75,14 @@ bool isPropertyName(std::string const& text) {
 std::string const kNoKey;
 
 // A savepoint around one operation of several statements: released on success, rolled back
-// when the operation fails.
+// when the operation fails. Outside a caller's transaction the savepoint is the transaction,
+// and its release the commit.
 class Savepoint {
   public:
     // Savepoints belong to the connection: one writing operation at a time holds one.
     Savepoint(sqlite3* connection, std::recursive_mutex& writing)
         : lock_(writing), connection_(connection) {
+        outermost_ = connection_ && sqlite3_get_autocommit(connection_) != 0;
         begun_ = connection_ && sqlite3_exec(connection_, "savepoint qz_operation", nullptr,
                                              nullptr, nullptr) == SQLITE_OK;
     }
@@ -92,7 +96,12 @@ class Savepoint {
     int release() {
         if (!begun_) return kLocalDBStorageError;
         int rc = sqlite3_exec(connection_, "release qz_operation", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+        if (rc != SQLITE_OK) {
+            // A commit that cannot be made (another connection holds the file) leaves the
+            // transaction open: it is rolled back whole, so that no later operation lands in it.
+            rollback();
+            return sqliteToStorageCode(rc);
+        }
         begun_ = false;
         return 0;
     }
@@ -103,13 +112,16 @@ class Savepoint {
     }
 
   private:
+    // The transaction this savepoint began ends; inside a caller's, only this work goes.
     void rollback() {
-        sqlite3_exec(connection_, "rollback to qz_operation; release qz_operation", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(connection_,
+                     outermost_ ? "rollback" : "rollback to qz_operation; release qz_operation",
+                     nullptr, nullptr, nullptr);
         begun_ = false;
     }
     std::unique_lock<std::recursive_mutex> lock_;
     sqlite3* connection_;
+    bool outermost_ = false;
     bool begun_ = false;
 };
 
@@ -212,6 +224,8 @@ int LocalDBStorage::applySettings() {
     // A book file comes from outside: its schema may not run code or rewrite itself.
     sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(connection_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Another connection's short read or commit is waited out, not answered with busy.
+    sqlite3_busy_timeout(connection_, kBusyTimeoutMs);
     return applyConfig();
 }
 

@@ -21,9 +21,14 @@ int begin(sqlite3* db) {
     return PrvRegUtilProcessSqlCmd(db, "BEGIN;");
 }
 
-// Commits after success, rolls back after a failure; answers the first failing code.
+// Commits after success, rolls back after a failure; answers the first failing code. A commit
+// that fails (another process held the file past the busy wait) leaves the transaction open: it
+// is rolled back too, so that the handle's next write begins a transaction of its own.
 int finish(sqlite3* db, int rc) {
-    if (rc == REG_OK) return PrvRegUtilProcessSqlCmd(db, "COMMIT;");
+    if (rc == REG_OK) {
+        rc = PrvRegUtilProcessSqlCmd(db, "COMMIT;");
+        if (rc == REG_OK || sqlite3_get_autocommit(db)) return rc;
+    }
     PrvRegUtilProcessSqlCmd(db, "ROLLBACK TRANSACTION;");
     return rc;
 }
