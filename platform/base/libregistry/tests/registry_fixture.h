@@ -1,10 +1,13 @@
-// A temporary test root holding a registry, and helpers to read string lists.
+// A temporary test root holding a registry, and helpers to read string lists and what another
+// process wrote to a pipe.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <registry.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -58,3 +61,15 @@ class RegistryTest : public ::testing::Test {
 };
 
 using Strings = std::vector<std::string>;
+
+// Reads what a process wrote to a pipe until every writer closed it.
+inline std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}

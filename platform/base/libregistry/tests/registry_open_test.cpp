@@ -178,18 +178,6 @@ int waitFor(pid_t pid) {
     return status;
 }
 
-// Reads what a writer left in a pipe until its end is closed.
-std::string drain(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
-}
-
 }  // namespace
 
 // An open that creates the registry, or completes an empty file, killed as it begins each of
@@ -266,13 +254,13 @@ TEST_F(RegistryTest, TwoFirstOpensAtOnceBothGetAWholeRegistry) {
             std::string wrong = writesReadBack(file, "a");
             if (processes) {
                 close(result[1]);
-                const std::string theirs = drain(result[0]);
+                const std::string theirs = readToEnd(result[0]);
                 waitFor(pid);
                 if (wrong.empty() && !theirs.empty()) wrong = "the rival: " + theirs;
             } else {
                 thread.join();
                 close(result[1]);
-                const std::string theirs = drain(result[0]);
+                const std::string theirs = readToEnd(result[0]);
                 if (wrong.empty() && !theirs.empty()) wrong = "the rival: " + theirs;
             }
             close(go[0]);
