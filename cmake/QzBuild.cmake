@@ -313,7 +313,8 @@ set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
 # A program whose start-up costs far more than its suites (one that starts a web engine, say)
 # sets QZ_SUITES_AS_ONE: CTest then runs it whole, as one test named "<program>"; the suites its
 # QZ_SUITES_APART property names run in processes of their own beside it ("<program>/<suite>"),
-# so that suites that mostly wait overlap with the rest.
+# so that suites that mostly wait overlap with the rest. In a program run by suites the same
+# property sets long suites apart, each "<program>/<suite>" in a process of its own.
 # QZ_SUITES_PER_TEST (a cache setting, or a program's property of that name) puts that many
 # consecutive suites in one test and one process: each start of a sanitized program costs up to
 # a CPU-second, which the test command pays once per group instead of once per suite.

@@ -60,11 +60,27 @@ if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"
     endif()
   endforeach()
   # Consecutive suites run QZ_PER_TEST at a time in one process, as "<program>/<first>" for one
-  # suite and "<program>/<first>..<last>" for several.
+  # suite and "<program>/<first>..<last>" for several; but for the suites set apart (QZ_APART),
+  # each the test "<program>/<suite>" of a process of its own, which CTest starts first (their
+  # cost), so that a long suite runs beside the others instead of lengthening a group.
   if(NOT QZ_PER_TEST OR QZ_PER_TEST LESS 1)
     set(QZ_PER_TEST 1)
   endif()
   set(script "")
+  foreach(suite IN LISTS QZ_APART)
+    list(FIND suites "${suite}" at)
+    if(NOT at EQUAL -1)
+      list(REMOVE_AT suites ${at})
+      string(APPEND script
+        "add_test([==[${QZ_NAME}/${suite}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES COST 10000"
+        " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
+      if(QZ_LOCK)
+        string(APPEND script "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
+          " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
+      endif()
+    endif()
+  endforeach()
   list(LENGTH suites count)
   set(first 0)
   while(first LESS count)

@@ -1,9 +1,11 @@
-// Files carried beside a moved database: linked, copied or renamed into the target folder over
-// target files set aside, taken back (and those put back) when the move fails, removed from the
-// source (and those set aside removed) when it is kept.
+// Files carried beside a moved database: recorded in the target first, then linked, copied or
+// renamed into the target folder over target files set aside into its kept folder, taken back
+// (and those put back) when the move fails, removed from the source (and those set aside
+// removed) when it is kept; and a move that ended before either, finished from its record.
 #include "storage/CarriedFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,24 +54,92 @@ void addOnce(std::vector<fs::path>& folders, fs::path const& folder) {
         folders.push_back(folder);
 }
 
+bool isPresent(fs::path const& path) {
+    boost::system::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_not_found;
+}
+
+// Makes the folder unless it is one already.
+bool haveFolder(fs::path const& folder) {
+    boost::system::error_code error;
+    if (fs::symlink_status(folder, error).type() == fs::directory_file) return true;
+    return fs::create_directory(folder, error) && !error;
+}
+
+// Puts one name of the target back as it was before the move, from what was set aside; a file
+// the move added goes.
+bool putBack(MoveNames const& names, MoveRecord::Entry const& entry) {
+    fs::path const at = names.folder() / entry.relative;
+    fs::path const aside = names.kept(entry.relative);
+    boost::system::error_code error;
+    if (isPresent(aside)) {
+        fs::rename(aside, at, error);
+        return !error;
+    }
+    // Not set aside: the target's own file, or a file the move put where the target had none.
+    if (entry.replaces) return true;
+    fs::file_type const type = fs::symlink_status(at, error).type();
+    if (type != fs::regular_file && type != fs::symlink_file) return true;
+    fs::remove(at, error);
+    return !error;
+}
+
 }  // namespace
 
-CarriedFiles::CarriedFiles(fs::path from, fs::path to)
-    : from_(std::move(from)), to_(std::move(to)) {}
+CarriedFiles::CarriedFiles(fs::path from, fs::path to, fs::path const& database)
+    : from_(std::move(from)), to_(std::move(to)), names_(database) {}
 
 CarriedFiles::~CarriedFiles() {
     if (!kept_) takeBack();
 }
 
-bool CarriedFiles::carry(fs::path const& relative) {
-    fs::path const source = from_ / relative;
-    fs::path const destination = to_ / relative;
-    if (!makeFolder(destination.parent_path())) return false;
-    // The same file may be there already, linked by a move that was cut short.
+bool CarriedFiles::record(std::vector<fs::path> const& carried,
+                          std::vector<fs::path> const& renamed, fs::path const& renamedDatabase) {
+    MoveRecord record;
     boost::system::error_code error;
-    bool const there = fs::equivalent(source, destination, error) && !error;
-    if (!there) {
-        if (!setAside(destination)) return false;
+    bool setsAsideInRes = false;
+    for (fs::path const& relative : carried) {
+        // The same file may be there already, linked by an earlier move.
+        if (fs::equivalent(from_ / relative, to_ / relative, error) && !error) continue;
+        bool const replaces = isPresent(to_ / relative);
+        bool const inRes = relative.parent_path() == "res";
+        if (inRes && !fs::is_directory(to_ / "res", error)) record.makesResFolder = true;
+        setsAsideInRes = setsAsideInRes || (replaces && inRes);
+        record.entries.push_back({relative, replaces});
+    }
+    if (!renamed.empty()) {
+        struct stat status {};
+        if (::lstat(renamedDatabase.c_str(), &status) != 0) return false;
+        record.byRename = true;
+        record.device = static_cast<std::uint64_t>(status.st_dev);
+        record.inode = static_cast<std::uint64_t>(status.st_ino);
+        for (fs::path const& name : renamed)
+            record.entries.push_back({name, isPresent(to_ / name)});
+    }
+    recorded_ = true;
+    if (!haveFolder(names_.keptFolder()) ||
+        (setsAsideInRes && !haveFolder(names_.keptFolder() / "res")) ||
+        !writeMoveRecord(names_, record)) {
+        return false;
+    }
+    for (MoveRecord::Entry const& entry : record.entries)
+        recordedNames_.insert(entry.relative.string());
+    record_ = std::move(record);
+    return true;
+}
+
+bool CarriedFiles::commit(bool committed) {
+    record_.committed = committed;
+    return writeMoveRecord(names_, record_);
+}
+
+bool CarriedFiles::carry(fs::path const& relative) {
+    // Not recorded: the target holds the source's file already.
+    if (recordedNames_.count(relative.string()) != 0) {
+        fs::path const source = from_ / relative;
+        fs::path const destination = to_ / relative;
+        if (!makeFolder(destination.parent_path())) return false;
+        if (!setAside(relative)) return false;
         if (::link(source.c_str(), destination.c_str()) != 0 && !placeCopy(source, destination))
             return false;
         changes_.push_back({Change::kMade, destination, {}});
@@ -81,35 +151,36 @@ bool CarriedFiles::carry(fs::path const& relative) {
 bool CarriedFiles::move(fs::path const& fromName, fs::path const& toName, bool required) {
     fs::path const source = from_ / fromName;
     fs::path const destination = to_ / toName;
-    boost::system::error_code error;
-    bool const present = fs::exists(fs::symlink_status(source, error));
+    bool const present = isPresent(source);
     if (!present && required) return false;
-    if (!setAside(destination)) return false;
+    if (!setAside(toName)) return false;
     if (!present) return true;
+    boost::system::error_code error;
     fs::rename(source, destination, error);
     if (error) return false;
     changes_.push_back({Change::kRenamed, destination, source});
     return true;
 }
 
-bool CarriedFiles::setAside(fs::path const& path) {
+bool CarriedFiles::setAside(fs::path const& relative) {
+    fs::path const path = to_ / relative;
     boost::system::error_code error;
     fs::file_status const status = fs::symlink_status(path, error);
     if (status.type() == fs::file_not_found) return true;
     if (error || status.type() == fs::directory_file) return false;
-    fs::path const aside = path.parent_path() / fs::unique_path(".%%%%-%%%%.kept", error);
-    if (error) return false;
+    fs::path const aside = names_.kept(relative);
+    if (!haveFolder(aside.parent_path())) return false;
     fs::rename(path, aside, error);
     if (error) return false;
     changes_.push_back({Change::kSetAside, path, aside});
     return true;
 }
 
-bool CarriedFiles::placeCopy(fs::path const& source, fs::path const& destination) {
+bool CarriedFiles::placeCopy(fs::path const& source, fs::path const& destination) const {
     boost::system::error_code error;
-    fs::path const temporary = destination.parent_path() / fs::unique_path(".%%%%-%%%%.tmp", error);
-    if (error) return false;
+    fs::path const temporary = names_.copying();
     // No link between two file systems, nor on one that keeps none: a copy then.
+    fs::remove(temporary, error);
     if (copyFileBytes(source, temporary) && moveFileDurably(temporary, destination)) return true;
     fs::remove(temporary, error);
     return false;
@@ -126,7 +197,10 @@ bool CarriedFiles::makeFolder(fs::path const& folder) {
 bool CarriedFiles::sync() const {
     std::vector<fs::path> folders;
     for (fs::path const& relative : carried_) addOnce(folders, (to_ / relative).parent_path());
-    for (Change const& change : changes_) addOnce(folders, change.path.parent_path());
+    for (Change const& change : changes_) {
+        addOnce(folders, change.path.parent_path());
+        if (change.kind == Change::kSetAside) addOnce(folders, change.other.parent_path());
+    }
     for (fs::path const& folder : madeFolders_) addOnce(folders, folder.parent_path());
     return std::all_of(folders.begin(), folders.end(), syncFolder);
 }
@@ -144,10 +218,9 @@ void CarriedFiles::keep() {
 
 void CarriedFiles::leave() {
     kept_ = true;
-    boost::system::error_code error;
-    for (Change const& change : changes_) {
-        if (change.kind == Change::kSetAside) fs::remove(change.other, error);
-    }
+    // What was set aside lies in the kept folder, which goes with the record.
+    if (recorded_) removeMoveRecord(names_);
+    recorded_ = false;
 }
 
 void CarriedFiles::takeBack() {
@@ -170,9 +243,32 @@ void CarriedFiles::takeBack() {
         addOnce(folders, folder->parent_path());
     }
     for (fs::path const& folder : folders) syncFolder(folder);
+    // The record goes once the target is as it was.
+    if (recorded_) removeMoveRecord(names_);
+    recorded_ = false;
     changes_.clear();
     madeFolders_.clear();
     carried_.clear();
+}
+
+bool CarriedFiles::finish(MoveNames const& names, MoveRecord const& record, bool committed) {
+    if (!committed) {
+        bool ok = true;
+        std::vector<fs::path> folders;
+        for (auto entry = record.entries.rbegin(); entry != record.entries.rend(); ++entry) {
+            ok = putBack(names, *entry) && ok;
+            addOnce(folders, (names.folder() / entry->relative).parent_path());
+        }
+        boost::system::error_code error;
+        // Only when it is empty again.
+        if (record.makesResFolder) fs::remove(names.folder() / "res", error);
+        addOnce(folders, names.folder());
+        for (fs::path const& folder : folders) {
+            if (fs::is_directory(folder, error)) ok = syncFolder(folder) && ok;
+        }
+        if (!ok) return false;
+    }
+    return removeMoveRecord(names);
 }
 
 }  // namespace qzsdk

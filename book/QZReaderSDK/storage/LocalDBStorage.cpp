@@ -14,6 +14,7 @@
 #include "search/IndexIdentifier.h"
 #include "storage/CarriedFiles.h"
 #include "storage/DurableFile.h"
+#include "storage/MoveRecord.h"
 #include "storage/NoteFragment.h"
 
 namespace qzsdk {
@@ -191,7 +192,16 @@ int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, boost::filesystem
 int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, char const* path,
                          std::string const& name, DBStorageConfig const& config, unsigned flags,
                          char const* fileSystemName) {
+    return openAt(storage, path, name, config, flags, fileSystemName, true);
+}
+
+int LocalDBStorage::openAt(std::shared_ptr<IDBStorage>& storage, char const* path,
+                           std::string const& name, DBStorageConfig const& config, unsigned flags,
+                           char const* fileSystemName, bool finishingMoves) {
     if (path == nullptr) return kLocalDBStorageError;
+    if (finishingMoves) {
+        if (int rc = finishMoveInto(path); rc != 0) return rc;
+    }
     std::shared_ptr<qz_custom_vfs> vfs;
     if (fileSystemName != nullptr) {
         int rc = registerCustomVfs(fileSystemName, vfs);
@@ -1184,25 +1194,38 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// Puts the files of the path payloads (under "res", named by their ids) and the manifest into
-// the target, each of them there before any is: 7 when one is missing or cannot be put there.
-int carryFiles(CarriedFiles& files, fs::path const& directory,
-               std::vector<std::string> const& pathIds) {
+// The files that go along with the content, under the folder: those of the path payloads
+// (under "res", named by their ids) and the manifest; 7 when one is missing.
+int filesToCarry(fs::path const& directory, std::vector<std::string> const& pathIds,
+                 std::vector<fs::path>& carried) {
     boost::system::error_code error;
     for (auto const& id : pathIds) {
         if (id.empty() || id.find('/') != std::string::npos || id == "." || id == ".." ||
             !fs::is_regular_file(directory / "res" / id, error)) {
             return kIoError;
         }
+        carried.push_back(fs::path("res") / id);
     }
     fs::path const manifest = directory / "ManifestFile";
     bool const hasManifest = fs::exists(manifest, error);
     if (hasManifest && !fs::is_regular_file(manifest, error)) return kIoError;
-    for (auto const& id : pathIds) {
-        if (!files.carry(fs::path("res") / id)) return kIoError;
+    if (hasManifest) carried.emplace_back("ManifestFile");
+    return 0;
+}
+
+// Puts the files into the target, each of them there before any is: 7 when one cannot be put
+// there.
+int carryFiles(CarriedFiles& files, std::vector<fs::path> const& carried) {
+    for (fs::path const& relative : carried) {
+        if (!files.carry(relative)) return kIoError;
     }
-    if (hasManifest && !files.carry("ManifestFile")) return kIoError;
     return files.sync() ? 0 : kIoError;
+}
+
+// The names a database file renamed into another folder takes along, its logs first and the
+// database last.
+std::vector<fs::path> renamedWith(std::string const& database) {
+    return {database + "-wal", database + "-journal", database};
 }
 
 // A connection of its own on a database file, through the named file system; an SQLite code
@@ -1229,57 +1252,62 @@ int backupInto(sqlite3* to, sqlite3* from) {
     return sqliteToStorageCode(finished);
 }
 
-// A database's content copied into a hidden file beside it, from which it can be put back; the
-// file goes with the object. It serves only the move that made it: it is neither journaled nor
-// synced.
+// A database's content copied into the kept folder of a move into its folder, from which it
+// can be put back, also by whoever finishes the move after it was cut short: it is written
+// under a name of its own, synced, and then takes its kept name. It goes with the kept folder.
 class KeptContent {
   public:
-    KeptContent(fs::path const& database, char const* fileSystem) : fileSystem_(fileSystem) {
-        boost::system::error_code error;
-        path_ = database.parent_path() / fs::unique_path(".%%%%-%%%%.kept", error);
-        if (error) path_.clear();
-    }
-    // The file goes with the log and index a copy of a database kept in the write-ahead log
-    // gets when it is read.
-    ~KeptContent() {
-        if (path_.empty()) return;
-        boost::system::error_code error;
-        for (char const* companion : {"-wal", "-shm", ""})
-            fs::remove(path_.string() + companion, error);
-    }
-    KeptContent(KeptContent const&) = delete;
-    KeptContent& operator=(KeptContent const&) = delete;
+    KeptContent(MoveNames const& names, char const* fileSystem)
+        : fileSystem_(fileSystem), taking_(names.takenContent()), path_(names.keptContent()) {}
 
     // Copies the content of the connection's database into the file; a storage code.
     int take(sqlite3* connection) {
-        return copy(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, [&](sqlite3* kept) {
+        // What an earlier copy cut short left, with the log and index of a copy of a database
+        // kept in the write-ahead log.
+        boost::system::error_code error;
+        for (char const* companion : {"-wal", "-shm", "-journal", ""})
+            fs::remove(taking_.string() + companion, error);
+        int rc = copy(taking_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, [&](sqlite3* kept) {
             if (sqlite3_exec(kept, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
                              nullptr, nullptr) != SQLITE_OK) {
                 return kLocalDBStorageError;
             }
             return backupInto(kept, connection);
         });
+        if (rc != 0) return rc;
+        return moveFileDurably(taking_, path_) ? 0 : kIoError;
     }
     // Copies the kept content back over the connection's database; a storage code.
     int putBack(sqlite3* connection) {
-        return copy(SQLITE_OPEN_READONLY,
+        return copy(path_, SQLITE_OPEN_READONLY,
                     [&](sqlite3* kept) { return backupInto(connection, kept); });
     }
 
   private:
     template <typename Work>
-    int copy(int flags, Work const& work) {
-        if (path_.empty()) return kIoError;
+    int copy(fs::path const& path, int flags, Work const& work) {
         sqlite3* kept = nullptr;
-        int rc = openConnection(path_, flags, fileSystem_, kept);
+        int rc = openConnection(path, flags, fileSystem_, kept);
         int result = rc == SQLITE_OK ? work(kept) : sqliteToStorageCode(rc);
         sqlite3_close_v2(kept);
         return result;
     }
 
     char const* fileSystem_;
+    fs::path taking_;
     fs::path path_;
 };
+
+// The target's database, its content copied over by a move cut short, gets its kept content
+// back; a storage code.
+int putContentBack(MoveNames const& names) {
+    sqlite3* target = nullptr;
+    int rc = openConnection(names.database(), SQLITE_OPEN_READWRITE, nullptr, target);
+    if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+    rc = KeptContent(names, nullptr).putBack(target);
+    // The last connection: its log goes into the database as it closes.
+    return sqlite3_close(target) == SQLITE_OK ? rc : kIoError;
+}
 
 bool keepsLock(DBStorageConfig const& config) {
     eLockingMode mode = kLockingNormal;
@@ -1290,9 +1318,43 @@ bool keepsLock(DBStorageConfig const& config) {
 }  // namespace
 
 int LocalDBStorage::openAgain(LocalDBStorage const& other, std::shared_ptr<IDBStorage>& opened) {
-    int rc = open(opened, other.path_, other.name_, other.config_, kOpenReadWrite, "QZCustomVfs");
+    int rc = openAt(opened, other.path_.c_str(), other.name_, other.config_, kOpenReadWrite,
+                    "QZCustomVfs", false);
     if (rc != 0) opened.reset();
     return rc;
+}
+
+int LocalDBStorage::finishMoveInto(boost::filesystem::path const& path) {
+    MoveNames const names(path);
+    if (!names.left()) return 0;
+    FolderLock const lock(names.folder());
+    bool finished = false;
+    return finishLeftMove(names, finished);
+}
+
+int LocalDBStorage::finishLeftMove(MoveNames const& names, bool& finished) {
+    finished = false;
+    if (!names.left()) return 0;
+    // What was set aside lies in a folder of the move's own, never reached through a link.
+    boost::system::error_code error;
+    fs::file_type const kept = fs::symlink_status(names.keptFolder(), error).type();
+    if (kept != fs::directory_file && kept != fs::file_not_found) return kIoError;
+    MoveRecord record;
+    int const read = readMoveRecord(names, record);
+    if (read < 0) return kIoError;
+    finished = true;
+    // No record: the move ended before it wrote one, and changed nothing but its kept folder,
+    // which holds nothing the folder needs.
+    if (read > 0) {
+        removeMoveRecord(names);
+        return 0;
+    }
+    bool const committed = record.pastCommitPoint(names);
+    // The copy into the target's database may have been made: the content it held goes back.
+    if (!committed && !record.byRename && fs::exists(names.keptContent(), error)) {
+        if (int rc = putContentBack(names); rc != 0) return rc;
+    }
+    return CarriedFiles::finish(names, record, committed) ? 0 : kIoError;
 }
 
 int LocalDBStorage::checkAlone() {
@@ -1316,19 +1378,24 @@ int LocalDBStorage::checkAlone() {
 int LocalDBStorage::copyDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
                                      std::shared_ptr<IDBStorage>& opened) {
     if (connection_ == nullptr || other.connection_ == nullptr) return kCopyNotStarted;
-    KeptContent kept(other.path_, other.vfs_ ? other.vfs_->name.c_str() : nullptr);
+    KeptContent kept(files.names(), other.vfs_ ? other.vfs_->name.c_str() : nullptr);
     if (int rc = kept.take(other.connection_); rc != 0) return rc;
-    // One transaction of the other's database: a kill midway leaves it as it was.
+    // One transaction of the other's database: a kill midway leaves it as it was. Until the
+    // record says that the copy was made, a move cut short puts the kept content back.
     if (int rc = backupInto(other.connection_, connection_); rc != 0) return rc;
-    // The other storage stays open until its database opens again over the new content (one
-    // that keeps its lock lets it go first), so that it can take its own content back.
-    bool const letGo = keepsLock(other.config_);
-    if (letGo) other.close();
-    int rc = openAgain(other, opened);
-    if (rc == 0) return 0;
-    if (letGo) other.reopen();
-    // Content that cannot go back leaves the target with the new one: the files stay.
-    if (kept.putBack(other.connection_) != 0) files.leave();
+    int rc = files.commit(true) ? 0 : kIoError;
+    if (rc == 0) {
+        // The other storage stays open until its database opens again over the new content
+        // (one that keeps its lock lets it go first), so that it can take its own content back.
+        bool const letGo = keepsLock(other.config_);
+        if (letGo) other.close();
+        rc = openAgain(other, opened);
+        if (rc == 0) return 0;
+        if (letGo) other.reopen();
+    }
+    // Content that cannot go back, or whose going back cannot be recorded first, leaves the
+    // target with the new one: the files stay.
+    if (!files.commit(false) || kept.putBack(other.connection_) != 0) files.leave();
     return rc;
 }
 
@@ -1336,14 +1403,13 @@ int LocalDBStorage::renameDatabaseInto(LocalDBStorage& other, CarriedFiles& file
                                        std::shared_ptr<IDBStorage>& opened) {
     other.close();
     if (other.connection_ != nullptr) return kLocalDBStorageError;
-    std::string const name = path_.filename().string();
-    std::string const otherName = other.path_.filename().string();
+    std::vector<fs::path> const names = renamedWith(path_.filename().string());
+    std::vector<fs::path> const otherNames = renamedWith(other.path_.filename().string());
     // The logs go first, so that no database lies beside another one's log; the database's
     // own rename is the step that moves the content.
-    for (char const* log : {"-wal", "-journal"}) {
-        if (!files.move(name + log, otherName + log, false)) return kIoError;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!files.move(names[i], otherNames[i], i + 1 == names.size())) return kIoError;
     }
-    if (!files.move(name, otherName, true)) return kIoError;
     // The new name is on disk before the files it needs leave the source.
     if (!syncFolder(other.getDirectory())) return kIoError;
     return openAgain(other, opened);
@@ -1371,14 +1437,37 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
         }
     }
 
+    // No other move into the target, nor the finishing of one, runs meanwhile; one that an
+    // earlier run left there is finished first, and the target's storage opened again over
+    // what its folder then holds.
+    FolderLock const lock(other->getDirectory());
+    bool finished = false;
+    int rc = finishLeftMove(MoveNames(other->path_), finished);
+    if (rc == 0 && finished) {
+        other->close();
+        rc = other->reopen();
+    }
+    if (rc != 0) {
+        if (mode == 0) reopen();
+        return rc;
+    }
+
     // The files go first and the database that names them last, so that the source stays
     // untouched until the target's database holds the content, and the target is whole from
     // then on; the source's files, and what the target held before, go only once the target
     // opens again over it. A failure on the way takes back what the target got, puts back what
-    // it held, and leaves both storages open as they were.
-    CarriedFiles files(getDirectory(), other->getDirectory());
+    // it held, and leaves both storages open as they were. Before the first change the target
+    // holds the record of all of it, so that its next open does the same after a kill.
+    CarriedFiles files(getDirectory(), other->getDirectory(), other->path_);
     std::shared_ptr<IDBStorage> reopenedTarget;
-    int rc = carryFiles(files, getDirectory(), pathIds);
+    std::vector<fs::path> carried;
+    rc = filesToCarry(getDirectory(), pathIds, carried);
+    if (rc == 0) {
+        std::vector<fs::path> const renamed =
+            mode == 0 ? renamedWith(other->path_.filename().string()) : std::vector<fs::path>();
+        rc = files.record(carried, renamed, path_) ? 0 : kIoError;
+    }
+    if (rc == 0) rc = carryFiles(files, carried);
     if (rc == 0) {
         rc = mode != 0 ? copyDatabaseInto(*other, files, reopenedTarget)
                        : renameDatabaseInto(*other, files, reopenedTarget);
@@ -1397,8 +1486,8 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
     close();
     if (connection_ != nullptr) return kLocalDBStorageError;
     std::shared_ptr<IDBStorage> reopened;
-    if (int result =
-            open(reopened, path_, name_, config_, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
+    if (int result = openAt(reopened, path_.c_str(), name_, config_, kOpenReadWrite | kOpenCreate,
+                            "QZCustomVfs", false);
         result != 0) {
         return result;
     }

@@ -23,6 +23,7 @@ namespace qzsdk {
 
 class CarriedFiles;
 class IndexIdentifier;
+class MoveNames;
 
 // Open flags: read-write, create, read-only.
 inline constexpr unsigned kOpenReadWrite = 1;
@@ -45,6 +46,13 @@ class LocalDBStorage : public IDBStorage {
     static int open(std::shared_ptr<IDBStorage>& storage, boost::filesystem::path const& path,
                     std::string const& name, DBStorageConfig const& config, unsigned flags,
                     char const* fileSystemName);
+    // Finishes a move of content into the folder of the database file at `path` that a run
+    // left there unfinished (moveContentTo), as every open of a database does first: the
+    // folder is put back as it was before the move's commit point, and holds the new content
+    // after it; then the move's record and what it set aside are removed. 0 when no move was
+    // left or it is finished; 7 when its record cannot be read or is not one, or the folder
+    // cannot be put back.
+    static int finishMoveInto(boost::filesystem::path const& path);
     ~LocalDBStorage() override;
 
     char const* getName() const override { return name_.c_str(); }
@@ -83,11 +91,14 @@ class LocalDBStorage : public IDBStorage {
     // Replaces the target's content by this one's (mode 0: this database file renamed over the
     // target's, with its logs; else copied into it), with the files beside the database. The
     // target holds all of it before the source loses any, and what it held before is set
-    // aside until the target opens again over the new content. A failure answers its code and
-    // leaves both storages open over their folders as they were; mode 0 answers 8 before
-    // anything moves while another connection has this database open (7 when its log cannot
-    // be written into it). On success `target` is the target opened again and this storage
-    // is closed.
+    // aside until the target opens again over the new content. Before it changes anything in
+    // the target folder the move records there what it will do (MoveRecord.h), so that a move
+    // cut short is finished by the target's next open or the next move into it; a move into
+    // the target that an earlier run left unfinished is finished first. A failure answers its
+    // code and leaves both storages open over their folders as they were; mode 0 answers 8
+    // before anything moves while another connection has this database open (7 when its log
+    // cannot be written into it). On success `target` is the target opened again and this
+    // storage is closed.
     int moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) override;
     eStorageType getStorageType() const override { return kLocalDBStorage; }
     int writeCapabilities(std::vector<std::pair<std::string, int>> const& capabilities) override;
@@ -130,6 +141,14 @@ class LocalDBStorage : public IDBStorage {
   private:
     LocalDBStorage(std::string name, boost::filesystem::path path, sqlite3* connection,
                    DBStorageConfig const& config, unsigned flags);
+    // Opens as open does, finishing a move left in the database's folder first when
+    // `finishingMoves`; a move opens its target and its source again without.
+    static int openAt(std::shared_ptr<IDBStorage>& storage, char const* path,
+                      std::string const& name, DBStorageConfig const& config, unsigned flags,
+                      char const* fileSystemName, bool finishingMoves);
+    // Finishes the move left in the folder of `names`, whose lock the caller holds; sets
+    // `finished` when there was one. A storage code as finishMoveInto's.
+    static int finishLeftMove(MoveNames const& names, bool& finished);
     int applySettings();
     // Runs the configuration's statements and notes whether the connection keeps its lock.
     int applyConfig();

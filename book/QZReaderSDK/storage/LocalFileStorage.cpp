@@ -310,6 +310,9 @@ int StorageFactory::getInstance(std::shared_ptr<IDBStorage>& storage, std::strin
     if (type == kLocalDBStorage) {
         if ((flags & (kOpenReadWrite | kOpenReadOnly)) == 0) return kUnsupported;
         fs::path file = path / "book.vzb";
+        // A move into the folder cut short may have set its database aside.
+        if (int rc = LocalDBStorage::finishMoveInto(file); rc != 0)
+            return dbStorageResultToError(rc);
         if ((flags & kOpenCreate) == 0) {
             fs::file_status fileStatus = fs::status(file, error);
             if (fileStatus.type() == fs::file_not_found || error) return kMissing;

@@ -1,0 +1,393 @@
+// A book's content moved into a folder that holds an older save of it, the move killed at each
+// of its changes: the next opens of the two folders and a later save-as into the target find
+// the new book whole in one of them, the target holding one save whole, and nothing of the
+// killed move left behind.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DatabaseFixtures.h"
+#include "TestKillPoints.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+#include "storage/LocalFileStorage.h"
+
+namespace killedsaveas {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+// A save of the book: its first `files` path payloads ("res/r00", ...) with their files, its
+// first `blobs` blobs, with the bytes of that save.
+struct Save {
+    char const* name;
+    int files;
+    int blobs;
+    char const* fileText;
+    char const* blobText;
+};
+
+Save const kNewBook{"the new book", 40, 20, "new image ", "new part "};
+Save const kOlderSave{"the older save", 30, 15, "older image ", "older part "};
+
+std::string fileId(int i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "r%02d", i);
+    return id;
+}
+std::string blobId(int i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "b%02d", i);
+    return id;
+}
+std::string fileBytes(Save const& save, int i) {
+    return save.fileText + std::to_string(i) + std::string(300, 'p');
+}
+std::string blobBytes(Save const& save, int i) {
+    return save.blobText + std::to_string(i) + std::string(1500, static_cast<char>('a' + i % 26));
+}
+
+std::string textOf(fs::path const& file) {
+    std::ifstream in(file.string(), std::ios::binary | std::ios::ate);
+    if (!in) return "<no file>";
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
+}
+
+std::set<std::string> entriesOf(fs::path const& folder) {
+    std::set<std::string> names;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// The hidden names in the folder and in its "res", joined.
+std::string hiddenNamesIn(fs::path const& folder) {
+    std::string hidden;
+    for (fs::path const& at : {folder, folder / "res"}) {
+        for (std::string const& name : entriesOf(at))
+            if (name.front() == '.') hidden += (at / name).string() + " ";
+    }
+    return hidden;
+}
+
+int openDatabase(fs::path const& folder, unsigned flags, std::shared_ptr<IDBStorage>& store) {
+    return LocalDBStorage::open(store, folder / "book.vzb", folder.filename().string(),
+                                DBStorageConfig(), flags, "QZCustomVfs");
+}
+
+// A database book folder opened as the system opens one by its directory: no database made.
+int openFolder(fs::path const& folder, std::shared_ptr<IDBStorage>& store) {
+    return StorageFactory::getInstance(store, folder.parent_path().string(),
+                                       folder.filename().string().c_str(), kLocalDBStorage,
+                                       DBStorageConfig(), kOpenReadWrite);
+}
+
+void writeSave(fs::path const& folder, Save const& save) {
+    fs::create_directories(folder / "res");
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(openDatabase(folder, kOpenReadWrite | kOpenCreate, store), 0);
+    for (int i = 0; i < save.files; ++i) {
+        std::ofstream(folder / "res" / fileId(i), std::ios::binary) << fileBytes(save, i);
+        ASSERT_EQ(
+            store->putFragment(dbtest::fragment(fileId(i), "res/" + fileId(i),
+                                                {{"element_type", "bcRawMedia"}}, kPathPayload)),
+            0);
+    }
+    for (int i = 0; i < save.blobs; ++i)
+        ASSERT_EQ(store->putFragment(dbtest::fragment(blobId(i), blobBytes(save, i))), 0);
+}
+
+// Empty when the store serves every fragment of the save and nothing of a longer one, and the
+// folder's "res" holds the files of the save with its bytes and, unless `othersToo`, no other
+// file; else what differs.
+std::string unlike(IDBStorage& store, fs::path const& folder, Save const& save,
+                   bool othersToo = false) {
+    int fragments = 0;
+    int files = 0;
+    std::set<std::string> names;
+    for (int i = 0; i < kNewBook.files; ++i) {
+        bool const in = i < save.files;
+        std::string const id = fileId(i);
+        fragments += (dbtest::read(store, id) == "res/" + id) == in;
+        if (in) {
+            names.insert(id);
+            files += textOf(folder / "res" / id) == fileBytes(save, i);
+        }
+    }
+    int blobs = 0;
+    for (int i = 0; i < kNewBook.blobs; ++i) {
+        bool const in = i < save.blobs;
+        std::string const read = dbtest::read(store, blobId(i));
+        blobs += in ? read == blobBytes(save, i) : read == "<14>";
+    }
+    bool const sameNames = othersToo || entriesOf(folder / "res") == names;
+    if (fragments == kNewBook.files && blobs == kNewBook.blobs && files == save.files && sameNames)
+        return "";
+    return std::to_string(fragments) + " of " + std::to_string(kNewBook.files) +
+           " path fragments, " + std::to_string(blobs) + " of " + std::to_string(kNewBook.blobs) +
+           " blobs and " + std::to_string(files) + " of " + std::to_string(save.files) +
+           " files of " + save.name + (sameNames ? "" : ", other names in res");
+}
+
+// What the open store serves: one of the two saves whole, or what it is.
+std::string servedBy(IDBStorage& store, fs::path const& folder) {
+    std::string const asNew = unlike(store, folder, kNewBook);
+    if (asNew.empty()) return kNewBook.name;
+    std::string const asOlder = unlike(store, folder, kOlderSave);
+    if (asOlder.empty()) return kOlderSave.name;
+    return "a mix: " + asNew + "; " + asOlder;
+}
+
+// The folder made again from `from`: its database and log copied, the files under "res", which no
+// move writes into, linked.
+void copyTree(fs::path const& from, fs::path const& to) {
+    fs::remove_all(to);
+    fs::create_directories(to / "res");
+    for (fs::directory_iterator it(from / "res"), end; it != end; ++it)
+        fs::create_hard_link(it->path(), to / "res" / it->path().filename());
+    for (fs::directory_iterator it(from), end; it != end; ++it)
+        if (fs::is_regular_file(it->path())) fs::copy_file(it->path(), to / it->path().filename());
+}
+
+// What went wrong after the kills, by kind, each "killed at change 3 of 9: ...".
+struct Findings {
+    std::vector<std::string> lost;
+    std::vector<std::string> mixed;
+    std::vector<std::string> left;
+    std::vector<std::string> saveAs;
+};
+
+std::string summary(std::vector<std::string> const& found, std::size_t kills) {
+    if (found.empty()) return "";
+    return std::to_string(found.size()) + " of " + std::to_string(kills) + " kills; the first " +
+           found.front() + "; the last " + found.back();
+}
+
+// The new book in "source", an older save of it in "target", and a copy of the book for a later
+// save-as in "again", each made afresh from the folders written once.
+class KilledSaveAs : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(writeSave(made() / "source", kNewBook));
+        ASSERT_NO_FATAL_FAILURE(writeSave(made() / "target", kOlderSave));
+    }
+    fs::path made() const { return root_.path() / "made"; }
+    fs::path source() const { return root_.path() / "source"; }
+    fs::path target() const { return root_.path() / "target"; }
+    fs::path again() const { return root_.path() / "again"; }
+    void restore() const {
+        copyTree(made() / "source", source());
+        copyTree(made() / "target", target());
+    }
+    // In the child: the two folders made afresh and their storages opened for the move.
+    int prepare() {
+        restore();
+        return openBoth();
+    }
+    int openBoth() {
+        int rc = openDatabase(source(), kOpenReadWrite | kOpenCreate, from_);
+        return rc != 0 ? rc : openDatabase(target(), kOpenReadWrite | kOpenCreate, to_);
+    }
+    int move() { return from_->moveContentTo(to_, GetParam()); }
+
+    // After a kill: the source opened, then the target, then a save-as of the book into it.
+    void checkAfter(std::string const& where, Findings& findings) {
+        std::shared_ptr<IDBStorage> store;
+        bool sourceWhole =
+            openFolder(source(), store) == 0 && unlike(*store, source(), kNewBook).empty();
+        store.reset();
+        int const rc = openFolder(target(), store);
+        std::string const served =
+            rc == 0 ? servedBy(*store, target()) : "no storage (" + std::to_string(rc) + ")";
+        if (served != kNewBook.name && served != kOlderSave.name)
+            findings.mixed.push_back(where + ": the target opens with " + served);
+        if (!sourceWhole && served != kNewBook.name)
+            findings.lost.push_back(where + ": neither folder serves the new book; the target " +
+                                    served);
+        if (std::string const hidden = hiddenNamesIn(target()); !hidden.empty())
+            findings.left.push_back(where + ": after the target's open " + hidden);
+        std::string const saved = saveAgain(store, kNewBook);
+        if (!saved.empty()) findings.saveAs.push_back(where + ": " + saved);
+    }
+
+    // A save-as of a copy of the save into the target, opened or not: empty when it answers 0
+    // and the target then holds that save whole and nothing hidden.
+    std::string saveAgain(std::shared_ptr<IDBStorage> store, Save const& save) {
+        copyTree(made() / (&save == &kNewBook ? "source" : "target"), again());
+        std::shared_ptr<IDBStorage> book;
+        if (int rc = openDatabase(again(), kOpenReadWrite, book); rc != 0)
+            return "the book opens with " + std::to_string(rc);
+        if (!store) {
+            if (int rc = openDatabase(target(), kOpenReadWrite | kOpenCreate, store); rc != 0)
+                return "the target opens with " + std::to_string(rc);
+        }
+        if (int rc = book->moveContentTo(store, 2); rc != 0)
+            return "the save-as answers " + std::to_string(rc);
+        // A save of fewer files leaves the target's other files as they were.
+        std::string const differs = unlike(*store, target(), save, &save != &kNewBook);
+        if (!differs.empty()) return "the target then serves " + differs;
+        std::string const hidden = hiddenNamesIn(target());
+        return hidden.empty() ? "" : "the target then holds " + hidden;
+    }
+
+    dbtest::ScratchDir root_;
+    std::shared_ptr<IDBStorage> from_;
+    std::shared_ptr<IDBStorage> to_;
+};
+
+// The move with no kill carries the whole book over the older save and leaves nothing hidden;
+// then the move is killed at each of its changes and at 20 seeded ones, and after each kill the
+// source or the target serves the new book whole, the target one save whole, and once the
+// target has been opened nothing of the killed move is left there, nor after a later save-as.
+TEST_P(KilledSaveAs, EachKillLeavesOneSaveWholeInTheTargetAndNothingHidden) {
+    auto prepare = [this] { return this->prepare(); };
+    auto move = [this] { return this->move(); };
+    testkill::KilledRun const whole = testkill::runKilledAtChange(prepare, move, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(openFolder(target(), store), 0);
+    EXPECT_EQ(servedBy(*store, target()), kNewBook.name);
+    store.reset();
+    EXPECT_EQ(hiddenNamesIn(target()), "");
+
+    std::vector<int> points = testkill::everyChange(whole.changes);
+    for (int killAt : testkill::seededKillPoints(176u + GetParam(), 20, whole.changes))
+        points.push_back(killAt);
+    Findings findings;
+    std::string const problem =
+        testkill::checkEachCut(prepare, move, points, whole.changes,
+                               [&](std::string const& where) { checkAfter(where, findings); });
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(summary(findings.lost, points.size()), "") << "the book lost";
+    EXPECT_EQ(summary(findings.mixed, points.size()), "") << "the target mixed or missing";
+    EXPECT_EQ(summary(findings.left, points.size()), "") << "hidden files left";
+    EXPECT_EQ(summary(findings.saveAs, points.size()), "") << "the later save-as";
+}
+
+// The target's storage is held open from before a move into it begins until after that move
+// was killed: while it sets the target's files aside, and as it is about to remove its record
+// after its commit point (the last change that finds the record there). The next move into the
+// held storage, of a copy of the older save, finishes the killed one first: it answers 0, and
+// the target then serves that save whole, with nothing hidden.
+TEST_P(KilledSaveAs, TheNextMoveIntoTheTargetFinishesAKilledOneFirst) {
+    auto prepare = [this] { return this->prepare(); };
+    auto move = [this] { return this->move(); };
+    auto recordAfter = [&](int killAt) {
+        testkill::KilledRun const run = testkill::runKilledAtChange(prepare, move, killAt);
+        return run.killed && fs::exists(target() / ".book.vzb-move");
+    };
+    constexpr int kSettingAside = 8;
+    testkill::KilledRun const whole = testkill::runKilledAtChange(prepare, move, 0);
+    ASSERT_EQ(whole.exitCode, 0) << whole.problem;
+    ASSERT_TRUE(recordAfter(kSettingAside));
+    int kept = kSettingAside;
+    for (int gone = whole.changes + 1; gone - kept > 1;) {
+        int const middle = (kept + gone) / 2;
+        (recordAfter(middle) ? kept : gone) = middle;
+    }
+    for (int killAt : {kSettingAside, kept}) {
+        SCOPED_TRACE("killed at change " + std::to_string(killAt) + " of " +
+                     std::to_string(whole.changes));
+        restore();
+        std::shared_ptr<IDBStorage> held;
+        ASSERT_EQ(openDatabase(target(), kOpenReadWrite, held), 0);
+        testkill::KilledRun const cut =
+            testkill::runKilledAtChange([this] { return openBoth(); }, move, killAt);
+        ASSERT_TRUE(cut.killed) << cut.problem;
+        ASSERT_TRUE(fs::exists(target() / ".book.vzb-move"));
+        EXPECT_EQ(saveAgain(held, kOlderSave), "");
+    }
+}
+
+std::string modeName(::testing::TestParamInfo<int> const& info) {
+    return "Mode" + std::to_string(info.param);
+}
+
+// Each mode a suite of its own, which CTest runs in a process of its own.
+INSTANTIATE_TEST_SUITE_P(ByCopy, KilledSaveAs, ::testing::Values(2), modeName);
+INSTANTIATE_TEST_SUITE_P(ByRename, KilledSaveAs, ::testing::Values(0), modeName);
+
+// A record of a move left in a folder is outside input: one that is not whole, that names a
+// place the move never puts a file at, or whose kept folder is not a folder of its own, is not
+// acted on: the open answers 7 (28 through the factory) and leaves the folder, the record and
+// every file outside it as they were. A whole one has the file it says the move added removed,
+// or the file it set aside put back, and goes.
+TEST(KilledSaveAsRecord, ARecordIsActedOnOnlyWhenWholeAndNamingTheMovesOwnPlaces) {
+    dbtest::ScratchDir root;
+    fs::path const folder = root.path() / "target";
+    fs::path const outside = root.path() / "outside";
+    struct Case {
+        char const* what;
+        std::string text;
+        // "" when the record is not acted on, else the file it puts back or removes.
+        char const* touches;
+        bool keptLinkedOut;
+    };
+    std::string const header = "qz move record 1\n";
+    Case const cases[] = {
+        {"whole", header + "by copy\nadds res/r35\nend\n", "res/r35", false},
+        {"whole, by rename", header + "by rename 1 1\nadds book.vzb-journal\nend\n",
+         "book.vzb-journal", false},
+        {"whole, setting aside", header + "by copy\nreplaces res/r00\nend\n", "res/r00", false},
+        {"cut short", header + "by copy\nadds res/r35\n", "", false},
+        {"cut inside a line", header + "by copy\nadds res/r35\nen", "", false},
+        {"another header", "qz move record 2\nby copy\nadds res/r35\nend\n", "", false},
+        {"up and out", header + "by copy\nadds res/../../outside\nend\n", "", false},
+        {"escaped up and out", header + "by copy\nadds res/..%2F..%2Foutside\nend\n", "", false},
+        {"a bad escape", header + "by copy\nadds res/r%3\nend\n", "", false},
+        {"from the root", header + "by copy\nadds " + outside.string() + "\nend\n", "", false},
+        {"the folder itself", header + "by copy\nadds res/..\nend\n", "", false},
+        {"the database by copy", header + "by copy\nadds book.vzb\nend\n", "", false},
+        {"another file", header + "by copy\nadds notes\nend\n", "", false},
+        {"more after the end", header + "by copy\nend\nadds res/r35\n", "", false},
+        {"kept folder linked out", header + "by copy\nreplaces res/r00\nend\n", "", true},
+    };
+    ASSERT_NO_FATAL_FAILURE(writeSave(root.path() / "made", kOlderSave));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        copyTree(root.path() / "made", folder);
+        fs::remove_all(root.path() / "elsewhere");
+        fs::create_directories(root.path() / "elsewhere" / "res");
+        for (fs::path const& file : {folder / "res" / "r35", folder / "notes", outside,
+                                     root.path() / "elsewhere" / "res" / "r00"}) {
+            std::ofstream(file.string()) << "kept";
+        }
+        fs::path const kept = folder / ".book.vzb-kept";
+        if (c.keptLinkedOut) {
+            fs::create_directory_symlink(root.path() / "elsewhere", kept);
+        } else {
+            fs::create_directories(kept / "res");
+            std::ofstream((kept / "res" / "r00").string()) << fileBytes(kOlderSave, 0);
+            std::ofstream(folder / "res" / "r00") << "the new book's bytes";
+        }
+        std::ofstream(folder / ".book.vzb-move", std::ios::binary) << c.text;
+        std::string const touched = c.touches;
+        std::string const r00 = textOf(folder / "res" / "r00");
+        std::shared_ptr<IDBStorage> store;
+        EXPECT_EQ(openFolder(folder, store), touched.empty() ? 28 : 0);
+        store.reset();
+        EXPECT_EQ(openDatabase(folder, kOpenReadWrite, store), touched.empty() ? 7 : 0);
+        store.reset();
+        EXPECT_EQ(fs::exists(folder / ".book.vzb-move"), touched.empty());
+        EXPECT_EQ(fs::exists(kept) || fs::is_symlink(kept), touched.empty());
+        EXPECT_EQ(fs::exists(folder / "res" / "r35"), touched != "res/r35");
+        EXPECT_EQ(fs::exists(folder / "book.vzb-journal"), touched != "book.vzb-journal");
+        EXPECT_EQ(textOf(folder / "res" / "r00"),
+                  touched == "res/r00" ? fileBytes(kOlderSave, 0) : r00);
+        EXPECT_EQ(textOf(folder / "notes"), "kept");
+        EXPECT_EQ(textOf(outside), "kept");
+        EXPECT_EQ(textOf(root.path() / "elsewhere" / "res" / "r00"), "kept");
+    }
+}
+
+}  // namespace killedsaveas
