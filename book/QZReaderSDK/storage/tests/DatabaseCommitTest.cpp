@@ -223,10 +223,10 @@ WriterLog writeOwnFragments(boost::filesystem::path const& folder, char const* p
 
 // A writer in a process of its own, released once the write end of the pipe `go` is closed;
 // its log comes back through a pipe as lines: the kept ids, then "!" and the unexpected answer.
-class WriterProcess {
+class FragmentWriterProcess {
   public:
-    WriterProcess(boost::filesystem::path const& folder, char const* prefix, bool reopen,
-                  int const (&go)[2]) {
+    FragmentWriterProcess(boost::filesystem::path const& folder, char const* prefix, bool reopen,
+                          int const (&go)[2]) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -255,11 +255,11 @@ class WriterProcess {
         close(out[1]);
         out_ = out[0];
     }
-    ~WriterProcess() {
+    ~FragmentWriterProcess() {
         if (out_ >= 0) close(out_);
     }
-    WriterProcess(WriterProcess const&) = delete;
-    WriterProcess& operator=(WriterProcess const&) = delete;
+    FragmentWriterProcess(FragmentWriterProcess const&) = delete;
+    FragmentWriterProcess& operator=(FragmentWriterProcess const&) = delete;
 
     // Waits until the writer ended; its log.
     WriterLog finish() {
@@ -297,24 +297,24 @@ class WriterProcess {
     int out_ = -1;
 };
 
-enum class Writers { kProcesses, kThreads, kInTurn };
+enum class FragmentWriters { kProcesses, kThreads, kInTurn };
 
 struct WritersCase {
     char const* name;
-    Writers writers;
+    FragmentWriters writers;
     bool reopenEachRound;
 };
 
 WritersCase const kWritersCases[] = {
-    {"two processes keeping the storage open", Writers::kProcesses, false},
-    {"two processes opening it for each fragment", Writers::kProcesses, true},
-    {"two storages of one process on two threads", Writers::kThreads, false},
-    {"the two writers one after the other", Writers::kInTurn, false},
+    {"two processes keeping the storage open", FragmentWriters::kProcesses, false},
+    {"two processes opening it for each fragment", FragmentWriters::kProcesses, true},
+    {"two storages of one process on two threads", FragmentWriters::kThreads, false},
+    {"the two writers one after the other", FragmentWriters::kInTurn, false},
 };
 
 std::vector<WriterLog> runWriters(WritersCase const& c, boost::filesystem::path const& folder) {
     char const* const prefixes[] = {"a", "b"};
-    if (c.writers == Writers::kThreads) {
+    if (c.writers == FragmentWriters::kThreads) {
         std::vector<WriterLog> logs(2);
         std::vector<std::thread> threads;
         for (int w = 0; w < 2; ++w) {
@@ -325,7 +325,7 @@ std::vector<WriterLog> runWriters(WritersCase const& c, boost::filesystem::path 
         return logs;
     }
     std::vector<WriterLog> logs;
-    if (c.writers == Writers::kInTurn) {
+    if (c.writers == FragmentWriters::kInTurn) {
         for (char const* prefix : prefixes) {
             logs.push_back(writeOwnFragments(folder, prefix, c.reopenEachRound));
         }
@@ -333,8 +333,8 @@ std::vector<WriterLog> runWriters(WritersCase const& c, boost::filesystem::path 
     }
     int go[2];
     if (pipe(go) != 0) return logs;
-    WriterProcess first(folder, prefixes[0], c.reopenEachRound, go);
-    WriterProcess second(folder, prefixes[1], c.reopenEachRound, go);
+    FragmentWriterProcess first(folder, prefixes[0], c.reopenEachRound, go);
+    FragmentWriterProcess second(folder, prefixes[1], c.reopenEachRound, go);
     close(go[1]);  // releases both
     logs.push_back(first.finish());
     logs.push_back(second.finish());
