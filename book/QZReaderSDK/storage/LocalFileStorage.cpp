@@ -42,8 +42,10 @@ struct LocalFileStorageFileCloser {
 
 // The storage's own files, which no fragment id may name.
 bool isOwnFile(std::string const& name) {
+    // The database of the folder, its logs, and what a move into the folder records and keeps.
     return name == kNotesFile || name == "book.vzb" || name == "book.vzb-wal" ||
-           name == "book.vzb-journal" || name == "ManifestFile";
+           name == "book.vzb-journal" || name == "ManifestFile" || name == ".book.vzb-move" ||
+           name == ".book.vzb-kept";
 }
 
 // Adds the ids of a note index file to `ids`: the strings of its first value, a list. False

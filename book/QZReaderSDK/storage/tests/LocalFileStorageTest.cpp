@@ -97,7 +97,7 @@ TEST_F(LocalFileStorageTest, FragmentsAreFilesLedByTheirKind) {
     EXPECT_TRUE(fs::is_regular_file(root() / "dir" / "leaf"));
     EXPECT_EQ(read(*store_, "dir/leaf"), "x");
     // Nothing leaves the directory or takes the store's own files.
-    for (char const* bad : {"../out", "/tmp/out", "a/../../out", "notes", ""}) {
+    for (char const* bad : {"../out", "/tmp/out", "a/../../out", "notes", ".book.vzb-move", ".book.vzb-kept/res/a", ""}) {
         EXPECT_EQ(store_->putFragment(fragment(bad, "x")), 3) << bad;
         EXPECT_EQ(read(*store_, bad), "<3>") << bad;
     }
