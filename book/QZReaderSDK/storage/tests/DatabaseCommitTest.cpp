@@ -6,12 +6,14 @@
 
 #include <errno.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +91,14 @@ std::string integrityOf(boost::filesystem::path const& file) {
     return dbtest::cli(file, "pragma integrity_check");
 }
 
+// Whether the thread `tid` of this process sleeps between two tries of a statement that found
+// the book held (the busy wait sleeps with nanosleep or clock_nanosleep).
+bool waitsOutABusyBook(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return in >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+}
+
 // How long the other connection holds its read around the second put.
 enum class ReaderHold { kNone, kPastTheWait, kShortly };
 
@@ -116,17 +126,16 @@ TEST(DatabaseStorageCommitTest, APutAnswered0IsKeptAndTheOtherConnectionIsFreeAf
         if (c.reader != ReaderHold::kNone) {
             ASSERT_EQ(other.beginRead(), SQLITE_OK);
         }
-        std::atomic<bool> putting{false};
+        std::atomic<pid_t> putter{0};
         std::thread ender;
         if (c.reader == ReaderHold::kShortly) {
-            // A read short beside the storage's wait: it ends while the put waits.
+            // A read short beside the storage's wait: it ends once the put waits for it.
             ender = std::thread([&] {
-                testwait::until([&] { return putting.load(); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                testwait::until([&] { return putter.load() != 0 && waitsOutABusyBook(putter); });
                 EXPECT_EQ(other.endRead(), SQLITE_OK);
             });
         }
-        putting = true;
+        putter = static_cast<pid_t>(syscall(SYS_gettid));
         int const second = store->putFragment(fragment("second", "bytes of second"));
         if (ender.joinable()) ender.join();
         if (c.reader == ReaderHold::kPastTheWait) {
