@@ -14,6 +14,7 @@
 #include "search/IndexIdentifier.h"
 #include "storage/CarriedFiles.h"
 #include "storage/DurableFile.h"
+#include "storage/FolderLock.h"
 #include "storage/MoveRecord.h"
 #include "storage/NoteFragment.h"
 

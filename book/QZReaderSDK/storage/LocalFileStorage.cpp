@@ -2,12 +2,7 @@
 // and an index of the ids in the file "notes". Only the plain fragment operations are offered.
 #include "storage/LocalFileStorage.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <boost/filesystem/operations.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +15,7 @@
 #include "qzio/OutputStreams.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/DurableFile.h"
+#include "storage/FolderLock.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/NoteFragment.h"
 
@@ -79,33 +75,6 @@ bool readNoteIndexFile(fs::path const& file, std::set<std::string>& ids) {
     ion_reader_close(reader);
     return list;
 }
-
-// One writer at a time of a folder's note index, among the threads of this process and among
-// processes: an advisory lock on the folder itself. The lock belongs to the descriptor opened
-// here, so two of these exclude each other in one process too; closing it lets go.
-class NoteIndexLock {
-  public:
-    explicit NoteIndexLock(fs::path const& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) return;
-        int rc = 0;
-        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (rc != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~NoteIndexLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    NoteIndexLock(NoteIndexLock const&) = delete;
-    NoteIndexLock& operator=(NoteIndexLock const&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -256,7 +225,8 @@ void LocalFileStorage::settleSave(std::set<std::string> const& saved,
 }
 
 int LocalFileStorage::saveNoteIndex() {
-    NoteIndexLock lock(directory_);
+    // One writer at a time of the folder's note index, in this process and among processes.
+    FolderLock const lock(directory_);
     if (!lock.held()) return kLocalFileStorageIoError;
     std::set<std::string> ids;
     std::set<std::string> added;

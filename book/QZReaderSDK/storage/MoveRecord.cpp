@@ -1,9 +1,8 @@
 // The record of a move of a database's content kept in the target folder: its text, written
-// whole and read back checked, the names the move uses there, and the lock on that folder.
+// whole and read back checked, and the names the move uses there.
 #include "storage/MoveRecord.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,22 +229,6 @@ bool removeMoveRecord(MoveNames const& names) {
     fs::remove_all(names.keptFolder(), error);
     ok = !error && syncFolder(names.folder()) && ok;
     return ok && !names.left();
-}
-
-FolderLock::FolderLock(fs::path const& folder) {
-    descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ < 0) return;
-    int rc = 0;
-    while ((rc = ::flock(descriptor_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
-    }
-}
-
-FolderLock::~FolderLock() {
-    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 }  // namespace qzsdk

@@ -2,8 +2,7 @@
 // that folder: what it puts in there and which of the target's files it sets aside, and how to
 // tell that the target's database took the content (the move's commit point). It is written
 // whole before the first change, and whoever opens the folder next reads it back, checked, to
-// put the folder back or finish the move. Also the names a move uses in the target folder and
-// the lock on the folder that keeps a move and the finishing of an earlier one apart.
+// put the folder back or finish the move. Also the names a move uses in the target folder.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -85,19 +84,5 @@ int readMoveRecord(MoveNames const& names, MoveRecord& record);
 // Removes the record and then the kept folder with all it holds (not when it is not a folder),
 // each durably. False when either is still there.
 bool removeMoveRecord(MoveNames const& names);
-
-// An exclusive lock on a folder while it lives: a move holds it on its target, and whoever
-// finishes a move left in a folder, so that none finishes a move that is still going on. Where
-// the folder cannot be locked, nothing is held.
-class FolderLock {
-  public:
-    explicit FolderLock(boost::filesystem::path const& folder);
-    ~FolderLock();
-    FolderLock(FolderLock const&) = delete;
-    FolderLock& operator=(FolderLock const&) = delete;
-
-  private:
-    int descriptor_ = -1;
-};
 
 }  // namespace qzsdk
