@@ -66,19 +66,25 @@ if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"
   if(NOT QZ_PER_TEST OR QZ_PER_TEST LESS 1)
     set(QZ_PER_TEST 1)
   endif()
+  # Appends to `script` the test "<program>/<name>" that runs the tests of `filter`, with the
+  # `properties` given (" COST 10000", say) and the program's directory, environment and lock.
+  function(qz_append_suites_test name filter properties)
+    string(CONCAT text
+      "add_test([==[${QZ_NAME}/${name}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES${properties}"
+      " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
+    if(QZ_LOCK)
+      string(APPEND text "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES"
+        " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
+    endif()
+    set(script "${script}${text}" PARENT_SCOPE)
+  endfunction()
   set(script "")
   foreach(suite IN LISTS QZ_APART)
     list(FIND suites "${suite}" at)
     if(NOT at EQUAL -1)
       list(REMOVE_AT suites ${at})
-      string(APPEND script
-        "add_test([==[${QZ_NAME}/${suite}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES COST 10000"
-        " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
-      if(QZ_LOCK)
-        string(APPEND script "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
-          " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
-      endif()
+      qz_append_suites_test("${suite}" "${suite}.*" " COST 10000")
     endif()
   endforeach()
   list(LENGTH suites count)
@@ -96,14 +102,7 @@ if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}"
     endif()
     list(TRANSFORM group APPEND ".*")
     list(JOIN group ":" filter)
-    string(APPEND script
-      "add_test([==[${QZ_NAME}/${name}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES"
-      " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
-    if(QZ_LOCK)
-      string(APPEND script "set_tests_properties([==[${QZ_NAME}/${name}]==] PROPERTIES"
-        " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
-    endif()
+    qz_append_suites_test("${name}" "${filter}" "")
     math(EXPR first "${last} + 1")
   endwhile()
   file(WRITE "${QZ_LIST}" "${script}")
