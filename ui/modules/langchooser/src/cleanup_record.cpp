@@ -1,6 +1,6 @@
 // The record that a first choice's clean-up is pending: written whole before the choice changes
 // anything, removed once the clean-up has run, so that a choice cut short is finished by the
-// module's next start or by the next choice.
+// module's next start (once the choice set the language) or by the next choice.
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>

@@ -155,8 +155,10 @@ int init(ShaltorModule*, void** data) {
         return 0;
     }
     module_langchooser_utilLoadAvailableLanguages(ctx);
-    // A first choice cut short before its clean-up ended is finished now.
-    langchooserFinishPendingCleanup(ctx);
+    // A first choice cut short after it set the language and before its clean-up ended is
+    // finished now. One cut before the language was set is no choice yet: its record waits for
+    // the next first choice, which records its own language in its place.
+    if (module_langchooser_utilDoesFileExist(kLocaleFlagFile)) langchooserFinishPendingCleanup(ctx);
     const char* current = setlocale(LC_MESSAGES, nullptr);
     std::string saved = current ? current : "C";
     setlocale(LC_ALL, "en_US.utf8");

@@ -277,7 +277,9 @@ TEST_F(FirstChoice, AChoiceKilledAtEachChangeIsFinishedByTheNextStart) {
         if (!untouched && dictionaries() != cleanedUpDictionaries())
             wrong += "after the start the dictionaries hold " + describe(dictionaries()) +
                      (fs::exists(real(kLocaleFile)) ? " with a language set; " : "; ");
-        if (fs::exists(real(kCleanupRecord))) wrong += "the start left the clean-up recorded; ";
+        // With no language set the record waits for the next first choice.
+        if (fs::exists(real(kCleanupRecord)) && fs::exists(real(kLocaleFile)))
+            wrong += "the start left the clean-up recorded; ";
         std::string keyboards = fileText(real(kKeyboardConf));
         if (keyboards != "(missing)" && keyboards != kKeyboardText)
             wrong += "keyboard.conf holds \"" + keyboards + "\"; ";
@@ -293,6 +295,69 @@ TEST_F(FirstChoice, AChoiceKilledAtEachChangeIsFinishedByTheNextStart) {
     std::vector<std::string> wrong = sweep(prepare, choice, whole.changes, nextStart);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << whole.changes
                                << " cut runs not finished by the next start:" << firstOf(wrong);
+}
+
+// German's dictionary folder, kept by German alone, and a file of the user's beside the folders.
+const DictionaryFolder kGermanFolder = {"dedict", 3, false};
+const char kUsersFile[] = "my-words.txt";
+
+// After German's clean-up: German's dictionary moved up into the dictionaries folder, the user's
+// file as it was, nothing else.
+std::map<std::string, std::string> germanCleanedUp() {
+    std::map<std::string, std::string> out;
+    for (int k = 0; k < kGermanFolder.files; ++k)
+        out[dictionaryFile(kGermanFolder, k)] = "words of " + dictionaryFile(kGermanFolder, k);
+    out[kUsersFile] = "the user's words";
+    return out;
+}
+
+// Killed at each change before it set a language, the first choice of French is followed by the
+// module's start alone and then by the first choice of German: the start finishes no clean-up of
+// a language that was never set, and German's choice cleans up for German, keeping its dictionary
+// whole and the user's file. The control: a fresh device, a start, then German.
+TEST_F(FirstChoice, AChoiceCutBeforeALanguageWasSetLeavesTheNextChoiceItsOwnCleanUp) {
+    write("/opt/quorin/ebook/config/locales/de.conf", "dedict\n");
+    auto prepare = [&] {
+        freshScreenProcess();
+        write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+        return 0;
+    };
+    auto startThenGerman = [&]() -> std::string {
+        int started = testkill::runInChild([&] {
+            asTheScreenProcess();
+            return restart();
+        });
+        if (started != 0) return "the start answered " + std::to_string(started);
+        int chose = testkill::runInChild([&] {
+            asTheScreenProcess();
+            return choose("de-DE");
+        });
+        if (chose != 0) return "German's choice answered " + std::to_string(chose);
+        std::string wrong;
+        if (dictionaries() != germanCleanedUp())
+            wrong += "the dictionaries hold " + describe(dictionaries()) + "; ";
+        if (fileText(real(kLocaleFile)) != "LANG=de_DE.UTF-8\nLC_ALL=de_DE.UTF-8\n")
+            wrong += "the locale file holds \"" + fileText(real(kLocaleFile)) + "\"; ";
+        if (fs::exists(real(kCleanupRecord))) wrong += "the clean-up is still recorded; ";
+        return wrong;
+    };
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(startThenGerman(), "") << "with no choice before";
+
+    auto choice = [&] { return choose("fr-FR"); };
+    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, choice, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    int unset = 0;
+    std::vector<std::string> wrong = sweep(prepare, choice, whole.changes, [&]() -> std::string {
+        if (fs::exists(real(kLocaleFile))) return "";
+        ++unset;
+        return startThenGerman();
+    });
+    EXPECT_GT(unset, 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << unset
+                               << " cut runs with no language set lost German's clean-up:"
+                               << firstOf(wrong);
 }
 
 struct LocaleFileCase {
