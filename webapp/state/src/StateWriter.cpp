@@ -17,28 +17,34 @@ namespace quorin::qwa::contextState {
 namespace {
 
 // The tree's lock, held by one save from its index of the tree to the end of its write, so that
-// every save sees the tree as the one before left it. The lock file lies beside the tree (the
-// root's path and ".lock"), outside what the index counts and the writer deletes. Each save
-// opens it afresh and locks its own open file, which excludes saves of other processes and of
-// other threads of this one alike; closing it lets the lock go. A tree without a local path
-// has no lock file, and its saves in this process take turns on a mutex instead.
+// every save sees the tree as the one before left it. It is an exclusive lock on the tree's root
+// folder itself, which every save can open: no file has to be made for it, and nothing beside
+// the tree can keep a save from having it. Each save opens the folder afresh and locks its own
+// open folder, which excludes saves of other processes and of other threads of this one alike;
+// closing it lets the lock go. A tree without a local path, or whose folder cannot be opened or
+// locked, has its saves in this process take turns on a mutex instead; the save goes on.
 class TreeSaveLock {
   public:
     explicit TreeSaveLock(GFile& rootFolder) {
         std::unique_ptr<char, decltype(&g_free)> root(g_file_get_path(&rootFolder), &g_free);
         if (root == nullptr) {
-            nonLocalTurn_ = std::unique_lock<std::mutex>(nonLocalTrees());
+            takeTurnInProcess();
             return;
         }
-        std::string path = std::string(root.get()) + ".lock";
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) fail("open", path);
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
+        fd_ = open(root.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            warn("open", root.get());
+            takeTurnInProcess();
+            return;
+        }
+        int rc = 0;
+        while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            warn("lock", root.get());
             close(fd_);
-            errno = error;
-            fail("lock", path);
+            fd_ = -1;
+            takeTurnInProcess();
         }
     }
     ~TreeSaveLock() {
@@ -48,17 +54,19 @@ class TreeSaveLock {
     TreeSaveLock& operator=(const TreeSaveLock&) = delete;
 
   private:
-    static std::mutex& nonLocalTrees() {
+    void takeTurnInProcess() {
         static std::mutex turns;
-        return turns;
+        inProcessTurn_ = std::unique_lock<std::mutex>(turns);
     }
-    [[noreturn]] static void fail(const char* what, const std::string& path) {
-        throw std::runtime_error(std::string("Failed to ") + what + " the state tree's lock file " +
-                                 path + ": " + std::strerror(errno));
+    static void warn(const char* what, const char* root) {
+        QWA_LOG_W("TirroExecutionContextStateWriter.writeAll",
+                  "Failed to %s the state tree %s to lock it: %s. Saving with this process's "
+                  "saves alone held off.",
+                  what, root, std::strerror(errno));
     }
 
     int fd_ = -1;
-    std::unique_lock<std::mutex> nonLocalTurn_;
+    std::unique_lock<std::mutex> inProcessTurn_;
 };
 
 }  // namespace

@@ -61,7 +61,8 @@ struct SharedTree {
     ScratchFolder scratch;
     std::string uri() const { return scratch.uri() + "/tree"; }
     std::string path(const std::string& rest) const { return scratch.path() + "/tree/" + rest; }
-    std::string lockFile() const { return scratch.path() + "/tree.lock"; }
+    // What a save locks while it indexes and writes the tree.
+    std::string lockedFolder() const { return scratch.path() + "/tree"; }
 
     // B's earlier state (the oldest file of the tree) and A's, each of the small size.
     void layEarlierStates() {
@@ -111,7 +112,8 @@ struct SharedTree {
     }
 };
 
-// Whether some writer waits for the lock on the file, as the kernel's list of locks shows.
+// Whether some writer waits for the lock on the file or folder, as the kernel's list of locks
+// shows.
 bool someoneWaitsForLock(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
@@ -182,7 +184,7 @@ Round runRound(SharedTree& tree, bool bApart, int round) {
     auto aState = std::make_shared<SizedState>("a", kLargeDocument, aTag);
     aState->holdDocument([&] {
         testwait::until(
-            [&] { return readable(answer[0]) || someoneWaitsForLock(tree.lockFile()); });
+            [&] { return readable(answer[0]) || someoneWaitsForLock(tree.lockedFolder()); });
     });
     const char goByte = 'g';
     try {

@@ -76,8 +76,9 @@ class TirroExecutionContextStateWriter {
     TirroExecutionContextStateWriter(std::shared_ptr<GFile> targetFile,
                                      std::shared_ptr<GFile> rootFolder, unsigned int quotaBytes);
 
-    // Saves of one tree take turns, across processes and threads, on the lock file beside the
-    // tree (the root's path and ".lock"), so each indexes the tree as the save before left it.
+    // Saves of one tree take turns, across processes and threads, on a lock of the tree's root
+    // folder, so each indexes the tree as the save before left it. Where the folder cannot be
+    // locked, the saves of this process take turns and the save goes on, with a warning.
     bool writeAll(std::shared_ptr<ExecutionContextState> state, GCancellable* cancellable);
     bool tryWriteAll(std::shared_ptr<GInputStream> document,
                      TirroExecutionContextStateFileIndex& index, GCancellable* cancellable);
