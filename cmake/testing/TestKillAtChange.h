@@ -105,8 +105,9 @@ inline void endChild(pid_t pid) {
 }
 
 // Runs the stopped child from one system call to the next until it ends or begins the change
-// numbered `killAt`.
-inline void follow(pid_t pid, int killAt, KilledRun& run) {
+// numbered `killAt`; there, while the child is held before that change, `atKill` runs (when
+// given), and the child is killed after it.
+inline void follow(pid_t pid, int killAt, KilledRun& run, std::function<void()> const& atKill) {
     int signal = 0;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) {
@@ -138,6 +139,7 @@ inline void follow(pid_t pid, int killAt, KilledRun& run) {
         }
         if (call.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(pid, call)) continue;
         if (++run.changes == killAt) {
+            if (atKill) atKill();
             endChild(pid);
             run.killed = true;
             return;
@@ -148,8 +150,8 @@ inline void follow(pid_t pid, int killAt, KilledRun& run) {
 inline int threadCount() {
     std::error_code error;
     int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
-         !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
         ++count;
     }
     return count;
@@ -188,10 +190,12 @@ inline bool startFollowing(pid_t pid, KilledRun& run) {
 // Forks a child that runs `prepare` (its changes are not counted; a non-zero result ends the
 // child with the problem "prepare failed"), then `work`, and ends with `work`'s result as its
 // exit code (124 for one outside 0..123). The child is killed as it begins its change numbered
-// `killAt` after `prepare` (from 1); with 0 it runs to its end. The test process must run no
-// other thread.
+// `killAt` after `prepare` (from 1); with 0 it runs to its end. With `atKill`, that runs in the
+// test process while the child is held at the change it is killed at, before the kill. The test
+// process must run no other thread.
 inline KilledRun runKilledAtChange(std::function<int()> const& prepare,
-                                   std::function<int()> const& work, int killAt) {
+                                   std::function<int()> const& work, int killAt,
+                                   std::function<void()> const& atKill = {}) {
     KilledRun run;
     // A fork copies this thread alone: a lock another thread held would stay held in the child.
     if (detail::threadCount() != 1) {
@@ -210,7 +214,7 @@ inline KilledRun runKilledAtChange(std::function<int()> const& prepare,
         int rc = work();
         _exit(rc >= 0 && rc < detail::kOutOfRange ? rc : detail::kOutOfRange);
     }
-    if (detail::startFollowing(pid, run)) detail::follow(pid, killAt, run);
+    if (detail::startFollowing(pid, run)) detail::follow(pid, killAt, run, atKill);
     return run;
 }
 

@@ -133,6 +133,13 @@ bool CarriedFiles::commit(bool committed) {
     return writeMoveRecord(names_, record_);
 }
 
+bool CarriedFiles::expectMark(std::int32_t mark, std::int32_t version) {
+    record_.marked = true;
+    record_.mark = mark;
+    record_.version = version;
+    return writeMoveRecord(names_, record_);
+}
+
 bool CarriedFiles::carry(fs::path const& relative) {
     // Not recorded: the target holds the source's file already.
     if (recordedNames_.count(relative.string()) != 0) {

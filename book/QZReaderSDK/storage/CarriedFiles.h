@@ -12,6 +12,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class CarriedFiles {
     // The record says that the target's database holds the copied content, or no longer
     // does; false when it cannot be written.
     bool commit(bool committed);
+    // The record says that the copied content comes marked with the user version `mark`, the
+    // moved database's own being `version` (MoveRecord); false when it cannot be written.
+    bool expectMark(std::int32_t mark, std::int32_t version);
     MoveNames const& names() const { return names_; }
 
     // Puts the source's file at `relative` (under the source folder) at the same place under

@@ -13,6 +13,7 @@
 
 #include "search/IndexIdentifier.h"
 #include "storage/CarriedFiles.h"
+#include "storage/ContentCopies.h"
 #include "storage/DurableFile.h"
 #include "storage/FolderLock.h"
 #include "storage/MoveRecord.h"
@@ -197,6 +198,15 @@ int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, char const* path,
 }
 
 int LocalDBStorage::openAt(std::shared_ptr<IDBStorage>& storage, char const* path,
+                           std::string const& name, DBStorageConfig const& config, unsigned flags,
+                           char const* fileSystemName, bool finishingMoves) {
+    std::shared_ptr<LocalDBStorage> made;
+    int rc = openAt(made, path, name, config, flags, fileSystemName, finishingMoves);
+    if (made) storage = std::move(made);
+    return rc;
+}
+
+int LocalDBStorage::openAt(std::shared_ptr<LocalDBStorage>& storage, char const* path,
                            std::string const& name, DBStorageConfig const& config, unsigned flags,
                            char const* fileSystemName, bool finishingMoves) {
     if (path == nullptr) return kLocalDBStorageError;
@@ -1229,76 +1239,6 @@ std::vector<fs::path> renamedWith(std::string const& database) {
     return {database + "-wal", database + "-journal", database};
 }
 
-// A connection of its own on a database file, through the named file system; an SQLite code
-// (on failure no connection).
-int openConnection(fs::path const& path, int flags, char const* fileSystem, sqlite3*& connection) {
-    int rc = sqlite3_open_v2(path.c_str(), &connection, flags, fileSystem);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(connection);
-        connection = nullptr;
-    }
-    return rc;
-}
-
-// The main database of `from` copied over that of `to` with the online backup, in one
-// transaction of `to`; a storage code (19 when the copy cannot be started).
-int backupInto(sqlite3* to, sqlite3* from) {
-    if (to == nullptr || from == nullptr) return kCopyNotStarted;
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (backup == nullptr) return kCopyNotStarted;
-    int stepped = sqlite3_backup_step(backup, -1);
-    int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE)
-        return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
-    return sqliteToStorageCode(finished);
-}
-
-// A database's content copied into the kept folder of a move into its folder, from which it
-// can be put back, also by whoever finishes the move after it was cut short: it is written
-// under a name of its own, synced, and then takes its kept name. It goes with the kept folder.
-class KeptContent {
-  public:
-    KeptContent(MoveNames const& names, char const* fileSystem)
-        : fileSystem_(fileSystem), taking_(names.takenContent()), path_(names.keptContent()) {}
-
-    // Copies the content of the connection's database into the file; a storage code.
-    int take(sqlite3* connection) {
-        // What an earlier copy cut short left, with the log and index of a copy of a database
-        // kept in the write-ahead log.
-        boost::system::error_code error;
-        for (char const* companion : {"-wal", "-shm", "-journal", ""})
-            fs::remove(taking_.string() + companion, error);
-        int rc = copy(taking_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, [&](sqlite3* kept) {
-            if (sqlite3_exec(kept, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
-                             nullptr, nullptr) != SQLITE_OK) {
-                return kLocalDBStorageError;
-            }
-            return backupInto(kept, connection);
-        });
-        if (rc != 0) return rc;
-        return moveFileDurably(taking_, path_) ? 0 : kIoError;
-    }
-    // Copies the kept content back over the connection's database; a storage code.
-    int putBack(sqlite3* connection) {
-        return copy(path_, SQLITE_OPEN_READONLY,
-                    [&](sqlite3* kept) { return backupInto(connection, kept); });
-    }
-
-  private:
-    template <typename Work>
-    int copy(fs::path const& path, int flags, Work const& work) {
-        sqlite3* kept = nullptr;
-        int rc = openConnection(path, flags, fileSystem_, kept);
-        int result = rc == SQLITE_OK ? work(kept) : sqliteToStorageCode(rc);
-        sqlite3_close_v2(kept);
-        return result;
-    }
-
-    char const* fileSystem_;
-    fs::path taking_;
-    fs::path path_;
-};
-
 // The target's database, its content copied over by a move cut short, gets its kept content
 // back; a storage code.
 int putContentBack(MoveNames const& names) {
@@ -1310,6 +1250,20 @@ int putContentBack(MoveNames const& names) {
     return sqlite3_close(target) == SQLITE_OK ? rc : kIoError;
 }
 
+// The connection's count of the commits other connections made to its main database, as
+// "PRAGMA data_version" gives it; -1 when it cannot be read.
+std::int64_t dataVersion(sqlite3* connection) {
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t version = -1;
+    if (sqlite3_prepare_v2(connection, "PRAGMA data_version", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        version = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return version;
+}
+
 bool keepsLock(DBStorageConfig const& config) {
     eLockingMode mode = kLockingNormal;
     config.getLockingMode(mode);
@@ -1318,7 +1272,8 @@ bool keepsLock(DBStorageConfig const& config) {
 
 }  // namespace
 
-int LocalDBStorage::openAgain(LocalDBStorage const& other, std::shared_ptr<IDBStorage>& opened) {
+int LocalDBStorage::openAgain(LocalDBStorage const& other,
+                              std::shared_ptr<LocalDBStorage>& opened) {
     int rc = openAt(opened, other.path_.c_str(), other.name_, other.config_, kOpenReadWrite,
                     "QZCustomVfs", false);
     if (rc != 0) opened.reset();
@@ -1350,9 +1305,20 @@ int LocalDBStorage::finishLeftMove(MoveNames const& names, bool& finished) {
         removeMoveRecord(names);
         return 0;
     }
-    bool const committed = record.pastCommitPoint(names);
-    // The copy into the target's database may have been made: the content it held goes back.
-    if (!committed && !record.byRename && fs::exists(names.keptContent(), error)) {
+    std::int32_t databaseMark = 0;
+    if (record.marked) {
+        if (int rc = readDatabaseMark(names.database(), databaseMark); rc != 0) return rc;
+    }
+    bool const committed = record.pastCommitPoint(names, databaseMark);
+    if (record.marked) {
+        // The target's database took the marked copy in one transaction, or it did not: it
+        // holds one content whole either way, with what other connections wrote into it since,
+        // and nothing is put back over it. Once the move is kept, the mark goes (one left is
+        // read only with this record, which goes now).
+        if (committed) unmarkDatabase(names.database(), nullptr, record.mark, record.version);
+    } else if (!committed && !record.byRename && fs::exists(names.keptContent(), error)) {
+        // A move that marked nothing may have copied into the target's database: the content
+        // it held goes back.
         if (int rc = putContentBack(names); rc != 0) return rc;
     }
     return CarriedFiles::finish(names, record, committed) ? 0 : kIoError;
@@ -1379,24 +1345,47 @@ int LocalDBStorage::checkAlone() {
 int LocalDBStorage::copyDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
                                      std::shared_ptr<IDBStorage>& opened) {
     if (connection_ == nullptr || other.connection_ == nullptr) return kCopyNotStarted;
-    KeptContent kept(files.names(), other.vfs_ ? other.vfs_->name.c_str() : nullptr);
+    char const* fileSystem = other.vfs_ ? other.vfs_->name.c_str() : nullptr;
+    // The copy over the other's database is one transaction of it, which brings the mark
+    // along: a kill midway leaves that database as it was, and from its commit on, the
+    // database itself tells that the move took effect, whatever other connections write into
+    // it after. The record names the mark before the other's content is kept: a move cut short
+    // with a mark recorded never puts that content back over the database.
+    MarkedCopy copy(files.names(), fileSystem);
+    if (int rc = copy.make(connection_, other.connection_); rc != 0) return rc;
+    if (!files.expectMark(copy.mark(), copy.version())) return kIoError;
+    // What other connections commit into the other's database from here on, the kept content
+    // may lack.
+    std::int64_t const beforeKept = dataVersion(other.connection_);
+    KeptContent kept(files.names(), fileSystem);
     if (int rc = kept.take(other.connection_); rc != 0) return rc;
-    // One transaction of the other's database: a kill midway leaves it as it was. Until the
-    // record says that the copy was made, a move cut short puts the kept content back.
-    if (int rc = backupInto(other.connection_, connection_); rc != 0) return rc;
+    if (int rc = copy.copyInto(other.connection_); rc != 0) return rc;
     int rc = files.commit(true) ? 0 : kIoError;
+    bool sameConnection = true;
     if (rc == 0) {
         // The other storage stays open until its database opens again over the new content
         // (one that keeps its lock lets it go first), so that it can take its own content back.
         bool const letGo = keepsLock(other.config_);
         if (letGo) other.close();
-        rc = openAgain(other, opened);
-        if (rc == 0) return 0;
-        if (letGo) other.reopen();
+        std::shared_ptr<LocalDBStorage> again;
+        rc = openAgain(other, again);
+        if (rc == 0) {
+            // A mark that cannot go now stays unread: no record names it once the move is kept.
+            unmarkDatabase(other.path_, again->connection_, copy.mark(), copy.version());
+            opened = std::move(again);
+            return 0;
+        }
+        if (letGo) {
+            other.reopen();
+            sameConnection = false;
+        }
     }
-    // Content that cannot go back, or whose going back cannot be recorded first, leaves the
-    // target with the new one: the files stay.
-    if (!files.commit(false) || kept.putBack(other.connection_) != 0) files.leave();
+    // The new content stays, with its files, where it cannot go back, where its going back
+    // cannot be recorded first, or where another connection wrote into the database since its
+    // content was kept: what that connection was told it wrote is not put back over.
+    bool const othersWrote =
+        !sameConnection || beforeKept < 0 || dataVersion(other.connection_) != beforeKept;
+    if (othersWrote || !files.commit(false) || kept.putBack(other.connection_) != 0) files.leave();
     return rc;
 }
 
@@ -1413,7 +1402,10 @@ int LocalDBStorage::renameDatabaseInto(LocalDBStorage& other, CarriedFiles& file
     }
     // The new name is on disk before the files it needs leave the source.
     if (!syncFolder(other.getDirectory())) return kIoError;
-    return openAgain(other, opened);
+    std::shared_ptr<LocalDBStorage> again;
+    int rc = openAgain(other, again);
+    if (rc == 0) opened = std::move(again);
+    return rc;
 }
 
 int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) {

@@ -146,6 +146,9 @@ class LocalDBStorage : public IDBStorage {
     static int openAt(std::shared_ptr<IDBStorage>& storage, char const* path,
                       std::string const& name, DBStorageConfig const& config, unsigned flags,
                       char const* fileSystemName, bool finishingMoves);
+    static int openAt(std::shared_ptr<LocalDBStorage>& storage, char const* path,
+                      std::string const& name, DBStorageConfig const& config, unsigned flags,
+                      char const* fileSystemName, bool finishingMoves);
     // Finishes the move left in the folder of `names`, whose lock the caller holds; sets
     // `finished` when there was one. A storage code as finishMoveInto's.
     static int finishLeftMove(MoveNames const& names, bool& finished);
@@ -170,7 +173,7 @@ class LocalDBStorage : public IDBStorage {
     int renameDatabaseInto(LocalDBStorage& other, CarriedFiles& files,
                            std::shared_ptr<IDBStorage>& opened);
     // A new storage over the other's database, with its name and settings; a storage code.
-    static int openAgain(LocalDBStorage const& other, std::shared_ptr<IDBStorage>& opened);
+    static int openAgain(LocalDBStorage const& other, std::shared_ptr<LocalDBStorage>& opened);
     int exec(std::string const& sql);
     // Runs a statement once with text values; a storage code (0 done).
     int runOnce(int number, std::vector<std::string> const& values);

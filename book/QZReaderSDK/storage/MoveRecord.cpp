@@ -77,9 +77,18 @@ bool isMovedName(std::string const& name, std::string const& database, bool byRe
     return !file.empty() && file != "." && file != ".." && file.find('/') == std::string::npos;
 }
 
-bool readNumber(std::string_view word, std::uint64_t& value) {
+template <typename Number>
+bool readNumber(std::string_view word, Number& value) {
     auto const [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     return error == std::errc() && end == word.data() + word.size() && !word.empty();
+}
+
+// Two numbers with one space between them.
+template <typename Number>
+bool readTwoNumbers(std::string_view words, Number& first, Number& second) {
+    std::size_t const space = words.find(' ');
+    return space != std::string_view::npos && readNumber(words.substr(0, space), first) &&
+           readNumber(words.substr(space + 1), second);
 }
 
 // The text of a whole file of at most kMaxRecordBytes; 1 when there is none, -1 when it
@@ -116,8 +125,8 @@ bool writeWhole(fs::path const& path, std::string const& text) {
 
 }  // namespace
 
-bool MoveRecord::pastCommitPoint(MoveNames const& names) const {
-    if (!byRename) return committed;
+bool MoveRecord::pastCommitPoint(MoveNames const& names, std::int32_t databaseMark) const {
+    if (!byRename) return committed || (marked && databaseMark == mark);
     struct stat status {};
     return ::lstat(names.database().c_str(), &status) == 0 &&
            static_cast<std::uint64_t>(status.st_dev) == device &&
@@ -127,8 +136,12 @@ bool MoveRecord::pastCommitPoint(MoveNames const& names) const {
 std::string MoveRecord::text() const {
     std::string out(kRecordHeader);
     out += '\n';
-    out += byRename ? "by rename " + std::to_string(device) + " " + std::to_string(inode) + "\n"
-                    : std::string("by copy\n");
+    if (byRename)
+        out += "by rename " + std::to_string(device) + " " + std::to_string(inode) + "\n";
+    else if (marked)
+        out += "by copy marked " + std::to_string(mark) + " " + std::to_string(version) + "\n";
+    else
+        out += "by copy\n";
     if (makesResFolder) out += "makes res\n";
     for (Entry const& entry : entries)
         out +=
@@ -154,13 +167,11 @@ bool MoveRecord::parse(std::string const& text, std::string const& databaseName)
     std::string_view const by = next();
     if (by == "by copy") {
         byRename = false;
+    } else if (by.substr(0, 15) == "by copy marked ") {
+        if (!readTwoNumbers(by.substr(15), mark, version) || mark == 0) return false;
+        marked = true;
     } else if (by.substr(0, 10) == "by rename ") {
-        std::string_view const numbers = by.substr(10);
-        std::size_t const space = numbers.find(' ');
-        if (space == std::string_view::npos || !readNumber(numbers.substr(0, space), device) ||
-            !readNumber(numbers.substr(space + 1), inode)) {
-            return false;
-        }
+        if (!readTwoNumbers(by.substr(10), device, inode)) return false;
         byRename = true;
     } else {
         return false;

@@ -30,14 +30,22 @@ struct MoveRecord {
     std::uint64_t inode = 0;
     // By copying: the target's database holds the copied content.
     bool committed = false;
+    // By copying: the copied content comes marked with the user version `mark`, so that the
+    // target's database, once it holds that mark, tells that it took the copy; `version` is
+    // the moved database's own user version, which the target takes once the move is kept.
+    // A record of a move that marked nothing says so by its "committed" line alone.
+    bool marked = false;
+    std::int32_t mark = 0;
+    std::int32_t version = 0;
     // The move makes the target's "res" folder.
     bool makesResFolder = false;
     // In the order the move puts them in.
     std::vector<Entry> entries;
 
     // Whether the target of `names` holds the new content: by renaming, its database is the
-    // file renamed in; by copying, the record says so.
-    bool pastCommitPoint(MoveNames const& names) const;
+    // file renamed in; by copying, the record says so, or the target's database holds the
+    // mark (`databaseMark`, read by the caller: the record knows no database).
+    bool pastCommitPoint(MoveNames const& names, std::int32_t databaseMark = 0) const;
     std::string text() const;
     // Takes a record's text; false, leaving the record unusable, unless the text is a whole
     // record whose every name is one a move into the database `databaseName` uses: "res/" and
@@ -50,7 +58,8 @@ struct MoveRecord {
 // target's files set aside under their own names ("res/r01", "ManifestFile", ...), and the
 // move's own files, each named after the database: the copy of the target's content while it
 // is taken ("book.vzb-taking") and once taken whole ("book.vzb-content"), a file being copied
-// in ("book.vzb-copy") and the record while it is written ("book.vzb-move").
+// in ("book.vzb-copy"), the moved content marked ("book.vzb-marked") and the record while it
+// is written ("book.vzb-move").
 class MoveNames {
   public:
     explicit MoveNames(boost::filesystem::path const& database);
@@ -66,6 +75,7 @@ class MoveNames {
     boost::filesystem::path takenContent() const { return keptFolder() / (database_ + "-taking"); }
     boost::filesystem::path keptContent() const { return keptFolder() / (database_ + "-content"); }
     boost::filesystem::path copying() const { return keptFolder() / (database_ + "-copy"); }
+    boost::filesystem::path markedCopy() const { return keptFolder() / (database_ + "-marked"); }
     boost::filesystem::path recordDraft() const { return keptFolder() / (database_ + "-move"); }
     // Whether a move into the folder left its record or its kept folder there.
     bool left() const;

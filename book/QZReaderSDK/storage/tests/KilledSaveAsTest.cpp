@@ -4,9 +4,13 @@
 // killed move left behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <boost/filesystem/operations.hpp>
+
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,9 +185,12 @@ class KilledSaveAs : public ::testing::TestWithParam<int> {
         ASSERT_NO_FATAL_FAILURE(writeSave(made() / "target", kOlderSave));
     }
     fs::path made() const { return root_.path() / "made"; }
-    fs::path source() const { return root_.path() / "source"; }
-    fs::path target() const { return root_.path() / "target"; }
-    fs::path again() const { return root_.path() / "again"; }
+    fs::path source() const { return lane() / "source"; }
+    fs::path target() const { return lane() / "target"; }
+    fs::path again() const { return lane() / "again"; }
+    // Where the folders of a run lie: the scratch folder, or a folder of their own for each of
+    // the processes that runs some of the kills at once.
+    fs::path lane() const { return lane_.empty() ? root_.path() : lane_; }
     void restore() const {
         copyTree(made() / "source", source());
         copyTree(made() / "target", target());
@@ -240,6 +247,7 @@ class KilledSaveAs : public ::testing::TestWithParam<int> {
     }
 
     dbtest::ScratchDir root_;
+    fs::path lane_;
     std::shared_ptr<IDBStorage> from_;
     std::shared_ptr<IDBStorage> to_;
 };
@@ -309,6 +317,173 @@ TEST_P(KilledSaveAs, TheNextMoveIntoTheTargetFinishesAKilledOneFirst) {
     }
 }
 
+// Another process that keeps the target's storage open, as the system opens it by its folder,
+// and puts a note of its own when told to: a fragment "note-<n>" of its own bytes.
+class NoteWriter {
+  public:
+    explicit NoteWriter(fs::path const& folder) {
+        int toWriter[2];
+        int fromWriter[2];
+        if (pipe(toWriter) != 0) return;
+        if (pipe(fromWriter) != 0) {
+            closeBoth(toWriter);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(toWriter[1]);
+            ::close(fromWriter[0]);
+            _exit(serve(folder, toWriter[0], fromWriter[1]));
+        }
+        ::close(toWriter[0]);
+        ::close(fromWriter[1]);
+        commands_ = toWriter[1];
+        answers_ = fromWriter[0];
+        if (pid_ < 0) return;
+        opened_ = answer() == 0;
+    }
+    ~NoteWriter() { close(); }
+    NoteWriter(NoteWriter const&) = delete;
+    NoteWriter& operator=(NoteWriter const&) = delete;
+
+    bool opened() const { return opened_; }
+    static std::string noteId(int n) { return "note-" + std::to_string(n); }
+    static std::string noteBytes(int n) {
+        return "the note of the other process, " + std::to_string(n);
+    }
+    // Puts note `n` and waits for its answer (-1 when the writer is gone).
+    int put(int n) {
+        char const command[2] = {'p', static_cast<char>(n)};
+        return ::write(commands_, command, 2) == 2 ? answer() : -1;
+    }
+    // The storage closed, the process ended.
+    void close() {
+        if (pid_ <= 0) return;
+        char const command = 'c';
+        (void)!::write(commands_, &command, 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        ::close(commands_);
+        ::close(answers_);
+    }
+
+  private:
+    static void closeBoth(int (&ends)[2]) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    static int serve(fs::path const& folder, int commands, int answers) {
+        std::shared_ptr<IDBStorage> store;
+        char said = static_cast<char>(openFolder(folder, store));
+        if (::write(answers, &said, 1) != 1 || said != 0) return 1;
+        char command[2];
+        while (::read(commands, command, 1) == 1 && command[0] == 'p' &&
+               ::read(commands, command + 1, 1) == 1) {
+            int const n = command[1];
+            said = static_cast<char>(store->putFragment(dbtest::fragment(noteId(n), noteBytes(n))));
+            if (::write(answers, &said, 1) != 1) return 1;
+        }
+        store.reset();
+        return 0;
+    }
+    int answer() {
+        char said = 0;
+        return ::read(answers_, &said, 1) == 1 ? static_cast<unsigned char>(said) : -1;
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+    bool opened_ = false;
+};
+
+// Another process keeps the target open from before the move; the move is held at one of its
+// changes while that process puts a note and is answered, then killed, and the other process
+// closes. The target's next open holds the older save with every note it was answered 0 for,
+// or the new book whole. Each change of the move's second half, and 20 seeded ones. A note put
+// while the move holds the target's database waits out the storage's 4 s: the kills are shared
+// among processes that run at once, each with folders of its own.
+TEST_P(KilledSaveAs, AWriteAnswered0DuringAKilledSaveAsIsKept) {
+    auto move = [this] { return this->move(); };
+    restore();
+    testkill::KilledRun const whole =
+        testkill::runKilledAtChange([this] { return openBoth(); }, move, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    std::vector<int> points;
+    for (int killAt = whole.changes / 2 + 1; killAt <= whole.changes; ++killAt)
+        points.push_back(killAt);
+    for (int killAt : testkill::seededKillPoints(179u + GetParam(), 20, whole.changes))
+        points.push_back(killAt);
+
+    // Each lane's findings, a line each: "0" for a note answered 0, else what went wrong.
+    auto runLane = [&](std::size_t lane, std::size_t lanes, fs::path const& findings) {
+        lane_ = root_.path() / ("lane" + std::to_string(lane));
+        std::ofstream out(findings.string());
+        for (std::size_t i = lane; i < points.size(); i += lanes) {
+            int const killAt = points[i];
+            std::string const where = "killed at change " + std::to_string(killAt) + " of " +
+                                      std::to_string(whole.changes);
+            restore();
+            int const n = killAt % 100;
+            NoteWriter other(target());
+            if (!other.opened()) {
+                out << "problem " << where << ": the other process cannot open the target\n";
+                continue;
+            }
+            int put = -1;
+            testkill::KilledRun const cut = testkill::runKilledAtChange(
+                [this] { return openBoth(); }, move, killAt, [&] { put = other.put(n); });
+            other.close();
+            if (!cut.problem.empty()) {
+                out << "problem " << where << ": " << cut.problem << "\n";
+                continue;
+            }
+            std::shared_ptr<IDBStorage> store;
+            int const rc = openFolder(target(), store);
+            std::string const served =
+                rc == 0 ? servedBy(*store, target()) : "no storage (" + std::to_string(rc) + ")";
+            if (put == 0) out << "0\n";
+            if (served == kOlderSave.name && put == 0 &&
+                dbtest::read(*store, NoteWriter::noteId(n)) != NoteWriter::noteBytes(n)) {
+                out << "lost " << where << ": the note answered 0 is not in the older save\n";
+            } else if (served != kOlderSave.name && served != kNewBook.name) {
+                out << "mixed " << where << ": the target opens with " << served << "\n";
+            }
+        }
+        return out.flush() ? 0 : 1;
+    };
+    constexpr std::size_t kLanes = 8;
+    std::vector<fs::path> findings;
+    std::vector<pid_t> children;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        findings.push_back(root_.path() / ("findings" + std::to_string(lane)));
+        pid_t const child = fork();
+        if (child == 0) _exit(runLane(lane, kLanes, findings.back()));
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::map<std::string, std::vector<std::string>> found;
+    for (fs::path const& file : findings) {
+        std::ifstream in(file.string());
+        for (std::string line; std::getline(in, line);) {
+            std::size_t const space = line.find(' ');
+            found[line.substr(0, space)].push_back(
+                space == std::string::npos ? "" : line.substr(space + 1));
+        }
+    }
+    EXPECT_GT(found["0"].size(), 0u);
+    EXPECT_EQ(summary(found["problem"], points.size()), "") << "kills not made as asked";
+    EXPECT_EQ(summary(found["lost"], points.size()), "") << "notes lost";
+    EXPECT_EQ(summary(found["mixed"], points.size()), "") << "the target mixed or missing";
+}
+
 std::string modeName(::testing::TestParamInfo<int> const& info) {
     return "Mode" + std::to_string(info.param);
 }
@@ -339,6 +514,10 @@ TEST(KilledSaveAsRecord, ARecordIsActedOnOnlyWhenWholeAndNamingTheMovesOwnPlaces
         {"whole, by rename", header + "by rename 1 1\nadds book.vzb-journal\nend\n",
          "book.vzb-journal", false},
         {"whole, setting aside", header + "by copy\nreplaces res/r00\nend\n", "res/r00", false},
+        {"whole, marked, the database without the mark",
+         header + "by copy marked 5 0\nadds res/r35\nend\n", "res/r35", false},
+        {"marked with one number", header + "by copy marked 5\nadds res/r35\nend\n", "", false},
+        {"marked with no mark", header + "by copy marked 0 0\nadds res/r35\nend\n", "", false},
         {"cut short", header + "by copy\nadds res/r35\n", "", false},
         {"cut inside a line", header + "by copy\nadds res/r35\nen", "", false},
         {"another header", "qz move record 2\nby copy\nadds res/r35\nend\n", "", false},
@@ -388,6 +567,27 @@ TEST(KilledSaveAsRecord, ARecordIsActedOnOnlyWhenWholeAndNamingTheMovesOwnPlaces
         EXPECT_EQ(textOf(outside), "kept");
         EXPECT_EQ(textOf(root.path() / "elsewhere" / "res" / "r00"), "kept");
     }
+}
+
+// A record of a move by copying that marked its copy, whose database holds the mark: the copy
+// took effect, so the files the record says the move added stay, the database keeps its
+// content and takes the moved database's own version back, and the record goes.
+TEST(KilledSaveAsRecord, ADatabaseHoldingTheRecordsMarkKeepsTheMove) {
+    dbtest::ScratchDir root;
+    fs::path const folder = root.path() / "target";
+    ASSERT_NO_FATAL_FAILURE(writeSave(folder, kOlderSave));
+    std::ofstream((folder / "res" / "r35").string()) << "the new book's bytes";
+    ASSERT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version = 5"), "");
+    std::ofstream(folder / ".book.vzb-move", std::ios::binary)
+        << "qz move record 1\nby copy marked 5 7\nadds res/r35\nend\n";
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(openFolder(folder, store), 0);
+    EXPECT_EQ(unlike(*store, folder, kOlderSave, true), "");
+    store.reset();
+    EXPECT_EQ(textOf(folder / "res" / "r35"), "the new book's bytes");
+    EXPECT_FALSE(fs::exists(folder / ".book.vzb-move"));
+    EXPECT_FALSE(fs::exists(folder / ".book.vzb-kept"));
+    EXPECT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version"), "7\n");
 }
 
 }  // namespace killedsaveas
