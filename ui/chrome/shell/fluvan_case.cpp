@@ -26,9 +26,14 @@ GHashTable* s_fluvanCasesHash = nullptr;
 constexpr int32_t kClientParamsMaxAgeMs = 10000;
 // At most this many texts wait for a page that is busy or cannot take them (it has not loaded,
 // or does not listen); the oldest gives way to a new one (never the one whose call the page has
-// not answered). Texts sent to a page while it hears one of ours wait for the page's next walk,
-// and none gives way for them.
+// not answered). Texts sent to a page while it hears one of ours wait for the page's next walk:
+// of those, at most kMaxStashedClientParams wait, far more than one callback sends in a burst.
 constexpr guint kMaxPendingClientParams = 64;
+constexpr guint kMaxStashedClientParams = 4096;
+// A walk hands the page at most this many texts, then leaves the rest to a walk of its own from
+// the main loop: so does a page that answers each text with more of them, which keeps its stash
+// full. What a busy page kept fits in one walk.
+constexpr guint kWalkSlice = kMaxPendingClientParams;
 
 // The cases whose page is busy (its web process left a call unanswered within the bound): their
 // texts wait for it without expiring, and an update only adds its text, until the page is busy
@@ -63,14 +68,15 @@ bool inFlight(FluvanPendingClientParams* entry) {
     return s_inFlight.count(entry) != 0;
 }
 
-// The texts the walks under way hand over: those their stash held when each began. A text that
-// comes during a walk is left to a walk of its own from the main loop.
-std::unordered_set<const FluvanPendingClientParams*> s_walkedTexts;
+// The newest text each walk under way hands over: the newest its stash held when it began. It
+// stays here while it is in the stash; the walk hands over the texts up to it, oldest first. A text
+// that comes during a walk is left to a walk of its own from the main loop.
+std::unordered_set<const FluvanPendingClientParams*> s_walkEnds;
 
 void freePending(FluvanPendingClientParams* entry) {
     if (!entry) return;
     s_inFlight.erase(entry);
-    s_walkedTexts.erase(entry);
+    s_walkEnds.erase(entry);
     g_free(entry->clientParams);
     g_free(entry->appId);
     g_free(entry);
@@ -107,16 +113,21 @@ void dropOldestBeyond(FluvanCase* c, guint limit) {
     }
 }
 
-// Keeps a text for the page until it can take it; the oldest give way to it beyond the limit.
+// Keeps a text for the page until it can take it, newest.
 FluvanPendingClientParams* stashClientParams(FluvanCase* c, const char* clientParams,
-                                             const char* appId, bool makeRoom = true) {
-    if (makeRoom) dropOldestBeyond(c, kMaxPendingClientParams - 1);
+                                             const char* appId) {
     auto* entry = g_new0(FluvanPendingClientParams, 1);
     entry->clientParams = g_strdup(clientParams);
     entry->appId = g_strdup(appId);
     entry->timestamp = nowMs();
     g_queue_push_head(c->pendingClientParams, entry);
     return entry;
+}
+
+// Keeps a text for the page until it can take it; the oldest give way to it beyond the limit.
+void stashMakingRoom(FluvanCase* c, const char* clientParams, const char* appId, guint limit) {
+    dropOldestBeyond(c, limit - 1);
+    stashClientParams(c, clientParams, appId);
 }
 
 // The texts that waited for a busy page are ordinary stashed texts from now: their time starts.
@@ -310,45 +321,55 @@ void rejoin(GQueue* newer, GQueue* older) {
     *older = G_QUEUE_INIT;
 }
 
-// The cases whose page was sent texts while it heard, each with the main-loop source of the walk
+// A walk from the main loop: its source, and whether it drops other applications' texts (the
+// walk it goes on with did).
+struct LaterWalk {
+    guint source;
+    int drop;
+};
+
+// The cases whose page was sent texts while it heard, or whose walk left texts, each with the walk
 // that hands those over.
-std::unordered_map<const FluvanCase*, guint> s_laterWalks;
+std::unordered_map<const FluvanCase*, LaterWalk> s_laterWalks;
 
 gboolean walkLater(gpointer data) {
     auto* c = static_cast<FluvanCase*>(data);
+    int drop = s_laterWalks[c].drop;
     s_laterWalks.erase(c);
     // A page found busy since gets them once it is busy no more.
     if (!g_queue_is_empty(c->pendingClientParams) && s_heldCases.count(c) == 0)
-        fluvanCaseFlushPendingClientParams(c, 0);
+        fluvanCaseFlushPendingClientParams(c, drop);
     return G_SOURCE_REMOVE;
 }
 
-// The texts that came while the page heard go in a walk of their own, once the main loop served
-// what else waits (windows, bus requests, timers).
-void walkAgainLater(FluvanCase* c) {
-    if (s_laterWalks.count(c) == 0)
-        s_laterWalks[c] = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, walkLater, c, nullptr);
+// The texts that came while the page heard, or that a walk left, go in a walk of their own, once
+// the main loop served what else waits (windows, bus requests, timers).
+void walkAgainLater(FluvanCase* c, int drop = 0) {
+    auto found = s_laterWalks.find(c);
+    if (found != s_laterWalks.end()) {
+        found->second.drop |= drop;
+        return;
+    }
+    guint source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, walkLater, c, nullptr);
+    s_laterWalks[c] = LaterWalk{source, drop};
+}
+
+// Whether texts of the case's stash wait for a walk from the main loop.
+bool walkWaits(const FluvanCase* c) {
+    return s_laterWalks.count(c) != 0;
 }
 
 void cancelLaterWalk(const FluvanCase* c) {
     auto found = s_laterWalks.find(c);
     if (found == s_laterWalks.end()) return;
-    g_source_remove(found->second);
+    g_source_remove(found->second.source);
     s_laterWalks.erase(found);
 }
 
-// Whether the oldest text left in the stash is one the walk under way hands over: texts come in
-// at the newest end, so once it is not, only texts that came during the walk are left.
-bool walkedTextLeft(FluvanCase* c) {
-    auto* oldest =
-        static_cast<FluvanPendingClientParams*>(g_queue_peek_tail(c->pendingClientParams));
-    return oldest && s_walkedTexts.count(oldest) != 0;
-}
-
-// Takes the queue's texts out of those a walk hands over.
-void forgetWalked(GQueue* queue) {
-    for (GList* l = g_queue_peek_head_link(queue); l; l = l->next)
-        s_walkedTexts.erase(static_cast<FluvanPendingClientParams*>(l->data));
+// Whether the walk that ends with `end` has texts left in the stash: while `end` is there, the
+// texts older than it are the walk's too, since texts come in at the newest end.
+bool walkedTextLeft(const FluvanPendingClientParams* end) {
+    return s_walkEnds.count(end) != 0;
 }
 
 // The texts that came while the page heard: the newest of the stash, up to the first that
@@ -366,46 +387,68 @@ bool newcomersStartNow(FluvanCase* c, CameBefore cameBefore) {
     return came;
 }
 
-// Hands the texts the stash holds now to the page, oldest first, until the page proves busy. Each
-// is out of the stash while the page hears it, since what the page calls meanwhile may change the
-// stash; those kept go back before the ones not walked. A text stashed meanwhile (the page sends
-// itself one) is not walked: it goes in a later walk from the main loop, so a page that answers
-// every text it hears with another one never holds the loop.
-void walkStash(FluvanCase* c, int drop) {
-    Hearing hearing(c);
-    for (GList* l = g_queue_peek_head_link(c->pendingClientParams); l; l = l->next)
-        s_walkedTexts.insert(static_cast<FluvanPendingClientParams*>(l->data));
-    GQueue kept = G_QUEUE_INIT;
+// How a walk's handing over ended.
+struct HandedOver {
+    bool heard = false;  // the page heard a text
+    bool busy = false;   // the page proved busy
+    bool cut = false;    // the page heard a slice: texts the stash held are left for a later walk
+};
+
+// Hands the texts the stash held when the walk began to the page, oldest first, until the page
+// proves busy or heard kWalkSlice of them. Each is out of the stash while the page hears it, since
+// what the page calls meanwhile may change the stash; those kept go to `kept`, newest at its head.
+HandedOver handOver(FluvanCase* c, const FluvanPendingClientParams* end, int drop, GQueue* kept) {
     int32_t now = nowMs();
     bool held = s_heldCases.count(c) != 0 || pageBusy(c);
-    bool heard = false;
-    bool busy = false;
-    while (!busy && walkedTextLeft(c)) {
+    HandedOver walk;
+    guint heard = 0;
+    while (!walk.busy && walkedTextLeft(end)) {
+        walk.cut = heard == kWalkSlice;
+        if (walk.cut) break;
         auto* entry =
             static_cast<FluvanPendingClientParams*>(g_queue_pop_tail(c->pendingClientParams));
+        s_walkEnds.erase(entry);
         Step step = stepFor(c, entry, drop, now, held);
-        heard = heard || step == Step::Heard;
+        if (step == Step::Heard) ++heard;
         if (step == Step::Heard || step == Step::Free) {
             freePending(entry);
             continue;
         }
-        g_queue_push_head(&kept, entry);
-        busy = step == Step::Stop;
+        g_queue_push_head(kept, entry);
+        walk.busy = step == Step::Stop;
     }
-    forgetWalked(&kept);
+    walk.heard = heard != 0;
+    return walk;
+}
+
+// Hands the texts the stash holds now to the page, a slice at most (handOver); those kept go back
+// before the ones not walked. A text stashed meanwhile (the page sends itself one) is not walked:
+// it goes in a later walk from the main loop, after what this walk left, so a page that answers
+// every text it hears with more of them never holds the loop, and its stash stays bounded.
+void walkStash(FluvanCase* c, int drop) {
+    auto* end = static_cast<FluvanPendingClientParams*>(g_queue_peek_head(c->pendingClientParams));
+    if (!end) return;
+    Hearing hearing(c);
+    s_walkEnds.insert(end);
+    GQueue kept = G_QUEUE_INIT;
+    HandedOver walk = handOver(c, end, drop, &kept);
+    bool left = walkedTextLeft(end);
     bool cameMeanwhile = newcomersStartNow(
-        c, [](const FluvanPendingClientParams* entry) { return s_walkedTexts.count(entry) != 0; });
-    forgetWalked(c->pendingClientParams);
+        c, [end, left](const FluvanPendingClientParams* entry) { return left && entry == end; });
+    s_walkEnds.erase(end);
+    // What the walk left waits for the next walk as the texts that came meanwhile do: its time
+    // starts now too.
+    if (walk.cut) restartTimes(c);
     rejoin(c->pendingClientParams, &kept);
     // The texts that came meanwhile go in the next walk, unless the page proved busy or stopped
     // listening: then the stash keeps its newest.
-    if (busy || !pageListens(c)) dropOldestBeyond(c, kMaxPendingClientParams);
+    if (walk.busy || !pageListens(c)) dropOldestBeyond(c, kMaxPendingClientParams);
     // A page that heard a text is busy no more, whether or not it was told yet.
-    if (busy)
+    if (walk.busy)
         s_heldCases.insert(c);
-    else if (heard)
+    else if (walk.heard)
         releaseHeld(c);
-    if (!busy && cameMeanwhile) walkAgainLater(c);
+    if (!walk.busy && (cameMeanwhile || walk.cut)) walkAgainLater(c, walk.cut ? drop : 0);
 }
 
 // Sends a new text to the case's page, unless the page proved busy. The text takes its place in
@@ -413,7 +456,7 @@ void walkStash(FluvanCase* c, int drop) {
 // meanwhile) stay after it, and go in a walk from the main loop once the page heard it; it stays
 // where it is when it does not reach the page (making room then).
 void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
-    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId, false);
+    FluvanPendingClientParams* entry = stashClientParams(c, clientParams, appId);
     if (s_heldCases.count(c)) {
         dropOldestBeyond(c, kMaxPendingClientParams);
         return;
@@ -438,6 +481,15 @@ void sendNewText(FluvanCase* c, const char* clientParams, const char* appId) {
     if (sent == Sent::PageBusy || sent == Sent::InFlight) s_heldCases.insert(c);
     if (sent != Sent::InFlight) s_inFlight.erase(entry);
     dropOldestBeyond(c, kMaxPendingClientParams);
+}
+
+// After the walk an update makes, the update's text joins the texts left for a walk from the main
+// loop, newest, or goes to the page.
+void sendOrStash(FluvanCase* c, const char* clientParams, const char* appId) {
+    if (walkWaits(c) && s_heldCases.count(c) == 0)
+        stashMakingRoom(c, clientParams, appId, kMaxStashedClientParams);
+    else
+        sendNewText(c, clientParams, appId);
 }
 
 void fluvanCaseHashValueFreeFunc(gpointer value) {
@@ -581,20 +633,23 @@ void fluvanCaseUpdateClientParams(FluvanCase* c, const char* clientParams, const
     // A busy page's texts wait for it: the text is added without sending it or walking the
     // others. So does a text that comes while the page hears one of ours (it sends itself one,
     // or a page it calls sends it one): it is the newest, and goes after the older ones from the
-    // main loop, once the page heard; no older text gives way to it. Otherwise only a text that
-    // did not reach the page waits: for the page shown next, as for a page without a callback,
-    // or for a page found busy. The texts of a page that is busy or does not listen are bounded.
+    // main loop, once the page heard; only the stash's far bound makes an older text give way to
+    // it. So does a text that comes while texts wait for a walk from the main loop, after the
+    // walk it makes. Otherwise only a text that did not reach the page waits: for the page shown
+    // next, as for a page without a callback, or for a page found busy. The texts of a page that
+    // is busy or does not listen are bounded by the near bound.
     bool listening = pageListens(c) && prvValidateClientParamsAppId(appId);
     if (listening) c->pendingDismissal = 0;
     bool bounded = !listening || s_heldCases.count(c) != 0;
     if (bounded || Hearing::now(c)) {
-        stashClientParams(c, clientParams, appId, bounded);
+        stashMakingRoom(c, clientParams, appId,
+                        bounded ? kMaxPendingClientParams : kMaxStashedClientParams);
         return;
     }
     guint64 serial = serialOf(c);
     auto* mark = prvPerfMarkStart();
     fluvanCaseFlushPendingClientParams(c, 0);
-    if (sameCase(c, serial)) sendNewText(c, clientParams, appId);
+    if (sameCase(c, serial)) sendOrStash(c, clientParams, appId);
     if (!s_endsAfterWalk.empty()) takeEndsAfterWalk();
     prvPerfMarkEnd(mark, "updating all client params");
 }

@@ -1,9 +1,12 @@
 // Pages that answer each text they hear with a text to their own case, or to another page: the
 // chrome's main loop turns between the texts, other pages hear theirs meanwhile, and the chain
 // arrives in order, each text once, until it ends or its case is dismissed; a burst of texts
-// that comes for a page while it hears one is heard whole.
+// that comes for a page while it hears one is heard whole, before texts sent to it later; a page
+// that answers each text with two to itself never holds the loop a second, and its stash and the
+// chrome's heap stay bounded, each text heard once or dropped with its line.
 #include <fluvan.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sipc.h>
 
 #include <algorithm>
@@ -12,12 +15,19 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestSanitizers.h"
 #include "chrome_env.h"
+
+#ifdef QZ_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -345,13 +355,23 @@ std::string burstOf(const char* name) {
                     "thrown + ']'");
 }
 
-// What a page that heard the texts "<prefix><first>" to "<prefix><last>", each once, in order,
-// and whose bridge calls all answered undefined, shows burstOf().
-std::string burstHeard(const std::string& prefix, int first, int last) {
+// The texts "<prefix><first>" to "<prefix><last>", joined with commas.
+std::string textsJoined(const std::string& prefix, int first, int last) {
     std::string texts;
     for (int n = first; n <= last; ++n)
         texts += (n == first ? "" : ",") + prefix + std::to_string(n);
-    return "heard " + std::to_string(last - first + 1) + " [" + texts + "], odd [], thrown []";
+    return texts;
+}
+
+// What a page that heard `count` texts, those joined, each once, in order, and whose bridge calls
+// all answered undefined, shows burstOf().
+std::string heardThese(int count, const std::string& texts) {
+    return "heard " + std::to_string(count) + " [" + texts + "], odd [], thrown []";
+}
+
+// What such a page that heard the texts "<prefix><first>" to "<prefix><last>" shows burstOf().
+std::string burstHeard(const std::string& prefix, int first, int last) {
+    return heardThese(last - first + 1, textsJoined(prefix, first, last));
 }
 
 // Who a burst goes to: the page that sends it, or a second page that answers each text with one
@@ -444,6 +464,278 @@ TEST_F(TextChains, APageThatHasNotLoadedKeepsItsNewestTexts) {
                   "oldest")
                   .size(),
               36u);
+    dismiss(name);
+}
+
+// A burst of the walk's slice of texts, one more, or many slices' worth, that a page hearing a text
+// sent to it directly sends to itself (or, as requests, to a page that answers each at once with a
+// text to it) is heard whole: each text once, in order, none giving way.
+TEST_F(TextChains, ABurstOfASliceOrMoreIsHeardWhole) {
+    const Burst bursts[] = {
+        {"64 texts to itself", BurstTo::Itself, 64},
+        {"65 texts to itself", BurstTo::Itself, 65},
+        {"1000 texts to itself", BurstTo::Itself, 1000},
+        {"1000 requests to a page in a web process of its own", BurstTo::APageApart, 1000},
+    };
+    for (const Burst& burst : bursts) burstHeardWhole(burst);
+}
+
+// Sends the case a numbered text ("<prefix>0", ...) at each turn of the main loop, before the
+// walks of stashes go on, until `count` went.
+class TurnSender {
+  public:
+    TurnSender(FluvanCase* c, const char* prefix, int first, int count)
+        : case_(c), prefix_(prefix), next_(first), end_(first + count) {
+        source_ = g_idle_add_full(G_PRIORITY_DEFAULT, turn, this, nullptr);
+    }
+    ~TurnSender() {
+        if (source_) g_source_remove(source_);
+    }
+    TurnSender(const TurnSender&) = delete;
+    TurnSender& operator=(const TurnSender&) = delete;
+
+  private:
+    static gboolean turn(gpointer data) {
+        auto* self = static_cast<TurnSender*>(data);
+        std::string text = self->prefix_ + std::to_string(self->next_++);
+        fluvanCaseUpdateClientParams(self->case_, text.c_str(), nullptr);
+        if (self->next_ < self->end_) return G_SOURCE_CONTINUE;
+        self->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    FluvanCase* case_;
+    std::string prefix_;
+    int next_;
+    int end_;
+    guint source_ = 0;
+};
+
+// A page hearing a text sent to it directly sends itself 200 texts; texts sent to its case
+// meanwhile, one at once and one at each turn of the main loop while walks hand over the 200 a
+// slice at a time, come after them all, in order, each once.
+TEST_F(TextChains, TextsSentWhileAWalkIsLeftForLaterComeAfterIt) {
+    const char* name = "burst_then_more";
+    FluvanCase* c = dialogShowing(name, burstPage("fluvanId", "b", 200, "null", "x9"));
+    ASSERT_NE(c, nullptr);
+    chrometest::clearLog();
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    fluvanCaseUpdateClientParams(c, R"({"t":"go"})", nullptr);
+    fluvanCaseUpdateClientParams(c, "x0", nullptr);
+    TurnSender sender(c, "x", 1, 9);
+    ASSERT_TRUE(pumpUntil([c] { return titled(c, "ended"); })) << burstOf(name);
+    chrometest::pumpIdle();
+    EXPECT_EQ(burstOf(name),
+              heardThese(210, textsJoined("b", 0, 199) + "," + textsJoined("x", 0, 9)));
+    EXPECT_EQ(g_queue_get_length(c->pendingClientParams), 0u);
+    EXPECT_EQ(chrometest::logLinesWith("too many pending client params").size(), 0u);
+    EXPECT_LT(stalls.longest(), seconds(5));
+    dismiss(name);
+}
+
+// A dialog page that listens as it loads and answers each text it hears ("f<N>") with two to its
+// own case, numbered on from the last it sent ("f1", "f2", ...: the first, "f0", is sent to it),
+// for `floodMs` from the first it heard; after that it only hears, and names its window "flooded"
+// at the first text it hears then. With `busyAt`, it keeps its web process busy in a script for
+// `busyMs` once it heard that many, and floods for `floodMs` from the end of that script. It keeps
+// in check what it heard and what its bridge calls did: `sent` is the number of the next text it
+// sends, `heard` how many it heard, `wrong` what came out of turn (not after the last it heard),
+// `odd` what messageFluvanCase answered other than undefined, `thrown` what it threw.
+std::string floodPage(int floodMs, int busyAt = 0, int busyMs = 0) {
+    return "var floodMs = " + std::to_string(floodMs) + ", busyAt = " + std::to_string(busyAt) +
+           ", busyMs = " + std::to_string(busyMs) + R"(, until = 0, over = false;
+var sent = 1, heard = 0, last = -1, wrong = [], odd = [], thrown = [];
+function note(list, what) { if (list.length < 8) list.push(what); }
+function spin(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }
+function send() {
+  var text = 'f' + sent++;
+  try {
+    var answer = nativeBridge.messageFluvanCase(fluvanId, text);
+    if (answer !== undefined) note(odd, text + '=' + JSON.stringify(answer));
+  } catch (e) {
+    note(thrown, text + ' threw ' + String(e));
+  }
+}
+function hear(p) {
+  var n = Number(p.slice(1));
+  ++heard;
+  if (!(n > last)) note(wrong, last + ':' + p);
+  last = n;
+  if (!until && !busyAt) until = Date.now() + floodMs;
+  if (busyAt && heard === busyAt) {
+    setTimeout(function () { spin(busyMs); until = Date.now() + floodMs; }, 0);
+  }
+  if (!until || Date.now() < until) {
+    send();
+    send();
+  } else if (!over) {
+    over = true;
+    nativeBridge.setWindowTitle('flooded');
+  }
+}
+nativeBridge.registerClientParamsCallback(hear);
+nativeBridge.setWindowTitle('up');)";
+}
+
+// The bytes the chrome's heap holds now: under the address checker, without the freed blocks it
+// keeps aside.
+size_t heapInUse() {
+#ifdef QZ_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The process's resident memory in kB (VmRSS), 0 when it cannot be read.
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+constexpr size_t kMB = 1024 * 1024;
+
+// What a run of a flooding page did to the chrome, sampled at each turn of the main loop: the
+// most its case's stash held, what it held at the turn after the longest wait between two turns,
+// the most the heap and the resident memory grew since the watch began, and the drop lines naming
+// the case (the log keeps only its last lines: each sample counts them and clears it).
+class FloodWatch {
+  public:
+    FloodWatch(FluvanCase* c, const std::string& name)
+        : case_(c),
+          dropLine_("W def:fluvan:name=" + name +
+                    ":too many pending client params, dropping the oldest"),
+          heap_(heapInUse()),
+          resident_(residentKb()),
+          last_(ChainClock::now()) {
+        chrometest::clearLog();
+    }
+    void sample() {
+        guint stashed = g_queue_get_length(case_->pendingClientParams);
+        mostStashed_ = std::max(mostStashed_, stashed);
+        ChainClock::time_point now = ChainClock::now();
+        if (now - last_ > longestGap_) {
+            longestGap_ = now - last_;
+            afterLongestGap_ = stashed;
+        }
+        last_ = now;
+        size_t heap = heapInUse();
+        heapGrowth_ = std::max(heapGrowth_, heap > heap_ ? heap - heap_ : 0);
+        residentGrowthKb_ = std::max(residentGrowthKb_, residentKb() - resident_);
+        for (const std::string& line : chrometest::logLinesWith("too many pending client params"))
+            ++(line == dropLine_ ? drops_ : otherDrops_);
+        chrometest::clearLog();
+    }
+    // Runs the main loop, sampling at each turn, until done().
+    bool pumpUntil(const std::function<bool()>& done) {
+        return chrometest::pumpUntil([&] {
+            sample();
+            return done();
+        });
+    }
+    guint mostStashed() const { return mostStashed_; }
+    guint afterLongestGap() const { return afterLongestGap_; }
+    size_t heapGrowth() const { return heapGrowth_; }
+    long residentGrowthKb() const { return residentGrowthKb_; }
+    long drops() const { return drops_; }
+    long otherDrops() const { return otherDrops_; }
+
+  private:
+    FluvanCase* case_;
+    std::string dropLine_;
+    size_t heap_;
+    long resident_;
+    ChainClock::time_point last_;
+    ChainClock::duration longestGap_{};
+    guint afterLongestGap_ = 0;
+    guint mostStashed_ = 0;
+    size_t heapGrowth_ = 0;
+    long residentGrowthKb_ = 0;
+    long drops_ = 0;
+    long otherDrops_ = 0;
+};
+
+long pageNumber(const char* name, const char* expression) {
+    return std::strtol(pageEval(name, expression).c_str(), nullptr, 10);
+}
+
+// What a flood did: how long the main loop was held at the most, how often over a second, and
+// what the page sent and heard, with what the watch saw in a line.
+struct FloodSeen {
+    std::chrono::milliseconds longest;
+    int holdsOverASecond;
+    long sent;
+    long heard;
+    std::string summary;
+};
+
+// Starts the flood of the case's page with "f0" and runs the main loop, watching, until the page
+// stopped answering and its stash is empty.
+FloodSeen floodOver(const char* name, FluvanCase* c, FloodWatch& watch) {
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    fluvanCaseUpdateClientParams(c, "f0", nullptr);
+    EXPECT_TRUE(watch.pumpUntil([c] { return titled(c, "flooded"); }));
+    EXPECT_TRUE(watch.pumpUntil([c] { return g_queue_is_empty(c->pendingClientParams); }));
+    FloodSeen seen{std::chrono::duration_cast<std::chrono::milliseconds>(stalls.longest()),
+                   stalls.stallsOver(seconds(1)), pageNumber(name, "String(sent)"),
+                   pageNumber(name, "String(heard)"), ""};
+    seen.summary = "longest hold " + std::to_string(seen.longest.count()) + " ms, most stashed " +
+                   std::to_string(watch.mostStashed()) + ", heap growth " +
+                   std::to_string(watch.heapGrowth() / kMB) + " MB, VmRSS growth " +
+                   std::to_string(watch.residentGrowthKb() / 1024) + " MB; sent " +
+                   std::to_string(seen.sent) + ", heard " + std::to_string(seen.heard) +
+                   ", dropped " + std::to_string(watch.drops());
+    return seen;
+}
+
+// Each text the page sent was heard once, in order, or dropped with the line naming its case;
+// every bridge call of its callback answered undefined.
+void everyTextHeardOrDropped(const char* name, const FloodSeen& seen, const FloodWatch& watch) {
+    EXPECT_EQ(pageEval(name, "'wrong [' + wrong + '], odd [' + odd + '], thrown [' + thrown + ']'"),
+              "wrong [], odd [], thrown []");
+    EXPECT_EQ(seen.heard + watch.drops(), seen.sent) << seen.summary;
+    EXPECT_EQ(watch.otherDrops(), 0);
+}
+
+// A page that answers each text it hears with two to its own case, for 30 seconds: the main loop
+// is never held a second, the case's stash and the chrome's heap stay bounded, and each text the
+// page sent is heard once, in order, or dropped with a line naming the case.
+TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
+    const char* name = "flood_self";
+    FluvanCase* c = dialogShowing(name, floodPage(30000));
+    ASSERT_NE(c, nullptr);
+    FloodWatch watch(c, name);
+    FloodSeen seen = floodOver(name, c, watch);
+    RecordProperty("flood", seen.summary);
+    EXPECT_LT(seen.longest, seconds(1)) << seen.summary;
+    EXPECT_LE(watch.mostStashed(), 4096u) << seen.summary;
+    EXPECT_LT(watch.heapGrowth(), 80 * kMB) << seen.summary;
+    everyTextHeardOrDropped(name, seen, watch);
+    EXPECT_GT(seen.heard, 1000) << seen.summary;
+    dismiss(name);
+}
+
+// A page that floods itself so, and keeps its web process busy past the channel's bound once it
+// heard 500 texts: the main loop waits for it once, the bound, and is never held a second
+// otherwise; its case keeps the newest 64 texts meanwhile (the others dropped with their lines),
+// and the flood goes on once the page is busy no more.
+TEST_F(TextChains, APageFloodingItselfWhileBusyIsWaitedForOnce) {
+    const char* name = "flood_busy";
+    FluvanCase* c = dialogShowing(name, floodPage(3000, 500, 22000));
+    ASSERT_NE(c, nullptr);
+    FloodWatch watch(c, name);
+    FloodSeen seen = floodOver(name, c, watch);
+    RecordProperty("flood", seen.summary);
+    EXPECT_EQ(seen.holdsOverASecond, 1) << seen.summary;
+    EXPECT_LT(seen.longest, seconds(23)) << seen.summary;
+    EXPECT_LE(watch.afterLongestGap(), 64u) << seen.summary;
+    EXPECT_GT(watch.drops(), 0) << seen.summary;
+    EXPECT_LE(watch.mostStashed(), 4096u) << seen.summary;
+    everyTextHeardOrDropped(name, seen, watch);
+    EXPECT_GT(seen.heard, 600) << seen.summary;
     dismiss(name);
 }
 
