@@ -268,8 +268,12 @@ int StorageFactory::getInstance(std::shared_ptr<IDBStorage>& storage, std::strin
     bool missing = status.type() == fs::file_not_found;
     if ((flags & kOpenCreate) != 0) {
         if (error && !missing) return kDirectoryFailed;
+        // Another process may make the folder meanwhile: whoever made it, a folder there once
+        // the make returns is the storage's.
         if (missing) {
-            if (!fs::create_directories(path, error) || error) return kDirectoryFailed;
+            fs::create_directories(path, error);
+            boost::system::error_code made;
+            if (!fs::is_directory(path, made)) return kDirectoryFailed;
         }
     } else {
         if ((error && !missing) || missing) return kMissing;

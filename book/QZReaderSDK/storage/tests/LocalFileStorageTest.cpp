@@ -1,8 +1,12 @@
 // The plain-file database storage and the storage factory that opens either kind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "DatabaseFixtures.h"
 #include "storage/DBStorageConfig.h"
@@ -59,6 +63,54 @@ TEST(StorageFactoryTest, PathsTypesAndFlags) {
         0);
     EXPECT_EQ(reopened->getStorageType(), kLocalDBStorage);
     EXPECT_EQ(std::string(reopened->getName()), "made");
+}
+
+// Opens the note storage `name` below `base` as a reader of the book does, creating its folder
+// when it is missing; the factory's answer.
+int openNotes(std::string const& base, std::string const& name) {
+    std::shared_ptr<IDBStorage> storage;
+    int rc = StorageFactory::getInstance(storage, base, name.c_str(), kLocalFileStorage,
+                                         DBStorageConfig(), kOpenReadWrite | kOpenCreate);
+    return rc == 0 && !storage ? -1 : rc;
+}
+
+// Two processes released together open one book's note storage, whose folder is missing: each
+// is answered 0 and gets a storage, whichever of them made the folder, in every round. The
+// control: one process alone, with the folder missing and with the folder there.
+TEST(StorageFactoryTest, TwoProcessesCreatingOneNoteStorageBothOpenIt) {
+    dbtest::ScratchDir dir;
+    std::string const base = dir.path().string();
+    EXPECT_EQ(openNotes(base, "alone"), 0);
+    EXPECT_EQ(openNotes(base, "alone"), 0);
+    constexpr int kRounds = 100;
+    std::vector<std::string> failed;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string const name = "book" + std::to_string(round) + ".sdr";
+        int release[2];
+        ASSERT_EQ(pipe(release), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) {
+                ::close(release[1]);
+                char byte;
+                // Both wait for the end of the pipe, which reaches them at once.
+                if (::read(release[0], &byte, 1) != 0) _exit(100);
+                _exit(openNotes(base, name) & 0xff);
+            }
+            ASSERT_GT(child, 0);
+        }
+        ::close(release[0]);
+        ::close(release[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            int const code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (code != 0) failed.push_back(name + " answered " + std::to_string(code));
+        }
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << 2 * kRounds
+                                << " opens failed; the first: " << failed.front();
 }
 
 class LocalFileStorageTest : public ::testing::Test {
