@@ -20,9 +20,12 @@ void raiseIfError(GError* error) {
     util::throwIfGtkError(error);
 }
 
+GFileType typeOf(GFile& file, GFileQueryInfoFlags flags) {
+    return g_file_query_file_type(&file, flags, nullptr);
+}
+
 bool folderExists(GFile& file) {
-    return g_file_query_file_type(&file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) ==
-           G_FILE_TYPE_DIRECTORY;
+    return typeOf(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS) == G_FILE_TYPE_DIRECTORY;
 }
 
 // The tree holds other applications' states: it must be ours and closed to others.
@@ -42,15 +45,29 @@ void makePrivateFolder(GFile& folder, GCancellable* cancellable, bool withParent
     raiseIfError(error);
 }
 
-void checkOwnedByUs(GFile& folder, const char* uri, GCancellable* cancellable) {
+// `flags` tell whether the folder itself (a link) or what it leads to is looked at.
+void checkOwnedByUs(GFile& folder, const char* uri, GCancellable* cancellable,
+                    GFileQueryInfoFlags flags = G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS) {
     GError* error = nullptr;
-    GFileInfo* raw = g_file_query_info(&folder, G_FILE_ATTRIBUTE_UNIX_UID,
-                                       G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, cancellable, &error);
+    GFileInfo* raw =
+        g_file_query_info(&folder, G_FILE_ATTRIBUTE_UNIX_UID, flags, cancellable, &error);
     raiseIfError(error);
     std::unique_ptr<GFileInfo, util::GObjectDeleter> info(raw);
     if (g_file_info_has_attribute(raw, G_FILE_ATTRIBUTE_UNIX_UID) &&
         g_file_info_get_attribute_uint32(raw, G_FILE_ATTRIBUTE_UNIX_UID) != getuid())
         throw std::runtime_error(std::string(uri) + " is not owned by this user.");
+}
+
+// A root that is a link (a tree moved elsewhere, its place left a link to it) is the folder it
+// leads to, for a save and a load alike: the link and that folder must both be ours. A link that
+// leads to no folder is refused before anything is written, never made a folder through.
+void checkLinkedRoot(GFile& root, const char* uri, GCancellable* cancellable, bool create) {
+    checkOwnedByUs(root, uri, cancellable);
+    if (typeOf(root, G_FILE_QUERY_INFO_NONE) != G_FILE_TYPE_DIRECTORY) {
+        if (!create) throw std::runtime_error(std::string(uri) + " did not exist.");
+        throw std::runtime_error(std::string(uri) + " is a link to no folder.");
+    }
+    checkOwnedByUs(root, uri, cancellable, G_FILE_QUERY_INFO_NONE);
 }
 
 // An id names one file or folder of the tree, never a way out of it.
@@ -71,6 +88,10 @@ std::shared_ptr<GFile> getRootFolder(const char* rootFolderUri, GCancellable* ca
         throw std::runtime_error(std::string(rootFolderUri) +
                                  " - Failed to create file abstraction.");
     std::shared_ptr<GFile> root(raw, util::GObjectDeleter());
+    if (typeOf(*root, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS) == G_FILE_TYPE_SYMBOLIC_LINK) {
+        checkLinkedRoot(*root, rootFolderUri, cancellable, create);
+        return root;
+    }
     if (!folderExists(*root)) {
         if (!create) throw std::runtime_error(std::string(rootFolderUri) + " did not exist.");
         QWA_LOG_D("TirroExecutionContext.getRootFolder",

@@ -4,7 +4,6 @@
 // "/tmp/qwa" is a fresh file system, so the tree the other tests use is not touched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "PrivateTree.h"
 #include "StateTestSupport.h"
 #include "TestKillPoints.h"
 #include "webappstate/StateProvider.h"
@@ -22,9 +22,6 @@
 namespace webappstate_test {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-const char kTreeParent[] = "/tmp/qwa";
-const char kTree[] = "/tmp/qwa/.sessions";
 const char kLockFileName[] = "/tmp/qwa/.sessions.lock";
 
 // What the child saw, for the parent to tell.
@@ -46,25 +43,6 @@ std::string saved(const TirroExecutionContextStateProvider& provider,
     } catch (const std::exception& error) {
         return std::string("raised: ") + error.what();
     }
-}
-
-// In the child, as root: a private "/tmp/qwa" owned by the unprivileged user.
-bool privateTreeParent() {
-    if (unshare(CLONE_NEWNS) != 0) return false;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    if (mkdir(kTreeParent, 0755) != 0 && errno != EEXIST) return false;
-    if (mount("tmpfs", kTreeParent, "tmpfs", 0, "mode=0755") != 0) return false;
-    return chown(kTreeParent, kNobody, kNobody) == 0;
-}
-
-// Becomes the unprivileged user, keeping root as the saved user id, so that a step of the run
-// done by root can act as root again for a moment (`actAsRoot`).
-bool becomeNobody() {
-    return setresgid(kNobody, kNobody, 0) == 0 && setresuid(kNobody, kNobody, 0) == 0;
-}
-bool actAsRoot(bool root) {
-    if (root) return setresuid(-1, 0, -1) == 0 && setresgid(-1, 0, -1) == 0;
-    return setresgid(-1, kNobody, -1) == 0 && setresuid(-1, kNobody, -1) == 0;
 }
 
 // The lock file's name free, whatever an earlier save left there.

@@ -15,6 +15,10 @@
 
 namespace quorin::qwa::contextState {
 
+// The tree's root, which must be this user's; with `create` it is made (with its parents) when
+// missing. A root that is a link of this user's to a folder of this user's is that folder, for a
+// save and a load alike; another user's link, a link to another user's folder or to no folder
+// raises, with nothing made.
 std::shared_ptr<GFile> getRootFolder(const char* rootFolderUri, GCancellable* cancellable,
                                      bool create);
 std::shared_ptr<GFile> getStateFile(const char* appId, const char* stateId, GFile& rootFolder);
