@@ -102,8 +102,15 @@ int module_langchooser_changeLocale(ShaltorModule* module, ShaltorSipcEvent* ev,
         module_langchooser_utilDeleteExtraDictionaries(ctx, tag.c_str());
     if (!firstChoice) return 0;
     if (request == Request::Plain) {
-        if (cleanupDue) {
+        // Only a switch that set the language cleans up for it; one that ended before leaves
+        // the record to the next choice.
+        if (cleanupDue && langchooserLanguageSet(ctx, tag)) {
             langchooserRunCleanup(ctx, tag);
+        } else if (cleanupDue) {
+            sh_info(
+                "langchooser:LANGCHOOSER:The pending clean-up waits for its language to be set:"
+                "langTag=%s",
+                tag.c_str());
         } else {
             sh_info("langchooser:LANGCHOOSER:Not a factory-fresh device:deletion skipped");
         }
@@ -156,8 +163,9 @@ int init(ShaltorModule*, void** data) {
     }
     module_langchooser_utilLoadAvailableLanguages(ctx);
     // A first choice cut short after it set the language and before its clean-up ended is
-    // finished now. One cut before the language was set is no choice yet: its record waits for
-    // the next first choice, which records its own language in its place.
+    // finished now, once the locale file names the record's language. One cut before the
+    // language was set is no choice yet: its record waits for the next first choice, which
+    // records its own language in its place.
     if (module_langchooser_utilDoesFileExist(kLocaleFlagFile)) langchooserFinishPendingCleanup(ctx);
     const char* current = setlocale(LC_MESSAGES, nullptr);
     std::string saved = current ? current : "C";

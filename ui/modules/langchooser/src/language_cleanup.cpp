@@ -234,10 +234,18 @@ void langchooserChooseKeyboards(LangchooserCtx* ctx, const std::string& previous
     if (!stored) writeKeyboardConf(list, language);
 }
 
-extern "C" {
+std::vector<std::string> langchooserDictionaryNames() {
+    std::vector<std::string> names;
+    DIR* d = opendir(qzDevicePath(kDictionaries).c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d))
+        if (!strchr(e->d_name, '.')) names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
 
-void module_langchooser_utilDeleteExtraDictionaries(void* data, const char* tag) {
-    auto* ctx = static_cast<LangchooserCtx*>(data);
+void langchooserDeleteExtraDictionaries(LangchooserCtx* ctx, const char* tag,
+                                        const std::set<std::string>* stood) {
     if (!ctx || !tag) return;
     std::string name = tag, conf;
     for (;;) {
@@ -261,19 +269,14 @@ void module_langchooser_utilDeleteExtraDictionaries(void* data, const char* tag)
     }
     std::vector<std::string> kept = splitOn(word, ',');
     std::string root = qzDevicePath(kDictionaries);
-    DIR* d = opendir(root.c_str());
-    if (!d) return;
-    std::vector<std::string> entries;
-    while (dirent* e = readdir(d))
-        if (!strchr(e->d_name, '.')) entries.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& entry : entries) {
+    for (const std::string& entry : langchooserDictionaryNames()) {
         bool keep = std::find(kept.begin(), kept.end(), entry) != kept.end();
         if (keep) {
             if (ctx->demoMode) continue;
             if (!installKept(root, entry)) return;
             continue;
         }
+        if (stood && stood->count(entry) == 0) continue;
         int rc = langchooserRemoveTree(root + "/" + entry);
         if (rc)
             sh_error(
@@ -281,6 +284,12 @@ void module_langchooser_utilDeleteExtraDictionaries(void* data, const char* tag)
                 "dictionary directory",
                 rc);
     }
+}
+
+extern "C" {
+
+void module_langchooser_utilDeleteExtraDictionaries(void* data, const char* tag) {
+    langchooserDeleteExtraDictionaries(static_cast<LangchooserCtx*>(data), tag, nullptr);
 }
 
 int module_langchooser_utilShouldDeleteFontFiles(const char* manifest, const char* tag,

@@ -160,7 +160,39 @@ void sendLocaleChange(const std::string& tag, const std::string& posix) {
     sh_info("langchooser:utilSendLocaleChangeEvent::exiting....");
 }
 
+// Far more than the locale file's two lines take.
+constexpr size_t kLocaleFileLimit = 4096;
+
+// The locale file's text, "" when there is none or it is longer than any we write.
+std::string localeFileText() {
+    int fd = open(qzDevicePath(kLocaleFile).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char bytes[kLocaleFileLimit];
+    ssize_t size = read(fd, bytes, sizeof bytes);
+    close(fd);
+    return size > 0 && static_cast<size_t>(size) < sizeof bytes
+               ? std::string(bytes, static_cast<size_t>(size))
+               : "";
+}
+
 }  // namespace
+
+bool langchooserLanguageSet(LangchooserCtx* ctx, const std::string& tag) {
+    std::string posix;
+    for (const LanguageEntry& e : ctx->languageTable)
+        if (strcasecmp(e.tag.c_str(), tag.c_str()) == 0) posix = e.posixId;
+    if (posix.empty()) return false;
+    const std::string text = localeFileText();
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("LANG=", 0) == 0 && strcasecmp(line.c_str() + 5, posix.c_str()) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
 
 extern "C" {
 

@@ -360,6 +360,217 @@ TEST_F(FirstChoice, AChoiceCutBeforeALanguageWasSetLeavesTheNextChoiceItsOwnClea
                                << firstOf(wrong);
 }
 
+const char kGermanLocale[] = "LANG=de_DE.UTF-8\nLC_ALL=de_DE.UTF-8\n";
+const char kFrenchLocale[] = "LANG=fr_FR.UTF-8\nLC_ALL=fr_FR.UTF-8\n";
+
+// After French's clean-up, with the user's file beside the dictionaries.
+std::map<std::string, std::string> frenchCleanedUpWithTheUsersFile() {
+    std::map<std::string, std::string> out = cleanedUpDictionaries();
+    out[kUsersFile] = "the user's words";
+    return out;
+}
+
+// The first choice of German, whose POSIX locale the system does not have: the switch sets no
+// language, and nothing is cleaned up for it; the record waits. The choice of French then sets
+// French and cleans up for it: every French dictionary whole, the user's file kept.
+TEST_F(FirstChoice, AChoiceThatSetNoLanguageLeavesTheCleanUpToTheLanguageSet) {
+    write("/opt/quorin/ebook/config/locales/de.conf", "dedict\n");
+    std::string props = kLocaleProps;
+    props.replace(props.find("posix.id.de-DE=de_DE.UTF-8"), 26, "posix.id.de-DE=de_QQ.UTF-8");
+    write("/opt/quorin/ebook/config/locales/languages.properties", props);
+    ASSERT_EQ(restart(), 0);
+    freshScreenProcess();
+    write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+    std::map<std::string, std::string> before = dictionaries();
+
+    int german = testkill::runInChild([&] {
+        asTheScreenProcess();
+        return choose("de-DE");
+    });
+    EXPECT_EQ(german, 0);
+    EXPECT_FALSE(fs::exists(real(kLocaleFile)));
+    EXPECT_EQ(describe(dictionaries()), describe(before)) << "after German's choice";
+    EXPECT_TRUE(fs::exists(real(kCleanupRecord)));
+
+    int french = testkill::runInChild([&] {
+        asTheScreenProcess();
+        return choose("fr-FR");
+    });
+    EXPECT_EQ(french, 0);
+    EXPECT_EQ(fileText(real(kLocaleFile)), kFrenchLocale);
+    EXPECT_EQ(describe(dictionaries()), describe(frenchCleanedUpWithTheUsersFile()));
+    EXPECT_TRUE(dictionaries() == frenchCleanedUpWithTheUsersFile());
+    EXPECT_FALSE(fs::exists(real(kCleanupRecord)));
+}
+
+// The first choice of French cut after it recorded its clean-up and before it set the language;
+// another program then sets German in the locale file, and the module starts: the start cleans
+// up nothing for French, whose language is not the one set, and the record waits; German's first
+// choice then cleans up for German.
+TEST_F(FirstChoice, AStartFinishesOnlyTheCleanUpOfTheLanguageSet) {
+    write("/opt/quorin/ebook/config/locales/de.conf", "dedict\n");
+    auto prepare = [&] {
+        freshScreenProcess();
+        write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+        return 0;
+    };
+    auto choice = [&] { return choose("fr-FR"); };
+    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, choice, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    int recordedOnly = 0;
+    std::vector<std::string> wrong = sweep(prepare, choice, whole.changes, [&]() -> std::string {
+        if (!fs::exists(real(kCleanupRecord)) || fs::exists(real(kLocaleFile))) return "";
+        ++recordedOnly;
+        write(kLocaleFile, kGermanLocale);
+        std::map<std::string, std::string> before = dictionaries();
+        int started = testkill::runInChild([&] {
+            asTheScreenProcess();
+            return restart();
+        });
+        if (started != 0) return "the start answered " + std::to_string(started);
+        std::string found;
+        if (dictionaries() != before)
+            found += "the start left the dictionaries " + describe(dictionaries()) + "; ";
+        if (!fs::exists(real(kCleanupRecord))) found += "the start ended French's record; ";
+        int chose = testkill::runInChild([&] {
+            asTheScreenProcess();
+            return choose("de-DE");
+        });
+        if (chose != 0) return found + "German's choice answered " + std::to_string(chose);
+        if (dictionaries() != germanCleanedUp())
+            found += "after German's choice the dictionaries hold " + describe(dictionaries()) +
+                     "; ";
+        if (fs::exists(real(kCleanupRecord))) found += "the clean-up is still recorded; ";
+        return found;
+    });
+    EXPECT_GT(recordedOnly, 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << recordedOnly
+                               << " cut runs with French recorded and German set went wrong:"
+                               << firstOf(wrong);
+}
+
+// French's first folder holds a folder of its own, "frbase", beside its files.
+const char* const kBaseFiles[] = {"base-0.dict", "base-1.dict"};
+
+// Every file French keeps, by its path below its kept folder, with the folder's name.
+std::vector<std::pair<std::string, std::string>> frenchKeptFiles() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DictionaryFolder& f : kFolders)
+        for (int k = 0; f.kept && k < f.files; ++k) out.emplace_back(f.name, dictionaryFile(f, k));
+    for (const char* base : kBaseFiles) out.emplace_back("frdict", std::string("frbase/") + base);
+    return out;
+}
+
+std::string wordsOf(const std::string& relative) {
+    return "words of " + relative;
+}
+
+// The device after a first choice cut short, copied aside, so that each cut start runs on it.
+class Snapshot {
+  public:
+    Snapshot(const std::string& root, const std::string& aside) : root_(root), aside_(aside) {}
+    void take() const { copy(root_, aside_); }
+    void putBack() const { copy(aside_, root_); }
+
+  private:
+    static void copy(const std::string& from, const std::string& to) {
+        fs::create_directories(to);
+        for (const char* top : {"/var", "/mnt"}) {
+            fs::remove_all(to + top);
+            if (fs::exists(from + top))
+                fs::copy(from + top, to + top,
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        }
+    }
+    std::string root_;
+    std::string aside_;
+};
+
+// The sweep of every start after every cut choice, a suite of its own, which CTest runs apart.
+class FirstChoiceStartedAgain : public FirstChoice {};
+
+// A first choice of French, its kept folder "frdict" holding the folder "frbase" beside its files,
+// killed at each of its changes; then the module's start killed at each of its changes, and
+// started again: after each start every file French keeps is there whole, in its folder or moved
+// up into the dictionaries folder ("frbase" with its files), and the user's file is kept; once
+// French is set, the next start leaves the clean-up done.
+TEST_F(FirstChoiceStartedAgain, ACleanUpRunAgainOverItsOwnWorkKeepsWhatItMovedUp) {
+    const std::string aside = root_ + "/aside";
+    Snapshot snapshot(root_, aside);
+    auto prepare = [&] {
+        freshScreenProcess();
+        for (const char* base : kBaseFiles)
+            write(std::string(kDictionaries) + "/frdict/frbase/" + base,
+                  wordsOf(std::string("frbase/") + base));
+        write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+        return 0;
+    };
+    // Empty when every kept file is whole in its folder or moved up, and the user's file kept.
+    auto keptThere = [&]() -> std::string {
+        std::string lost;
+        const std::string folder = real(kDictionaries);
+        for (const auto& [kept, relative] : frenchKeptFiles()) {
+            std::string inPlace = folder + "/" + kept + "/" + relative;
+            std::string movedUp = folder + "/" + relative;
+            std::string words = relative.rfind("frbase/", 0) == 0
+                                    ? wordsOf(relative)
+                                    : wordsOf(relative.substr(relative.find('/') + 1));
+            if (fileText(inPlace) != words && fileText(movedUp) != words) lost += relative + " ";
+        }
+        if (fileText(folder + "/" + kUsersFile) != "the user's words") lost += kUsersFile;
+        return lost.empty() ? "" : "lost " + lost;
+    };
+    auto start = [&] { return restart(); };
+    auto fromSnapshot = [&] {
+        snapshot.putBack();
+        asTheScreenProcess();
+        return 0;
+    };
+    auto choice = [&] { return choose("fr-FR"); };
+    testkill::KilledRun whole = testkill::runKilledAtChange(prepare, choice, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(keptThere(), "") << "the whole choice";
+    int starts = 0;
+    std::vector<std::string> wrong;
+    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+        testkill::KilledRun cut = testkill::runKilledAtChange(prepare, choice, killAt);
+        std::string where = "choice killed at change " + std::to_string(killAt);
+        ASSERT_TRUE(cut.killed) << where << ": " << cut.problem;
+        snapshot.take();
+        testkill::KilledRun startWhole = testkill::runKilledAtChange(fromSnapshot, start, 0);
+        ASSERT_EQ(startWhole.problem, "") << where;
+        for (int startAt = 1; startAt <= startWhole.changes + 1; ++startAt) {
+            ++starts;
+            std::string at = where + ", start killed at change " + std::to_string(startAt) +
+                             " of " + std::to_string(startWhole.changes);
+            testkill::KilledRun cutStart = testkill::runKilledAtChange(fromSnapshot, start, startAt);
+            if (!cutStart.problem.empty()) {
+                wrong.push_back(at + ": " + cutStart.problem);
+                continue;
+            }
+            if (std::string lost = keptThere(); !lost.empty()) {
+                wrong.push_back(at + ": " + lost);
+                continue;
+            }
+            int again = testkill::runInChild([&] {
+                asTheScreenProcess();
+                return restart();
+            });
+            std::string found = again == 0 ? keptThere() : "the next start answered " +
+                                                               std::to_string(again);
+            if (found.empty() && fileText(real(kLocaleFile)) == kFrenchLocale &&
+                fs::exists(real(kCleanupRecord)))
+                found = "the next start left the clean-up recorded";
+            if (!found.empty()) wrong.push_back(at + ", then started again: " + found);
+        }
+    }
+    EXPECT_GT(starts, whole.changes);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << starts
+                               << " cut starts lost what French keeps:" << firstOf(wrong);
+}
+
 struct LocaleFileCase {
     const char* what;
     // Run in the child before the choice, given the locale file's path; false when it could
