@@ -1314,7 +1314,15 @@ int LocalDBStorage::finishLeftMove(MoveNames const& names, bool& finished) {
         // The target's database took the marked copy in one transaction, or it did not: it
         // holds one content whole either way, with what other connections wrote into it since,
         // and nothing is put back over it. Once the move is kept, the mark goes (one left is
-        // read only with this record, which goes now).
+        // read only with this record, which goes now); before it does, the record says that the
+        // move took effect, so that an open cut after the mark went still keeps the move.
+        if (committed && !record.committed) {
+            MoveRecord said = record;
+            said.committed = true;
+            // The record is written through the kept folder, which the move made before it.
+            if (kept == fs::file_not_found) fs::create_directory(names.keptFolder(), error);
+            if (!writeMoveRecord(names, said)) return kIoError;
+        }
         if (committed) unmarkDatabase(names.database(), nullptr, record.mark, record.version);
     } else if (!committed && !record.byRename && fs::exists(names.keptContent(), error)) {
         // A move that marked nothing may have copied into the target's database: the content

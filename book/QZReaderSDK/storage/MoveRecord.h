@@ -33,7 +33,8 @@ struct MoveRecord {
     // By copying: the copied content comes marked with the user version `mark`, so that the
     // target's database, once it holds that mark, tells that it took the copy; `version` is
     // the moved database's own user version, which the target takes once the move is kept.
-    // A record of a move that marked nothing says so by its "committed" line alone.
+    // A record of a move that marked nothing says so by its "committed" line alone. The mark
+    // goes only once the record says "committed", whoever finishes the move.
     bool marked = false;
     std::int32_t mark = 0;
     std::int32_t version = 0;

@@ -9,7 +9,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -317,6 +319,40 @@ TEST_P(KilledSaveAs, TheNextMoveIntoTheTargetFinishesAKilledOneFirst) {
     }
 }
 
+// The findings of kills shared among `lanes` processes that run at once: lane i runs `lane(i,
+// lanes, file)`, writing a line a finding to the file ("<kind> <what>"), and ends with its
+// answer (0 when it ran). The findings' texts by their kind, "problem" for a lane that failed.
+using LaneFindings = std::map<std::string, std::vector<std::string>>;
+LaneFindings runInLanes(fs::path const& root, std::size_t lanes,
+                        std::function<int(std::size_t, std::size_t, fs::path const&)> const& lane) {
+    std::vector<fs::path> files;
+    std::vector<pid_t> children;
+    LaneFindings found;
+    for (std::size_t i = 0; i < lanes; ++i) {
+        files.push_back(root / ("findings" + std::to_string(i)));
+        pid_t const child = fork();
+        if (child == 0) _exit(lane(i, lanes, files.back()));
+        if (child < 0) found["problem"].push_back("lane " + std::to_string(i) + " not started");
+        children.push_back(child);
+    }
+    for (std::size_t i = 0; i < lanes; ++i) {
+        int status = 0;
+        if (children[i] <= 0) continue;
+        if (waitpid(children[i], &status, 0) != children[i] || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            found["problem"].push_back("lane " + std::to_string(i) + " failed");
+    }
+    for (fs::path const& file : files) {
+        std::ifstream in(file.string());
+        for (std::string line; std::getline(in, line);) {
+            std::size_t const space = line.find(' ');
+            found[line.substr(0, space)].push_back(
+                space == std::string::npos ? "" : line.substr(space + 1));
+        }
+    }
+    return found;
+}
+
 // Another process that keeps the target's storage open, as the system opens it by its folder,
 // and puts a note of its own when told to: a fragment "note-<n>" of its own bytes.
 class NoteWriter {
@@ -454,34 +490,164 @@ TEST_P(KilledSaveAs, AWriteAnswered0DuringAKilledSaveAsIsKept) {
         }
         return out.flush() ? 0 : 1;
     };
-    constexpr std::size_t kLanes = 8;
-    std::vector<fs::path> findings;
-    std::vector<pid_t> children;
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        findings.push_back(root_.path() / ("findings" + std::to_string(lane)));
-        pid_t const child = fork();
-        if (child == 0) _exit(runLane(lane, kLanes, findings.back()));
-        ASSERT_GT(child, 0);
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    std::map<std::string, std::vector<std::string>> found;
-    for (fs::path const& file : findings) {
-        std::ifstream in(file.string());
-        for (std::string line; std::getline(in, line);) {
-            std::size_t const space = line.find(' ');
-            found[line.substr(0, space)].push_back(
-                space == std::string::npos ? "" : line.substr(space + 1));
-        }
-    }
+    LaneFindings found = runInLanes(root_.path(), 8, runLane);
     EXPECT_GT(found["0"].size(), 0u);
     EXPECT_EQ(summary(found["problem"], points.size()), "") << "kills not made as asked";
     EXPECT_EQ(summary(found["lost"], points.size()), "") << "notes lost";
     EXPECT_EQ(summary(found["mixed"], points.size()), "") << "the target mixed or missing";
+}
+
+// The folder made again as a byte copy of `from`, every file and folder below it included (the
+// move's record and its kept folder).
+void snapshotFolder(fs::path const& from, fs::path const& to) {
+    std::filesystem::remove_all(to.string());
+    std::filesystem::copy(from.string(), to.string(), std::filesystem::copy_options::recursive);
+}
+
+// The target's next open, as the system opens a book's folder, in a process of its own.
+int openTargetOnce(fs::path const& target) {
+    std::shared_ptr<IDBStorage> store;
+    return openFolder(target, store);
+}
+
+// The record's mark ("by copy marked <mark> <version>"), 0 when it names none.
+std::string recordedMark(std::string const& record) {
+    std::string const line = "by copy marked ";
+    std::size_t const at = record.find(line);
+    if (at == std::string::npos) return "0";
+    std::size_t const from = at + line.size();
+    return record.substr(from, record.find(' ', from) - from);
+}
+
+// The manifest each save carries beside its database.
+std::string manifestOf(Save const& save) {
+    return std::string("the manifest of ") + save.name;
+}
+
+// The moves killed at some of their changes, another process putting a note while each is held,
+// and then the target's next open, which finishes the killed move, killed at each of its own
+// changes in turn (and once not killed); then the target is opened again. Every open after the
+// cut one holds one save whole, its files and its manifest, with the note where the other process
+// was answered 0, and nothing hidden. The moves are killed at each change after the copy took
+// effect and before the record says so (by copying), and at seeded ones over the whole move.
+TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
+    std::ofstream((made() / "source" / "ManifestFile").string()) << manifestOf(kNewBook);
+    std::ofstream((made() / "target" / "ManifestFile").string()) << manifestOf(kOlderSave);
+    auto move = [this] { return this->move(); };
+    restore();
+    testkill::KilledRun const whole =
+        testkill::runKilledAtChange([this] { return openBoth(); }, move, 0);
+    ASSERT_EQ(whole.problem, "");
+    ASSERT_EQ(whole.exitCode, 0);
+    std::vector<int> points;
+    if (GetParam() != 0) {
+        // Where the target's database took the marked copy and the record does not say so yet.
+        auto cutAt = [&](int killAt) {
+            restore();
+            testkill::runKilledAtChange([this] { return openBoth(); }, move, killAt);
+            std::string const record = textOf(target() / ".book.vzb-move");
+            bool const committed =
+                record == "<no file>" || record.find("\ncommitted\n") != std::string::npos;
+            bool const marked = dbtest::cli(target() / "book.vzb", "PRAGMA user_version") ==
+                                recordedMark(record) + "\n";
+            return std::make_pair(marked, committed);
+        };
+        auto firstWhere = [&](int low, int high, auto holds) {
+            while (low < high) {
+                int const middle = (low + high) / 2;
+                holds(cutAt(middle)) ? high = middle : low = middle + 1;
+            }
+            return low;
+        };
+        int const said = firstWhere(whole.changes / 2, whole.changes,
+                                    [](auto const& cut) { return cut.second; });
+        int const took = firstWhere(whole.changes / 2, said,
+                                    [](auto const& cut) { return cut.first; });
+        for (int killAt = took; killAt < said; ++killAt) points.push_back(killAt);
+        ASSERT_FALSE(points.empty()) << "no change between the copy's commit and the record's";
+    }
+    for (int killAt : testkill::seededKillPoints(182u + GetParam(), 8, whole.changes))
+        points.push_back(killAt);
+
+    auto runLane = [&](std::size_t lane, std::size_t lanes, fs::path const& findings) {
+        lane_ = root_.path() / ("lane" + std::to_string(lane));
+        fs::path const aside = lane_ / "aside";
+        std::ofstream out(findings.string());
+        auto fromAside = [&] {
+            snapshotFolder(aside, target());
+            return 0;
+        };
+        auto finishingOpen = [&] { return openTargetOnce(target()); };
+        for (std::size_t i = lane; i < points.size(); i += lanes) {
+            std::string const moved = "the move killed at change " + std::to_string(points[i]);
+            restore();
+            int const n = points[i] % 100;
+            NoteWriter other(target());
+            if (!other.opened()) {
+                out << "problem " << moved << ": the other process cannot open the target\n";
+                continue;
+            }
+            int put = -1;
+            testkill::KilledRun const cut = testkill::runKilledAtChange(
+                [this] { return openBoth(); }, move, points[i], [&] { put = other.put(n); });
+            other.close();
+            if (!cut.killed) {
+                out << "problem " << moved << ": " << cut.problem << "\n";
+                continue;
+            }
+            if (put == 0) out << "0\n";
+            snapshotFolder(target(), aside);
+            testkill::KilledRun const opened =
+                testkill::runKilledAtChange(fromAside, finishingOpen, 0);
+            if (opened.exitCode != 0) {
+                out << "problem " << moved << ": the target's open answers " << opened.exitCode
+                    << " " << opened.problem << "\n";
+                continue;
+            }
+            for (int openAt = 1; openAt <= opened.changes + 1; ++openAt) {
+                std::string const where = moved + ", its finishing open killed at change " +
+                                          std::to_string(openAt) + " of " +
+                                          std::to_string(opened.changes);
+                testkill::KilledRun const second =
+                    testkill::runKilledAtChange(fromAside, finishingOpen, openAt);
+                if (!second.problem.empty()) {
+                    out << "problem " << where << ": " << second.problem << "\n";
+                    continue;
+                }
+                out << "opened\n";
+                std::shared_ptr<IDBStorage> store;
+                int const rc = openFolder(target(), store);
+                std::string const served = rc == 0 ? servedBy(*store, target())
+                                                   : "no storage (" + std::to_string(rc) + ")";
+                Save const* save = served == kNewBook.name     ? &kNewBook
+                                   : served == kOlderSave.name ? &kOlderSave
+                                                               : nullptr;
+                std::string const manifest = textOf(target() / "ManifestFile");
+                if (!save) {
+                    out << "mixed " << where << ": the target opens with " << served << "\n";
+                } else if (manifest != manifestOf(*save)) {
+                    out << "mixed " << where << ": " << save->name << " beside \"" << manifest
+                        << "\"\n";
+                } else if (put == 0 &&
+                           dbtest::read(*store, NoteWriter::noteId(n)) != NoteWriter::noteBytes(n)) {
+                    out << "lost " << where << ": the note answered 0 is not in " << save->name
+                        << "\n";
+                }
+                store.reset();
+                if (std::string const hidden = hiddenNamesIn(target()); !hidden.empty())
+                    out << "left " << where << ": " << hidden << "\n";
+            }
+        }
+        return out.flush() ? 0 : 1;
+    };
+    LaneFindings found = runInLanes(root_.path(), 8, runLane);
+    std::size_t const opens = found["opened"].size();
+    EXPECT_GT(opens, points.size());
+    EXPECT_GT(found["0"].size(), 0u);
+    EXPECT_EQ(summary(found["problem"], opens), "") << "kills not made as asked";
+    EXPECT_EQ(summary(found["lost"], opens), "") << "notes lost";
+    EXPECT_EQ(summary(found["mixed"], opens), "") << "the target mixed or missing";
+    EXPECT_EQ(summary(found["left"], opens), "") << "hidden files left";
 }
 
 std::string modeName(::testing::TestParamInfo<int> const& info) {
