@@ -337,8 +337,12 @@ gboolean walkLater(gpointer data) {
     int drop = s_laterWalks[c].drop;
     s_laterWalks.erase(c);
     // A page found busy since gets them once it is busy no more.
-    if (!g_queue_is_empty(c->pendingClientParams) && s_heldCases.count(c) == 0)
-        fluvanCaseFlushPendingClientParams(c, drop);
+    if (g_queue_is_empty(c->pendingClientParams) || s_heldCases.count(c) != 0)
+        return G_SOURCE_REMOVE;
+    // What waited for this walk waited for the main loop, however long something else held it,
+    // not for the page: for a page that can hear them, their time starts as the walk begins.
+    if (pageListens(c) && !pageBusy(c)) restartTimes(c);
+    fluvanCaseFlushPendingClientParams(c, drop);
     return G_SOURCE_REMOVE;
 }
 
@@ -399,7 +403,9 @@ struct HandedOver {
 // what the page calls meanwhile may change the stash; those kept go to `kept`, newest at its head.
 HandedOver handOver(FluvanCase* c, const FluvanPendingClientParams* end, int drop, GQueue* kept) {
     int32_t now = nowMs();
-    bool held = s_heldCases.count(c) != 0 || pageBusy(c);
+    // No text expires while the page is busy, nor while texts of a page that listens wait for a
+    // walk from the main loop (another walk, an event's, comes first).
+    bool held = s_heldCases.count(c) != 0 || pageBusy(c) || (walkWaits(c) && pageListens(c));
     HandedOver walk;
     guint heard = 0;
     while (!walk.busy && walkedTextLeft(end)) {

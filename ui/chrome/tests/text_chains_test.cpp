@@ -1,9 +1,10 @@
 // Pages that answer each text they hear with a text to their own case, or to another page: the
 // chrome's main loop turns between the texts, other pages hear theirs meanwhile, and the chain
 // arrives in order, each text once, until it ends or its case is dismissed; a burst of texts
-// that comes for a page while it hears one is heard whole, before texts sent to it later; a page
-// that answers each text with two to itself never holds the loop a second, and its stash and the
-// chrome's heap stay bounded, each text heard once or dropped with its line.
+// that comes for a page while it hears one is heard whole, before texts sent to it later, also
+// when another page holds the loop meanwhile; a page that answers each text with two to itself
+// never holds the loop a second, and its stash and the chrome's heap stay bounded, each text
+// heard once or dropped with its line.
 #include <fluvan.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -319,13 +320,13 @@ TEST_F(TextChains, TwoPagesAnsweringEachOtherHearEveryText) {
 // A dialog page that listens as it loads. On hearing {"t":"go"} it sends `count` texts
 // "<prefix>0", "<prefix>1", ... to the case `target` (a script expression) in one loop; every
 // other text it notes in `heard` and, when `answerTo` names a case, answers at once there with
-// "r<N>". It names its window "ended" on hearing `last`. `odd` holds what messageFluvanCase
-// answered other than undefined, `thrown` what it threw.
+// "r<N>", after spending `spendMs` on it. It names its window "ended" on hearing `last`. `odd`
+// holds what messageFluvanCase answered other than undefined, `thrown` what it threw.
 std::string burstPage(const std::string& target, const std::string& prefix, int count,
-                      const std::string& answerTo, const std::string& last) {
+                      const std::string& answerTo, const std::string& last, int spendMs = 0) {
     return "var target = " + target + ", prefix = '" + prefix +
            "', count = " + std::to_string(count) + ", answerTo = " + answerTo + ", last = '" +
-           last + R"(';
+           last + "', spendMs = " + std::to_string(spendMs) + R"(;
 var heard = [], odd = [], thrown = [];
 function send(to, text) {
   try {
@@ -341,6 +342,7 @@ function hear(p) {
     return;
   }
   heard.push(p);
+  for (var end = Date.now() + spendMs; Date.now() < end;) {}
   if (answerTo) send(answerTo, 'r' + p.slice(1));
   if (p === last) nativeBridge.setWindowTitle('ended');
 }
@@ -530,6 +532,80 @@ TEST_F(TextChains, TextsSentWhileAWalkIsLeftForLaterComeAfterIt) {
     EXPECT_EQ(chrometest::logLinesWith("too many pending client params").size(), 0u);
     EXPECT_LT(stalls.longest(), seconds(5));
     dismiss(name);
+}
+
+// A dialog page that listens as it loads; on hearing "hold <ms>" it keeps its web process busy
+// in its callback that long, and names its window "held" once the callback returned.
+constexpr const char* kHoldingPage = R"(
+nativeBridge.registerClientParamsCallback(function (p) {
+  if (p.indexOf('hold ') !== 0) return;
+  for (var end = Date.now() + Number(p.slice(5)); Date.now() < end;) {}
+  setTimeout(function () { nativeBridge.setWindowTitle('held'); }, 0);
+});
+nativeBridge.setWindowTitle('up');)";
+
+// How the main loop comes to be held past the 10 seconds a text may wait for a page that cannot
+// hear it, while texts the chrome keeps for a walk of their own wait.
+struct HeldLoop {
+    const char* what;
+    int burst;
+    int spendMs;
+    // The loop is turned until a walk handed over a slice, texts left, then held at once; else
+    // it runs on, and a timer holds it 500 ms after the burst.
+    bool stepped;
+    // After the hold, every case's texts are walked before the main loop turns (an event that
+    // flushes them all comes first).
+    bool flushFirst;
+};
+
+gboolean holdTheLoop(gpointer holder) {
+    fluvanCaseUpdateClientParams(static_cast<FluvanCase*>(holder), "hold 12000", nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// A listening page sends itself a burst in one callback; while the walks hand it over a slice a
+// turn, another page, in a web process of its own, holds the main loop 12 seconds in its
+// callback on a text sent to it. The page that listens all along hears every text of its burst,
+// once, in order: the texts the chrome kept for a walk do not age while they wait for the loop.
+TEST_F(TextChains, TextsLeftForAWalkAreHeardAfterAHeldLoop) {
+    const HeldLoop rows[] = {
+        {"stepped to the first slice", 300, 0, true, false},
+        {"stepped to the first slice, every case flushed after the hold", 300, 0, true, true},
+        {"not stepped, 2 ms a text", 1000, 2, false, false},
+    };
+    for (const HeldLoop& row : rows) {
+        SCOPED_TRACE(row.what);
+        const char* name = "burst_held";
+        FluvanCase* holder = dialogShowing("loop_holder", kHoldingPage);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_TRUE(chrometest::inAProcessOfItsOwn(holder));
+        int last = row.burst - 1;
+        FluvanCase* c = dialogShowing(
+            name, burstPage("fluvanId", "b", row.burst, "null", "b" + std::to_string(last),
+                            row.spendMs));
+        ASSERT_NE(c, nullptr);
+        EXPECT_NE(chrometest::webProcessOf(c), chrometest::webProcessOf(holder));
+        chrometest::clearLog();
+        fluvanCaseUpdateClientParams(c, R"({"t":"go"})", nullptr);
+        if (row.stepped) {
+            guint burst = static_cast<guint>(row.burst);
+            ASSERT_TRUE(pumpUntil(
+                [c, burst] { return g_queue_get_length(c->pendingClientParams) < burst; }));
+            EXPECT_GT(g_queue_get_length(c->pendingClientParams), 0u);
+            holdTheLoop(holder);
+            if (row.flushFirst) fluvanCaseFlushAllPendingClientParams();
+        } else {
+            g_timeout_add(500, holdTheLoop, holder);
+        }
+        ASSERT_TRUE(pumpUntil([c, holder] {
+            return titled(holder, "held") && g_queue_is_empty(c->pendingClientParams);
+        }));
+        chrometest::pumpIdle();
+        EXPECT_EQ(burstOf(name), burstHeard("b", 0, last));
+        EXPECT_EQ(chrometest::logLinesWith("too many pending client params").size(), 0u);
+        dismiss(name);
+        dismiss("loop_holder");
+    }
 }
 
 // A dialog page that listens as it loads and answers each text it hears ("f<N>") with two to its
