@@ -3,7 +3,7 @@
 // arrives in order, each text once, until it ends or its case is dismissed; a burst of texts
 // that comes for a page while it hears one is heard whole, before texts sent to it later, also
 // when another page holds the loop meanwhile; a page that answers each text with two to itself
-// never holds the loop a second, and its stash and the chrome's heap stay bounded, each text
+// hears a slice a turn of the loop, and its stash and the chrome's heap stay bounded, each text
 // heard once or dropped with its line.
 #include <fluvan.h>
 #include <gtest/gtest.h>
@@ -388,7 +388,7 @@ struct Burst {
 
 // The page sends its burst when a text sent to it directly tells it to, and every text of it
 // (and each answer to one) is heard once, in order; no text gives way, none is left over, and
-// the main loop never stalls.
+// the walks that follow never stall the main loop.
 void burstHeardWhole(const Burst& burst) {
     SCOPED_TRACE(burst.what);
     int last = burst.count - 1;
@@ -412,8 +412,11 @@ void burstHeardWhole(const Burst& burst) {
                   burst.to == BurstTo::APageApart);
     }
     chrometest::clearLog();
-    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
+    // The sender's one callback sends the whole burst, each request reaching its page in turn:
+    // it holds the loop as long as the pages' work takes, as a busy page does. The watch bounds
+    // what the chrome decides after it: the walks that hand the burst over a slice at a time.
     fluvanCaseUpdateClientParams(a, R"({"t":"go"})", nullptr);
+    chrometest::StallWatch stalls(std::chrono::milliseconds(20));
     ASSERT_TRUE(pumpUntil([a] { return titled(a, "ended"); })) << burstOf(sender);
     chrometest::pumpIdle();
     if (pair) {
@@ -676,8 +679,9 @@ constexpr size_t kMB = 1024 * 1024;
 
 // What a run of a flooding page did to the chrome, sampled at each turn of the main loop: the
 // most its case's stash held, what it held at the turn after the longest wait between two turns,
-// the most the heap and the resident memory grew since the watch began, and the drop lines naming
-// the case (the log keeps only its last lines: each sample counts them and clears it).
+// the most the heap and the resident memory grew since the watch began, the drop lines naming the
+// case (the log keeps only its last lines: each sample counts them and clears it), and the most
+// texts the page heard between two turns.
 class FloodWatch {
   public:
     FloodWatch(FluvanCase* c, const std::string& name)
@@ -701,9 +705,17 @@ class FloodWatch {
         size_t heap = heapInUse();
         heapGrowth_ = std::max(heapGrowth_, heap > heap_ ? heap - heap_ : 0);
         residentGrowthKb_ = std::max(residentGrowthKb_, residentKb() - resident_);
+        long dropped = 0;
         for (const std::string& line : chrometest::logLinesWith("too many pending client params"))
-            ++(line == dropLine_ ? drops_ : otherDrops_);
+            ++(line == dropLine_ ? dropped : otherDrops_);
+        drops_ += dropped;
         chrometest::clearLog();
+        // While it floods, the page sends two texts for each it hears, which join its stash: the
+        // stash grows by what it heard, less what was dropped. Once it only hears, the stash
+        // shrinks by what it heard and what was dropped.
+        long grown = static_cast<long>(stashed) - static_cast<long>(lastStashed_);
+        mostHeardInATurn_ = std::max(mostHeardInATurn_, std::max(grown + dropped, -grown - dropped));
+        lastStashed_ = stashed;
     }
     // Runs the main loop, sampling at each turn, until done().
     bool pumpUntil(const std::function<bool()>& done) {
@@ -718,6 +730,8 @@ class FloodWatch {
     long residentGrowthKb() const { return residentGrowthKb_; }
     long drops() const { return drops_; }
     long otherDrops() const { return otherDrops_; }
+    // The most texts the page heard between two turns of the main loop.
+    long mostHeardInATurn() const { return mostHeardInATurn_; }
 
   private:
     FluvanCase* case_;
@@ -732,17 +746,19 @@ class FloodWatch {
     long residentGrowthKb_ = 0;
     long drops_ = 0;
     long otherDrops_ = 0;
+    guint lastStashed_ = 0;
+    long mostHeardInATurn_ = 0;
 };
 
 long pageNumber(const char* name, const char* expression) {
     return std::strtol(pageEval(name, expression).c_str(), nullptr, 10);
 }
 
-// What a flood did: how long the main loop was held at the most, how often over a second, and
-// what the page sent and heard, with what the watch saw in a line.
+// What a flood did: how long the main loop was held at the most, how often 5 seconds or more,
+// and what the page sent and heard, with what the watch saw in a line.
 struct FloodSeen {
     std::chrono::milliseconds longest;
-    int holdsOverASecond;
+    int longHolds;
     long sent;
     long heard;
     std::string summary;
@@ -756,14 +772,15 @@ FloodSeen floodOver(const char* name, FluvanCase* c, FloodWatch& watch) {
     EXPECT_TRUE(watch.pumpUntil([c] { return titled(c, "flooded"); }));
     EXPECT_TRUE(watch.pumpUntil([c] { return g_queue_is_empty(c->pendingClientParams); }));
     FloodSeen seen{std::chrono::duration_cast<std::chrono::milliseconds>(stalls.longest()),
-                   stalls.stallsOver(seconds(1)), pageNumber(name, "String(sent)"),
+                   stalls.stallsOver(seconds(5)), pageNumber(name, "String(sent)"),
                    pageNumber(name, "String(heard)"), ""};
     seen.summary = "longest hold " + std::to_string(seen.longest.count()) + " ms, most stashed " +
                    std::to_string(watch.mostStashed()) + ", heap growth " +
                    std::to_string(watch.heapGrowth() / kMB) + " MB, VmRSS growth " +
                    std::to_string(watch.residentGrowthKb() / 1024) + " MB; sent " +
                    std::to_string(seen.sent) + ", heard " + std::to_string(seen.heard) +
-                   ", dropped " + std::to_string(watch.drops());
+                   ", dropped " + std::to_string(watch.drops()) + ", at most " +
+                   std::to_string(watch.mostHeardInATurn()) + " heard in a turn";
     return seen;
 }
 
@@ -776,9 +793,15 @@ void everyTextHeardOrDropped(const char* name, const FloodSeen& seen, const Floo
     EXPECT_EQ(watch.otherDrops(), 0);
 }
 
+// Between two turns of the main loop a flooding page hears the texts of a walk or two, 64 each:
+// a hold that grows with the flood hands over many times more. How long a walk takes is the
+// machine's: the time bounds keep a wide margin over the sanitizer build on two loaded cores.
+constexpr long kMostHeardInATurn = 4 * 64;
+
 // A page that answers each text it hears with two to its own case, for 30 seconds: the main loop
-// is never held a second, the case's stash and the chrome's heap stay bounded, and each text the
-// page sent is heard once, in order, or dropped with a line naming the case.
+// turns after each slice of texts and is never held 5 seconds, the case's stash and the chrome's
+// heap stay bounded, and each text the page sent is heard once, in order, or dropped with a line
+// naming the case.
 TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
     const char* name = "flood_self";
     FluvanCase* c = dialogShowing(name, floodPage(30000));
@@ -786,7 +809,8 @@ TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
     FloodWatch watch(c, name);
     FloodSeen seen = floodOver(name, c, watch);
     RecordProperty("flood", seen.summary);
-    EXPECT_LT(seen.longest, seconds(1)) << seen.summary;
+    EXPECT_LE(watch.mostHeardInATurn(), kMostHeardInATurn) << seen.summary;
+    EXPECT_LT(seen.longest, seconds(5)) << seen.summary;
     EXPECT_LE(watch.mostStashed(), 4096u) << seen.summary;
     EXPECT_LT(watch.heapGrowth(), 80 * kMB) << seen.summary;
     everyTextHeardOrDropped(name, seen, watch);
@@ -795,9 +819,9 @@ TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
 }
 
 // A page that floods itself so, and keeps its web process busy past the channel's bound once it
-// heard 500 texts: the main loop waits for it once, the bound, and is never held a second
-// otherwise; its case keeps the newest 64 texts meanwhile (the others dropped with their lines),
-// and the flood goes on once the page is busy no more.
+// heard 500 texts: the main loop waits for it once, the bound, and otherwise turns after each
+// slice of texts; its case keeps the newest 64 texts meanwhile (the others dropped with their
+// lines), and the flood goes on once the page is busy no more.
 TEST_F(TextChains, APageFloodingItselfWhileBusyIsWaitedForOnce) {
     const char* name = "flood_busy";
     FluvanCase* c = dialogShowing(name, floodPage(3000, 500, 22000));
@@ -805,8 +829,9 @@ TEST_F(TextChains, APageFloodingItselfWhileBusyIsWaitedForOnce) {
     FloodWatch watch(c, name);
     FloodSeen seen = floodOver(name, c, watch);
     RecordProperty("flood", seen.summary);
-    EXPECT_EQ(seen.holdsOverASecond, 1) << seen.summary;
+    EXPECT_EQ(seen.longHolds, 1) << seen.summary;
     EXPECT_LT(seen.longest, seconds(23)) << seen.summary;
+    EXPECT_LE(watch.mostHeardInATurn(), kMostHeardInATurn) << seen.summary;
     EXPECT_LE(watch.afterLongestGap(), 64u) << seen.summary;
     EXPECT_GT(watch.drops(), 0) << seen.summary;
     EXPECT_LE(watch.mostStashed(), 4096u) << seen.summary;
