@@ -207,6 +207,17 @@ class KilledSaveAs : public ::testing::TestWithParam<int> {
         return rc != 0 ? rc : openDatabase(target(), kOpenReadWrite | kOpenCreate, to_);
     }
     int move() { return from_->moveContentTo(to_, GetParam()); }
+    // The move run whole from the folders made afresh.
+    testkill::KilledRun moveWhole() {
+        restore();
+        return testkill::runKilledAtChange([this] { return openBoth(); },
+                                           [this] { return move(); }, 0);
+    }
+    // The move from the folders made afresh, held at change `killAt` while another process that
+    // keeps the target open from before the move puts note `n`, then killed, and the other
+    // process closed; `put` is the note's answer (-1 when none came). Empty, or why the run was
+    // not made as asked.
+    std::string moveHeldForANote(int killAt, int n, int& put);
 
     // After a kill: the source opened, then the target, then a save-as of the book into it.
     void checkAfter(std::string const& where, Findings& findings) {
@@ -434,6 +445,19 @@ class NoteWriter {
     bool opened_ = false;
 };
 
+std::string KilledSaveAs::moveHeldForANote(int killAt, int n, int& put) {
+    restore();
+    put = -1;
+    NoteWriter other(target());
+    if (!other.opened()) return "the other process cannot open the target";
+    testkill::KilledRun const cut = testkill::runKilledAtChange(
+        [this] { return openBoth(); }, [this] { return move(); }, killAt,
+        [&] { put = other.put(n); });
+    other.close();
+    if (!cut.problem.empty()) return cut.problem;
+    return cut.killed ? "" : "the move ended before it";
+}
+
 // Another process keeps the target open from before the move; the move is held at one of its
 // changes while that process puts a note and is answered, then killed, and the other process
 // closes. The target's next open holds the older save with every note it was answered 0 for,
@@ -441,10 +465,7 @@ class NoteWriter {
 // while the move holds the target's database waits out the storage's 4 s: the kills are shared
 // among processes that run at once, each with folders of its own.
 TEST_P(KilledSaveAs, AWriteAnswered0DuringAKilledSaveAsIsKept) {
-    auto move = [this] { return this->move(); };
-    restore();
-    testkill::KilledRun const whole =
-        testkill::runKilledAtChange([this] { return openBoth(); }, move, 0);
+    testkill::KilledRun const whole = moveWhole();
     ASSERT_EQ(whole.problem, "");
     ASSERT_EQ(whole.exitCode, 0);
     std::vector<int> points;
@@ -461,19 +482,10 @@ TEST_P(KilledSaveAs, AWriteAnswered0DuringAKilledSaveAsIsKept) {
             int const killAt = points[i];
             std::string const where = "killed at change " + std::to_string(killAt) + " of " +
                                       std::to_string(whole.changes);
-            restore();
             int const n = killAt % 100;
-            NoteWriter other(target());
-            if (!other.opened()) {
-                out << "problem " << where << ": the other process cannot open the target\n";
-                continue;
-            }
             int put = -1;
-            testkill::KilledRun const cut = testkill::runKilledAtChange(
-                [this] { return openBoth(); }, move, killAt, [&] { put = other.put(n); });
-            other.close();
-            if (!cut.problem.empty()) {
-                out << "problem " << where << ": " << cut.problem << "\n";
+            if (std::string const problem = moveHeldForANote(killAt, n, put); !problem.empty()) {
+                out << "problem " << where << ": " << problem << "\n";
                 continue;
             }
             std::shared_ptr<IDBStorage> store;
@@ -534,9 +546,7 @@ TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
     std::ofstream((made() / "source" / "ManifestFile").string()) << manifestOf(kNewBook);
     std::ofstream((made() / "target" / "ManifestFile").string()) << manifestOf(kOlderSave);
     auto move = [this] { return this->move(); };
-    restore();
-    testkill::KilledRun const whole =
-        testkill::runKilledAtChange([this] { return openBoth(); }, move, 0);
+    testkill::KilledRun const whole = moveWhole();
     ASSERT_EQ(whole.problem, "");
     ASSERT_EQ(whole.exitCode, 0);
     std::vector<int> points;
@@ -580,19 +590,10 @@ TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
         auto finishingOpen = [&] { return openTargetOnce(target()); };
         for (std::size_t i = lane; i < points.size(); i += lanes) {
             std::string const moved = "the move killed at change " + std::to_string(points[i]);
-            restore();
             int const n = points[i] % 100;
-            NoteWriter other(target());
-            if (!other.opened()) {
-                out << "problem " << moved << ": the other process cannot open the target\n";
-                continue;
-            }
             int put = -1;
-            testkill::KilledRun const cut = testkill::runKilledAtChange(
-                [this] { return openBoth(); }, move, points[i], [&] { put = other.put(n); });
-            other.close();
-            if (!cut.killed) {
-                out << "problem " << moved << ": " << cut.problem << "\n";
+            if (std::string const problem = moveHeldForANote(points[i], n, put); !problem.empty()) {
+                out << "problem " << moved << ": " << problem << "\n";
                 continue;
             }
             if (put == 0) out << "0\n";

@@ -165,6 +165,10 @@ class FirstChoice : public ::testing::Test {
         return 0;
     }
 
+    // A child's start on a factory-fresh device that holds a file of the user's beside the
+    // dictionaries; 0.
+    int freshWithTheUsersFile() const;
+
     // The "changeLocale" event with the text, handled by the loaded module.
     int choose(const char* text) {
         ShaltorModule* m = shaltor_loader_module_find(conf_.modules_head, "langchooser");
@@ -202,6 +206,16 @@ class FirstChoice : public ::testing::Test {
     std::string root_;
     ShaltorConf conf_{};
 };
+
+// German's dictionary folder, kept by German alone, and a file of the user's beside the folders.
+const DictionaryFolder kGermanFolder = {"dedict", 3, false};
+const char kUsersFile[] = "my-words.txt";
+
+int FirstChoice::freshWithTheUsersFile() const {
+    freshScreenProcess();
+    write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+    return 0;
+}
 
 // Kills the first choice of French at each of its changes and after each cut run checks what
 // `then` answers (a text naming what is wrong, empty when nothing); the cut runs that went wrong.
@@ -297,10 +311,6 @@ TEST_F(FirstChoice, AChoiceKilledAtEachChangeIsFinishedByTheNextStart) {
                                << " cut runs not finished by the next start:" << firstOf(wrong);
 }
 
-// German's dictionary folder, kept by German alone, and a file of the user's beside the folders.
-const DictionaryFolder kGermanFolder = {"dedict", 3, false};
-const char kUsersFile[] = "my-words.txt";
-
 // After German's clean-up: German's dictionary moved up into the dictionaries folder, the user's
 // file as it was, nothing else.
 std::map<std::string, std::string> germanCleanedUp() {
@@ -317,11 +327,7 @@ std::map<std::string, std::string> germanCleanedUp() {
 // whole and the user's file. The control: a fresh device, a start, then German.
 TEST_F(FirstChoice, AChoiceCutBeforeALanguageWasSetLeavesTheNextChoiceItsOwnCleanUp) {
     write("/opt/quorin/ebook/config/locales/de.conf", "dedict\n");
-    auto prepare = [&] {
-        freshScreenProcess();
-        write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
-        return 0;
-    };
+    auto prepare = [&] { return freshWithTheUsersFile(); };
     auto startThenGerman = [&]() -> std::string {
         int started = testkill::runInChild([&] {
             asTheScreenProcess();
@@ -379,8 +385,7 @@ TEST_F(FirstChoice, AChoiceThatSetNoLanguageLeavesTheCleanUpToTheLanguageSet) {
     props.replace(props.find("posix.id.de-DE=de_DE.UTF-8"), 26, "posix.id.de-DE=de_QQ.UTF-8");
     write("/opt/quorin/ebook/config/locales/languages.properties", props);
     ASSERT_EQ(restart(), 0);
-    freshScreenProcess();
-    write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
+    freshWithTheUsersFile();
     std::map<std::string, std::string> before = dictionaries();
 
     int german = testkill::runInChild([&] {
@@ -409,11 +414,7 @@ TEST_F(FirstChoice, AChoiceThatSetNoLanguageLeavesTheCleanUpToTheLanguageSet) {
 // choice then cleans up for German.
 TEST_F(FirstChoice, AStartFinishesOnlyTheCleanUpOfTheLanguageSet) {
     write("/opt/quorin/ebook/config/locales/de.conf", "dedict\n");
-    auto prepare = [&] {
-        freshScreenProcess();
-        write(std::string(kDictionaries) + "/" + kUsersFile, "the user's words");
-        return 0;
-    };
+    auto prepare = [&] { return freshWithTheUsersFile(); };
     auto choice = [&] { return choose("fr-FR"); };
     testkill::KilledRun whole = testkill::runKilledAtChange(prepare, choice, 0);
     ASSERT_EQ(whole.problem, "");
