@@ -1280,6 +1280,20 @@ int LocalDBStorage::openAgain(LocalDBStorage const& other,
     return rc;
 }
 
+namespace {
+
+// The record of a move past its commit point says "committed"; false when it cannot be written.
+bool sayCommitted(MoveNames const& names, MoveRecord const& record) {
+    MoveRecord said = record;
+    said.committed = true;
+    // The record is written through the kept folder, which a move makes before its record.
+    boost::system::error_code error;
+    if (!fs::is_directory(names.keptFolder(), error)) fs::create_directory(names.keptFolder(), error);
+    return writeMoveRecord(names, said);
+}
+
+}  // namespace
+
 int LocalDBStorage::finishMoveInto(boost::filesystem::path const& path) {
     MoveNames const names(path);
     if (!names.left()) return 0;
@@ -1313,17 +1327,12 @@ int LocalDBStorage::finishLeftMove(MoveNames const& names, bool& finished) {
     if (record.marked) {
         // The target's database took the marked copy in one transaction, or it did not: it
         // holds one content whole either way, with what other connections wrote into it since,
-        // and nothing is put back over it. Once the move is kept, the mark goes (one left is
-        // read only with this record, which goes now); before it does, the record says that the
-        // move took effect, so that an open cut after the mark went still keeps the move.
-        if (committed && !record.committed) {
-            MoveRecord said = record;
-            said.committed = true;
-            // The record is written through the kept folder, which the move made before it.
-            if (kept == fs::file_not_found) fs::create_directory(names.keptFolder(), error);
-            if (!writeMoveRecord(names, said)) return kIoError;
-        }
-        if (committed) unmarkDatabase(names.database(), nullptr, record.mark, record.version);
+        // and nothing is put back over it. Once the move is kept, the mark goes; before it does,
+        // the record says that the move took effect, so that an open cut after the mark went
+        // still keeps the move. A mark whose record cannot say so stays: no record names it
+        // once this one goes, which it does now.
+        if (committed && (record.committed || sayCommitted(names, record)))
+            unmarkDatabase(names.database(), nullptr, record.mark, record.version);
     } else if (!committed && !record.byRename && fs::exists(names.keptContent(), error)) {
         // A move that marked nothing may have copied into the target's database: the content
         // it held goes back.

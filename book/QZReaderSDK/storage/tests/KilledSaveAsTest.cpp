@@ -738,23 +738,30 @@ TEST(KilledSaveAsRecord, ARecordIsActedOnOnlyWhenWholeAndNamingTheMovesOwnPlaces
 
 // A record of a move by copying that marked its copy, whose database holds the mark: the copy
 // took effect, so the files the record says the move added stay, the database keeps its
-// content and takes the moved database's own version back, and the record goes.
+// content and takes the moved database's own version back, and the record goes. Where the
+// record cannot be written to say so first (a folder at its draft's name), the mark stays,
+// which nothing reads once the record is gone, and the move is kept all the same.
 TEST(KilledSaveAsRecord, ADatabaseHoldingTheRecordsMarkKeepsTheMove) {
-    dbtest::ScratchDir root;
-    fs::path const folder = root.path() / "target";
-    ASSERT_NO_FATAL_FAILURE(writeSave(folder, kOlderSave));
-    std::ofstream((folder / "res" / "r35").string()) << "the new book's bytes";
-    ASSERT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version = 5"), "");
-    std::ofstream(folder / ".book.vzb-move", std::ios::binary)
-        << "qz move record 1\nby copy marked 5 7\nadds res/r35\nend\n";
-    std::shared_ptr<IDBStorage> store;
-    ASSERT_EQ(openFolder(folder, store), 0);
-    EXPECT_EQ(unlike(*store, folder, kOlderSave, true), "");
-    store.reset();
-    EXPECT_EQ(textOf(folder / "res" / "r35"), "the new book's bytes");
-    EXPECT_FALSE(fs::exists(folder / ".book.vzb-move"));
-    EXPECT_FALSE(fs::exists(folder / ".book.vzb-kept"));
-    EXPECT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version"), "7\n");
+    for (bool recordWritable : {true, false}) {
+        SCOPED_TRACE(recordWritable ? "the record written" : "the record cannot be written");
+        dbtest::ScratchDir root;
+        fs::path const folder = root.path() / "target";
+        ASSERT_NO_FATAL_FAILURE(writeSave(folder, kOlderSave));
+        std::ofstream((folder / "res" / "r35").string()) << "the new book's bytes";
+        ASSERT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version = 5"), "");
+        std::ofstream(folder / ".book.vzb-move", std::ios::binary)
+            << "qz move record 1\nby copy marked 5 7\nadds res/r35\nend\n";
+        if (!recordWritable) fs::create_directories(folder / ".book.vzb-kept" / "book.vzb-move");
+        std::shared_ptr<IDBStorage> store;
+        ASSERT_EQ(openFolder(folder, store), 0);
+        EXPECT_EQ(unlike(*store, folder, kOlderSave, true), "");
+        store.reset();
+        EXPECT_EQ(textOf(folder / "res" / "r35"), "the new book's bytes");
+        EXPECT_FALSE(fs::exists(folder / ".book.vzb-move"));
+        EXPECT_FALSE(fs::exists(folder / ".book.vzb-kept"));
+        EXPECT_EQ(dbtest::cli(folder / "book.vzb", "PRAGMA user_version"),
+                  recordWritable ? "7\n" : "5\n");
+    }
 }
 
 }  // namespace killedsaveas
