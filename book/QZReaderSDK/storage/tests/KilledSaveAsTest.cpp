@@ -643,6 +643,7 @@ TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
     };
     LaneFindings found = runInLanes(root_.path(), 8, runLane);
     std::size_t const opens = found["opened"].size();
+    RecordProperty("finishing opens", static_cast<int>(opens));
     EXPECT_GT(opens, points.size());
     EXPECT_GT(found["0"].size(), 0u);
     EXPECT_EQ(summary(found["problem"], opens), "") << "kills not made as asked";
