@@ -1288,7 +1288,8 @@ bool sayCommitted(MoveNames const& names, MoveRecord const& record) {
     said.committed = true;
     // The record is written through the kept folder, which a move makes before its record.
     boost::system::error_code error;
-    if (!fs::is_directory(names.keptFolder(), error)) fs::create_directory(names.keptFolder(), error);
+    if (!fs::is_directory(names.keptFolder(), error))
+        fs::create_directory(names.keptFolder(), error);
     return writeMoveRecord(names, said);
 }
 

@@ -583,9 +583,8 @@ TEST_F(TextChains, TextsLeftForAWalkAreHeardAfterAHeldLoop) {
         ASSERT_NE(holder, nullptr);
         ASSERT_TRUE(chrometest::inAProcessOfItsOwn(holder));
         int last = row.burst - 1;
-        FluvanCase* c = dialogShowing(
-            name, burstPage("fluvanId", "b", row.burst, "null", "b" + std::to_string(last),
-                            row.spendMs));
+        FluvanCase* c = dialogShowing(name, burstPage("fluvanId", "b", row.burst, "null",
+                                                      "b" + std::to_string(last), row.spendMs));
         ASSERT_NE(c, nullptr);
         EXPECT_NE(chrometest::webProcessOf(c), chrometest::webProcessOf(holder));
         chrometest::clearLog();
@@ -714,7 +713,8 @@ class FloodWatch {
         // stash grows by what it heard, less what was dropped. Once it only hears, the stash
         // shrinks by what it heard and what was dropped.
         long grown = static_cast<long>(stashed) - static_cast<long>(lastStashed_);
-        mostHeardInATurn_ = std::max(mostHeardInATurn_, std::max(grown + dropped, -grown - dropped));
+        mostHeardInATurn_ =
+            std::max(mostHeardInATurn_, std::max(grown + dropped, -grown - dropped));
         lastStashed_ = stashed;
     }
     // Runs the main loop, sampling at each turn, until done().

@@ -210,8 +210,8 @@ class KilledSaveAs : public ::testing::TestWithParam<int> {
     // The move run whole from the folders made afresh.
     testkill::KilledRun moveWhole() {
         restore();
-        return testkill::runKilledAtChange([this] { return openBoth(); },
-                                           [this] { return move(); }, 0);
+        return testkill::runKilledAtChange([this] { return openBoth(); }, [this] { return move(); },
+                                           0);
     }
     // The move from the folders made afresh, held at change `killAt` while another process that
     // keeps the target open from before the move puts note `n`, then killed, and the other
@@ -450,9 +450,9 @@ std::string KilledSaveAs::moveHeldForANote(int killAt, int n, int& put) {
     put = -1;
     NoteWriter other(target());
     if (!other.opened()) return "the other process cannot open the target";
-    testkill::KilledRun const cut = testkill::runKilledAtChange(
-        [this] { return openBoth(); }, [this] { return move(); }, killAt,
-        [&] { put = other.put(n); });
+    testkill::KilledRun const cut =
+        testkill::runKilledAtChange([this] { return openBoth(); }, [this] { return move(); },
+                                    killAt, [&] { put = other.put(n); });
     other.close();
     if (!cut.problem.empty()) return cut.problem;
     return cut.killed ? "" : "the move ended before it";
@@ -571,8 +571,8 @@ TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
         };
         int const said = firstWhere(whole.changes / 2, whole.changes,
                                     [](auto const& cut) { return cut.second; });
-        int const took = firstWhere(whole.changes / 2, said,
-                                    [](auto const& cut) { return cut.first; });
+        int const took =
+            firstWhere(whole.changes / 2, said, [](auto const& cut) { return cut.first; });
         for (int killAt = took; killAt < said; ++killAt) points.push_back(killAt);
         ASSERT_FALSE(points.empty()) << "no change between the copy's commit and the record's";
     }
@@ -629,8 +629,8 @@ TEST_P(KilledSaveAs, ASaveAsFinishedByAnOpenThatIsItselfCutStaysWhole) {
                 } else if (manifest != manifestOf(*save)) {
                     out << "mixed " << where << ": " << save->name << " beside \"" << manifest
                         << "\"\n";
-                } else if (put == 0 &&
-                           dbtest::read(*store, NoteWriter::noteId(n)) != NoteWriter::noteBytes(n)) {
+                } else if (put == 0 && dbtest::read(*store, NoteWriter::noteId(n)) !=
+                                           NoteWriter::noteBytes(n)) {
                     out << "lost " << where << ": the note answered 0 is not in " << save->name
                         << "\n";
                 }

@@ -45,8 +45,8 @@ std::string recordedTag(const char* bytes, size_t size) {
 }
 
 void logRecordFailure(const std::string& path, int error, const char* what) {
-    sh_error("langchooser:CLEANUP_RECORD_FAILED:path=%s,error=%s:%s", path.c_str(),
-             strerror(error), what);
+    sh_error("langchooser:CLEANUP_RECORD_FAILED:path=%s,error=%s:%s", path.c_str(), strerror(error),
+             what);
 }
 
 // The names in the dictionaries folder now, a line each (a name holding a line break is left

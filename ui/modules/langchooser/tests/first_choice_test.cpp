@@ -440,8 +440,8 @@ TEST_F(FirstChoice, AStartFinishesOnlyTheCleanUpOfTheLanguageSet) {
         });
         if (chose != 0) return found + "German's choice answered " + std::to_string(chose);
         if (dictionaries() != germanCleanedUp())
-            found += "after German's choice the dictionaries hold " + describe(dictionaries()) +
-                     "; ";
+            found +=
+                "after German's choice the dictionaries hold " + describe(dictionaries()) + "; ";
         if (fs::exists(real(kCleanupRecord))) found += "the clean-up is still recorded; ";
         return found;
     });
@@ -546,7 +546,8 @@ TEST_F(FirstChoiceStartedAgain, ACleanUpRunAgainOverItsOwnWorkKeepsWhatItMovedUp
             ++starts;
             std::string at = where + ", start killed at change " + std::to_string(startAt) +
                              " of " + std::to_string(startWhole.changes);
-            testkill::KilledRun cutStart = testkill::runKilledAtChange(fromSnapshot, start, startAt);
+            testkill::KilledRun cutStart =
+                testkill::runKilledAtChange(fromSnapshot, start, startAt);
             if (!cutStart.problem.empty()) {
                 wrong.push_back(at + ": " + cutStart.problem);
                 continue;
@@ -559,8 +560,8 @@ TEST_F(FirstChoiceStartedAgain, ACleanUpRunAgainOverItsOwnWorkKeepsWhatItMovedUp
                 asTheScreenProcess();
                 return restart();
             });
-            std::string found = again == 0 ? keptThere() : "the next start answered " +
-                                                               std::to_string(again);
+            std::string found =
+                again == 0 ? keptThere() : "the next start answered " + std::to_string(again);
             if (found.empty() && fileText(real(kLocaleFile)) == kFrenchLocale &&
                 fs::exists(real(kCleanupRecord)))
                 found = "the next start left the clean-up recorded";
