@@ -754,7 +754,11 @@ long pageNumber(const char* name, const char* expression) {
     return std::strtol(pageEval(name, expression).c_str(), nullptr, 10);
 }
 
-// What a flood did: how long the main loop was held at the most, how often 5 seconds or more,
+// A hold no walk of a flood comes near: a slice of texts held the loop at most 0.84 s in the
+// sanitizer build on two loaded cores (0.17 s unloaded); the busy page's wait is 20 s.
+constexpr seconds kLongHold{10};
+
+// What a flood did: how long the main loop was held at the most, how often 10 seconds or more,
 // and what the page sent and heard, with what the watch saw in a line.
 struct FloodSeen {
     std::chrono::milliseconds longest;
@@ -772,7 +776,7 @@ FloodSeen floodOver(const char* name, FluvanCase* c, FloodWatch& watch) {
     EXPECT_TRUE(watch.pumpUntil([c] { return titled(c, "flooded"); }));
     EXPECT_TRUE(watch.pumpUntil([c] { return g_queue_is_empty(c->pendingClientParams); }));
     FloodSeen seen{std::chrono::duration_cast<std::chrono::milliseconds>(stalls.longest()),
-                   stalls.stallsOver(seconds(5)), pageNumber(name, "String(sent)"),
+                   stalls.stallsOver(kLongHold), pageNumber(name, "String(sent)"),
                    pageNumber(name, "String(heard)"), ""};
     seen.summary = "longest hold " + std::to_string(seen.longest.count()) + " ms, most stashed " +
                    std::to_string(watch.mostStashed()) + ", heap growth " +
@@ -799,7 +803,7 @@ void everyTextHeardOrDropped(const char* name, const FloodSeen& seen, const Floo
 constexpr long kMostHeardInATurn = 4 * 64;
 
 // A page that answers each text it hears with two to its own case, for 30 seconds: the main loop
-// turns after each slice of texts and is never held 5 seconds, the case's stash and the chrome's
+// turns after each slice of texts and is never held 10 seconds, the case's stash and the chrome's
 // heap stay bounded, and each text the page sent is heard once, in order, or dropped with a line
 // naming the case.
 TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
@@ -810,7 +814,7 @@ TEST_F(TextChains, APageAnsweringEachTextWithTwoToItselfLetsTheMainLoopTurn) {
     FloodSeen seen = floodOver(name, c, watch);
     RecordProperty("flood", seen.summary);
     EXPECT_LE(watch.mostHeardInATurn(), kMostHeardInATurn) << seen.summary;
-    EXPECT_LT(seen.longest, seconds(5)) << seen.summary;
+    EXPECT_LT(seen.longest, kLongHold) << seen.summary;
     EXPECT_LE(watch.mostStashed(), 4096u) << seen.summary;
     EXPECT_LT(watch.heapGrowth(), 80 * kMB) << seen.summary;
     everyTextHeardOrDropped(name, seen, watch);

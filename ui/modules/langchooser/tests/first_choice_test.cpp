@@ -514,9 +514,7 @@ TEST_F(FirstChoiceStartedAgain, ACleanUpRunAgainOverItsOwnWorkKeepsWhatItMovedUp
         for (const auto& [kept, relative] : frenchKeptFiles()) {
             std::string inPlace = folder + "/" + kept + "/" + relative;
             std::string movedUp = folder + "/" + relative;
-            std::string words = relative.rfind("frbase/", 0) == 0
-                                    ? wordsOf(relative)
-                                    : wordsOf(relative.substr(relative.find('/') + 1));
+            std::string words = wordsOf(relative);
             if (fileText(inPlace) != words && fileText(movedUp) != words) lost += relative + " ";
         }
         if (fileText(folder + "/" + kUsersFile) != "the user's words") lost += kUsersFile;
